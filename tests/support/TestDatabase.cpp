@@ -1,0 +1,28 @@
+#include "TestDatabase.h"
+
+#include <QFile>
+
+TTempDatabase::TTempDatabase() {
+    path_ = dir_.path() + QStringLiteral("/test.fdb");
+    if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path_))
+        throw std::runtime_error("cannot copy the empty database " VELMORA_EMPTY_DB);
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void DatabaseTest::SetUp() {
+    db = std::make_unique<TTempDatabase>();
+    gdm = std::make_unique<TGDm>();
+    gdm->SetDatabase(db->Path());
+    gdm->OpenConnection();
+}
+
+void DatabaseTest::TearDown() {
+    if (gdm && gdm->Connected()) {
+        if (gdm->InTransaction()) gdm->Rollback();
+        gdm->Disconnect();
+    }
+    gdm.reset();
+    db.reset();
+}
+
+QString TestDataPath(const QString& name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/") + name; }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what building and testing Velmora needs on Debian 12.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libqt6sql6-ibase libgl-dev qtkeychain-qt6-dev
+  firebird3.0-server-core firebird3.0-utils firebird-dev
+  libxml2-dev libxslt1-dev libzip-dev gettext
+  googletest libgtest-dev libbenchmark-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs, builds and starts VelmoraV6 on the demo address book in ~/Velmora.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -G Ninja
+cmake --build build --target VelmoraV6
+demo="${VELMORA_DEMO_DIR:-$HOME/Velmora}"
+mkdir -p "$demo"
+exec build/bin/VelmoraV6 changedir "$demo"
