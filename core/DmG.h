@@ -90,7 +90,19 @@ public:
     void SetCodePage(int codePage) { CodePage = codePage; }
     void SetBirthdayDateFormat(const QString& format) { BirthdayDateFormat = format; }
 
-    // Queries the windows show and the lookups read.
+    // ---- Predefined fields, sections and profile rows
+
+    // ---- Contact writes
+
+    // ---- Lookups, lists and searches
+
+    // ---- Category store
+
+    // ---- Automation cursor
+
+    // ---- Mailing address and address assembly
+
+    // ---- Queries the windows show and the lookups read
     std::unique_ptr<TReadQuery> QryValidateRules;
     std::unique_ptr<TReadQuery> QryFieldList;
     std::unique_ptr<TReadQuery> QryPredefinedSections;
