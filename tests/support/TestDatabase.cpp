@@ -26,3 +26,15 @@ void DatabaseTest::TearDown() {
 }
 
 QString TestDataPath(const QString& name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/") + name; }
+
+void RunTestScript(TGDm& dm, const QString& name) {
+    QFile file(TestDataPath(name));
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read test script");
+    dm.ExecSql(QString::fromUtf8(file.readAll()));
+}
+
+void FixtureBookTest::SetUp() {
+    DatabaseTest::SetUp();
+    RunTestScript(*gdm, QStringLiteral("fixture-book.sql"));
+    gdm->SetLevelMask(1);
+}

@@ -30,5 +30,20 @@ protected:
     std::unique_ptr<TGDm> gdm;
 };
 
+// DatabaseTest with the small address book of tests/data/fixture-book.sql:
+// persons John Smith (1), Ann Lee (2), Zoë Brown (3) and Hidden Person (4,
+// LevelBit 2: hidden under mask 1); companies Acme Ltd (5, linked to John
+// and Ann) and Beta Corp (6); people categories Friends (1) > School (2) and
+// Family (3); company categories Suppliers (10) and "A/B Partners" (11).
+class FixtureBookTest : public DatabaseTest {
+protected:
+    void SetUp() override;
+    enum : qint64 { John = 1, Ann = 2, Zoe = 3, Hidden = 4, Acme = 5, Beta = 6 };
+    enum : qint64 { Friends = 1, School = 2, Family = 3, Suppliers = 10, Partners = 11 };
+};
+
+// Runs a script file of tests/data in the database.
+void RunTestScript(TGDm& dm, const QString& name);
+
 // The folder of test data files (tests/data in the source tree).
 QString TestDataPath(const QString& name);
