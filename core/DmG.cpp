@@ -119,10 +119,3 @@ void TGDm::LoadSurnames() {
     Surnames.clear();
     for (QryRead->First(); !QryRead->Eof(); QryRead->Next()) Surnames << QryRead->FieldByName(QStringLiteral("surname")).AsString();
 }
-
-void TGDm::LoadPredefinedFieldNames() {
-    QryFieldList->Open();
-    PredefinedFieldNames.clear();
-    for (QryFieldList->First(); !QryFieldList->Eof(); QryFieldList->Next())
-        PredefinedFieldNames << QryFieldList->FieldByName(QStringLiteral("FieldName")).AsString();
-}

@@ -91,6 +91,43 @@ public:
     void SetBirthdayDateFormat(const QString& format) { BirthdayDateFormat = format; }
 
     // ---- Predefined fields, sections and profile rows
+    // Type, action and multi-line flag of a field name, ignoring case; empty and
+    // false when it is not predefined. Leaves the found row current in
+    // QryValidateRules for GetFieldValueHistory; does nothing while it is closed.
+    void LookupPredefinedField(const QString& FieldName, QString& FieldType, QString& FieldAction, bool& MultiLine);
+    void OpenPredefinedSections();
+    void OpenPredefinedSection(const QString& SectionName);
+    QStringList GetPredefinedSectionNameList();
+    bool PredefinedFieldExists(const QString& FieldName);
+    // A name that exists already fails with an error containing "UNIQUE KEY".
+    void InsertPredefinedField(const QString& FieldName, const QString& FieldType, const QString& FieldAction,
+                               bool AutoComplete, bool MultiLine);
+    // Contact fields that carry the old name keep it.
+    void UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName, const QString& FieldType,
+                               const QString& FieldAction, bool AutoComplete, bool MultiLine);
+    void DeletePredefinedField(const QString& FieldName);
+    void DeletePredefinedSection(const QString& SectionName);
+    void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo);
+    struct TPredefinedSectionField {
+        QString FieldName;
+        int OrderNo = 0;
+    };
+    // Deletes the section OldName and stores the fields as SectionName, all or
+    // nothing; joins the caller's transaction when one is open.
+    void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
+                                  const QList<TPredefinedSectionField>& Fields);
+    // The distinct values stored under the field name of the current row of
+    // QryValidateRules, any letter case; null when there are no values.
+    std::unique_ptr<QStringList> GetFieldValueHistory();
+    // The distinct titles of persons; null when there are none.
+    std::unique_ptr<QStringList> GetTitleHistory();
+    bool LayoutProfileExists(const QString& Name);
+    // Empty when there is no layout of that name.
+    QString GetLayoutProfile(const QString& Name);
+    QStringList GetLayoutProfileNames();
+    // The label groups row; empty when it is missing.
+    QString GetLabelsProfile();
+    bool LabelsProfileExists();
 
     // ---- Contact writes
 
