@@ -96,36 +96,38 @@ void TGDm::FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQu
 
 // ---- Searches
 
+namespace {
+// Fields whose predefined field meets the condition and whose value (as the
+// condition reads it) contains the text.
+std::unique_ptr<TReadQuery> SearchPredefinedFields(TGDm& dm, const QString& condition, const SqlParams& params) {
+    return dm.OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
+                                       "PredefinedFields where people.id=sectionfields.contactId and "
+                                       "sectionfields.fieldname=PredefinedFields.fieldname  and ") +
+                            condition + QStringLiteral(" Order by FullName"),
+                        params);
+}
+} // namespace
+
 int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result) {
-    return HandOver(
-        OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
-                                 "PredefinedFields where people.id=sectionfields.contactId and "
-                                 "sectionfields.fieldname=PredefinedFields.fieldname  and "
-                                 "(PredefinedFields.fieldtype='email' or PredefinedFields.fieldtype='aemail') and "
-                                 "fieldvalue containing ? Order by FullName"),
-                  {text}),
-        result);
+    return HandOver(SearchPredefinedFields(*this,
+                                           QStringLiteral("(PredefinedFields.fieldtype='email' or "
+                                                          "PredefinedFields.fieldtype='aemail') and fieldvalue containing ?"),
+                                           {text}),
+                    result);
 }
 
 int TGDm::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
-    return HandOver(
-        OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
-                                 "PredefinedFields where people.id=sectionfields.contactId and "
-                                 "sectionfields.fieldname=PredefinedFields.fieldname  and "
-                                 "PredefinedFields.fieldtype='phone' and purephone(fieldvalue) containing ? "
-                                 "Order by FullName"),
-                  {text}),
-        result);
+    return HandOver(SearchPredefinedFields(*this,
+                                           QStringLiteral("PredefinedFields.fieldtype='phone' and "
+                                                          "purephone(fieldvalue) containing ?"),
+                                           {text}),
+                    result);
 }
 
 int TGDm::SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result) {
-    return HandOver(
-        OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
-                                 "PredefinedFields where people.id=contactid and "
-                                 "sectionfields.fieldname=PredefinedFields.fieldname  and "
-                                 "PredefinedFields.fieldAction=? and fieldvalue containing ? Order by FullName"),
-                  {action, text}),
-        result);
+    return HandOver(SearchPredefinedFields(
+                        *this, QStringLiteral("PredefinedFields.fieldAction=? and fieldvalue containing ?"), {action, text}),
+                    result);
 }
 
 int TGDm::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
