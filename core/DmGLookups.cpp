@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+// Texts to compare with are cast to the widest text: a bound value longer
+// than the column it meets would otherwise fail instead of matching nothing.
+
 namespace {
 
 const QString kListColumns = QStringLiteral("Id, FullName, surname, givenname, midname");
@@ -111,7 +114,7 @@ std::unique_ptr<TReadQuery> SearchPredefinedFields(TGDm& dm, const QString& cond
 int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(SearchPredefinedFields(*this,
                                            QStringLiteral("(PredefinedFields.fieldtype='email' or "
-                                                          "PredefinedFields.fieldtype='aemail') and fieldvalue containing ?"),
+                                                          "PredefinedFields.fieldtype='aemail') and fieldvalue containing cast(? as varchar(8191))"),
                                            {text}),
                     result);
 }
@@ -119,42 +122,42 @@ int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result
 int TGDm::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(SearchPredefinedFields(*this,
                                            QStringLiteral("PredefinedFields.fieldtype='phone' and "
-                                                          "purephone(fieldvalue) containing ?"),
+                                                          "purephone(fieldvalue) containing cast(? as varchar(8191))"),
                                            {text}),
                     result);
 }
 
 int TGDm::SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(SearchPredefinedFields(
-                        *this, QStringLiteral("PredefinedFields.fieldAction=? and fieldvalue containing ?"), {action, text}),
+                        *this, QStringLiteral("PredefinedFields.fieldAction=? and fieldvalue containing cast(? as varchar(8191))"), {action, text}),
                     result);
 }
 
 int TGDm::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from sectionfields, "
                                              "people where sectionfields.contactId=people.id and fieldvalue "
-                                             "containing ? Order by FullName"),
+                                             "containing cast(? as varchar(8191)) Order by FullName"),
                               {text}),
                     result);
 }
 
 int TGDm::SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(
-        OpenQuery(QStringLiteral("select ID, FullName from people where FullName containing ? order by FullName"),
+        OpenQuery(QStringLiteral("select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName"),
                   {text}),
         result);
 }
 
 int TGDm::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
-                                             "IsCompany=1 and FullName containing ? order by FullName"),
+                                             "IsCompany=1 and FullName containing cast(? as varchar(8191)) order by FullName"),
                               {text}),
                     result);
 }
 
 int TGDm::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
-                                             "IsCompany=0 and FullName containing ? order by FullName"),
+                                             "IsCompany=0 and FullName containing cast(? as varchar(8191)) order by FullName"),
                               {text}),
                     result);
 }
@@ -284,7 +287,7 @@ QString TGDm::GetContactName(qint64 contactId) {
 
 namespace {
 qint64 FindIdByName(TGDm& dm, int isCompany, const QString& fullName) {
-    if (dm.OpenRead(QStringLiteral("select id from people where IsCompany = ? and FullName=?"), {isCompany, fullName}) == 0)
+    if (dm.OpenRead(QStringLiteral("select id from people where IsCompany = ? and FullName=cast(? as varchar(8191))"), {isCompany, fullName}) == 0)
         return -1;
     return dm.QryRead->FieldByName(QStringLiteral("Id")).AsLargeInt();
 }
@@ -297,7 +300,7 @@ qint64 TGDm::FindCompanyIdByName(const QString& fullName) { return FindIdByName(
 qint64 TGDm::FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
                                       const QString& midName) {
     auto q = OpenQuery(
-        QStringLiteral("select ID from people where fullname=? and surname=? and givenname=? and midname=?"),
+        QStringLiteral("select ID from people where fullname=cast(? as varchar(8191)) and surname=cast(? as varchar(8191)) and givenname=cast(? as varchar(8191)) and midname=cast(? as varchar(8191))"),
         {fullName, surname, givenName, midName});
     return q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID")).AsLargeInt();
 }

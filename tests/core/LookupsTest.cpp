@@ -284,3 +284,13 @@ TEST_F(LookupsTest, LookupsByIdAndName) {
     gdm->ExecSql("update SectionFields set FieldValue='1990-02-30' where Id=13");
     EXPECT_FALSE(gdm->GetDateFieldValue(Zoe, "Birthday").isValid());
 }
+
+TEST_F(LookupsTest, TextsLongerThanTheColumnsMatchNothing) {
+    const QString longText(800, u'a');
+    std::unique_ptr<TReadQuery> q;
+    EXPECT_EQ(gdm->SearchByName(longText, q), 0);
+    EXPECT_EQ(gdm->SearchByEmail(longText, q), 0);
+    EXPECT_EQ(gdm->SearchByPhone(longText, q), 0);
+    EXPECT_EQ(gdm->FindPersonIdByName(longText), -1);
+    EXPECT_EQ(gdm->FindContactIdByNameParts(longText, longText, "", ""), 0);
+}
