@@ -4,6 +4,7 @@
 // address book. The instance is GDm.
 
 #include "DataAbstract.h"
+#include "ContactRecords.h"
 #include "Prompter.h"
 
 #include <QStringList>
@@ -132,12 +133,93 @@ public:
     // ---- Contact writes
 
     // ---- Lookups, lists and searches
+    // Lists and searches read visible contacts only where they say so (the
+    // LevelMask filter); lookups by id or name see every contact.
+    void GetInitials(QStringList& list, bool isCompany);
+    // Contacts in any of the categories (ids as decimal texts); all of the kind when empty.
+    std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
+    // 0 or -1: all contacts of the kind.
+    std::unique_ptr<TReadQuery> QueryContactsInCategory(bool isCompany, qint64 categoryId);
+    std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
+    // Replaces the rows with one per query row and frees the query.
+    void FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // Each search hands over its query and returns its row count.
+    int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+
+    // Visible persons whose date field falls in the span (months 1-12, days
+    // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
+    TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay);
+    // ids: decimal ids joined by commas; one that is not a number refuses the call.
+    void PrepareContactsReport(const QString& ids, bool isCompany);
+    // condition: a ready SQL condition. Prefer the form with field names below.
+    void PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany);
+    // Only the fields named by (section, field) pairs; no pair gives no rows.
+    void PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields, bool isCompany);
+
+    std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId);
+    QStringList GetContactText(qint64 contactId);
+    // Both empty when the contact has no e-mail field; "aemail" wins over "email".
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email);
+    QString GetContactName(qint64 contactId);
+    qint64 FindPersonIdByName(const QString& fullName);    // -1 when none
+    qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
+    qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
+                                    const QString& midName);   // 0 when none
+    // The contact's People row in QryRead (no row for a missing id).
+    TReadQuery* QueryContactRecord(qint64 contactId);
+    // False for a missing contact, leaving isCompany as it was.
+    bool GetIsCompany(qint64 contactId, bool& isCompany);
+    // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
+    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName);
 
     // ---- Category store
+    // Paths name categories from the top down, each name followed by "/"; a
+    // name holding "/" or a double quote is written in double quotes.
+    // Fills the list with the names of a path, top level first.
+    static void SplitCategoryPath(QStringList& list, const QString& path);
+    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany);   // 0 for an empty path
+    qint64 FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId);
+    bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id);
+    qint64 FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo);
+    // Raises an error whose text holds "Duplicate" when the name exists on that level.
+    qint64 InsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo);
+    QString GetCategoryName(qint64 categoryId);
+    // Stops at a missing parent or a parent chain that loops, with the path so far.
+    QString GetCategoryPath(qint64 categoryId);
+    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany);
+    // All or nothing; ids are decimal texts, one that is not a number refuses the call.
+    void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId);
+    TReadQuery* QueryContactCategoryIds(qint64 contactId);
+    // Per category, how many of the contacts are in it; categories in the order first met.
+    QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds);
 
     // ---- Automation cursor
 
     // ---- Mailing address and address assembly
+    // Second when first is empty, else first, ", " and second.
+    static QString JoinWithComma(const QString& first, const QString& second);
+    // The contact's section names, then "id=name" for each linked company.
+    QStringList GetMailingSources(qint64 contactId, int& sectionCount);
+    bool GetMailing(qint64 contactId, QString& mailing, qint64& mailingIsOrg);
+    // The map fields of the chosen mailing address, following company links;
+    // false on a link chain that loops. orgName: the company that lends it.
+    bool GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
+                          QString& orgName);
+    // Appends to the lists.
+    bool GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,
+                               QStringList& values);
+    // addressOrder is the AddressOrder preference: 1, 3 and unknown values put
+    // further street and extended lines in front.
+    bool GetAddressFields(qint64 contactId, const QString& sectionName, int addressOrder, TAddressParts& parts);
+    void GetImageFieldValues(qint64 contactId, QStringList& list);
 
     // ---- Queries the windows show and the lookups read
     std::unique_ptr<TReadQuery> QryValidateRules;
