@@ -275,7 +275,7 @@ void TDataModAbstract::Rollback() {
 }
 
 TTransactionGuard::~TTransactionGuard() {
-    if (done_) return;
+    if (done_ || joined_) return;
     try {
         if (dm_.InTransaction()) dm_.Rollback();
     } catch (...) {

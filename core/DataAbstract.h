@@ -155,17 +155,25 @@ private:
     bool inTransaction_ = false;
 };
 
-// Rolls back on scope exit unless committed; for statements that belong together.
+// Rolls back on scope exit unless committed; for statements that belong
+// together. Inside a caller's open transaction the guard joins it and leaves
+// commit and rollback to that caller.
 class TTransactionGuard {
 public:
-    explicit TTransactionGuard(TDataModAbstract& dm) : dm_(dm) { dm_.StartTransaction(); }
+    explicit TTransactionGuard(TDataModAbstract& dm) : dm_(dm), joined_(dm.InTransaction()) {
+        if (!joined_) dm_.StartTransaction();
+    }
     ~TTransactionGuard();
-    void Commit() { dm_.Commit(); done_ = true; }
+    void Commit() {
+        if (!joined_) dm_.Commit();
+        done_ = true;
+    }
     TTransactionGuard(const TTransactionGuard&) = delete;
     TTransactionGuard& operator=(const TTransactionGuard&) = delete;
 
 private:
     TDataModAbstract& dm_;
+    bool joined_;
     bool done_ = false;
 };
 

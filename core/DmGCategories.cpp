@@ -16,22 +16,6 @@ QString PathName(const QString& name) {
     return u'"' + quoted + u'"';
 }
 
-// Writes that belong together: a transaction of their own unless the caller
-// already runs one, which then decides about commit and rollback.
-template <typename Fn>
-auto InWriteTransaction(TDataModAbstract& dm, Fn fn) {
-    if (dm.InTransaction()) return fn();
-    TTransactionGuard guard(dm);
-    if constexpr (std::is_void_v<decltype(fn())>) {
-        fn();
-        guard.Commit();
-    } else {
-        auto result = fn();
-        guard.Commit();
-        return result;
-    }
-}
-
 } // namespace
 
 void TGDm::SplitCategoryPath(QStringList& list, const QString& path) {
@@ -73,11 +57,11 @@ void TGDm::SplitCategoryPath(QStringList& list, const QString& path) {
 qint64 TGDm::FindOrAddCategoryPath(const QString& path, bool isCompany) {
     QStringList names;
     SplitCategoryPath(names, path);
-    return InWriteTransaction(*this, [&] {
-        qint64 parent = 0;
-        for (const QString& name : names) parent = FindOrAddCategory(name.trimmed(), isCompany, parent);
-        return parent;
-    });
+    TTransactionGuard guard(*this);
+    qint64 parent = 0;
+    for (const QString& name : names) parent = FindOrAddCategory(name.trimmed(), isCompany, parent);
+    guard.Commit();
+    return parent;
 }
 
 qint64 TGDm::FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId) {
@@ -141,9 +125,9 @@ bool TGDm::GetCategoryIsCompany(qint64 categoryId, bool& isCompany) {
 
 void TGDm::AddContactsToCategory(const QStringList& contactIds, qint64 categoryId) {
     const TIdList ids = ParseIdList(contactIds);
-    InWriteTransaction(*this, [&] {
-        for (qint64 id : ids) ExecSql(QStringLiteral("insert into PeopleCategory Values (?, ?)"), {id, categoryId});
-    });
+    TTransactionGuard guard(*this);
+    for (qint64 id : ids) ExecSql(QStringLiteral("insert into PeopleCategory Values (?, ?)"), {id, categoryId});
+    guard.Commit();
 }
 
 TReadQuery* TGDm::QueryContactCategoryIds(qint64 contactId) {

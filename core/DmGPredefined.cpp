@@ -1,6 +1,5 @@
 #include "DmG.h"
 
-#include <optional>
 
 namespace {
 // A null QString would bind as SQL NULL; an empty type or action is stored as ''.
@@ -99,11 +98,10 @@ void TGDm::InsertPredefinedSectionField(const QString& SectionName, const QStrin
 
 void TGDm::ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
                                     const QList<TPredefinedSectionField>& Fields) {
-    std::optional<TTransactionGuard> guard;
-    if (!InTransaction()) guard.emplace(*this);
+    TTransactionGuard guard(*this);
     DeletePredefinedSection(OldName);
     for (const auto& field : Fields) InsertPredefinedSectionField(SectionName, field.FieldName, field.OrderNo);
-    if (guard) guard->Commit();
+    guard.Commit();
 }
 
 std::unique_ptr<QStringList> TGDm::GetFieldValueHistory() {

@@ -142,3 +142,19 @@ TEST(SchemaScript, CreatingOverAnExistingFileFails) {
     CreateDatabaseFile(path);
     EXPECT_THROW(CreateDatabaseFile(path), EDatabaseError);
 }
+
+TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller) {
+    gdm->StartTransaction();
+    {
+        TTransactionGuard inner(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Inner")});
+        inner.Commit();
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    {
+        TTransactionGuard failing(*gdm);   // leaves without Commit: no rollback of the caller's work
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Rollback();
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+}
