@@ -273,10 +273,15 @@ bool TStationSettings::LocateDatabase() {
     return true;
 }
 
+// The server and the path of the current database; no host for a local file.
+static void ServerLogin(const TStationSettings& s, QString& host, QString& path) {
+    SplitDatabaseHost(s.Database, host, path);
+    if (host.isEmpty()) host = s.HostName;
+}
+
 bool TStationSettings::StoreEnteredPassword() const {
     QString host, path;
-    SplitDatabaseHost(Database, host, path);
-    if (host.isEmpty()) host = HostName;
+    ServerLogin(*this, host, path);
     // The embedded engine needs no password, so none is kept for a local file.
     if (host.isEmpty() || Password.isEmpty()) return false;
     return StoreServerPassword(host, path, User, Password);
@@ -285,8 +290,7 @@ bool TStationSettings::StoreEnteredPassword() const {
 bool TStationSettings::RecallPassword() {
     if (!Password.isEmpty()) return false;
     QString host, path;
-    SplitDatabaseHost(Database, host, path);
-    if (host.isEmpty()) host = HostName;
+    ServerLogin(*this, host, path);
     if (host.isEmpty()) return false;
     Password = StoredServerPassword(host, path, User);
     return !Password.isEmpty();
