@@ -8,7 +8,11 @@
 TIniFile::TIniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        bom_ = data.left(3);
+        data.remove(0, 3);
+    }
     qsizetype start = 0;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
@@ -159,7 +163,7 @@ void TIniFile::EraseSection(const QString& section) {
 }
 
 QByteArray TIniFile::Text() const {
-    QByteArray text;
+    QByteArray text = bom_;
     for (const Line& line : lines_) text += line.raw + line.ending;
     return text;
 }

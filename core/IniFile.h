@@ -55,6 +55,7 @@ private:
     QByteArray NewLineEnding() const;
 
     QString path_;
+    QByteArray bom_;   // a byte order mark the file began with, kept for writing
     QVector<Line> lines_;
     bool modified_ = false;
 };

@@ -61,6 +61,16 @@ TEST(IniFile, EditKeepsEveryOtherLineByteForByte) {
     EXPECT_EQ(TIniFile(path).ReadString("Other", "Database", {}), "not this one");
 }
 
+TEST(IniFile, ByteOrderMarkIsKept) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, "\xEF\xBB\xBF[General]\nUser=ann\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("General", "User", {}), "ann");
+    ini.WriteString("General", "User", "bob");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF[General]\nUser=bob\n");
+}
+
 TEST(IniFile, UnchangedFileIsNotRewritten) {
     QTemporaryDir dir;
     const QString path = WriteFile(dir, "[General]\nUser=ann\n");
