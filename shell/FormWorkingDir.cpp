@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -26,6 +28,8 @@ constexpr int kMaxShortcutPart = 100;
 constexpr int kMaxShortcutVariants = 100;
 
 QString WithoutTrailingSeparator(const QString& folder) { return folder.isEmpty() ? folder : QDir::cleanPath(folder); }
+
+bool IsControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }
 
 // A string value of a desktop entry: line breaks and tabs can add no keys.
 QString EscapeEntryValue(const QString& value) {
@@ -37,17 +41,13 @@ QString EscapeEntryValue(const QString& value) {
         else if (c == u'\r') out += QStringLiteral("\\r");
         else if (c == u'\t') out += QStringLiteral("\\t");
         else if (c == u' ' && i == 0) out += QStringLiteral("\\s");
-        else if (c.unicode() < 0x20 || c.unicode() == 0x7f) out += u' ';
+        else if (IsControl(c)) out += u' ';
         else out += c;
     }
     return out;
 }
 
-bool HasControlCharacter(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
-    return false;
-}
+bool HasControlCharacter(const QString& text) { return std::any_of(text.begin(), text.end(), IsControl); }
 
 bool SameContent(const QString& path, const QByteArray& content) {
     QFile file(path);
@@ -95,7 +95,7 @@ QString ShortcutFileName(const QString& directory) {
     const QString folder = WithoutTrailingSeparator(directory);
     QString part = folder.mid(folder.lastIndexOf(u'/') + 1).left(kMaxShortcutPart);
     for (QChar& c : part)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/') c = u'_';
+        if (IsControl(c) || c == u'/') c = u'_';
     return QStringLiteral("Velmora @") + part + QStringLiteral(".desktop");
 }
 
