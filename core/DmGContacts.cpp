@@ -29,7 +29,7 @@ QString TrimControls(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-// The first count characters (a surrogate pair is one character).
+// The length in code units of the first count characters (a surrogate pair is one).
 qsizetype CharsLength(const QString& text, int count) {
     qsizetype pos = 0;
     for (int i = 0; i < count && pos < text.size(); ++i)

@@ -336,6 +336,7 @@ TEST_F(ContactWritesTest, SyncSetFieldWithTheClock) {
         {"value, settled field: the first is changed", 60, "Home", "999", "999|555-1"},
         {"value another field holds: nothing", 60, "Home", "555-1", "+1 (555) 010-2030|555-1"},
         {"value, fields changed just now: one is added", 0, "Home", "999", "+1 (555) 010-2030|555-1|999"},
+        {"value a field changed just now holds: nothing", 0, "Home", "555-1", "+1 (555) 010-2030|555-1"},
         {"new section", 0, "Holiday", "999", "999"},
         {"new section, empty value: nothing", 0, "Holiday", "", ""},
     };

@@ -158,6 +158,23 @@ TEST_F(CursorTest, SetFieldTable) {
     EXPECT_EQ(Count("select * from SectionFields"), fields);
 }
 
+TEST_F(CursorTest, SetFieldLeavesNoSectionWhenItsFieldFails) {
+    const QString tooLong(800, u'x');
+    for (const bool callersTransaction : {false, true}) {
+        SCOPED_TRACE(callersTransaction);
+        Locate(John);
+        if (callersTransaction) gdm->StartTransaction();
+        gdm->ExecSql("update People set Title='Prof.' where Id=2", {});
+        EXPECT_THROW(gdm->SetField("Holiday\\Fax", tooLong), EDatabaseError);
+        if (callersTransaction) {
+            ASSERT_TRUE(gdm->InTransaction());
+            gdm->Commit();
+        }
+        EXPECT_EQ(Count("select * from Sections where Name='Holiday'"), 0);
+        EXPECT_EQ(Count("select * from People where Id=2 and Title='Prof.'"), 1);
+    }
+}
+
 TEST_F(CursorTest, CreateContact) {
     gdm->NewContactCategoryIds = "1, 3";
     const qint64 id = gdm->CreateContact("Mary Jane Watson");
