@@ -3,6 +3,7 @@
 // XML reader and writer, importers and the automation object reach the
 // address book. The instance is GDm.
 
+#include "ContactTypes.h"
 #include "DataAbstract.h"
 #include "ContactRecords.h"
 #include "Prompter.h"
@@ -131,6 +132,60 @@ public:
     bool LabelsProfileExists();
 
     // ---- Contact writes
+    // The deletion log of the change log; the start-up copies EnableSyncLog here.
+    void SetEnableSyncLog(bool value) { EnableSyncLog = value; }
+
+    TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
+                            const QString& MidName, const QString& Initial, const QString& Title,
+                            const QString& Notes);
+    TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes);
+    TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo, TContactId ContactId);
+    TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
+                         TContactId ContactId);
+    // False when anything failed; then nothing of the deletion stays.
+    bool DeleteContact(bool LogDeletion, TContactId ContactId);
+    void DeleteAllContacts();
+    // Created from StartTime to one second after EndTime, both taken in whole seconds.
+    void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);
+    // "-1" (the relationship dialog's cancel) and a link to itself add nothing.
+    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    // Removes the link of that name and a nameless link between the two.
+    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    // Replaces OldText inside every relationship name, ignoring case.
+    void RenameRelationship(const QString& OldText, const QString& NewText);
+    // Both leave every category and every link that points to the contact.
+    void ConvertToPerson(TContactId ContactId);
+    void ConvertToCompany(TContactId ContactId);
+    TNameParts SplitName(const QString& FullName) const;
+    void RecomputeInitialsFromFullName();
+    void RecomputeInitialsFromSurname();
+    // A contact that has a section named NewName already is skipped; other
+    // failures are shown one by one and the rest goes on.
+    void RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds);
+    void RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds);
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QStringList& ContactIds);
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QList<qint64>& ContactIds);
+    // Rewrites the values of date fields written under Settings as yyyy-MM-dd.
+    void ConvertDateFieldsToIso(const TDateFormatSettings& Settings);
+    // One field from an incoming change; fields the user changed in the last
+    // 5 seconds are left alone.
+    void SyncSetField(const QString& SectionName, const QString& FieldName, TContactId ContactId,
+                      const QString& Value);
+    TContactId CreateContactForSync(const QString& Name, bool IsCompany);
+    void ClearDeletionLogs();
+
+    // A person's initial: of the surname when listing by surname, else of the full name.
+    QString PersonInitial(const QString& FullName, const TNameParts& Parts) const;
+    // Inserts a person (name split) or a company of that name; no transaction.
+    TContactId InsertNamedContact(const QString& Name, bool IsCompany);
+    // Runs fn in a transaction of its own, or inside the caller's one behind a
+    // savepoint; either way a failure undoes fn's statements and passes on.
+    void RunInTransaction(const std::function<void()>& fn);
+
+    bool EnableSyncLog = false;
+    int SavepointLevel = 0;
 
     // ---- Lookups, lists and searches
     // Lists and searches read visible contacts only where they say so (the
@@ -202,6 +257,47 @@ public:
     QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds);
 
     // ---- Automation cursor
+    // Each returns the number of ids now in CursorIds; CursorIndex keeps its value.
+    int GetPeopleCount();
+    int GetCompaniesCount();
+    void LocatePeople(int Index) { CursorIndex = Index; }
+    bool LocateContactById(qint64 ContactId);
+    // -1 and the cursor unchanged when no contact of the kind has the name.
+    qint64 FindName(const QString& FullName);
+    int FindContactsByName(const QString& Text);
+    int FindContactsByEmail(const QString& Text);
+    int FindContactsByPhone(const QString& Text);
+    int FindContactsByFieldAction(const QString& Action, const QString& Text);
+    int FindContactsByFieldType(const QString& FieldType, const QString& Text);
+    // Path: "Section\Field" or a field name alone.
+    int FindContactsByField(const QString& Path, const QString& Text);
+    int LoadCursorIds(TReadQuery& Query);
+    int LoadCursorIds(std::unique_ptr<TReadQuery> Query);
+
+    // The cursor contact: CursorIds[CursorIndex]. An index out of range or an
+    // id that is not a number raises EAppError before any statement runs.
+    TContactId CursorContactId() const;
+    QString GetName();
+    // False, and Parts unchanged, when the contact is missing.
+    bool GetNameParts(TNameParts& Parts);
+    QString GetTitle();
+    QString GetNotes();
+    QString GetField(const QString& Path);
+    QString GetSectionFieldValue(const QString& SectionName, const QString& FieldName);
+    void SetTitle(const QString& Text);
+    void SetNotes(const QString& Text);
+    // An empty Value removes the field. A bare field name changes the first
+    // field of that name; when there is none, a value raises EAppError.
+    void SetField(const QString& Path, const QString& Value);
+    // The new id, -2 when the name exists, -3 on any other failure.
+    qint64 CreateContact(const QString& FullName);
+
+    // Name lists: each value followed by a carriage return and line feed.
+    QString GetColumnText(const QString& Sql, const QString& Column);
+    QString GetExistingFields();
+    QString GetPredefinedFields();
+    QString GetPredefinedSectionNames();
+    QString GetExistingSectionNames();
 
     // ---- Mailing address and address assembly
     // Second when first is empty, else first, ", " and second.
