@@ -290,6 +290,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     IsLiveData = true;
     setWindowTitle(QGuiApplication::applicationDisplayName());
     AfterShowDone = false;
+    // The first show decides about these from the preferences.
+    Action("A_LoadDemo")->setVisible(false);
+    Action("A_Pellmark")->setVisible(false);
     if (Settings().DisableCOM) {
         Action("A_Sync")->setVisible(false);
         Action("A_Sync")->setEnabled(false);
@@ -503,6 +506,10 @@ void TFmMain::showEvent(QShowEvent* event) {
     if (FirstShowDone) return;
     FirstShowDone = true;
     RunGuarded(this, [this] { FormShow(); });
+    // Held-back automation requests must not wait for ever when the first show failed.
+    SetShowInProgress(false);
+    // The message loop delivers this once the window is on the screen.
+    QMetaObject::invokeMethod(this, "WmAfterShow", Qt::QueuedConnection);
 }
 
 void TFmMain::FormShow() {
@@ -530,8 +537,6 @@ void TFmMain::FormShow() {
         if (QWidget* birthdays = FormFactory_->GetBirthdayForm()) birthdays->raise();
     setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));
     ActionMainMenuBar1->setFixedWidth(MenuBarTextWidth());
-    // The message loop delivers this once the window is on the screen.
-    QMetaObject::invokeMethod(this, "WmAfterShow", Qt::QueuedConnection);
 }
 
 void TFmMain::WmAfterShow() {

@@ -141,6 +141,21 @@ TEST_F(MainWindowTest, FirstShowLoadsPreferencesAndRunsTheDeferredStepOnce) {
     EXPECT_EQ(main->findChild<QMenuBar*>()->width(), main->MenuBarTextWidth());
 }
 
+TEST_F(MainWindowTest, AFailedFirstShowIsReportedAndReleasesTheStartUp) {
+    TScriptedPrompter prompter;
+    TMainWindowSeam failing = seam.Seam();
+    failing.LoadSettings = [] { throw EAppError(QStringLiteral("bad preferences")); };
+    TFmMain main(failing);
+    main.SetFormFactory(&factory);
+    EXPECT_FALSE(main.findChild<QAction*>(QStringLiteral("A_LoadDemo"))->isVisible());
+    main.show();
+    FlushEvents();
+    EXPECT_FALSE(main.IsShowInProgress());
+    EXPECT_EQ(seam.AfterShows, 1);
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0], QStringLiteral("Object: TFmMain-- EAppError~bad preferences"));
+}
+
 TEST_F(MainWindowTest, PreferencesDecideWhatIsShown) {
     struct Case {
         bool enableDemo;
