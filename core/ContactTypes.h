@@ -25,10 +25,6 @@ using TContactId = TTypedId<struct TContactIdTag>;
 using TSectionId = TTypedId<struct TSectionIdTag>;
 using TFieldId = TTypedId<struct TFieldIdTag>;
 
-// A missing text is stored as an empty text, never as NULL (a null QString
-// binds as NULL, and lookups compare with '').
-inline QString StoredText(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
-
 // The parts a full name is split into.
 struct TNameParts {
     QString Surname;

@@ -9,7 +9,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-QVariant SqlNull(QMetaType::Type type) { return QVariant(QMetaType(type)); }
+QVariant SqlNull(QMetaType::Type type) { return QVariant::fromValue(TSqlNull{int(type)}); }
+
+namespace {
+// The driver binds a null QString as NULL; we bind NULL only when asked to.
+QVariant BindForm(const QVariant& v) {
+    if (v.userType() == qMetaTypeId<TSqlNull>()) return QVariant(QMetaType(v.value<TSqlNull>().type));
+    if (v.typeId() == QMetaType::QString && v.toString().isNull()) return QVariant(QString(QLatin1String("")));
+    return v;
+}
+} // namespace
 
 // ---- TField
 
@@ -183,7 +192,7 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
         } else {
             ok = q.prepare(sql);
             if (ok) {
-                for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+                for (int i = 0; i < params.size(); ++i) q.bindValue(i, BindForm(params[i]));
                 ok = q.exec();
             }
         }

@@ -121,13 +121,13 @@ TContactId TGDm::InsertPerson(const QString& FullName, const QString& Surname, c
     TStoredProcedure proc(*this, QStringLiteral("Insert_Person"));
     proc.AddResultParam(QStringLiteral("id"));
     proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
-    proc.SetStringParam(QStringLiteral("Initial"), StoredText(Initial));
-    proc.SetStringParam(QStringLiteral("FullName"), StoredText(FullName));
-    proc.SetStringParam(QStringLiteral("surname"), StoredText(Surname));
-    proc.SetStringParam(QStringLiteral("givenName"), StoredText(GivenName));
-    proc.SetStringParam(QStringLiteral("MiddleName"), StoredText(MidName));
-    proc.SetStringParam(QStringLiteral("Title"), StoredText(Title));
-    proc.SetMemoParam(QStringLiteral("Notes"), StoredText(Notes));
+    proc.SetStringParam(QStringLiteral("Initial"), Initial);
+    proc.SetStringParam(QStringLiteral("FullName"), FullName);
+    proc.SetStringParam(QStringLiteral("surname"), Surname);
+    proc.SetStringParam(QStringLiteral("givenName"), GivenName);
+    proc.SetStringParam(QStringLiteral("MiddleName"), MidName);
+    proc.SetStringParam(QStringLiteral("Title"), Title);
+    proc.SetMemoParam(QStringLiteral("Notes"), Notes);
     proc.ExecProc();
     return TContactId(proc.GetParamValue(QStringLiteral("id")).toLongLong());
 }
@@ -136,9 +136,9 @@ TContactId TGDm::InsertCompany(const QString& FullName, const QString& Initial, 
     TStoredProcedure proc(*this, QStringLiteral("Insert_Company"));
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
-    proc.SetStringParam(QStringLiteral("Initial"), StoredText(Initial));
-    proc.SetStringParam(QStringLiteral("FullName"), StoredText(FullName));
-    proc.SetStringParam(QStringLiteral("Notes"), StoredText(Notes));
+    proc.SetStringParam(QStringLiteral("Initial"), Initial);
+    proc.SetStringParam(QStringLiteral("FullName"), FullName);
+    proc.SetStringParam(QStringLiteral("Notes"), Notes);
     proc.ExecProc();
     return TContactId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
 }
@@ -147,8 +147,8 @@ TSectionId TGDm::InsertSection(const QString& SectionName, const QString& Notes,
     TStoredProcedure proc(*this, QStringLiteral("Insert_section"));
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
-    proc.SetStringParam(QStringLiteral("SectionName"), StoredText(SectionName));
-    proc.SetStringParam(QStringLiteral("Notes"), StoredText(Notes));
+    proc.SetStringParam(QStringLiteral("SectionName"), SectionName);
+    proc.SetStringParam(QStringLiteral("Notes"), Notes);
     proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
     proc.ExecProc();
     return TSectionId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
@@ -160,8 +160,8 @@ TFieldId TGDm::InsertField(const QString& FieldName, const QString& FieldValue, 
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
     proc.SetLargeIntParam(QStringLiteral("sectionId"), SectionId.Value);
-    proc.SetStringParam(QStringLiteral("FieldName"), StoredText(FieldName));
-    proc.SetStringParam(QStringLiteral("FieldValue"), StoredText(FieldValue));
+    proc.SetStringParam(QStringLiteral("FieldName"), FieldName);
+    proc.SetStringParam(QStringLiteral("FieldValue"), FieldValue);
     proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
     proc.ExecProc();
     return TFieldId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
@@ -234,7 +234,7 @@ void TGDm::ClearDeletionLogs() {
 void TGDm::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
     if (Relationship == QLatin1String("-1") || ContactId == OtherId) return;
     ExecSql(QStringLiteral("Insert into ContactsRelationships (contactId, other, Relationship) Values (?, ?, ?)"),
-            {ContactId.AsParam(), OtherId.AsParam(), StoredText(Relationship)});
+            {ContactId.AsParam(), OtherId.AsParam(), Relationship});
 }
 
 void TGDm::DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
@@ -257,7 +257,7 @@ void TGDm::RenameRelationship(const QString& OldText, const QString& NewText) {
             // The old name tells apart two links between the same pair.
             ExecSql(QStringLiteral("update contactsrelationships set relationship = ? "
                                    "where contactId=? and other=? and relationship=?"),
-                    {StoredText(renamed), query->FieldByName(QStringLiteral("contactId")).Value(),
+                    {renamed, query->FieldByName(QStringLiteral("contactId")).Value(),
                      query->FieldByName(QStringLiteral("other")).Value(), old});
         }
     });
@@ -286,8 +286,8 @@ void TGDm::ConvertToPerson(TContactId ContactId) {
     const TNameParts parts = SplitName(fullName);
     RunInTransaction([&] {
         ExecSql(QStringLiteral("update people set IsCompany=0, SurName=?, GivenName=?, MidName=?, Initial=? where id=?"),
-                {StoredText(parts.Surname), StoredText(parts.GivenName), StoredText(parts.MidName),
-                 StoredText(PersonInitial(fullName, parts)), ContactId.AsParam()});
+                {parts.Surname, parts.GivenName, parts.MidName,
+                 PersonInitial(fullName, parts), ContactId.AsParam()});
         LeaveCategoriesAndLinks(*this, ContactId);
     });
 }
@@ -297,7 +297,7 @@ void TGDm::ConvertToCompany(TContactId ContactId) {
     if (!ReadFullName(*this, ContactId, fullName)) return;
     RunInTransaction([&] {
         ExecSql(QStringLiteral("update people set IsCompany=1, SurName='', GivenName='', MidName='', Initial=? where id=?"),
-                {StoredText(GetNameInitial(fullName)), ContactId.AsParam()});
+                {GetNameInitial(fullName), ContactId.AsParam()});
         LeaveCategoriesAndLinks(*this, ContactId);
     });
 }
@@ -344,7 +344,7 @@ void RecomputePersonInitials(TGDm& dm, const QString& column) {
     dm.RunInTransaction([&] {
         for (query->First(); !query->Eof(); query->Next())
             dm.ExecSql(QStringLiteral("update people set initial=? where id=?"),
-                       {StoredText(GetNameInitial(query->FieldByName(column).AsString())), query->FieldByName(QStringLiteral("id")).Value()});
+                       {GetNameInitial(query->FieldByName(column).AsString()), query->FieldByName(QStringLiteral("id")).Value()});
     });
 }
 } // namespace
@@ -366,7 +366,7 @@ void TGDm::RenameSection(const QString& OldName, const QString& NewName, const Q
         for (const qint64 id : ContactIds) {
             try {
                 ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and ContactId = ?"),
-                        {StoredText(NewName), OldName, id});
+                        {NewName, OldName, id});
             } catch (const Exception& e) {
                 if (e.Message().contains(QLatin1String("UNQ1_SECTIONNAMES"))) continue;
                 ShowMessageDlg(FailureReport(e, QStringLiteral("  While updating section names.")),
@@ -393,7 +393,7 @@ void TGDm::RenameFieldInSections(const QString& SectionName, const QString& OldF
                                    .arg(ParamMarks(batch.size())),
                                params);
         ForEachBatch(ColumnIds(*found, QStringLiteral("id")), kMaxInListValues, [&](const TIdList& fieldIds) {
-            SqlParams update{StoredText(NewFieldName)};
+            SqlParams update{NewFieldName};
             for (const qint64 id : fieldIds) update << id;
             ExecSql(QStringLiteral("update sectionfields set fieldname = ? where Id in (%1)").arg(ParamMarks(fieldIds.size())),
                     update);

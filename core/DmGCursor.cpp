@@ -171,11 +171,11 @@ QString TGDm::GetSectionFieldValue(const QString& SectionName, const QString& Fi
 }
 
 void TGDm::SetTitle(const QString& Text) {
-    ExecSql(QStringLiteral("update people set Title=? where ID=?"), {StoredText(Text), CursorContactId().AsParam()});
+    ExecSql(QStringLiteral("update people set Title=? where ID=?"), {Text, CursorContactId().AsParam()});
 }
 
 void TGDm::SetNotes(const QString& Text) {
-    ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {StoredText(Text), CursorContactId().AsParam()});
+    ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {Text, CursorContactId().AsParam()});
 }
 
 void TGDm::SetField(const QString& Path, const QString& Value) {

@@ -2,9 +2,6 @@
 
 
 namespace {
-// A null QString would bind as SQL NULL; an empty type or action is stored as ''.
-QVariant Text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
-
 QVariant Flag(bool value) { return QVariant(value ? 1 : 0); }
 
 QStringList ColumnValues(TReadQuery& q, const QString& column) {
@@ -55,7 +52,7 @@ void TGDm::OpenPredefinedSections() {
 void TGDm::OpenPredefinedSection(const QString& SectionName) {
     Reopen(*QryPredefinedSection,
            QStringLiteral("select FieldName from PredefinedSections where SectionName = ? order by OrderNo"),
-           {Text(SectionName)});
+           {SectionName});
 }
 
 QStringList TGDm::GetPredefinedSectionNameList() {
@@ -64,36 +61,36 @@ QStringList TGDm::GetPredefinedSectionNameList() {
 }
 
 bool TGDm::PredefinedFieldExists(const QString& FieldName) {
-    return OpenMain(QStringLiteral("select FieldName from PredefinedFields where FieldName = ?"), {Text(FieldName)}) > 0;
+    return OpenMain(QStringLiteral("select FieldName from PredefinedFields where FieldName = ?"), {FieldName}) > 0;
 }
 
 void TGDm::InsertPredefinedField(const QString& FieldName, const QString& FieldType, const QString& FieldAction,
                                  bool AutoComplete, bool MultiLine) {
     ExecSql(QStringLiteral("insert into PredefinedFields (OwnerId, FieldName, FieldType, FieldAction, AutoComplete, "
                            "MultiLine) values (1, ?, ?, ?, ?, ?)"),
-            {Text(FieldName), Text(FieldType), Text(FieldAction), Flag(AutoComplete), Flag(MultiLine)});
+            {FieldName, FieldType, FieldAction, Flag(AutoComplete), Flag(MultiLine)});
 }
 
 void TGDm::UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName, const QString& FieldType,
                                  const QString& FieldAction, bool AutoComplete, bool MultiLine) {
     ExecSql(QStringLiteral("update PredefinedFields set FieldName = ?, FieldType = ?, FieldAction = ?, "
                            "AutoComplete = ?, MultiLine = ? where FieldName = ?"),
-            {Text(NewFieldName), Text(FieldType), Text(FieldAction), Flag(AutoComplete), Flag(MultiLine),
-             Text(OldFieldName)});
+            {NewFieldName, FieldType, FieldAction, Flag(AutoComplete), Flag(MultiLine),
+             OldFieldName});
 }
 
 void TGDm::DeletePredefinedField(const QString& FieldName) {
-    ExecSql(QStringLiteral("delete from PredefinedFields where FieldName = ?"), {Text(FieldName)});
+    ExecSql(QStringLiteral("delete from PredefinedFields where FieldName = ?"), {FieldName});
 }
 
 void TGDm::DeletePredefinedSection(const QString& SectionName) {
-    ExecSql(QStringLiteral("delete from PredefinedSections where SectionName = ?"), {Text(SectionName)});
+    ExecSql(QStringLiteral("delete from PredefinedSections where SectionName = ?"), {SectionName});
 }
 
 void TGDm::InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) {
     ExecSql(QStringLiteral("insert into PredefinedSections (OwnerId, SectionName, FieldName, OrderNo) "
                            "values (1, ?, ?, ?)"),
-            {Text(SectionName), Text(FieldName), QVariant(OrderNo)});
+            {SectionName, FieldName, QVariant(OrderNo)});
 }
 
 void TGDm::ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
@@ -109,7 +106,7 @@ std::unique_ptr<QStringList> TGDm::GetFieldValueHistory() {
     const QString fieldName = QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString();
     OpenRead(QStringLiteral("select distinct FieldValue as v from SectionFields "
                             "where upper(FieldName) = upper(cast(? as varchar(100)))"),
-             {Text(fieldName)});
+             {fieldName});
     return ListOrNone(*QryRead, QStringLiteral("v"));
 }
 
@@ -119,12 +116,12 @@ std::unique_ptr<QStringList> TGDm::GetTitleHistory() {
 }
 
 bool TGDm::LayoutProfileExists(const QString& Name) {
-    OpenRead(QStringLiteral("select count(*) as ok from LayoutProfiles where Name = ?"), {Text(Name)});
+    OpenRead(QStringLiteral("select count(*) as ok from LayoutProfiles where Name = ?"), {Name});
     return QryRead->FieldByName(QStringLiteral("ok")).AsInteger() >= 1;
 }
 
 QString TGDm::GetLayoutProfile(const QString& Name) {
-    if (OpenRead(QStringLiteral("select Profile from LayoutProfiles where Name = ?"), {Text(Name)}) == 0) return {};
+    if (OpenRead(QStringLiteral("select Profile from LayoutProfiles where Name = ?"), {Name}) == 0) return {};
     return QryRead->FieldByName(QStringLiteral("Profile")).AsString();
 }
 

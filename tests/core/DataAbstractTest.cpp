@@ -158,3 +158,18 @@ TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller)
     gdm->Rollback();
     EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
 }
+
+TEST_F(DatabaseTest, NullTextBindsAsEmptyAndOnlySqlNullAsNull) {
+    gdm->ExecSql("insert into People (FullName, Title, Mailing) values (?, ?, ?)",
+                 {QString("Ann"), QString(), SqlNull()});
+    ASSERT_EQ(gdm->OpenRead("select Title, Mailing from People"), 1);
+    EXPECT_FALSE(gdm->QryRead->FieldByName("Title").IsNull());
+    EXPECT_TRUE(gdm->QryRead->FieldByName("Mailing").IsNull());
+}
+
+TEST_F(FixtureBookTest, ProcedureWithoutOutputsRuns) {
+    TStoredProcedure proc(*gdm, "Delete_Contact");
+    proc.SetLargeIntParam("contactId", John);
+    proc.ExecProc();
+    EXPECT_EQ(gdm->OpenRead("select * from People where Id = ?", {qint64(John)}), 0);
+}
