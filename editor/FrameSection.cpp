@@ -209,6 +209,7 @@ QString TFrmSection::GetNotes() const { return EdMemo->toPlainText(); }
 void TFrmSection::SetNotes(const QString& text) {
     if (text.isEmpty()) {
         PanelNotes->hide();
+        UpdateHeight();
         return;
     }
     EdMemo->setPlainText(text);

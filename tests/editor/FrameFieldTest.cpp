@@ -308,6 +308,12 @@ TEST_F(FrameFieldTest, FocusEventsDriveTheRow) {
     EXPECT_EQ(row->GetFieldValue(), "12");
     EXPECT_EQ(entered, QStringList{"phone="});
     EXPECT_EQ(row->GetEditBox()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
+
+    // The label box fills its list with the predefined names when entered.
+    row->GetLabelBox()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(row->GetLabelBox()->count(), gdm->GetPredefinedFieldNames()->size());
+    EXPECT_EQ(row->GetFieldName(), "Phone");
+    EXPECT_EQ(entered, (QStringList{"phone=", "phone=12"}));
 }
 
 TEST(HighlightColor, AutoCompletedBoxesShowTheMixedColour) {

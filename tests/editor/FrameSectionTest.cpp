@@ -1,7 +1,9 @@
 #include "FrameSection.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -154,6 +156,27 @@ TEST_F(FrameSectionTest, ModifiedAndEmptyStates) {
     EXPECT_FALSE(s.IsEmpty());
     s.MarkStored();
     EXPECT_FALSE(s.IsModified());
+}
+
+TEST_F(FrameSectionTest, LeavingAChangedBoxReportsTheChange) {
+    QWidget window;
+    auto* s = new TFrmSection(&window, false, "Home");
+    QList<QObject*> changed;
+    s->OnChange = [&changed](QObject* sender) { changed << sender; };
+    TFrmField* row = s->AddField("City", "Oslo", 4);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    s->GetNameBox()->setFocus(Qt::OtherFocusReason);
+    row->GetEditBox()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(changed.isEmpty());
+    QTest::keyClick(row->GetEditBox(), Qt::Key_A);
+    s->GetNameBox()->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(changed, QList<QObject*>{row});
+    s->GetNameBox()->setText("Work");
+    row->GetEditBox()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(changed, (QList<QObject*>{row, s}));
 }
 
 TEST_F(FrameSectionTest, EnteringARowHandsItsActionOnOnlyToHandlersThatAreSet) {
