@@ -385,9 +385,12 @@ BEGIN
     RETURN IIF(k >= k1 OR k <= k2, 0, 1);
 END^
 
+/* The same over the month and day of two dates; a period of a year or more
+   holds every birthday. */
 CREATE FUNCTION fud_birthdaybetween (bday DATE, first_day DATE, last_day DATE) RETURNS INTEGER AS
 BEGIN
     IF (bday IS NULL OR first_day IS NULL OR last_day IS NULL) THEN RETURN 1;
+    IF (last_day >= DATEADD(1 YEAR TO first_day)) THEN RETURN 0;
     RETURN fud_BirthdayBetweenMonthDay(bday,
         EXTRACT(MONTH FROM first_day), EXTRACT(DAY FROM first_day),
         EXTRACT(MONTH FROM last_day), EXTRACT(DAY FROM last_day));
