@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
 
@@ -92,6 +93,12 @@ QAtomicInt connectionCounter;
 QVariant Decode(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
     return v;
+}
+
+// A CHAR(n) value: n characters, the rest of its buffer is blanks.
+QString TrimCharPadding(QString text, int length) {
+    while (text.endsWith(u' ') && text.toUcs4().size() > length) text.chop(1);
+    return text;
 }
 
 // Values the driver would send as NULL. It only does so where Firebird
@@ -288,11 +295,20 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
             rows->clear();
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) names->append(rec.fieldName(i));
-            if (q.isSelect()) {
+            // A procedure without outputs counts as a select to the driver,
+            // which crashes on fetching from it.
+            if (q.isSelect() && rec.count() > 0) {
                 const bool oneRow = ReturnsOneRow(q, sql);
+                // CHAR values arrive padded to four bytes a character.
+                QVector<int> charLength(rec.count(), -1);
+                for (int i = 0; i < rec.count(); ++i)
+                    if ((rec.field(i).typeID() & ~1) == SQL_TEXT) charLength[i] = rec.field(i).length() / 4;
                 while (q.next()) {
                     QVector<QVariant> row(rec.count());
-                    for (int i = 0; i < rec.count(); ++i) row[i] = Decode(q.value(i));
+                    for (int i = 0; i < rec.count(); ++i) {
+                        row[i] = Decode(q.value(i));
+                        if (charLength[i] >= 0 && !row[i].isNull()) row[i] = TrimCharPadding(row[i].toString(), charLength[i]);
+                    }
                     rows->append(std::move(row));
                     if (oneRow) break;
                 }

@@ -24,7 +24,8 @@ class TDataModAbstract;
 
 using SqlParams = QVariantList;
 
-// A bound value that is SQL NULL of the given type.
+// A bound value that is SQL NULL of the given type. Only this (or an invalid
+// QVariant, date or time) binds NULL; a null QString binds an empty text.
 QVariant SqlNull(QMetaType::Type type = QMetaType::QString);
 
 // One value of the current row of a query.

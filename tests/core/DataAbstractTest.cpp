@@ -1,6 +1,7 @@
 #include "DatabaseFile.h"
 #include "TestDatabase.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 using Rows = QVector<QVector<QVariant>>;
@@ -141,4 +142,31 @@ TEST(SchemaScript, CreatingOverAnExistingFileFails) {
     const QString path = dir.path() + "/twice.fdb";
     CreateDatabaseFile(path);
     EXPECT_THROW(CreateDatabaseFile(path), EDatabaseError);
+}
+
+TEST_F(DatabaseTest, ReturningGivesItsOneRow) {
+    auto inserted = gdm->OpenQuery("insert into People (FullName) values (?) returning Id, FullName", {QString("Ann")});
+    ASSERT_EQ(inserted->RecordCount(), 1);
+    const qint64 id = inserted->FieldByName("Id").AsLargeInt();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(gdm->OpenRead("update People set Title = 'Dr.' where Id = ? returning Title", {id}), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Dr.");
+    EXPECT_EQ(gdm->OpenRead("-- a note first\nexecute procedure Insert_Company (1, 'B', 'Beta', '')"), 1);
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 2);
+}
+
+TEST_F(DatabaseTest, OnlySqlNullWritesNull) {
+    gdm->ExecSql("insert into People (FullName, Surname, Title, Mailing) values (?, ?, ?, ?)",
+                 {QString("Ann"), QString(), SqlNull(), QString("")});
+    gdm->OpenRead("select Surname, Title, Mailing from People");
+    EXPECT_FALSE(gdm->QryRead->FieldByName("Surname").IsNull());
+    EXPECT_TRUE(gdm->QryRead->FieldByName("Title").IsNull());
+    EXPECT_FALSE(gdm->QryRead->FieldByName("Mailing").IsNull());
+    // NULL reaches arguments the server describes as not nullable too, and a
+    // mark inside a text is no mark.
+    gdm->OpenRead("select purephone(?), '?', fud_pchartodate('yyyy-MM-dd', ?) from rdb$database",
+                  {SqlNull(), QString("1980-12-30")});
+    EXPECT_TRUE(gdm->QryRead->Fields(0).IsNull());
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "?");
+    EXPECT_EQ(gdm->QryRead->Fields(2).Value().toDate(), QDate(1980, 12, 30));
 }
