@@ -291,6 +291,12 @@ TEST_F(DatabaseTest, PchartodateReadsTheDisplayFormats) {
         {"M/d/yy", QString("1/2/50"), QDate(1950, 1, 2)},
         {"dd.MM.yyyy", QString("05.03.1999"), QDate(1999, 3, 5)},
         {"yyyy/M/d", QString("1999/3/5"), QDate(1999, 3, 5)},
+        {"d MMM yyyy", QString("5 Mar 1999"), QDate(1999, 3, 5)},
+        {"d MMMM yyyy", QString("5 march 1999"), QDate(1999, 3, 5)},
+        {"d MMM yyyy", QString("5 Mrz 1999"), none},
+        {"d MMM yyyy", QString("5 3 1999"), none},
+        {"d.MM.yy 'г'.", QString::fromUtf8("5.03.99 г."), QDate(1999, 3, 5)},
+        {"d.MM.yy 'г'.", QString::fromUtf8("5.03.99 x."), none},
         {"yyyy-MM-dd", QString("not a date"), none},
         {"yyyy-MM-dd", QString("30/12/1980"), none},
         {"yyyy-MM-dd", QString("1980-12-30 10:00"), none},
@@ -307,7 +313,7 @@ TEST_F(DatabaseTest, PchartodateReadsTheDisplayFormats) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " <- '" + c.value.toString().toStdString() + "'");
-        gdm->OpenRead("select fud_pchartodate(?, ?) as d from rdb$database", {QString(c.format), c.value});
+        gdm->OpenRead("select fud_pchartodate(?, ?) as d from rdb$database", {QString::fromUtf8(c.format), c.value});
         const TField f = gdm->QryRead->FieldByName("d");
         if (!c.expected.isValid()) {
             EXPECT_TRUE(f.IsNull()) << f.Value().toString().toStdString();
