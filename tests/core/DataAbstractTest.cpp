@@ -170,3 +170,18 @@ TEST_F(DatabaseTest, OnlySqlNullWritesNull) {
     EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "?");
     EXPECT_EQ(gdm->QryRead->Fields(2).Value().toDate(), QDate(1980, 12, 30));
 }
+
+TEST_F(DatabaseTest, CharValuesKeepTheirDeclaredLength) {
+    gdm->OpenRead("select 'x', cast('ab' as char(3)), cast(? as char(2)), iif(1 = 1, 'yes', 'no') from rdb$database",
+                  {QString::fromUtf8("é")});
+    EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), "x");
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "ab ");
+    EXPECT_EQ(gdm->QryRead->Fields(2).AsString(), QString::fromUtf8("é "));
+    EXPECT_EQ(gdm->QryRead->Fields(3).AsString(), "yes");
+}
+
+TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
+    gdm->ExecSql("insert into surnames values ('ab'); -- the last one");
+    gdm->ExecSql("/* one more */ insert into surnames values ('cd') /* done */");
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
+}
