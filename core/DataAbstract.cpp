@@ -12,7 +12,8 @@
 
 #include <ibase.h>
 
-QVariant SqlNull(QMetaType::Type type) { return QVariant(QMetaType(type)); }
+QVariant SqlNull(QMetaType::Type type) { return QVariant::fromValue(TSqlNull{int(type)}); }
+
 
 // ---- TField
 
@@ -106,7 +107,7 @@ QString TrimCharPadding(QString text, int length) {
 // place elsewhere (the arguments of PSQL functions), so these are written as
 // the NULL literal instead.
 bool IsSqlNull(const QVariant& v) {
-    if (v.isNull()) return true;
+    if (v.isNull() || v.userType() == qMetaTypeId<TSqlNull>()) return true;
     switch (v.typeId()) {
     case QMetaType::QDate: return !v.toDate().isValid();
     case QMetaType::QTime: return !v.toTime().isValid();
@@ -382,7 +383,7 @@ void TDataModAbstract::Rollback() {
 }
 
 TTransactionGuard::~TTransactionGuard() {
-    if (done_) return;
+    if (done_ || joined_) return;
     try {
         if (dm_.InTransaction()) dm_.Rollback();
     } catch (...) {

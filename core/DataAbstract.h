@@ -24,9 +24,14 @@ class TDataModAbstract;
 
 using SqlParams = QVariantList;
 
-// A bound value that is SQL NULL of the given type. Only this (or an invalid
-// QVariant, date or time) binds NULL; a null QString binds an empty text.
+// A bound value that is SQL NULL of the given type. Only this binds NULL:
+// any other text binds as text, a null QString too (as ''), so that no
+// caller stores NULL by accident.
 QVariant SqlNull(QMetaType::Type type = QMetaType::QString);
+struct TSqlNull {
+    int type = QMetaType::QString;
+};
+Q_DECLARE_METATYPE(TSqlNull)
 
 // One value of the current row of a query.
 class TField {
@@ -156,17 +161,25 @@ private:
     bool inTransaction_ = false;
 };
 
-// Rolls back on scope exit unless committed; for statements that belong together.
+// Rolls back on scope exit unless committed; for statements that belong
+// together. Inside a caller's open transaction the guard joins it and leaves
+// commit and rollback to that caller.
 class TTransactionGuard {
 public:
-    explicit TTransactionGuard(TDataModAbstract& dm) : dm_(dm) { dm_.StartTransaction(); }
+    explicit TTransactionGuard(TDataModAbstract& dm) : dm_(dm), joined_(dm.InTransaction()) {
+        if (!joined_) dm_.StartTransaction();
+    }
     ~TTransactionGuard();
-    void Commit() { dm_.Commit(); done_ = true; }
+    void Commit() {
+        if (!joined_) dm_.Commit();
+        done_ = true;
+    }
     TTransactionGuard(const TTransactionGuard&) = delete;
     TTransactionGuard& operator=(const TTransactionGuard&) = delete;
 
 private:
     TDataModAbstract& dm_;
+    bool joined_;
     bool done_ = false;
 };
 

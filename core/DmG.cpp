@@ -55,6 +55,13 @@ void TStoredProcedure::ExecProc() {
     for (qsizetype i = 0; i < values_.size(); ++i) marks << QStringLiteral("?");
     QString sql = QStringLiteral("EXECUTE PROCEDURE ") + name_;
     if (!marks.isEmpty()) sql += QStringLiteral(" (") + marks.join(QStringLiteral(", ")) + u')';
+    resultNames_.clear();
+    resultValues_.clear();
+    if (results_.isEmpty()) {
+        // The driver cannot fetch from a procedure without outputs.
+        dm_.ExecSql(sql, values_);
+        return;
+    }
     auto q = dm_.OpenQuery(sql, values_);
     resultNames_ = q->FieldNames();
     resultValues_.clear();
@@ -118,11 +125,4 @@ void TGDm::LoadSurnames() {
     OpenRead(QStringLiteral("select surname from surnames "));
     Surnames.clear();
     for (QryRead->First(); !QryRead->Eof(); QryRead->Next()) Surnames << QryRead->FieldByName(QStringLiteral("surname")).AsString();
-}
-
-void TGDm::LoadPredefinedFieldNames() {
-    QryFieldList->Open();
-    PredefinedFieldNames.clear();
-    for (QryFieldList->First(); !QryFieldList->Eof(); QryFieldList->Next())
-        PredefinedFieldNames << QryFieldList->FieldByName(QStringLiteral("FieldName")).AsString();
 }

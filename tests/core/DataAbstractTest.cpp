@@ -155,15 +155,9 @@ TEST_F(DatabaseTest, ReturningGivesItsOneRow) {
     EXPECT_EQ(gdm->OpenRead("select * from People"), 2);
 }
 
-TEST_F(DatabaseTest, OnlySqlNullWritesNull) {
-    gdm->ExecSql("insert into People (FullName, Surname, Title, Mailing) values (?, ?, ?, ?)",
-                 {QString("Ann"), QString(), SqlNull(), QString("")});
-    gdm->OpenRead("select Surname, Title, Mailing from People");
-    EXPECT_FALSE(gdm->QryRead->FieldByName("Surname").IsNull());
-    EXPECT_TRUE(gdm->QryRead->FieldByName("Title").IsNull());
-    EXPECT_FALSE(gdm->QryRead->FieldByName("Mailing").IsNull());
-    // NULL reaches arguments the server describes as not nullable too, and a
-    // mark inside a text is no mark.
+TEST_F(DatabaseTest, SqlNullReachesFunctionArguments) {
+    // The server describes these as not nullable, where the driver would put
+    // an empty value in NULL's place; a mark inside a text is no mark.
     gdm->OpenRead("select purephone(?), '?', fud_pchartodate('yyyy-MM-dd', ?) from rdb$database",
                   {SqlNull(), QString("1980-12-30")});
     EXPECT_TRUE(gdm->QryRead->Fields(0).IsNull());
@@ -184,4 +178,35 @@ TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
     gdm->ExecSql("insert into surnames values ('ab'); -- the last one");
     gdm->ExecSql("/* one more */ insert into surnames values ('cd') /* done */");
     EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
+}
+
+TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller) {
+    gdm->StartTransaction();
+    {
+        TTransactionGuard inner(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Inner")});
+        inner.Commit();
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    {
+        TTransactionGuard failing(*gdm);   // leaves without Commit: no rollback of the caller's work
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Rollback();
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+}
+
+TEST_F(DatabaseTest, NullTextBindsAsEmptyAndOnlySqlNullAsNull) {
+    gdm->ExecSql("insert into People (FullName, Title, Mailing) values (?, ?, ?)",
+                 {QString("Ann"), QString(), SqlNull()});
+    ASSERT_EQ(gdm->OpenRead("select Title, Mailing from People"), 1);
+    EXPECT_FALSE(gdm->QryRead->FieldByName("Title").IsNull());
+    EXPECT_TRUE(gdm->QryRead->FieldByName("Mailing").IsNull());
+}
+
+TEST_F(FixtureBookTest, ProcedureWithoutOutputsRuns) {
+    TStoredProcedure proc(*gdm, "Delete_Contact");
+    proc.SetLargeIntParam("contactId", John);
+    proc.ExecProc();
+    EXPECT_EQ(gdm->OpenRead("select * from People where Id = ?", {qint64(John)}), 0);
 }

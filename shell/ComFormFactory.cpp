@@ -1,0 +1,337 @@
+#include "ComFormFactory.h"
+
+#include "DmG.h"
+#include "FormAbout.h"
+#include "IntfListAgent.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto kChildFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                             Qt::CustomizeWindowHint;
+
+int ScreenPixelsPerInch() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
+}
+
+QString FormClassName(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
+
+} // namespace
+
+void TranslateForm(QWidget* form) {
+    if (!form) return;
+    form->setWindowTitle(TranslateText(form->windowTitle()));
+    const auto widgets = form->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->toolTip().isEmpty()) w->setToolTip(TranslateText(w->toolTip()));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(TranslateText(b->text()));
+        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(TranslateText(l->text()));
+        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(TranslateText(g->title()));
+        else if (auto* m = qobject_cast<QMenu*>(w)) m->setTitle(TranslateText(m->title()));
+    }
+    const auto actions = form->findChildren<QAction*>();
+    for (QAction* a : actions) {
+        a->setText(TranslateText(a->text()));
+        if (!a->toolTip().isEmpty() && a->toolTip() != a->text()) a->setToolTip(TranslateText(a->toolTip()));
+    }
+}
+
+QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog) {
+    if (ppi == 96) return designed;
+    const int factor = dialog ? ppi - 5 : ppi;
+    return {factor * designed.width() / 96, factor * designed.height() / 96};
+}
+
+QString HelpPagePath(const QString& programDir, const QString& page) {
+    const QString helpDir = QDir::cleanPath(programDir + QStringLiteral("/Help"));
+    if (page.isEmpty() || QDir::isAbsolutePath(page)) return {};
+    const QString path = QDir::cleanPath(helpDir + QLatin1Char('/') + QString(page).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!path.startsWith(helpDir + QLatin1Char('/'))) return {};
+    return path;
+}
+
+TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
+    RegisterForm<TFmAbout>();
+    OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+TFormFactory::~TFormFactory() {
+    // Windows without a parent belong to the program; they end with the factory.
+    for (const QPointer<QWidget>& form : std::as_const(Forms_))
+        if (form && !form->parentWidget()) delete form.data();
+}
+
+void TFormFactory::RegisterForm(const QString& FormClass, TFormCreator Creator) {
+    Creators_.insert(FormClass, std::move(Creator));
+}
+
+void TFormFactory::NotAvailable(const char* operation) const {
+    qDebug() << "Form factory:" << operation << "has no window in this build";
+}
+
+QMdiArea* TFormFactory::ChildArea() const {
+    if (MdiArea_) return MdiArea_;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w))
+            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
+    return nullptr;
+}
+
+QWidget* TFormFactory::FindForm(const QString& FormClass) {
+    Forms_.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget>& form : std::as_const(Forms_))
+        if (FormClassName(form) == FormClass) return form;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (FormClassName(w) == FormClass) return w;
+    return nullptr;
+}
+
+QWidget* TFormFactory::CreateForm(const QString& FormClass) {
+    const auto creator = Creators_.constFind(FormClass);
+    if (creator == Creators_.constEnd()) return nullptr;
+    QWidget* form = (*creator)();
+    if (!form) return nullptr;
+    if (form->objectName().isEmpty()) form->setObjectName(FormClass.mid(FormClass.startsWith(QLatin1Char('T')) ? 1 : 0));
+    Forms_ << form;
+    return form;
+}
+
+QMdiSubWindow* TFormFactory::SubWindowOf(const QWidget* form) const {
+    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+}
+
+bool TFormFactory::IsDocked(const QWidget* form) const {
+    return form && HostControl && form->parentWidget() &&
+           (form->parentWidget() == HostControl || form->parentWidget()->parentWidget() == HostControl);
+}
+
+QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
+    QWidget* form = FindForm(FormClass);
+    if (!form) {
+        form = CreateForm(FormClass);
+        if (!form) return nullptr;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        const QSize size = ScaledFormSize(form->size(), ScreenPixelsPerInch(), false);
+        QMdiArea* area = Mdi ? ChildArea() : nullptr;
+        if (area) {
+            QMdiSubWindow* sub = area->addSubWindow(form, Qt::SubWindow | kChildFlags);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->resize(sub->sizeHint().expandedTo(size));
+            // A child that closes itself takes its frame along; deleteLater is
+            // safe even while the frame itself is being destroyed.
+            connect(form, &QObject::destroyed, sub, &QObject::deleteLater);
+        } else if (!Mdi && HostControl) {
+            if (auto* dock = qobject_cast<QDockWidget*>(HostControl.data())) {
+                dock->setWidget(form);
+            } else {
+                QLayout* layout = HostControl->layout();
+                if (!layout) {
+                    layout = new QVBoxLayout(HostControl);
+                    layout->setContentsMargins(0, 0, 0, 0);
+                }
+                form->setParent(HostControl, Qt::Widget);
+                layout->addWidget(form);
+            }
+        } else {
+            form->setWindowFlags(Qt::Window | kChildFlags);
+            form->resize(size);
+        }
+        TranslateForm(form);
+    }
+    QWidget* frame = SubWindowOf(form) ? static_cast<QWidget*>(SubWindowOf(form)) : form;
+    frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    frame->show();
+    form->show();
+    return form;
+}
+
+void TFormFactory::BringToFront(QWidget* form) {
+    if (QMdiSubWindow* sub = SubWindowOf(form)) {
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    form->raise();
+    form->activateWindow();
+}
+
+QWidget* TFormFactory::ShowChildForm(const QString& FormClass) {
+    QWidget* form = ShowForm(FormClass, MdiMode);
+    if (!form) return nullptr;
+    if (!(!MdiMode && HostControl)) BringToFront(form);
+    LastShownForm = form;
+    return form;
+}
+
+void TFormFactory::CentreOnMainWindow(QWidget* dialog) const {
+    const QMdiArea* area = ChildArea();
+    const QWidget* main = area ? area->window() : nullptr;
+    if (main) dialog->move(main->frameGeometry().center() - dialog->rect().center());
+}
+
+QWidget* TFormFactory::CreateDialog(const QString& FormClass) {
+    QWidget* form = FindForm(FormClass);
+    if (form) return form;
+    form = CreateForm(FormClass);
+    if (!form) return nullptr;
+    form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), true));
+    form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    CentreOnMainWindow(form);
+    TranslateForm(form);
+    return form;
+}
+
+QWidget* TFormFactory::FindOrCreateHidden(const QString& FormClass) {
+    QWidget* form = FindForm(FormClass);
+    if (form) return form;
+    form = CreateForm(FormClass);
+    if (form) form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), false));
+    return form;
+}
+
+bool TFormFactory::IsContactList(QWidget* Form) { return dynamic_cast<IContactList*>(Form) != nullptr; }
+
+void TFormFactory::ShowAbout() {
+    QPointer<TFmAbout> about = CreateDialog<TFmAbout>();
+    if (!about) return;
+    about->exec();
+    delete about.data();
+}
+
+void TFormFactory::ShowHelpPage(const QString& Page) {
+    const QString path = HelpPagePath(QCoreApplication::applicationDirPath(), Page);
+    if (path.isEmpty() || !OpenDocument_) return;
+    OpenDocument_(path);
+}
+
+// ---- Operations whose windows join the program with their own units.
+
+TFmNav* TFormFactory::ShowPeopleList(qint64) { NotAvailable("ShowPeopleList"); return nullptr; }
+TFmNavCompany* TFormFactory::ShowCompaniesList(qint64) { NotAvailable("ShowCompaniesList"); return nullptr; }
+TFmNav* TFormFactory::ShowPeopleListByInitial(const QString&) { NotAvailable("ShowPeopleListByInitial"); return nullptr; }
+TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString&) {
+    NotAvailable("ShowCompaniesListByInitial");
+    return nullptr;
+}
+TFmInitial* TFormFactory::CreatePeopleInitials() { NotAvailable("CreatePeopleInitials"); return nullptr; }
+TFmInitialCompany* TFormFactory::CreateCompaniesInitials() { NotAvailable("CreateCompaniesInitials"); return nullptr; }
+TFmPeople* TFormFactory::ShowPerson(qint64) { NotAvailable("ShowPerson"); return nullptr; }
+TFmCompany* TFormFactory::ShowCompany(qint64) { NotAvailable("ShowCompany"); return nullptr; }
+TFmPredefined* TFormFactory::ShowPredefinedSections() { NotAvailable("ShowPredefinedSections"); return nullptr; }
+bool TFormFactory::AddPeopleInitial(const QString&) { NotAvailable("AddPeopleInitial"); return false; }
+void TFormFactory::AddCompaniesInitial(const QString&) { NotAvailable("AddCompaniesInitial"); }
+void TFormFactory::RefreshPeopleCategories() { NotAvailable("RefreshPeopleCategories"); }
+void TFormFactory::RefreshCompaniesCategories() { NotAvailable("RefreshCompaniesCategories"); }
+void TFormFactory::RestorePeopleCategory() { NotAvailable("RestorePeopleCategory"); }
+void TFormFactory::RestoreCompaniesCategory() { NotAvailable("RestoreCompaniesCategory"); }
+void TFormFactory::UpdatePeopleListItem(const QString&, bool, qint64) { NotAvailable("UpdatePeopleListItem"); }
+void TFormFactory::UpdateCompaniesListItem(const QString&, bool, qint64) { NotAvailable("UpdateCompaniesListItem"); }
+void TFormFactory::RefreshPeopleList() { NotAvailable("RefreshPeopleList"); }
+void TFormFactory::RefreshCompaniesList() { NotAvailable("RefreshCompaniesList"); }
+void TFormFactory::ChooseLayoutName(const QStringList&, bool, QString&) { NotAvailable("ChooseLayoutName"); }
+bool TFormFactory::ShowOptions() { NotAvailable("ShowOptions"); return false; }
+void TFormFactory::ShowSearch() { NotAvailable("ShowSearch"); }
+void TFormFactory::ShowCsvImport(bool) { NotAvailable("ShowCsvImport"); }
+int TFormFactory::EditPeopleCategories() { NotAvailable("EditPeopleCategories"); return mrCancel; }
+int TFormFactory::EditCompaniesCategories() { NotAvailable("EditCompaniesCategories"); return mrCancel; }
+TFmCategoryNavPeople* TFormFactory::ShowPeopleCategories() { NotAvailable("ShowPeopleCategories"); return nullptr; }
+TFmCategoryNavCompany* TFormFactory::ShowCompaniesCategories() {
+    NotAvailable("ShowCompaniesCategories");
+    return nullptr;
+}
+void TFormFactory::DefineContactCategories(bool, QString&, qint64) { NotAvailable("DefineContactCategories"); }
+void TFormFactory::DefineCategoriesOfContacts(const QStringList&, bool) { NotAvailable("DefineCategoriesOfContacts"); }
+bool TFormFactory::PickCategories(QStringList&, QStringList&, bool) { NotAvailable("PickCategories"); return false; }
+bool TFormFactory::EditPredefinedField(QString&, QString&, QString&, bool&, bool&) {
+    NotAvailable("EditPredefinedField");
+    return false;
+}
+void TFormFactory::ShowPredefinedFields() { NotAvailable("ShowPredefinedFields"); }
+bool TFormFactory::EditCsvTemplateSections(_xmlNode*) { NotAvailable("EditCsvTemplateSections"); return false; }
+bool TFormFactory::EditExportTemplateSections(_xmlNode*) { NotAvailable("EditExportTemplateSections"); return false; }
+bool TFormFactory::EditPrintTemplateSections(_xmlNode*) { NotAvailable("EditPrintTemplateSections"); return false; }
+void TFormFactory::RefreshPeopleInitials() { NotAvailable("RefreshPeopleInitials"); }
+void TFormFactory::RefreshCompaniesInitials() { NotAvailable("RefreshCompaniesInitials"); }
+std::optional<QStringList> TFormFactory::GetSelectedPeopleIds() { NotAvailable("GetSelectedPeopleIds"); return {}; }
+std::optional<QStringList> TFormFactory::GetSelectedCompaniesIds() {
+    NotAvailable("GetSelectedCompaniesIds");
+    return {};
+}
+void TFormFactory::ShowCsvImportWithTemplate(const QString&, const QString&, bool) {
+    NotAvailable("ShowCsvImportWithTemplate");
+}
+TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList&) {
+    NotAvailable("ShowPeopleListByCategories");
+    return nullptr;
+}
+TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList&) {
+    NotAvailable("ShowCompaniesListByCategories");
+    return nullptr;
+}
+bool TFormFactory::EditWideText(const QString&, QString&, int) { NotAvailable("EditWideText"); return false; }
+void TFormFactory::ShowImages(const QStringList&) { NotAvailable("ShowImages"); }
+void TFormFactory::ShowContactPhotos(qint64) { NotAvailable("ShowContactPhotos"); }
+int TFormFactory::EmailLauncherAddTo(const QString&) { NotAvailable("EmailLauncherAddTo"); return -1; }
+int TFormFactory::EmailLauncherAddCc(const QString&) { NotAvailable("EmailLauncherAddCc"); return -1; }
+int TFormFactory::EmailLauncherAddBcc(const QString&) { NotAvailable("EmailLauncherAddBcc"); return -1; }
+void TFormFactory::ShowQuickViewHtml(const QByteArray&) { NotAvailable("ShowQuickViewHtml"); }
+void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
+QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
+QObject* TFormFactory::ShowFloatingQuickViewOfNode(_xmlNode*, int, int) {
+    NotAvailable("ShowFloatingQuickViewOfNode");
+    return nullptr;
+}
+// Without the question, an import stops rather than guess.
+int TFormFactory::ShowImportOptions() { NotAvailable("ShowImportOptions"); return mrCancel; }
+bool TFormFactory::SearchContactsByDate(const QString&, const QDate&, const QDate&) {
+    NotAvailable("SearchContactsByDate");
+    return false;
+}
+void TFormFactory::ShowBirthdaySearch() { NotAvailable("ShowBirthdaySearch"); }
+bool TFormFactory::EditBasicMapping(QString&, QString&, QString&, QString&, QString&, QString&) {
+    NotAvailable("EditBasicMapping");
+    return false;
+}
+void TFormFactory::ShowOneLineAddress() { NotAvailable("ShowOneLineAddress"); }
+void TFormFactory::ShowQuickSearch(int) { NotAvailable("ShowQuickSearch"); }
+void TFormFactory::GetContactHtml(QString&, qint64) { NotAvailable("GetContactHtml"); }
+// A relationship left as it was reads "-1", which every writer takes as no change.
+void TFormFactory::EditRelationship(const QString&, const QString&, QString& Relationship, const QString&) {
+    NotAvailable("EditRelationship");
+    Relationship = QStringLiteral("-1");
+}
+void TFormFactory::ShowPeopleListWithoutCategory() { NotAvailable("ShowPeopleListWithoutCategory"); }
+void TFormFactory::ShowCompaniesListWithoutCategory() { NotAvailable("ShowCompaniesListWithoutCategory"); }
+bool TFormFactory::EditPhoneNumber(QString&, QString&) { NotAvailable("EditPhoneNumber"); return false; }
+int TFormFactory::SearchBirthdaysByPeriod(const QString&) { NotAvailable("SearchBirthdaysByPeriod"); return 0; }
+int TFormFactory::SearchBirthdaysBetween(int, int, int, int) { NotAvailable("SearchBirthdaysBetween"); return 0; }
+void TFormFactory::ShowImport() { NotAvailable("ShowImport"); }
+void TFormFactory::SelectPredefinedLabels(QString& Labels) { NotAvailable("SelectPredefinedLabels"); Labels.clear(); }
+void TFormFactory::EditPredefinedLabels() { NotAvailable("EditPredefinedLabels"); }
+bool TFormFactory::ChooseXmlExportOptions(TXmlExportOptions&) { NotAvailable("ChooseXmlExportOptions"); return false; }
+void TFormFactory::ShowBatchProcessing() { NotAvailable("ShowBatchProcessing"); }
+bool TFormFactory::ChoosePeriod(QDate&, QDate&) { NotAvailable("ChoosePeriod"); return false; }
+void TFormFactory::ShowSyncTest() { NotAvailable("ShowSyncTest"); }
+bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64) {
+    NotAvailable("ChooseMailing");
+    Mailing.clear();
+    OrgId = 0;
+    return false;
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The form factory: every window that one part of the program opens for
+// another is made, found and shown here, at most one per window class.
+// Window classes join by registering a creator:
+//   factory.RegisterForm<TFmNav>();
+//   factory.SetMdiArea(main.MdiArea());  factory.SetMdiChildMode(true);
+// Operations whose window class is not registered do nothing and answer
+// nullptr, false, 0 or an empty value.
+
+#include "IntfFormFactory.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <QMdiArea>
+class QMdiSubWindow;
+
+// Translates the window's own texts (title, labels, buttons, actions, menus,
+// tool tips) through the catalogue.
+void TranslateForm(QWidget* form);
+
+// The designed size of a window on a screen of ppi pixels per inch; dialogs
+// scale by ppi - 5, and nothing changes at 96.
+QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog);
+
+// The file a help page opens: program folder + "Help/" + page. Empty when the
+// page would lead out of the help folder.
+QString HelpPagePath(const QString& programDir, const QString& page);
+
+class TFormFactory : public QObject, public IFormFactory {
+    Q_OBJECT
+public:
+    using TFormCreator = std::function<QWidget*()>;
+
+    explicit TFormFactory(QObject* parent = nullptr);
+    ~TFormFactory() override;
+
+    void RegisterForm(const QString& FormClass, TFormCreator Creator);
+    template <class T>
+    void RegisterForm() {
+        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T(); });
+    }
+    // The frame whose MDI area holds the child windows; without one, the
+    // factory looks for the main window's central MDI area.
+    void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
+    // Opens a local file with the desktop's default program (help pages).
+    void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
+
+    // The shared creation rules; each looks for the existing window first and
+    // answers nullptr when the class is not registered.
+    QWidget* ShowForm(const QString& FormClass, bool Mdi);
+    QWidget* ShowChildForm(const QString& FormClass);
+    QWidget* CreateDialog(const QString& FormClass);
+    QWidget* FindOrCreateHidden(const QString& FormClass);
+    template <class T>
+    T* ShowChildForm() {
+        return qobject_cast<T*>(ShowChildForm(QString::fromLatin1(T::staticMetaObject.className())));
+    }
+    template <class T>
+    T* CreateDialog() {
+        return qobject_cast<T*>(CreateDialog(QString::fromLatin1(T::staticMetaObject.className())));
+    }
+    // Whether the window was put into the host control rather than shown on its own.
+    bool IsDocked(const QWidget* form) const;
+    QMdiArea* ChildArea() const;
+
+    using IFormFactory::FindForm;
+    QWidget* FindForm(const QString& FormClass) override;
+    void SetMdiChildMode(bool Value) override { MdiMode = Value; }
+    void SetHostControl(QWidget* Control) override { HostControl = Control; }
+    TFmNav* ShowPeopleList(qint64 CategoryId) override;
+    TFmNavCompany* ShowCompaniesList(qint64 CategoryId) override;
+    TFmNav* ShowPeopleListByInitial(const QString& Initial) override;
+    TFmNavCompany* ShowCompaniesListByInitial(const QString& Initial) override;
+    TFmInitial* CreatePeopleInitials() override;
+    TFmInitialCompany* CreateCompaniesInitials() override;
+    TFmPeople* ShowPerson(qint64 Id) override;
+    TFmCompany* ShowCompany(qint64 Id) override;
+    void Reserved() override {}
+    TFmPredefined* ShowPredefinedSections() override;
+    bool AddPeopleInitial(const QString& Initial) override;
+    void AddCompaniesInitial(const QString& Initial) override;
+    void RefreshPeopleCategories() override;
+    void RefreshCompaniesCategories() override;
+    void RestorePeopleCategory() override;
+    void RestoreCompaniesCategory() override;
+    void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) override;
+    void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) override;
+    void RefreshPeopleList() override;
+    void RefreshCompaniesList() override;
+    QWidget* GetLastShownForm() override { return LastShownForm; }
+    void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
+    void SetOnFieldActionChanged(TFieldActionEvent Handler) override { OnFieldActionChanged = std::move(Handler); }
+    void SetOnActionPluginMenu(TActionPluginMenuEvent Handler) override { OnActionPluginMenu = std::move(Handler); }
+    void SetOnDoAction(TDoActionEvent Handler) override { OnDoAction = std::move(Handler); }
+    void SetOnMapAction(TMapActionEvent Handler) override { OnMapAction = std::move(Handler); }
+    bool ShowOptions() override;
+    void ShowSearch() override;
+    void ShowCsvImport(bool CreateCategories) override;
+    int EditPeopleCategories() override;
+    int EditCompaniesCategories() override;
+    TFmCategoryNavPeople* ShowPeopleCategories() override;
+    TFmCategoryNavCompany* ShowCompaniesCategories() override;
+    void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) override;
+    void DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) override;
+    bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
+    void ShowAbout() override;
+    bool EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction, bool& AutoComplete,
+                             bool& MultiLine) override;
+    void ShowPredefinedFields() override;
+    bool EditCsvTemplateSections(_xmlNode* SectionsNode) override;
+    bool EditExportTemplateSections(_xmlNode* SectionsNode) override;
+    bool EditPrintTemplateSections(_xmlNode* SectionsNode) override;
+    void RefreshPeopleInitials() override;
+    void RefreshCompaniesInitials() override;
+    std::optional<QStringList> GetSelectedPeopleIds() override;
+    std::optional<QStringList> GetSelectedCompaniesIds() override;
+    void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile, bool CreateCategories) override;
+    TFmNav* ShowPeopleListByCategories(const QStringList& CategoryIds) override;
+    TFmNavCompany* ShowCompaniesListByCategories(const QStringList& CategoryIds) override;
+    bool EditWideText(const QString& Caption, QString& Text, int CaretPosition) override;
+    void ShowImages(const QStringList& Files) override;
+    void ShowContactPhotos(qint64 Id) override;
+    int EmailLauncherAddTo(const QString& Address) override;
+    int EmailLauncherAddCc(const QString& Address) override;
+    int EmailLauncherAddBcc(const QString& Address) override;
+    void ShowQuickViewHtml(const QByteArray& Html) override;
+    void QuickViewContact(qint64 Id) override;
+    QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) override;
+    QObject* ShowFloatingQuickViewOfNode(_xmlNode* ContactNode, int Left, int Top) override;
+    int ShowImportOptions() override;
+    bool SearchContactsByDate(const QString& FieldName, const QDate& DateFrom, const QDate& DateTo) override;
+    void ShowBirthdaySearch() override;
+    bool EditBasicMapping(QString& Column1, QString& Column2, QString& Column3, QString& Column4, QString& Column5,
+                          QString& Column6) override;
+    void ShowOneLineAddress() override;
+    bool IsImageViewerOpen() override { return FindForm(QStringLiteral("TFmImage")) != nullptr; }
+    bool IsQuickViewOpen() override { return FindForm(QStringLiteral("TFmQuickView")) != nullptr; }
+    qint64 GetQuickViewContactId() override { return QuickViewContactId; }
+    void ShowQuickSearch(int Mode) override;
+    void GetContactHtml(QString& Html, qint64 Id) override;
+    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                          const QString& Initial) override;
+    void ShowPeopleListWithoutCategory() override;
+    void ShowCompaniesListWithoutCategory() override;
+    bool IsAvailable() override { return true; }
+    bool IsContactList(QWidget* Form) override;
+    bool EditPhoneNumber(QString& Prefix, QString& Number) override;
+    int SearchBirthdaysByPeriod(const QString& PeriodName) override;
+    int SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) override;
+    QWidget* GetBirthdayForm() override { return BirthdayForm; }
+    void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
+    void ShowImport() override;
+    void SelectPredefinedLabels(QString& Labels) override;
+    void EditPredefinedLabels() override;
+    bool ChooseXmlExportOptions(TXmlExportOptions& Options) override;
+    void ShowBatchProcessing() override;
+    bool ChoosePeriod(QDate& DateFrom, QDate& DateTo) override;
+    void ShowSyncTest() override;
+    void ShowHelpPage(const QString& Page) override;
+    bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) override;
+    bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
+
+private:
+    QWidget* CreateForm(const QString& FormClass);
+    QMdiSubWindow* SubWindowOf(const QWidget* form) const;
+    void BringToFront(QWidget* form);
+    void CentreOnMainWindow(QWidget* dialog) const;
+    // The one answer of an operation whose window class is not built in.
+    void NotAvailable(const char* operation) const;
+
+    bool MdiMode = false;
+    QPointer<QWidget> HostControl;
+    // Stale references once their windows close, so held weakly.
+    QPointer<QWidget> LastShownForm;
+    qint64 QuickViewContactId = 0;
+    QPointer<QWidget> BirthdayForm;
+    TFieldActionEvent OnFieldActionChanged;
+    TDoActionEvent OnDoAction;
+    TMapActionEvent OnMapAction;
+    TActionPluginMenuEvent OnActionPluginMenu;
+
+    QMap<QString, TFormCreator> Creators_;
+    QList<QPointer<QWidget>> Forms_;
+    QPointer<QMdiArea> MdiArea_;
+    std::function<void(const QString&)> OpenDocument_;
+};

@@ -1,0 +1,159 @@
+#pragma once
+// The main window: an MDI frame with the program's menus, the action button
+// and the status bar. Windows it opens come from the form factory; the
+// preferences and the start-up work reach it through TMainWindowSeam.
+//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.show();
+
+#include "IntfFormFactory.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+
+class QMdiArea;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QSystemTrayIcon;
+class QToolButton;
+
+// The station settings and per-database preferences the frame reads.
+// Colours are the windowing system's values (red in the low byte).
+struct TMainSettings {
+    int CommandColor = 0xF0F0F0;
+    int BkColor = 0xC8D0D4;
+    QString Layout = QStringLiteral("People");
+    bool EnableDemo = false;
+    QString CallerName;
+    bool TrayEnabled = false;
+    bool CloseToTray = false;
+    bool ShowHintBar = true;
+    QString PellmarkPath;
+    QString DatabaseAlias;
+    bool SaveLayoutOnExit = false;
+    bool DisableCOM = false;
+    int LevelMask = 1;
+    bool ListBySurname = false;
+    int AnsiCodePage = 0;
+    QString DateDisplayFormat;
+    QString HostName;
+};
+
+// What the frame needs from the settings and the start-up. Unset members do
+// nothing (Settings then gives the defaults above).
+struct TMainWindowSeam {
+    // Loads the per-database preferences of the open database.
+    std::function<void()> LoadSettings;
+    // Stores the per-database preferences into the open database.
+    std::function<void()> SaveSettings;
+    // The current values; read after LoadSettings and whenever a rule needs one.
+    std::function<TMainSettings()> Settings;
+    // Asks a contact editor whether it may be left (saving or asking the user);
+    // true for any other window.
+    std::function<bool(QWidget* form)> CanLeaveEditor;
+    // The start-up work that needs the message loop; runs once, after the first show.
+    std::function<void()> AfterShow;
+};
+
+// "Object: <sender class>-- <class>~<message>", the report of an unhandled failure.
+QString ApplicationExceptionText(const QString& senderClass, const std::exception& e);
+// True when the database text names a server database: a host name is set,
+// or the text before the first ":" is a host (two characters or more, no
+// "/" or "\"). "C:\x.fdb", "/data/a:b.fdb" and "x.fdb" are local.
+bool IsServerDatabaseName(const QString& database, const QString& hostName);
+// The file name with ".ext" added when it has no extension of its own.
+QString WithDefaultExtension(const QString& fileName, const QString& defaultExt);
+// The caption: the application title, then "  : " and the alias when one is set.
+QString MainCaption(const QString& title, const QString& alias);
+// A preference colour (red in the low byte) as a Qt colour; invalid for system colours.
+QColor ColorFromPreference(int color);
+// The menu bar's colour: each of the three colour bytes masked with F3.
+int MenuBarColor(int commandColor);
+
+class TFmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFmMain(TMainWindowSeam seam = {}, QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    void SetFormFactory(IFormFactory* factory);
+    IFormFactory* FormFactory() const { return FormFactory_; }
+    void SetMdiMode(bool value);
+    void SetCurrentName(const QString& name) { CurrentName = name; }
+    QMdiArea* MdiArea() const { return MdiArea_; }
+
+    // The handler of failures that reach the event loop.
+    void ApplicationException(QObject* sender, const std::exception& e);
+    // Runs fn and hands a failure to ApplicationException.
+    void RunGuarded(QObject* sender, const std::function<void()>& fn);
+
+    bool SaveProfilesAndDisconnect();
+
+    // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
+    QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName);
+    QString ChooseOpenFile(const QString& DefaultExt, const QString& Filter, const QString& InitialDir);
+    QString ChooseOpenFileHere(const QString& DefaultExt, const QString& Filter);
+    void CloseOtherForms();
+    bool CanLeaveAllEditors();
+    bool GbakExists();
+    bool IsServerDatabase();
+    int MenuBarTextWidth();
+    bool UpgradeDatabase() { return true; }
+
+    // Layout profiles: no stored layout is applied by this frame yet.
+    bool LoadLayout(const QString& Name);
+    void FillLayoutsMenu();
+
+    // Handlers the factory gives to editors and the quick view.
+    void FieldActionChanged(const QString& ActionName, const QString& Value);
+    void DoAction(const QString& ActionName, const QString& Value);
+
+    void SetShowInProgress(bool value) { ShowInProgress = value; }
+    bool IsShowInProgress() const { return ShowInProgress; }
+
+    QString CurrentName;
+    QString CurrentActionValue;
+    bool IsLiveData = true;
+
+public slots:
+    // The deferred start-up step posted by the first show.
+    void WmAfterShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    QAction* Action(const char* name) const;
+    void UpdateActionStates();
+    void FormShow();
+    TMainSettings Settings() const;
+    void ApplyColours(const TMainSettings& settings);
+    void ApplyVisibility(const TMainSettings& settings);
+    void ConnectCommands();
+    void HelpExecute();
+    void OptionsExecute();
+    void NavExecute(bool companies);
+    void ShowFromTray();
+
+    TMainWindowSeam Seam;
+    IFormFactory* FormFactory_ = nullptr;
+    bool MdiMode = true;
+    bool ShowInProgress = false;
+    bool AfterShowDone = false;
+    bool FirstShowDone = false;
+    QStringList XsltFiles;
+
+    QWidget* CommandBar = nullptr;
+    QMenuBar* ActionMainMenuBar1 = nullptr;
+    QToolButton* BnAction = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMdiArea* MdiArea_ = nullptr;
+    QSystemTrayIcon* JvTrayIcon1 = nullptr;
+    QMenu* LayoutsMenu = nullptr;
+};
