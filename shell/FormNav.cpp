@@ -462,28 +462,27 @@ void TFmNav::Fill(std::unique_ptr<TReadQuery> Query) {
     LstPeople->Items()->SetRows(std::move(rows));
 }
 
-void TFmNav::ListByCategory(qint64 CategoryId) {
+void TFmNav::ListFrom(const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& Source) {
     TBusyCursor busy;
-    if (CategoryId != -2 && GDm) Fill(GDm->QueryContactsInCategory(IsCompany(), CategoryId));
+    if (GDm && Source) Fill(Source(*GDm));
     UpdateCaptionCount(true);
+}
+
+void TFmNav::ListByCategory(qint64 CategoryId) {
+    if (CategoryId == -2) ListFrom(nullptr);
+    else ListFrom([&](TGDm& dm) { return dm.QueryContactsInCategory(IsCompany(), CategoryId); });
 }
 
 void TFmNav::ListByInitial(const QString& Initial) {
-    TBusyCursor busy;
-    if (GDm) Fill(GDm->QueryContactsByInitial(Initial, IsCompany()));
-    UpdateCaptionCount(true);
+    ListFrom([&](TGDm& dm) { return dm.QueryContactsByInitial(Initial, IsCompany()); });
 }
 
 void TFmNav::ListByCategoryIds(const QStringList& Ids) {
-    TBusyCursor busy;
-    if (GDm) Fill(GDm->QueryContactsInCategories(Ids, IsCompany()));
-    UpdateCaptionCount(true);
+    ListFrom([&](TGDm& dm) { return dm.QueryContactsInCategories(Ids, IsCompany()); });
 }
 
 void TFmNav::ListWithoutCategory() {
-    TBusyCursor busy;
-    if (GDm) Fill(GDm->QueryUncategorizedContacts(IsCompany()));
-    UpdateCaptionCount(true);
+    ListFrom([&](TGDm& dm) { return dm.QueryUncategorizedContacts(IsCompany()); });
 }
 
 void TFmNav::UpdateCaptionCount(bool ClearSearch) {

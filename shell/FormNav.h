@@ -14,11 +14,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class IFormFactory;
 class TFormFactory;
 class TDropDownAgent;
+class TGDm;
 class TReadQuery;
 class QAction;
 class QLineEdit;
@@ -153,6 +155,8 @@ protected:
 private:
     void Build();
     void Fill(std::unique_ptr<TReadQuery> Query);
+    // Every refill: the source's rows (none: the items stay), then the count.
+    void ListFrom(const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& Source);
     void SearchEditChange(const QString& Text);
     void SearchEditEnter();
     void DeleteWithConfirmation();

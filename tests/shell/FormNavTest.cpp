@@ -5,6 +5,7 @@
 #include "FormNav.h"
 #include "GlobalVar.h"
 #include "ScriptedPrompter.h"
+#include "ListFormsFixture.h"
 #include "TestDatabase.h"
 
 #include <QAction>
@@ -36,12 +37,6 @@ public:
     }
 };
 
-QStringList Texts(TFmNav* list) {
-    QStringList texts;
-    for (const TContactListRow& row : list->LstPeople->Items()->Rows()) texts << row.Text;
-    return texts;
-}
-
 void Select(TFmNav* list, const QList<int>& rows) {
     list->LstPeople->ClearSelection();
     for (int row : rows)
@@ -55,27 +50,11 @@ void SetCurrent(TFmNav* list, int row) {
 
 } // namespace
 
-class FormNavTest : public FixtureBookTest {
+class FormNavTest : public ListFormsTest<TRecordingFactory> {
 protected:
-    void SetUp() override {
-        FixtureBookTest::SetUp();
-        GDm = gdm.get();
-        settings = std::make_unique<TStationSettings>();
-        StationSettings = settings.get();
-        RegisterListForms(factory);
-    }
-    void TearDown() override {
-        StationSettings = nullptr;
-        settings.reset();
-        GDm = nullptr;
-        FixtureBookTest::TearDown();
-    }
-
     TFmNav* People() { return factory.ShowPeopleList(0); }
     TFmNavCompany* Companies() { return factory.ShowCompaniesList(0); }
 
-    std::unique_ptr<TStationSettings> settings;
-    TRecordingFactory factory;
     TScriptedPrompter prompter;
 };
 

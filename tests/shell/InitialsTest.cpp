@@ -6,6 +6,7 @@
 #include "FormNav.h"
 #include "GlobalVar.h"
 #include "InitialGrid.h"
+#include "ListFormsFixture.h"
 #include "TestDatabase.h"
 
 #include <QHeaderView>
@@ -24,12 +25,6 @@ QStringList Cells(const TCustomInitialGrid& grid) {
 
 void ClickCell(TCustomInitialGrid* grid, int row, int column) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, column)).center());
-}
-
-QStringList Texts(TFmNav* list) {
-    QStringList texts;
-    for (const TContactListRow& row : list->LstPeople->Items()->Rows()) texts << row.Text;
-    return texts;
 }
 
 } // namespace
@@ -104,24 +99,7 @@ TEST(DropDownAgent, OpensUnderTheAnchorAndStaysOnItsScreen) {
         EXPECT_EQ(TDropDownAgent::DropDownPosition(c.anchor, QSize(149, 196), c.screen), c.expected) << c.name;
 }
 
-class InitialsTest : public FixtureBookTest {
-protected:
-    void SetUp() override {
-        FixtureBookTest::SetUp();
-        GDm = gdm.get();
-        settings = std::make_unique<TStationSettings>();
-        StationSettings = settings.get();
-        RegisterListForms(factory);
-    }
-    void TearDown() override {
-        StationSettings = nullptr;
-        settings.reset();
-        GDm = nullptr;
-        FixtureBookTest::TearDown();
-    }
-    std::unique_ptr<TStationSettings> settings;
-    TFormFactory factory;
-};
+using InitialsTest = ListFormsTest<TFormFactory>;
 
 TEST_F(InitialsTest, WindowsShowTheInitialsOfTheVisibleContactsOfTheirKind) {
     TFmInitial* people = factory.CreatePeopleInitials();
