@@ -13,13 +13,7 @@ void TXmlPredefinedLabels::NewDocument() {
 void TXmlPredefinedLabels::AddGroup(const QString& name, const QString& text) {
     if (!root_) NewDocument();
     current_ = root_.AppendElement(kGroup).SetAttribute(QStringLiteral("Name"), name);
-    // A parser turns a carriage return inside CDATA into a line feed; one
-    // written as a character reference between the sections survives.
-    const QStringList parts = text.split(u'\r');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0) current_.AppendText(QStringLiteral("\r"));
-        if (!parts[i].isEmpty() || parts.size() == 1) current_.AppendCData(parts[i]);
-    }
+    current_.AppendCDataText(text);
 }
 
 void TXmlPredefinedLabels::LoadFromXml(const QString& xml) {

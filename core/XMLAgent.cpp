@@ -225,7 +225,7 @@ void TXmlDomCreator::AddSettings() {
     for (rows->First(); !rows->Eof(); rows->Next())
         layouts.AppendElement(QStringLiteral("Layout"))
             .SetAttribute(QStringLiteral("Name"), Text(*rows, "Name"))
-            .AppendCData(Text(*rows, "Profile"));
+            .AppendCDataText(Text(*rows, "Profile"));
 }
 
 void TXmlDomCreator::AddMyself() {
