@@ -28,6 +28,7 @@ QString PhotoPath(const QString& value) {
     if (IsFileName(value)) return value;
     if (!StationSettings) return QString();
     const QString folder = QDir::cleanPath(StationSettings->GetFilesFolder());
+    if (folder.isEmpty()) return QString();
     const QString inFolder = QDir::cleanPath(folder + u'/' + value);
     // A name that climbs out of the folder names no linked file.
     if (!inFolder.startsWith(folder + u'/')) return QString();

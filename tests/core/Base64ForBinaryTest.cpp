@@ -1,15 +1,19 @@
 #include "Base64ForBinary.h"
 #include "Exceptions.h"
 #include "Registry.h"
+#include "TestDatabase.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
+
+QByteArray ReadTestFile(const QString& name) {
+    QFile file(TestDataPath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class Base64ForBinaryTest : public ::testing::Test {
 protected:
@@ -18,15 +22,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return file.fileName();
-    }
-    static QByteArray Png() {
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
     }
     QTemporaryDir dir;
 };
@@ -72,7 +67,8 @@ TEST_F(Base64ForBinaryTest, DecodesIntoNewFilesOnly) {
 }
 
 TEST_F(Base64ForBinaryTest, OnlyRegularImageFilesUnderTheCapAreEmbeddable) {
-    const QByteArray png = Png();
+    const QByteArray png = ReadTestFile("photo.png");
+    ASSERT_FALSE(png.isEmpty());
     const QString image = Write("face.png", png);
     EXPECT_EQ(TBase64ForBinary::ReadEmbeddableFile(image, png.size()), png);
     EXPECT_EQ(TBase64ForBinary::ReadEmbeddableFile(image, png.size() - 1), std::nullopt);

@@ -3,8 +3,6 @@
 #include "TestDatabase.h"
 #include "XMLAgent.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 
 namespace {
@@ -13,16 +11,6 @@ QStringList ChildNames(const TXmlNode& node) {
     QStringList names;
     for (const TXmlNode& child : node.Children()) names << child.Name();
     return names;
-}
-
-QByteArray Png() {
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class ContactXmlWriterTest : public FixtureBookTest {
@@ -162,7 +150,9 @@ TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
 TEST_F(ContactXmlWriterTest, ImageFieldsEmbedOnlyRegularImageFiles) {
     UseStationSettings();
     QTemporaryDir outside;
-    const QByteArray png = Png();
+    QFile pngFile(TestDataPath("photo.png"));
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray png = pngFile.readAll();
     auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
