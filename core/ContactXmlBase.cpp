@@ -10,6 +10,7 @@ QString TContactXMLBase::CreateDateText(const QDateTime& time) {
 
 void TContactXMLBase::InitDocument() {
     document_ = std::make_shared<TXmlDocument>();
+    ContactsNode = TXmlNode();
     TXmlNode root = document_->SetDocumentElement(document_->CreateElement(QStringLiteral("Velmora")));
     root.AppendElement(QStringLiteral("Version_Info"))
         .SetAttribute(QStringLiteral("MajorVersion"), QStringLiteral("1"))

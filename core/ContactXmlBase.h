@@ -27,6 +27,10 @@ public:
     // The header's creation stamp of a time: UTC, "yyyyMMdd'T'hhmmss'Z'".
     static QString CreateDateText(const QDateTime& time);
 
+    // The element that receives Contact elements: the Contacts (or Myself)
+    // element its owner last added; null after InitDocument.
+    TXmlNode ContactsNode;
+
 protected:
     std::shared_ptr<TXmlDocument> document_;
 };

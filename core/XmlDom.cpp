@@ -204,6 +204,14 @@ TXmlNode TXmlNode::AppendCData(const QString& text) {
     return TXmlNode(xmlAddChild(node_, child));
 }
 
+void TXmlNode::AppendCDataText(const QString& text) {
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0) AppendText(QStringLiteral("\r"));   // serialised as &#13;
+        if (!parts[i].isEmpty() || parts.size() == 1) AppendCData(parts[i]);
+    }
+}
+
 TXmlNode TXmlNode::AppendChild(TXmlNode child) {
     if (!node_ || !child.node_) return {};
     if (child.node_->doc != node_->doc) return AppendCopy(child);

@@ -59,6 +59,10 @@ public:
     TXmlNode AppendElement(const QString& name);
     TXmlNode AppendText(const QString& text);
     TXmlNode AppendCData(const QString& text);
+    // Text in CDATA sections that a parser gives back unchanged: carriage
+    // returns, which parsers turn into line feeds inside CDATA, go between
+    // the sections as character references. Read back with Text().
+    void AppendCDataText(const QString& text);
     // Appends a node of the same document (moving it there when it has a parent).
     TXmlNode AppendChild(TXmlNode child);
     // A deep copy of other (from any document) appended as the last child.
