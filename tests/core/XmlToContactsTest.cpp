@@ -327,6 +327,26 @@ TEST_F(XmlReaderTest, ASecondImportWhileOneRunsIsRefused) {
     EXPECT_EQ(IdOf("Inner"), -1);
 }
 
+TEST_F(XmlReaderTest, LinksFindContactsByNameAndMailingNeedsAKnownCompany) {
+    Reader(Wrap(R"(
+<Contact Name="Linker" IsCompany="0">
+  <Contacts><Contact Name="Ann Lee" Relat="friend" GivenName="" Surname="" MidName="" ID="99"/>
+            <Contact Name="Nobody Here" Relat="ghost" ID="2"/></Contacts>
+  <MailMerge><org>No Such Co</org><Section>Home</Section></MailMerge>
+</Contact>
+<Contact Name="Empty mailing" IsCompany="0"><MailMerge/></Contact>)"));
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    const qint64 linker = IdOf("Linker");
+    gdm->OpenRead("select Other, Relationship from ContactsRelationships where ContactId=?", {linker});
+    ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Other").AsLargeInt(), Ann);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Relationship").AsString(), "friend");
+    // An unknown company changes nothing; without org the empty section is taken.
+    const QString mailing = "select coalesce(Mailing, '<null>') || '|' || MailingIsOrg from People where Id=?";
+    EXPECT_EQ(Scalar(*gdm, mailing, {linker}), "<null>|0");
+    EXPECT_EQ(Scalar(*gdm, mailing, {IdOf("Empty mailing")}), "|0");
+}
+
 // ---- Settings
 
 const char* const kSettings = R"(<Settings>
