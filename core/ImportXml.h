@@ -1,0 +1,25 @@
+#pragma once
+// Reads a contacts XML file into the address book the way the import window
+// and the start-up's migration switch both do: asks whether to take the
+// file's settings, imports the contacts and reports a failure as an error box.
+//
+//   TXmlImportResult result;
+//   if (ImportXmlFile(path, *GDm, factory, result)) offerCategories(result.PeopleIds);
+
+#include <QStringList>
+
+#include <functional>
+
+class ICoreFormFactory;
+class TGDm;
+
+struct TXmlImportResult {
+    int Added = 0;
+    QStringList PeopleIds;    // persons added or updated, in file order
+    QStringList CompanyIds;
+};
+
+// Nothing happens for an empty name. False when the import failed (the
+// failure was shown); contacts committed before it stay.
+bool ImportXmlFile(const QString& FileName, TGDm& DataModule, ICoreFormFactory* FormFactory,
+                   TXmlImportResult& Result, const std::function<void()>& Pump = {});
