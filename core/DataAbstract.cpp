@@ -3,22 +3,17 @@
 #include "DatabaseErrors.h"
 
 #include <QAtomicInt>
-#include <QRegularExpression>
 #include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <ibase.h>
 
 QVariant SqlNull(QMetaType::Type type) { return QVariant::fromValue(TSqlNull{int(type)}); }
 
-namespace {
-// The driver binds a null QString as NULL; we bind NULL only when asked to.
-QVariant BindForm(const QVariant& v) {
-    if (v.userType() == qMetaTypeId<TSqlNull>()) return QVariant(QMetaType(v.value<TSqlNull>().type));
-    if (v.typeId() == QMetaType::QString && v.toString().isNull()) return QVariant(QString(QLatin1String("")));
-    return v;
-}
-} // namespace
 
 // ---- TField
 
@@ -99,6 +94,101 @@ QAtomicInt connectionCounter;
 QVariant Decode(const QVariant& v) {
     if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
     return v;
+}
+
+// A CHAR(n) value: n characters, the rest of its buffer is blanks.
+QString TrimCharPadding(QString text, int length) {
+    while (text.endsWith(u' ') && text.toUcs4().size() > length) text.chop(1);
+    return text;
+}
+
+// Values the driver would send as NULL. It only does so where Firebird
+// describes the parameter as nullable, and puts a zero or empty value in its
+// place elsewhere (the arguments of PSQL functions), so these are written as
+// the NULL literal instead.
+bool IsSqlNull(const QVariant& v) {
+    if (v.isNull() || v.userType() == qMetaTypeId<TSqlNull>()) return true;
+    switch (v.typeId()) {
+    case QMetaType::QDate: return !v.toDate().isValid();
+    case QMetaType::QTime: return !v.toTime().isValid();
+    case QMetaType::QDateTime: return !v.toDateTime().isValid();
+    default: return false;
+    }
+}
+
+// The statement as it is sent: NULL values become literals, and a null
+// QString is an empty text, as every text the program writes is (only
+// SqlNull asks for NULL).
+void PrepareParams(const QString& sql, const SqlParams& params, QString& outSql, SqlParams& outParams) {
+    outSql = sql;
+    outParams.clear();
+    const QList<qsizetype> marks = SqlParamMarks(sql);
+    for (qsizetype i = params.size() - 1; i >= 0; --i) {
+        const QVariant& v = params[i];
+        if (IsSqlNull(v) && i < marks.size()) {
+            outSql.replace(marks[i], 1, QStringLiteral("NULL"));
+            continue;
+        }
+        if (v.typeId() == QMetaType::QString && v.toString().isNull()) outParams.prepend(QStringLiteral(""));
+        else outParams.prepend(v);
+    }
+}
+
+isc_stmt_handle StatementHandle(const QSqlQuery& q) {
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    return h.isValid() ? isc_stmt_handle(h.toUInt()) : isc_stmt_handle(0);
+}
+
+// The driver cuts a text longer than the parameter's buffer to fit, so the
+// server never sees it whole and either keeps the cut text or reports a
+// malformed string. A text longer than its buffer is refused here with the
+// server's own truncation error.
+void CheckTextLengths(const QSqlQuery& q, const SqlParams& params) {
+    isc_stmt_handle stmt = StatementHandle(q);
+    if (!stmt || params.isEmpty()) return;
+    std::vector<char> buffer(XSQLDA_LENGTH(params.size()));
+    auto* da = reinterpret_cast<XSQLDA*>(buffer.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(params.size());
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, da)) return;
+    for (int i = 0; i < std::min<int>(da->sqld, std::min<int>(da->sqln, int(params.size()))); ++i) {
+        const XSQLVAR& var = da->sqlvar[i];
+        const int type = var.sqltype & ~1;
+        if (type != SQL_TEXT && type != SQL_VARYING) continue;
+        if (params[i].typeId() != QMetaType::QString) continue;
+        const QString text = params[i].toString();
+        const qsizetype bytes = text.toUtf8().size();
+        if (bytes <= var.sqllen) continue;
+        const bool utf8 = (var.sqlsubtype & 0xFF) == 4;
+        const qsizetype expected = utf8 ? var.sqllen / 4 : var.sqllen;
+        const qsizetype actual = utf8 ? text.toUcs4().size() : bytes;
+        throw EDatabaseError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                            "string right truncation\nexpected length %1, actual %2")
+                                 .arg(expected)
+                                 .arg(actual),
+                             EDatabaseError::Kind::Truncation, -802);
+    }
+}
+
+// Whether the executed statement hands out one row of output values
+// (EXECUTE PROCEDURE, INSERT ... RETURNING). The driver would return that
+// row again on every fetch of a forward-only query.
+bool ReturnsOneRow(const QSqlQuery& q, const QString& sql) {
+    isc_stmt_handle stmt = StatementHandle(q);
+    if (stmt) {
+        const char items[] = {isc_info_sql_stmt_type};
+        char info[16] = {};
+        ISC_STATUS_ARRAY status{};
+        if (!isc_dsql_sql_info(status, &stmt, sizeof items, items, sizeof info, info) &&
+            info[0] == isc_info_sql_stmt_type) {
+            const short len = short(isc_vax_integer(info + 1, 2));
+            const ISC_LONG type = isc_vax_integer(info + 3, len);
+            return type == isc_info_sql_stmt_exec_procedure;
+        }
+    }
+    const QString keyword = SqlFirstKeyword(sql);
+    return keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH");
 }
 } // namespace
 
@@ -190,9 +280,13 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
         if (params.isEmpty()) {
             ok = q.exec(sql);
         } else {
-            ok = q.prepare(sql);
+            QString sentSql;
+            SqlParams values;
+            PrepareParams(sql, params, sentSql, values);
+            ok = q.prepare(sentSql);
             if (ok) {
-                for (int i = 0; i < params.size(); ++i) q.bindValue(i, BindForm(params[i]));
+                CheckTextLengths(q, values);
+                for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
                 ok = q.exec();
             }
         }
@@ -202,15 +296,20 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
             rows->clear();
             const QSqlRecord rec = q.record();
             for (int i = 0; i < rec.count(); ++i) names->append(rec.fieldName(i));
-            if (q.isSelect()) {
-                // An executed procedure has one row of outputs, but the driver
-                // would hand it out again on every fetch.
-                static const QRegularExpression execProc(QStringLiteral("^\\s*EXECUTE\\s+PROCEDURE\\b"),
-                                                         QRegularExpression::CaseInsensitiveOption);
-                const bool oneRow = execProc.match(sql).hasMatch();
+            // A procedure without outputs counts as a select to the driver,
+            // which crashes on fetching from it.
+            if (q.isSelect() && rec.count() > 0) {
+                const bool oneRow = ReturnsOneRow(q, sql);
+                // CHAR values arrive padded to four bytes a character.
+                QVector<int> charLength(rec.count(), -1);
+                for (int i = 0; i < rec.count(); ++i)
+                    if ((rec.field(i).typeID() & ~1) == SQL_TEXT) charLength[i] = rec.field(i).length() / 4;
                 while (q.next()) {
                     QVector<QVariant> row(rec.count());
-                    for (int i = 0; i < rec.count(); ++i) row[i] = Decode(q.value(i));
+                    for (int i = 0; i < rec.count(); ++i) {
+                        row[i] = Decode(q.value(i));
+                        if (charLength[i] >= 0 && !row[i].isNull()) row[i] = TrimCharPadding(row[i].toString(), charLength[i]);
+                    }
                     rows->append(std::move(row));
                     if (oneRow) break;
                 }

@@ -24,8 +24,9 @@ class TDataModAbstract;
 
 using SqlParams = QVariantList;
 
-// A bound value that is SQL NULL of the given type. Any other text binds as
-// text, a null QString too (as ''), so that no caller stores NULL by accident.
+// A bound value that is SQL NULL of the given type. Only this binds NULL:
+// any other text binds as text, a null QString too (as ''), so that no
+// caller stores NULL by accident.
 QVariant SqlNull(QMetaType::Type type = QMetaType::QString);
 struct TSqlNull {
     int type = QMetaType::QString;

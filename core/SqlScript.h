@@ -4,6 +4,7 @@
 // delimiters inside quotes or comments do not count. Nothing is read as a
 // parameter mark.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,4 +15,13 @@ struct TSqlScriptSplit {
     QString finalDelimiter;
 };
 
+// Statements that hold nothing but comments are left out.
 TSqlScriptSplit SplitSqlScript(const QString& script, const QString& delimiter, TDelimiterType type);
+
+// The statement with its comments replaced by blanks; quoted text is kept.
+QString SqlWithoutComments(const QString& sql);
+// The first word of the statement after comments and opening parentheses,
+// upper-cased ("SELECT", "EXECUTE", ...); empty when there is none.
+QString SqlFirstKeyword(const QString& sql);
+// Positions of the "?" parameter marks outside quotes and comments.
+QList<qsizetype> SqlParamMarks(const QString& sql);

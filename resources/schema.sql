@@ -302,16 +302,19 @@ BEGIN
 END^
 
 /* Reads a date written under a display format made of d, dd, M, MM, yy and
-   yyyy with any separators; NULL when the value does not fit the format or
-   names no real day. */
+   yyyy with any separators, MMM and MMMM for English month names and quoted
+   literal text; a two-digit year is 2000-2049 for 00-49 and 1950-1999 for
+   50-99. NULL when the value does not fit the format or names no real day. */
 CREATE FUNCTION fud_pchartodate (fmt VARCHAR(50), val VARCHAR(700)) RETURNS DATE AS
 DECLARE fi INTEGER = 1;
 DECLARE vi INTEGER = 1;
 DECLARE fn INTEGER;
 DECLARE vn INTEGER;
 DECLARE fc CHAR(1);
+DECLARE vc CHAR(1);
 DECLARE runlen INTEGER;
 DECLARE digits VARCHAR(10);
+DECLARE word VARCHAR(20);
 DECLARE maxdigits INTEGER;
 DECLARE y INTEGER;
 DECLARE m INTEGER;
@@ -333,24 +336,54 @@ BEGIN
                 runlen = runlen + 1;
                 fi = fi + 1;
             END
-            IF (fc = 'y' AND runlen > 2) THEN maxdigits = 4;
-            ELSE IF (fc = 'y') THEN maxdigits = 2;
-            ELSE maxdigits = 2;
-            digits = '';
-            WHILE (vi <= vn AND CHAR_LENGTH(digits) < maxdigits AND SUBSTRING(val FROM vi FOR 1) BETWEEN '0' AND '9') DO
+            IF (fc = 'M' AND runlen >= 3) THEN
             BEGIN
-                digits = digits || SUBSTRING(val FROM vi FOR 1);
-                vi = vi + 1;
+                word = '';
+                WHILE (vi <= vn AND CHAR_LENGTH(word) < 19) DO
+                BEGIN
+                    vc = SUBSTRING(val FROM vi FOR 1);
+                    IF (UPPER(vc) = LOWER(vc)) THEN LEAVE;
+                    word = word || vc;
+                    vi = vi + 1;
+                END
+                IF (CHAR_LENGTH(word) < 3) THEN RETURN NULL;
+                m = POSITION(UPPER(LEFT(word, 3)) IN 'JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC');
+                IF (m = 0 OR MOD(m - 1, 3) <> 0) THEN RETURN NULL;
+                m = (m - 1) / 3 + 1;
             END
-            IF (digits = '') THEN RETURN NULL;
-            IF (fc = 'd') THEN d = CAST(digits AS INTEGER);
-            ELSE IF (fc = 'M') THEN m = CAST(digits AS INTEGER);
             ELSE
             BEGIN
-                y = CAST(digits AS INTEGER);
-                IF (CHAR_LENGTH(digits) <= 2) THEN
-                    y = IIF(y < 50, 2000 + y, 1900 + y);
+                IF (fc = 'y' AND runlen > 2) THEN maxdigits = 4;
+                ELSE maxdigits = 2;
+                digits = '';
+                WHILE (vi <= vn AND CHAR_LENGTH(digits) < maxdigits AND SUBSTRING(val FROM vi FOR 1) BETWEEN '0' AND '9') DO
+                BEGIN
+                    digits = digits || SUBSTRING(val FROM vi FOR 1);
+                    vi = vi + 1;
+                END
+                IF (digits = '') THEN RETURN NULL;
+                IF (fc = 'd') THEN d = CAST(digits AS INTEGER);
+                ELSE IF (fc = 'M') THEN m = CAST(digits AS INTEGER);
+                ELSE
+                BEGIN
+                    y = CAST(digits AS INTEGER);
+                    IF (CHAR_LENGTH(digits) <= 2) THEN
+                        y = IIF(y < 50, 2000 + y, 1900 + y);
+                END
             END
+        END
+        ELSE IF (fc = '''') THEN
+        BEGIN
+            /* Quoted text of the format stands for itself. */
+            fi = fi + 1;
+            WHILE (fi <= fn AND SUBSTRING(fmt FROM fi FOR 1) <> '''') DO
+            BEGIN
+                IF (vi > vn) THEN RETURN NULL;
+                IF (SUBSTRING(val FROM vi FOR 1) <> SUBSTRING(fmt FROM fi FOR 1)) THEN RETURN NULL;
+                vi = vi + 1;
+                fi = fi + 1;
+            END
+            fi = fi + 1;
         END
         ELSE
         BEGIN
@@ -385,9 +418,12 @@ BEGIN
     RETURN IIF(k >= k1 OR k <= k2, 0, 1);
 END^
 
+/* The same over the month and day of two dates; a period of a year or more
+   holds every birthday. */
 CREATE FUNCTION fud_birthdaybetween (bday DATE, first_day DATE, last_day DATE) RETURNS INTEGER AS
 BEGIN
     IF (bday IS NULL OR first_day IS NULL OR last_day IS NULL) THEN RETURN 1;
+    IF (last_day >= DATEADD(1 YEAR TO first_day)) THEN RETURN 0;
     RETURN fud_BirthdayBetweenMonthDay(bday,
         EXTRACT(MONTH FROM first_day), EXTRACT(DAY FROM first_day),
         EXTRACT(MONTH FROM last_day), EXTRACT(DAY FROM last_day));

@@ -1,6 +1,7 @@
 #include "DatabaseFile.h"
 #include "TestDatabase.h"
 
+#include <QDate>
 #include <QTemporaryDir>
 
 using Rows = QVector<QVector<QVariant>>;
@@ -141,6 +142,42 @@ TEST(SchemaScript, CreatingOverAnExistingFileFails) {
     const QString path = dir.path() + "/twice.fdb";
     CreateDatabaseFile(path);
     EXPECT_THROW(CreateDatabaseFile(path), EDatabaseError);
+}
+
+TEST_F(DatabaseTest, ReturningGivesItsOneRow) {
+    auto inserted = gdm->OpenQuery("insert into People (FullName) values (?) returning Id, FullName", {QString("Ann")});
+    ASSERT_EQ(inserted->RecordCount(), 1);
+    const qint64 id = inserted->FieldByName("Id").AsLargeInt();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(gdm->OpenRead("update People set Title = 'Dr.' where Id = ? returning Title", {id}), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Dr.");
+    EXPECT_EQ(gdm->OpenRead("-- a note first\nexecute procedure Insert_Company (1, 'B', 'Beta', '')"), 1);
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 2);
+}
+
+TEST_F(DatabaseTest, SqlNullReachesFunctionArguments) {
+    // The server describes these as not nullable, where the driver would put
+    // an empty value in NULL's place; a mark inside a text is no mark.
+    gdm->OpenRead("select purephone(?), '?', fud_pchartodate('yyyy-MM-dd', ?) from rdb$database",
+                  {SqlNull(), QString("1980-12-30")});
+    EXPECT_TRUE(gdm->QryRead->Fields(0).IsNull());
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "?");
+    EXPECT_EQ(gdm->QryRead->Fields(2).Value().toDate(), QDate(1980, 12, 30));
+}
+
+TEST_F(DatabaseTest, CharValuesKeepTheirDeclaredLength) {
+    gdm->OpenRead("select 'x', cast('ab' as char(3)), cast(? as char(2)), iif(1 = 1, 'yes', 'no') from rdb$database",
+                  {QString::fromUtf8("é")});
+    EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), "x");
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "ab ");
+    EXPECT_EQ(gdm->QryRead->Fields(2).AsString(), QString::fromUtf8("é "));
+    EXPECT_EQ(gdm->QryRead->Fields(3).AsString(), "yes");
+}
+
+TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
+    gdm->ExecSql("insert into surnames values ('ab'); -- the last one");
+    gdm->ExecSql("/* one more */ insert into surnames values ('cd') /* done */");
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
 }
 
 TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller) {

@@ -14,6 +14,7 @@ void DatabaseTest::SetUp() {
     gdm = std::make_unique<TGDm>();
     gdm->SetDatabase(db->Path());
     gdm->OpenConnection();
+    GDm = gdm.get();   // windows and frames reach the data module through GDm
 }
 
 void DatabaseTest::TearDown() {

@@ -20,7 +20,7 @@ private:
     QString path_;
 };
 
-// Gives each test a connected TGDm on its own fresh database.
+// Gives each test a connected TGDm on its own fresh database, installed as GDm.
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,325 @@
+#include "Clock.h"
+#include "FrameField.h"
+#include "FrameSection.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Types the text key by key; characters beyond ASCII come as text-only keys.
+void Type(QWidget* box, const QString& text) {
+    for (uint c : text.toUcs4()) {
+        if (c < 128) {
+            QTest::keyClick(box, char(c));
+            continue;
+        }
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(box, &release);
+    }
+}
+
+// Rows over the fixture's predefined fields plus one field per type the
+// fixture lacks; GDm is what the rows look their names up in.
+class FrameFieldTest : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        gdm->InsertPredefinedField("Age", "int", "", false, false);
+        gdm->InsertPredefinedField("Count", "num", "", false, false);
+        gdm->InsertPredefinedField("Location", "geo", "", false, false);
+        gdm->InsertPredefinedField("Anniversary", "date", "", false, false);
+        gdm->InsertPredefinedField("Homepage", "url", "web", false, false);
+        gdm->LoadCachedLists();
+        GDm = gdm.get();
+        SetClock([] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); });
+    }
+    void TearDown() override {
+        rows.clear();
+        SetClock({});
+        GDm = nullptr;
+        FixtureBookTest::TearDown();
+    }
+    TFrmField* Row(const QString& name, const QString& value = {}, qint64 id = 0, const TEditorSettings& s = {}) {
+        rows.push_back(std::make_unique<TFrmField>(nullptr, nullptr, id, value, name, s));
+        return rows.back().get();
+    }
+    std::vector<std::unique_ptr<TFrmField>> rows;
+};
+
+struct FilterCase {
+    const char* field;  // a field name whose predefined type is named in `type`
+    const char* type;
+    QString typed;
+    QString kept;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.type << " <- \"" << c.typed.toStdString() << "\""; }
+
+const FilterCase kFilterCases[] = {
+    {"Nickname", "", "ab12-x?", "ab12-x?"},
+    {"Zip", "zip", "AB 12-c", "AB 12-c"},
+    {"Homepage", "url", "http://a.b/c?d", "http://a.b/c?d"},
+    {"Phone", "phone", "+1 (555) 12-34x.", "+1 (555) 12-34"},
+    {"Age", "int", "12a3.-", "123"},
+    {"Age", "int", QString::fromUtf8("\u0661\u0662"), QString::fromUtf8("\u0661\u0662")},
+    {"Count", "num", "1a2.5", "125"},
+    {"Count", "num", QString::fromUtf8("\u0661"), ""},
+    {"Birthday", "bday", "1970-01-31x/ ", "1970-01-31/"},
+    {"Anniversary", "date", "31/01.1970", "31/011970"},
+    {"Location", "geo", "51.5, -0.12;x", "51.5, -0.12"},
+    {"Email", "email", "o'brien+tag@x.org", "o'brien+tag@x.org"},
+    {"Email", "email", "a(b)c,d;e<f>g:h\\i", "abcdefghi"},
+    {"Email", "email", QString::fromUtf8("j\u00f6rg@x.de"), QString::fromUtf8("j\u00f6rg@x.de")},
+};
+
+TEST_F(FrameFieldTest, InputFiltersKeepWhatTheFieldTypeAccepts) {
+    for (const FilterCase& c : kFilterCases) {
+        SCOPED_TRACE(::testing::PrintToString(c));
+        TFrmField* row = Row(c.field);
+        ASSERT_EQ(row->FieldType, QString(c.type));
+        EXPECT_EQ(TypedTextAccepted(c.type, c.typed), c.kept);
+        row->EdTextEnter();
+        Type(row->GetEditBox(), c.typed);
+        EXPECT_EQ(row->GetFieldValue(), c.kept);
+        row->EdTextExit();
+    }
+}
+
+TEST_F(FrameFieldTest, PastesAreRefusedWholeByTheCharacterClassOnly) {
+    struct PasteCase {
+        const char* field;
+        QString pasted;
+        QString inserted;
+    } cases[] = {
+        {"Age", "12a", ""},        // one letter refuses the whole paste
+        {"Age", "123", "123"},
+        {"Count", "12a", "12a"},   // handler-filtered boxes take every paste
+        {"Phone", "call me", "call me"},
+        {"Nickname", "any text", "any text"},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString() + " into " + c.field);
+        TFrmField* row = Row(c.field);
+        row->EdTextEnter();
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(row->GetEditBox(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(row->GetFieldValue(), c.inserted);
+        row->EdTextExit();
+    }
+}
+
+TEST_F(FrameFieldTest, FilterFollowsTheLabelEachTimeTheBoxIsEntered) {
+    TFrmField* row = Row("Age");
+    row->EdTextEnter();
+    Type(row->GetEditBox(), "a1");
+    EXPECT_EQ(row->GetFieldValue(), "1");
+    row->EdTextExit();
+
+    row->SetFieldName("Homepage");
+    EXPECT_EQ(row->FieldType, "url");
+    EXPECT_EQ(row->FieldAction, "web");
+    row->EdTextEnter();
+    Type(row->GetEditBox(), "a");
+    EXPECT_EQ(row->GetFieldValue(), "1a");
+    row->EdTextExit();
+}
+
+TEST_F(FrameFieldTest, EditingKeysPassTheStrictFilters) {
+    TFrmField* row = Row("Phone", "555");
+    row->EdTextEnter();
+    QTest::keyClick(row->GetEditBox(), Qt::Key_End);
+    QTest::keyClick(row->GetEditBox(), Qt::Key_Backspace);
+    EXPECT_EQ(row->GetFieldValue(), "55");
+    row->EdTextExit();
+}
+
+TEST(PickerStartDate, ReadsTheDisplayFormatThenDigitsThenToday) {
+    const QDate today(2026, 6, 15);
+    struct Case {
+        const char* text;
+        const char* format;
+        QDate expected;
+    } cases[] = {
+        {"1970-01-31", "yyyy-MM-dd", QDate(1970, 1, 31)},
+        {"19700131", "yyyy-MM-dd", QDate(1970, 1, 31)},
+        {"31.01.1970", "dd.MM.yyyy", QDate(1970, 1, 31)},
+        {"1970-01-31", "dd.MM.yyyy", today},
+        {"", "yyyy-MM-dd", today},
+        {"01-31", "yyyy-MM-dd", today},
+        {"1800-01-22", "yyyy-MM-dd", today},
+        {"1800-01-23", "yyyy-MM-dd", QDate(1800, 1, 23)},
+        {"2001-02-30", "yyyy-MM-dd", today},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as " + c.format);
+        EXPECT_EQ(PickerStartDate(c.text, c.format, today), c.expected);
+    }
+}
+
+TEST_F(FrameFieldTest, DateRowOpensTheCalendarAndWritesThePickedDayInTheDisplayFormat) {
+    struct Case {
+        int dateFormat;
+        const char* displayFormat;
+        const char* value;
+        QDate opensOn;
+        const char* hint;
+        const char* written;
+    } cases[] = {
+        {0, "yyyy-MM-dd", "1970-01-31", QDate(1970, 1, 31), "YYYY-MM-DD or MM-DD", "2001-03-05"},
+        {0, "yyyy-MM-dd", "", QDate(2026, 6, 15), "YYYY-MM-DD or MM-DD", "2001-03-05"},
+        {1, "dd.MM.yyyy", "31.01.1970", QDate(1970, 1, 31), "dd.MM.yyyy", "05.03.2001"},
+        {1, "M/d/yy", "", QDate(2026, 6, 15), "M/d/yy", "3/5/01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.displayFormat) + " " + c.value);
+        TEditorSettings settings;
+        settings.DateFormat = c.dateFormat;
+        settings.DateDisplayFormat = c.displayFormat;
+        TFrmField* row = Row("Birthday", c.value, 7, settings);
+        row->EdTextEnter();
+        EXPECT_EQ(row->GetEditBox()->placeholderText(), c.hint);
+        TFmDatePicker* picker = row->GetPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(TFmDatePicker::OpenPicker(), picker);
+        EXPECT_EQ(picker->SelectedDate(), c.opensOn);
+        picker->PickDate(QDate(2001, 3, 5));
+        EXPECT_EQ(row->GetFieldValue(), c.written);
+        EXPECT_EQ(row->GetPicker(), nullptr);
+        EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr);
+        EXPECT_TRUE(row->IsModified());
+        row->EdTextExit();
+    }
+}
+
+TEST_F(FrameFieldTest, OnlyOneCalendarIsOpenAtATime) {
+    TFrmField* first = Row("Birthday");
+    TFrmField* second = Row("Anniversary", "", 0);
+    first->EdTextEnter();
+    ASSERT_NE(first->GetPicker(), nullptr);
+    // While it is open no second picker is made.
+    EXPECT_EQ(TFmDatePicker::Create(second->GetEditBox(), nullptr, {}), nullptr);
+    first->EdTextExit();
+    EXPECT_EQ(first->GetPicker(), nullptr);
+    second->EdTextEnter();
+    ASSERT_NE(second->GetPicker(), nullptr);
+    EXPECT_EQ(TFmDatePicker::OpenPicker(), second->GetPicker());
+    second->EdTextExit();
+    // Rows of other types open none, and their hint is gone.
+    TFrmField* phone = Row("Phone");
+    phone->EdTextEnter();
+    EXPECT_EQ(phone->GetPicker(), nullptr);
+    EXPECT_TRUE(phone->GetEditBox()->placeholderText().isEmpty());
+}
+
+TEST_F(FrameFieldTest, MultiLineRowsGrowWithTheirLinesAndShrinkWhenRenamed) {
+    int grown = 0;
+    TFrmField row(nullptr, [&grown](int delta) { grown += delta; }, 3, "1 Main St\r\nFlat 2\r\nBack door", "Street");
+    EXPECT_TRUE(row.IsMultiLine);
+    EXPECT_EQ(row.ClientHeight(), 55);
+    EXPECT_EQ(grown, 55 - 22);
+    EXPECT_EQ(row.GetFieldValue(), "1 Main St\nFlat 2\nBack door");
+    EXPECT_FALSE(row.IsModified());  // line breaks as the memo gives them are no edit
+
+    row.SetFieldValue("a\nb\nc\nd\ne");
+    EXPECT_EQ(row.ClientHeight(), 70);
+    EXPECT_EQ(grown, 70 - 22);
+
+    row.SetFieldName("City");
+    EXPECT_FALSE(row.IsMultiLine);
+    EXPECT_EQ(row.ClientHeight(), TFrmField::kRowHeight);
+    EXPECT_EQ(grown, 0);
+    EXPECT_EQ(row.GetFieldValue(), "a\nb\nc\nd\ne");
+    EXPECT_FALSE(row.GetEditBox()->isHidden());
+    EXPECT_TRUE(row.GetMemoBox()->isHidden());
+
+    EXPECT_EQ(MemoHeightForText(""), 40);
+    EXPECT_EQ(MemoHeightForText("a\r\nb"), 40);
+    EXPECT_EQ(MemoHeightForText("a\rb\rc"), 55);
+    EXPECT_EQ(MemoHeightForText("1\n2\n3\n4"), 70);
+}
+
+TEST_F(FrameFieldTest, LeavingTheLabelTakesThePredefinedNamesCase) {
+    TFrmField* row = Row("");
+    row->LkFieldEnter();
+    row->GetLabelBox()->setEditText("x");
+    row->LkFieldExit();
+    EXPECT_EQ(row->GetFieldName(), "x");
+    EXPECT_TRUE(row->FieldType.isEmpty());
+
+    row->GetLabelBox()->setEditText("phone");
+    row->LkFieldExit();
+    EXPECT_EQ(row->GetFieldName(), "Phone");
+    EXPECT_EQ(row->FieldType, "phone");
+    EXPECT_EQ(row->FieldAction, "phone");
+}
+
+TEST_F(FrameFieldTest, ModifiedStateAfterEdits) {
+    TFrmField* row = Row("Phone", "555 1234", 17);
+    EXPECT_FALSE(row->IsNew);
+    int changes = 0;
+    row->SetOnChange([&changes](QObject*) { ++changes; });
+
+    row->EdTextEnter();
+    row->EdTextExit();
+    EXPECT_FALSE(row->IsModified());
+    EXPECT_EQ(changes, 0);
+
+    // Blanks and control characters around the value are no change.
+    row->SetFieldValue(QString::fromUtf8(" 555 1234\t\u200b"));
+    EXPECT_FALSE(row->IsModified());
+
+    row->EdTextEnter();
+    Type(row->GetEditBox(), "9");
+    row->EdTextExit();
+    EXPECT_TRUE(row->IsModified());
+    EXPECT_EQ(changes, 1);
+
+    row->MarkStored();
+    EXPECT_FALSE(row->IsModified());
+    EXPECT_EQ(row->OldFieldValue, row->GetFieldValue());
+
+    row->SetFieldName("Mobile");
+    EXPECT_TRUE(row->IsModified());
+    EXPECT_TRUE(Row("Email")->IsNew);
+}
+
+TEST_F(FrameFieldTest, FocusEventsDriveTheRow) {
+    QWidget window;
+    auto* row = new TFrmField(&window, nullptr, 0, "", "Phone");
+    QStringList entered;
+    row->SetOnAction([&entered](const QString& action, const QString& value) { entered << action + "=" + value; });
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    row->GetEditBox()->setFocus(Qt::OtherFocusReason);
+    Type(row->GetEditBox(), "12x");
+    EXPECT_EQ(row->GetEditBox()->palette().color(QPalette::Base), TEditorSettings{}.FieldHighlightedColor);
+    other->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(row->GetFieldValue(), "12");
+    EXPECT_EQ(entered, QStringList{"phone="});
+    EXPECT_EQ(row->GetEditBox()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
+
+    // The label box fills its list with the predefined names when entered.
+    row->GetLabelBox()->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(row->GetLabelBox()->count(), gdm->GetPredefinedFieldNames()->size());
+    EXPECT_EQ(row->GetFieldName(), "Phone");
+    EXPECT_EQ(entered, (QStringList{"phone=", "phone=12"}));
+}
+
+TEST(HighlightColor, AutoCompletedBoxesShowTheMixedColour) {
+    const QColor highlight(0xE0, 0xFE, 0xF0);
+    EXPECT_EQ(HighlightColor(highlight, false), highlight);
+    // 0xF0FEE0 xor 0x550555 = 0xA5FBB5, red in the low byte.
+    EXPECT_EQ(HighlightColor(highlight, true), QColor(0xB5, 0xFB, 0xA5));
+}
+} // namespace
