@@ -23,8 +23,8 @@ QString TrimLeftControlChars(const QString& text) {
 
 QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname) {
     // Trimmed as a whole, so that a missing given name leaves no leading blank.
-    return TrimControlChars(TrimControlChars(GivenName) + u' ' +
-                            TrimLeftControlChars(TrimControlChars(MidName) + u' ') + TrimControlChars(Surname));
+    return TrimLowChars(TrimLowChars(GivenName) + u' ' +
+                            TrimLeftControlChars(TrimLowChars(MidName) + u' ') + TrimLowChars(Surname));
 }
 
 TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {

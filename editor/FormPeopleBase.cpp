@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QToolButton>
@@ -235,24 +236,21 @@ void TFmPeopleBase::FieldLoaded(const QString& FieldName, const QString& Value) 
 }
 
 void TFmPeopleBase::AddPredefinedSection(const QString& Name) {
-    int index = SectionsFrame->FindSection(Name);
-    if (index < 0) {
-        SectionsFrame->AddSection(Name);
-        index = SectionsFrame->SectionCount() - 1;
-    }
+    TFrmSection* section = SectionsFrame->FindSection(Name);
     PageControl1->setCurrentWidget(TabDetail);
+    if (!section) section = SectionsFrame->AddSection(Name);
+    section->OrderNo = 999;
     GDm->OpenPredefinedSection(Name);
     TReadQuery& fields = *GDm->QryPredefinedSection;
-    for (fields.First(); !fields.Eof(); fields.Next()) {
-        TFieldState field;
-        field.Name = fields.FieldByName(QStringLiteral("FieldName")).AsString();
-        SectionsFrame->GetSection(index).Fields << field;
-    }
+    for (fields.First(); !fields.Eof(); fields.Next())
+        section->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), 0);
 }
 
 void TFmPeopleBase::AddEmptySection() {
-    SectionsFrame->AddSection(QString());
     PageControl1->setCurrentWidget(TabDetail);
+    TFrmSection* section = SectionsFrame->AddSection(QString());
+    section->OrderNo = 999;
+    section->GetNameBox()->setFocus();
 }
 
 void TFmPeopleBase::MarkModifiedIfChanged() {

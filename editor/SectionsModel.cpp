@@ -7,11 +7,6 @@
 
 namespace {
 
-bool IsTrimmedAway(QChar c) {
-    const auto category = c.category();
-    return c.isSpace() || category == QChar::Other_Control || category == QChar::Other_Format;
-}
-
 // The change log keeps times in whole seconds.
 QDateTime LogTime() {
     QDateTime now = Now();
@@ -40,20 +35,6 @@ void DeleteStoredSection(TGDm& dm, TContactId contactId, qint64 sectionId, const
 }
 
 } // namespace
-
-QString TrimUnicode(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && IsTrimmedAway(text[begin])) ++begin;
-    while (end > begin && IsTrimmedAway(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
-QString TrimControlChars(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-    return text.mid(begin, end - begin);
-}
 
 bool TFieldState::IsModified() const {
     return Name != OldName || TrimUnicode(Value) != TrimUnicode(OldValue) || Moved;
@@ -150,7 +131,7 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
                 ++orderNo;
                 continue;
             }
-            if (!TrimControlChars(f.Value).isEmpty()) {
+            if (!TrimLowChars(f.Value).isEmpty()) {
                 dm.ExecSql(QStringLiteral("EXECUTE PROCEDURE UPDATE_FIELD(?, ?, ?, ?)"),
                            {f.Id, f.Name, f.Value, orderNo});
                 fieldDone.Written = true;
@@ -177,7 +158,7 @@ void TSectionsModel::Apply(const TSectionsSaveResult& result) {
         if (s.IsNew && !done.Written) continue;   // left unwritten: still new
         if (done.NewId) s.Id = done.NewId;
         s.IsNew = false;
-        s.OldName = TrimControlChars(s.Name);
+        s.OldName = TrimLowChars(s.Name);
         s.NotesModified = false;
         s.StoredOrderNo = done.OrderNo;
         for (qsizetype j = s.Fields.size() - 1; j >= 0; --j) {

@@ -9,16 +9,12 @@
 //   GDm->Commit();  model.Apply(done);
 
 #include "ContactTypes.h"
+#include "FrameField.h"
 
 #include <QList>
 #include <QString>
 
 class TGDm;
-
-// Trims leading and trailing white space, control and format characters.
-QString TrimUnicode(const QString& text);
-// Trims leading and trailing characters of code 32 or below.
-QString TrimControlChars(const QString& text);
 
 struct TFieldState {
     qint64 Id = 0;
@@ -44,7 +40,7 @@ struct TSectionState {
     int StoredOrderNo = 0;
     QList<TFieldState> Fields;
 
-    bool IsModified() const { return TrimControlChars(Name) != OldName || NotesModified; }
+    bool IsModified() const { return TrimLowChars(Name) != OldName || NotesModified; }
     // Nothing worth keeping: no field holds a value and there are no notes.
     // A value without a label counts, so that pasted lines are kept.
     bool IsEmpty() const;

@@ -184,9 +184,7 @@ TEST_F(SectionsModelTest, FailedSaveLeavesDatabaseAndStateUnchanged) {
     EXPECT_EQ(LogRows(), 1);
 }
 
-TEST_F(SectionsModelTest, TrimRules) {
-    EXPECT_EQ(TrimUnicode(QString::fromUtf8("\u00a0\u200b a b\t\u3000")), "a b");
-    EXPECT_EQ(TrimControlChars(QString::fromUtf8("\u00a0x\n")), QString::fromUtf8("\u00a0x"));
+TEST_F(SectionsModelTest, FieldModifiedByNameExactlyAndByTrimmedValue) {
     TFieldState f{.Name = "A", .Value = " v ", .OldName = "A", .OldValue = "v"};
     EXPECT_FALSE(f.IsModified());
     f.Name = "a";
