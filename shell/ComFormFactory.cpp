@@ -2,6 +2,8 @@
 
 #include "DmG.h"
 #include "FormAbout.h"
+#include "FormCompany.h"
+#include "FormPeople.h"
 #include "IntfListAgent.h"
 
 #include <QAbstractButton>
@@ -232,8 +234,26 @@ TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString&) {
 }
 TFmInitial* TFormFactory::CreatePeopleInitials() { NotAvailable("CreatePeopleInitials"); return nullptr; }
 TFmInitialCompany* TFormFactory::CreateCompaniesInitials() { NotAvailable("CreateCompaniesInitials"); return nullptr; }
-TFmPeople* TFormFactory::ShowPerson(qint64) { NotAvailable("ShowPerson"); return nullptr; }
-TFmCompany* TFormFactory::ShowCompany(qint64) { NotAvailable("ShowCompany"); return nullptr; }
+template <class TEditor>
+TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
+    auto* editor = ShowChildForm<TEditor>();
+    if (!editor) {
+        NotAvailable(operation);
+        return nullptr;
+    }
+    if (QWidget* focused = editor->focusWidget()) focused->clearFocus();
+    QCoreApplication::processEvents();
+    editor->SetFormFactory(this);
+    editor->SetOnFieldActionChanged(OnFieldActionChanged);
+    editor->SetOnMapAction(OnMapAction);
+    editor->SetOnActionPluginMenu(OnActionPluginMenu);
+    QCoreApplication::processEvents();
+    editor->ShowContact(Id);
+    return editor;
+}
+
+TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
+TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
 TFmPredefined* TFormFactory::ShowPredefinedSections() { NotAvailable("ShowPredefinedSections"); return nullptr; }
 bool TFormFactory::AddPeopleInitial(const QString&) { NotAvailable("AddPeopleInitial"); return false; }
 void TFormFactory::AddCompaniesInitial(const QString&) { NotAvailable("AddCompaniesInitial"); }
