@@ -19,8 +19,6 @@
 
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
-
 void Warn(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtWarning, mbOK); }
 
 bool Confirm(const QString& text) {
@@ -28,6 +26,8 @@ bool Confirm(const QString& text) {
 }
 
 } // namespace
+
+QColor PreferenceColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
 
 const TPreferences& EditorPreferences() {
     static const TPreferences defaults;
@@ -51,7 +51,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     BarMain->setAutoFillBackground(true);
     if (prefs.CommandColor) {
         QPalette palette = BarMain->palette();
-        palette.setColor(QPalette::Window, ToQColor(prefs.CommandColor));
+        palette.setColor(QPalette::Window, PreferenceColor(prefs.CommandColor));
         BarMain->setPalette(palette);
     }
     auto* bar = new QHBoxLayout(BarMain);
@@ -161,7 +161,7 @@ void TFmPeopleBase::AddInitialToNavigator() {
 
 void TFmPeopleBase::PaintNamePanel(TColor Color) {
     QPalette palette = Panel1->palette();
-    palette.setColor(QPalette::Window, ToQColor(Color));
+    palette.setColor(QPalette::Window, PreferenceColor(Color));
     Panel1->setPalette(palette);
 }
 

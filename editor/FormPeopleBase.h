@@ -12,6 +12,7 @@
 #include "FrameSections.h"
 #include "Preferences.h"
 
+#include <QColor>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -133,3 +134,5 @@ private:
 
 // The preferences in force; the defaults while no settings object exists.
 const TPreferences& EditorPreferences();
+// A preference colour as Qt shows it.
+QColor PreferenceColor(TColor Color);

@@ -6,17 +6,13 @@
 
 #include <QVBoxLayout>
 
-namespace {
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
-} // namespace
-
 TEditorSettings EditorSettingsFromPreferences() {
     const TPreferences& prefs = EditorPreferences();
     TEditorSettings settings;
     settings.DateFormat = prefs.DateFormat;
-    if (prefs.InsertedColor) settings.InsertedColor = ToQColor(prefs.InsertedColor);
-    if (prefs.EditedColor) settings.EditedColor = ToQColor(prefs.EditedColor);
-    if (prefs.FieldHighlightedColor) settings.FieldHighlightedColor = ToQColor(prefs.FieldHighlightedColor);
+    if (prefs.InsertedColor) settings.InsertedColor = PreferenceColor(prefs.InsertedColor);
+    if (prefs.EditedColor) settings.EditedColor = PreferenceColor(prefs.EditedColor);
+    if (prefs.FieldHighlightedColor) settings.FieldHighlightedColor = PreferenceColor(prefs.FieldHighlightedColor);
     if (!prefs.FieldValueFontName.isEmpty()) settings.FieldValueFontName = prefs.FieldValueFontName;
     settings.TabStopAtFieldName = prefs.TabStopAtFieldName;
     if (prefs.DropDownCount > 0) settings.DropDownCount = prefs.DropDownCount;

@@ -3,7 +3,10 @@
 #include "DmG.h"
 #include "FormAbout.h"
 #include "FormCompany.h"
+#include "FormInitial.h"
+#include "FormNav.h"
 #include "FormPeople.h"
+#include "GlobalVar.h"
 #include "IntfListAgent.h"
 
 #include <QAbstractButton>
@@ -225,15 +228,6 @@ void TFormFactory::ShowHelpPage(const QString& Page) {
 
 // ---- Operations whose windows join the program with their own units.
 
-TFmNav* TFormFactory::ShowPeopleList(qint64) { NotAvailable("ShowPeopleList"); return nullptr; }
-TFmNavCompany* TFormFactory::ShowCompaniesList(qint64) { NotAvailable("ShowCompaniesList"); return nullptr; }
-TFmNav* TFormFactory::ShowPeopleListByInitial(const QString&) { NotAvailable("ShowPeopleListByInitial"); return nullptr; }
-TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString&) {
-    NotAvailable("ShowCompaniesListByInitial");
-    return nullptr;
-}
-TFmInitial* TFormFactory::CreatePeopleInitials() { NotAvailable("CreatePeopleInitials"); return nullptr; }
-TFmInitialCompany* TFormFactory::CreateCompaniesInitials() { NotAvailable("CreateCompaniesInitials"); return nullptr; }
 template <class TEditor>
 TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
     auto* editor = ShowChildForm<TEditor>();
@@ -255,16 +249,10 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
 TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
 TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
 TFmPredefined* TFormFactory::ShowPredefinedSections() { NotAvailable("ShowPredefinedSections"); return nullptr; }
-bool TFormFactory::AddPeopleInitial(const QString&) { NotAvailable("AddPeopleInitial"); return false; }
-void TFormFactory::AddCompaniesInitial(const QString&) { NotAvailable("AddCompaniesInitial"); }
 void TFormFactory::RefreshPeopleCategories() { NotAvailable("RefreshPeopleCategories"); }
 void TFormFactory::RefreshCompaniesCategories() { NotAvailable("RefreshCompaniesCategories"); }
 void TFormFactory::RestorePeopleCategory() { NotAvailable("RestorePeopleCategory"); }
 void TFormFactory::RestoreCompaniesCategory() { NotAvailable("RestoreCompaniesCategory"); }
-void TFormFactory::UpdatePeopleListItem(const QString&, bool, qint64) { NotAvailable("UpdatePeopleListItem"); }
-void TFormFactory::UpdateCompaniesListItem(const QString&, bool, qint64) { NotAvailable("UpdateCompaniesListItem"); }
-void TFormFactory::RefreshPeopleList() { NotAvailable("RefreshPeopleList"); }
-void TFormFactory::RefreshCompaniesList() { NotAvailable("RefreshCompaniesList"); }
 void TFormFactory::ChooseLayoutName(const QStringList&, bool, QString&) { NotAvailable("ChooseLayoutName"); }
 bool TFormFactory::ShowOptions() { NotAvailable("ShowOptions"); return false; }
 void TFormFactory::ShowSearch() { NotAvailable("ShowSearch"); }
@@ -287,23 +275,8 @@ void TFormFactory::ShowPredefinedFields() { NotAvailable("ShowPredefinedFields")
 bool TFormFactory::EditCsvTemplateSections(_xmlNode*) { NotAvailable("EditCsvTemplateSections"); return false; }
 bool TFormFactory::EditExportTemplateSections(_xmlNode*) { NotAvailable("EditExportTemplateSections"); return false; }
 bool TFormFactory::EditPrintTemplateSections(_xmlNode*) { NotAvailable("EditPrintTemplateSections"); return false; }
-void TFormFactory::RefreshPeopleInitials() { NotAvailable("RefreshPeopleInitials"); }
-void TFormFactory::RefreshCompaniesInitials() { NotAvailable("RefreshCompaniesInitials"); }
-std::optional<QStringList> TFormFactory::GetSelectedPeopleIds() { NotAvailable("GetSelectedPeopleIds"); return {}; }
-std::optional<QStringList> TFormFactory::GetSelectedCompaniesIds() {
-    NotAvailable("GetSelectedCompaniesIds");
-    return {};
-}
 void TFormFactory::ShowCsvImportWithTemplate(const QString&, const QString&, bool) {
     NotAvailable("ShowCsvImportWithTemplate");
-}
-TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList&) {
-    NotAvailable("ShowPeopleListByCategories");
-    return nullptr;
-}
-TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList&) {
-    NotAvailable("ShowCompaniesListByCategories");
-    return nullptr;
 }
 bool TFormFactory::EditWideText(const QString&, QString&, int) { NotAvailable("EditWideText"); return false; }
 void TFormFactory::ShowImages(const QStringList&) { NotAvailable("ShowImages"); }
@@ -337,8 +310,6 @@ void TFormFactory::EditRelationship(const QString&, const QString&, QString& Rel
     NotAvailable("EditRelationship");
     Relationship = QStringLiteral("-1");
 }
-void TFormFactory::ShowPeopleListWithoutCategory() { NotAvailable("ShowPeopleListWithoutCategory"); }
-void TFormFactory::ShowCompaniesListWithoutCategory() { NotAvailable("ShowCompaniesListWithoutCategory"); }
 bool TFormFactory::EditPhoneNumber(QString&, QString&) { NotAvailable("EditPhoneNumber"); return false; }
 int TFormFactory::SearchBirthdaysByPeriod(const QString&) { NotAvailable("SearchBirthdaysByPeriod"); return 0; }
 int TFormFactory::SearchBirthdaysBetween(int, int, int, int) { NotAvailable("SearchBirthdaysBetween"); return 0; }
@@ -354,4 +325,125 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64) {
     Mailing.clear();
     OrgId = 0;
     return false;
+}
+
+// ---- People and companies lists, initials windows
+
+namespace {
+
+// What every showing of a list does before it lists.
+template <class T>
+T* PreparedList(IFormFactory* factory, QWidget* form) {
+    auto* list = qobject_cast<T*>(form);
+    if (!list) return nullptr;
+    list->SetFormFactory(factory);
+    list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
+    return list;
+}
+
+template <class T>
+T* PreparedInitials(IFormFactory* factory, QWidget* form) {
+    auto* initials = qobject_cast<T*>(form);
+    if (initials) initials->SetFormFactory(factory);
+    return initials;
+}
+
+} // namespace
+
+TFmNav* TFormFactory::ShowPeopleList(qint64 CategoryId) {
+    if (CategoryId == -1 && FindForm<TFmNav>()) CategoryId = -2;
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByCategory(CategoryId);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesList(qint64 CategoryId) {
+    if (CategoryId == -1 && FindForm<TFmNavCompany>()) CategoryId = -2;
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByCategory(CategoryId);
+    return list;
+}
+
+TFmNav* TFormFactory::ShowPeopleListByInitial(const QString& Initial) {
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByInitial(Initial);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString& Initial) {
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByInitial(Initial);
+    return list;
+}
+
+TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList& CategoryIds) {
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByCategoryIds(CategoryIds);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList& CategoryIds) {
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByCategoryIds(CategoryIds);
+    return list;
+}
+
+void TFormFactory::ShowPeopleListWithoutCategory() {
+    if (auto* list = PreparedList<TFmNav>(this, ShowChildForm(QStringLiteral("TFmNav")))) list->ListWithoutCategory();
+}
+
+void TFormFactory::ShowCompaniesListWithoutCategory() {
+    if (auto* list = PreparedList<TFmNavCompany>(this, ShowChildForm(QStringLiteral("TFmNavCompany"))))
+        list->ListWithoutCategory();
+}
+
+TFmInitial* TFormFactory::CreatePeopleInitials() {
+    return PreparedInitials<TFmInitial>(this, FindOrCreateHidden(QStringLiteral("TFmInitial")));
+}
+
+TFmInitialCompany* TFormFactory::CreateCompaniesInitials() {
+    return PreparedInitials<TFmInitialCompany>(this, FindOrCreateHidden(QStringLiteral("TFmInitialCompany")));
+}
+
+bool TFormFactory::AddPeopleInitial(const QString& Initial) {
+    TFmInitial* initials = FindForm<TFmInitial>();
+    return initials && initials->AddInitial(Initial);
+}
+
+void TFormFactory::AddCompaniesInitial(const QString& Initial) {
+    if (auto* initials = FindForm<TFmInitialCompany>()) initials->AddInitial(Initial);
+}
+
+void TFormFactory::RefreshPeopleInitials() {
+    if (auto* initials = FindForm<TFmInitial>()) initials->RefreshInitials();
+}
+
+void TFormFactory::RefreshCompaniesInitials() {
+    if (auto* initials = FindForm<TFmInitialCompany>()) initials->RefreshInitials();
+}
+
+void TFormFactory::UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) {
+    if (auto* list = FindForm<TFmNav>()) list->UpdateListItem(Text, IsNew, Id);
+}
+
+void TFormFactory::UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) {
+    if (auto* list = FindForm<TFmNavCompany>()) list->UpdateListItem(Text, IsNew, Id);
+}
+
+void TFormFactory::RefreshPeopleList() {
+    if (auto* list = FindForm<TFmNav>()) list->ListByInitial(QString());
+}
+
+void TFormFactory::RefreshCompaniesList() {
+    if (auto* list = FindForm<TFmNavCompany>()) list->ListByInitial(QString());
+}
+
+std::optional<QStringList> TFormFactory::GetSelectedPeopleIds() {
+    if (auto* list = FindForm<TFmNav>()) return list->SelectedIds();
+    return {};
+}
+
+std::optional<QStringList> TFormFactory::GetSelectedCompaniesIds() {
+    if (auto* list = FindForm<TFmNavCompany>()) return list->SelectedIds();
+    return {};
 }

@@ -1,0 +1,52 @@
+#pragma once
+// The initials windows: every initial letter of the visible persons (or
+// companies) in a grid; choosing one lists the contacts with that initial.
+// Made hidden by the form factory and dropped down under a list's button.
+
+#include <QWidget>
+
+class IFormFactory;
+class QAction;
+class TInitialGrid;
+
+class TFmInitial : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmInitial(QWidget* parent = nullptr);
+
+    virtual bool IsCompany() const { return false; }
+    virtual void SelectInitial(const QString& Initial);
+    virtual void PrepareInitials() {}
+    virtual void NewContact();
+
+    // True when the letter was added, false when it was shown already.
+    bool AddInitial(const QString& Initial);
+    void RefreshInitials();
+    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+
+    TInitialGrid* InitialGrid1 = nullptr;
+    QAction* A_AddContact = nullptr;
+
+protected:
+    // For subclasses, which run FormCreate themselves once they are complete.
+    TFmInitial(QWidget* parent, bool deferCreate);
+    void FormCreate();
+
+    IFormFactory* FormFactory = nullptr;
+    // Letters are acted on only while set: not during the first load or a rebuild.
+    bool Ready = false;
+
+private:
+    void Build();
+    void InitialClicked(QObject* Sender, const QString& Initial);
+};
+
+class TFmInitialCompany : public TFmInitial {
+    Q_OBJECT
+public:
+    explicit TFmInitialCompany(QWidget* parent = nullptr);
+
+    bool IsCompany() const override { return true; }
+    void SelectInitial(const QString& Initial) override;
+    void NewContact() override;
+};
