@@ -37,11 +37,16 @@ TFrmSections::TFrmSections(QWidget* owner) : QScrollArea(owner) {
     setWidget(Stack);
 }
 
-TFrmSections::~TFrmSections() { ClearSections(); }
+// The handlers are not told: their owners may be gone while windows close.
+TFrmSections::~TFrmSections() { DeleteFrames(); }
 
 void TFrmSections::ClearSections() {
     if (OnFieldActionChanged) OnFieldActionChanged(QString(), QString());
     if (OnActionPluginMenu) OnActionPluginMenu(QString(), QString());
+    DeleteFrames();
+}
+
+void TFrmSections::DeleteFrames() {
     const QList<TFrmSection*> frames = Sections;
     Sections.clear();
     for (TFrmSection* frame : frames) delete frame;

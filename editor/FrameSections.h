@@ -77,6 +77,7 @@ public:
 
 private:
     TFrmSection* AddFrame(const TSectionState& state);
+    void DeleteFrames();
     void PlaceFrames();
 
     QWidget* Stack = nullptr;

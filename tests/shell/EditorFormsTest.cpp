@@ -17,9 +17,9 @@ protected:
 };
 
 TEST_F(EditorFormsTest, ShowPersonAndShowCompanyOpenOneEditorEach) {
+    QStringList actions;   // outlives the windows that report to it
     TFormFactory factory;
     RegisterEditorForms(factory);
-    QStringList actions;
     factory.SetOnFieldActionChanged([&actions](const QString& action, const QString& value) {
         actions << action + u'=' + value;
     });
