@@ -8,6 +8,8 @@
 #include "../shell/IntfFormFactory.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
@@ -92,6 +94,28 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
                               &TFmPeopleBase::ChooseNewContactCategories);
     A_AddSection = MakeAction("A_AddSection", QStringLiteral("Add Section"), QKeySequence(Qt::CTRL | Qt::Key_G),
                               &TFmPeopleBase::AddEmptySection);
+    A_AddField = MakeAction("A_AddField", QStringLiteral("Add Field"), QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
+    connect(A_AddField, &QAction::triggered, this, [this] { AddFieldToCurrentSection(true); });
+    A_AddMemo = MakeAction("A_AddMemo", QStringLiteral("Edit notes of current section"),
+                           QKeySequence(Qt::CTRL | Qt::Key_M), &TFmPeopleBase::EditCurrentNotes);
+    A_GetSectionText = MakeAction("A_GetSectionText", QStringLiteral("Copy Current Section to Clipboard"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_E), &TFmPeopleBase::CopyCurrentSection);
+    A_DeleteField = MakeAction("A_DeleteField", QStringLiteral("Delete Field"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                               &TFmPeopleBase::DeleteCurrentField);
+    A_DeleteSection = MakeAction("A_DeleteSection", QStringLiteral("Delete Section"),
+                                 QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y), &TFmPeopleBase::DeleteCurrentSection);
+    A_MoveFieldUp = MakeAction("A_MoveFieldUp", QStringLiteral("Move Field Up"), QKeySequence(Qt::CTRL | Qt::Key_U),
+                               nullptr);
+    connect(A_MoveFieldUp, &QAction::triggered, this, [this] { MoveCurrentField(false); });
+    A_MoveFieldDown = MakeAction("A_MoveFieldDown", QStringLiteral("Move Field Down"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_D), nullptr);
+    connect(A_MoveFieldDown, &QAction::triggered, this, [this] { MoveCurrentField(true); });
+    A_MoveSectionUp = MakeAction("A_MoveSectionUp", QStringLiteral("Move Section Up"),
+                                 QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U), nullptr);
+    connect(A_MoveSectionUp, &QAction::triggered, this, [this] { MoveCurrentSection(false); });
+    A_MoveSectionDown = MakeAction("A_MoveSectionDown", QStringLiteral("Move Section Down"),
+                                   QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D), nullptr);
+    connect(A_MoveSectionDown, &QAction::triggered, this, [this] { MoveCurrentSection(true); });
     A_Image = MakeAction("A_Image", QStringLiteral("P"), QKeySequence(Qt::CTRL | Qt::Key_P), nullptr);
     A_Image->setToolTip(TranslateText(QStringLiteral("View photo")));
     A_Image->setVisible(false);
@@ -102,7 +126,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), &TFmPeopleBase::DiscardChanges);
     A_Delete = MakeAction("A_Delete", QStringLiteral("Delete"), QKeySequence(Qt::ALT | Qt::Key_Delete),
                           &TFmPeopleBase::DeleteContact);
-    for (QAction* action : {A_Save, A_Add, A_Categories, A_AddSection, A_Discard, A_Delete}) {
+    for (QAction* action : {A_Save, A_Add, A_Categories, A_AddSection, A_AddField, A_Discard, A_Delete}) {
         auto* button = new QToolButton(BarMain);
         button->setDefaultAction(action);
         bar->addWidget(button);
@@ -251,6 +275,87 @@ void TFmPeopleBase::AddEmptySection() {
     TFrmSection* section = SectionsFrame->AddSection(QString());
     section->OrderNo = 999;
     section->GetNameBox()->setFocus();
+}
+
+namespace {
+
+const QString kSelectSectionFirst = QStringLiteral("Please select a section or a sectioin field first in order to %1");
+
+void Inform(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtInformation, mbOK); }
+
+template <class T>
+T* AncestorOfType(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* found = qobject_cast<T*>(w)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+TFrmField* TFmPeopleBase::CurrentField() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return nullptr;
+    return AncestorOfType<TFrmField>(focused);
+}
+
+TFrmSection* TFmPeopleBase::CurrentSection() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return nullptr;
+    if (TFrmField* row = AncestorOfType<TFrmField>(focused); row && row->Section) return row->Section;
+    return AncestorOfType<TFrmSection>(focused);
+}
+
+bool TFmPeopleBase::AddFieldToCurrentSection(bool DropDown) {
+    TFrmField* row = CurrentField();
+    TFrmSection* section = row ? row->Section : CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
+        return false;
+    }
+    if (!row) section->ResetFieldPosition();
+    LastAddedField = section->AddField(QString(), QString(), 0);
+    LastAddedField->GetLabelBox()->setFocus();
+    if (DropDown) LastAddedField->GetLabelBox()->showPopup();
+    return true;
+}
+
+void TFmPeopleBase::DeleteCurrentField() {
+    if (TFrmField* row = CurrentField()) row->SetFieldValue(QString());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("delete.")));
+}
+
+void TFmPeopleBase::DeleteCurrentSection() {
+    if (TFrmSection* section = CurrentSection()) section->SetSectionName(QString());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("delete.")));
+}
+
+void TFmPeopleBase::MoveCurrentField(bool Down) {
+    TFrmField* row = CurrentField();
+    if (!row || !row->Section) {
+        Inform(QStringLiteral("Please select a field in order to move."));
+        return;
+    }
+    row->Section->MoveCurrentField(Down);
+}
+
+void TFmPeopleBase::MoveCurrentSection(bool Down) {
+    TFrmSection* section = CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("move.")));
+        return;
+    }
+    if (Down) SectionsFrame->MoveSectionDown(section);
+    else SectionsFrame->MoveSectionUp(section);
+}
+
+void TFmPeopleBase::EditCurrentNotes() {
+    if (TFrmSection* section = CurrentSection()) section->EditNotes(QStringLiteral("Notes"))->setFocus();
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("define the notes of current section.")));
+}
+
+void TFmPeopleBase::CopyCurrentSection() {
+    if (TFrmSection* section = CurrentSection()) QGuiApplication::clipboard()->setText(section->GetSectionText());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("copy current section to clipboard.")));
 }
 
 void TFmPeopleBase::MarkModifiedIfChanged() {

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -49,6 +50,18 @@ public:
     void DeleteContact();    // asks first
     // A section of that name, made when there is none, with the predefined fields of that name.
     void AddPredefinedSection(const QString& Name);
+
+    // Section and field commands act on the focused section or field row.
+    TFrmSection* CurrentSection() const;
+    TFrmField* CurrentField() const;
+    // A new row at the top of the focused section, or below the focused row.
+    bool AddFieldToCurrentSection(bool DropDown);
+    void DeleteCurrentField();
+    void DeleteCurrentSection();
+    void MoveCurrentField(bool Down);
+    void MoveCurrentSection(bool Down);
+    void EditCurrentNotes();
+    void CopyCurrentSection();
 
     qint64 GetContactId() const { return ContactId; }
     bool GetIsNewContact() const { return IsNewContact; }
@@ -118,6 +131,15 @@ protected:
     QAction* A_Save = nullptr;
     QAction* A_Categories = nullptr;
     QAction* A_AddSection = nullptr;
+    QAction* A_AddField = nullptr;
+    QAction* A_AddMemo = nullptr;
+    QAction* A_GetSectionText = nullptr;
+    QAction* A_DeleteField = nullptr;
+    QAction* A_DeleteSection = nullptr;
+    QAction* A_MoveFieldUp = nullptr;
+    QAction* A_MoveFieldDown = nullptr;
+    QAction* A_MoveSectionUp = nullptr;
+    QAction* A_MoveSectionDown = nullptr;
     QAction* A_Image = nullptr;
     QAction* A_Discard = nullptr;
     QAction* A_Delete = nullptr;
@@ -130,6 +152,7 @@ private:
     void ReportSaveFailure(const Exception& e);
     QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());
     void AddEmptySection();
+    QPointer<TFrmField> LastAddedField;
 };
 
 // The preferences in force; the defaults while no settings object exists.

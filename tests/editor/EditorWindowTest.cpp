@@ -4,6 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -299,6 +300,28 @@ TEST_F(EditorWindowTest, FullNameSplitAndCompose) {
     EXPECT_EQ(editor.EdGivenname->text(), "Jack");
     EXPECT_EQ(editor.EdMidName->text(), "Peter");
     EXPECT_EQ(editor.EdSurname->text(), "Smith");
+}
+
+TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
+    TFmPeople editor;
+    Activate(editor);
+    editor.ShowContact(John);
+    editor.EdFullName->setFocus(Qt::OtherFocusReason);
+    editor.findChild<QAction*>("A_DeleteField")->trigger();
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0].toStdString(),
+              "Please select a section or a sectioin field first in order to delete.");
+
+    TFrmSections& sections = *editor.Sections();
+    sections.GetSection(1)->GetField(0)->GetEditBox()->setFocus(Qt::OtherFocusReason);
+    editor.findChild<QAction*>("A_DeleteField")->trigger();
+    editor.findChild<QAction*>("A_MoveSectionUp")->trigger();   // Work above Home
+    sections.GetSection(1)->GetNameBox()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(sections.GetSection(1)->GetSectionName(), "Home");
+    editor.findChild<QAction*>("A_DeleteSection")->trigger();
+    editor.Sections()->OnChange(nullptr);
+    ASSERT_TRUE(editor.SaveContact(true));
+    EXPECT_EQ(Snapshot(John).section(u'\n', 8).toStdString(), "[Work||0]\nEmail=jsmith@acme.example");
 }
 
 TEST_F(EditorWindowTest, CompanyRowKeepsItsOtherColumns) {
