@@ -465,7 +465,8 @@ void TFmPeopleBase::DeleteContact() {
 }
 
 void TFmPeopleBase::AnnounceCurrentFieldAction() {
-    if (OnFieldActionChanged) OnFieldActionChanged(QString(), QString());
+    if (TFrmField* row = CurrentField(); row && row->OnAction) row->OnAction(row->FieldAction, row->GetFieldValue());
+    else if (OnFieldActionChanged) OnFieldActionChanged(QString(), QString());
 }
 
 void TFmPeopleBase::closeEvent(QCloseEvent* event) {
