@@ -2,8 +2,10 @@
 
 #include "DmG.h"
 #include "FormAbout.h"
+#include "FormCompany.h"
 #include "FormInitial.h"
 #include "FormNav.h"
+#include "FormPeople.h"
 #include "GlobalVar.h"
 #include "IntfListAgent.h"
 
@@ -226,8 +228,26 @@ void TFormFactory::ShowHelpPage(const QString& Page) {
 
 // ---- Operations whose windows join the program with their own units.
 
-TFmPeople* TFormFactory::ShowPerson(qint64) { NotAvailable("ShowPerson"); return nullptr; }
-TFmCompany* TFormFactory::ShowCompany(qint64) { NotAvailable("ShowCompany"); return nullptr; }
+template <class TEditor>
+TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
+    auto* editor = ShowChildForm<TEditor>();
+    if (!editor) {
+        NotAvailable(operation);
+        return nullptr;
+    }
+    if (QWidget* focused = editor->focusWidget()) focused->clearFocus();
+    QCoreApplication::processEvents();
+    editor->SetFormFactory(this);
+    editor->SetOnFieldActionChanged(OnFieldActionChanged);
+    editor->SetOnMapAction(OnMapAction);
+    editor->SetOnActionPluginMenu(OnActionPluginMenu);
+    QCoreApplication::processEvents();
+    editor->ShowContact(Id);
+    return editor;
+}
+
+TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
+TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
 TFmPredefined* TFormFactory::ShowPredefinedSections() { NotAvailable("ShowPredefinedSections"); return nullptr; }
 void TFormFactory::RefreshPeopleCategories() { NotAvailable("RefreshPeopleCategories"); }
 void TFormFactory::RefreshCompaniesCategories() { NotAvailable("RefreshCompaniesCategories"); }

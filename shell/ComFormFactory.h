@@ -165,6 +165,9 @@ public:
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
 
 private:
+    // The person or company editor on the contact Id, with this factory and the handlers.
+    template <class TEditor>
+    TEditor* ShowEditor(qint64 Id, const char* operation);
     QWidget* CreateForm(const QString& FormClass);
     QMdiSubWindow* SubWindowOf(const QWidget* form) const;
     void BringToFront(QWidget* form);

@@ -1,0 +1,483 @@
+#include "FormPeopleBase.h"
+
+#include "DatabaseErrors.h"
+#include "DmG.h"
+#include "GlobalVar.h"
+#include "IdList.h"
+// The factory's interface only: the editor reaches other windows through it.
+#include "../shell/IntfFormFactory.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void Warn(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtWarning, mbOK); }
+
+bool Confirm(const QString& text) {
+    return ShowMessageDlg(TranslateText(text), TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes;
+}
+
+} // namespace
+
+QColor PreferenceColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
+
+const TPreferences& EditorPreferences() {
+    static const TPreferences defaults;
+    return StationSettings ? static_cast<const TPreferences&>(*StationSettings) : defaults;
+}
+
+TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
+    setProperty("Tag", 10);
+    resize(477, 543);
+    setMinimumSize(400, 300);
+    setMaximumSize(700, 900);
+    const TPreferences& prefs = EditorPreferences();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    BarMain = new QFrame(this);
+    BarMain->setObjectName(QStringLiteral("BarMain"));
+    BarMain->setFixedHeight(31);
+    BarMain->setAutoFillBackground(true);
+    if (prefs.CommandColor) {
+        QPalette palette = BarMain->palette();
+        palette.setColor(QPalette::Window, PreferenceColor(prefs.CommandColor));
+        BarMain->setPalette(palette);
+    }
+    auto* bar = new QHBoxLayout(BarMain);
+    bar->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(BarMain);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    layout->addWidget(Panel1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    switch (prefs.TabPosition) {
+    case 1: PageControl1->setTabPosition(QTabWidget::West); break;
+    case 2: PageControl1->setTabPosition(QTabWidget::South); break;
+    case 3: PageControl1->setTabPosition(QTabWidget::East); break;
+    default: break;
+    }
+    layout->addWidget(PageControl1, 1);
+    TabDetail = new QWidget(PageControl1);
+    TabDetail->setObjectName(QStringLiteral("TabDetail"));
+    PageControl1->addTab(TabDetail, TranslateText(QStringLiteral("Details")));
+    auto* detail = new QVBoxLayout(TabDetail);
+    detail->setContentsMargins(0, 0, 0, 0);
+
+    SectionsFrame = new TFrmSections(TabDetail);
+    detail->addWidget(SectionsFrame);
+    SectionsFrame->OnFieldLoaded = [this](const QString& name, const QString& value) { FieldLoaded(name, value); };
+    SectionsFrame->OnChange = [this](QObject*) { SetModified(); };
+    SectionsFrame->ChangeLogEnabled = prefs.EnableSyncLog;
+
+    A_Add = MakeAction("A_Add", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_N), nullptr);
+    connect(A_Add, &QAction::triggered, this, [this] { ShowContact(-1); });
+    A_Save = MakeAction("A_Save", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), nullptr);
+    connect(A_Save, &QAction::triggered, this, [this] { SaveContact(true); });
+    A_Categories = MakeAction("A_Categories", QStringLiteral("Categories"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                              &TFmPeopleBase::ChooseNewContactCategories);
+    A_AddSection = MakeAction("A_AddSection", QStringLiteral("Add Section"), QKeySequence(Qt::CTRL | Qt::Key_G),
+                              &TFmPeopleBase::AddEmptySection);
+    A_AddField = MakeAction("A_AddField", QStringLiteral("Add Field"), QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
+    connect(A_AddField, &QAction::triggered, this, [this] { AddFieldToCurrentSection(true); });
+    A_AddMemo = MakeAction("A_AddMemo", QStringLiteral("Edit notes of current section"),
+                           QKeySequence(Qt::CTRL | Qt::Key_M), &TFmPeopleBase::EditCurrentNotes);
+    A_GetSectionText = MakeAction("A_GetSectionText", QStringLiteral("Copy Current Section to Clipboard"),
+                                  QKeySequence(Qt::CTRL | Qt::Key_E), &TFmPeopleBase::CopyCurrentSection);
+    A_DeleteField = MakeAction("A_DeleteField", QStringLiteral("Delete Field"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                               &TFmPeopleBase::DeleteCurrentField);
+    A_DeleteSection = MakeAction("A_DeleteSection", QStringLiteral("Delete Section"),
+                                 QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y), &TFmPeopleBase::DeleteCurrentSection);
+    A_MoveFieldUp = MakeAction("A_MoveFieldUp", QStringLiteral("Move Field Up"), QKeySequence(Qt::CTRL | Qt::Key_U),
+                               nullptr);
+    connect(A_MoveFieldUp, &QAction::triggered, this, [this] { MoveCurrentField(false); });
+    A_MoveFieldDown = MakeAction("A_MoveFieldDown", QStringLiteral("Move Field Down"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_D), nullptr);
+    connect(A_MoveFieldDown, &QAction::triggered, this, [this] { MoveCurrentField(true); });
+    A_MoveSectionUp = MakeAction("A_MoveSectionUp", QStringLiteral("Move Section Up"),
+                                 QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U), nullptr);
+    connect(A_MoveSectionUp, &QAction::triggered, this, [this] { MoveCurrentSection(false); });
+    A_MoveSectionDown = MakeAction("A_MoveSectionDown", QStringLiteral("Move Section Down"),
+                                   QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D), nullptr);
+    connect(A_MoveSectionDown, &QAction::triggered, this, [this] { MoveCurrentSection(true); });
+    A_Image = MakeAction("A_Image", QStringLiteral("P"), QKeySequence(Qt::CTRL | Qt::Key_P), nullptr);
+    A_Image->setToolTip(TranslateText(QStringLiteral("View photo")));
+    A_Image->setVisible(false);
+    connect(A_Image, &QAction::triggered, this, [this] {
+        if (FormFactory) FormFactory->ShowImages(Photos);
+    });
+    A_Discard = MakeAction("A_Discard", QStringLiteral("Discard Changes"),
+                           QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), &TFmPeopleBase::DiscardChanges);
+    A_Delete = MakeAction("A_Delete", QStringLiteral("Delete"), QKeySequence(Qt::ALT | Qt::Key_Delete),
+                          &TFmPeopleBase::DeleteContact);
+    for (QAction* action : {A_Save, A_Add, A_Categories, A_AddSection, A_AddField, A_Discard, A_Delete}) {
+        auto* button = new QToolButton(BarMain);
+        button->setDefaultAction(action);
+        bar->addWidget(button);
+    }
+    bar->addStretch(1);
+    auto* photo = new QToolButton(BarMain);
+    photo->setObjectName(QStringLiteral("BnPhoto"));
+    photo->setDefaultAction(A_Image);
+    bar->addWidget(photo);
+
+    QryPeople = GDm ? GDm->NewQuery() : nullptr;
+}
+
+TFmPeopleBase::~TFmPeopleBase() = default;
+
+QAction* TFmPeopleBase::MakeAction(const char* name, const QString& caption, const QKeySequence& key,
+                                   void (TFmPeopleBase::*slot)()) {
+    auto* action = new QAction(TranslateText(caption), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(key);
+    // The lists use some of the same keys; an MDI child is no window of its own.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    if (slot) connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void TFmPeopleBase::SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler) {
+    OnFieldActionChanged = Handler;
+    SectionsFrame->OnFieldActionChanged = std::move(Handler);
+}
+
+void TFmPeopleBase::SetOnMapAction(TFrmSections::TMapActionEvent Handler) {
+    OnMapAction = Handler;
+    SectionsFrame->SetOnMapAction(std::move(Handler));
+}
+
+void TFmPeopleBase::SetOnActionPluginMenu(TFrmSections::TFieldEvent Handler) {
+    OnActionPluginMenu = Handler;
+    SectionsFrame->SetOnActionPluginMenu(std::move(Handler));
+}
+
+void TFmPeopleBase::SetContactId(qint64 Id) {
+    ContactId = Id;
+    SectionsFrame->SetContactId(Id);
+}
+
+void TFmPeopleBase::MarkAsNew() {
+    IsNewContact = true;
+    PaintNamePanel(EditorPreferences().InsertedColor);
+}
+
+void TFmPeopleBase::AddInitialToNavigator() {
+    if (FormFactory) FormFactory->AddPeopleInitial(Initial);
+}
+
+void TFmPeopleBase::PaintNamePanel(TColor Color) {
+    QPalette palette = Panel1->palette();
+    palette.setColor(QPalette::Window, PreferenceColor(Color));
+    Panel1->setPalette(palette);
+}
+
+void TFmPeopleBase::PaintNamePanelNormal() {
+    Panel1->setPalette(QPalette());
+}
+
+QString TFmPeopleBase::PeopleField(const QString& Name) const {
+    if (!QryPeople || !QryPeople->Active() || !QryPeople->HasField(Name)) return QString();
+    return QryPeople->FieldByName(Name).AsString();
+}
+
+QList<qint64> TFmPeopleBase::CategoryIdsFromText(const QString& IdsText) {
+    if (IdsText.trimmed().isEmpty()) return {};
+    try {
+        return ParseIdText(IdsText);
+    } catch (const EAppError&) {
+        return {};
+    }
+}
+
+void TFmPeopleBase::ShowContact(qint64 Id) {
+    if (!CanLeave() && !Confirm(QStringLiteral("Do you want to leave this contact unsaved?"))) return;
+    LoadContact(Id);
+}
+
+bool TFmPeopleBase::OpenContactRow(qint64 Id) {
+    if (!QryPeople) QryPeople = GDm->NewQuery();
+    QryPeople->SetSql(QStringLiteral("select * from people where Id = ?"));
+    QryPeople->SetParams({Id});
+    QryPeople->Open();
+    return !QryPeople->IsEmpty();
+}
+
+void TFmPeopleBase::LoadContact(qint64 Id) {
+    NewContactCategories.clear();
+    IsNewContact = false;
+    // Whatever was pending belonged to the contact being left.
+    Modified = false;
+    SetContactId(Id);
+    if (Id != -1 && OpenContactRow(Id)) {
+        LoadSections();
+        PaintNamePanelNormal();
+        LoadRecord();
+    } else {
+        // A new contact, or one that is gone: the first save inserts it.
+        if (Id == -1) OpenContactRow(-1);
+        MarkAsNew();
+        SectionsFrame->ClearSections();
+        Photos.clear();
+        A_Image->setVisible(false);
+        AddDefaultSections();
+        LoadRecord();
+        FocusName();
+    }
+    LoadedName = PeopleField(QStringLiteral("FullName"));
+    if (OnFieldActionChanged && QryPeople && QryPeople->Active())
+        OnFieldActionChanged(QStringLiteral("name"), GetContactName());
+}
+
+void TFmPeopleBase::LoadSections() {
+    Photos.clear();
+    SectionsFrame->LoadContactSections(*GDm, ContactId);
+    A_Image->setVisible(!Photos.isEmpty());
+    A_Image->setEnabled(!Photos.isEmpty());
+    if (FormFactory && FormFactory->IsImageViewerOpen() && !FormFactory->IsQuickViewOpen())
+        FormFactory->ShowImages(Photos);
+}
+
+void TFmPeopleBase::FieldLoaded(const QString& FieldName, const QString& Value) {
+    if (StationSettings && StationSettings->ImageFieldNames.contains(FieldName)) Photos << Value;
+}
+
+void TFmPeopleBase::AddPredefinedSection(const QString& Name) {
+    TFrmSection* section = SectionsFrame->FindSection(Name);
+    PageControl1->setCurrentWidget(TabDetail);
+    if (!section) section = SectionsFrame->AddSection(Name);
+    section->OrderNo = 999;
+    GDm->OpenPredefinedSection(Name);
+    TReadQuery& fields = *GDm->QryPredefinedSection;
+    for (fields.First(); !fields.Eof(); fields.Next())
+        section->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), 0);
+}
+
+void TFmPeopleBase::AddEmptySection() {
+    PageControl1->setCurrentWidget(TabDetail);
+    TFrmSection* section = SectionsFrame->AddSection(QString());
+    section->OrderNo = 999;
+    section->GetNameBox()->setFocus();
+}
+
+namespace {
+
+const QString kSelectSectionFirst = QStringLiteral("Please select a section or a sectioin field first in order to %1");
+
+void Inform(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtInformation, mbOK); }
+
+template <class T>
+T* AncestorOfType(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* found = qobject_cast<T*>(w)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+TFrmField* TFmPeopleBase::CurrentField() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return nullptr;
+    return AncestorOfType<TFrmField>(focused);
+}
+
+TFrmSection* TFmPeopleBase::CurrentSection() const {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused)) return nullptr;
+    if (TFrmField* row = AncestorOfType<TFrmField>(focused); row && row->Section) return row->Section;
+    return AncestorOfType<TFrmSection>(focused);
+}
+
+bool TFmPeopleBase::AddFieldToCurrentSection(bool DropDown) {
+    TFrmField* row = CurrentField();
+    TFrmSection* section = row ? row->Section : CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
+        return false;
+    }
+    if (!row) section->ResetFieldPosition();
+    LastAddedField = section->AddField(QString(), QString(), 0);
+    LastAddedField->GetLabelBox()->setFocus();
+    if (DropDown) LastAddedField->GetLabelBox()->showPopup();
+    return true;
+}
+
+void TFmPeopleBase::DeleteCurrentField() {
+    if (TFrmField* row = CurrentField()) row->SetFieldValue(QString());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("delete.")));
+}
+
+void TFmPeopleBase::DeleteCurrentSection() {
+    if (TFrmSection* section = CurrentSection()) section->SetSectionName(QString());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("delete.")));
+}
+
+void TFmPeopleBase::MoveCurrentField(bool Down) {
+    TFrmField* row = CurrentField();
+    if (!row || !row->Section) {
+        Inform(QStringLiteral("Please select a field in order to move."));
+        return;
+    }
+    row->Section->MoveCurrentField(Down);
+}
+
+void TFmPeopleBase::MoveCurrentSection(bool Down) {
+    TFrmSection* section = CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("move.")));
+        return;
+    }
+    if (Down) SectionsFrame->MoveSectionDown(section);
+    else SectionsFrame->MoveSectionUp(section);
+}
+
+void TFmPeopleBase::EditCurrentNotes() {
+    if (TFrmSection* section = CurrentSection()) section->EditNotes(QStringLiteral("Notes"))->setFocus();
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("define the notes of current section.")));
+}
+
+void TFmPeopleBase::CopyCurrentSection() {
+    if (TFrmSection* section = CurrentSection()) QGuiApplication::clipboard()->setText(section->GetSectionText());
+    else Inform(kSelectSectionFirst.arg(QStringLiteral("copy current section to clipboard.")));
+}
+
+void TFmPeopleBase::MarkModifiedIfChanged() {
+    if (!IsRecordModified()) return;
+    // A new contact keeps its colour but must not be left without a question.
+    if (!IsNewContact) PaintNamePanel(EditorPreferences().EditedColor);
+    Modified = true;
+}
+
+bool TFmPeopleBase::SaveContact(bool Reload) {
+    if (!HasName()) {
+        Warn(QStringLiteral("The name should not be empty. The record is not saved."));
+        return false;
+    }
+    const qint64 idBefore = ContactId;
+    const QString initialBefore = Initial;
+    try {
+        TTransactionGuard transaction(*GDm);
+        // A new contact needs its row before its sections can refer to it.
+        if (IsNewContact || IsRecordModified()) {
+            if (IsNewContact) InsertRecord();
+            else UpdateRecord();
+        }
+        SectionsFrame->SaveSections(*GDm);
+        for (const qint64 categoryId : NewContactCategories)
+            GDm->ExecSql(QStringLiteral("insert into PeopleCategory (contactId, CategoryId) Values (?, ?)"),
+                         {ContactId, categoryId});
+        transaction.Commit();
+    } catch (const Exception& e) {
+        SectionsFrame->DiscardSaved();
+        // An id given by the rolled-back insert names no row.
+        SetContactId(idBefore);
+        Initial = initialBefore;
+        ReportSaveFailure(e);
+        return false;
+    }
+    SectionsFrame->CommitSaved();
+    NewContactCategories.clear();
+    Modified = false;
+    PaintNamePanelNormal();
+    if (Reload) LoadSections();
+    const bool nameChanged = IsNameChanged();
+    if (nameChanged) {
+        UpdateNavigatorItem(GetContactName(), ContactId);
+        AddInitialToNavigator();
+    }
+    // What is stored now is the reference for the next change.
+    ClearModified();
+    IsNewContact = false;
+    LoadedName = GetContactName();
+    return true;
+}
+
+void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
+    // A clash of section names is the same mistake as a clash of fields.
+    if (ErrorIsUniqueKey(e) || e.Message().contains(QLatin1String("UNQ1_SECTIONNAMES")))
+        Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
+                            "same value or the record has identical section names."));
+    else if (ErrorIsDuplicateName(e))
+        ShowMessageDlg(TranslateText(QStringLiteral(
+                           "The record is not saved, because the name exists. Please make it be like ")) +
+                           GetContactName() + QStringLiteral("2."),
+                       TMsgDlgType::mtWarning, mbOK);
+    else if (ErrorIsTruncation(e))
+        Warn(QStringLiteral("The record is not saved, because a field value is too long."));
+    else
+        ShowMessageDlg(ExceptionReport(e) + TranslateText(QStringLiteral("   The record is not saved.")),
+                       TMsgDlgType::mtWarning, mbOK);
+}
+
+bool TFmPeopleBase::CanLeave() {
+    bool result = true;
+    if (Modified) {
+        try {
+            result = SaveContact(false);
+        } catch (const Exception& e) {
+            ShowMessageDlg(TranslateText(QStringLiteral("When saving the contact, some errors: ")) + e.ClassName() +
+                               QStringLiteral("~") + e.Message(),
+                           TMsgDlgType::mtWarning, mbOK);
+            result = false;
+        }
+    }
+    if (!result) {
+        if (Confirm(QStringLiteral("Do you want to save contact?"))) return false;
+        Modified = false;
+        result = true;
+    }
+    return result;
+}
+
+void TFmPeopleBase::DiscardChanges() {
+    if (!Confirm(QStringLiteral("Do you want to discard the changes and restore?"))) return;
+    Modified = false;
+    LoadContact(ContactId);
+}
+
+void TFmPeopleBase::DeleteContact() {
+    if (IsNewContact || ContactId <= 0) return;
+    if (!Confirm(QStringLiteral("Please confirm you want to delete current contact."))) return;
+    if (!GDm->DeleteContact(true, TContactId(ContactId))) {
+        Warn(QStringLiteral("The contact is not deleted."));
+        return;
+    }
+    Modified = false;
+    A_Add->trigger();
+    Modified = false;
+}
+
+void TFmPeopleBase::AnnounceCurrentFieldAction() {
+    if (TFrmField* row = CurrentField(); row && row->OnAction) row->OnAction(row->FieldAction, row->GetFieldValue());
+    else if (OnFieldActionChanged) OnFieldActionChanged(QString(), QString());
+}
+
+void TFmPeopleBase::closeEvent(QCloseEvent* event) {
+    if (!CanLeave() && !Confirm(QStringLiteral("Do you want to leave this contact unsaved?"))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TFmPeopleBase::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeNameControls();
+}

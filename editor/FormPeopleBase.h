@@ -1,0 +1,161 @@
+#pragma once
+// The contact editor window shared by the person and the company editor: a
+// name panel the subclass fills, and the contact's sections. It opens one
+// contact by id (-1 for a new one), saves it in one transaction, discards,
+// deletes, and answers whether the contact may be left.
+//
+//   editor->SetFormFactory(factory);
+//   editor->ShowContact(id);
+//   if (editor->CanLeave()) ...
+
+#include "DataAbstract.h"
+#include "FrameSections.h"
+#include "Preferences.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class IFormFactory;
+class QAction;
+class QFrame;
+class QTabWidget;
+
+class TFmPeopleBase : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmPeopleBase(QWidget* parent = nullptr);
+    ~TFmPeopleBase() override;
+
+    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+    void SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler);
+    void SetOnMapAction(TFrmSections::TMapActionEvent Handler);
+    void SetOnActionPluginMenu(TFrmSections::TFieldEvent Handler);
+
+    // Asks before leaving a contact that cannot be left, then opens Id.
+    void ShowContact(qint64 Id);
+    // True when the window may switch to another contact or close; saves
+    // pending changes first.
+    bool CanLeave();
+    void AnnounceCurrentFieldAction();
+
+    // The save road; false when nothing was stored.
+    bool SaveContact(bool Reload);
+    void LoadContact(qint64 Id);
+    void DiscardChanges();   // asks first
+    void DeleteContact();    // asks first
+    // A section of that name, made when there is none, with the predefined fields of that name.
+    void AddPredefinedSection(const QString& Name);
+
+    // Section and field commands act on the focused section or field row.
+    TFrmSection* CurrentSection() const;
+    TFrmField* CurrentField() const;
+    // A new row at the top of the focused section, or below the focused row.
+    bool AddFieldToCurrentSection(bool DropDown);
+    void DeleteCurrentField();
+    void DeleteCurrentSection();
+    void MoveCurrentField(bool Down);
+    void MoveCurrentSection(bool Down);
+    void EditCurrentNotes();
+    void CopyCurrentSection();
+
+    qint64 GetContactId() const { return ContactId; }
+    bool GetIsNewContact() const { return IsNewContact; }
+    bool IsModified() const { return Modified; }
+    TFrmSections* Sections() const { return SectionsFrame; }
+    QFrame* NamePanel() const { return Panel1; }
+    const QList<qint64>& GetNewContactCategories() const { return NewContactCategories; }
+    void SetNewContactCategories(const QList<qint64>& Ids) { NewContactCategories = Ids; }
+    const QStringList& GetPhotos() const { return Photos; }
+
+protected:
+    // ---- What a subclass supplies, in slot order.
+    virtual bool IsNameChanged() = 0;
+    virtual QString GetContactName() = 0;
+    virtual void AddDefaultSections() = 0;
+    virtual void LoadRecord() = 0;
+    virtual bool IsRecordModified() = 0;
+    virtual bool HasName() = 0;
+    virtual void UpdateRecord() = 0;
+    virtual void InsertRecord() = 0;
+    virtual void ClearModified() = 0;
+    virtual void UpdateNavigatorItem(const QString& Text, qint64 Id) = 0;
+    virtual void ArrangeNameControls() = 0;
+    virtual void MarkAsNew();
+    virtual void AddInitialToNavigator();
+    virtual void ChooseNewContactCategories() = 0;
+    virtual void FocusName() = 0;
+    virtual void ShowContactOfSameKind(qint64 Id) = 0;
+
+    void SetContactId(qint64 Id);
+    // Called by the subclasses when a name or notes box is left.
+    void MarkModifiedIfChanged();
+    // The sections' change handler.
+    void SetModified() { Modified = true; }
+    // A column of the shown People row; empty for a new contact.
+    QString PeopleField(const QString& Name) const;
+    // The contact's id for the category dialog: -1 while it is not stored.
+    qint64 CategoryDialogId() const { return IsNewContact ? -1 : ContactId; }
+    // The comma text of the category dialog as ids; a text that is not a list of numbers gives none.
+    static QList<qint64> CategoryIdsFromText(const QString& IdsText);
+    void PaintNamePanel(TColor Color);
+    void PaintNamePanelNormal();
+    // Subclasses create their name-panel boxes with this parent.
+    QFrame* Panel1 = nullptr;
+
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    qint64 ContactId = -1;
+    IFormFactory* FormFactory = nullptr;
+    TFrmSections::TFieldActionEvent OnFieldActionChanged;
+    TFrmSections::TMapActionEvent OnMapAction;
+    TFrmSections::TFieldEvent OnActionPluginMenu;
+    QStringList Photos;
+    TFrmSections* SectionsFrame = nullptr;
+    QString LoadedName;
+    QList<qint64> NewContactCategories;
+    QString Initial;
+    bool IsNewContact = false;
+    bool Modified = false;
+    std::unique_ptr<TReadQuery> QryPeople;
+
+    QFrame* BarMain = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabDetail = nullptr;
+    QAction* A_Add = nullptr;
+    QAction* A_Save = nullptr;
+    QAction* A_Categories = nullptr;
+    QAction* A_AddSection = nullptr;
+    QAction* A_AddField = nullptr;
+    QAction* A_AddMemo = nullptr;
+    QAction* A_GetSectionText = nullptr;
+    QAction* A_DeleteField = nullptr;
+    QAction* A_DeleteSection = nullptr;
+    QAction* A_MoveFieldUp = nullptr;
+    QAction* A_MoveFieldDown = nullptr;
+    QAction* A_MoveSectionUp = nullptr;
+    QAction* A_MoveSectionDown = nullptr;
+    QAction* A_Image = nullptr;
+    QAction* A_Discard = nullptr;
+    QAction* A_Delete = nullptr;
+
+private:
+    bool OpenContactRow(qint64 Id);
+    void LoadSections();
+    void FieldLoaded(const QString& FieldName, const QString& Value);
+    // The warning for a save that failed with e.
+    void ReportSaveFailure(const Exception& e);
+    QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());
+    void AddEmptySection();
+    QPointer<TFrmField> LastAddedField;
+};
+
+// The preferences in force; the defaults while no settings object exists.
+const TPreferences& EditorPreferences();
+// A preference colour as Qt shows it.
+QColor PreferenceColor(TColor Color);
