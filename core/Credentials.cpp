@@ -75,6 +75,8 @@ QString DefaultUserName() { return LoginSetting(kDefaultUserValue, QStringLitera
 
 QString DefaultServerPassword() { return LoginSetting(kDefaultServerPasswordValue, QStringLiteral("plovintared")); }
 
+QString DefaultAdminPassword() { return LoginSetting(kDefaultAdminPasswordValue, QStringLiteral("bluvontro")); }
+
 IKeyring& Keyring() {
     static TDesktopKeyring desktop;
     return installedKeyring ? *installedKeyring : desktop;

@@ -12,11 +12,14 @@
 inline constexpr const char* kLoginSettingsKey = "\\Software\\Velmora";
 inline constexpr const char* kDefaultUserValue = "DefaultUser";
 inline constexpr const char* kDefaultServerPasswordValue = "DefaultServerPassword";
+inline constexpr const char* kDefaultAdminPasswordValue = "DefaultAdminPassword";
 
 // "SYSDBA" unless the per-user configuration names another login.
 QString DefaultUserName();
 // The default server password unless the per-user configuration names another.
 QString DefaultServerPassword();
+// The administrator password a named database is opened with, unless configured otherwise.
+QString DefaultAdminPassword();
 
 // A password store. Implementations never log the secrets they are given.
 class IKeyring {

@@ -1,41 +1,32 @@
-// VelmoraV6: opens the address book of a working directory. Until the main
-// window is built, it makes the demo address book when the folder has none,
-// opens it and says so.
-#include "DatabaseFile.h"
+// VelmoraV6: the address book of a working directory in its main window.
 #include "DmG.h"
+#include "Exceptions.h"
+#include "QtPrompter.h"
+#include "Startup.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTextStream>
+#include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QString workingDir = QDir::currentPath();
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i)
-        if (args[i].compare(QStringLiteral("changedir"), Qt::CaseInsensitive) == 0) workingDir = args[++i];
-    QDir dir(workingDir);
-    const QString dbPath = dir.filePath(QStringLiteral("data/demo.fdb"));
-    QTextStream out(stdout);
-    if (!QFile::exists(dbPath)) {
-        dir.mkpath(QStringLiteral("data"));
-        const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/default.fdb");
-        if (!QFile::copy(shipped, dbPath)) {
-            out << "Can not copy the empty address book " << shipped << " to " << dbPath << Qt::endl;
-            return 1;
-        }
-        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
-        out << "Created the demo address book " << dbPath << Qt::endl;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+#ifdef VELMORA_FILE_VERSION
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_FILE_VERSION));
+#endif
+    // A failure of the sequence itself is reported here; the process then ends non-zero.
+    QString failure;
+    try {
+        TStartupHooks hooks;
+        return RunVelmoraV6(app.arguments().mid(1), hooks);
+    } catch (const Exception& e) {
+        failure = ExceptionReport(e);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown failure");
     }
-    TGDm dm;
-    GDm = &dm;
-    dm.SetDatabase(dbPath);
-    if (!dm.Connect()) return 1;
-    dm.LoadCachedLists();
-    dm.OpenRead(QStringLiteral("select count(*) as N from People"));
-    out << "Opened the demo address book " << dbPath << " (" << dm.QryRead->FieldByName(QStringLiteral("N")).AsInteger()
-        << " contacts). The main window is not built yet." << Qt::endl;
-    dm.Disconnect();
-    return 0;
+    std::fprintf(stderr, "VelmoraV6: %s\n", failure.toLocal8Bit().constData());
+    TQtPrompter().MessageDlg(failure, TMsgDlgType::mtError, mbOK, 0);
+    return 3;
 }

@@ -1,0 +1,238 @@
+#include "Startup.h"
+
+#include "ComServer.h"
+#include "DmG.h"
+#include "FormMain.h"
+#include "FormWorkingDir.h"
+#include "GlobalVar.h"
+#include "IniFile.h"
+#include "QtPrompter.h"
+#include "ScriptedPrompter.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString kLocateQuestion = QStringLiteral(
+    "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?");
+
+void WriteIni(const QString& folder, const QString& text) {
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/main.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Runs the start-up with the user's folders in a temporary place; the
+// message loop is replaced by a step of the test that then closes the window.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        savedCwd = QDir::currentPath();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
+        qputenv("HOME", root.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        empty = root.path() + QStringLiteral("/empty");
+        QDir().mkpath(empty);
+        QDir::setCurrent(empty);
+        hooks.InstallPrompter = false;
+        hooks.InstanceName = QStringLiteral("velmora-startup-test-") + QString::number(QCoreApplication::applicationPid());
+        hooks.BeforeShow = [this](TFmMain& main) { shown = &main; };
+        hooks.RunMessageLoop = [this] {
+            if (whileRunning) whileRunning();
+            if (shown) shown->close();
+            return 0;
+        };
+    }
+    void TearDown() override {
+        QDir::setCurrent(savedCwd);
+        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
+    }
+    int Run(const QStringList& arguments) {
+        shown = nullptr;
+        return RunVelmoraV6(arguments, hooks);
+    }
+    QString RegistryWorkingDir() const {
+        TStationSettings settings;
+        return settings.ReadWorkingDirFromRegistry();
+    }
+
+    QTemporaryDir root;
+    QString savedCwd;
+    QList<QByteArray> saved;
+    QString empty;
+    TStartupHooks hooks;
+    TScriptedPrompter prompter;
+    TFmMain* shown = nullptr;
+    std::function<void()> whileRunning;
+};
+
+TEST_F(Startup, WithoutMainIniClosingTheDialogEndsTheProgram) {
+    prompter.Buttons << mrOk;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TFmBrowseData*>(w); dialog && dialog->isVisible()) {
+                dialogSeen = true;
+                dialog->BnClose->click();
+            }
+    });
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(prompter.Messages.contains(QStringLiteral("Can not find the working directory. Please specify one.")));
+    EXPECT_EQ(ComServer(), nullptr);
+    EXPECT_TRUE(RegistryWorkingDir().isEmpty());
+}
+
+TEST_F(Startup, ChangeDirMakesAUsableAddressBookAndRecordsIt) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    qint64 people = -1;
+    whileRunning = [&] {
+        ASSERT_TRUE(GDm && GDm->Connected());
+        GDm->OpenRead(QStringLiteral("select count(*) as N from People"));
+        people = GDm->QryRead->FieldByName(QStringLiteral("N")).AsLargeInt();
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(people, 0);
+    EXPECT_TRUE(QFile::exists(book + QStringLiteral("/data/default.fdb")));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(RegistryWorkingDir()).canonicalFilePath(), QFileInfo(book).canonicalFilePath());
+    EXPECT_EQ(GDm, nullptr);
+    EXPECT_EQ(StationSettings, nullptr);
+}
+
+TEST_F(Startup, FailedConnectionAnsweredNoEndsWithoutTheWindow) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\n"));
+    prompter.Buttons << mrOk << mrNo;
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(prompter.Messages.contains(kLocateQuestion));
+}
+
+TEST_F(Startup, LocatedDatabaseReconnectsAndIsWrittenWithoutPassword) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\nPassword=old\n"));
+    const QString located = root.path() + QStringLiteral("/elsewhere.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), located));
+    QFile::setPermissions(located, QFile::ReadOwner | QFile::WriteOwner);
+    prompter.Buttons << mrOk << mrYes << mrNo;  // the connection error; locate; not a shared database
+    prompter.Files << located;
+    prompter.Inputs << QStringLiteral("SYSDBA") << QStringLiteral("secret");
+    bool connected = false;
+    whileRunning = [&] { connected = GDm && GDm->Connected(); };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_TRUE(connected);
+    const QString ini = ReadAll(empty + QStringLiteral("/main.ini"));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Database=") + located)) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(QStringLiteral("Password"))) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(QStringLiteral("secret")));
+}
+
+TEST_F(Startup, LocatedDatabaseThatStillFailsEnds) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\n"));
+    prompter.Buttons << mrOk << mrYes << mrNo << mrOk;
+    prompter.Files << root.path() + QStringLiteral("/also-missing.fdb");
+    prompter.Inputs << QStringLiteral("SYSDBA") << QStringLiteral("x");
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(prompter.Messages.last(), QStringLiteral("This database could not open. Please try again."));
+}
+
+TEST_F(Startup, ChangeDbSkipsTheDialogAndTheExistingMainIni) {
+    const QString db = root.path() + QStringLiteral("/named.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    for (const bool withIni : {false, true}) {
+        SCOPED_TRACE(withIni ? "main.ini present" : "no main.ini");
+        if (withIni) WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\nUser=someone\n"));
+        QString user;
+        whileRunning = [&] { user = StationSettings->User; };
+        EXPECT_EQ(Run({QStringLiteral("changedb"), db}), 0);
+        EXPECT_NE(shown, nullptr);
+        EXPECT_EQ(user, QStringLiteral("sysdba"));
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(Startup, DisableComKeepsTheServiceOffAndTheRegistryUntouched) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    ASSERT_TRUE(TCopyDataAgent::CopyInitialData(book));
+    TIniFile ini(book + QStringLiteral("/main.ini"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("DisableCOM"), QStringLiteral("1"));
+    ini.UpdateFile();
+    bool serverExists = true;
+    whileRunning = [&] { serverExists = ComServer() != nullptr; };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_FALSE(serverExists);
+    EXPECT_TRUE(RegistryWorkingDir().isEmpty());
+}
+
+TEST_F(Startup, RegisterAndUnregisterEndAfterTheActivationFile) {
+    const QString file = AutomationServiceFilePath();
+    EXPECT_EQ(Run({QStringLiteral("-regserver")}), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("/UNREGSERVER")}), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(Startup, PreferencesAreSavedOnCloseAndReadOnTheNextStart) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    whileRunning = [] { StationSettings->DatabaseAlias = QStringLiteral("Family book"); };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    QString alias;
+    whileRunning = [&] { alias = StationSettings->DatabaseAlias; };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    EXPECT_EQ(alias, QStringLiteral("Family book"));
+}
+
+TEST_F(Startup, MigrationImportRunsOnceAfterShowAndTurnsTheDemoOff) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    QStringList imported;
+    bool demo = true;
+    hooks.ImportXmlFile = [&](const QString& fileName) { imported << fileName; };
+    whileRunning = [&] {
+        StationSettings->EnableDemo = true;
+        QCoreApplication::processEvents();
+        demo = StationSettings->EnableDemo;
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(imported[0].endsWith(QStringLiteral("/All Contacts.xml"))) << imported[0].toStdString();
+    EXPECT_FALSE(demo);
+}
+
+TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {
+    const struct {
+        QString In, Out;
+    } cases[] = {
+        {QStringLiteral("Addressbook DB|*.gdb;*.fdb"), QStringLiteral("Addressbook DB (*.gdb *.fdb)")},
+        {QStringLiteral("XML|*.xml|All|*.*"), QStringLiteral("XML (*.xml);;All (*.*)")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QtFileFilter(c.In), c.Out) << c.In.toStdString();
+}
+
+}  // namespace
