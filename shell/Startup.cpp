@@ -7,7 +7,10 @@
 #include "DbSettings.h"
 #include "DmG.h"
 #include "Exceptions.h"
+#include "EditorForms.h"
 #include "FormMain.h"
+#include "FormNav.h"
+#include "ImportXml.h"
 #include "FormWorkingDir.h"
 #include "GlobalVar.h"
 #include "QtPrompter.h"
@@ -18,7 +21,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
+
 #include <clocale>
+
 #include <libintl.h>
 #include <memory>
 
@@ -230,9 +235,16 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
     };
     seam.Settings = [] { return StationSettings ? MainSettingsOf(*StationSettings) : TMainSettings{}; };
     const bool updateDbWithXml = cmd.UpdateDbWithXmlFlag;
-    seam.AfterShow = [updateDbWithXml, &hooks] {
+    seam.AfterShow = [updateDbWithXml, &hooks, &made] {
         if (!updateDbWithXml || !StationSettings) return;
-        if (hooks.ImportXmlFile) hooks.ImportXmlFile(StationSettings->WorkingDir + kMigrationXmlFile);
+        const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
+        if (hooks.ImportXmlFile) {
+            hooks.ImportXmlFile(file);
+        } else if (GDm) {
+            TXmlImportResult result;
+            ImportXmlFile(file, *GDm, made.Factory.get(), result,
+                          [] { QCoreApplication::processEvents(); });
+        }
         StationSettings->EnableDemo = false;
     };
     made.Main = std::make_unique<TFmMain>(std::move(seam));
@@ -247,6 +259,8 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
     made.Factory->SetMdiArea(made.Main->MdiArea());
     made.Factory->SetMdiChildMode(true);
     made.Main->SetFormFactory(made.Factory.get());
+    RegisterListForms(*made.Factory);
+    RegisterEditorForms(*made.Factory);
 
     made.Dm = std::make_unique<TGDm>();
     GDm = made.Dm.get();

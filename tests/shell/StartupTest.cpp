@@ -224,6 +224,28 @@ TEST_F(Startup, MigrationImportRunsOnceAfterShowAndTurnsTheDemoOff) {
     EXPECT_FALSE(demo);
 }
 
+TEST_F(Startup, MigrationImportReadsAllContactsXmlIntoTheBook) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    QFile xml(book + QStringLiteral("/All Contacts.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" MinorVersion=\"4\"/>"
+              "<Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/><Contacts>"
+              "<Contact Name=\"Old Friend\" IsCompany=\"0\" GivenName=\"Old\" SurName=\"Friend\"/></Contacts></Velmora>");
+    xml.close();
+    int people = -1;
+    bool listsAndEditors = false;
+    whileRunning = [&] {
+        QCoreApplication::processEvents();
+        people = GDm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Old Friend")});
+        listsAndEditors = shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")) &&
+                          shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmPeople"));
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
+    EXPECT_EQ(people, 1);
+    EXPECT_TRUE(listsAndEditors);
+}
+
 TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {
     const struct {
         QString In, Out;
