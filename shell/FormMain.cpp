@@ -529,7 +529,9 @@ void TFmMain::FormShow() {
     }
     ApplyColours(settings);
     UpgradeDatabase();
-    LoadLayout(settings.Layout);
+    // Until saved layouts can be restored, a book opens on its people list.
+    if (!LoadLayout(settings.Layout) && FormFactory_ && FormFactory_->IsFormAvailable(QStringLiteral("TFmNav")))
+        FormFactory_->ShowPeopleList(0);
     SetShowInProgress(false);
     FillLayoutsMenu();
     ApplyVisibility(settings);

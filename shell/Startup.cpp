@@ -242,8 +242,13 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
             hooks.ImportXmlFile(file);
         } else if (GDm) {
             TXmlImportResult result;
-            ImportXmlFile(file, *GDm, made.Factory.get(), result,
-                          [] { QCoreApplication::processEvents(); });
+            if (ImportXmlFile(file, *GDm, made.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+                made.Factory) {
+                made.Factory->RefreshPeopleList();
+                made.Factory->RefreshPeopleInitials();
+                made.Factory->RefreshCompaniesList();
+                made.Factory->RefreshCompaniesInitials();
+            }
         }
         StationSettings->EnableDemo = false;
     };

@@ -240,6 +240,9 @@ TEST_F(Startup, MigrationImportReadsAllContactsXmlIntoTheBook) {
         people = GDm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Old Friend")});
         listsAndEditors = shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")) &&
                           shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmPeople"));
+        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+        shown->resize(900, 600);
+        shown->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/Startup.png"));
     };
     EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
     EXPECT_EQ(people, 1);
