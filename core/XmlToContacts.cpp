@@ -1,5 +1,6 @@
 #include "XmlToContacts.h"
 
+#include "Base64ForBinary.h"
 #include "Clock.h"
 #include "DatabaseErrors.h"
 #include "DmG.h"
@@ -69,24 +70,18 @@ QString DecodeToNewFile(const QString& base64, const QString& folder, const QStr
     if (!dir.exists() && !QDir().mkpath(folder))
         throw EAppError(QStringLiteral("Cannot create the folder for linked files %1").arg(folder));
     const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
-    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
     for (int n = 0;; ++n) {
         const QString name = stem + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) +
                              (ext.isEmpty() ? QString() : u'.' + ext);
         const QString path = QDir::cleanPath(root + name);
         if (!path.startsWith(root) || path.mid(root.size()).contains(u'/'))
             throw EAppError(QStringLiteral("The photo file name %1 leaves the folder for linked files").arg(name));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.write(bytes) != bytes.size()) {
-                file.close();
-                file.remove();
-                throw EAppError(QStringLiteral("Cannot write the photo file %1").arg(path));
-            }
-            return name;
+        if (QFileInfo::exists(path)) {
+            if (n >= 10000) throw EAppError(QStringLiteral("Cannot create the photo file %1").arg(path));
+            continue;
         }
-        if (!QFileInfo::exists(path) || n >= 10000)
-            throw EAppError(QStringLiteral("Cannot create the photo file %1").arg(path));
+        TBase64ForBinary::DecodeToFile(path, base64);   // never replaces a file
+        return name;
     }
 }
 
