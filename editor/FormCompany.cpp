@@ -1,7 +1,7 @@
 #include "FormCompany.h"
 
 #include "DmG.h"
-#include "../shell/IntfFormFactory.h"
+#include "IntfFormFactory.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "DmG.h"
 #include "GlobalVar.h"
-#include "../shell/IntfFormFactory.h"
+#include "IntfFormFactory.h"
 
 #include <QAction>
 #include <QEvent>

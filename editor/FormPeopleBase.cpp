@@ -5,7 +5,7 @@
 #include "GlobalVar.h"
 #include "IdList.h"
 // The factory's interface only: the editor reaches other windows through it.
-#include "../shell/IntfFormFactory.h"
+#include "IntfFormFactory.h"
 
 #include <QAction>
 #include <QApplication>
