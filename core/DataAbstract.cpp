@@ -382,10 +382,27 @@ void TDataModAbstract::Rollback() {
     if (!db.rollback()) Raise(db.lastError(), QString());
 }
 
+TTransactionGuard::TTransactionGuard(TDataModAbstract& dm) : dm_(dm) {
+    if (!dm_.InTransaction()) {
+        dm_.StartTransaction();
+        return;
+    }
+    savepoint_ = QStringLiteral("VLM_GUARD_%1").arg(dm_.NextSavepoint());
+    dm_.ExecSql(QStringLiteral("SAVEPOINT ") + savepoint_, {});
+}
+
+void TTransactionGuard::Commit() {
+    if (savepoint_.isEmpty()) dm_.Commit();
+    else dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+    done_ = true;
+}
+
 TTransactionGuard::~TTransactionGuard() {
-    if (done_ || joined_) return;
+    if (done_) return;
     try {
-        if (dm_.InTransaction()) dm_.Rollback();
+        if (!dm_.InTransaction()) return;
+        if (savepoint_.isEmpty()) dm_.Rollback();
+        else dm_.ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_, {});
     } catch (...) {
         // A failed rollback on the way out must not replace the first error.
     }

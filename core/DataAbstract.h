@@ -140,6 +140,8 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
+    // Names for the savepoints of guards nested in one transaction.
+    int NextSavepoint() { return ++savepointCounter_; }
 
     QString DatabaseName;
     std::function<void(const QString&)> OnError;
@@ -159,27 +161,24 @@ private:
     QString connectionName_;
     QString protocol_, host_, database_, user_, password_;
     bool inTransaction_ = false;
+    int savepointCounter_ = 0;
 };
 
 // Rolls back on scope exit unless committed; for statements that belong
-// together. Inside a caller's open transaction the guard joins it and leaves
-// commit and rollback to that caller.
+// together. Inside a caller's open transaction the guard works behind a
+// savepoint: leaving without Commit undoes only its own statements, and the
+// caller still decides about the transaction.
 class TTransactionGuard {
 public:
-    explicit TTransactionGuard(TDataModAbstract& dm) : dm_(dm), joined_(dm.InTransaction()) {
-        if (!joined_) dm_.StartTransaction();
-    }
+    explicit TTransactionGuard(TDataModAbstract& dm);
     ~TTransactionGuard();
-    void Commit() {
-        if (!joined_) dm_.Commit();
-        done_ = true;
-    }
+    void Commit();
     TTransactionGuard(const TTransactionGuard&) = delete;
     TTransactionGuard& operator=(const TTransactionGuard&) = delete;
 
 private:
     TDataModAbstract& dm_;
-    bool joined_;
+    QString savepoint_;   // set when joined to a caller's transaction
     bool done_ = false;
 };
 

@@ -185,7 +185,6 @@ public:
     void RunInTransaction(const std::function<void()>& fn);
 
     bool EnableSyncLog = false;
-    int SavepointLevel = 0;
 
     // ---- Lookups, lists and searches
     // Lists and searches read visible contacts only where they say so (the

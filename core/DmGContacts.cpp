@@ -90,27 +90,9 @@ bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate&
 } // namespace
 
 void TGDm::RunInTransaction(const std::function<void()>& fn) {
-    if (!InTransaction()) {
-        TTransactionGuard guard(*this);
-        fn();
-        guard.Commit();
-        return;
-    }
-    const QString savepoint = QStringLiteral("VLM_SAVEPOINT_%1").arg(++SavepointLevel);
-    try {
-        ExecSql(QStringLiteral("SAVEPOINT ") + savepoint, {});
-        fn();
-        ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint, {});
-        --SavepointLevel;
-    } catch (...) {
-        --SavepointLevel;
-        try {
-            if (InTransaction()) ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, {});
-        } catch (...) {
-            // The first error is the one to report.
-        }
-        throw;
-    }
+    TTransactionGuard guard(*this);
+    fn();
+    guard.Commit();
 }
 
 // ---- Inserts

@@ -210,3 +210,18 @@ TEST_F(FixtureBookTest, ProcedureWithoutOutputsRuns) {
     proc.ExecProc();
     EXPECT_EQ(gdm->OpenRead("select * from People where Id = ?", {qint64(John)}), 0);
 }
+
+TEST_F(DatabaseTest, NestedGuardLeftWithoutCommitUndoesOnlyItsOwnStatements) {
+    gdm->StartTransaction();
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Caller")});
+    try {
+        TTransactionGuard inner(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Inner")});
+        throw EAppError("fails");
+    } catch (const EAppError&) {
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Commit();
+    ASSERT_EQ(gdm->OpenRead("select FullName from People"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), "Caller");
+}
