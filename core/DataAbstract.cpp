@@ -1,5 +1,6 @@
 #include "DataAbstract.h"
 
+#include "Credentials.h"
 #include "DatabaseErrors.h"
 
 #include <QAtomicInt>
@@ -225,7 +226,7 @@ void TDataModAbstract::OpenConnection() {
     if (!host_.isEmpty() && !database_.contains(u':')) target = host_ + u':' + database_;
     db.setHostName(QString());
     db.setDatabaseName(target);
-    db.setUserName(user_.isEmpty() ? QStringLiteral("SYSDBA") : user_);
+    db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     if (!db.open()) Raise(db.lastError(), QString());

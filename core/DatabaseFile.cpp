@@ -1,5 +1,6 @@
 #include "DatabaseFile.h"
 
+#include "Credentials.h"
 #include "DataAbstract.h"
 #include "DatabaseErrors.h"
 
@@ -23,7 +24,8 @@ QString StatusText(const ISC_STATUS* status) {
 }
 } // namespace
 
-void CreateDatabaseFile(const QString& path, const QString& user, const QString& password) {
+void CreateDatabaseFile(const QString& path, const QString& givenUser, const QString& password) {
+    const QString user = givenUser.isEmpty() ? DefaultUserName() : givenUser;
     QString quotedPath = path;
     quotedPath.replace(u'\'', QStringLiteral("''"));
     QString statement = QStringLiteral("CREATE DATABASE '%1' USER '%2'").arg(quotedPath, QString(user).replace(u'\'', QStringLiteral("''")));
