@@ -229,7 +229,7 @@ void TDataModAbstract::OpenConnection() {
     db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) Raise(db.lastError(), QString());
+    if (!db.open()) Raise(db.lastError());
     inTransaction_ = false;
 }
 
@@ -254,7 +254,7 @@ void TDataModAbstract::Disconnect() {
     inTransaction_ = false;
 }
 
-void TDataModAbstract::Raise(const QSqlError& error, const QString& sql) const {
+void TDataModAbstract::Raise(const QSqlError& error) const {
     QString text = error.databaseText().trimmed();
     const QString driver = error.driverText().trimmed();
     if (text.isEmpty()) text = driver;
@@ -262,7 +262,6 @@ void TDataModAbstract::Raise(const QSqlError& error, const QString& sql) const {
     if (text.isEmpty()) text = QStringLiteral("Unknown database error");
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    Q_UNUSED(sql);
     throw EDatabaseError(text, ClassifyDatabaseError(ok ? code : 0, text), ok ? code : 0);
 }
 
@@ -273,7 +272,7 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
     // The driver commits nothing by itself for statements that return rows, so
     // outside an explicit transaction each statement gets one of its own.
     const bool own = !inTransaction_;
-    if (own && !db.transaction()) Raise(db.lastError(), sql);
+    if (own && !db.transaction()) Raise(db.lastError());
     try {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -291,7 +290,7 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
                 ok = q.exec();
             }
         }
-        if (!ok) Raise(q.lastError(), sql);
+        if (!ok) Raise(q.lastError());
         if (names && rows) {
             names->clear();
             rows->clear();
@@ -314,11 +313,11 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
                     rows->append(std::move(row));
                     if (oneRow) break;
                 }
-                if (q.lastError().isValid()) Raise(q.lastError(), sql);
+                if (q.lastError().isValid()) Raise(q.lastError());
             }
         }
         q.finish();
-        if (own && !db.commit()) Raise(db.lastError(), sql);
+        if (own && !db.commit()) Raise(db.lastError());
     } catch (...) {
         if (own) db.rollback();
         throw;
@@ -367,20 +366,20 @@ std::unique_ptr<TReadQuery> TDataModAbstract::OpenQuery(const QString& sql, cons
 void TDataModAbstract::StartTransaction() {
     QSqlDatabase db = Db();
     if (inTransaction_) throw EAppError(QStringLiteral("A transaction is already active"));
-    if (!db.transaction()) Raise(db.lastError(), QString());
+    if (!db.transaction()) Raise(db.lastError());
     inTransaction_ = true;
 }
 
 void TDataModAbstract::Commit() {
     QSqlDatabase db = Db();
     inTransaction_ = false;
-    if (!db.commit()) Raise(db.lastError(), QString());
+    if (!db.commit()) Raise(db.lastError());
 }
 
 void TDataModAbstract::Rollback() {
     QSqlDatabase db = Db();
     inTransaction_ = false;
-    if (!db.rollback()) Raise(db.lastError(), QString());
+    if (!db.rollback()) Raise(db.lastError());
 }
 
 TTransactionGuard::TTransactionGuard(TDataModAbstract& dm) : dm_(dm) {

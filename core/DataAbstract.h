@@ -154,7 +154,7 @@ public:
 
 private:
     QSqlDatabase Db() const;
-    [[noreturn]] void Raise(const QSqlError& error, const QString& sql) const;
+    [[noreturn]] void Raise(const QSqlError& error) const;
     void RunStatement(const QString& sql, const SqlParams& params, QStringList* names,
                       QVector<QVector<QVariant>>* rows);
 

@@ -288,6 +288,11 @@ public:
     // An empty Value removes the field. A bare field name changes the first
     // field of that name; when there is none, a value raises EAppError.
     void SetField(const QString& Path, const QString& Value);
+    // SetField on a given contact with section and field kept apart (a
+    // section name may hold "\"); without a section, the first field of the
+    // name in section order.
+    void SetContactField(TContactId ContactId, bool HasSection, const QString& SectionName, const QString& FieldName,
+                         const QString& Value);
     // The new id, -2 when the name exists, -3 on any other failure.
     qint64 CreateContact(const QString& FullName);
 

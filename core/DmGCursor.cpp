@@ -180,15 +180,17 @@ void TGDm::SetNotes(const QString& Text) {
 
 void TGDm::SetField(const QString& Path, const QString& Value) {
     const TFieldPath path(Path);
-    const TContactId contactId = CursorContactId();
+    SetContactField(CursorContactId(), path.HasSection, path.Section, path.Field, Value);
+}
+
+void TGDm::SetContactField(TContactId contactId, bool HasSection, const QString& SectionName,
+                           const QString& FieldName, const QString& Value) {
     RunInTransaction([&] {
-        SqlParams params{contactId.AsParam()};
+        SqlParams params{contactId.AsParam(), FieldName};
         QString where = QStringLiteral("Sections.ContactID=? and FieldName=?");
-        if (path.HasSection) {
+        if (HasSection) {
             where += QStringLiteral(" and Sections.Name=?");
-            params << path.Field << path.Section;
-        } else {
-            params << path.Field;
+            params << SectionName;
         }
         auto fields = OpenQuery(QStringLiteral("select SectionFields.SectionId, SectionFields.Id as FieldId "
                                                "from SectionFields, Sections where SectionFields.SectionId=Sections.Id "
@@ -203,23 +205,23 @@ void TGDm::SetField(const QString& Path, const QString& Value) {
             return;
         }
         if (Value.isEmpty()) return;
-        if (!path.HasSection)
+        if (!HasSection)
             throw EAppError(QStringLiteral("The contact has no field \"%1\" to set; name its section as Section\\Field")
-                                .arg(path.Field));
+                                .arg(FieldName));
 
         if (OpenRead(QStringLiteral("select Id from Sections where ContactId=? and Name=?"),
-                     {contactId.AsParam(), path.Section}) > 0) {
+                     {contactId.AsParam(), SectionName}) > 0) {
             const TSectionId sectionId(QryRead->FieldByName(QStringLiteral("Id")).AsLargeInt());
             OpenRead(QStringLiteral("select max(OrderNo) ok from SectionFields where ContactId=? and SectionId=?"),
                      {contactId.AsParam(), sectionId.AsParam()});
             const TField max = QryRead->FieldByName(QStringLiteral("ok"));
-            InsertField(path.Field, Value, max.IsNull() ? 1 : max.AsInteger() + 1, sectionId, contactId);
+            InsertField(FieldName, Value, max.IsNull() ? 1 : max.AsInteger() + 1, sectionId, contactId);
             return;
         }
         OpenRead(QStringLiteral("select max(OrderNo) ok from Sections where ContactId=?"), {contactId.AsParam()});
         const TField max = QryRead->FieldByName(QStringLiteral("ok"));
-        const TSectionId sectionId = InsertSection(path.Section, QString(), max.IsNull() ? 1 : max.AsInteger() + 1, contactId);
-        InsertField(path.Field, Value, 0, sectionId, contactId);
+        const TSectionId sectionId = InsertSection(SectionName, QString(), max.IsNull() ? 1 : max.AsInteger() + 1, contactId);
+        InsertField(FieldName, Value, 0, sectionId, contactId);
     });
 }
 

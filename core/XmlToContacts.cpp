@@ -330,39 +330,6 @@ int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
     return answer;
 }
 
-namespace {
-// Sets one field of a contact: updates the first field of that name in the
-// section, adds it (and the section) when missing, removes it for an empty value.
-void SetSectionField(TGDm& dm, TContactId contactId, const QString& sectionName, const QString& fieldName,
-                     const QString& value) {
-    auto fields = dm.OpenQuery(QStringLiteral("select SectionFields.Id from SectionFields, Sections "
-                                              "where SectionFields.SectionId=Sections.Id and Sections.ContactId=? "
-                                              "and Sections.Name=? and SectionFields.FieldName=? "
-                                              "order by SectionFields.OrderNo"),
-                               {contactId.AsParam(), sectionName, fieldName});
-    if (!fields->IsEmpty()) {
-        const QVariant fieldId = fields->FieldByName(QStringLiteral("Id")).Value();
-        if (value.isEmpty()) dm.ExecSql(QStringLiteral("delete from SectionFields where Id=?"), {fieldId});
-        else dm.ExecSql(QStringLiteral("update SectionFields set FieldValue=? where Id=?"), {value, fieldId});
-        return;
-    }
-    if (value.isEmpty()) return;
-    if (dm.OpenRead(QStringLiteral("select Id from Sections where ContactId=? and Name=?"),
-                    {contactId.AsParam(), sectionName}) > 0) {
-        const TSectionId sectionId(dm.QryRead->FieldByName(QStringLiteral("Id")).AsLargeInt());
-        dm.OpenRead(QStringLiteral("select max(OrderNo) ok from SectionFields where SectionId=?"), {sectionId.AsParam()});
-        const TField max = dm.QryRead->FieldByName(QStringLiteral("ok"));
-        dm.InsertField(fieldName, value, max.IsNull() ? 0 : max.AsInteger() + 1, sectionId, contactId);
-        return;
-    }
-    dm.OpenRead(QStringLiteral("select max(OrderNo) ok from Sections where ContactId=?"), {contactId.AsParam()});
-    const TField max = dm.QryRead->FieldByName(QStringLiteral("ok"));
-    const TSectionId sectionId =
-        dm.InsertSection(sectionName, QString(), max.IsNull() ? 0 : max.AsInteger() + 1, contactId);
-    dm.InsertField(fieldName, value, 0, sectionId, contactId);
-}
-} // namespace
-
 // Writes by the id the clash lookup found, never through the automation
 // cursor, so that an automation client's cursor and mode stay as they were.
 bool TXmlToContacts::UpdateExistingContact(TXmlNode Element, qint64 ExistingId) {
@@ -378,8 +345,8 @@ bool TXmlToContacts::UpdateExistingContact(TXmlNode Element, qint64 ExistingId) 
             Dm().ExecSql(QStringLiteral("update People set Notes=? where Id=?"), {notes.Text(), id.AsParam()});
         for (const TXmlNode section : Element.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section")))
             for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field")))
-                SetSectionField(Dm(), id, section.Attribute(QStringLiteral("Name")),
-                                field.Attribute(QStringLiteral("Name")), field.Attribute(QStringLiteral("Value")));
+                Dm().SetContactField(id, true, section.Attribute(QStringLiteral("Name")),
+                                     field.Attribute(QStringLiteral("Name")), field.Attribute(QStringLiteral("Value")));
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
         // What was written stays; the contact still counts as updated.
