@@ -1,0 +1,51 @@
+#pragma once
+// What the low-level file readers of the importers share: the error raised
+// for input that cannot be read at all, the problems gathered for input that
+// is read in part, and the split of bytes into lines.
+//
+//   const TByteLines text = SplitByteLines(bytes);       // CR LF, LF and CR
+//   for (qsizetype i = 0; i < text.Lines.size(); ++i)    // line i + 1
+//       Use(text.Lines[i]);
+
+#include "Exceptions.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// Input that a reader cannot turn into records at all (a CSV field whose
+// closing quote is missing). The message names the line; Line() gives it.
+class EFileFormatError : public EAppError {
+public:
+    EFileFormatError(QString message, int line) : EAppError(std::move(message)), line_(line) {}
+    QString ClassName() const override { return QStringLiteral("EFileFormatError"); }
+    int Line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// A part of the input that was left out or read with a guess; the rest of the
+// input was read. Line is 1-based.
+struct TReadProblem {
+    int Line = 0;
+    QString Message;
+    // "line 12: the line has no colon and was left out"
+    QString Text() const { return QStringLiteral("line %1: %2").arg(Line).arg(Message); }
+};
+
+// The lines of the input without their ends; a line end is CR LF, LF or CR. A
+// line end at the very end makes no empty last line, so empty input has no
+// lines. A UTF-8 byte order mark at the start is left out and noted. The views
+// point into the bytes given, which must outlive them.
+struct TByteLines {
+    QList<QByteArrayView> Lines;
+    bool HadUtf8Bom = false;
+};
+TByteLines SplitByteLines(QByteArrayView bytes);
+
+// Bytes without a leading UTF-8 byte order mark; hadBom tells whether one was there.
+QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom);
+
+// Whether a and b are equal when ASCII letters are compared without case.
+bool EqualsAsciiNoCase(QByteArrayView a, QByteArrayView b);
