@@ -1,6 +1,7 @@
 #include "Base64ForBinary.h"
 
 #include "Exceptions.h"
+#include "MessageText.h"
 #include "Registry.h"
 
 #include <QBuffer>
@@ -12,7 +13,7 @@
 namespace {
 
 [[noreturn]] void RaiseFileError(const QString& what, const QFile& file) {
-    throw EAppError(QStringLiteral("%1 %2: %3").arg(what, file.fileName(), file.errorString()));
+    throw EAppError(QStringLiteral("%1 %2: %3").arg(what, QuotedValue(file.fileName()), file.errorString()));
 }
 
 bool IsRegularFile(const QString& fileName) {
@@ -45,7 +46,7 @@ void TBase64ForBinary::DecodeToFile(const QString& fileName, const QString& base
         const QString error = file.errorString();
         file.close();
         file.remove();
-        throw EAppError(QStringLiteral("Cannot write %1: %2").arg(fileName, error));
+        throw EAppError(QStringLiteral("Cannot write %1: %2").arg(QuotedValue(fileName), error));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "DmG.h"
 
+#include "MessageText.h"
+
 #include <libintl.h>
 
 TGDm* GDm = nullptr;
@@ -41,7 +43,8 @@ QString GetNameInitial(const QString& name) {
 }
 
 QString FailureReport(const Exception& e, const QString& phrase) {
-    return ExceptionReport(e) + TranslateText(phrase);
+    // Error texts carry values (a database quotes the key it refused).
+    return BoundedMessage(ExceptionReport(e)) + TranslateText(phrase);
 }
 
 void ReportFailure(const Exception& e, const QString& phrase) {

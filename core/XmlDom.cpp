@@ -1,7 +1,10 @@
 #include "XmlDom.h"
 
+#include "MessageText.h"
+
 #include <QFile>
 #include <QSaveFile>
+#include <QStringConverter>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,6 +12,8 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,13 +75,117 @@ QString TakeXml(xmlChar* text) {
 // No network, no DTD, no entity expansion; errors come back as exceptions.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-xmlDocPtr ParseMemory(const QByteArray& bytes, const char* encoding, const QString& what) {
+// Where a document has too many attributes for libxml2, which compares each
+// attribute with all earlier ones of its element: one element with 100,000
+// attributes takes it most of a minute, and so would a large file of
+// elements with a thousand each. Elements up to kCheapAttributes cost no
+// more than plain text; beyond them the work grows with the square of the
+// count, and all of it together stays within kAttributeWork (as much as 64
+// elements at the limit, a fraction of a second).
+constexpr qint64 kCheapAttributes = 32;
+constexpr qint64 kAttributeWork = 64LL * TXmlDocument::kMaxAttributes * TXmlDocument::kMaxAttributes;
+
+struct TAttributeCheck {
+    qsizetype Offset = -1;   // of the start tag that passed a limit; -1 when none did
+    bool OneElement = false; // that tag alone has more than kMaxAttributes
+};
+
+// One pass over the bytes before libxml2 reads them. It counts the "="
+// outside quoted values of each tag and ends a tag where libxml2 does (at
+// ">", or at a "<" that no attribute may hold), skipping comments, CDATA
+// sections, processing instructions and declarations.
+TAttributeCheck CheckAttributes(std::string_view text) {
+    qint64 work = 0;
+    const auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    size_t p = 0;
+    while ((p = text.find('<', p)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(p);
+        if (rest.starts_with("<!--")) {
+            p = skipPast(p + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            p = skipPast(p + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            p = skipPast(p + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            // A declaration, with its internal subset in brackets.
+            int depth = 0;
+            for (++p; p < text.size(); ++p) {
+                const char c = text[p];
+                if (c == '"' || c == '\'') p = std::min(text.find(c, p + 1), text.size());
+                else if (c == '[') ++depth;
+                else if (c == ']') --depth;
+                else if (c == '>' && depth <= 0) break;
+            }
+        } else {
+            const size_t tag = p;
+            qint64 attributes = 0;
+            for (++p; p < text.size(); ++p) {
+                const char c = text[p];
+                if (c == '"' || c == '\'') {
+                    p = std::min(text.find_first_of(c == '"' ? "\"<" : "'<", p + 1), text.size());
+                    if (p < text.size() && text[p] == '<') break;
+                } else if (c == '=') {
+                    if (++attributes > TXmlDocument::kMaxAttributes) return {qsizetype(tag), true};
+                } else if (c == '>' || c == '<') {
+                    break;
+                }
+            }
+            if (attributes > kCheapAttributes) {
+                work += (attributes - kCheapAttributes) * (attributes - kCheapAttributes);
+                if (work > kAttributeWork) return {qsizetype(tag), false};
+            }
+            continue;   // p is at the tag's end or at the "<" that ended it
+        }
+    }
+    return {};
+}
+
+// UTF-16 and UTF-32 documents become UTF-8 first, so that the attribute
+// count reads the same characters as the parser.
+const char* AsciiCompatible(QByteArray& bytes, const char* encoding) {
+    if (encoding) return encoding;
+    const std::optional<QStringConverter::Encoding> found = QStringConverter::encodingForData(bytes, u'<');
+    if (!found || *found == QStringConverter::Utf8 || *found == QStringConverter::Latin1 ||
+        *found == QStringConverter::System)
+        return nullptr;
+    QStringDecoder decode(*found);
+    bytes = QString(decode(bytes)).toUtf8();
+    return "UTF-8";
+}
+
+EXmlError TooLarge(const QString& what) {
+    return EXmlError(QStringLiteral("%1 is larger than %2 MB, the most an XML document may have.")
+                         .arg(what)
+                         .arg(TXmlDocument::kMaxDocumentBytes / (1024 * 1024)));
+}
+
+xmlDocPtr ParseMemory(QByteArray bytes, const char* encoding, const QString& what) {
+    if (bytes.size() > TXmlDocument::kMaxDocumentBytes) throw TooLarge(what);
+    encoding = AsciiCompatible(bytes, encoding);
+    if (const TAttributeCheck check = CheckAttributes(std::string_view(bytes.constData(), bytes.size()));
+        check.Offset >= 0) {
+        const qsizetype line = bytes.left(check.Offset).count('\n') + 1;
+        throw EXmlError(check.OneElement
+                            ? QStringLiteral("%1 has an element with more than %2 attributes (line %3), more than an "
+                                             "XML element may have.")
+                                  .arg(what)
+                                  .arg(TXmlDocument::kMaxAttributes)
+                                  .arg(line)
+                            : QStringLiteral("%1 has too many elements with hundreds of attributes (up to line %2), "
+                                             "more than an XML document may have.")
+                                  .arg(what)
+                                  .arg(line));
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw std::bad_alloc();
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, encoding, kParseOptions);
     if (!doc || !ctxt->wellFormed) {
         const xmlError* error = xmlCtxtGetLastError(ctxt);
-        QString message = error && error->message ? QString::fromUtf8(error->message).trimmed()
+        // libxml2's messages quote names from the document.
+        QString message = error && error->message ? QuotedValue(QString::fromUtf8(error->message).trimmed())
                                                   : QStringLiteral("not well-formed");
         if (error && error->line > 0) message += QStringLiteral(" (line %1)").arg(error->line);
         if (doc) xmlFreeDoc(doc);
@@ -264,9 +373,12 @@ TXmlDocument TXmlDocument::ParseBytes(const QByteArray& bytes) {
 }
 
 TXmlDocument TXmlDocument::ParseFile(const QString& path) {
+    const QString what = QuotedValue(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw EXmlError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return TXmlDocument(ParseMemory(file.readAll(), nullptr, path));
+    if (!file.open(QIODevice::ReadOnly)) throw EXmlError(QStringLiteral("Cannot read %1: %2").arg(what, file.errorString()));
+    // One byte over the limit is enough to refuse it, without reading a huge file whole.
+    if (file.size() > kMaxDocumentBytes) throw TooLarge(what);
+    return TXmlDocument(ParseMemory(file.read(kMaxDocumentBytes + 1), nullptr, what));
 }
 
 TXmlDocument TXmlDocument::Clone() const {

@@ -1,6 +1,9 @@
 #pragma once
 // A small DOM over libxml2 for every XML document of the program. Parsing
-// never reaches the network, loads no DTD and expands no entity. Documents
+// never reaches the network, loads no DTD and expands no entity, and refuses
+// a document over kMaxDocumentBytes, with an element of more than
+// kMaxAttributes attributes or with many elements of hundreds of attributes
+// before libxml2 reads it. Documents
 // own their nodes; TXmlNode is a plain handle that stays valid while its
 // document lives and the node is not removed.
 //
@@ -79,6 +82,10 @@ private:
 
 class TXmlDocument {
 public:
+    // Limits of every parsed document; real files stay far below them.
+    static constexpr qint64 kMaxDocumentBytes = 512LL * 1024 * 1024;
+    static constexpr int kMaxAttributes = 2000;
+
     // An empty document without a document element.
     TXmlDocument();
     ~TXmlDocument();
@@ -87,7 +94,7 @@ public:
     TXmlDocument(const TXmlDocument&) = delete;
     TXmlDocument& operator=(const TXmlDocument&) = delete;
 
-    // Raise EXmlError for a text that is not well-formed.
+    // Raise EXmlError for a text that is not well-formed or over the limits.
     static TXmlDocument Parse(const QString& text);
     static TXmlDocument ParseBytes(const QByteArray& bytes);   // encoding from the declaration
     static TXmlDocument ParseFile(const QString& path);

@@ -6,18 +6,33 @@
 #include "DmG.h"
 #include "GlobalVar.h"
 #include "IntfCoreForms.h"
+#include "MessageText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kInvalidFile = "This XML file is invalid for importing contacts.";
-const int kMaxFileStem = 100;
+// Bytes of a photo file's stem in the file system's encoding: with the time,
+// the position, a "-n" and the extension, and as the hidden name it has
+// before its commit, a name stays far below the usual 255-byte limit.
+const qsizetype kMaxFileStemBytes = 100;
+const QLatin1String kPartSuffix(".velmora-part");
 
 bool AnyImportRunning = false;
 
@@ -41,12 +56,30 @@ bool IsNameClash(const Exception& e) {
     return ErrorIsDuplicateName(e) && e.Message().contains(QLatin1String("duplicate"));
 }
 
-// A contact name as part of a file name: letters, digits, blank, "-" and "_".
+// A photo file of one contact could not be written: that contact fails and
+// the import goes on with the next one.
+class EPhotoFileError : public EAppError {
+public:
+    using EAppError::EAppError;
+    QString ClassName() const override { return QStringLiteral("EPhotoFileError"); }
+};
+
+// A contact name as part of a file name: letters, digits, blank, "-" and
+// "_", at most kMaxFileStemBytes bytes of whole characters.
 QString FileStemOf(const QString& name) {
     QString stem;
-    for (const QChar c : name)
-        stem += (c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_') ? c : QChar(u'_');
-    stem = stem.left(kMaxFileStem);
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const bool pair = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(name[i], name[i + 1]) : name[i].unicode();
+        QString c = name.mid(i, pair ? 2 : 1);
+        i += pair ? 2 : 1;
+        if (!(QChar::isLetterOrNumber(code) || code == u' ' || code == u'-' || code == u'_')) c = QStringLiteral("_");
+        const qsizetype size = QFile::encodeName(c).size();
+        if (bytes + size > kMaxFileStemBytes) break;
+        stem += c;
+        bytes += size;
+    }
     return stem.trimmed().isEmpty() ? QStringLiteral("contact") : stem;
 }
 
@@ -62,26 +95,69 @@ QString FileExtensionOf(const QString& fileType) {
     return ext;
 }
 
-// Writes decoded Base64 as a new file in folder; an existing file is never
-// replaced: "-1", "-2", ... go before the extension until a name is free.
-// Returns the created file's name (without the folder).
-QString DecodeToNewFile(const QString& base64, const QString& folder, const QString& stem, const QString& ext) {
+// Something is there under the path, a dangling link included.
+bool Occupied(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The hidden name a photo file has until the contact that names it is
+// committed; the process id tells a running import's files from those an
+// import that was killed left behind.
+QString PartNameOf(const QString& name) {
+    return u'.' + name + u'.' + QString::number(QCoreApplication::applicationPid()) + kPartSuffix;
+}
+
+bool ProcessRuns(qint64 pid) {
+    if (pid <= 0 || pid != qint64(pid_t(pid))) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Renames a file unless the new name is taken; nothing is ever replaced.
+bool MoveWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a new link fails on a taken name too.
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+struct TPhotoFile {
+    QString PartPath;    // where it is written
+    QString FinalPath;   // where it goes after the commit
+    QString Name;        // the final name, which the field stores
+};
+
+// Writes decoded Base64 as a new file in folder, under its hidden name. The
+// final name is one that is free: "-1", "-2", ... go before the extension
+// until neither the file nor its hidden form exists and the contact's other
+// photos do not use it. Every failure raises EPhotoFileError.
+TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QString& stem, const QString& ext,
+                          const std::function<bool(const QString&)>& pending) {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder))
-        throw EAppError(QStringLiteral("Cannot create the folder for linked files %1").arg(folder));
+        throw EPhotoFileError(QStringLiteral("Cannot create the folder for linked files %1").arg(QuotedValue(folder)));
     const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
     for (int n = 0;; ++n) {
         const QString name = stem + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) +
                              (ext.isEmpty() ? QString() : u'.' + ext);
         const QString path = QDir::cleanPath(root + name);
         if (!path.startsWith(root) || path.mid(root.size()).contains(u'/'))
-            throw EAppError(QStringLiteral("The photo file name %1 leaves the folder for linked files").arg(name));
-        if (QFileInfo::exists(path)) {
-            if (n >= 10000) throw EAppError(QStringLiteral("Cannot create the photo file %1").arg(path));
+            throw EPhotoFileError(
+                QStringLiteral("The photo file name %1 leaves the folder for linked files").arg(QuotedValue(name)));
+        const QString part = root + PartNameOf(name);
+        if (Occupied(path) || Occupied(part) || pending(path)) {
+            if (n >= 10000) throw EPhotoFileError(QStringLiteral("Cannot create the photo file %1").arg(QuotedValue(path)));
             continue;
         }
-        TBase64ForBinary::DecodeToFile(path, base64);   // never replaces a file
-        return name;
+        try {
+            TBase64ForBinary::DecodeToFile(part, base64);   // never replaces a file
+        } catch (const EAppError& e) {
+            throw EPhotoFileError(e.Message());
+        }
+        return {part, path, name};
     }
 }
 
@@ -95,26 +171,36 @@ QString CountText(const char* text, int count) {
 
 } // namespace
 
-// The writes of one contact: its transaction, and what must be undone with
-// it outside the database (photo files, category ids the maps learned).
+// The writes of one contact: its transaction, and what goes with it outside
+// the database (photo files, category ids the maps learned). Photo files keep
+// their hidden names until the commit, so that a run that is killed leaves
+// no file that a contact names under a name no contact has.
 class TXmlToContacts::TContactWrite {
 public:
     explicit TContactWrite(TGDm& dm) : guard_(dm) {}
     ~TContactWrite() {
         if (committed_) return;
-        for (const QString& path : files_) QFile::remove(path);
+        for (const TPhotoFile& photo : photos_) QFile::remove(photo.PartPath);
         for (const auto& [map, path] : paths_) map->remove(path);
     }
     void Commit() {
         guard_.Commit();
         committed_ = true;
+        for (const TPhotoFile& photo : photos_)
+            if (!MoveWithoutReplacing(photo.PartPath, photo.FinalPath))
+                // Left for the next import, which moves it once the name is free.
+                qWarning("Can not name the photo file %s: %s", qPrintable(QuotedValue(photo.FinalPath)),
+                         std::strerror(errno));
     }
-    void FileCreated(const QString& path) { files_ << path; }
+    void PhotoWritten(const TPhotoFile& photo) { photos_ << photo; }
+    bool IsPending(const QString& finalPath) const {
+        return std::any_of(photos_.begin(), photos_.end(), [&](const TPhotoFile& p) { return p.FinalPath == finalPath; });
+    }
     void PathLearned(QHash<QString, qint64>* map, const QString& path) { paths_.append({map, path}); }
 
 private:
     TTransactionGuard guard_;
-    QStringList files_;
+    QList<TPhotoFile> photos_;
     QList<std::pair<QHash<QString, qint64>*, QString>> paths_;
     bool committed_ = false;
 };
@@ -161,6 +247,7 @@ int TXmlToContacts::ImportContacts() {
     PeopleCategoryMap.clear();
     CompanyCategoryMap.clear();
     int added = 0, updated = 0, skipped = 0;
+    SettleLeftPhotoFiles();
 
     QVector<TXmlNode> addedElements;
     const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
@@ -189,9 +276,36 @@ int TXmlToContacts::ImportContacts() {
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
     if (!ErrorText.isEmpty())
-        Summary_ += QStringLiteral("something wrong when importing these contacts: ") + ErrorText;
+        Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(ErrorText);
+    for (const QString& note : std::as_const(SkippedSettings_))
+        Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
+    SkippedSettings_.clear();
     if (!Summary_.isEmpty()) ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
     return added;
+}
+
+// Photo files that a killed import left under their hidden names: one that
+// a committed contact names is moved into place while its name is free, the
+// others are removed. Files of an import still running elsewhere stay.
+void TXmlToContacts::SettleLeftPhotoFiles() {
+    const QDir dir(FilesFolder());
+    if (!dir.exists()) return;
+    static const QRegularExpression part(QStringLiteral("^\\.(.+)\\.(\\d{1,10})\\.velmora-part$"));
+    const QFileInfoList found =
+        dir.entryInfoList({QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : found) {
+        const QRegularExpressionMatch match = part.match(info.fileName());
+        if (!match.hasMatch()) continue;
+        const qint64 pid = match.captured(2).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && ProcessRuns(pid)) continue;
+        const QString name = match.captured(1);
+        const QString target = dir.filePath(name);
+        if (!Occupied(target) &&
+            !Dm().OpenQuery(QStringLiteral("select first 1 Id from SectionFields where FieldValue=?"), {name})->IsEmpty() &&
+            MoveWithoutReplacing(info.filePath(), target))
+            continue;
+        QFile::remove(info.filePath());
+    }
 }
 
 TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactId& Id) {
@@ -217,7 +331,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
             }
             if (answer == mrYes) {
                 if (!UpdateExistingContact(Element, existing)) {
-                    ErrorText += originalName + QStringLiteral("; ");
+                    ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
                     return TOutcome::Failed;
                 }
                 write.Commit();
@@ -232,7 +346,10 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         return outcome;
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
-        ErrorText += originalName + QStringLiteral("; ");
+        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+        return TOutcome::Failed;
+    } catch (const EPhotoFileError&) {
+        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
         return TOutcome::Failed;
     }
 }
@@ -243,7 +360,7 @@ bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TXmlNode Element, co
     bool ok = false;
     const QString kind = Element.Attribute(QStringLiteral("IsCompany"));
     const int isCompany = kind.trimmed().toInt(&ok);
-    if (!ok) throw EAppError(QStringLiteral("'%1' is not a valid integer value").arg(kind));
+    if (!ok) throw EAppError(QStringLiteral("'%1' is not a valid integer value").arg(QuotedValue(kind)));
     CurrentIsCompany = isCompany > 0;
 
     TContactId& id = Id;
@@ -303,10 +420,12 @@ void TXmlToContacts::InsertSections(TContactWrite& Write, TXmlNode Element, cons
             if (field.Attribute(QStringLiteral("Encoding")) == QLatin1String("BASE64")) {
                 const QString stem = FileStemOf(Name) + Now().toString(QStringLiteral("yyyyMMddhhmmss")) +
                                      QString::number(j);
-                const QString folder = FilesFolder();
-                value = DecodeToNewFile(field.Text(), folder, stem,
-                                        FileExtensionOf(field.Attribute(QStringLiteral("FileType"))));
-                Write.FileCreated(QDir(folder).filePath(value));
+                const TPhotoFile photo =
+                    WritePhotoFile(field.Text(), FilesFolder(), stem,
+                                   FileExtensionOf(field.Attribute(QStringLiteral("FileType"))),
+                                   [&](const QString& path) { return Write.IsPending(path); });
+                Write.PhotoWritten(photo);
+                value = photo.Name;
             }
             if (!value.isEmpty())
                 Dm().InsertField(field.Attribute(QStringLiteral("Name")), value, j, sectionId, Id);
@@ -350,7 +469,7 @@ bool TXmlToContacts::UpdateExistingContact(TXmlNode Element, qint64 ExistingId) 
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
         // What was written stays; the contact still counts as updated.
-        ErrorText += Element.Attribute(QStringLiteral("Name")) + QStringLiteral("; ");
+        ErrorText += QuotedValue(Element.Attribute(QStringLiteral("Name"))) + QStringLiteral("; ");
     }
     return true;
 }
@@ -402,6 +521,7 @@ void TXmlToContacts::ImportContactMailing(TXmlNode Element) {
 bool TXmlToContacts::ImportSettings() {
     CheckRoot();
     TRunningImport running;
+    SkippedSettings_.clear();
     const TXmlNode settings = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Settings"));
     if (settings.IsNull()) return false;
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("PredefinedFields")); !n.IsNull())
@@ -487,12 +607,44 @@ void TXmlToContacts::ImportPreference(TXmlNode Preference) {
         StationSettings->ApplyWindowsOptions(options);
     }
     const QString folder = StationSettings->FilesFolder;
-    if (folder != oldFilesFolder && !(QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir()))
+    if (folder != oldFilesFolder && !TakeFilesFolder(folder)) {
         StationSettings->FilesFolder = oldFilesFolder;
-    const QUrl url(StationSettings->GoogleBaseURL);
+        SkippedSettings_ << TranslateText(QStringLiteral("The folder for linked files in the file's settings (%1) "
+                                                         "was not taken."))
+                                .arg(QuotedValue(folder));
+    }
+    const QString baseUrl = StationSettings->GoogleBaseURL;
+    const QUrl url(baseUrl);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (baseUrl != oldBaseUrl &&
+        (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))) {
         StationSettings->GoogleBaseURL = oldBaseUrl;
+        SkippedSettings_ << TranslateText(QStringLiteral("The map address in the file's settings (%1) was not taken: "
+                                                         "it is no web address."))
+                                .arg(QuotedValue(baseUrl));
+    }
+}
+
+// An imported folder for linked files, where later imports write photos, is
+// taken when it is the working directory's own Files folder or an existing
+// folder inside the working directory (links resolved), or when the user
+// confirms its exact path.
+bool TXmlToContacts::TakeFilesFolder(const QString& Folder) {
+    if (!QDir::isAbsolutePath(Folder)) return false;
+    const QString clean = QDir::cleanPath(Folder);
+    const QString workingDir = StationSettings->WorkingDir;
+    if (!workingDir.isEmpty() && clean == QDir::cleanPath(workingDir + QStringLiteral("Files"))) return true;
+    const QFileInfo info(clean);
+    if (!info.isDir()) return false;
+    const QString root = workingDir.isEmpty() ? QString() : QFileInfo(workingDir).canonicalFilePath();
+    if (!root.isEmpty() && info.canonicalFilePath().startsWith(root + u'/')) return true;
+    // A path that a question cannot show whole is not asked about.
+    if (clean != QuotedValue(clean)) return false;
+    return ShowMessageDlg(TranslateText(QStringLiteral("The settings of the XML file name this folder for linked files, "
+                                                       "outside the working directory %1:\n\n%2\n\nPhotos of later "
+                                                       "imports will be written there. Will you use this folder?"))
+                              .arg(QuotedValue(workingDir), clean),
+                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }
 
 void TXmlToContacts::ImportLayouts(TXmlNode Parent) {

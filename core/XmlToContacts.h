@@ -49,6 +49,10 @@ public:
     const QStringList& ImportedCompanyIds() const { return CompanyIds; }
     // The summary the last ImportContacts showed (empty when none).
     const QString& Summary() const { return Summary_; }
+    // Notes on the settings the last ImportSettings left as they were (a
+    // folder for linked files outside the working directory, a map address
+    // that is no web address); the next ImportContacts adds them to its summary.
+    const QStringList& SkippedSettings() const { return SkippedSettings_; }
 
     // True while any reader imports; a second import is refused meanwhile.
     static bool ImportRunning();
@@ -74,6 +78,8 @@ private:
     void ImportCategoryTree(bool IsCompany, TXmlNode Parent);
     void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId);
     void ImportPreference(TXmlNode Preference);
+    bool TakeFilesFolder(const QString& Folder);
+    void SettleLeftPhotoFiles();
     void ImportLayouts(TXmlNode Parent);
     TGDm& Dm() const;
 
@@ -88,4 +94,5 @@ private:
     QHash<QString, qint64> PeopleCategoryMap;
     QHash<QString, qint64> CompanyCategoryMap;
     QString Summary_;
+    QStringList SkippedSettings_;
 };

@@ -39,12 +39,15 @@ QString AutomationServiceFilePath() {
 QString AutomationServiceFileText(const QString& program) {
     if (program.contains(u'\n') || program.contains(u'\r'))
         throw EAppError(QStringLiteral("The program path can not be written into the automation service file."));
-    // The bus parses Exec like a shell: inside double quotes these four keep
-    // their meaning only behind a backslash.
+    // The bus reads Exec in two steps, as a desktop entry's Exec is read:
+    // first the file's own escapes, where a backslash is written doubled and
+    // "\$" is refused; then the command line like a shell, where inside double
+    // quotes these four stand behind a backslash. So "$" is written as two
+    // backslashes and "$", a backslash as four.
     QString quoted;
     for (QChar c : program) {
-        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`') quoted += u'\\';
-        quoted += c;
+        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`') quoted += QStringLiteral("\\\\");
+        quoted += c == u'\\' ? QStringLiteral("\\\\") : QString(c);
     }
     return QStringLiteral("[D-BUS Service]\nName=%1\nExec=\"%2\" -automation\n").arg(kAutomationService, quoted);
 }
@@ -216,7 +219,17 @@ void ApplicationInitialize() {
 }
 
 bool CallerIsOurUser(const QDBusConnection& bus, const QString& busName) {
-    if (!bus.isConnected() || !bus.interface()) return false;
-    const QDBusReply<uint> uid = bus.interface()->serviceUid(busName);
-    return uid.isValid() && uid.value() == static_cast<uint>(::getuid());
+    return CallerIsOurUser(
+        [&bus](const QString& name) -> std::optional<uint> {
+            if (!bus.isConnected() || !bus.interface()) return std::nullopt;
+            const QDBusReply<uint> uid = bus.interface()->serviceUid(name);
+            return uid.isValid() ? std::optional<uint>(uid.value()) : std::nullopt;
+        },
+        busName);
+}
+
+bool CallerIsOurUser(const std::function<std::optional<uint>(const QString&)>& uidOf, const QString& busName) {
+    if (busName.isEmpty() || !uidOf) return false;
+    const std::optional<uint> uid = uidOf(busName);
+    return uid.has_value() && *uid == static_cast<uint>(::getuid());
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDBusServiceWatcher;
@@ -120,5 +121,9 @@ bool ConfirmCloseWithActiveObjects();
 // The application's initialisation: runs InitComServer while the hook is installed.
 void ApplicationInitialize();
 
-// Whether the bus name belongs to a process of this Unix user.
+// Whether the bus name belongs to a process of this Unix user, as the bus
+// daemon tells; false when it cannot tell.
 bool CallerIsOurUser(const QDBusConnection& bus, const QString& busName);
+// The same with the look-up of a bus name's Unix user given (nothing when
+// it is unknown); the form above asks the bus daemon.
+bool CallerIsOurUser(const std::function<std::optional<uint>(const QString& busName)>& uidOf, const QString& busName);

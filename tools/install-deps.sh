@@ -7,6 +7,7 @@ packages=(
   firebird3.0-server-core firebird3.0-utils firebird-dev
   libxml2-dev libxslt1-dev libzip-dev gettext
   googletest libgtest-dev libbenchmark-dev
+  dbus
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -201,6 +201,135 @@ TEST_F(XmlReaderTest, PhotoFilesStayInsideTheFilesFolderAndNeverReplaceOne) {
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
 }
 
+TEST_F(XmlReaderTest, LongNamesInAnyScriptGivePhotoNamesWithinTheFileSystemLimit) {
+    SetClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 3, 9)); });
+    const QString png = QByteArray("PNGDATA").toBase64();
+    const QString cjk = QString(79, u'漢');                                  // 237 bytes in UTF-8
+    const QString clefs = QString::fromUcs4(U"\U0001D11E").repeated(60);   // 4 bytes each, not letters
+    const QString hangul = "a" + QString(40, u'한');
+    auto contact = [&](const QString& name) {
+        return "<Contact Name=\"" + name + "\" IsCompany=\"0\"><Sections><Section Name=\"Photo\"><Fields>"
+               "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"jpeg\">" + png +
+               "</Field></Fields></Section></Sections></Contact>";
+    };
+    Reader(Wrap("<Contact Name=\"Before\" IsCompany=\"0\"/>" + contact(cjk) + contact(clefs) + contact(hangul) +
+                "<Contact Name=\"After\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 5);
+    EXPECT_EQ(reader->ErrorText, "");
+    struct Case {
+        QString name, stem;
+    };
+    const Case cases[] = {
+        {cjk, QString(33, u'漢')},         // 99 bytes: a 34th would pass 100
+        {clefs, QString(60, u'_')},
+        {hangul, "a" + QString(33, u'한')},
+    };
+    for (const Case& c : cases) {
+        gdm->OpenRead("select FieldValue from SectionFields where ContactId=?", {IdOf(c.name)});
+        ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
+        const QString value = gdm->QryRead->Fields(0).AsString();
+        EXPECT_EQ(value, c.stem + "202603051403090.jpeg") << value.toStdString();
+        EXPECT_LE(QFile::encodeName(value).size(), 255);
+        EXPECT_TRUE(QFile::exists(files.filePath(value)));
+    }
+}
+
+TEST_F(XmlReaderTest, APhotoThatCannotBeWrittenFailsOnlyItsContact) {
+    // A plain file where the folder for linked files should be.
+    settings.FilesFolder = files.filePath("blocked");
+    QFile blocker(settings.FilesFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString photo = "<Sections><Section Name=\"Photo\"><Fields><Field Name=\"a\" Value=\"x\"/>"
+                          "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"png\">UE5H</Field>"
+                          "</Fields></Section></Sections>";
+    Reader(Wrap("<Contact Name=\"Before\" IsCompany=\"0\"/><Contact Name=\"With photo\" IsCompany=\"0\">" + photo +
+                "<Categories><Category Name=\"Photo people/\"/></Categories></Contact>"
+                "<Contact Name=\"After\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_GT(IdOf("Before"), 0);
+    EXPECT_GT(IdOf("After"), 0);
+    EXPECT_EQ(IdOf("With photo"), -1);
+    EXPECT_EQ(Count("select * from SectionFields where FieldValue='x'"), 0);
+    EXPECT_EQ(Count("select * from Categories where Name='Photo people'"), 0);
+    EXPECT_EQ(reader->Summary(), "2 record(s) added;something wrong when importing these contacts: With photo; ");
+}
+
+TEST_F(XmlReaderTest, AHugeValueIsShownOnlyInPart) {
+    const QString huge(9'000'000, u'n');
+    Reader(Wrap("<Contact Name=\"" + huge + "\" IsCompany=\"0\"/><Contact Name=\"" + QString(300, u'm') +
+                "\" IsCompany=\"0\"/><Contact Name=\"Fine\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 1);
+    const QString quoted = QString(200, u'n') + QChar(0x2026);
+    EXPECT_EQ(reader->Summary(), "1 record(s) added;something wrong when importing these contacts: " + quoted + "; " +
+                                     QString(200, u'm') + QChar(0x2026) + "; ");
+    EXPECT_EQ(prompter.Messages, QStringList{reader->Summary()});
+
+    Reader(Wrap("<Contact Name=\"Odd\" IsCompany=\"" + huge + "\"/>"));
+    try {
+        reader->ImportContacts();
+        ADD_FAILURE() << "no error";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), "'" + quoted + "' is not a valid integer value");
+    }
+}
+
+// An imported folder for linked files is where later imports write photos.
+TEST_F(XmlReaderTest, AnImportedFilesFolderIsTakenInsideTheWorkingDirectoryOrWhenConfirmed) {
+    QTemporaryDir root;
+    const QString work = root.filePath("work"), outside = root.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(work + "/Inner") && QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, work + "/Link"));
+    const QString own = work + "/Files";
+    struct Case {
+        const char* what;
+        QString folder;
+        QList<int> answers;
+        bool asked, taken;
+    };
+    const Case cases[] = {
+        {"the working directory's own Files folder", own, {}, false, true},
+        {"a folder inside the working directory", work + "/Inner", {}, false, true},
+        {"the same, written roundabout", work + "/Inner/../Inner/", {}, false, true},
+        {"a link inside that leads outside, refused", work + "/Link", {mrNo}, true, false},
+        {"a folder outside, refused", outside, {mrNo}, true, false},
+        {"a folder outside, confirmed", outside, {mrYes}, true, true},
+        {"the working directory itself, refused", work, {mrNo}, true, false},
+        {"a relative folder", "Inner", {}, false, false},
+        {"a folder that is not there", root.filePath("missing"), {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        prompter.Messages.clear();
+        prompter.Buttons.clear();
+        settings.WorkingDir = work + "/";
+        settings.FilesFolder = "";
+        const QString before = settings.GetFilesFolder();
+        Reader(Wrap("<Contact Name=\"Pic\" IsCompany=\"0\"><Sections><Section Name=\"P\"><Fields>"
+                    "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"png\">UE5H</Field>"
+                    "</Fields></Section></Sections></Contact>",
+                    "<Settings><Preference><WindowsOptions><FilesFolder>" + c.folder +
+                        "</FilesFolder></WindowsOptions></Preference></Settings>"));
+        for (int a : c.answers) prompter.Buttons.enqueue(a);
+        EXPECT_TRUE(reader->ImportSettings());
+        EXPECT_EQ(prompter.Messages.size(), c.asked ? 1 : 0) << prompter.Messages.join("|").toStdString();
+        if (c.asked) EXPECT_TRUE(prompter.Messages.value(0).contains("\n\n" + QDir::cleanPath(c.folder) + "\n\n"));
+        EXPECT_EQ(settings.FilesFolder, c.taken ? c.folder : QString());
+        prompter.Messages.clear();
+        EXPECT_EQ(reader->ImportContacts(), 1);
+        const QString note = "The folder for linked files in the file's settings (" + c.folder + ") was not taken.";
+        EXPECT_EQ(reader->Summary(), c.taken ? "1 record(s) added;" : "1 record(s) added; " + note);
+        const QString folder = c.taken ? c.folder : before;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
+        if (!c.taken || c.folder != outside) EXPECT_TRUE(QDir(outside).isEmpty());
+        for (const QString& f : QDir(outside).entryList(QDir::Files)) QFile::remove(outside + "/" + f);
+        QDir(own).removeRecursively();
+        for (const QString& f : QDir(work + "/Inner").entryList(QDir::Files)) QFile::remove(work + "/Inner/" + f);
+    }
+}
+
 // John Smith (1) exists; the file brings him again, then a new contact.
 TEST_F(XmlReaderTest, SameNameAnswersUpdateRenameSkipOrStop) {
     const QString xml = Wrap(R"(

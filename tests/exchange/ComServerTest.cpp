@@ -5,8 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -110,10 +116,120 @@ TEST_F(ComServerFiles, AFailedRegistrationIsRaisedAndAFailedUnregistrationIgnore
 }
 
 TEST(ComServerFileText, ExecQuotesTheProgramPath) {
+    // Written as the file holds it: a backslash of the quoting doubled once more.
     EXPECT_EQ(AutomationServiceFileText(QStringLiteral("/opt/my \"v\" $HOME `x` a\\b/Velmora")),
               QStringLiteral("[D-BUS Service]\nName=org.velmora.AddressBook\n"
-                             "Exec=\"/opt/my \\\"v\\\" \\$HOME \\`x\\` a\\\\b/Velmora\" -automation\n"));
+                             R"(Exec="/opt/my \\"v\\" \\$HOME \\`x\\` a\\\\b/Velmora" -automation)" "\n"));
     EXPECT_THROW(AutomationServiceFileText(QStringLiteral("/opt/a\nExec=/bin/evil")), EAppError);
+}
+
+// A bus daemon of the test's own whose activation files lie in Folder.
+class TPrivateBus {
+public:
+    explicit TPrivateBus(const QString& folder) {
+        const QString config = folder + QStringLiteral("/bus.conf");
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                                  "<servicedir>%1/services</servicedir><policy context=\"default\">"
+                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                  "<allow own=\"*\"/></policy></busconfig>")
+                       .arg(folder)
+                       .toUtf8());
+        file.close();
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
+                       QStringLiteral("--nofork")});
+        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10000)) return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~TPrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("velmora-private-bus"));
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    QDBusConnection Connect() const {
+        return QDBusConnection::connectToBus(address_, QStringLiteral("velmora-private-bus"));
+    }
+    QDBusMessage Call(const QString& method, const QVariantList& arguments = {}) const {
+        return Connect().call(Message(method, arguments), QDBus::Block, 10000);
+    }
+    // Sent without waiting for the answer.
+    void Send(const QString& method, const QVariantList& arguments = {}) const {
+        Connect().asyncCall(Message(method, arguments));
+    }
+
+private:
+    static QDBusMessage Message(const QString& method, const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                              QStringLiteral("/org/freedesktop/DBus"),
+                                                              QStringLiteral("org.freedesktop.DBus"), method);
+        message.setArguments(arguments);
+        return message;
+    }
+
+    QProcess daemon_;
+    QString address_;
+};
+
+TEST(ComServerFileText, TheBusAcceptsAndRunsAProgramWhosePathHoldsQuotingCharacters) {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("services")));
+    // Each character that the Exec line must quote, and a blank.
+    const QString folder = dir.filePath(QStringLiteral("odd $HOME `id` \"q\" a\\b"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/Velmora $1");
+    const QString marker = dir.filePath("started");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + marker + "'\n").toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile service(dir.filePath("services/org.velmora.AddressBook.service"));
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write(AutomationServiceFileText(program).toUtf8());
+    }
+    TPrivateBus bus(dir.path());
+    ASSERT_TRUE(bus.Connect().isConnected());
+    const QDBusMessage names = bus.Call(QStringLiteral("ListActivatableNames"));
+    ASSERT_EQ(names.type(), QDBusMessage::ReplyMessage) << names.errorMessage().toStdString();
+    EXPECT_TRUE(names.arguments().value(0).toStringList().contains(kAutomationService));
+
+    // The program started is the one named, with the switch as its argument.
+    bus.Send(QStringLiteral("StartServiceByName"), {kAutomationService, 0u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marker).size() > 0; }, 10000));
+    QFile started(marker);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(started.readAll()), program + QStringLiteral("\n-automation\n"));
+}
+
+TEST(ComServerCaller, OnlyAProcessOfOurOwnUserIsAServedCaller) {
+    const uint ours = ::getuid();
+    struct Case {
+        const char* what;
+        std::optional<uint> uid;
+        bool served;
+    };
+    const Case cases[] = {
+        {"our user", ours, true},
+        {"another user", ours + 1, false},
+        {"root for a user", ours == 0 ? 1000u : 0u, false},
+        {"the bus cannot tell", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList asked;
+        const auto uidOf = [&](const QString& name) {
+            asked << name;
+            return c.uid;
+        };
+        EXPECT_EQ(CallerIsOurUser(uidOf, QStringLiteral(":1.42")), c.served);
+        EXPECT_EQ(asked, QStringList{QStringLiteral(":1.42")});
+    }
+    EXPECT_FALSE(CallerIsOurUser([](const QString&) { return std::optional<uint>(::getuid()); }, QString()));
+    EXPECT_FALSE(CallerIsOurUser(QDBusConnection(QStringLiteral("not connected")), QStringLiteral(":1.1")));
 }
 
 TEST(ComServerDefaults, XdgDataHomeFallsBackToTheHomeFolder) {
@@ -202,10 +318,15 @@ public:
     using QObject::QObject;
 };
 
+// Other test programs on the same bus (start-up tests) hold the name for a moment.
+bool WaitForTheNameToBeFree(QDBusConnection& bus) {
+    return QTest::qWaitFor([&] { return !bus.interface()->isServiceRegistered(kAutomationService); }, 30000);
+}
+
 TEST(ComServerBus, ServingTakesTheNameAndExportsTheFactories) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
-    if (bus.interface()->isServiceRegistered(kAutomationService)) GTEST_SKIP() << "the service runs already";
+    ASSERT_TRUE(WaitForTheNameToBeFree(bus));
 
     CreateComServer(QStringList{});
     ComServer()->AddClassFactory({.Create = [] { return std::make_unique<TPingObject>(); }});
@@ -223,7 +344,7 @@ TEST(ComServerBus, ServingTakesTheNameAndExportsTheFactories) {
 TEST(ComServerBus, AClientLeavingTheBusReleasesItsObject) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
-    if (bus.interface()->isServiceRegistered(kAutomationService)) GTEST_SKIP() << "the service runs already";
+    ASSERT_TRUE(WaitForTheNameToBeFree(bus));
 
     CreateComServer({QStringLiteral("-automation")});
     int quits = 0;
@@ -252,11 +373,29 @@ TEST(ComServerBus, DisabledAutomationNeverGoesOnTheBus) {
     ApplicationInitialize();
     EXPECT_EQ(ComServer(), nullptr);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) EXPECT_FALSE(bus.interface()->isServiceRegistered(kAutomationService));
+    // Another test program on the same bus may hold the name; this one does not.
+    if (bus.isConnected())
+        EXPECT_NE(bus.interface()->serviceOwner(kAutomationService).value(), bus.baseService());
 }
 
+// Runs in a child process of its own whose bus address points nowhere, so
+// that it runs the same with a session bus around and without one.
 TEST(ComServerBus, WithoutABusServingFailsQuietly) {
-    if (QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "a session bus is available";
+    const QByteArray nowhere = "unix:path=/nonexistent/velmora-no-bus";
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") != nowhere) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(nowhere));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ComServerBus.WithoutABusServingFailsQuietly")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+        return;
+    }
+    ASSERT_FALSE(QDBusConnection::sessionBus().isConnected());
     CreateComServer(QStringList{});
     EXPECT_NO_THROW(ApplicationInitialize());
     EXPECT_FALSE(ComServer()->Serving());
