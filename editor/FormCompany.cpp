@@ -4,7 +4,6 @@
 #include "IntfFormFactory.h"
 
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,7 +22,6 @@ TFmCompany::TFmCompany(QWidget* parent) : TFmPeopleBase(parent) {
     EdNotes = new QPlainTextEdit(Panel1);
     EdNotes->setObjectName(QStringLiteral("EdNotes"));
     EdNotes->setTabChangesFocus(true);
-    EdNotes->setFixedHeight(79);
     if (!prefs.FieldValueFontName.isEmpty()) {
         EdFullName->setFont(QFont(prefs.FieldValueFontName));
         EdNotes->setFont(QFont(prefs.FieldValueFontName));
@@ -31,12 +29,10 @@ TFmCompany::TFmCompany(QWidget* parent) : TFmPeopleBase(parent) {
     EdFullName->installEventFilter(this);
     EdNotes->installEventFilter(this);
 
-    auto* grid = new QGridLayout(Panel1);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->addWidget(LbName, 0, 0, Qt::AlignRight);
-    grid->addWidget(EdFullName, 0, 1);
-    grid->addWidget(lbNotes, 1, 0, Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(EdNotes, 1, 1);
+    LbName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lbNotes->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // The boxes are placed by ArrangeNameControls whenever the panel's width changes.
+    Panel1->setFixedHeight(2 + NameRowHeight(EdFullName) + 1 + 79 + 4);
     if (prefs.CompactUI) EdFullName->setPlaceholderText(TranslateText(QStringLiteral("Name")));
     ArrangeNameControls();
 }
@@ -51,8 +47,7 @@ bool TFmCompany::IsNameChanged() { return EdFullName->text() != LoadedName; }
 QString TFmCompany::GetContactName() { return EdFullName->text(); }
 
 void TFmCompany::AddDefaultSections() {
-    const QString list = EditorPreferences().CompanySections;
-    for (const QString& name : list.split(u',', Qt::SkipEmptyParts)) AddPredefinedSection(name);
+    for (const QString& name : SectionNamesOf(EditorPreferences().CompanySections)) AddPredefinedSection(name);
 }
 
 void TFmCompany::LoadRecord() {
@@ -89,8 +84,22 @@ void TFmCompany::UpdateNavigatorItem(const QString& Text, qint64 Id) {
 void TFmCompany::ArrangeNameControls() {
     if (!LbName) return;
     const bool compact = EditorPreferences().CompactUI;
+    const int W = Panel1->width();
+    const int row = NameRowHeight(EdFullName);
+    const int notesTop = 2 + row + 1;
+    const int notesHeight = Panel1->height() - notesTop - 4;
     LbName->setVisible(!compact);
     lbNotes->setVisible(!compact);
+    if (compact) {
+        EdFullName->setGeometry(4, 2, qMax(W - 4 - 4, 0), row);
+        EdNotes->setGeometry(4, notesTop, qMax(W - 4 - 4, 0), notesHeight);
+        return;
+    }
+    const int column = LabelColumnRight({LbName, lbNotes});
+    PlaceLabel(LbName, column, 2, row);
+    PlaceLabel(lbNotes, column, notesTop, lbNotes->sizeHint().height());
+    EdFullName->setGeometry(column + 2, 2, qMax(W - column - 2 - 2, 0), row);
+    EdNotes->setGeometry(column + 2, notesTop, qMax(W - column - 2 - 2, 0), notesHeight);
 }
 
 void TFmCompany::AddInitialToNavigator() {

@@ -6,10 +6,12 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+
+#include <cmath>
 
 namespace {
 
@@ -60,26 +62,11 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     EdNotes = new QPlainTextEdit(Panel1);
     EdNotes->setObjectName(QStringLiteral("EdNotes"));
     EdNotes->setTabChangesFocus(true);
-    EdNotes->setFixedHeight(56);
     EdNotes->installEventFilter(this);
 
-    auto* grid = new QGridLayout(Panel1);
-    grid->setContentsMargins(4, 2, 4, 2);
-    grid->setVerticalSpacing(1);
-    const int nameRow = prefs.ShowNames == 3 ? 1 : 0;
-    const int partsRow = prefs.ShowNames == 3 ? 0 : 1;
-    grid->addWidget(LbName, nameRow, 0);
-    grid->addWidget(EdFullName, nameRow, 1, 1, 3);
-    grid->addWidget(LbTitle, nameRow, 4);
-    grid->addWidget(EdTitle, nameRow, 5);
-    grid->addWidget(LbGivenName, partsRow, 0);
-    grid->addWidget(EdGivenname, partsRow, 1);
-    grid->addWidget(LbMidname, partsRow, 2);
-    grid->addWidget(EdMidName, partsRow, 3);
-    grid->addWidget(LbSurname, partsRow, 4);
-    grid->addWidget(EdSurname, partsRow, 5);
-    grid->addWidget(LbNotes, 2, 0, Qt::AlignTop);
-    grid->addWidget(EdNotes, 2, 1, 1, 5);
+    // The boxes are placed by ArrangeNameControls whenever the panel's width changes.
+    const int row = NameRowHeight(EdFullName);
+    Panel1->setFixedHeight(2 + row + 1 + row + 1 + 56 + 2);
 
     const bool partsShown = prefs.ShowNames > 0;
     for (QWidget* w : {static_cast<QWidget*>(LbGivenName), static_cast<QWidget*>(EdGivenname),
@@ -117,6 +104,7 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     changeName->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(changeName);
     connect(changeName, &QAction::triggered, this, &TFmPeople::ChangeName);
+    PmRecord->addAction(changeName);
 }
 
 bool TFmPeople::eventFilter(QObject* watched, QEvent* event) {
@@ -158,8 +146,7 @@ bool TFmPeople::IsNameChanged() { return EdFullName->text() != LoadedName; }
 QString TFmPeople::GetContactName() { return EdFullName->text(); }
 
 void TFmPeople::AddDefaultSections() {
-    const QString list = EditorPreferences().PersonSections;
-    for (const QString& name : list.split(u',', Qt::SkipEmptyParts)) AddPredefinedSection(name);
+    for (const QString& name : SectionNamesOf(EditorPreferences().PersonSections)) AddPredefinedSection(name);
 }
 
 void TFmPeople::LoadRecord() {
@@ -215,12 +202,58 @@ void TFmPeople::UpdateNavigatorItem(const QString& Text, qint64 Id) {
 
 void TFmPeople::ArrangeNameControls() {
     if (!LbName) return;
-    const bool compact = EditorPreferences().CompactUI;
-    LbName->setVisible(!compact && EditorPreferences().ShowNames != 3);
+    const TPreferences& prefs = EditorPreferences();
+    const bool compact = prefs.CompactUI;
+    const int W = Panel1->width();
+    const int row = NameRowHeight(EdFullName);
+    // Under ShowNames 3 the name parts take the first row and the title the second.
+    const int nameTop = prefs.ShowNames == 3 ? 2 + row + 1 : 2;
+    const int partsTop = prefs.ShowNames == 3 ? 2 : 2 + row + 1;
+    const auto scaled = [W](double factor) { return int(std::lround(W * factor)); };
+    const auto place = [row](QWidget* box, int left, int top, int width) { box->setGeometry(left, top, qMax(width, 0), row); };
+
+    LbName->setVisible(!compact && prefs.ShowNames != 3);
     LbTitle->setVisible(!compact);
     LbNotes->setVisible(!compact);
-    if (compact)
-        for (QLabel* l : {LbGivenName, LbMidname, LbSurname}) l->setVisible(false);
+    for (QLabel* l : {LbGivenName, LbMidname, LbSurname}) l->setVisible(!compact && prefs.ShowNames > 0);
+
+    if (compact) {
+        place(EdFullName, 4, nameTop, scaled(0.72));
+        const int titleLeft = EdFullName->geometry().right() + 1 + 2;
+        place(EdTitle, titleLeft, nameTop, W - titleLeft - 4);
+        place(EdGivenname, 4, partsTop, scaled(0.33));
+        place(EdMidName, EdGivenname->geometry().right() + 1 + 2, partsTop, scaled(0.23));
+        const int surnameLeft = EdMidName->geometry().right() + 1 + 2;
+        place(EdSurname, surnameLeft, partsTop, W - surnameLeft - 4);
+    } else {
+        const int column = LabelColumnRight({LbName, LbNotes, LbGivenName});
+        PlaceLabel(LbName, column, nameTop, row);
+        const int titleWidth = scaled(0.26705653);
+        place(EdTitle, W - titleWidth - 2, nameTop, titleWidth);
+        PlaceLabel(LbTitle, EdTitle->x() - 2, nameTop, row);
+        place(EdFullName, column + 2, nameTop, LbTitle->x() - (column + 2) - 6);
+
+        const int surnameWidth = scaled(0.22807);
+        place(EdSurname, W - surnameWidth - 2, partsTop, surnameWidth);
+        PlaceLabel(LbSurname, EdSurname->x() - 2, partsTop, row);
+        const int midWidth = scaled(0.1345029239);
+        place(EdMidName, LbSurname->x() - midWidth - 6, partsTop, midWidth);
+        PlaceLabel(LbMidname, EdMidName->x() - 2, partsTop, row);
+        PlaceLabel(LbGivenName, column, partsTop, row);
+        place(EdGivenname, column + 2, partsTop, LbMidname->x() - (column + 2) - 6);
+    }
+    PlaceNotesBox();
+}
+
+void TFmPeople::PlaceNotesBox() {
+    const TPreferences& prefs = EditorPreferences();
+    // The notes start below the last row of name boxes shown.
+    const QLineEdit* above = prefs.ShowNames < 1 ? EdFullName : prefs.ShowNames == 3 ? EdTitle : EdGivenname;
+    const int top = above->geometry().bottom() + 1 + 1;
+    const int left = prefs.CompactUI ? 4 : LabelColumnRight({LbName, LbNotes, LbGivenName}) + 2;
+    const int right = Panel1->width() - (prefs.CompactUI ? 4 : 2);
+    if (!prefs.CompactUI) PlaceLabel(LbNotes, left - 2, top, LbNotes->sizeHint().height());
+    EdNotes->setGeometry(left, top, qMax(right - left, 0), qMax(Panel1->height() - top - 2, 0));
 }
 
 void TFmPeople::ChooseNewContactCategories() {

@@ -50,6 +50,8 @@ protected:
 
 private:
     void ComputeInitial();
+    // The notes box below the last row of name boxes shown, down to the panel's bottom.
+    void PlaceNotesBox();
     QLabel* LbName = nullptr;
     QLabel* LbTitle = nullptr;
     QLabel* LbNotes = nullptr;

@@ -13,8 +13,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +35,13 @@ bool Confirm(const QString& text) {
 } // namespace
 
 QColor PreferenceColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
+
+QStringList SectionNamesOf(const QString& CommaList) {
+    QStringList names;
+    for (const QString& part : CommaList.split(u',', Qt::SkipEmptyParts))
+        if (const QString name = part.trimmed(); !name.isEmpty()) names << name;
+    return names;
+}
 
 const TPreferences& EditorPreferences() {
     static const TPreferences defaults;
@@ -63,6 +75,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
+    Panel1->installEventFilter(this);
     layout->addWidget(Panel1);
 
     PageControl1 = new QTabWidget(this);
@@ -126,16 +139,43 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Z), &TFmPeopleBase::DiscardChanges);
     A_Delete = MakeAction("A_Delete", QStringLiteral("Delete"), QKeySequence(Qt::ALT | Qt::Key_Delete),
                           &TFmPeopleBase::DeleteContact);
-    for (QAction* action : {A_Save, A_Add, A_Categories, A_AddSection, A_AddField, A_Discard, A_Delete}) {
-        auto* button = new QToolButton(BarMain);
-        button->setDefaultAction(action);
-        bar->addWidget(button);
+    A_PredefinedSections = MakeAction("A_PredefinedSections", QStringLiteral("Predefined Section"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_T), nullptr);
+
+    PmRecord = new QMenu(this);
+    PmRecord->setObjectName(QStringLiteral("PmRecord"));
+    PmRecord->addActions({A_Categories, A_Save, A_Add});
+    PmRecord->addSeparator();
+    PmRecord->addActions({A_Discard, A_Delete});
+    PmField = new QMenu(this);
+    PmField->setObjectName(QStringLiteral("PmField"));
+    PmField->addActions({A_AddField, A_DeleteField});
+    PmField->addSeparator();
+    PmField->addActions({A_MoveFieldDown, A_MoveFieldUp});
+    PmPredefinedSections = new QMenu(this);
+    PmPredefinedSections->setObjectName(QStringLiteral("PmPredefinedSections"));
+
+    btnRecord = MakeBarButton("btnRecord", QStringLiteral("Record"), PmRecord);
+    btnField = MakeBarButton("btnField", QStringLiteral("Field"), PmField);
+    // The record and field buttons add a field when clicked beside their arrow.
+    for (QToolButton* button : {btnRecord, btnField}) {
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        connect(button, &QToolButton::clicked, A_AddField, &QAction::trigger);
     }
+    BnPredefinedSections = MakeBarButton("BnPredefinedSections", QStringLiteral("Section"), PmPredefinedSections);
+    connect(A_PredefinedSections, &QAction::triggered, BnPredefinedSections, &QToolButton::showMenu);
+    // The relationship tabs' command menu; the Details tab has none.
+    BnTab = MakeBarButton("BnTab", QString(), nullptr);
+    BnTab->setVisible(false);
+    for (QToolButton* button : {btnRecord, btnField, BnPredefinedSections, BnTab}) bar->addWidget(button);
     bar->addStretch(1);
-    auto* photo = new QToolButton(BarMain);
-    photo->setObjectName(QStringLiteral("BnPhoto"));
-    photo->setDefaultAction(A_Image);
-    bar->addWidget(photo);
+    BnPhoto = MakeBarButton("BnPhoto", QString(), nullptr);
+    BnPhoto->setDefaultAction(A_Image);
+    // A tool button shows a hidden default action; it follows the action here.
+    BnPhoto->setVisible(A_Image->isVisible());
+    connect(A_Image, &QAction::changed, BnPhoto, [this] { BnPhoto->setVisible(A_Image->isVisible()); });
+    bar->addWidget(BnPhoto);
+    ArrangeCommandBar();
 
     QryPeople = GDm ? GDm->NewQuery() : nullptr;
 }
@@ -152,6 +192,72 @@ QAction* TFmPeopleBase::MakeAction(const char* name, const QString& caption, con
     addAction(action);
     if (slot) connect(action, &QAction::triggered, this, slot);
     return action;
+}
+
+QToolButton* TFmPeopleBase::MakeBarButton(const char* name, const QString& caption, QMenu* menu) {
+    auto* button = new QToolButton(BarMain);
+    button->setObjectName(QString::fromLatin1(name));
+    if (!caption.isEmpty()) button->setText(TranslateText(caption));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    if (menu) {
+        button->setMenu(menu);
+        // A click opens the menu unless the caller makes a split button of it.
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+    return button;
+}
+
+void TFmPeopleBase::ArrangeCommandBar() {
+    const QFontMetrics metrics(font());
+    for (QToolButton* button : {btnRecord, btnField, BnPredefinedSections})
+        button->setMinimumWidth(metrics.horizontalAdvance(button->text()) + 25);
+    BarMain->layout()->setSpacing(4);
+}
+
+void TFmPeopleBase::BuildPredefinedSectionsMenu() {
+    qDeleteAll(PredefinedSectionActions);
+    PredefinedSectionActions.clear();
+    PmPredefinedSections->clear();
+    QStringList names;
+    if (GDm && GDm->Connected()) {
+        GDm->OpenPredefinedSections();
+        TReadQuery& sections = *GDm->QryPredefinedSections;
+        for (sections.First(); !sections.Eof(); sections.Next())
+            names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
+    }
+    for (const QString& name : std::as_const(names)) {
+        auto* action = new QAction(QString(name).replace(u'&', QStringLiteral("&&")), this);
+        action->setObjectName(QStringLiteral("Action%1").arg(PredefinedSectionActions.size() + 1));
+        if (PredefinedSectionActions.size() < 9)
+            action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + PredefinedSectionActions.size())));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] { PredefinedSectionClick(name); });
+        PredefinedSectionActions << action;
+        PmPredefinedSections->addAction(action);
+    }
+    PmPredefinedSections->addSeparator();
+    PmPredefinedSections->addActions({A_AddSection, A_MoveSectionDown, A_MoveSectionUp, A_DeleteSection, A_GetSectionText});
+    PmPredefinedSections->addSeparator();
+    PmPredefinedSections->addAction(A_AddMemo);
+}
+
+void TFmPeopleBase::PredefinedSectionClick(const QString& Name) {
+    AddPredefinedSection(Name);
+    if (TFrmSection* section = SectionsFrame->FindSection(Name)) section->GetNameBox()->setFocus();
+}
+
+void TFmPeopleBase::FitIntoVisibleArea() {
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || frame->isMaximized()) return;
+    const QSize visible = area->viewport()->size();
+    const QSize size = frame->size().boundedTo(visible).expandedTo(frame->minimumSizeHint());
+    frame->resize(size);
+    const int x = qBound(0, frame->x(), qMax(0, visible.width() - size.width()));
+    const int y = qBound(0, frame->y(), qMax(0, visible.height() - size.height()));
+    frame->move(x, y);
 }
 
 void TFmPeopleBase::SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler) {
@@ -477,7 +583,31 @@ void TFmPeopleBase::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TFmPeopleBase::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ArrangeNameControls();
+bool TFmPeopleBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel1 && event->type() == QEvent::Resize) ArrangeNameControls();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFmPeopleBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    BuildPredefinedSectionsMenu();
+    ArrangeCommandBar();
+    // The main window places its children once they are shown; fit after that.
+    QMetaObject::invokeMethod(this, &TFmPeopleBase::FitIntoVisibleArea, Qt::QueuedConnection);
+}
+
+int TFmPeopleBase::NameRowHeight(const QWidget* Box) { return qMax(22, Box->sizeHint().height()); }
+
+void TFmPeopleBase::PlaceLabel(QLabel* Label, int Right, int Top, int Height) {
+    const int width = Label->sizeHint().width();
+    Label->setGeometry(Right - width, Top, width, Height);
+}
+
+int TFmPeopleBase::LabelColumnRight(std::initializer_list<QLabel*> Labels) {
+    // The designed column ends at 76; longer (translated) captions push it right.
+    int right = 76;
+    for (QLabel* label : Labels)
+        if (label && !label->isHidden()) right = qMax(right, 4 + label->sizeHint().width());
+    return right;
 }

@@ -18,12 +18,16 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 
 class IFormFactory;
 class QAction;
 class QFrame;
+class QLabel;
+class QMenu;
 class QTabWidget;
+class QToolButton;
 
 class TFmPeopleBase : public QWidget {
     Q_OBJECT
@@ -62,6 +66,13 @@ public:
     void MoveCurrentSection(bool Down);
     void EditCurrentNotes();
     void CopyCurrentSection();
+
+    // The drop-down of the section button: one entry per predefined section
+    // (Ctrl+1 to Ctrl+9 for the first nine), then the section commands.
+    void BuildPredefinedSectionsMenu();
+    // Shrinks and moves the editor's frame in the main window so that it lies
+    // inside the visible area (as far as the editor's minimum size allows).
+    void FitIntoVisibleArea();
 
     qint64 GetContactId() const { return ContactId; }
     bool GetIsNewContact() const { return IsNewContact; }
@@ -108,7 +119,16 @@ protected:
     QFrame* Panel1 = nullptr;
 
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Lays the name panel out again whenever its size changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The height of one row of name boxes like Box.
+    static int NameRowHeight(const QWidget* Box);
+    // A label right-aligned so that its right edge is at Right, beside a box at Top.
+    static void PlaceLabel(QLabel* Label, int Right, int Top, int Height);
+    // The right edge of the widest of the labels, at least the designed one.
+    static int LabelColumnRight(std::initializer_list<QLabel*> Labels);
 
     qint64 ContactId = -1;
     IFormFactory* FormFactory = nullptr;
@@ -143,6 +163,18 @@ protected:
     QAction* A_Image = nullptr;
     QAction* A_Discard = nullptr;
     QAction* A_Delete = nullptr;
+    QAction* A_PredefinedSections = nullptr;
+
+    // The command bar: drop-down buttons for the record, field and section
+    // menus, the relationship tab's menu button and the photo button.
+    QToolButton* btnRecord = nullptr;
+    QToolButton* btnField = nullptr;
+    QToolButton* BnPredefinedSections = nullptr;
+    QToolButton* BnTab = nullptr;
+    QToolButton* BnPhoto = nullptr;
+    QMenu* PmRecord = nullptr;
+    QMenu* PmField = nullptr;
+    QMenu* PmPredefinedSections = nullptr;
 
 private:
     bool OpenContactRow(qint64 Id);
@@ -151,9 +183,17 @@ private:
     // The warning for a save that failed with e.
     void ReportSaveFailure(const Exception& e);
     QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());
+    QToolButton* MakeBarButton(const char* name, const QString& caption, QMenu* menu);
+    // Each bar button as wide as its caption plus room for the arrow.
+    void ArrangeCommandBar();
     void AddEmptySection();
+    void PredefinedSectionClick(const QString& Name);
+    QList<QAction*> PredefinedSectionActions;
     QPointer<TFrmField> LastAddedField;
 };
+
+// The names of a comma list of sections, each without the blanks around it.
+QStringList SectionNamesOf(const QString& CommaList);
 
 // The preferences in force; the defaults while no settings object exists.
 const TPreferences& EditorPreferences();

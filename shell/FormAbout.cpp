@@ -1,8 +1,9 @@
 #include "FormAbout.h"
 
+#include "ProgramIcon.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,8 +20,7 @@ TFmAbout::TFmAbout(QWidget* parent) : QDialog(parent) {
     name->setFont(big);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    const QIcon icon = QGuiApplication::windowIcon();
-    if (!icon.isNull()) picture->setPixmap(icon.pixmap(64, 64));
+    picture->setPixmap(ProgramIcon().pixmap(64, 64));
     LbVersion = new QLabel(this);
     LbVersion->setObjectName(QStringLiteral("LbVersion"));
     auto* maker = new QLabel(QStringLiteral("An address book for people and companies."), this);

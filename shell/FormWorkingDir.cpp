@@ -1,6 +1,7 @@
 #include "FormWorkingDir.h"
 
 #include "DmG.h"
+#include "ProgramIcon.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,8 +55,10 @@ bool SameContent(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::ReadOnly) && file.readAll() == content;
 }
 
-// Copies a folder tree without replacing a file and without following links.
-bool CopyTreeKeepingExisting(const QDir& source, const QString& target) {
+// Copies a folder tree without replacing a file and without following a link
+// in the source. A link in the target is never descended into or written
+// through: such entries are added to Skipped.
+bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringList& Skipped) {
     if (!QDir().mkpath(target)) return false;
     bool ok = true;
     const QFileInfoList entries =
@@ -63,13 +66,37 @@ bool CopyTreeKeepingExisting(const QDir& source, const QString& target) {
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink()) continue;
         const QString to = target + u'/' + entry.fileName();
-        if (entry.isDir()) {
-            ok = CopyTreeKeepingExisting(QDir(entry.filePath()), to) && ok;
-        } else if (entry.isFile() && !QFileInfo(to).exists() && !QFileInfo(to).isSymLink()) {
+        const QFileInfo existing(to);
+        if (existing.isSymLink()) {
+            if (entry.isDir() || entry.isFile()) Skipped << to;
+        } else if (entry.isDir()) {
+            ok = CopyTreeKeepingExisting(QDir(entry.filePath()), to, Skipped) && ok;
+        } else if (entry.isFile() && !existing.exists()) {
             ok = QFile::copy(entry.filePath(), to) && ok;
         }
     }
     return ok;
+}
+
+// The empty address book a folder without main.ini is given: the Dataset's, or
+// one beside the program.
+QString ShippedEmptyDatabase(const QString& programDir) {
+    const QString shipped = programDir + QStringLiteral("/Dataset/data/") + kNewDatabaseName;
+    return QFileInfo::exists(shipped) ? shipped : programDir + u'/' + kNewDatabaseName;
+}
+
+constexpr int kMaxNamedEntries = 10;
+constexpr int kMaxShownPath = 200;
+
+// The skipped entries, each path at a bounded length, at most a few of them.
+QString SkippedLinksText(const QStringList& skipped) {
+    QStringList lines;
+    for (const QString& path : skipped.mid(0, kMaxNamedEntries))
+        lines << (path.size() > kMaxShownPath ? path.left(kMaxShownPath) + QChar(0x2026) : path);
+    if (skipped.size() > kMaxNamedEntries) lines << QString(QChar(0x2026));
+    return TranslateText(QStringLiteral("These entries of the working directory are symbolic links and were not "
+                                        "written:")) +
+           u'\n' + lines.join(u'\n');
 }
 
 }  // namespace
@@ -99,7 +126,8 @@ QString ShortcutFileName(const QString& directory) {
     return QStringLiteral("Velmora @") + part + QStringLiteral(".desktop");
 }
 
-QString ShortcutFileText(const QString& programPath, const QString& directory, const QString& description) {
+QString ShortcutFileText(const QString& programPath, const QString& directory, const QString& description,
+                         const QString& iconPath) {
     if (HasControlCharacter(programPath)) return QString();
     QString exec;
     for (QChar c : programPath) {
@@ -109,9 +137,12 @@ QString ShortcutFileText(const QString& programPath, const QString& directory, c
     }
     const QString folder = WithoutTrailingSeparator(directory);
     const QString name = ShortcutFileName(folder).chopped(int(sizeof(".desktop") - 1));
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\nTerminal=false\n")
-        .arg(EscapeEntryValue(name), EscapeEntryValue(description), EscapeEntryValue(u'"' + exec + u'"'),
-             EscapeEntryValue(folder));
+    QString text =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nComment=%2\nExec=%3\nPath=%4\nTerminal=false\n")
+            .arg(EscapeEntryValue(name), EscapeEntryValue(description), EscapeEntryValue(u'"' + exec + u'"'),
+                 EscapeEntryValue(folder));
+    if (!iconPath.isEmpty()) text += QStringLiteral("Icon=") + EscapeEntryValue(iconPath) + u'\n';
+    return text;
 }
 
 // ---- TCopyDataAgent
@@ -121,22 +152,31 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder) {
 }
 
 bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& programDir) {
+    QStringList skipped;
     bool ok = QDir().mkpath(folder);
     const QDir dataset(programDir + QStringLiteral("/Dataset"));
-    if (ok && dataset.exists()) ok = CopyTreeKeepingExisting(dataset, folder);
+    if (ok && dataset.exists()) ok = CopyTreeKeepingExisting(dataset, folder, skipped);
 
     const QString iniPath = folder + QStringLiteral("/main.ini");
-    if (ok && !QFileInfo::exists(iniPath)) {
-        const QString dataDir = folder + QStringLiteral("/data");
-        const QString dbPath = dataDir + u'/' + kNewDatabaseName;
-        if (!QDir().mkpath(dataDir)) {
-            ok = false;
-        } else if (!QFileInfo::exists(dbPath) && !QFileInfo(dbPath).isSymLink()) {
-            ok = QFile::copy(programDir + u'/' + kNewDatabaseName, dbPath) &&
-                 QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+    const QString dataDir = folder + QStringLiteral("/data");
+    const QString dbPath = dataDir + u'/' + kNewDatabaseName;
+    if (ok && (!QFileInfo::exists(iniPath) || QFileInfo(iniPath).isSymLink())) {
+        // A link in place of main.ini, data/ or the database stops this step; none is followed.
+        bool linked = false;
+        for (const QString& path : {iniPath, dataDir, dbPath}) {
+            if (!QFileInfo(path).isSymLink()) continue;
+            linked = true;
+            if (!skipped.contains(path)) skipped << path;
         }
-        ok = ok && WriteNewMainIni(iniPath, kNewDatabaseName);
+        if (!linked) {
+            if (!QDir().mkpath(dataDir)) ok = false;
+            else if (!QFileInfo::exists(dbPath))
+                ok = QFile::copy(ShippedEmptyDatabase(programDir), dbPath) &&
+                     QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+            ok = ok && WriteNewMainIni(iniPath, kNewDatabaseName);
+        }
     }
+    if (!skipped.isEmpty()) ShowMessageDlg(SkippedLinksText(skipped), TMsgDlgType::mtInformation, mbOK);
     if (!ok) ShowMessageDlg(QStringLiteral("Something wrong."), TMsgDlgType::mtCustom, mbOK);
     return ok;
 }
@@ -205,8 +245,11 @@ void TWorkingDirMaker::CreateShortcuts(const TWorkingDirChoice& choice, const QS
 }
 
 bool TWorkingDirMaker::CreateShortcut(const QString& folder, const QString& directory) {
+    // The program's icon, when it lies beside the program.
+    const QString icon = programDir_ + u'/' + kProgramIconFile;
     const QString text = ShortcutFileText(
-        programPath_, directory, TranslateText(QStringLiteral("Start-in directory as working directory of address book")));
+        programPath_, directory, TranslateText(QStringLiteral("Start-in directory as working directory of address book")),
+        QFileInfo(icon).isFile() ? QFileInfo(icon).absoluteFilePath() : QString());
     if (folder.isEmpty() || text.isEmpty() || !QDir().mkpath(folder)) return false;
     const QByteArray content = text.toUtf8();
     const QString base = ShortcutFileName(directory).chopped(int(sizeof(".desktop") - 1));

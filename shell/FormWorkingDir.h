@@ -66,8 +66,10 @@ private:
 class TCopyDataAgent {
 public:
     // Copies the program folder's "Dataset" (when present) into Folder without
-    // replacing files or following links, then gives a folder without main.ini
-    // the shipped empty database and a main.ini naming it. Shows "Something
+    // replacing files, without following links in the Dataset and without
+    // descending into or writing through links in Folder, then gives a folder
+    // still without main.ini the shipped empty database and a main.ini naming
+    // it. Links found in Folder are named in one message. Shows "Something
     // wrong." and returns false when a step fails.
     static bool CopyInitialData(const QString& folder, const QString& programDir);
     static bool CopyInitialData(const QString& folder);
@@ -81,8 +83,10 @@ bool WriteNewMainIni(const QString& path, const QString& database);
 
 // "Velmora @" + the folder's last part (at most 100 characters) + ".desktop".
 QString ShortcutFileName(const QString& directory);
-// The desktop entry; empty when the program path cannot be written into it.
-QString ShortcutFileText(const QString& programPath, const QString& directory, const QString& description);
+// The desktop entry, with the icon file when one is given; empty when the
+// program path cannot be written into it.
+QString ShortcutFileText(const QString& programPath, const QString& directory, const QString& description,
+                         const QString& iconPath = QString());
 
 class TFmBrowseData : public QDialog {
     Q_OBJECT

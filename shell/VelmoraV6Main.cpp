@@ -1,6 +1,7 @@
 // VelmoraV6: the address book of a working directory in its main window.
 #include "DmG.h"
 #include "Exceptions.h"
+#include "ProgramIcon.h"
 #include "QtPrompter.h"
 #include "Startup.h"
 
@@ -11,6 +12,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(ProgramIcon());
 #ifdef VELMORA_FILE_VERSION
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_FILE_VERSION));
 #endif

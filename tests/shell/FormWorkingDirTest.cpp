@@ -90,6 +90,60 @@ TEST_F(WorkingDir, TheDatasetIsCopiedWholeWithoutReplacingFiles) {
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/data/default.fdb")));
 }
 
+TEST_F(WorkingDir, LinksInTheTargetAreNeitherEnteredNorWrittenThroughAndAreNamed) {
+    WriteFile(programDir + QStringLiteral("/Dataset/templates/a.xsl"), "shipped");
+    WriteFile(programDir + QStringLiteral("/Dataset/Files/b.txt"), "b");
+    struct Case {
+        const char* what;
+        const char* link;      // the entry of the target that is a link to a folder elsewhere
+        bool datasetMainIni;   // whether the Dataset brings its own main.ini
+        bool mainIniWritten;
+    };
+    const Case cases[] = {
+        {"templates folder", "templates", true, true},
+        {"data folder of the shipped main.ini", "data", false, false},
+        {"main.ini", "main.ini", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(programDir + QStringLiteral("/Dataset/main.ini"));
+        if (c.datasetMainIni) WriteFile(programDir + QStringLiteral("/Dataset/main.ini"), "[General]\nDatabase=x.fdb\n");
+        QTemporaryDir elsewhere;
+        const QString folder = root.path() + QStringLiteral("/book-") + QLatin1String(c.link);
+        QDir().mkpath(folder);
+        const QString link = folder + u'/' + QLatin1String(c.link);
+        ASSERT_TRUE(QFile::link(elsewhere.path(), link));
+        prompter.Messages.clear();
+
+        EXPECT_TRUE(TCopyDataAgent::CopyInitialData(folder, programDir));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << QDir(elsewhere.path()).entryList().join(u' ').toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(prompter.Messages[0], QStringLiteral("These entries of the working directory are symbolic links and "
+                                                       "were not written:\n") + link);
+        // The rest of the initial data arrives as usual.
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/Files/b.txt")), QStringLiteral("b"));
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/main.ini")).isFile(), c.mainIniWritten);
+    }
+}
+
+TEST_F(WorkingDir, ManySkippedLinksAreNamedAtABoundedLength) {
+    const QString folder = root.path() + QStringLiteral("/book");
+    const QString longName = QString(150, u'n');
+    for (int i = 0; i < 12; ++i) {
+        const QString name = longName + QString::number(i + 10);
+        WriteFile(programDir + QStringLiteral("/Dataset/deep/") + name, "x");
+        QDir().mkpath(folder + QStringLiteral("/deep"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("/nowhere/") + name, folder + QStringLiteral("/deep/") + name));
+    }
+    EXPECT_TRUE(TCopyDataAgent::CopyInitialData(folder, programDir));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    const QStringList lines = prompter.Messages[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 1 + 10 + 1);
+    for (const QString& line : lines.mid(1, 10)) EXPECT_LE(line.size(), 201);
+    EXPECT_EQ(lines.last(), QString(QChar(0x2026)));
+}
+
 TEST_F(WorkingDir, AnExistingDatabaseIsKeptAndAFailedCopySaysSo) {
     const QString folder = root.path() + QStringLiteral("/book");
     WriteFile(folder + QStringLiteral("/data/default.fdb"), "my address book");
@@ -114,6 +168,13 @@ TEST_F(WorkingDir, TheDefaultDirectoryIsMadeWithADesktopShortcutAndTheData) {
                              "Exec=\"/opt/velmora/VelmoraV6\"\nPath=%1\nTerminal=false\n")
                   .arg(folder));
     EXPECT_TRUE(prompter.Messages.isEmpty());
+
+    // With the program's icon beside the program, the entry shows it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/icons/velmora.png"),
+                            programDir + QStringLiteral("/velmora.png")));
+    ASSERT_TRUE(Maker().CreateShortcut(folders.Programs, folder));
+    EXPECT_TRUE(ReadAll(folders.Programs + QStringLiteral("/Velmora @Contacts.desktop"))
+                    .endsWith(QStringLiteral("\nTerminal=false\nIcon=") + programDir + QStringLiteral("/velmora.png\n")));
 }
 
 TEST_F(WorkingDir, AnExistingDefaultDirectoryIsUsedOnlyOnYes) {
