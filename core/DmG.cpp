@@ -1,5 +1,7 @@
 #include "DmG.h"
 
+#include "GlobalVar.h"
+
 #include <libintl.h>
 
 TGDm* GDm = nullptr;
@@ -112,6 +114,14 @@ bool TGDm::Connect() {
         ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);
         return false;
     }
+}
+
+void TGDm::CopyPreferences(const TStationSettings& settings) {
+    SetLevelMask(settings.LevelMask);
+    SetListBySurname(settings.ListBySurname);
+    SetCodePage(int(settings.AnsiCodePage));
+    SetBirthdayDateFormat(settings.GetDateDisplayFormat());
+    SetEnableSyncLog(settings.EnableSyncLog);
 }
 
 void TGDm::LoadCachedLists() {

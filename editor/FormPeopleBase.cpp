@@ -29,8 +29,6 @@ bool Confirm(const QString& text) {
 
 } // namespace
 
-QColor PreferenceColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
-
 const TPreferences& EditorPreferences() {
     static const TPreferences defaults;
     return StationSettings ? static_cast<const TPreferences&>(*StationSettings) : defaults;
