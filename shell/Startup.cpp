@@ -120,8 +120,13 @@ void CloseOnRequest(const QPointer<TFmMain>& main) {
     if (!main) return;
     QTimer::singleShot(main->IsShowInProgress() ? 50 : 0, main.data(), [main] {
         if (!main) return;
-        if (main->IsShowInProgress()) CloseOnRequest(main);
-        else if (main->isVisible() && main->close()) QCoreApplication::exit(0);
+        if (main->IsShowInProgress()) {
+            CloseOnRequest(main);
+        } else if (main->isVisible() && main->close()) {
+            // The loop ends by itself with its last window; a window of
+            // another kind that is still open does not keep the program.
+            QTimer::singleShot(500, main.data(), [] { QCoreApplication::exit(0); });
+        }
     });
 }
 
@@ -171,15 +176,22 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
     TTerminationSignals terminationSignals;
     bool terminationRequested = false;
     QPointer<TFmMain> shownMain;
-    terminationSignals.SetOnRequest([&terminationRequested, &shownMain](int) {
+    // Still starting: the start-up's dialogs are given up as they come, and
+    // the sequence ends before the main window shows.
+    QTimer giveUpDialogs;
+    giveUpDialogs.setInterval(100);
+    const auto closeDialog = [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    };
+    QObject::connect(&giveUpDialogs, &QTimer::timeout, closeDialog);
+    terminationSignals.SetOnRequest([&](int) {
         terminationRequested = true;
-        if (!shownMain) {
-            // Still starting: a dialog of the start-up is given up, and the
-            // sequence ends before the main window shows.
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-            return;
+        if (shownMain) {
+            CloseOnRequest(shownMain);
+        } else {
+            closeDialog();
+            giveUpDialogs.start();
         }
-        CloseOnRequest(shownMain);
     });
 
     TStartupObjects made;

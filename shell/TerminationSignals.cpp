@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,10 @@ sigset_t TerminationSet() {
 struct TTerminationSignals::TSaved {
     struct sigaction Previous[2];
     bool Taken[2] = {false, false};
+    // Takes the signals while they are blocked in every thread (before the
+    // first attach); -1 when it could not be made.
+    int SignalFd = -1;
+    std::unique_ptr<QSocketNotifier> BlockedNotifier;
 };
 
 TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent), Saved(std::make_unique<TSaved>()) {
@@ -49,6 +54,15 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent), Sav
     }
     Notifier = std::make_unique<QSocketNotifier>(PipeEnds[0], QSocketNotifier::Read);
     connect(Notifier.get(), &QSocketNotifier::activated, this, &TTerminationSignals::ReadPipe);
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int i = 0; i < 2; ++i)
+        if (Saved->Taken[i]) sigaddset(&taken, kSignals[i]);
+    Saved->SignalFd = ::signalfd(-1, &taken, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (Saved->SignalFd >= 0) {
+        Saved->BlockedNotifier = std::make_unique<QSocketNotifier>(Saved->SignalFd, QSocketNotifier::Read);
+        connect(Saved->BlockedNotifier.get(), &QSocketNotifier::activated, this, &TTerminationSignals::ReadSignalFd);
+    }
     Reinstall();
 }
 
@@ -56,6 +70,8 @@ TTerminationSignals::~TTerminationSignals() {
     if (!Notifier) return;
     for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &Saved->Previous[i], nullptr);
     Notifier.reset();
+    Saved->BlockedNotifier.reset();
+    if (Saved->SignalFd >= 0) ::close(Saved->SignalFd);
     ::close(PipeEnds[0]);
     ::close(PipeEnds[1]);
     PipeEnds[0] = PipeEnds[1] = -1;
@@ -109,4 +125,10 @@ void TTerminationSignals::ReadPipe() {
     while ((count = ::read(PipeEnds[0], numbers, sizeof numbers)) > 0)
         for (ssize_t i = 0; i < count; ++i)
             if (OnRequest) OnRequest(numbers[i]);
+}
+
+void TTerminationSignals::ReadSignalFd() {
+    signalfd_siginfo info;
+    while (::read(Saved->SignalFd, &info, sizeof info) == ssize_t(sizeof info))
+        if (OnRequest) OnRequest(int(info.ssi_signo));
 }

@@ -14,8 +14,9 @@
 // when it first attaches a database: they detach every database and leave
 // the program running without one. So the signals stay blocked in every
 // thread the program starts until the first attach is done and our handlers
-// are back; from then on they reach the main thread (and any thread started
-// later), where only our handler can run.
+// are back (meanwhile a signalfd takes them); from then on they reach the
+// main thread (and any thread started later), where only our handler runs.
+// Programs started from the main thread inherit the signals unblocked.
 //
 // A signal that was ignored when the program started (nohup, a background
 // job of a script) stays ignored. One instance at a time.
@@ -67,6 +68,7 @@ private:
         sigset_t Previous;
     };
     void ReadPipe();
+    void ReadSignalFd();
 
     std::function<void(int)> OnRequest;
     std::unique_ptr<QSocketNotifier> Notifier;

@@ -99,6 +99,24 @@ TEST_F(ProgramRun, TerminationSignalsEndItLikeClosingTheWindow) {
     }
 }
 
+TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {
+    // No main.ini and no book named: the start-up asks where the working directory is.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    // The single-instance claim comes after the signals are taken.
+    while (QDir(Path("runtime")).isEmpty() && clock.elapsed() < 15000) QThread::msleep(50);
+    QThread::msleep(500);  // into the question
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(5000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);  // no address book chosen
+    EXPECT_FALSE(QFile::exists(Path("book") + QStringLiteral("/main.ini")));
+}
+
 TEST_F(ProgramRun, RegisteringNeedsNoDisplay) {
     const QDir services(Path("share") + QStringLiteral("/dbus-1/services"));
     const auto serviceFiles = [&] { return services.entryList({QStringLiteral("*.service")}, QDir::Files); };
