@@ -1,6 +1,7 @@
 #include "DbSettings.h"
 
 #include "DataAbstract.h"
+#include "DmG.h"
 #include "GlobalVar.h"
 #include "XmlDom.h"
 
@@ -134,6 +135,12 @@ QString ColorToText(TColor color) {
 // The in-memory colour of stored red, green and blue (0xRRGGBB in the low bits).
 TColor ColorFromStored(qint64 value) {
     return TColor(0x02000000u | quint32(RGBColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF))));
+}
+
+// The program's settings give the data module the preferences it keeps
+// each time they are read, so it never works with stale ones.
+void HandOverToDataModule(const TStationSettings& s) {
+    if (&s == StationSettings && GDm) GDm->CopyPreferences(s);
 }
 
 // Texts that went through an 8-bit code page on their way in hold UTF-8 bytes
@@ -272,6 +279,7 @@ void TStationSettings::ApplyWindowsOptions(const TXmlNode& element) {
         ApplyStored(*this, key, !child.IsNull(), child.Text());
     }
     if (DropDownCount == 0) DropDownCount = 10;
+    HandOverToDataModule(*this);
 }
 
 void TStationSettings::LoadWindowsOptionsXml(const QString& text) {
@@ -303,6 +311,7 @@ void TStationSettings::OptionsFromKeyValues(const QStringList& lines) {
     if (BkColor == 0) BkColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (BirthdayField.isEmpty()) BirthdayField = QStringLiteral("Birthday");
     if (DropDownCount == 0) DropDownCount = 10;
+    HandOverToDataModule(*this);
 }
 
 // ---- TDbSettings

@@ -1,5 +1,6 @@
 #include "DmG.h"
 
+#include "GlobalVar.h"
 #include "MessageText.h"
 
 #include <libintl.h>
@@ -115,6 +116,14 @@ bool TGDm::Connect() {
         ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);
         return false;
     }
+}
+
+void TGDm::CopyPreferences(const TStationSettings& settings) {
+    SetLevelMask(settings.LevelMask);
+    SetListBySurname(settings.ListBySurname);
+    SetCodePage(int(settings.AnsiCodePage));
+    SetBirthdayDateFormat(settings.GetDateDisplayFormat());
+    SetEnableSyncLog(settings.EnableSyncLog);
 }
 
 void TGDm::LoadCachedLists() {

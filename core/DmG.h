@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class TStationSettings;
+
 // ---- Free routines of the unit, usable without an instance.
 
 // The text's translation from the catalogue; the text itself when there is none.
@@ -91,6 +93,10 @@ public:
     void SetListBySurname(bool value) { ListBySurname = value; }
     void SetCodePage(int codePage) { CodePage = codePage; }
     void SetBirthdayDateFormat(const QString& format) { BirthdayDateFormat = format; }
+    // Takes every value above and EnableSyncLog from the settings. The
+    // program's settings hand themselves over whenever their preferences are
+    // read (from the database or an imported file).
+    void CopyPreferences(const TStationSettings& settings);
 
     // ---- Predefined fields, sections and profile rows
     // Type, action and multi-line flag of a field name, ignoring case; empty and
@@ -132,7 +138,7 @@ public:
     bool LabelsProfileExists();
 
     // ---- Contact writes
-    // The deletion log of the change log; the start-up copies EnableSyncLog here.
+    // The deletion log of the change log (the EnableSyncLog preference).
     void SetEnableSyncLog(bool value) { EnableSyncLog = value; }
 
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,

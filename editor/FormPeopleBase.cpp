@@ -34,8 +34,6 @@ bool Confirm(const QString& text) {
 
 } // namespace
 
-QColor PreferenceColor(TColor Color) { return QColor(ColorRed(Color), ColorGreen(Color), ColorBlue(Color)); }
-
 QStringList SectionNamesOf(const QString& CommaList) {
     QStringList names;
     for (const QString& part : CommaList.split(u',', Qt::SkipEmptyParts))

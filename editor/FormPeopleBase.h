@@ -10,6 +10,7 @@
 
 #include "DataAbstract.h"
 #include "FrameSections.h"
+#include "PreferenceColor.h"
 #include "Preferences.h"
 
 #include <QColor>
@@ -197,5 +198,3 @@ QStringList SectionNamesOf(const QString& CommaList);
 
 // The preferences in force; the defaults while no settings object exists.
 const TPreferences& EditorPreferences();
-// A preference colour as Qt shows it.
-QColor PreferenceColor(TColor Color);

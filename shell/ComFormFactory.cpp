@@ -85,6 +85,7 @@ TFormFactory::~TFormFactory() {
 
 void TFormFactory::RegisterForm(const QString& FormClass, TFormCreator Creator) {
     Creators_.insert(FormClass, std::move(Creator));
+    emit FormsChanged();
 }
 
 void TFormFactory::NotAvailable(const char* operation) const {

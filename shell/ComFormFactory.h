@@ -164,6 +164,10 @@ public:
     bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
 
+signals:
+    // A window class was registered: what IsFormAvailable answers may have changed.
+    void FormsChanged();
+
 private:
     // The person or company editor on the contact Id, with this factory and the handlers.
     template <class TEditor>

@@ -3,6 +3,8 @@
 #include "ComFormFactory.h"
 #include "DmG.h"
 #include "Exceptions.h"
+#include "FormPeopleBase.h"
+#include "PreferenceColor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -233,12 +236,14 @@ QString MainCaption(const QString& title, const QString& alias) {
     return alias.isEmpty() ? title : title + QStringLiteral("  : ") + alias;
 }
 
-QColor ColorFromPreference(int color) {
-    if (color < 0 || (color & 0xFF000000) != 0) return {};
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+QColor MenuBarColor(const QColor& commandColor) {
+    return QColor(commandColor.red() & 0xF3, commandColor.green() & 0xF3, commandColor.blue() & 0xF3);
 }
 
-int MenuBarColor(int commandColor) { return commandColor & 0xF3F3F3; }
+bool CanLeaveContactEditor(QWidget* form) {
+    auto* editor = qobject_cast<TFmPeopleBase*>(form);
+    return !editor || editor->CanLeave();
+}
 
 TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), Seam(std::move(seam)) {
     setObjectName(QStringLiteral("FmMain"));
@@ -267,6 +272,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     MdiArea_ = new QMdiArea(this);
     MdiArea_->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(MdiArea_);
+    connect(MdiArea_, &QMdiArea::subWindowActivated, this, &TFmMain::UpdateActionStates);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -299,7 +305,11 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     }
 }
 
-TFmMain::~TFmMain() = default;
+TFmMain::~TFmMain() {
+    // The children go after this; their last signals must not reach a half-destroyed frame.
+    disconnect(MdiArea_, nullptr, this, nullptr);
+    if (FormsChanged) disconnect(FormsChanged);
+}
 
 TMainSettings TFmMain::Settings() const { return Seam.Settings ? Seam.Settings() : TMainSettings{}; }
 
@@ -396,7 +406,11 @@ void TFmMain::UpdateActionStates() {
 }
 
 void TFmMain::SetFormFactory(IFormFactory* factory) {
+    if (FormsChanged) disconnect(FormsChanged);
     FormFactory_ = factory;
+    // Window classes register after the factory was handed over.
+    if (auto* own = dynamic_cast<TFormFactory*>(factory))
+        FormsChanged = connect(own, &TFormFactory::FormsChanged, this, &TFmMain::UpdateActionStates);
     UpdateActionStates();
 }
 
@@ -478,19 +492,16 @@ void TFmMain::RunGuarded(QObject* sender, const std::function<void()>& fn) {
 }
 
 void TFmMain::ApplyColours(const TMainSettings& settings) {
-    const QColor command = ColorFromPreference(settings.CommandColor);
-    if (command.isValid()) {
-        QPalette palette = CommandBar->palette();
-        palette.setColor(QPalette::Window, command);
-        palette.setColor(QPalette::Button, command);
-        CommandBar->setPalette(palette);
-        QPalette menuPalette = ActionMainMenuBar1->palette();
-        menuPalette.setColor(QPalette::Window, ColorFromPreference(MenuBarColor(settings.CommandColor)));
-        menuPalette.setColor(QPalette::Button, ColorFromPreference(MenuBarColor(settings.CommandColor)));
-        ActionMainMenuBar1->setPalette(menuPalette);
-    }
-    const QColor background = ColorFromPreference(settings.BkColor);
-    if (background.isValid()) MdiArea_->setBackground(background);
+    const QColor command = PreferenceColor(TColor(settings.CommandColor));
+    QPalette palette = CommandBar->palette();
+    palette.setColor(QPalette::Window, command);
+    palette.setColor(QPalette::Button, command);
+    CommandBar->setPalette(palette);
+    QPalette menuPalette = ActionMainMenuBar1->palette();
+    menuPalette.setColor(QPalette::Window, MenuBarColor(command));
+    menuPalette.setColor(QPalette::Button, MenuBarColor(command));
+    ActionMainMenuBar1->setPalette(menuPalette);
+    MdiArea_->setBackground(PreferenceColor(TColor(settings.BkColor)));
 }
 
 void TFmMain::ApplyVisibility(const TMainSettings& settings) {
@@ -519,14 +530,9 @@ void TFmMain::FormShow() {
             [this](const QString& name, const QString& value) { FieldActionChanged(name, value); });
         FormFactory_->SetOnDoAction([this](const QString& name, const QString& value) { DoAction(name, value); });
     }
+    // Reading the preferences hands the data module its share of them.
     if (Seam.LoadSettings) Seam.LoadSettings();
     const TMainSettings settings = Settings();
-    if (GDm) {
-        GDm->SetLevelMask(static_cast<qint64>(settings.LevelMask));
-        GDm->SetListBySurname(settings.ListBySurname);
-        GDm->SetCodePage(settings.AnsiCodePage);
-        GDm->SetBirthdayDateFormat(settings.DateDisplayFormat);
-    }
     ApplyColours(settings);
     UpgradeDatabase();
     // Until saved layouts can be restored, a book opens on its people list.
@@ -555,6 +561,10 @@ void TFmMain::changeEvent(QEvent* event) {
 
 void TFmMain::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // A second request while the first still waits for an answer (an editor's
+    // question) is left to the first.
+    if (Closing) return;
+    const QScopedValueRollback closing(Closing, true);
     const TMainSettings settings = Settings();
     if (!isMinimized() && isVisible() && settings.CloseToTray && TrayAvailable()) {
         showMinimized();
@@ -644,11 +654,11 @@ void TFmMain::CloseOtherForms() {
 }
 
 bool TFmMain::CanLeaveAllEditors() {
-    if (!Seam.CanLeaveEditor) return true;
-    // The frame lists its children front-most first; ask from the last.
+    const auto canLeave = Seam.CanLeaveEditor ? Seam.CanLeaveEditor : CanLeaveContactEditor;
+    // Back-most child first (the stacking order lists the front-most last).
     const auto children = MdiArea_->subWindowList(QMdiArea::StackingOrder);
     for (QMdiSubWindow* sub : children)
-        if (sub->widget() && !Seam.CanLeaveEditor(sub->widget())) return false;
+        if (sub->widget() && !canLeave(sub->widget())) return false;
     return true;
 }
 

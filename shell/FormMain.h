@@ -34,10 +34,6 @@ struct TMainSettings {
     QString DatabaseAlias;
     bool SaveLayoutOnExit = false;
     bool DisableCOM = false;
-    int LevelMask = 1;
-    bool ListBySurname = false;
-    int AnsiCodePage = 0;
-    QString DateDisplayFormat;
     QString HostName;
 };
 
@@ -51,7 +47,7 @@ struct TMainWindowSeam {
     // The current values; read after LoadSettings and whenever a rule needs one.
     std::function<TMainSettings()> Settings;
     // Asks a contact editor whether it may be left (saving or asking the user);
-    // true for any other window.
+    // true for any other window. Unset: CanLeaveContactEditor.
     std::function<bool(QWidget* form)> CanLeaveEditor;
     // The start-up work that needs the message loop; runs once, after the first show.
     std::function<void()> AfterShow;
@@ -67,10 +63,11 @@ bool IsServerDatabaseName(const QString& database, const QString& hostName);
 QString WithDefaultExtension(const QString& fileName, const QString& defaultExt);
 // The caption: the application title, then "  : " and the alias when one is set.
 QString MainCaption(const QString& title, const QString& alias);
-// A preference colour (red in the low byte) as a Qt colour; invalid for system colours.
-QColor ColorFromPreference(int color);
-// The menu bar's colour: each of the three colour bytes masked with F3.
-int MenuBarColor(int commandColor);
+// The menu bar's colour: each of the command colour's red, green and blue masked with F3.
+QColor MenuBarColor(const QColor& commandColor);
+// A contact editor's own answer whether it may be left (it saves a changed
+// contact or asks the user); true for any other window.
+bool CanLeaveContactEditor(QWidget* form);
 
 class TFmMain : public QMainWindow {
     Q_OBJECT
@@ -97,6 +94,9 @@ public:
     QString ChooseOpenFileHere(const QString& DefaultExt, const QString& Filter);
     void CloseOtherForms();
     bool CanLeaveAllEditors();
+    // Enables the commands the factory can serve now; runs by itself when the
+    // factory's windows or the active window change.
+    void UpdateActionStates();
     bool GbakExists();
     bool IsServerDatabase();
     int MenuBarTextWidth();
@@ -130,7 +130,6 @@ private:
     void CreateActions();
     void CreateMenus();
     QAction* Action(const char* name) const;
-    void UpdateActionStates();
     void FormShow();
     TMainSettings Settings() const;
     void ApplyColours(const TMainSettings& settings);
@@ -147,7 +146,9 @@ private:
     bool ShowInProgress = false;
     bool AfterShowDone = false;
     bool FirstShowDone = false;
+    bool Closing = false;
     QStringList XsltFiles;
+    QMetaObject::Connection FormsChanged;
 
     QWidget* CommandBar = nullptr;
     QMenuBar* ActionMainMenuBar1 = nullptr;

@@ -15,11 +15,14 @@
 #include "GlobalVar.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
+#include <QTimer>
 
 
 #include <clocale>
@@ -62,10 +65,6 @@ TMainSettings MainSettingsOf(const TStationSettings& s) {
     m.DatabaseAlias = s.DatabaseAlias;
     m.SaveLayoutOnExit = s.SaveLayoutOnExit;
     m.DisableCOM = s.DisableCOM;
-    m.LevelMask = static_cast<int>(s.LevelMask);
-    m.ListBySurname = s.ListBySurname;
-    m.AnsiCodePage = static_cast<int>(s.AnsiCodePage);
-    m.DateDisplayFormat = s.GetDateDisplayFormat();
     m.HostName = s.HostName;
     return m;
 }
@@ -113,6 +112,24 @@ struct TStartupObjects {
     }
 };
 
+// A termination signal takes the road of closing the main window: editors
+// are asked or saved, the preferences stored, the database detached. The
+// close runs from the message loop (also when a dialog is open at the time),
+// once the window's first show has loaded what it shows.
+void CloseOnRequest(const QPointer<TFmMain>& main) {
+    if (!main) return;
+    QTimer::singleShot(main->IsShowInProgress() ? 50 : 0, main.data(), [main] {
+        if (!main) return;
+        if (main->IsShowInProgress()) {
+            CloseOnRequest(main);
+        } else if (main->isVisible() && main->close()) {
+            // The loop ends by itself with its last window; a window of
+            // another kind that is still open does not keep the program.
+            QTimer::singleShot(500, main.data(), [] { QCoreApplication::exit(0); });
+        }
+    });
+}
+
 }  // namespace
 
 void InitTranslationAndNumbers(const QString& programDir) {
@@ -155,6 +172,28 @@ bool CheckWorkingDirectory(bool createAddressBook) {
 }
 
 int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
+    // Taken first, so that a request that comes while the program starts is not lost.
+    TTerminationSignals terminationSignals;
+    bool terminationRequested = false;
+    QPointer<TFmMain> shownMain;
+    // Still starting: the start-up's dialogs are given up as they come, and
+    // the sequence ends before the main window shows.
+    QTimer giveUpDialogs;
+    giveUpDialogs.setInterval(100);
+    const auto closeDialog = [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    };
+    QObject::connect(&giveUpDialogs, &QTimer::timeout, closeDialog);
+    terminationSignals.SetOnRequest([&](int) {
+        terminationRequested = true;
+        if (shownMain) {
+            CloseOnRequest(shownMain);
+        } else {
+            closeDialog();
+            giveUpDialogs.start();
+        }
+    });
+
     TStartupObjects made;
     try {
         made.Settings.reset(CreateStationSettings(nullptr));
@@ -277,7 +316,8 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
     made.Store->SetDataModule(made.Dm.get());
     DbSettings = made.Store.get();
 
-    if (made.Dm->Connect()) {
+    if (terminationSignals.WhileAttaching([&made] { return made.Dm->Connect(); })) {
+        TTerminationSignals::UnblockInThisThread();
         made.Dm->LoadCachedLists();
     } else {
         const int answer = ShowMessageDlg(
@@ -286,18 +326,24 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
             TMsgDlgType::mtConfirmation, mbYes | mbNo);
         if (answer != mrYes || !settings.LocateDatabase()) return made.ShutdownProgram();
         ApplyLogin(*made.Dm, settings);
-        if (!made.Dm->Reconnect()) {
+        if (!terminationSignals.WhileAttaching([&made] { return made.Dm->Reconnect(); })) {
             ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
                            TMsgDlgType::mtInformation, mbOK);
             return made.ShutdownProgram();
         }
+        TTerminationSignals::UnblockInThisThread();
         made.Dm->LoadCachedLists();
         settings.WriteMainIni();
     }
 
     if (!settings.DisableCOM && !startedByAutomation) settings.WriteWorkingDirToRegistry();
 
+    if (terminationRequested) {
+        made.ShutdownProgram();
+        return 0;
+    }
     if (hooks.BeforeShow) hooks.BeforeShow(*made.Main);
+    shownMain = made.Main.get();
     made.Main->show();
     return hooks.RunMessageLoop ? hooks.RunMessageLoop() : QApplication::exec();
 }

@@ -3,7 +3,8 @@
 // format, the command line, the automation start mode, the working directory
 // and main.ini, the main window with its factory, the data module and the
 // preference store, the connection (with one chance to locate the database),
-// then the message loop.
+// then the message loop. SIGTERM and SIGINT close the main window the way
+// the user does (TerminationSignals.h); main() blocks them first.
 //
 //   TStartupHooks hooks;
 //   return RunVelmoraV6(app.arguments().mid(1), hooks);

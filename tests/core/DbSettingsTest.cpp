@@ -232,3 +232,31 @@ TEST_F(DbSettingsTest, ImageFieldNames) {
     names.sort();
     EXPECT_EQ(names, QStringList({"Bild ä", "Photo"}));
 }
+
+TEST_F(DbSettingsTest, ReadingTheProgramsPreferencesHandsTheDataModuleItsShare) {
+    StationSettings = &settings;
+    settings.LevelMask = 3;
+    settings.AnsiCodePage = 1252;
+    gdm->ExecSql("update Profiles set WindowsOptions = ? where OwnerId = 1",
+                 {QString("<WindowsOptions><ListBySurname>True</ListBySurname><DateFormat>0</DateFormat>"
+                          "<EnableSyncLog>True</EnableSyncLog></WindowsOptions>")});
+    store.LoadSettings();
+    EXPECT_TRUE(gdm->EnableSyncLog);
+    EXPECT_TRUE(gdm->ListBySurname);
+    EXPECT_EQ(gdm->LevelMask, 3);
+    EXPECT_EQ(gdm->CodePage, 1252);
+    EXPECT_EQ(gdm->BirthdayDateFormat, "yyyy-MM-dd");
+
+    // The settings of an imported file, in either form, reach it as well.
+    settings.OptionsFromKeyValues({"EnableSyncLog=0", "ListBySurname=0"});
+    EXPECT_FALSE(gdm->EnableSyncLog);
+    EXPECT_FALSE(gdm->ListBySurname);
+    settings.LoadWindowsOptionsXml("<WindowsOptions><EnableSyncLog>True</EnableSyncLog></WindowsOptions>");
+    EXPECT_TRUE(gdm->EnableSyncLog);
+
+    // Settings other than the program's leave the data module alone.
+    TStationSettings other;
+    other.OptionsFromKeyValues({"EnableSyncLog=0"});
+    EXPECT_TRUE(gdm->EnableSyncLog);
+    StationSettings = nullptr;
+}

@@ -115,8 +115,8 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
 TEST_F(MainWindowTest, CommandsFollowTheWindowsTheFactoryCanMake) {
     auto main = MakeMain();
     EXPECT_FALSE(ActionOf(*main, "A_Nav")->isEnabled());
+    // Registered after the factory was handed over, as the start-up does.
     factory.RegisterForm(QStringLiteral("TFmNav"), [] { return new QWidget; });
-    main->SetFormFactory(&factory);
     EXPECT_TRUE(ActionOf(*main, "A_Nav")->isEnabled());
     EXPECT_FALSE(ActionOf(*main, "A_NavCompany")->isEnabled());
 }
@@ -193,10 +193,8 @@ TEST_F(MainWindowTest, DisabledAutomationHidesSynchronisation) {
 TEST(MainWindowRoutines, CaptionColoursAndServerNames) {
     EXPECT_EQ(MainCaption(QStringLiteral("Velmora"), QString()), QStringLiteral("Velmora"));
     EXPECT_EQ(MainCaption(QStringLiteral("Velmora"), QStringLiteral("Home")), QStringLiteral("Velmora  : Home"));
-    EXPECT_EQ(MenuBarColor(0xFFFFFF), 0xF3F3F3);
-    EXPECT_EQ(MenuBarColor(0x0C0C0C), 0x000000);
-    EXPECT_EQ(ColorFromPreference(0x0000FF), QColor(255, 0, 0));
-    EXPECT_FALSE(ColorFromPreference(-16777201).isValid());
+    EXPECT_EQ(MenuBarColor(QColor(0xFF, 0xFF, 0xFF)), QColor(0xF3, 0xF3, 0xF3));
+    EXPECT_EQ(MenuBarColor(QColor(0x0C, 0x1C, 0xFC)), QColor(0x00, 0x10, 0xF0));
 
     struct Case {
         const char* database;

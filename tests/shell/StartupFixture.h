@@ -5,7 +5,9 @@
 //   whileRunning = [&] { ... GDm ... };
 //   EXPECT_EQ(Run({"changedir", book}), 0);
 
+#include "DmG.h"
 #include "FormMain.h"
+#include "FormPeople.h"
 #include "GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 // Runs the start-up with the user's folders in a temporary place; the
 // message loop is replaced by a step of the test that then closes the window.
@@ -49,6 +52,23 @@ protected:
         shown = nullptr;
         return RunVelmoraV6(arguments, hooks);
     }
+    // A book of its own in the temporary folder; Run(BookArguments()) opens it.
+    QStringList BookArguments() {
+        book = root.path() + QStringLiteral("/Velmora");
+        QDir().mkpath(book);
+        return {QStringLiteral("changedir"), book};
+    }
+    // Opens the book after the program has ended, as its next start would.
+    std::unique_ptr<TGDm> OpenBookAgain() {
+        auto dm = std::make_unique<TGDm>();
+        dm->SetDatabase(book + QStringLiteral("/data/default.fdb"));
+        if (!dm->Connect()) return nullptr;
+        return dm;
+    }
+    TFmPeople* OpenPerson(const QString& name) {
+        const TContactId id = GDm->InsertNamedContact(name, false);
+        return shown->FormFactory()->ShowPerson(id.Value);
+    }
     QString RegistryWorkingDir() const {
         TStationSettings settings;
         return settings.ReadWorkingDirFromRegistry();
@@ -58,6 +78,7 @@ protected:
     QString savedCwd;
     QList<QByteArray> saved;
     QString empty;
+    QString book;
     TStartupHooks hooks;
     TScriptedPrompter prompter;
     TFmMain* shown = nullptr;

@@ -3,6 +3,8 @@
 #include "ComServer.h"
 #include "DmG.h"
 #include "FormMain.h"
+#include "FormNav.h"
+#include "FormPeople.h"
 #include "FormWorkingDir.h"
 #include "GlobalVar.h"
 #include "IniFile.h"
@@ -11,11 +13,17 @@
 #include "StartupFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+#include <signal.h>
 
 namespace {
 
@@ -27,6 +35,12 @@ void WriteIni(const QString& folder, const QString& text) {
     QFile file(folder + QStringLiteral("/main.ini"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
+}
+
+// As a user types: the box then counts as changed.
+void TypeInto(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
 }
 
 QString ReadAll(const QString& path) {
@@ -201,6 +215,120 @@ TEST_F(Startup, MigrationImportReadsAllContactsXmlIntoTheBook) {
     EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
     EXPECT_EQ(people, 1);
     EXPECT_TRUE(listsAndEditors);
+}
+
+TEST_F(Startup, ClosingAsksEveryOpenEditorAndStayingKeepsTheChange) {
+    bool stayed = false;
+    QString onScreen;
+    whileRunning = [&] {
+        OpenPerson(QStringLiteral("Ann Lee"));
+        TFmPeople* editor = OpenPerson(QStringLiteral("John Smith"));
+        ASSERT_NE(editor, nullptr);
+        // A change that cannot be saved: the name is taken.
+        TypeInto(editor->EdFullName, QStringLiteral("Ann Lee"));
+        editor->Sections()->OnChange(nullptr);
+        prompter.Buttons << mrOk << mrYes;  // the refused save; "Do you want to save contact?" yes: stay
+        stayed = !shown->close() && shown->isVisible() && GDm && GDm->Connected();
+        onScreen = editor->EdFullName->text();
+        // A change that can: closing saves it.
+        TypeInto(editor->EdFullName, QStringLiteral("Johnny Smith"));
+        editor->Sections()->OnChange(nullptr);
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(onScreen, QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(prompter.Messages.contains(QStringLiteral("Do you want to save contact?")))
+        << prompter.Messages.join(u'\n').toStdString();
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Johnny Smith")}),
+              1);
+}
+
+TEST_F(Startup, ViewCommandsOpenThePeopleAndCompaniesLists) {
+    bool peopleClosed = false, people = false, companies = false;
+    whileRunning = [&] {
+        IFormFactory* factory = shown->FormFactory();
+        // The first show opened the people list; close it, as a user may.
+        if (QWidget* list = factory->FindForm(QStringLiteral("TFmNav")))
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        peopleClosed = factory->FindForm(QStringLiteral("TFmNav")) == nullptr;
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown, Qt::Key_F3);
+        people = factory->FindForm(QStringLiteral("TFmNav")) != nullptr;
+        QTest::keyClick(shown, Qt::Key_F3, Qt::ControlModifier);
+        companies = factory->FindForm(QStringLiteral("TFmNavCompany")) != nullptr;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(peopleClosed);
+    EXPECT_TRUE(people);
+    EXPECT_TRUE(companies);
+}
+
+TEST_F(Startup, WithTheChangeLogOnADeletionFromTheListIsLogged) {
+    const QStringList arguments = BookArguments();
+    whileRunning = [] { StationSettings->EnableSyncLog = true; };
+    ASSERT_EQ(Run(arguments), 0);
+
+    int logged = -1;
+    whileRunning = [&] {
+        GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        shown->FormFactory()->RefreshPeopleList();
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LstPeople->Count(), 1);
+        list->LstPeople->selectAll();
+        prompter.Buttons << mrYes;
+        list->A_Delete->trigger();
+        logged = GDm->OpenRead(QStringLiteral("select * from DeletionLog"));
+    };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(logged, 1) << prompter.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(Startup, StoredColoursPaintTheMainWindow) {
+    const QStringList arguments = BookArguments();
+    whileRunning = [] {
+        StationSettings->CommandColor = RGBColor(0x20, 0x40, 0x80);
+        StationSettings->BkColor = RGBColor(0x60, 0x70, 0x10);
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    QColor command, background;
+    whileRunning = [&] {
+        command = shown->findChild<QWidget*>(QStringLiteral("CommandBar"))->palette().color(QPalette::Window);
+        background = shown->MdiArea()->background().color();
+    };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(command, QColor(0x20, 0x40, 0x80));
+    EXPECT_EQ(background, QColor(0x60, 0x70, 0x10));
+}
+
+TEST_F(Startup, TerminationSignalTakesTheRoadOfClosing) {
+    QWidget* editor = nullptr;
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* person = OpenPerson(QStringLiteral("Ann Lee"));
+        editor = person;
+        TypeInto(person->EdTitle, QStringLiteral("Dr."));
+        person->Sections()->OnChange(nullptr);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(5000);
+        ::raise(SIGTERM);
+        return QApplication::exec();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GDm, nullptr);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    ASSERT_EQ(dm->OpenRead(QStringLiteral("select Title from People where FullName = ?"), {QStringLiteral("Ann Lee")}),
+              1);
+    EXPECT_EQ(dm->QryRead->FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("Dr."));
 }
 
 TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {
