@@ -318,7 +318,7 @@ public:
     using QObject::QObject;
 };
 
-// Other test programs on the same bus (start-up tests) hold the name for a moment.
+// Each test program has a bus of its own; the name is free unless a test left it taken.
 bool WaitForTheNameToBeFree(QDBusConnection& bus) {
     return QTest::qWaitFor([&] { return !bus.interface()->isServiceRegistered(kAutomationService); }, 30000);
 }
@@ -373,7 +373,6 @@ TEST(ComServerBus, DisabledAutomationNeverGoesOnTheBus) {
     ApplicationInitialize();
     EXPECT_EQ(ComServer(), nullptr);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // Another test program on the same bus may hold the name; this one does not.
     if (bus.isConnected())
         EXPECT_NE(bus.interface()->serviceOwner(kAutomationService).value(), bus.baseService());
 }
@@ -386,6 +385,7 @@ TEST(ComServerBus, WithoutABusServingFailsQuietly) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(nowhere));
+        env.insert(QStringLiteral("VELMORA_TEST_KEEP_BUS"), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=ComServerBus.WithoutABusServingFailsQuietly")});

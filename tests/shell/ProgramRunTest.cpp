@@ -83,7 +83,8 @@ TEST_F(ProgramRun, TerminationSignalsEndItLikeClosingTheWindow) {
         ASSERT_TRUE(WaitUntilAttached(15000)) << program.readAll().toStdString();
         QThread::msleep(300);  // into the message loop
         ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
-        ASSERT_TRUE(program.waitForFinished(5000)) << program.readAll().toStdString();
+        // Generous for a loaded machine: a hang still shows as a failure.
+        ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
 
@@ -111,7 +112,7 @@ TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {
     while (QDir(Path("runtime")).isEmpty() && clock.elapsed() < 15000) QThread::msleep(50);
     QThread::msleep(500);  // into the question
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(5000)) << program.readAll().toStdString();
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);  // no address book chosen
     EXPECT_FALSE(QFile::exists(Path("book") + QStringLiteral("/main.ini")));

@@ -1,10 +1,47 @@
-// Test programs run with a real QApplication on the offscreen platform.
+// Test programs run with a real QApplication on the offscreen platform, each
+// on a session bus of its own: tests that serve the automation name would
+// otherwise take it from one another when ctest runs them side by side.
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A private dbus-daemon for this process; none when the daemon is not installed
+// or the caller has pointed the bus elsewhere on purpose.
+std::unique_ptr<QProcess> StartPrivateBus() {
+    if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_KEEP_BUS")) return nullptr;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) return nullptr;
+    auto bus = std::make_unique<QProcess>();
+    bus->setProgram(daemon);
+    bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                       QStringLiteral("--print-address=1")});
+    bus->setProcessChannelMode(QProcess::SeparateChannels);
+    bus->start();
+    if (!bus->waitForStarted(5000) || !bus->waitForReadyRead(5000)) return nullptr;
+    const QByteArray address = bus->readLine().trimmed();
+    if (address.isEmpty()) return nullptr;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    return bus;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    // Listing the tests (ctest's discovery) needs no bus.
+    std::unique_ptr<QProcess> bus;
+    if (!::testing::GTEST_FLAG(list_tests)) bus = StartPrivateBus();
+    const int result = RUN_ALL_TESTS();
+    if (bus) {
+        bus->terminate();
+        bus->waitForFinished(2000);
+    }
+    return result;
 }
