@@ -47,8 +47,8 @@ public:
     using TUidSource = std::function<QString(qint64 contactId)>;
 
     // The clock's date (local time, as Now() gives it) is today for the next
-    // occurrences and the year text; its time in UTC is every event's DTSTAMP. An empty uid source
-    // stands for StableBirthdayUids("").
+    // occurrences and the year text; its time in UTC is every event's
+    // DTSTAMP. An empty uid source stands for StableBirthdayUids("").
     explicit TICS(TUidSource uid, std::function<QDateTime()> clock = Now);
 
     void SetCategory(const QString& text) { category_ = text; }
