@@ -1,0 +1,71 @@
+#pragma once
+// How the program starts things outside itself: a web or mail address, a
+// document, another program. Every program gets its arguments as a list, so
+// no value is ever read by a shell; a value with blanks, quotes, ";" or
+// "$(...)" reaches the program as one argument. The desktop implementation
+// serves the program; tests install a TRecordingLauncher (RecordingLauncher.h).
+//
+//   Launcher().OpenUrl(QStringLiteral("mailto:a@example.org?cc=b@example.org"));
+//   Launcher().StartProgram(thunderbird, {QStringLiteral("-compose"), mailto});
+//   const TProcessResult r = Launcher().StartAndWait(QStringLiteral("gbak"), arguments);
+//   if (!r.Succeeded()) show(QString::fromLocal8Bit(r.ErrorOutput));
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What a program started and waited for left behind.
+struct TProcessResult {
+    bool Started = false;    // false: the program could not be started
+    bool Crashed = false;    // ended by a signal
+    int ExitCode = -1;       // meaningful when started and not crashed
+    QByteArray Output;       // standard output
+    QByteArray ErrorOutput;  // standard error
+
+    bool Succeeded() const { return Started && !Crashed && ExitCode == 0; }
+};
+
+class ILauncher {
+public:
+    virtual ~ILauncher() = default;
+    // Opens an encoded URI text (kept exactly as given) with the desktop's
+    // handler for its scheme; false when there is no scheme or nothing starts.
+    virtual bool OpenUrl(const QString& url) = 0;
+    // Opens a local file with the desktop's program for its type.
+    virtual bool OpenFile(const QString& path) = 0;
+    // Starts a program without waiting for it; an empty working folder keeps ours.
+    virtual bool StartProgram(const QString& program, const QStringList& arguments,
+                              const QString& workingFolder = QString()) = 0;
+    // Starts a program and waits for its end; the windows are repainted
+    // meanwhile, user input waits.
+    virtual TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
+                                        const QString& workingFolder = QString()) = 0;
+};
+
+// Whether text begins with a URI scheme ("name:") and holds no control
+// character; only such a text is handed to a URL handler.
+bool IsUriText(const QString& text);
+
+// The desktop: URLs and files through xdg-open (QDesktopServices when that is
+// not installed), programs through QProcess.
+class TDesktopLauncher : public ILauncher {
+public:
+    // The program that opens URLs and files; tests name a recording script.
+    explicit TDesktopLauncher(QString opener = QStringLiteral("xdg-open"));
+
+    bool OpenUrl(const QString& url) override;
+    bool OpenFile(const QString& path) override;
+    bool StartProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingFolder = QString()) override;
+    TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder = QString()) override;
+
+private:
+    QString opener_;
+};
+
+// The launcher in force: the desktop one unless another is installed.
+ILauncher& Launcher();
+// Installs a launcher (not owned); nullptr restores the desktop one. Returns
+// the launcher installed before (nullptr for the desktop one).
+ILauncher* SetLauncher(ILauncher* launcher);

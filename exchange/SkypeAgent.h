@@ -1,0 +1,43 @@
+#pragma once
+// Skype calls and chats for the main window's call and chat commands, through
+// the desktop's handler of "skype:" URIs ("callto:" for a call when only that
+// scheme has a handler). One agent serves the program, SkypeAgent(). A false
+// result means no handler is registered or it could not be started; the
+// caller shows nothing for it.
+//
+//   const QString target = SkypeCallTarget(CurrentActionValue, StationSettings->SkypePhonePrefix);
+//   if (!target.isEmpty()) SkypeAgent().PlaceCall(target);
+//   SkypeAgent().OpenChat(CurrentActionValue);
+
+#include <QObject>
+#include <QString>
+
+// The characters "0" to "9" of Text, in their order.
+QString DigitsOnly(const QString& Text);
+
+// What the call command calls for a field value: nothing for an empty value;
+// for a value that begins with a digit, Prefix followed by its digits alone (a
+// telephone number); any other value unchanged (a Skype name).
+QString SkypeCallTarget(const QString& Value, const QString& Prefix);
+
+class TSkypeAgent : public QObject {
+    Q_OBJECT
+public:
+    explicit TSkypeAgent(QObject* owner = nullptr);
+
+    // "skype:<target>?call", or "callto:<target>" when only that scheme is
+    // handled; the target percent-encoded. False for an empty target.
+    bool PlaceCall(const QString& Target);
+    // "skype:<user>?chat".
+    bool OpenChat(const QString& UserName);
+
+    // The URIs opened, for a target as the caller gives it.
+    static QString CallUri(const QString& Target);
+    static QString CalltoUri(const QString& Target);
+    static QString ChatUri(const QString& UserName);
+    // Whether the desktop has a handler for the URI scheme (asked with xdg-mime).
+    static bool HasSchemeHandler(const QString& scheme);
+};
+
+// The program's one Skype agent, created on first use and owned by the application.
+TSkypeAgent& SkypeAgent();
