@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QRegularExpression>
-#include <QtWidgets/QMenu>
+#include <QMenu>
 
 namespace {
 

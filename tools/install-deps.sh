@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-ibase libgl-dev qtkeychain-qt6-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
-  libxml2-dev libxslt1-dev libzip-dev gettext
+  libxml2-dev libxslt1-dev libzip-dev gettext xdg-utils
   googletest libgtest-dev libbenchmark-dev
   dbus
 )

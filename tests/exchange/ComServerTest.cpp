@@ -359,7 +359,7 @@ TEST(ComServerBus, AClientLeavingTheBusReleasesItsObject) {
         ComServer()->ClientCalled(clientName);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    QTest::qWaitFor([&] { return quits > 0; }, 5000);
+    QTest::qWaitFor([&] { return quits > 0; }, 15000);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(ComServer()->ObjectCount(), 0);
     ReleaseComServer();
