@@ -1,6 +1,6 @@
 #include "FormCompany.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "IntfFormFactory.h"
 
 #include <QEvent>

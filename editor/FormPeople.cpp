@@ -1,7 +1,7 @@
 #include "FormPeople.h"
 
-#include "DmG.h"
-#include "GlobalVar.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 #include "IntfFormFactory.h"
 
 #include <QAction>

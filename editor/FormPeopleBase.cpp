@@ -1,9 +1,9 @@
 #include "FormPeopleBase.h"
 
-#include "DatabaseErrors.h"
-#include "DmG.h"
-#include "GlobalVar.h"
-#include "IdList.h"
+#include "db/DatabaseErrors.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "db/IdList.h"
 // The factory's interface only: the editor reaches other windows through it.
 #include "IntfFormFactory.h"
 

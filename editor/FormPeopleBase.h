@@ -8,10 +8,10 @@
 //   editor->ShowContact(id);
 //   if (editor->CanLeave()) ...
 
-#include "DataAbstract.h"
+#include "db/DataAbstract.h"
 #include "FrameSections.h"
-#include "PreferenceColor.h"
-#include "Preferences.h"
+#include "settings/PreferenceColor.h"
+#include "settings/Preferences.h"
 
 #include <QColor>
 #include <QList>

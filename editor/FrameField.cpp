@@ -1,8 +1,8 @@
 #include "FrameField.h"
 
-#include "Clock.h"
-#include "DmG.h"
-#include "FieldVocabulary.h"
+#include "base/Clock.h"
+#include "data/DmG.h"
+#include "settings/FieldVocabulary.h"
 #include "FrameSection.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "FrameSections.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "FormPeopleBase.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 
 #include <QVBoxLayout>
 

@@ -5,7 +5,7 @@
 //   FormFactory->ShowPerson(id);        // editor, at most one per class
 //   if (auto* w = FormFactory->FindForm<TFmNav>()) ...
 
-#include "IntfCoreForms.h"
+#include "base/IntfCoreForms.h"
 
 #include <QByteArray>
 #include <QDate>

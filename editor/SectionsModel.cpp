@@ -1,7 +1,7 @@
 #include "SectionsModel.h"
 
-#include "Clock.h"
-#include "DmG.h"
+#include "base/Clock.h"
+#include "data/DmG.h"
 
 #include <QHash>
 

@@ -8,7 +8,7 @@
 //   TSectionsSaveResult done = model.Save(*GDm, id, changeLog);   // inside a transaction
 //   GDm->Commit();  model.Apply(done);
 
-#include "ContactTypes.h"
+#include "data/ContactTypes.h"
 #include "FrameField.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ComServer.h"
 
-#include "Exceptions.h"
-#include "Prompter.h"
+#include "base/Exceptions.h"
+#include "base/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -1,12 +1,12 @@
 #include "ComFormFactory.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "FormAbout.h"
 #include "FormCompany.h"
 #include "FormInitial.h"
 #include "FormNav.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "IntfListAgent.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "FormInitial.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "InitialGrid.h"
 #include "IntfFormFactory.h"
 

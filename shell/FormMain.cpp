@@ -1,10 +1,10 @@
 #include "FormMain.h"
 
 #include "ComFormFactory.h"
-#include "DmG.h"
-#include "Exceptions.h"
+#include "data/DmG.h"
+#include "base/Exceptions.h"
 #include "FormPeopleBase.h"
-#include "PreferenceColor.h"
+#include "settings/PreferenceColor.h"
 
 #include <QAction>
 #include <QApplication>

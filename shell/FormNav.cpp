@@ -1,10 +1,10 @@
 #include "FormNav.h"
 
 #include "ComFormFactory.h"
-#include "DmG.h"
+#include "data/DmG.h"
 #include "DropdownAgent.h"
 #include "FormInitial.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "IntfFormFactory.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "FormWorkingDir.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "ProgramIcon.h"
 
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 

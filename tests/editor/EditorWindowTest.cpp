@@ -1,6 +1,6 @@
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "ComServer.h"
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 #include "ScriptedPrompter.h"
 
 #include <QCoreApplication>

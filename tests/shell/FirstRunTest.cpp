@@ -4,7 +4,7 @@
 
 #include "StartupFixture.h"
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "FormAbout.h"
 #include "FormPeople.h"
 #include "FrameField.h"

@@ -3,7 +3,7 @@
 #include "ComFormFactory.h"
 #include "FormAbout.h"
 #include "IntfListAgent.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 #include <QApplication>
 #include <QLabel>

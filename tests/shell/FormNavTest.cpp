@@ -3,7 +3,7 @@
 // form factory when a contact is opened, viewed or deleted.
 #include "ComFormFactory.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "ListFormsFixture.h"
 #include "TestDatabase.h"

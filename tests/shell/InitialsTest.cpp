@@ -4,7 +4,7 @@
 #include "DropdownAgent.h"
 #include "FormInitial.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "InitialGrid.h"
 #include "ListFormsFixture.h"
 #include "TestDatabase.h"

@@ -4,7 +4,7 @@
 
 #include "ComFormFactory.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "TestDatabase.h"
 
 template <class TFactory>

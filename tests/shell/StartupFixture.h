@@ -5,10 +5,10 @@
 //   whileRunning = [&] { ... GDm ... };
 //   EXPECT_EQ(Run({"changedir", book}), 0);
 
-#include "DmG.h"
+#include "data/DmG.h"
 #include "FormMain.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
 
