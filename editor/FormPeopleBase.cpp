@@ -219,8 +219,7 @@ void TFmPeopleBase::BuildPredefinedSectionsMenu() {
     PmPredefinedSections->clear();
     QStringList names;
     if (GDm && GDm->Connected()) {
-        GDm->OpenPredefinedSections();
-        TReadQuery& sections = *GDm->QryPredefinedSections;
+        TReadQuery& sections = GDm->OpenPredefinedSections();
         for (sections.First(); !sections.Eof(); sections.Next())
             names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
     }
@@ -368,8 +367,7 @@ void TFmPeopleBase::AddPredefinedSection(const QString& Name) {
     PageControl1->setCurrentWidget(TabDetail);
     if (!section) section = SectionsFrame->AddSection(Name);
     section->OrderNo = 999;
-    GDm->OpenPredefinedSection(Name);
-    TReadQuery& fields = *GDm->QryPredefinedSection;
+    TReadQuery& fields = GDm->OpenPredefinedSection(Name);
     for (fields.First(); !fields.Eof(); fields.Next())
         section->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), 0);
 }

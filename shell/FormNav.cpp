@@ -426,7 +426,7 @@ void TFmNav::NewContact() {
 }
 
 void TFmNav::CurrentChanged() {
-    if (GDm) GDm->SelectedPersonId = CurrentId();
+    if (GDm) GDm->SetSelectedPersonId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
 }
 
@@ -570,7 +570,7 @@ void TFmNavCompany::NewContact() {
 }
 
 void TFmNavCompany::CurrentChanged() {
-    if (GDm) GDm->SelectedCompanyId = CurrentId();
+    if (GDm) GDm->SetSelectedCompanyId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
 }
 

@@ -9,3 +9,6 @@
 QDateTime Now();
 // Installs a clock; an empty function restores the system clock.
 void SetClock(std::function<QDateTime()> clock);
+// The time without its milliseconds: the change log and the range queries
+// keep times in whole seconds.
+QDateTime WholeSeconds(const QDateTime& time);

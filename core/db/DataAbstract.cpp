@@ -407,3 +407,9 @@ TTransactionGuard::~TTransactionGuard() {
         // A failed rollback on the way out must not replace the first error.
     }
 }
+
+void RunInTransaction(TDataModAbstract& dm, const std::function<void()>& fn) {
+    TTransactionGuard guard(dm);
+    fn();
+    guard.Commit();
+}

@@ -182,12 +182,23 @@ private:
     bool done_ = false;
 };
 
+// Runs fn in a transaction of its own, or inside the caller's one behind a
+// savepoint; either way a failure undoes fn's statements and passes on.
+void RunInTransaction(TDataModAbstract& dm, const std::function<void()>& fn);
+
 // Data object of a list entry or tree node: a contact or category id.
 class TNodeObject {
 public:
     explicit TNodeObject(qint64 id) : Id(id) {}
     virtual ~TNodeObject() = default;
     qint64 Id;
+};
+
+// Data object of a relationship list entry: the linked contact and the name.
+class TNodeRelatObject : public TNodeObject {
+public:
+    TNodeRelatObject(const QString& relationship, qint64 id) : TNodeObject(id), Relationship(relationship) {}
+    QString Relationship;
 };
 
 // Data object of a quick-search entry: a contact id.

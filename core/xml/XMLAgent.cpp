@@ -94,7 +94,7 @@ TXmlNode TXmlDomCreator::AddContact(qint64 id) {
 void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
     TGDm& dm = Dm();
     const bool lookUp = Options.ActionType || Options.LinkedPhoto;
-    if (lookUp && !dm.QryValidateRules->Active()) dm.QryValidateRules->Open();
+    if (lookUp && !dm.ValidateRules().Active()) dm.ValidateRules().Open();
     const auto rows = dm.QueryContactSections(id);
     TXmlNode sections = contact.AppendElement(QStringLiteral("Sections"));
     TXmlNode fields;

@@ -48,19 +48,19 @@ TEST_F(CursorTest, LoadingTable) {
         {"a company's name outside company mode", [](TGDm& d) { return d.FindName("Acme Ltd"); }, -1, before, 5},
         {"company by name",
          [](TGDm& d) {
-             d.CompanyMode = true;
+             d.SetCompanyMode(true);
              return d.FindName("Acme Ltd");
          },
          5, {"5"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gdm->CompanyMode = false;
-        gdm->CursorIds = before;
-        gdm->CursorIndex = 5;
+        gdm->SetCompanyMode(false);
+        gdm->SetCursorIds(before);
+        gdm->LocatePeople(5);
         EXPECT_EQ(c.load(*gdm), c.result);
-        EXPECT_EQ(gdm->CursorIds, c.ids);
-        EXPECT_EQ(gdm->CursorIndex, c.index);
+        EXPECT_EQ(gdm->CursorIds(), c.ids);
+        EXPECT_EQ(gdm->CursorIndex(), c.index);
     }
 }
 
@@ -77,8 +77,8 @@ TEST_F(CursorTest, ReadsTheCursorContact) {
     EXPECT_EQ(parts, (TNameParts{"Smith", "", "John"}));
 
     // A contact deleted meanwhile reads as empty and changes touch no row.
-    gdm->CursorIds = {"999"};
-    gdm->CursorIndex = 0;
+    gdm->SetCursorIds({"999"});
+    gdm->LocatePeople(0);
     EXPECT_EQ(gdm->GetName(), "");
     EXPECT_FALSE(gdm->GetNameParts(parts));
     EXPECT_EQ(parts.Surname, "Smith");
@@ -86,12 +86,12 @@ TEST_F(CursorTest, ReadsTheCursorContact) {
     EXPECT_EQ(Count("select * from People where Title='Sir'"), 0);
 
     // A position outside the ids, or an id that is not a number, is refused.
-    gdm->CursorIndex = 1;
+    gdm->LocatePeople(1);
     EXPECT_THROW(gdm->GetName(), EAppError);
-    gdm->CursorIndex = -1;
+    gdm->LocatePeople(-1);
     EXPECT_THROW(gdm->SetNotes("x"), EAppError);
-    gdm->CursorIds = {"1 or 1=1"};
-    gdm->CursorIndex = 0;
+    gdm->SetCursorIds({"1 or 1=1"});
+    gdm->LocatePeople(0);
     EXPECT_THROW(gdm->SetTitle("Sir"), EAppError);
     EXPECT_THROW(gdm->SetField("Home\\Phone", "1"), EAppError);
     EXPECT_EQ(Count("select * from People where Title='Sir'"), 0);
@@ -176,40 +176,40 @@ TEST_F(CursorTest, SetFieldLeavesNoSectionWhenItsFieldFails) {
 }
 
 TEST_F(CursorTest, CreateContact) {
-    gdm->NewContactCategoryIds = "1, 3";
+    gdm->SetNewContactCategoryIds("1, 3");
     const qint64 id = gdm->CreateContact("Mary Jane Watson");
     ASSERT_GT(id, 100);
-    EXPECT_EQ(gdm->CursorIds, QStringList{QString::number(id)});
-    EXPECT_EQ(gdm->CursorIndex, 0);
+    EXPECT_EQ(gdm->CursorIds(), QStringList{QString::number(id)});
+    EXPECT_EQ(gdm->CursorIndex(), 0);
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=0 and Surname='Watson' and MidName='Jane' and "
                     "GivenName='Mary' and Initial='M'",
                     {id}),
               1);
     EXPECT_EQ(Count("select * from PeopleCategory where ContactId=? and CategoryId in (1, 3)", {id}), 2);
 
-    gdm->CompanyMode = true;
-    gdm->NewContactCategoryIds.clear();
+    gdm->SetCompanyMode(true);
+    gdm->SetNewContactCategoryIds(QString());
     const qint64 company = gdm->CreateContact("Gamma Inc");
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=1 and Initial='G'", {company}), 1);
 
     // A duplicate name, or a category id that is not a number: nothing is written.
-    gdm->CompanyMode = false;
+    gdm->SetCompanyMode(false);
     const int people = Count("select * from People");
     const int links = Count("select * from PeopleCategory");
-    gdm->NewContactCategoryIds = "1,3";
-    gdm->CursorIds = {"5"};
+    gdm->SetNewContactCategoryIds("1,3");
+    gdm->SetCursorIds({"5"});
     EXPECT_EQ(gdm->CreateContact("John Smith"), -2);
-    gdm->NewContactCategoryIds = "1,x";
+    gdm->SetNewContactCategoryIds("1,x");
     EXPECT_EQ(gdm->CreateContact("Peter Pan"), -3);
     EXPECT_EQ(Count("select * from People"), people);
     EXPECT_EQ(Count("select * from PeopleCategory"), links);
-    EXPECT_EQ(gdm->CursorIds, QStringList{"5"});
+    EXPECT_EQ(gdm->CursorIds(), QStringList{"5"});
 }
 
 TEST_F(CursorTest, CreateContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
     gdm->ExecSql("update People set Title='Prof.' where Id=2", {});
-    gdm->NewContactCategoryIds = "1";
+    gdm->SetNewContactCategoryIds("1");
     EXPECT_EQ(gdm->CreateContact("John Smith"), -2);
     ASSERT_TRUE(gdm->InTransaction());
     gdm->Commit();

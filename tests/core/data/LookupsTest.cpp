@@ -67,7 +67,7 @@ TEST_F(LookupsTest, InitialsStartWithTheEmptyChoice) {
 
 TEST_F(LookupsTest, FillContactListNamesRowsBySurnameForPersonsOnly) {
     gdm->ExecSql("update people set Surname='' where Id=?", {qint64(Ann)});
-    gdm->SelectedPersonId = John;
+    gdm->SetSelectedPersonId(John);
     QList<TContactListRow> rows{{"old", 99}};
     gdm->SetListBySurname(true);
     gdm->FillContactList(rows, gdm->QueryContactsInCategory(false, 0), false);
@@ -75,7 +75,7 @@ TEST_F(LookupsTest, FillContactListNamesRowsBySurnameForPersonsOnly) {
     EXPECT_EQ(rows[0].Text.toStdString(), ", Ann");
     EXPECT_EQ(rows[0].Id, Ann);
     EXPECT_EQ(rows[2].Text.toStdString(), "Brown, Zoë");
-    EXPECT_EQ(gdm->SelectedPersonId, -1);
+    EXPECT_EQ(gdm->SelectedPersonId(), -1);
 
     gdm->FillContactList(rows, gdm->QueryContactsInCategory(true, 0), true);
     ASSERT_EQ(rows.size(), 2);
@@ -182,7 +182,7 @@ TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
 
 TEST_F(LookupsTest, ContactsReportOrderAndNames) {
     gdm->PrepareContactsReport("5, 1", false);
-    TReadQuery& r = *gdm->QryPeopleReport;
+    TReadQuery& r = gdm->PeopleReport();
     ASSERT_EQ(r.RecordCount(), 14);   // Acme's 5 fields, then John's 9
     EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Acme Ltd");
     EXPECT_EQ(r.FieldByName("Id").Value().typeId(), QMetaType::QString);
@@ -213,7 +213,7 @@ TEST_F(LookupsTest, ContactsReportOrderAndNames) {
 }
 
 TEST_F(LookupsTest, ContactsReportFilteredByBoundFieldNames) {
-    TReadQuery& r = *gdm->QryPeopleReport;
+    TReadQuery& r = gdm->PeopleReport();
     gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Email"}, {"Work", "Email"}}, false);
     EXPECT_EQ(Column(r, "FieldValue"), "ann@example.org|john@example.com|j.smith@acme.example|jsmith@acme.example");
     gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}}, false);

@@ -2,10 +2,9 @@
 #include "TestDatabase.h"
 
 namespace {
-QStringList SectionFieldNames(TGDm& dm) {
+QStringList SectionFieldNames(TReadQuery& section) {
     QStringList names;
-    for (dm.QryPredefinedSection->First(); !dm.QryPredefinedSection->Eof(); dm.QryPredefinedSection->Next())
-        names << dm.QryPredefinedSection->FieldByName("FieldName").AsString();
+    for (section.First(); !section.Eof(); section.Next()) names << section.FieldByName("FieldName").AsString();
     return names;
 }
 
@@ -99,7 +98,7 @@ TEST_F(PredefinedTest, LookupIgnoresCaseAndEmptiesTheOutputsOfAnUnknownName) {
 }
 
 TEST_F(PredefinedTest, LookupOnAClosedQueryLeavesTheOutputsAlone) {
-    gdm->QryValidateRules->Close();
+    gdm->ValidateRules().Close();
     const Lookup r = LookUp("Phone");
     EXPECT_EQ(r.type, "unset");
     EXPECT_EQ(r.action, "unset");
@@ -132,7 +131,7 @@ TEST_F(PredefinedTest, ValueHistoryComparesNonAsciiNamesWithoutCase) {
                  {qint64(Zoe), qint64(4), QString("größe"), QString("1,70 m"), 2});
     gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (?, ?, ?, ?, ?)",
                  {qint64(John), qint64(1), QString("GRÖßE"), QString("1,82 m"), 8});
-    gdm->QryValidateRules->Open();
+    gdm->ValidateRules().Open();
     const Lookup r = LookUp("GRÖßE");
     EXPECT_EQ(r.type, "num");
     auto values = gdm->GetFieldValueHistory();
@@ -166,54 +165,44 @@ TEST_F(PredefinedTest, SectionsAreReadByNameAndTheirFieldsByOrderNumber) {
     gdm->InsertPredefinedSectionField("Bob's", "Street", 2);
     gdm->InsertPredefinedSectionField("Bob", "Phone", 1);
 
-    gdm->OpenPredefinedSections();
+    TReadQuery& sections = gdm->OpenPredefinedSections();
     QStringList names;
-    for (gdm->QryPredefinedSections->First(); !gdm->QryPredefinedSections->Eof(); gdm->QryPredefinedSections->Next())
-        names << gdm->QryPredefinedSections->FieldByName("SectionName").AsString();
+    for (sections.First(); !sections.Eof(); sections.Next()) names << sections.FieldByName("SectionName").AsString();
     EXPECT_EQ(names, QStringList({"Bob", "Bob's", "Home", "Work"}));
     auto list = gdm->GetPredefinedSectionNameList();
     list.sort();
     EXPECT_EQ(list, names);
 
-    gdm->OpenPredefinedSection("Home");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"Phone", "Email", "Street"}));
-    gdm->OpenPredefinedSection("Bob's");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"City", "Street", "Zip"}));
-    gdm->OpenPredefinedSection("Nowhere");
-    EXPECT_TRUE(gdm->QryPredefinedSection->IsEmpty());
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Home")), QStringList({"Phone", "Email", "Street"}));
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Bob's")), QStringList({"City", "Street", "Zip"}));
+    EXPECT_TRUE(gdm->OpenPredefinedSection("Nowhere").IsEmpty());
 
     const QString twice = DatabaseErrorOf([&] { gdm->InsertPredefinedSectionField("Home", "Email", 4); });
     EXPECT_TRUE(twice.contains("UNIQUE KEY")) << twice.toStdString();
 
     gdm->DeletePredefinedSection("Bob's");
-    gdm->OpenPredefinedSection("Bob's");
-    EXPECT_TRUE(gdm->QryPredefinedSection->IsEmpty());
-    gdm->OpenPredefinedSection("Bob");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"Phone"}));
+    EXPECT_TRUE(gdm->OpenPredefinedSection("Bob's").IsEmpty());
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Bob")), QStringList({"Phone"}));
 }
 
 TEST_F(PredefinedTest, ReplacingASectionIsAllOrNothing) {
     gdm->ReplacePredefinedSection("Home", "Zuhause", {{"City", 0}, {"Phone", 1}});
-    gdm->OpenPredefinedSection("Zuhause");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"City", "Phone"}));
-    gdm->OpenPredefinedSection("Home");
-    EXPECT_TRUE(gdm->QryPredefinedSection->IsEmpty());
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Zuhause")), QStringList({"City", "Phone"}));
+    EXPECT_TRUE(gdm->OpenPredefinedSection("Home").IsEmpty());
 
     // The second "Email" breaks the replacement: the section stays as it was.
     const QString failed =
         DatabaseErrorOf([&] { gdm->ReplacePredefinedSection("Work", "Work", {{"Phone", 0}, {"Email", 1}, {"Email", 2}}); });
     EXPECT_TRUE(failed.contains("UNIQUE KEY")) << failed.toStdString();
     EXPECT_FALSE(gdm->InTransaction());
-    gdm->OpenPredefinedSection("Work");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"Email"}));
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Work")), QStringList({"Email"}));
 
     // Inside the caller's transaction it leaves commit and rollback to the caller.
     gdm->StartTransaction();
     gdm->ReplacePredefinedSection("Work", "Work", {{"Phone", 0}});
     EXPECT_TRUE(gdm->InTransaction());
     gdm->Rollback();
-    gdm->OpenPredefinedSection("Work");
-    EXPECT_EQ(SectionFieldNames(*gdm), QStringList({"Email"}));
+    EXPECT_EQ(SectionFieldNames(gdm->OpenPredefinedSection("Work")), QStringList({"Email"}));
 }
 
 TEST_F(DatabaseTest, ProfileRowsRoundTripWithNonAsciiText) {

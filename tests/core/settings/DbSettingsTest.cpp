@@ -241,22 +241,22 @@ TEST_F(DbSettingsTest, ReadingTheProgramsPreferencesHandsTheDataModuleItsShare) 
                  {QString("<WindowsOptions><ListBySurname>True</ListBySurname><DateFormat>0</DateFormat>"
                           "<EnableSyncLog>True</EnableSyncLog></WindowsOptions>")});
     store.LoadSettings();
-    EXPECT_TRUE(gdm->EnableSyncLog);
-    EXPECT_TRUE(gdm->ListBySurname);
-    EXPECT_EQ(gdm->LevelMask, 3);
-    EXPECT_EQ(gdm->CodePage, 1252);
-    EXPECT_EQ(gdm->BirthdayDateFormat, "yyyy-MM-dd");
+    EXPECT_TRUE(gdm->Options().EnableSyncLog);
+    EXPECT_TRUE(gdm->Options().ListBySurname);
+    EXPECT_EQ(gdm->Options().LevelMask, 3);
+    EXPECT_EQ(gdm->Options().CodePage, 1252);
+    EXPECT_EQ(gdm->Options().BirthdayDateFormat, "yyyy-MM-dd");
 
     // The settings of an imported file, in either form, reach it as well.
     settings.OptionsFromKeyValues({"EnableSyncLog=0", "ListBySurname=0"});
-    EXPECT_FALSE(gdm->EnableSyncLog);
-    EXPECT_FALSE(gdm->ListBySurname);
+    EXPECT_FALSE(gdm->Options().EnableSyncLog);
+    EXPECT_FALSE(gdm->Options().ListBySurname);
     settings.LoadWindowsOptionsXml("<WindowsOptions><EnableSyncLog>True</EnableSyncLog></WindowsOptions>");
-    EXPECT_TRUE(gdm->EnableSyncLog);
+    EXPECT_TRUE(gdm->Options().EnableSyncLog);
 
     // Settings other than the program's leave the data module alone.
     TStationSettings other;
     other.OptionsFromKeyValues({"EnableSyncLog=0"});
-    EXPECT_TRUE(gdm->EnableSyncLog);
+    EXPECT_TRUE(gdm->Options().EnableSyncLog);
     StationSettings = nullptr;
 }
