@@ -1,5 +1,6 @@
 #include "FormPeopleBase.h"
 
+#include "base/MessageText.h"
 #include "db/DatabaseErrors.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
@@ -33,18 +34,6 @@ bool Confirm(const QString& text) {
 }
 
 } // namespace
-
-QStringList SectionNamesOf(const QString& CommaList) {
-    QStringList names;
-    for (const QString& part : CommaList.split(u',', Qt::SkipEmptyParts))
-        if (const QString name = part.trimmed(); !name.isEmpty()) names << name;
-    return names;
-}
-
-const TPreferences& EditorPreferences() {
-    static const TPreferences defaults;
-    return StationSettings ? static_cast<const TPreferences&>(*StationSettings) : defaults;
-}
 
 TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     setProperty("Tag", 10);
@@ -316,10 +305,7 @@ void TFmPeopleBase::ShowContact(qint64 Id) {
 }
 
 bool TFmPeopleBase::OpenContactRow(qint64 Id) {
-    if (!QryPeople) QryPeople = GDm->NewQuery();
-    QryPeople->SetSql(QStringLiteral("select * from people where Id = ?"));
-    QryPeople->SetParams({Id});
-    QryPeople->Open();
+    QryPeople = GDm->Lookups().OpenContactRow(Id);
     return !QryPeople->IsEmpty();
 }
 
@@ -483,8 +469,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         }
         SectionsFrame->SaveSections(*GDm);
         for (const qint64 categoryId : NewContactCategories)
-            GDm->ExecSql(QStringLiteral("insert into PeopleCategory (contactId, CategoryId) Values (?, ?)"),
-                         {ContactId, categoryId});
+            GDm->Categories().AddContactToCategory(TContactId(ContactId), categoryId);
         transaction.Commit();
     } catch (const Exception& e) {
         SectionsFrame->DiscardSaved();
@@ -513,7 +498,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
 
 void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
     // A clash of section names is the same mistake as a clash of fields.
-    if (ErrorIsUniqueKey(e) || e.Message().contains(QLatin1String("UNQ1_SECTIONNAMES")))
+    if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
         Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
                             "same value or the record has identical section names."));
     else if (ErrorIsDuplicateName(e))
@@ -557,8 +542,11 @@ void TFmPeopleBase::DiscardChanges() {
 void TFmPeopleBase::DeleteContact() {
     if (IsNewContact || ContactId <= 0) return;
     if (!Confirm(QStringLiteral("Please confirm you want to delete current contact."))) return;
-    if (!GDm->DeleteContact(true, TContactId(ContactId))) {
-        Warn(QStringLiteral("The contact is not deleted."));
+    QString cause;
+    if (!GDm->DeleteContact(true, TContactId(ContactId), &cause)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The contact is not deleted.")) + QStringLiteral("\n\n") +
+                           BoundedMessage(cause),
+                       TMsgDlgType::mtWarning, mbOK);
         return;
     }
     Modified = false;

@@ -10,6 +10,7 @@
 
 #include "db/DataAbstract.h"
 #include "FrameSections.h"
+#include "settings/EditorPreferences.h"
 #include "settings/PreferenceColor.h"
 #include "settings/Preferences.h"
 
@@ -192,9 +193,3 @@ private:
     QList<QAction*> PredefinedSectionActions;
     QPointer<TFrmField> LastAddedField;
 };
-
-// The names of a comma list of sections, each without the blanks around it.
-QStringList SectionNamesOf(const QString& CommaList);
-
-// The preferences in force; the defaults while no settings object exists.
-const TPreferences& EditorPreferences();

@@ -2,6 +2,7 @@
 
 #include "db/IdList.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 // Texts to compare with are cast to the widest text: a bound value longer
@@ -333,6 +334,51 @@ qint64 TContactLookups::FindContactIdByNameParts(const QString& fullName, const 
             "select ID from people where fullname=cast(? as varchar(8191)) and surname=cast(? as varchar(8191)) and givenname=cast(? as varchar(8191)) and midname=cast(? as varchar(8191))"),
         {fullName, surname, givenName, midName});
     return q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID")).AsLargeInt();
+}
+
+namespace {
+// The stored field of the current row (columns Id, FieldName, FieldValue).
+TFieldRecord FieldRecordOf(const TReadQuery& row) {
+    TFieldRecord field;
+    field.Id = row.FieldByName(QStringLiteral("Id")).AsLargeInt();
+    field.Name = row.FieldByName(QStringLiteral("FieldName")).AsString();
+    field.Value = row.FieldByName(QStringLiteral("FieldValue")).AsString();
+    return field;
+}
+} // namespace
+
+QList<TSectionRecord> TContactLookups::LoadContactSections(TContactId contactId) {
+    QHash<qint64, QList<TFieldRecord>> fieldsBySection;
+    auto fields = db_.OpenQuery(QStringLiteral("select Id, SectionId, FieldName, FieldValue from sectionfields "
+                                               "where ContactId=? order by OrderNo, Id"),
+                                {contactId.AsParam()});
+    for (fields->First(); !fields->Eof(); fields->Next())
+        fieldsBySection[fields->FieldByName(QStringLiteral("SectionId")).AsLargeInt()] << FieldRecordOf(*fields);
+    QList<TSectionRecord> result;
+    auto sections = db_.OpenQuery(QStringLiteral("select Id, Name, Notes, OrderNo from Sections where contactId=? "
+                                                 "order by OrderNo, Id"),
+                                  {contactId.AsParam()});
+    for (sections->First(); !sections->Eof(); sections->Next()) {
+        TSectionRecord section;
+        section.Id = sections->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        section.Name = sections->FieldByName(QStringLiteral("Name")).AsString();
+        section.Notes = sections->FieldByName(QStringLiteral("Notes")).AsString();
+        section.OrderNo = sections->FieldByName(QStringLiteral("OrderNo")).AsInteger();
+        section.Fields = fieldsBySection.value(section.Id);
+        result << section;
+    }
+    return result;
+}
+
+QList<TFieldRecord> TContactLookups::LoadSectionFields(qint64 sectionId) {
+    QList<TFieldRecord> result;
+    auto rows = db_.OpenQuery(QStringLiteral("select * from sectionfields where sectionId=? order by OrderNo"), {sectionId});
+    for (rows->First(); !rows->Eof(); rows->Next()) result << FieldRecordOf(*rows);
+    return result;
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::OpenContactRow(qint64 contactId) {
+    return db_.OpenQuery(QStringLiteral("select * from people where Id = ?"), {contactId});
 }
 
 TReadQuery* TContactLookups::QueryContactRecord(qint64 contactId) {

@@ -7,6 +7,7 @@
 //   GDm->Lookups().FillContactList(rows, GDm->Lookups().QueryContactsInCategory(false, 0), false);
 
 #include "data/ContactRecords.h"
+#include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
 #include "db/DataAbstract.h"
 
@@ -71,6 +72,14 @@ public:
     qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
     qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
                                     const QString& midName);   // 0 when none
+    // The stored sections of the contact in stored order, each with its fields
+    // in stored order. Fields go by the id of their section, so that two
+    // sections whose names differ only in letter case stay apart.
+    QList<TSectionRecord> LoadContactSections(TContactId contactId);
+    // The stored fields of one section in order.
+    QList<TFieldRecord> LoadSectionFields(qint64 sectionId);
+    // The contact's People row in a query of its own (no row for a missing id).
+    std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId);
     // The contact's People row in QryRead (no row for a missing id).
     TReadQuery* QueryContactRecord(qint64 contactId);
     // False for a missing contact, leaving isCompany as it was.

@@ -1,8 +1,25 @@
 #pragma once
 // Plain records that the data module fills and windows show.
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+// One field of a section; Id 0 while it is not stored.
+struct TFieldRecord {
+    qint64 Id = 0;
+    QString Name;
+    QString Value;
+};
+
+// One section of a contact with its fields in order; Id 0 while it is not stored.
+struct TSectionRecord {
+    qint64 Id = 0;
+    QString Name;
+    QString Notes;
+    int OrderNo = 0;
+    QList<TFieldRecord> Fields;
+};
 
 // One entry of a people or company list: the text shown and the contact id.
 struct TContactListRow {

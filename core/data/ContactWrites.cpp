@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/ContactLookups.h"
+#include "db/DatabaseErrors.h"
 #include "db/IdList.h"
 #include "db/StoredProcedure.h"
 
@@ -146,6 +147,56 @@ TFieldId TContactWrites::InsertField(const QString& FieldName, const QString& Fi
     return TFieldId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
 }
 
+// ---- The editor's writes
+
+void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
+                                  const QString& GivenName, const QString& MidName, const QString& Title,
+                                  const QString& Notes, const QString& Initial) {
+    db_.ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
+                               "Initial=? where id=?"),
+                {FullName, Surname, GivenName, MidName, Title, Notes, Initial, ContactId.AsParam()});
+}
+
+void TContactWrites::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
+                                   const QString& Initial) {
+    db_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
+                {FullName, Notes, Initial, ContactId.AsParam()});
+}
+
+void TContactWrites::UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes,
+                                   int OrderNo) {
+    db_.ExecSql(QStringLiteral("execute procedure Update_section(?, ?, ?, ?)"),
+                {SectionId.AsParam(), SectionName, Notes, OrderNo});
+}
+
+void TContactWrites::UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue,
+                                 int OrderNo) {
+    db_.ExecSql(QStringLiteral("EXECUTE PROCEDURE UPDATE_FIELD(?, ?, ?, ?)"),
+                {FieldId.AsParam(), FieldName, FieldValue, OrderNo});
+}
+
+void TContactWrites::DeleteField(TFieldId FieldId) {
+    db_.ExecSql(QStringLiteral("delete from sectionfields where Id=?"), {FieldId.AsParam()});
+}
+
+void TContactWrites::DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName,
+                                   bool ChangeLog) {
+    if (ChangeLog) {
+        auto query = db_.OpenQuery(QStringLiteral("select FieldName from sectionfields where ContactId=? and Sectionid=?"),
+                                   {ContactId.AsParam(), SectionId.AsParam()});
+        for (query->First(); !query->Eof(); query->Next())
+            LogFieldDeletion(ContactId, OldName, query->FieldByName(QStringLiteral("FieldName")).AsString());
+    }
+    db_.ExecSql(QStringLiteral("delete from sectionfields where SectionId=?"), {SectionId.AsParam()});
+    db_.ExecSql(QStringLiteral("delete from sections where Id=?"), {SectionId.AsParam()});
+}
+
+void TContactWrites::LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) {
+    db_.ExecSql(QStringLiteral("insert into fielddeletionlog (ownerId, contactid, sectionname, fieldname, changetime) "
+                               "values(1, ?, ?, ?, ?)"),
+                {ContactId.AsParam(), SectionName, FieldName, WholeSeconds(Now())});
+}
+
 QString TContactWrites::PersonInitial(const QString& FullName, const TNameParts& Parts) const {
     return GetNameInitial(options_.ListBySurname ? Parts.Surname : FullName);
 }
@@ -165,7 +216,7 @@ TContactId TContactWrites::CreateContactForSync(const QString& Name, bool IsComp
 
 // ---- Deletions
 
-bool TContactWrites::DeleteContact(bool LogDeletion, TContactId ContactId) {
+bool TContactWrites::DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText) {
     try {
         RunInTransaction([&] {
             // Not through TStoredProcedure: fetching the outputs of a procedure
@@ -179,8 +230,12 @@ bool TContactWrites::DeleteContact(bool LogDeletion, TContactId ContactId) {
             }
         });
         return true;
-    } catch (...) {
-        // The callers decide what to show.
+    } catch (const Exception& e) {
+        // The callers decide what to show; the cause goes with the answer.
+        if (FailureText) *FailureText = ExceptionReport(e);
+        return false;
+    } catch (const std::exception& e) {
+        if (FailureText) *FailureText = QString::fromLocal8Bit(e.what());
         return false;
     }
 }
@@ -205,8 +260,11 @@ void TContactWrites::DeleteContactsCreatedBetween(const QDateTime& StartTime, co
 }
 
 void TContactWrites::ClearDeletionLogs() {
-    db_.ExecSql(QStringLiteral("Delete from DeletionLog"), {});
-    db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"), {});
+    // Both logs or neither: one left alone would describe changes the other no longer knows.
+    RunInTransaction([&] {
+        db_.ExecSql(QStringLiteral("Delete from DeletionLog"), {});
+        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"), {});
+    });
 }
 
 // ---- Relationships
@@ -351,7 +409,7 @@ void TContactWrites::RenameSection(const QString& OldName, const QString& NewNam
                 db_.ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and ContactId = ?"),
                             {NewName, OldName, id});
             } catch (const Exception& e) {
-                if (e.Message().contains(QLatin1String("UNQ1_SECTIONNAMES"))) continue;
+                if (ErrorIsDuplicateSectionName(e)) continue;
                 ShowMessageDlg(FailureReport(e, QStringLiteral("  While updating section names.")),
                                TMsgDlgType::mtError, mbOK);
             }

@@ -29,8 +29,22 @@ public:
     TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo, TContactId ContactId);
     TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
                          TContactId ContactId);
-    // False when anything failed; then nothing of the deletion stays.
-    bool DeleteContact(bool LogDeletion, TContactId ContactId);
+    // The People row of a stored person or company as the editor saves it.
+    void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
+                      const QString& MidName, const QString& Title, const QString& Notes, const QString& Initial);
+    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes, const QString& Initial);
+    // The editor's section and field writes; none starts a transaction.
+    void UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes, int OrderNo);
+    void UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue, int OrderNo);
+    void DeleteField(TFieldId FieldId);
+    // Removes a stored section with its fields; with changeLog each field is
+    // logged first under the section's stored name.
+    void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog);
+    // One line of the change log's field deletions.
+    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName);
+    // False when anything failed; then nothing of the deletion stays, and
+    // FailureText (when given) receives the report of the failure.
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr);
     void DeleteAllContacts();
     // Created from StartTime to one second after EndTime, both taken in whole seconds.
     void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);

@@ -140,8 +140,28 @@ public:
                          TContactId ContactId) {
         return Writes_.InsertField(FieldName, FieldValue, OrderNo, SectionId, ContactId);
     }
-    bool DeleteContact(bool LogDeletion, TContactId ContactId) {
-        return Writes_.DeleteContact(LogDeletion, ContactId);
+    void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
+                      const QString& MidName, const QString& Title, const QString& Notes, const QString& Initial) {
+        Writes_.UpdatePerson(ContactId, FullName, Surname, GivenName, MidName, Title, Notes, Initial);
+    }
+    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes, const QString& Initial) {
+        Writes_.UpdateCompany(ContactId, FullName, Notes, Initial);
+    }
+    void UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes, int OrderNo) {
+        Writes_.UpdateSection(SectionId, SectionName, Notes, OrderNo);
+    }
+    void UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue, int OrderNo) {
+        Writes_.UpdateField(FieldId, FieldName, FieldValue, OrderNo);
+    }
+    void DeleteField(TFieldId FieldId) { Writes_.DeleteField(FieldId); }
+    void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog) {
+        Writes_.DeleteSection(ContactId, SectionId, OldName, ChangeLog);
+    }
+    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) {
+        Writes_.LogFieldDeletion(ContactId, SectionName, FieldName);
+    }
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) {
+        return Writes_.DeleteContact(LogDeletion, ContactId, FailureText);
     }
     void DeleteAllContacts() { Writes_.DeleteAllContacts(); }
     void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime) {
@@ -262,6 +282,9 @@ public:
                                     const QString& midName) {
         return Lookups_.FindContactIdByNameParts(fullName, surname, givenName, midName);
     }
+    QList<TSectionRecord> LoadContactSections(TContactId contactId) { return Lookups_.LoadContactSections(contactId); }
+    QList<TFieldRecord> LoadSectionFields(qint64 sectionId) { return Lookups_.LoadSectionFields(sectionId); }
+    std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId) { return Lookups_.OpenContactRow(contactId); }
     TReadQuery* QueryContactRecord(qint64 contactId) { return Lookups_.QueryContactRecord(contactId); }
     bool GetIsCompany(qint64 contactId, bool& isCompany) { return Lookups_.GetIsCompany(contactId, isCompany); }
     QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) {

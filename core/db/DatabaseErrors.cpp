@@ -14,3 +14,30 @@ EDatabaseError::Kind ClassifyDatabaseError(int sqlCode, const QString& text) {
     if (sqlCode == -204 || sqlCode == -206) return K::MissingObject;
     return K::Other;
 }
+
+EDatabaseError::Kind ErrorKindOf(const Exception& e) {
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->ErrorKind();
+    return ClassifyDatabaseError(0, e.Message());
+}
+
+namespace {
+
+// The names of the schema's unique indexes appear in the errors they raise;
+// the words "UNIQUE KEY" only in those of unique constraints (see schema.sql).
+bool DuplicateNaming(const Exception& e, QLatin1String name) {
+    return ErrorKindOf(e) == EDatabaseError::Kind::Duplicate && e.Message().contains(name);
+}
+
+} // namespace
+
+bool ErrorIsDuplicate(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Duplicate; }
+
+bool ErrorIsUniqueKey(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNIQUE KEY")); }
+
+bool ErrorIsDuplicateName(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNQ1_PEOPLE")); }
+
+bool ErrorIsDuplicateSectionName(const Exception& e) {
+    return DuplicateNaming(e, QLatin1String("UNQ1_SECTIONNAMES"));
+}
+
+bool ErrorIsTruncation(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Truncation; }

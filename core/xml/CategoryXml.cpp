@@ -1,6 +1,7 @@
 #include "xml/CategoryXml.h"
 
 #include "data/DmG.h"
+#include "db/DatabaseErrors.h"
 
 void ForEachChildCategory(TGDm& dm, qint64 parentId, bool isCompany,
                           const std::function<void(qint64 id, const QString& name)>& fn) {
@@ -84,7 +85,7 @@ void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId) {
         for (int i = 0; i < children.size(); ++i) ImportNode(children[i], i, id);
     } catch (const Exception& e) {
         // The guard has rolled the node's own transaction back.
-        if (e.Message().contains(QStringLiteral("Duplicate")))
+        if (ErrorIsDuplicate(e))
             ShowMessageDlg(TranslateText(QStringLiteral("Better not to have duplicated category name of the same level.")),
                            TMsgDlgType::mtWarning, mbOK);
         else

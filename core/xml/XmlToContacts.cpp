@@ -52,10 +52,6 @@ public:
 // connection is not one, since every later contact would fail the same way.
 bool IsContactFailure(const EDatabaseError& e) { return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost; }
 
-bool IsNameClash(const Exception& e) {
-    return ErrorIsDuplicateName(e) && e.Message().contains(QLatin1String("duplicate"));
-}
-
 // A photo file of one contact could not be written: that contact fails and
 // the import goes on with the next one.
 class EPhotoFileError : public EAppError {
@@ -376,7 +372,7 @@ bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TXmlNode Element, co
                                    Dm().PersonInitial(Name, parts), Element.Attribute(QStringLiteral("Title")), notes);
         }
     } catch (const EDatabaseError& e) {
-        if (IsNameClash(e)) return false;
+        if (ErrorIsDuplicateName(e)) return false;
         throw;
     }
     Element.SetAttribute(QStringLiteral("ID"), QString::number(id.Value));
@@ -559,17 +555,28 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
     Dm().ExecSql(QStringLiteral("delete from PredefinedSections"), SqlParams{});
     for (const TXmlNode section : Parent.Children(QStringLiteral("Section"))) {
         const QString sectionName = section.Attribute(QStringLiteral("Name"));
+        QString fieldName;
+        // A field that cannot be stored cuts its section short there; the
+        // summary of the next contact import says so.
+        const auto cutShort = [&](const QString& reason) {
+            SkippedSettings_ << TranslateText(QStringLiteral("The predefined section \"%1\" was cut short before its "
+                                                             "field \"%2\": %3"))
+                                    .arg(QuotedValue(sectionName), QuotedValue(fieldName), reason);
+        };
         try {
             for (const TXmlNode field : section.Children(QStringLiteral("Field"))) {
+                fieldName = field.Attribute(QStringLiteral("Name"));
                 bool ok = false;
                 const int order = field.Attribute(QStringLiteral("Order")).trimmed().toInt(&ok);
                 if (!ok) throw EAppError(QStringLiteral("The order of a predefined field is not a number"));
-                Dm().InsertPredefinedSectionField(sectionName, field.Attribute(QStringLiteral("Name")), order);
+                Dm().InsertPredefinedSectionField(sectionName, fieldName, order);
             }
         } catch (const EDatabaseError& e) {
-            // Firebird undoes only the failed statement; the section is cut short.
+            // Firebird undoes only the failed statement.
             if (!IsContactFailure(e)) throw;
-        } catch (const EAppError&) {
+            cutShort(BoundedMessage(ExceptionReport(e)));
+        } catch (const EAppError& e) {
+            cutShort(TranslateText(e.Message()));
         }
     }
     guard.Commit();

@@ -51,7 +51,8 @@ public:
     const QString& Summary() const { return Summary_; }
     // Notes on the settings the last ImportSettings left as they were (a
     // folder for linked files outside the working directory, a map address
-    // that is no web address); the next ImportContacts adds them to its summary.
+    // that is no web address, a predefined section cut short at a field that
+    // could not be stored); the next ImportContacts adds them to its summary.
     const QStringList& SkippedSettings() const { return SkippedSettings_; }
 
     // True while any reader imports; a second import is refused meanwhile.

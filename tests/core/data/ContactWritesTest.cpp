@@ -138,6 +138,29 @@ TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
     EXPECT_EQ(Count("select * from FieldDeletionLog"), 0);
 }
 
+TEST_F(ContactWritesTest, AFailedDeletionKeepsTheContactAndTellsWhy) {
+    // Without its log table the logged deletion cannot be written.
+    gdm->ExecSql("drop table DeletionLog", {});
+    gdm->SetEnableSyncLog(true);
+    QString cause;
+    EXPECT_FALSE(gdm->DeleteContact(true, TContactId(John), &cause));
+    EXPECT_EQ(Count("select * from People where Id=1"), 1);
+    EXPECT_EQ(Count("select * from SectionFields where ContactId=1"), 9);
+    EXPECT_TRUE(cause.startsWith("EDatabaseError--")) << cause.toStdString();
+    EXPECT_TRUE(cause.contains("DELETIONLOG", Qt::CaseInsensitive)) << cause.toStdString();
+    // The answer alone is still enough for a caller that does not ask why.
+    EXPECT_FALSE(gdm->DeleteContact(true, TContactId(John)));
+    EXPECT_TRUE(gdm->DeleteContact(false, TContactId(John)));
+}
+
+TEST_F(ContactWritesTest, ClearingTheDeletionLogsIsAllOrNothing) {
+    gdm->ExecSql("insert into DeletionLog (ContactId) values (7)", {});
+    gdm->ExecSql("drop table FieldDeletionLog", {});
+    EXPECT_THROW(gdm->ClearDeletionLogs(), EDatabaseError);
+    EXPECT_FALSE(gdm->InTransaction());
+    EXPECT_EQ(Count("select * from DeletionLog"), 1);
+}
+
 TEST_F(ContactWritesTest, DeleteContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
     gdm->ExecSql("update People set Title='Prof.' where Id=2", {});

@@ -1,4 +1,5 @@
 #include "base/Clock.h"
+#include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 #include "base/IntfCoreForms.h"
 #include "ScriptedPrompter.h"
@@ -528,6 +529,35 @@ TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
     EXPECT_TRUE(settings.ListBySurname);
     EXPECT_EQ(settings.FilesFolder, files.path());
     EXPECT_EQ(settings.GoogleBaseURL, "https://maps.example.org/?q=");
+}
+
+TEST_F(XmlReaderTest, APredefinedSectionCutShortIsReportedInTheNextSummary) {
+    Reader(Wrap("", R"(<Settings><PredefinedSections>
+      <Section Name="Home"><Field Name="Phone" Order="0"/><Field Name="Fax" Order="x"/><Field Name="Late" Order="2"/></Section>
+      <Section Name="Work"><Field Name="Phone" Order="1"/><Field Name="Phone" Order="2"/><Field Name="Late" Order="3"/></Section>
+      <Section Name="Club"><Field Name="Phone" Order="1"/></Section>
+    </PredefinedSections></Settings>)"));
+    ASSERT_TRUE(reader->ImportSettings());
+    gdm->OpenRead("select SectionName || '.' || FieldName from PredefinedSections order by SectionName, OrderNo");
+    QStringList rows;
+    for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) rows << gdm->QryRead->Fields(0).AsString();
+    EXPECT_EQ(rows, (QStringList{"Club.Phone", "Home.Phone", "Work.Phone"}));
+
+    // A bad order number and a field the database refuses each leave a note.
+    const QStringList notes = reader->SkippedSettings();
+    ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+    EXPECT_EQ(notes[0], "The predefined section \"Home\" was cut short before its field \"Fax\": "
+                        "The order of a predefined field is not a number");
+    EXPECT_TRUE(notes[1].startsWith("The predefined section \"Work\" was cut short before its field \"Phone\": "
+                                    "EDatabaseError--"))
+        << notes[1].toStdString();
+    EXPECT_TRUE(ErrorIsUniqueKey(EDatabaseError(notes[1], ClassifyDatabaseError(0, notes[1]))));
+
+    // The next contact import shows them in its summary.
+    reader->ImportContacts();
+    EXPECT_EQ(reader->Summary(), notes.join(' '));
+    EXPECT_EQ(prompter.Messages, QStringList{reader->Summary()});
+    EXPECT_TRUE(reader->SkippedSettings().isEmpty());
 }
 
 TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) {
