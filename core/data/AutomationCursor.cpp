@@ -176,13 +176,9 @@ QString TAutomationCursor::GetSectionFieldValue(const QString& SectionName, cons
     return db_.QryRead->FieldByName(QStringLiteral("FieldValue")).AsString();
 }
 
-void TAutomationCursor::SetTitle(const QString& Text) {
-    db_.ExecSql(QStringLiteral("update people set Title=? where ID=?"), {Text, CursorContactId().AsParam()});
-}
+void TAutomationCursor::SetTitle(const QString& Text) { writes_.SetContactTitle(CursorContactId(), Text); }
 
-void TAutomationCursor::SetNotes(const QString& Text) {
-    db_.ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {Text, CursorContactId().AsParam()});
-}
+void TAutomationCursor::SetNotes(const QString& Text) { writes_.SetContactNotes(CursorContactId(), Text); }
 
 void TAutomationCursor::SetField(const QString& Path, const QString& Value) {
     const TFieldPath path(Path);

@@ -377,6 +377,36 @@ QList<TFieldRecord> TContactLookups::LoadSectionFields(qint64 sectionId) {
     return result;
 }
 
+namespace {
+QList<qint64> IdColumn(TReadQuery& query) {
+    QList<qint64> ids;
+    for (query.First(); !query.Eof(); query.Next()) ids << query.FieldByName(QStringLiteral("Id")).AsLargeInt();
+    return ids;
+}
+} // namespace
+
+QList<qint64> TContactLookups::PersonIdsByName(const QString& fullName) {
+    auto q = db_.OpenQuery(QStringLiteral("select id from people where fullname = cast(? as varchar(8191)) and "
+                                          "iscompany=0"),
+                           {fullName});
+    return IdColumn(*q);
+}
+
+QList<qint64> TContactLookups::PersonIdsByNameParts(const QString& fullName, const QString& givenName,
+                                                    const QString& surname, const QString& midName) {
+    auto q = db_.OpenQuery(QStringLiteral("select id from people where fullname = cast(? as varchar(8191)) and "
+                                          "givenname = cast(? as varchar(8191)) and surname = cast(? as varchar(8191)) "
+                                          "and midname = cast(? as varchar(8191)) and iscompany=0"),
+                           {fullName, givenName, surname, midName});
+    return IdColumn(*q);
+}
+
+bool TContactLookups::FieldValueExists(const QString& value) {
+    return !db_.OpenQuery(QStringLiteral("select first 1 Id from SectionFields where FieldValue=cast(? as varchar(8191))"),
+                          {value})
+                ->IsEmpty();
+}
+
 std::unique_ptr<TReadQuery> TContactLookups::OpenContactRow(qint64 contactId) {
     return db_.OpenQuery(QStringLiteral("select * from people where Id = ?"), {contactId});
 }

@@ -78,6 +78,13 @@ public:
     QList<TSectionRecord> LoadContactSections(TContactId contactId);
     // The stored fields of one section in order.
     QList<TFieldRecord> LoadSectionFields(qint64 sectionId);
+    // The ids of the persons of that full name, and of those whose name parts
+    // match too.
+    QList<qint64> PersonIdsByName(const QString& fullName);
+    QList<qint64> PersonIdsByNameParts(const QString& fullName, const QString& givenName, const QString& surname,
+                                       const QString& midName);
+    // Whether any field holds exactly the value (a photo file's name).
+    bool FieldValueExists(const QString& value);
     // The contact's People row in a query of its own (no row for a missing id).
     std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId);
     // The contact's People row in QryRead (no row for a missing id).

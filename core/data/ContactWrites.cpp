@@ -149,6 +149,19 @@ TFieldId TContactWrites::InsertField(const QString& FieldName, const QString& Fi
 
 // ---- The editor's writes
 
+void TContactWrites::SetContactTitle(TContactId ContactId, const QString& Title) {
+    db_.ExecSql(QStringLiteral("update people set Title=? where ID=?"), {Title, ContactId.AsParam()});
+}
+
+void TContactWrites::SetContactNotes(TContactId ContactId, const QString& Notes) {
+    db_.ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {Notes, ContactId.AsParam()});
+}
+
+void TContactWrites::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
+    db_.ExecSql(QStringLiteral("update People set Mailing=?, MailingIsOrg=? where Id=?"),
+                {SectionName, OrgId, ContactId.AsParam()});
+}
+
 void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
                                   const QString& GivenName, const QString& MidName, const QString& Title,
                                   const QString& Notes, const QString& Initial) {

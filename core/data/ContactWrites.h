@@ -42,6 +42,10 @@ public:
     void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog);
     // One line of the change log's field deletions.
     void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName);
+    void SetContactTitle(TContactId ContactId, const QString& Title);
+    void SetContactNotes(TContactId ContactId, const QString& Notes);
+    // The mailing address: a section's name, or a linked company's id (0 for none).
+    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId);
     // False when anything failed; then nothing of the deletion stays, and
     // FailureText (when given) receives the report of the failure.
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr);

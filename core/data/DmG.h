@@ -116,6 +116,12 @@ public:
                                   const QList<TPredefinedSectionField>& Fields) {
         Predefined_.ReplacePredefinedSection(OldName, SectionName, Fields);
     }
+    void DeleteAllPredefinedFields() { Predefined_.DeleteAllPredefinedFields(); }
+    void DeleteAllPredefinedSections() { Predefined_.DeleteAllPredefinedSections(); }
+    void DeleteAllLayoutProfiles() { Predefined_.DeleteAllLayoutProfiles(); }
+    void InsertLayoutProfile(const QString& Name, const QString& Profile) {
+        Predefined_.InsertLayoutProfile(Name, Profile);
+    }
     std::unique_ptr<QStringList> GetFieldValueHistory() { return Predefined_.GetFieldValueHistory(); }
     std::unique_ptr<QStringList> GetTitleHistory() { return Predefined_.GetTitleHistory(); }
     bool LayoutProfileExists(const QString& Name) { return Predefined_.LayoutProfileExists(Name); }
@@ -159,6 +165,11 @@ public:
     }
     void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) {
         Writes_.LogFieldDeletion(ContactId, SectionName, FieldName);
+    }
+    void SetContactTitle(TContactId ContactId, const QString& Title) { Writes_.SetContactTitle(ContactId, Title); }
+    void SetContactNotes(TContactId ContactId, const QString& Notes) { Writes_.SetContactNotes(ContactId, Notes); }
+    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
+        Writes_.SetMailing(ContactId, SectionName, OrgId);
     }
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) {
         return Writes_.DeleteContact(LogDeletion, ContactId, FailureText);
@@ -284,6 +295,12 @@ public:
     }
     QList<TSectionRecord> LoadContactSections(TContactId contactId) { return Lookups_.LoadContactSections(contactId); }
     QList<TFieldRecord> LoadSectionFields(qint64 sectionId) { return Lookups_.LoadSectionFields(sectionId); }
+    QList<qint64> PersonIdsByName(const QString& fullName) { return Lookups_.PersonIdsByName(fullName); }
+    QList<qint64> PersonIdsByNameParts(const QString& fullName, const QString& givenName, const QString& surname,
+                                       const QString& midName) {
+        return Lookups_.PersonIdsByNameParts(fullName, givenName, surname, midName);
+    }
+    bool FieldValueExists(const QString& value) { return Lookups_.FieldValueExists(value); }
     std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId) { return Lookups_.OpenContactRow(contactId); }
     TReadQuery* QueryContactRecord(qint64 contactId) { return Lookups_.QueryContactRecord(contactId); }
     bool GetIsCompany(qint64 contactId, bool& isCompany) { return Lookups_.GetIsCompany(contactId, isCompany); }

@@ -116,6 +116,18 @@ void TPredefinedStore::ReplacePredefinedSection(const QString& OldName, const QS
     guard.Commit();
 }
 
+void TPredefinedStore::DeleteAllPredefinedFields() { db_.ExecSql(QStringLiteral("delete from PredefinedFields"), {}); }
+
+void TPredefinedStore::DeleteAllPredefinedSections() {
+    db_.ExecSql(QStringLiteral("delete from PredefinedSections"), {});
+}
+
+void TPredefinedStore::DeleteAllLayoutProfiles() { db_.ExecSql(QStringLiteral("delete from LayoutProfiles"), {}); }
+
+void TPredefinedStore::InsertLayoutProfile(const QString& Name, const QString& Profile) {
+    db_.ExecSql(QStringLiteral("Insert into LayoutProfiles (OwnerId, Name, Profile) Values (1, ?, ?)"), {Name, Profile});
+}
+
 std::unique_ptr<QStringList> TPredefinedStore::GetFieldValueHistory() {
     if (!QryValidateRules_->Active() || QryValidateRules_->Eof()) return nullptr;
     const QString fieldName = QryValidateRules_->FieldByName(QStringLiteral("FieldName")).AsString();

@@ -50,6 +50,11 @@ public:
     // nothing; joins the caller's transaction when one is open.
     void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
                                   const QList<TPredefinedSectionField>& Fields);
+    // An import's replacement of the tables: all rows go, then the file's come in.
+    void DeleteAllPredefinedFields();
+    void DeleteAllPredefinedSections();
+    void DeleteAllLayoutProfiles();
+    void InsertLayoutProfile(const QString& Name, const QString& Profile);
     // The distinct values stored under the field name of the current row of
     // ValidateRules, any letter case; null when there are no values.
     std::unique_ptr<QStringList> GetFieldValueHistory();

@@ -1,12 +1,13 @@
 #include "xml/XmlToContacts.h"
 
-#include "xml/Base64ForBinary.h"
 #include "base/Clock.h"
-#include "db/DatabaseErrors.h"
-#include "data/DmG.h"
-#include "settings/GlobalVar.h"
 #include "base/IntfCoreForms.h"
 #include "base/MessageText.h"
+#include "data/DmG.h"
+#include "db/DatabaseErrors.h"
+#include "settings/GlobalVar.h"
+#include "xml/Base64ForBinary.h"
+#include "xml/ContactXmlRecords.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -242,33 +243,32 @@ int TXmlToContacts::ImportContacts() {
     // Ids of categories deleted since an earlier import must not come back.
     PeopleCategoryMap.clear();
     CompanyCategoryMap.clear();
-    int added = 0, updated = 0, skipped = 0;
+    int updated = 0, skipped = 0;
     SettleLeftPhotoFiles();
 
-    QVector<TXmlNode> addedElements;
+    QList<TContactRecord> added;
     const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
     for (const TXmlNode element : contacts.Children()) {
-        TContactId id(0);
-        const TOutcome outcome = ImportContact(element, id);
+        TContactRecord record;
+        const TOutcome outcome = ImportContact(element, record);
         if (outcome == TOutcome::Stop) break;
         switch (outcome) {
         case TOutcome::Added:
         case TOutcome::AddedRenamed:
-            ++added;
-            addedElements << element;
+            added << record;
             break;
         case TOutcome::Updated: ++updated; break;
         case TOutcome::Skipped: ++skipped; break;
         default: break;
         }
         if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed)
-            (CurrentIsCompany ? CompanyIds : PeopleIds) << QString::number(id.Value);
+            (CurrentIsCompany ? CompanyIds : PeopleIds) << QString::number(record.Id);
         if (Pump_) Pump_();
     }
-    for (const TXmlNode element : addedElements) ImportContactLinks(element);
-    for (const TXmlNode element : addedElements) ImportContactMailing(element);
+    for (const TContactRecord& record : std::as_const(added)) ImportContactLinks(record);
+    for (const TContactRecord& record : std::as_const(added)) ImportContactMailing(record);
 
-    if (added > 0) Summary_ += CountText("%d record(s) added;", added);
+    if (!added.isEmpty()) Summary_ += CountText("%d record(s) added;", int(added.size()));
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
     if (!ErrorText.isEmpty())
@@ -277,7 +277,7 @@ int TXmlToContacts::ImportContacts() {
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();
     if (!Summary_.isEmpty()) ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
-    return added;
+    return int(added.size());
 }
 
 // Photo files that a killed import left under their hidden names: one that
@@ -297,47 +297,51 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
         const QString name = match.captured(1);
         const QString target = dir.filePath(name);
         if (!Occupied(target) &&
-            !Dm().OpenQuery(QStringLiteral("select first 1 Id from SectionFields where FieldValue=?"), {name})->IsEmpty() &&
+            Dm().FieldValueExists(name) &&
             MoveWithoutReplacing(info.filePath(), target))
             continue;
         QFile::remove(info.filePath());
     }
 }
 
-TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactId& Id) {
-    const QString originalName = Element.Attribute(QStringLiteral("Name"));
-    QString name = originalName;
+// Each contact goes from its element to a plain record, and from the record
+// into the database; a name that is taken already asks the user between the
+// two, and the answer decides what the record does.
+TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record) {
+    Record = ReadContactRecord(Element);
+    CurrentIsCompany = Record.IsCompany;
+    const QString originalName = Record.FullName;
     TOutcome outcome = TOutcome::Added;
     TContactWrite write(Dm());
     try {
-        TContactId id(0);
-        while (!InsertContactRow(write, Element, name, id)) {
-            const qint64 existing =
-                CurrentIsCompany ? Dm().FindCompanyIdByName(name) : Dm().FindPersonIdByName(name);
+        while (!InsertContactRow(write, Record)) {
+            const qint64 existing = Record.IsCompany ? Dm().FindCompanyIdByName(Record.FullName)
+                                                     : Dm().FindPersonIdByName(Record.FullName);
             const int answer = AskSameName(Element, existing);
             if (answer == mrOk) {
-                QString newName = name;
+                QString newName = Record.FullName;
                 if (!Prompter().InputQuery(TranslateText(QStringLiteral("Change name")),
                                            TranslateText(QStringLiteral("New name")), newName, false) ||
                     newName.trimmed().isEmpty())
                     return TOutcome::Skipped;
-                name = newName;
+                Record.FullName = newName;
                 outcome = TOutcome::AddedRenamed;
                 continue;
             }
             if (answer == mrYes) {
-                if (!UpdateExistingContact(Element, existing)) {
+                if (!UpdateExistingContact(Record, originalName, existing)) {
                     ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
                     return TOutcome::Failed;
                 }
                 write.Commit();
-                Id = TContactId(existing);
+                Record.Id = existing;
                 return TOutcome::Updated;
             }
             return answer == mrNo ? TOutcome::Skipped : TOutcome::Stop;
         }
-        Id = id;
-        InsertSections(write, Element, name, id);
+        // The document keeps the id too, as later readers of it expect.
+        Element.SetAttribute(QStringLiteral("ID"), QString::number(Record.Id));
+        InsertSections(write, Record);
         write.Commit();
         return outcome;
     } catch (const EDatabaseError& e) {
@@ -350,81 +354,66 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     }
 }
 
-bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TXmlNode Element, const QString& Name, TContactId& Id) {
-    const TXmlNode notesNode = Element.FirstChild(QStringLiteral("Notes"));
-    const QString notes = notesNode.IsNull() ? QString() : notesNode.Text();
-    bool ok = false;
-    const QString kind = Element.Attribute(QStringLiteral("IsCompany"));
-    const int isCompany = kind.trimmed().toInt(&ok);
-    if (!ok) throw EAppError(QStringLiteral("'%1' is not a valid integer value").arg(QuotedValue(kind)));
-    CurrentIsCompany = isCompany > 0;
-
-    TContactId& id = Id;
+bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TContactRecord& Record) {
+    const QString& name = Record.FullName;
     try {
-        if (CurrentIsCompany) {
-            id = Dm().InsertCompany(Name, GetNameInitial(Name), notes);
+        if (Record.IsCompany) {
+            Record.Id = Dm().InsertCompany(name, GetNameInitial(name), Record.Notes).Value;
         } else {
             TNameParts parts;
-            parts.Surname = Element.Attribute(QStringLiteral("Surname"));
-            parts.GivenName = Element.Attribute(QStringLiteral("GivenName"));
-            parts.MidName = Element.Attribute(QStringLiteral("MidName"));
-            id = Dm().InsertPerson(Name, parts.Surname, parts.GivenName, parts.MidName,
-                                   Dm().PersonInitial(Name, parts), Element.Attribute(QStringLiteral("Title")), notes);
+            parts.Surname = Record.Surname;
+            parts.GivenName = Record.GivenName;
+            parts.MidName = Record.MidName;
+            Record.Id = Dm().InsertPerson(name, parts.Surname, parts.GivenName, parts.MidName,
+                                          Dm().PersonInitial(name, parts), Record.Title, Record.Notes)
+                            .Value;
         }
     } catch (const EDatabaseError& e) {
         if (ErrorIsDuplicateName(e)) return false;
         throw;
     }
-    Element.SetAttribute(QStringLiteral("ID"), QString::number(id.Value));
-    AddCategories(Write, Element, id);
+    AddCategories(Write, Record);
     return true;
 }
 
-void TXmlToContacts::AddCategories(TContactWrite& Write, TXmlNode Element, TContactId Id) {
-    QHash<QString, qint64>& map = CurrentIsCompany ? CompanyCategoryMap : PeopleCategoryMap;
+void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& Record) {
+    QHash<QString, qint64>& map = Record.IsCompany ? CompanyCategoryMap : PeopleCategoryMap;
     QSet<qint64> linked;
-    for (const TXmlNode category : Element.FirstChild(QStringLiteral("Categories")).Children()) {
-        const QString path = category.Attribute(QStringLiteral("Name"));
+    for (const QString& path : Record.CategoryPaths) {
         auto found = map.constFind(path);
         qint64 categoryId = 0;
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
-            categoryId = Dm().FindOrAddCategoryPath(path, CurrentIsCompany);
+            categoryId = Dm().FindOrAddCategoryPath(path, Record.IsCompany);
             map.insert(path, categoryId);
             Write.PathLearned(&map, path);
         }
         if (categoryId <= 0 || linked.contains(categoryId)) continue;
         linked.insert(categoryId);
-        Dm().ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) values (?, ?)"),
-                     {Id.AsParam(), categoryId});
+        Dm().AddContactToCategory(TContactId(Record.Id), categoryId);
     }
 }
 
-void TXmlToContacts::InsertSections(TContactWrite& Write, TXmlNode Element, const QString& Name, TContactId Id) {
-    const TXmlNode sections = Element.FirstChild(QStringLiteral("Sections"));
+void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& Record) {
+    const TContactId id(Record.Id);
     int order = 0;
-    for (const TXmlNode section : sections.Children()) {
-        const TXmlNode notes = section.FirstChild(QStringLiteral("Notes"));
-        const QVector<TXmlNode> fields = section.FirstChild(QStringLiteral("Fields")).Children();
-        if (notes.IsNull() && fields.isEmpty()) continue;
-        const TSectionId sectionId = Dm().InsertSection(section.Attribute(QStringLiteral("Name")),
-                                                        notes.IsNull() ? QString() : notes.Text(), order, Id);
-        for (int j = 0; j < fields.size(); ++j) {
-            const TXmlNode field = fields[j];
-            QString value = field.Attribute(QStringLiteral("Value"));
-            if (field.Attribute(QStringLiteral("Encoding")) == QLatin1String("BASE64")) {
-                const QString stem = FileStemOf(Name) + Now().toString(QStringLiteral("yyyyMMddhhmmss")) +
+    for (const TSectionRecord& section : Record.Sections) {
+        if (!section.HasNotes && section.Fields.isEmpty()) continue;
+        const TSectionId sectionId = Dm().InsertSection(section.Name, section.Notes, order, id);
+        for (int j = 0; j < section.Fields.size(); ++j) {
+            const TFieldRecord& field = section.Fields[j];
+            QString value = field.Value;
+            if (field.Embedded) {
+                const QString stem = FileStemOf(Record.FullName) + Now().toString(QStringLiteral("yyyyMMddhhmmss")) +
                                      QString::number(j);
                 const TPhotoFile photo =
-                    WritePhotoFile(field.Text(), FilesFolder(), stem,
-                                   FileExtensionOf(field.Attribute(QStringLiteral("FileType"))),
+                    WritePhotoFile(field.EmbeddedData, FilesFolder(), stem, FileExtensionOf(field.EmbeddedType),
                                    [&](const QString& path) { return Write.IsPending(path); });
                 Write.PhotoWritten(photo);
                 value = photo.Name;
             }
-            if (!value.isEmpty())
-                Dm().InsertField(field.Attribute(QStringLiteral("Name")), value, j, sectionId, Id);
+            if (!value.isEmpty()) Dm().InsertField(field.Name, value, j, sectionId, id);
         }
         ++order;
     }
@@ -447,69 +436,52 @@ int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
 
 // Writes by the id the clash lookup found, never through the automation
 // cursor, so that an automation client's cursor and mode stay as they were.
-bool TXmlToContacts::UpdateExistingContact(TXmlNode Element, qint64 ExistingId) {
+bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName,
+                                           qint64 ExistingId) {
     if (ExistingId <= 0) return false;
     const TContactId id(ExistingId);
     try {
         // A source without titles must not blank the stored one.
-        if (!CurrentIsCompany && Element.HasAttribute(QStringLiteral("Title")))
-            Dm().ExecSql(QStringLiteral("update People set Title=? where Id=?"),
-                         {Element.Attribute(QStringLiteral("Title")), id.AsParam()});
-        const TXmlNode notes = Element.FirstChild(QStringLiteral("Notes"));
-        if (!notes.IsNull())
-            Dm().ExecSql(QStringLiteral("update People set Notes=? where Id=?"), {notes.Text(), id.AsParam()});
-        for (const TXmlNode section : Element.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section")))
-            for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field")))
-                Dm().SetContactField(id, true, section.Attribute(QStringLiteral("Name")),
-                                     field.Attribute(QStringLiteral("Name")), field.Attribute(QStringLiteral("Value")));
+        if (!Record.IsCompany && Record.HasTitle) Dm().SetContactTitle(id, Record.Title);
+        if (Record.HasNotes) Dm().SetContactNotes(id, Record.Notes);
+        for (const TSectionRecord& section : Record.Sections) {
+            if (!section.Standard) continue;
+            for (const TFieldRecord& field : section.Fields)
+                if (field.Standard) Dm().SetContactField(id, true, section.Name, field.Name, field.Value);
+        }
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
         // What was written stays; the contact still counts as updated.
-        ErrorText += QuotedValue(Element.Attribute(QStringLiteral("Name"))) + QStringLiteral("; ");
+        ErrorText += QuotedValue(OriginalName) + QStringLiteral("; ");
     }
     return true;
 }
 
-void TXmlToContacts::ImportContactLinks(TXmlNode Element) {
-    const TContactId contactId(Element.Attribute(QStringLiteral("ID")).toLongLong());
-    for (const TXmlNode other : Element.FirstChild(QStringLiteral("Contacts")).Children(QStringLiteral("Contact"))) {
-        const QString name = other.Attribute(QStringLiteral("Name"));
-        auto people = Dm().OpenQuery(QStringLiteral("select id from people where fullname = ? and iscompany=0"), {name});
-        if (people->RecordCount() > 1)
-            people = Dm().OpenQuery(QStringLiteral("select id from people where fullname = ? and givenname= ? "
-                                                   "and surname=? and midname=? and iscompany=0"),
-                                    {name, other.Attribute(QStringLiteral("GivenName")),
-                                     other.Attribute(QStringLiteral("Surname")),
-                                     other.Attribute(QStringLiteral("MidName"))});
-        if (people->RecordCount() != 1) continue;
-        Dm().AddRelationship(other.Attribute(QStringLiteral("Relat")), contactId,
-                             TContactId(people->FieldByName(QStringLiteral("id")).AsLargeInt()));
+void TXmlToContacts::ImportContactLinks(const TContactRecord& Record) {
+    const TContactId contactId(Record.Id);
+    for (const TContactLinkRecord& other : Record.LinkedPersons) {
+        QList<qint64> people = Dm().PersonIdsByName(other.Name);
+        if (people.size() > 1)
+            people = Dm().PersonIdsByNameParts(other.Name, other.GivenName, other.Surname, other.MidName);
+        if (people.size() != 1) continue;
+        Dm().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
     }
-    for (const TXmlNode company : Element.FirstChild(QStringLiteral("Companies")).Children(QStringLiteral("Company"))) {
-        auto found = Dm().OpenQuery(QStringLiteral("select id from people where fullname = ? and iscompany=1"),
-                                    {company.Attribute(QStringLiteral("Name"))});
-        if (found->IsEmpty()) continue;
-        Dm().AddRelationship(company.Attribute(QStringLiteral("Relat")), contactId,
-                             TContactId(found->FieldByName(QStringLiteral("id")).AsLargeInt()));
+    for (const TContactLinkRecord& company : Record.LinkedCompanies) {
+        const qint64 found = Dm().FindCompanyIdByName(company.Name);
+        if (found < 0) continue;
+        Dm().AddRelationship(company.Relationship, contactId, TContactId(found));
     }
 }
 
-void TXmlToContacts::ImportContactMailing(TXmlNode Element) {
-    const TContactId contactId(Element.Attribute(QStringLiteral("ID")).toLongLong());
-    const TXmlNode mailMerge = Element.FirstChild(QStringLiteral("MailMerge"));
-    if (mailMerge.IsNull()) return;
-    const TXmlNode orgNode = mailMerge.FirstChild(QStringLiteral("org"));
-    const TXmlNode sectionNode = mailMerge.FirstChild(QStringLiteral("Section"));
-    const QString org = orgNode.IsNull() ? QString() : orgNode.Text();
-    if (!org.isEmpty()) {
-        auto found = Dm().OpenQuery(QStringLiteral("select id from people where fullname = ? and iscompany=1"), {org});
-        if (found->IsEmpty()) return;
-        Dm().ExecSql(QStringLiteral("update People set Mailing='', MailingIsOrg=? where Id=?"),
-                     {found->FieldByName(QStringLiteral("id")).AsLargeInt(), contactId.AsParam()});
+void TXmlToContacts::ImportContactMailing(const TContactRecord& Record) {
+    if (!Record.HasMailing) return;
+    const TContactId contactId(Record.Id);
+    if (!Record.MailingOrg.isEmpty()) {
+        const qint64 org = Dm().FindCompanyIdByName(Record.MailingOrg);
+        if (org >= 0) Dm().SetMailing(contactId, QString(), org);
         return;
     }
-    Dm().ExecSql(QStringLiteral("update People set Mailing=?, MailingIsOrg=0 where Id=?"),
-                 {sectionNode.IsNull() ? QString() : sectionNode.Text(), contactId.AsParam()});
+    Dm().SetMailing(contactId, Record.MailingSection, 0);
 }
 
 // ---- Settings
@@ -537,7 +509,7 @@ bool TXmlToContacts::ImportSettings() {
 // leaves the old rows rather than an emptied table.
 void TXmlToContacts::ImportPredefinedFields(TXmlNode Parent) {
     TTransactionGuard guard(Dm());
-    Dm().ExecSql(QStringLiteral("delete from PredefinedFields"), SqlParams{});
+    Dm().DeleteAllPredefinedFields();
     for (const TXmlNode field : Parent.Children(QStringLiteral("Field"))) {
         const QString name = field.Attribute(QStringLiteral("Name"));
         const QString type = field.Attribute(QStringLiteral("Type"));
@@ -552,7 +524,7 @@ void TXmlToContacts::ImportPredefinedFields(TXmlNode Parent) {
 
 void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
     TTransactionGuard guard(Dm());
-    Dm().ExecSql(QStringLiteral("delete from PredefinedSections"), SqlParams{});
+    Dm().DeleteAllPredefinedSections();
     for (const TXmlNode section : Parent.Children(QStringLiteral("Section"))) {
         const QString sectionName = section.Attribute(QStringLiteral("Name"));
         QString fieldName;
@@ -656,9 +628,8 @@ bool TXmlToContacts::TakeFilesFolder(const QString& Folder) {
 
 void TXmlToContacts::ImportLayouts(TXmlNode Parent) {
     TTransactionGuard guard(Dm());
-    Dm().ExecSql(QStringLiteral("delete from LayoutProfiles"), SqlParams{});
+    Dm().DeleteAllLayoutProfiles();
     for (const TXmlNode layout : Parent.Children(QStringLiteral("Layout")))
-        Dm().ExecSql(QStringLiteral("Insert into LayoutProfiles (OwnerId, Name, Profile) Values (1, ?, ?)"),
-                     {layout.Attribute(QStringLiteral("Name")), layout.Text()});
+        Dm().InsertLayoutProfile(layout.Attribute(QStringLiteral("Name")), layout.Text());
     guard.Commit();
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Reads a contacts XML document into the database: contacts with their
 // sections, fields, photos, categories, links and mailing addresses, and on
-// request the settings the file carries. Every importer ends here.
+// request the settings the file carries. Every importer ends here: it builds
+// a contacts XML document (TContactXMLBase) and hands it over. Each Contact
+// element is read into a plain record (ContactXmlRecords.h), then written.
 //
 //   TXmlToContacts reader;  reader.SetDataModule(GDm);  reader.SetFormFactory(factory);
 //   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
 //   int added = reader.ImportContacts();
 
+#include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "xml/XmlDom.h"
 
@@ -66,14 +69,18 @@ private:
     class TContactWrite;
 
     void CheckRoot() const;
-    TOutcome ImportContact(TXmlNode Element, TContactId& Id);
-    bool InsertContactRow(TContactWrite& Write, TXmlNode Element, const QString& Name, TContactId& Id);
-    void AddCategories(TContactWrite& Write, TXmlNode Element, TContactId Id);
-    void InsertSections(TContactWrite& Write, TXmlNode Element, const QString& Name, TContactId Id);
+    // Record receives the contact as read, with its id once written.
+    TOutcome ImportContact(TXmlNode Element, TContactRecord& Record);
+    // ---- The record into the database. False when the name is taken.
+    bool InsertContactRow(TContactWrite& Write, TContactRecord& Record);
+    void AddCategories(TContactWrite& Write, const TContactRecord& Record);
+    void InsertSections(TContactWrite& Write, const TContactRecord& Record);
+    bool UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName, qint64 ExistingId);
+    void ImportContactLinks(const TContactRecord& Record);
+    void ImportContactMailing(const TContactRecord& Record);
+    // The same-name question between reading and writing: the existing and
+    // the incoming contact side by side, then the import options.
     int AskSameName(TXmlNode Element, qint64 ExistingId);
-    bool UpdateExistingContact(TXmlNode Element, qint64 ExistingId);
-    void ImportContactLinks(TXmlNode Element);
-    void ImportContactMailing(TXmlNode Element);
     void ImportPredefinedFields(TXmlNode Parent);
     void ImportPredefinedSections(TXmlNode Parent);
     void ImportCategoryTree(bool IsCompany, TXmlNode Parent);

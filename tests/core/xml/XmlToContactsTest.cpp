@@ -7,6 +7,7 @@
 #include "xml/XmlToContacts.h"
 
 #include <QQueue>
+#include <QSet>
 #include <QWidget>
 #include <QTemporaryDir>
 
@@ -80,88 +81,118 @@ protected:
     std::unique_ptr<TXmlToContacts> reader;
 };
 
-TEST_F(XmlReaderTest, ReadsPersonsCompaniesSectionsCategoriesLinksAndMailing) {
-    const QString xml = Wrap(QString::fromUtf8(R"(
-<Contact Name="Łukasz Żółć" IsCompany="0" GivenName="Łukasz" Surname="Żółć" MidName="" Title="Mgr">
-  <Notes>first line
-second line</Notes>
-  <Sections>
-    <Section Name="Home">
-      <Notes>gate code 12</Notes>
-      <Fields>
-        <Field Name="Phone" Value="111"/>
-        <Field Name="Phone" Value=""/>
-        <Field Name="Phone" Value="333"/>
-      </Fields>
-    </Section>
-    <Section Name="Empty"><Fields/></Section>
-    <Section Name="Only notes"><Notes>just this</Notes></Section>
-  </Sections>
-  <MailMerge><Section>Home</Section></MailMerge>
-  <Companies><Company Name="Nowa Sp." Relat="works at" ID="77"/><Company Name="Nobody Inc" Relat="x" ID="1"/></Companies>
-  <Contacts><Contact Name="Ann Lee" Relat="sister" GivenName="Ann" Surname="Lee" MidName="" ID="2"/></Contacts>
-  <Categories><Category Name="Friends/School/" ID="9"/><Category Name="&quot;A/B&quot;/C/" ID="9"/></Categories>
-</Contact>
-<Contact Name="Nowa Sp." IsCompany="2">
-  <Categories><Category Name="&quot;A/B Partners&quot;/"/></Categories>
-  <MailMerge><org>Acme Ltd</org></MailMerge>
-</Contact>)"));
-    EXPECT_EQ(Reader(xml).ImportContacts(), 2);
+// ---- Sample files against the results beside them
 
-    const qint64 person = IdOf(QString::fromUtf8("Łukasz Żółć"));
-    const qint64 company = IdOf("Nowa Sp.");
-    ASSERT_GT(person, 0);
-    ASSERT_GT(company, 0);
-    EXPECT_EQ(reader->ImportedPeopleIds(), QStringList{QString::number(person)});
-    EXPECT_EQ(reader->ImportedCompanyIds(), QStringList{QString::number(company)});
+namespace {
 
-    gdm->OpenRead("select * from People where Id=?", {person});
-    EXPECT_EQ(gdm->QryRead->FieldByName("Surname").AsString(), QString::fromUtf8("Żółć"));
-    EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Mgr");
-    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), "first line\nsecond line");
-    EXPECT_EQ(gdm->QryRead->FieldByName("Initial").AsString(), QString::fromUtf8("Ł"));
-    EXPECT_EQ(gdm->QryRead->FieldByName("IsCompany").AsInteger(), 0);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Mailing").AsString(), "Home");
-    EXPECT_EQ(Scalar(*gdm, "select IsCompany from People where Id=?", {company}), "1");
-    EXPECT_EQ(Scalar(*gdm, "select MailingIsOrg from People where Id=?", {company}), QString::number(Acme));
+QString OneLine(QString text) { return text.replace(u'\n', QStringLiteral("\\n")); }
 
-    // The empty section is not stored and uses no order number; the empty
-    // field is not stored but keeps its position.
-    gdm->OpenRead("select Name, Notes, OrderNo from Sections where ContactId=? order by OrderNo", {person});
-    ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Name").AsString(), "Home");
-    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), "gate code 12");
-    gdm->QryRead->Next();
-    EXPECT_EQ(gdm->QryRead->FieldByName("Name").AsString(), "Only notes");
-    EXPECT_EQ(gdm->QryRead->FieldByName("OrderNo").AsInteger(), 1);
-    gdm->OpenRead("select FieldName, FieldValue, OrderNo from SectionFields where ContactId=? order by OrderNo", {person});
-    ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
-    EXPECT_EQ(gdm->QryRead->FieldByName("FieldValue").AsString(), "111");
-    gdm->QryRead->Next();
-    EXPECT_EQ(gdm->QryRead->FieldByName("FieldValue").AsString(), "333");
-    EXPECT_EQ(gdm->QryRead->FieldByName("OrderNo").AsInteger(), 2);
+// What an import left of the contacts a file names, in file order, and the
+// categories it added.
+QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, int added,
+                   const QStringList& messages, const QSet<qint64>& categoriesBefore) {
+    QString out = QStringLiteral("added %1\nsummary: %2\nerrors: %3\n").arg(added).arg(reader.Summary(), reader.ErrorText);
+    for (const QString& message : messages) out += QStringLiteral("message: ") + message + u'\n';
+    const auto names = [&](const QStringList& ids) {
+        QStringList list;
+        for (const QString& id : ids) list << dm.GetContactName(id.toLongLong());
+        return list.join(QStringLiteral(", "));
+    };
+    out += QStringLiteral("imported people: ") + names(reader.ImportedPeopleIds()) + u'\n';
+    out += QStringLiteral("imported companies: ") + names(reader.ImportedCompanyIds()) + u'\n';
+    for (const TXmlNode element : file.DocumentElement().FirstChild("Contacts").Children()) {
+        const QString name = element.Attribute("Name");
+        auto row = dm.OpenQuery("select * from People where FullName = ?", {name});
+        if (row->IsEmpty()) {
+            out += QStringLiteral("contact %1: absent\n").arg(name);
+            continue;
+        }
+        const qint64 id = row->FieldByName("Id").AsLargeInt();
+        const auto field = [&](const char* column) { return row->FieldByName(column).AsString(); };
+        const qint64 org = row->FieldByName("MailingIsOrg").AsLargeInt();
+        out += QStringLiteral("contact %1: %2 | surname %3 | given %4 | mid %5 | title %6 | initial %7 | mailing %8 | "
+                              "mailing company %9\n")
+                   .arg(name, row->FieldByName("IsCompany").AsInteger() ? "company" : "person", field("Surname"),
+                        field("GivenName"), field("MidName"), field("Title"), field("Initial"),
+                        row->FieldByName("Mailing").IsNull() ? "<null>" : field("Mailing"),
+                        org ? dm.GetContactName(org) : QStringLiteral("-"));
+        out += QStringLiteral("  notes: ") + OneLine(field("Notes")) + u'\n';
+        for (const TSectionRecord& section : dm.LoadContactSections(TContactId(id))) {
+            out += QStringLiteral("  section %1 %2 | notes %3\n").arg(section.OrderNo).arg(section.Name, OneLine(section.Notes));
+            auto fields = dm.OpenQuery("select FieldName, FieldValue, OrderNo from SectionFields where SectionId = ? "
+                                       "order by OrderNo",
+                                       {section.Id});
+            for (; !fields->Eof(); fields->Next())
+                out += QStringLiteral("    field %1 %2 = %3\n")
+                           .arg(fields->FieldByName("OrderNo").AsInteger())
+                           .arg(fields->FieldByName("FieldName").AsString(),
+                                OneLine(fields->FieldByName("FieldValue").AsString()));
+        }
+        auto categories = dm.OpenQuery("select CategoryId from PeopleCategory where ContactId = ? order by CategoryId", {id});
+        for (; !categories->Eof(); categories->Next())
+            out += QStringLiteral("  category ") + dm.GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
+        auto links = dm.OpenQuery("select Other, Relationship from ContactsRelationships where ContactId = ? "
+                                  "order by Relationship",
+                                  {id});
+        for (; !links->Eof(); links->Next())
+            out += QStringLiteral("  link %1 -> %2\n")
+                       .arg(links->FieldByName("Relationship").AsString(),
+                            dm.GetContactName(links->FieldByName("Other").AsLargeInt()));
+    }
+    auto categories = dm.OpenQuery("select Id from Categories order by Id");
+    for (; !categories->Eof(); categories->Next())
+        if (const qint64 id = categories->Fields(0).AsLargeInt(); !categoriesBefore.contains(id))
+            out += QStringLiteral("new category ") + dm.GetCategoryPath(id) + u'\n';
+    return out;
+}
 
-    // Existing categories are reused, missing levels added; a quoted name keeps its "/".
-    gdm->OpenRead("select CategoryId from PeopleCategory where ContactId=? order by CategoryId", {person});
-    ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
-    EXPECT_EQ(gdm->QryRead->Fields(0).AsLargeInt(), School);
-    gdm->QryRead->Next();
-    const qint64 c = gdm->QryRead->Fields(0).AsLargeInt();
-    EXPECT_EQ(gdm->GetCategoryPath(c), "\"A/B\"/C/");
-    EXPECT_EQ(Scalar(*gdm, "select CategoryId from PeopleCategory where ContactId=?", {company}),
-              QString::number(Partners));
+} // namespace
 
-    // The link to a company imported later in the file is found; the missing one is skipped.
-    gdm->OpenRead("select Other, Relationship from ContactsRelationships where ContactId=? order by Relationship",
-                  {person});
-    ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Other").AsLargeInt(), Ann);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Relationship").AsString(), "sister");
-    gdm->QryRead->Next();
-    EXPECT_EQ(gdm->QryRead->FieldByName("Other").AsLargeInt(), company);
-
-    EXPECT_EQ(reader->Summary(), "2 record(s) added;");
-    EXPECT_EQ(prompter.Messages, QStringList{"2 record(s) added;"});
+// Each sample contacts file (tests/data/contacts-xml/name.xml) read into the
+// fixture book gives the result beside it (name.xml.expected). Set
+// VELMORA_UPDATE_EXPECTED=1 to write the results after a deliberate change,
+// and read every line of the difference before committing it.
+TEST_F(XmlReaderTest, SampleFilesGiveTheirExpectedResults) {
+    struct Case {
+        const char* file;
+        QList<int> answers;   // to the same-name question, in turn
+    };
+    const Case cases[] = {
+        {"persons-companies-sections.xml", {}},
+        {"links-and-mailing.xml", {}},
+        {"failing-contact.xml", {mrYes}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        SetUp();
+        const QString path = TestDataPath(QStringLiteral("contacts-xml/") + QString::fromLatin1(c.file));
+        const auto document = std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(path));
+        QSet<qint64> categoriesBefore;
+        for (auto q = gdm->OpenQuery("select Id from Categories"); !q->Eof(); q->Next())
+            categoriesBefore.insert(q->Fields(0).AsLargeInt());
+        reader = std::make_unique<TXmlToContacts>();
+        reader->SetDataModule(gdm.get());
+        reader->SetFormFactory(&factory);
+        reader->SetXmlDocument(document);
+        factory.Answers.clear();
+        for (const int answer : c.answers) factory.Answers.enqueue(answer);
+        prompter.Messages.clear();
+        const int added = reader->ImportContacts();
+        const QString actual = ImportDump(*gdm, *reader, TXmlDocument::ParseFile(path), added, prompter.Messages,
+                                          categoriesBefore);
+        const QString expectedPath = path + QStringLiteral(".expected");
+        if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
+            QFile out(expectedPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(actual.toUtf8());
+            continue;
+        }
+        QFile expected(expectedPath);
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
+        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+        EXPECT_TRUE(factory.Answers.isEmpty());
+    }
 }
 
 TEST_F(XmlReaderTest, PhotoFilesStayInsideTheFilesFolderAndNeverReplaceOne) {
@@ -402,33 +433,6 @@ TEST_F(XmlReaderTest, SameNameAnswersUpdateRenameSkipOrStop) {
     }
 }
 
-TEST_F(XmlReaderTest, AFailingContactIsRolledBackAndNamedWhileTheOthersStay) {
-    const QString tooLong(800, 'x');
-    const QString xml = Wrap(R"(
-<Contact Name="First" IsCompany="0"><Categories><Category Name="Brand new/"/></Categories></Contact>
-<Contact Name="Bad" IsCompany="0"><Categories><Category Name="Only bad/"/></Categories>
-  <Sections><Section Name="S"><Fields><Field Name="f" Value="ok"/><Field Name="g" Value=")" + tooLong + R"("/></Fields></Section></Sections>
-</Contact>
-<Contact Name="John Smith" IsCompany="0"/>
-<Contact Name="Last" IsCompany="0"><Categories><Category Name="Only bad/"/><Category Name="Brand new/"/></Categories></Contact>)");
-    Reader(xml);
-    factory.Answers.enqueue(mrYes);
-    EXPECT_EQ(reader->ImportContacts(), 2);
-    EXPECT_EQ(reader->ErrorText, "Bad; ");
-    EXPECT_EQ(reader->Summary(),
-              "2 record(s) added;1 record(s) updated; something wrong when importing these contacts: Bad; ");
-    EXPECT_EQ(prompter.Messages.value(0), reader->Summary());
-    EXPECT_EQ(IdOf("Bad"), -1);
-    EXPECT_EQ(Count("select * from Sections where Name='S'"), 0);
-    // The category the failed contact added went with it; the next contact adds it again.
-    const qint64 last = IdOf("Last");
-    EXPECT_EQ(Count("select * from Categories where Name='Only bad'"), 1);
-    EXPECT_EQ(Count("select * from PeopleCategory pc join Categories c on c.Id=pc.CategoryId where pc.ContactId=?",
-                    {last}),
-              2);
-    EXPECT_EQ(reader->ImportedPeopleIds(), (QStringList{QString::number(IdOf("First")), "1", QString::number(last)}));
-}
-
 TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted) {
     Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Odd" IsCompany="yes"/><Contact Name="After" IsCompany="0"/>)"));
     EXPECT_THROW(reader->ImportContacts(), EAppError);
@@ -455,26 +459,6 @@ TEST_F(XmlReaderTest, ASecondImportWhileOneRunsIsRefused) {
     EXPECT_EQ(reader->ImportContacts(), 2);
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(IdOf("Inner"), -1);
-}
-
-TEST_F(XmlReaderTest, LinksFindContactsByNameAndMailingNeedsAKnownCompany) {
-    Reader(Wrap(R"(
-<Contact Name="Linker" IsCompany="0">
-  <Contacts><Contact Name="Ann Lee" Relat="friend" GivenName="" Surname="" MidName="" ID="99"/>
-            <Contact Name="Nobody Here" Relat="ghost" ID="2"/></Contacts>
-  <MailMerge><org>No Such Co</org><Section>Home</Section></MailMerge>
-</Contact>
-<Contact Name="Empty mailing" IsCompany="0"><MailMerge/></Contact>)"));
-    EXPECT_EQ(reader->ImportContacts(), 2);
-    const qint64 linker = IdOf("Linker");
-    gdm->OpenRead("select Other, Relationship from ContactsRelationships where ContactId=?", {linker});
-    ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Other").AsLargeInt(), Ann);
-    EXPECT_EQ(gdm->QryRead->FieldByName("Relationship").AsString(), "friend");
-    // An unknown company changes nothing; without org the empty section is taken.
-    const QString mailing = "select coalesce(Mailing, '<null>') || '|' || MailingIsOrg from People where Id=?";
-    EXPECT_EQ(Scalar(*gdm, mailing, {linker}), "<null>|0");
-    EXPECT_EQ(Scalar(*gdm, mailing, {IdOf("Empty mailing")}), "|0");
 }
 
 // ---- Settings
