@@ -3,7 +3,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
-#include "IntfFormFactory.h"
+#include "IntfEditorForms.h"
 
 #include <QAction>
 #include <QEvent>

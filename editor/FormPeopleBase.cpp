@@ -5,8 +5,8 @@
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "db/IdList.h"
-// The factory's interface only: the editor reaches other windows through it.
-#include "IntfFormFactory.h"
+// The editor reaches other windows through the factory's editor part only.
+#include "IntfEditorForms.h"
 
 #include <QAction>
 #include <QApplication>

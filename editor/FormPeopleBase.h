@@ -23,7 +23,7 @@
 #include <initializer_list>
 #include <memory>
 
-class IFormFactory;
+class IEditorForms;
 class QAction;
 class QFrame;
 class QLabel;
@@ -37,7 +37,7 @@ public:
     explicit TFmPeopleBase(QWidget* parent = nullptr);
     ~TFmPeopleBase() override;
 
-    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+    void SetFormFactory(IEditorForms* Factory) { FormFactory = Factory; }
     void SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler);
     void SetOnMapAction(TFrmSections::TMapActionEvent Handler);
     void SetOnActionPluginMenu(TFrmSections::TFieldEvent Handler);
@@ -133,7 +133,7 @@ protected:
     static int LabelColumnRight(std::initializer_list<QLabel*> Labels);
 
     qint64 ContactId = -1;
-    IFormFactory* FormFactory = nullptr;
+    IEditorForms* FormFactory = nullptr;
     TFrmSections::TFieldActionEvent OnFieldActionChanged;
     TFrmSections::TMapActionEvent OnMapAction;
     TFrmSections::TFieldEvent OnActionPluginMenu;

@@ -1,6 +1,5 @@
 #include "FormNav.h"
 
-#include "ComFormFactory.h"
 #include "data/DmG.h"
 #include "DropdownAgent.h"
 #include "FormInitial.h"
@@ -584,11 +583,4 @@ void TFmNavCompany::ShowInitials() {
 
 void TFmNavCompany::ApplyStyle() {
     ApplyStyleWith(StationSettings ? StationSettings->CompaniesNavColor : 0, QStringLiteral("Companies"));
-}
-
-void RegisterListForms(TFormFactory& Factory) {
-    Factory.RegisterForm<TFmNav>();
-    Factory.RegisterForm<TFmNavCompany>();
-    Factory.RegisterForm<TFmInitial>();
-    Factory.RegisterForm<TFmInitialCompany>();
 }

@@ -7,7 +7,7 @@
 #include "settings/DbSettings.h"
 #include "data/DmG.h"
 #include "base/Exceptions.h"
-#include "EditorForms.h"
+#include "FormRegistry.h"
 #include "FormMain.h"
 #include "FormNav.h"
 #include "xml/ImportXml.h"

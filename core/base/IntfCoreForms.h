@@ -6,13 +6,14 @@
 
 #include <QObject>
 
-struct _xmlNode;
+class TXmlNode;
 
 class ICoreFormFactory {
 public:
     virtual ~ICoreFormFactory() = default;
     virtual QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) = 0;
-    virtual QObject* ShowFloatingQuickViewOfNode(_xmlNode* ContactNode, int Left, int Top) = 0;
+    // The contact of a Contact element of a contacts XML document.
+    virtual QObject* ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) = 0;
     // Modal result: mrYes update, mrOk rename and add, mrNo skip, mrCancel stop.
     virtual int ShowImportOptions() = 0;
 };

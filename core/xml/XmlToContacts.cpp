@@ -426,7 +426,7 @@ int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
                                         : 0;
     QPointer<QObject> existing = FormFactory_->ShowFloatingQuickView(0, 0, ExistingId);
     if (existing) existing->setProperty("windowTitle", TranslateText(QStringLiteral("Existing")));
-    QPointer<QObject> incoming = FormFactory_->ShowFloatingQuickViewOfNode(Element.Handle(), qMax(width, 0) / 2, 0);
+    QPointer<QObject> incoming = FormFactory_->ShowFloatingQuickViewOfNode(Element, qMax(width, 0) / 2, 0);
     if (incoming) incoming->setProperty("windowTitle", TranslateText(QStringLiteral("Importing")));
     const int answer = FormFactory_->ShowImportOptions();
     if (existing) QMetaObject::invokeMethod(existing, "close");

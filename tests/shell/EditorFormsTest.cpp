@@ -1,7 +1,7 @@
 // The contact editors reached through the form factory.
 
 #include "ComFormFactory.h"
-#include "EditorForms.h"
+#include "FormRegistry.h"
 #include "FormCompany.h"
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"

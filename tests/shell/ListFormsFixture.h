@@ -4,6 +4,7 @@
 
 #include "ComFormFactory.h"
 #include "FormNav.h"
+#include "FormRegistry.h"
 #include "settings/GlobalVar.h"
 #include "TestDatabase.h"
 

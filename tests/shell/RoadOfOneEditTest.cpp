@@ -1,6 +1,6 @@
 // The road of one edit through the real windows: list, editor, save, list.
 
-#include "EditorForms.h"
+#include "FormRegistry.h"
 #include "FormPeople.h"
 #include "FrameSection.h"
 #include "FrameSections.h"

@@ -248,7 +248,7 @@ TEST_F(Startup, ClosingAsksEveryOpenEditorAndStayingKeepsTheChange) {
 TEST_F(Startup, ViewCommandsOpenThePeopleAndCompaniesLists) {
     bool peopleClosed = false, people = false, companies = false;
     whileRunning = [&] {
-        IFormFactory* factory = shown->FormFactory();
+        IMainForms* factory = shown->FormFactory();
         // The first show opened the people list; close it, as a user may.
         if (QWidget* list = factory->FindForm(QStringLiteral("TFmNav")))
             if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) sub->close();

@@ -22,8 +22,8 @@ public:
         ExistingLeft = Left;
         return &existing;
     }
-    QObject* ShowFloatingQuickViewOfNode(_xmlNode* Node, int Left, int) override {
-        IncomingNames << TXmlNode(Node).Attribute("Name");
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode& Node, int Left, int) override {
+        IncomingNames << Node.Attribute("Name");
         IncomingLeft = Left;
         return &incoming;
     }
