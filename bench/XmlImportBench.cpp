@@ -1,9 +1,9 @@
 // Reads a file of 10,000 contacts into a fresh address book and reports the
 // rate and the process's peak memory.
 
-#include "xml/ContactXmlBase.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "xml/ContactXmlBase.h"
 #include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>

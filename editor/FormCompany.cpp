@@ -1,7 +1,7 @@
 #include "FormCompany.h"
 
-#include "data/DmG.h"
 #include "IntfEditorForms.h"
+#include "data/DmG.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "FormPeople.h"
 
+#include "IntfEditorForms.h"
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
-#include "IntfEditorForms.h"
 
 #include <QAction>
 #include <QEvent>

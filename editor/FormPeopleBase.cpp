@@ -1,10 +1,10 @@
 #include "FormPeopleBase.h"
 
 #include "base/MessageText.h"
-#include "db/DatabaseErrors.h"
 #include "data/DmG.h"
-#include "settings/GlobalVar.h"
+#include "db/DatabaseErrors.h"
 #include "db/IdList.h"
+#include "settings/GlobalVar.h"
 // The editor reaches other windows through the factory's editor part only.
 #include "IntfEditorForms.h"
 

@@ -8,8 +8,8 @@
 //   editor->ShowContact(id);
 //   if (editor->CanLeave()) ...
 
-#include "db/DataAbstract.h"
 #include "FrameSections.h"
+#include "db/DataAbstract.h"
 #include "settings/EditorPreferences.h"
 #include "settings/PreferenceColor.h"
 #include "settings/Preferences.h"

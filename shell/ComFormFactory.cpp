@@ -1,13 +1,13 @@
 #include "ComFormFactory.h"
 
-#include "data/DmG.h"
 #include "FormAbout.h"
 #include "FormCompany.h"
 #include "FormInitial.h"
 #include "FormNav.h"
 #include "FormPeople.h"
-#include "settings/GlobalVar.h"
 #include "IntfListAgent.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QAbstractButton>
 #include <QAction>

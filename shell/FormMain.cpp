@@ -1,9 +1,9 @@
 #include "FormMain.h"
 
 #include "ComFormFactory.h"
-#include "data/DmG.h"
-#include "base/Exceptions.h"
 #include "FormPeopleBase.h"
+#include "base/Exceptions.h"
+#include "data/DmG.h"
 #include "settings/PreferenceColor.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 #include "FormNav.h"
 
-#include "data/DmG.h"
 #include "DropdownAgent.h"
 #include "FormInitial.h"
-#include "settings/GlobalVar.h"
 #include "IntfFormFactory.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>

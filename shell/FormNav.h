@@ -5,8 +5,8 @@
 // in one item model behind a list view, so that a hundred thousand contacts
 // list without a widget item each.
 
-#include "data/ContactRecords.h"
 #include "IntfListAgent.h"
+#include "data/ContactRecords.h"
 
 #include <QAbstractListModel>
 #include <QCollator>

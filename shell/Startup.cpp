@@ -1,8 +1,8 @@
 #include "Startup.h"
 
 #include "ComFormFactory.h"
-#include "ComServer.h"
 #include "CommandLine.h"
+#include "ComServer.h"
 #include "FormMain.h"
 #include "FormRegistry.h"
 #include "FormWorkingDir.h"
@@ -10,9 +10,9 @@
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "base/Exceptions.h"
+#include "data/DbSettings.h"
 #include "data/DmG.h"
 #include "settings/Credentials.h"
-#include "settings/DbSettings.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
 

@@ -1,8 +1,8 @@
 // Build tool: makes an address book database from the schema script followed
 // by the data scripts (the predefined fields, sections and labels of a new
 // address book), run as one script by the program's own runner.
-#include "db/DatabaseFile.h"
 #include "base/Exceptions.h"
+#include "db/DatabaseFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Build tool: makes the demo address book. Copies the empty address book and
 // reads the demo contacts XML into it through the program's own XML reader,
 // with no windows; any question or shortfall fails the build.
-#include "data/DmG.h"
 #include "base/Exceptions.h"
-#include "xml/ImportXml.h"
 #include "base/Prompter.h"
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
+#include "data/DmG.h"
+#include "xml/ImportXml.h"
 
 #include <QCoreApplication>
 #include <QFile>

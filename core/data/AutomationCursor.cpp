@@ -4,6 +4,7 @@
 #include "data/AutomationCursor.h"
 
 #include "data/CategoryStore.h"
+#include "data/ContactLookups.h"
 #include "data/ContactWrites.h"
 #include "db/DatabaseErrors.h"
 #include "db/IdList.h"
@@ -28,25 +29,11 @@ struct TFieldPath {
     bool HasSection = false;
 };
 
-// The search statements behind the cursor's searches, in full-name order.
-const char* const kSearchByEmail =
-    "select distinct people.ID, Fullname, FieldValue from people, sectionfields, PredefinedFields "
-    "where people.id=sectionfields.contactId and sectionfields.fieldname=PredefinedFields.fieldname "
-    "and (PredefinedFields.fieldtype='email' or PredefinedFields.fieldtype='aemail') "
-    "and fieldvalue containing ? Order by FullName";
-const char* const kSearchByPhone =
-    "select distinct people.ID, Fullname, FieldValue from people, sectionfields, PredefinedFields "
-    "where people.id=sectionfields.contactId and sectionfields.fieldname=PredefinedFields.fieldname "
-    "and PredefinedFields.fieldtype='phone' and purephone(fieldvalue) containing ? Order by FullName";
-const char* const kSearchByFieldAction =
-    "select distinct people.ID, Fullname, FieldValue from people, sectionfields, PredefinedFields "
-    "where people.id=contactid and sectionfields.fieldname=PredefinedFields.fieldname "
-    "and PredefinedFields.fieldAction=? and fieldvalue containing ? Order by FullName";
+// The search by field type (the others are the lookups' searches), in full-name order.
 const char* const kSearchByFieldType =
     "select distinct People.ID, FullName from people, sectionfields, PredefinedFields "
     "where People.id=contactId and sectionfields.fieldname=PredefinedFields.fieldname "
     "and PredefinedFields.fieldtype=? and fieldvalue containing ? Order by FullName";
-const char* const kSearchByName = "select ID, FullName from people where FullName containing ? order by FullName";
 
 const char* const kFieldOfContact =
     "select FieldValue from SectionFields, Sections where SectionFields.contactId=Sections.contactId "
@@ -92,19 +79,27 @@ qint64 TAutomationCursor::FindName(const QString& FullName) {
 }
 
 int TAutomationCursor::FindContactsByName(const QString& Text) {
-    return LoadCursorIds(db_.OpenQuery(QLatin1String(kSearchByName), {Text}));
+    std::unique_ptr<TReadQuery> found;
+    lookups_.SearchByName(Text, found);
+    return LoadCursorIds(std::move(found));
 }
 
 int TAutomationCursor::FindContactsByEmail(const QString& Text) {
-    return LoadCursorIds(db_.OpenQuery(QLatin1String(kSearchByEmail), {Text}));
+    std::unique_ptr<TReadQuery> found;
+    lookups_.SearchByEmail(Text, found);
+    return LoadCursorIds(std::move(found));
 }
 
 int TAutomationCursor::FindContactsByPhone(const QString& Text) {
-    return LoadCursorIds(db_.OpenQuery(QLatin1String(kSearchByPhone), {Text}));
+    std::unique_ptr<TReadQuery> found;
+    lookups_.SearchByPhone(Text, found);
+    return LoadCursorIds(std::move(found));
 }
 
 int TAutomationCursor::FindContactsByFieldAction(const QString& Action, const QString& Text) {
-    return LoadCursorIds(db_.OpenQuery(QLatin1String(kSearchByFieldAction), {Action, Text}));
+    std::unique_ptr<TReadQuery> found;
+    lookups_.SearchByFieldAction(Action, Text, found);
+    return LoadCursorIds(std::move(found));
 }
 
 int TAutomationCursor::FindContactsByFieldType(const QString& FieldType, const QString& Text) {

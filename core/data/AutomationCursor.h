@@ -13,12 +13,14 @@
 #include <memory>
 
 class TCategoryStore;
+class TContactLookups;
 class TContactWrites;
 
 class TAutomationCursor {
 public:
-    TAutomationCursor(TDataModAbstract& db, TContactWrites& writes, TCategoryStore& categories)
-        : db_(db), writes_(writes), categories_(categories) {}
+    TAutomationCursor(TDataModAbstract& db, TContactWrites& writes, TCategoryStore& categories,
+                      TContactLookups& lookups)
+        : db_(db), writes_(writes), categories_(categories), lookups_(lookups) {}
 
     // The loaded ids (decimal texts) and the index of the cursor contact.
     const QStringList& CursorIds() const { return CursorIds_; }
@@ -77,6 +79,7 @@ private:
     TDataModAbstract& db_;
     TContactWrites& writes_;
     TCategoryStore& categories_;
+    TContactLookups& lookups_;
     QStringList CursorIds_;
     int CursorIndex_ = 0;
     bool CompanyMode_ = false;

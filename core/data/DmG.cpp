@@ -10,7 +10,7 @@ TGDm::TGDm(QObject* parent)
       Lookups_(*this, Options_),
       Categories_(*this),
       Writes_(*this, Options_, Lookups_),
-      Cursor_(*this, Writes_, Categories_),
+      Cursor_(*this, Writes_, Categories_, Lookups_),
       Mailing_(*this, Lookups_) {
     TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
     SetProtocol(QStringLiteral("firebird-2.1"));

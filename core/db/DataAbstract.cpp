@@ -1,7 +1,7 @@
 #include "db/DataAbstract.h"
 
-#include "settings/Credentials.h"
 #include "db/DatabaseErrors.h"
+#include "settings/Credentials.h"
 
 #include <QAtomicInt>
 #include <algorithm>

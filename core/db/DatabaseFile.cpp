@@ -1,8 +1,8 @@
 #include "db/DatabaseFile.h"
 
-#include "settings/Credentials.h"
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
+#include "settings/Credentials.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "settings/GlobalVar.h"
 
-#include "settings/Credentials.h"
 #include "base/Messages.h"
+#include "settings/Credentials.h"
 #include "settings/IniFile.h"
 #include "settings/Registry.h"
 

@@ -7,7 +7,7 @@
 //   xml.NewDocument();  xml.ExportCategories(true);  if (xml.SaveToFile(path) != 0) report();
 //   xml.LoadFromFile(path);  xml.ImportCategories();
 
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
 
 #include <QString>
 

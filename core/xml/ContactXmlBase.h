@@ -6,7 +6,7 @@
 //   TContactXMLBase base;
 //   TXmlNode contacts = base.GetXmlDocument()->DocumentElement().AppendElement("Contacts");
 
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
 
 #include <QDateTime>
 

@@ -5,8 +5,8 @@
 //
 //   for (TXmlNode element : contacts.Children()) write(ReadContactRecord(element));
 
+#include "base/XmlDom.h"
 #include "data/ContactRecords.h"
-#include "xml/XmlDom.h"
 
 // Raises EAppError when IsCompany is not a whole number. Sections and fields
 // are read from every child element of Sections and of a section's Fields;

@@ -7,7 +7,7 @@
 //   QString name, text;
 //   if (labels.First()) while (labels.Next(name, text)) use(name, text);
 
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
 
 class TXmlPredefinedLabels {
 public:

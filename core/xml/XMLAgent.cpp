@@ -1,10 +1,10 @@
 #include "xml/XMLAgent.h"
 
+#include "data/DmG.h"
+#include "db/IdList.h"
+#include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
 #include "xml/CategoryXml.h"
-#include "data/DmG.h"
-#include "settings/GlobalVar.h"
-#include "db/IdList.h"
 
 #include <QDir>
 #include <QFileInfo>

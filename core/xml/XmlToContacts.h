@@ -9,9 +9,9 @@
 //   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
 //   int added = reader.ImportContacts();
 
+#include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
-#include "xml/XmlDom.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>

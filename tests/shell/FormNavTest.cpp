@@ -3,10 +3,10 @@
 // form factory when a contact is opened, viewed or deleted.
 #include "ComFormFactory.h"
 #include "FormNav.h"
-#include "settings/GlobalVar.h"
-#include "ScriptedPrompter.h"
 #include "ListFormsFixture.h"
+#include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "ComFormFactory.h"
 #include "FormNav.h"
 #include "FormRegistry.h"
-#include "settings/GlobalVar.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 template <class TFactory>
 class ListFormsTest : public FixtureBookTest {

@@ -1,16 +1,16 @@
 #include "Startup.h"
 
 #include "ComServer.h"
-#include "data/DmG.h"
 #include "FormMain.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "FormWorkingDir.h"
-#include "settings/GlobalVar.h"
-#include "settings/IniFile.h"
 #include "QtPrompter.h"
 #include "ScriptedPrompter.h"
 #include "StartupFixture.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QLineEdit>

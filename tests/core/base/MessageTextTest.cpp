@@ -1,5 +1,5 @@
-#include "data/DmG.h"
 #include "base/MessageText.h"
+#include "data/DmG.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "base/Clock.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "base/Clock.h"
 
 #include <type_traits>
 

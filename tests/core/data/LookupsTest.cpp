@@ -1,5 +1,5 @@
-#include "db/IdList.h"
 #include "TestDatabase.h"
+#include "db/IdList.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
-#include "db/DatabaseErrors.h"
 #include "TestDatabase.h"
+#include "db/DatabaseErrors.h"
 
 namespace {
 QStringList SectionFieldNames(TReadQuery& section) {

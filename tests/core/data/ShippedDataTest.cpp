@@ -2,11 +2,11 @@
 // with its predefined fields, sections and labels, and the demo book made
 // from the demo contacts XML.
 
+#include "base/XmlDom.h"
 #include "data/DmG.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/IniFile.h"
 #include "xml/LabelsXml.h"
-#include "xml/XmlDom.h"
 
 #include <QSet>
 #include <QTemporaryDir>

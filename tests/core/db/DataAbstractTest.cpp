@@ -1,5 +1,5 @@
-#include "db/DatabaseFile.h"
 #include "TestDatabase.h"
+#include "db/DatabaseFile.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // What the error predicates tell apart, on errors the schema really raises.
-#include "db/DatabaseErrors.h"
 #include "TestDatabase.h"
+#include "db/DatabaseErrors.h"
 
 TEST_F(FixtureBookTest, ErrorPredicatesTellTheBrokenRulesApart) {
     struct Case {

@@ -1,8 +1,8 @@
 // What the program relies on from the database itself: constraint error
 // texts, the procedures' effects, the time columns and the PSQL functions.
 
-#include "db/DatabaseErrors.h"
 #include "TestDatabase.h"
+#include "db/DatabaseErrors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "db/StoredProcedure.h"
 #include "TestDatabase.h"
+#include "db/StoredProcedure.h"
 
 TEST_F(DatabaseTest, StoredProcedureBindsInTheOrderSet) {
     TStoredProcedure proc(*gdm, "Insert_Person");

@@ -1,9 +1,9 @@
-#include "settings/Credentials.h"
+#include "ScriptedPrompter.h"
 #include "base/Exceptions.h"
+#include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "settings/IniFile.h"
 #include "settings/Registry.h"
-#include "ScriptedPrompter.h"
 
 #include <QDir>
 #include <QFile>

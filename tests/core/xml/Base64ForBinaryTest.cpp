@@ -1,7 +1,7 @@
-#include "xml/Base64ForBinary.h"
+#include "TestDatabase.h"
 #include "base/Exceptions.h"
 #include "settings/Registry.h"
-#include "TestDatabase.h"
+#include "xml/Base64ForBinary.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "xml/CategoryXml.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "xml/CategoryXml.h"
 
 #include <QTemporaryDir>
 

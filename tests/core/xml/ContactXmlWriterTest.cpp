@@ -1,6 +1,6 @@
-#include "xml/Base64ForBinary.h"
-#include "settings/GlobalVar.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
+#include "xml/Base64ForBinary.h"
 #include "xml/XMLAgent.h"
 
 #include <QTemporaryDir>

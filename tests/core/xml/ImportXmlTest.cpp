@@ -1,7 +1,7 @@
-#include "settings/GlobalVar.h"
-#include "xml/ImportXml.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // The XML import against what files and crashes do to it: a run killed in
 // the middle, and files mangled at random.
-#include "settings/GlobalVar.h"
-#include "xml/ImportXml.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
 #include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
-#include "xml/CategoryXml.h"
-#include "settings/GlobalVar.h"
-#include "xml/ImportXml.h"
-#include "xml/LabelsXml.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
+#include "settings/GlobalVar.h"
+#include "xml/CategoryXml.h"
+#include "xml/ImportXml.h"
+#include "xml/LabelsXml.h"
 #include "xml/XmlToContacts.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // A whole address book written to contacts XML and read into a fresh database
 // comes back equal: contacts, sections, fields in order, categories, links
 // and photos.
-#include "settings/GlobalVar.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 #include "xml/XMLAgent.h"
 #include "xml/XmlToContacts.h"
 

@@ -1,9 +1,9 @@
-#include "base/Clock.h"
-#include "db/DatabaseErrors.h"
-#include "settings/GlobalVar.h"
-#include "base/IntfCoreForms.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "base/Clock.h"
+#include "base/IntfCoreForms.h"
+#include "db/DatabaseErrors.h"
+#include "settings/GlobalVar.h"
 #include "xml/XmlToContacts.h"
 
 #include <QQueue>

@@ -1,9 +1,9 @@
-#include "settings/DbSettings.h"
+#include "data/DbSettings.h"
 
-#include "db/DataAbstract.h"
+#include "base/XmlDom.h"
 #include "data/DmG.h"
+#include "db/DataAbstract.h"
 #include "settings/GlobalVar.h"
-#include "xml/XmlDom.h"
 
 #include <QStringDecoder>
 

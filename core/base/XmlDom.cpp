@@ -1,4 +1,4 @@
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
 
 #include "base/MessageText.h"
 

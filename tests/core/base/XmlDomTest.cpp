@@ -1,4 +1,4 @@
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "settings/DbSettings.h"
-#include "settings/GlobalVar.h"
 #include "TestDatabase.h"
-#include "xml/XmlDom.h"
+#include "base/XmlDom.h"
+#include "data/DbSettings.h"
+#include "settings/GlobalVar.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
