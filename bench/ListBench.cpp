@@ -2,8 +2,8 @@
 // (rows fetched and turned into list rows) beside the time from an empty
 // window to its first paint, with the process's peak memory.
 //   velmora_bench_list [--benchmark_...]     (offscreen unless QT_QPA_PLATFORM is set)
-#include "DmG.h"
 #include "FormNav.h"
+#include "data/DmG.h"
 
 #include <QApplication>
 #include <QFile>

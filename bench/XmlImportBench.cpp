@@ -1,10 +1,10 @@
 // Reads a file of 10,000 contacts into a fresh address book and reports the
 // rate and the process's peak memory.
 
-#include "ContactXmlBase.h"
-#include "DmG.h"
-#include "GlobalVar.h"
-#include "XmlToContacts.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "xml/ContactXmlBase.h"
+#include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>
 #include <QFile>

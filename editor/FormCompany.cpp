@@ -1,7 +1,7 @@
 #include "FormCompany.h"
 
-#include "DmG.h"
-#include "IntfFormFactory.h"
+#include "IntfEditorForms.h"
+#include "data/DmG.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -63,8 +63,7 @@ bool TFmCompany::HasName() { return !EdFullName->text().isEmpty(); }
 void TFmCompany::UpdateRecord() {
     // A company's initial always comes from its name.
     Initial = GetNameInitial(EdFullName->text());
-    GDm->ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
-                 {EdFullName->text(), EdNotes->toPlainText(), Initial, ContactId});
+    GDm->Writes().UpdateCompany(TContactId(ContactId), EdFullName->text(), EdNotes->toPlainText(), Initial);
 }
 
 void TFmCompany::InsertRecord() {

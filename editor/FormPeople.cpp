@@ -1,8 +1,9 @@
 #include "FormPeople.h"
 
-#include "DmG.h"
-#include "GlobalVar.h"
-#include "IntfFormFactory.h"
+#include "IntfEditorForms.h"
+#include "base/Trim.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QEvent>
@@ -13,20 +14,10 @@
 
 #include <cmath>
 
-namespace {
-
-QString TrimLeftControlChars(const QString& text) {
-    qsizetype begin = 0;
-    while (begin < text.size() && text[begin].unicode() <= 0x20) ++begin;
-    return text.mid(begin);
-}
-
-} // namespace
-
 QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname) {
     // Trimmed as a whole, so that a missing given name leaves no leading blank.
     return TrimLowChars(TrimLowChars(GivenName) + u' ' +
-                            TrimLeftControlChars(TrimLowChars(MidName) + u' ') + TrimLowChars(Surname));
+                            TrimLeftLowChars(TrimLowChars(MidName) + u' ') + TrimLowChars(Surname));
 }
 
 TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
@@ -173,10 +164,8 @@ void TFmPeople::ComputeInitial() {
 
 void TFmPeople::UpdateRecord() {
     ComputeInitial();
-    GDm->ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
-                                "Initial=? where id=?"),
-                 {EdFullName->text(), EdSurname->text(), EdGivenname->text(), EdMidName->text(), EdTitle->text(),
-                  EdNotes->toPlainText(), Initial, ContactId});
+    GDm->Writes().UpdatePerson(TContactId(ContactId), EdFullName->text(), EdSurname->text(), EdGivenname->text(),
+                               EdMidName->text(), EdTitle->text(), EdNotes->toPlainText(), Initial);
 }
 
 void TFmPeople::InsertRecord() {

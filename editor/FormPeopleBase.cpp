@@ -1,11 +1,12 @@
 #include "FormPeopleBase.h"
 
-#include "DatabaseErrors.h"
-#include "DmG.h"
-#include "GlobalVar.h"
-#include "IdList.h"
-// The factory's interface only: the editor reaches other windows through it.
-#include "IntfFormFactory.h"
+#include "base/MessageText.h"
+#include "data/DmG.h"
+#include "db/DatabaseErrors.h"
+#include "db/IdList.h"
+#include "settings/GlobalVar.h"
+// The editor reaches other windows through the factory's editor part only.
+#include "IntfEditorForms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,18 +34,6 @@ bool Confirm(const QString& text) {
 }
 
 } // namespace
-
-QStringList SectionNamesOf(const QString& CommaList) {
-    QStringList names;
-    for (const QString& part : CommaList.split(u',', Qt::SkipEmptyParts))
-        if (const QString name = part.trimmed(); !name.isEmpty()) names << name;
-    return names;
-}
-
-const TPreferences& EditorPreferences() {
-    static const TPreferences defaults;
-    return StationSettings ? static_cast<const TPreferences&>(*StationSettings) : defaults;
-}
 
 TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     setProperty("Tag", 10);
@@ -219,8 +208,7 @@ void TFmPeopleBase::BuildPredefinedSectionsMenu() {
     PmPredefinedSections->clear();
     QStringList names;
     if (GDm && GDm->Connected()) {
-        GDm->OpenPredefinedSections();
-        TReadQuery& sections = *GDm->QryPredefinedSections;
+        TReadQuery& sections = GDm->OpenPredefinedSections();
         for (sections.First(); !sections.Eof(); sections.Next())
             names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
     }
@@ -317,10 +305,7 @@ void TFmPeopleBase::ShowContact(qint64 Id) {
 }
 
 bool TFmPeopleBase::OpenContactRow(qint64 Id) {
-    if (!QryPeople) QryPeople = GDm->NewQuery();
-    QryPeople->SetSql(QStringLiteral("select * from people where Id = ?"));
-    QryPeople->SetParams({Id});
-    QryPeople->Open();
+    QryPeople = GDm->Lookups().OpenContactRow(Id);
     return !QryPeople->IsEmpty();
 }
 
@@ -368,8 +353,7 @@ void TFmPeopleBase::AddPredefinedSection(const QString& Name) {
     PageControl1->setCurrentWidget(TabDetail);
     if (!section) section = SectionsFrame->AddSection(Name);
     section->OrderNo = 999;
-    GDm->OpenPredefinedSection(Name);
-    TReadQuery& fields = *GDm->QryPredefinedSection;
+    TReadQuery& fields = GDm->OpenPredefinedSection(Name);
     for (fields.First(); !fields.Eof(); fields.Next())
         section->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), 0);
 }
@@ -485,8 +469,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         }
         SectionsFrame->SaveSections(*GDm);
         for (const qint64 categoryId : NewContactCategories)
-            GDm->ExecSql(QStringLiteral("insert into PeopleCategory (contactId, CategoryId) Values (?, ?)"),
-                         {ContactId, categoryId});
+            GDm->Categories().AddContactToCategory(TContactId(ContactId), categoryId);
         transaction.Commit();
     } catch (const Exception& e) {
         SectionsFrame->DiscardSaved();
@@ -515,7 +498,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
 
 void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
     // A clash of section names is the same mistake as a clash of fields.
-    if (ErrorIsUniqueKey(e) || e.Message().contains(QLatin1String("UNQ1_SECTIONNAMES")))
+    if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
         Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
                             "same value or the record has identical section names."));
     else if (ErrorIsDuplicateName(e))
@@ -559,8 +542,11 @@ void TFmPeopleBase::DiscardChanges() {
 void TFmPeopleBase::DeleteContact() {
     if (IsNewContact || ContactId <= 0) return;
     if (!Confirm(QStringLiteral("Please confirm you want to delete current contact."))) return;
-    if (!GDm->DeleteContact(true, TContactId(ContactId))) {
-        Warn(QStringLiteral("The contact is not deleted."));
+    QString cause;
+    if (!GDm->DeleteContact(true, TContactId(ContactId), &cause)) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The contact is not deleted.")) + QStringLiteral("\n\n") +
+                           BoundedMessage(cause),
+                       TMsgDlgType::mtWarning, mbOK);
         return;
     }
     Modified = false;

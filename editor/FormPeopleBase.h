@@ -8,10 +8,11 @@
 //   editor->ShowContact(id);
 //   if (editor->CanLeave()) ...
 
-#include "DataAbstract.h"
 #include "FrameSections.h"
-#include "PreferenceColor.h"
-#include "Preferences.h"
+#include "db/DataAbstract.h"
+#include "settings/EditorPreferences.h"
+#include "settings/PreferenceColor.h"
+#include "settings/Preferences.h"
 
 #include <QColor>
 #include <QList>
@@ -22,7 +23,7 @@
 #include <initializer_list>
 #include <memory>
 
-class IFormFactory;
+class IEditorForms;
 class QAction;
 class QFrame;
 class QLabel;
@@ -36,7 +37,7 @@ public:
     explicit TFmPeopleBase(QWidget* parent = nullptr);
     ~TFmPeopleBase() override;
 
-    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+    void SetFormFactory(IEditorForms* Factory) { FormFactory = Factory; }
     void SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler);
     void SetOnMapAction(TFrmSections::TMapActionEvent Handler);
     void SetOnActionPluginMenu(TFrmSections::TFieldEvent Handler);
@@ -132,7 +133,7 @@ protected:
     static int LabelColumnRight(std::initializer_list<QLabel*> Labels);
 
     qint64 ContactId = -1;
-    IFormFactory* FormFactory = nullptr;
+    IEditorForms* FormFactory = nullptr;
     TFrmSections::TFieldActionEvent OnFieldActionChanged;
     TFrmSections::TMapActionEvent OnMapAction;
     TFrmSections::TFieldEvent OnActionPluginMenu;
@@ -192,9 +193,3 @@ private:
     QList<QAction*> PredefinedSectionActions;
     QPointer<TFrmField> LastAddedField;
 };
-
-// The names of a comma list of sections, each without the blanks around it.
-QStringList SectionNamesOf(const QString& CommaList);
-
-// The preferences in force; the defaults while no settings object exists.
-const TPreferences& EditorPreferences();

@@ -1,9 +1,9 @@
 #include "FrameField.h"
 
-#include "Clock.h"
-#include "DmG.h"
-#include "FieldVocabulary.h"
-#include "FrameSection.h"
+#include "base/Clock.h"
+#include "base/Trim.h"
+#include "data/DmG.h"
+#include "settings/FieldVocabulary.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -117,30 +117,9 @@ int MemoHeightForText(const QString& text) {
 }
 
 namespace {
-bool TrimmedByUnicode(char32_t c) {
-    const QChar::Category cat = QChar::category(c);
-    return QChar::isSpace(c) || cat == QChar::Other_Control || cat == QChar::Other_Format;
-}
-
-template <typename Pred>
-QString TrimBy(const QString& text, Pred trimmed) {
-    const auto chars = text.toUcs4();
-    qsizetype first = 0, last = chars.size();
-    while (first < last && trimmed(char32_t(chars[first]))) ++first;
-    while (last > first && trimmed(char32_t(chars[last - 1]))) --last;
-    if (first == 0 && last == chars.size()) return text;
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + first), last - first);
-}
-
 // Memo boxes hand back line breaks as LF; stored values may carry CR LF.
 QString WithLfBreaks(QString text) { return text.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
 } // namespace
-
-QString TrimUnicode(const QString& text) { return TrimBy(text, TrimmedByUnicode); }
-
-QString TrimLowChars(const QString& text) {
-    return TrimBy(text, [](char32_t c) { return c <= 32; });
-}
 
 QColor HighlightColor(const QColor& highlight, bool autoCompleteAttached) {
     if (!autoCompleteAttached) return highlight;
@@ -418,7 +397,7 @@ void TFrmField::MarkStored() {
     StartTop = Top();
 }
 
-int TFrmField::Top() const { return Section ? Section->IndexOfField(this) : 0; }
+int TFrmField::Top() const { return Section && PositionInSection ? PositionInSection(this) : 0; }
 
 void TFrmField::SetIsNew(bool value) {
     IsNew = value;

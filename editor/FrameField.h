@@ -93,10 +93,6 @@ QDate PickerStartDate(const QString& text, const QString& displayFormat, const Q
 QString FormatFieldDate(const QDate& date, const QString& displayFormat);
 // Height of a multi-line row for its value: 40, 55 or 70 pixels by lines.
 int MemoHeightForText(const QString& text);
-// Without leading and trailing white space, control and format characters.
-QString TrimUnicode(const QString& text);
-// Without leading and trailing characters of code 32 or below.
-QString TrimLowChars(const QString& text);
 // The highlight of an entered box; a box with auto-completion attached shows
 // it with the colour value's bits XOR 550555 hexadecimal.
 QColor HighlightColor(const QColor& highlight, bool autoCompleteAttached);
@@ -203,7 +199,11 @@ public:
 
     void SetIsNew(bool value);
     void SetStartTop(int value) { StartTop = value; }
-    void SetSection(TFrmSection* section) { Section = section; }
+    // The section that holds the row and how it tells the row's place among its rows.
+    void SetSection(TFrmSection* section, std::function<int(const TFrmField* row)> position = {}) {
+        Section = section;
+        PositionInSection = std::move(position);
+    }
     void SetOnEnterRow(TEnterRow h) { OnEnterRow = std::move(h); }
     void SetOnAction(TAction h) { OnAction = std::move(h); }
     void SetOnChange(TChange h) { OnChange = std::move(h); }
@@ -227,6 +227,7 @@ public:
     QString OldFieldValue;
     int StartTop = 0;
     TFrmSection* Section = nullptr;
+    std::function<int(const TFrmField* row)> PositionInSection;
 
     TEnterRow OnEnterRow;
     TAction OnAction;

@@ -1,5 +1,7 @@
 #include "FrameSection.h"
 
+#include "base/Trim.h"
+
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -129,7 +131,7 @@ void TFrmSection::Paint(QWidget* w, QPalette::ColorRole role, const QColor& colo
 TFrmField* TFrmSection::AddField(const QString& name, const QString& value, qint64 fieldId) {
     auto* row = new TFrmField(PanelFields, [this](int delta) { FieldHeightChanged(delta); }, fieldId, value, name,
                               Settings);
-    row->SetSection(this);
+    row->SetSection(this, [this](const TFrmField* field) { return IndexOfField(field); });
     row->setObjectName(QStringLiteral("Field%1").arg(RowCounter));
     row->setProperty("Tag", RowCounter);
     row->SetOnEnterRow([this](TFrmField* r) { RowEntered(r); });

@@ -1,8 +1,10 @@
 #include "FrameSections.h"
 
-#include "DmG.h"
-#include "FormPeopleBase.h"
-#include "GlobalVar.h"
+#include "base/Trim.h"
+#include "data/DmG.h"
+#include "settings/EditorPreferences.h"
+#include "settings/GlobalVar.h"
+#include "settings/PreferenceColor.h"
 
 #include <QVBoxLayout>
 
@@ -91,13 +93,11 @@ TFrmSection* TFrmSections::LoadSection(const QString& Name, bool IsNew, qint64 S
     state.IsNew = IsNew;
     state.Id = SectionId;
     if (SectionId != 0 && GDm) {
-        auto rows = GDm->OpenQuery(QStringLiteral("select * from sectionfields where sectionId=? order by OrderNo"),
-                                   {SectionId});
-        for (rows->First(); !rows->Eof(); rows->Next()) {
+        for (const TFieldRecord& stored : GDm->Lookups().LoadSectionFields(SectionId)) {
             TFieldState field;
-            field.Id = rows->FieldByName(QStringLiteral("Id")).AsLargeInt();
-            field.Name = rows->FieldByName(QStringLiteral("FieldName")).AsString();
-            field.Value = rows->FieldByName(QStringLiteral("FieldValue")).AsString();
+            field.Id = stored.Id;
+            field.Name = stored.Name;
+            field.Value = stored.Value;
             state.Fields << field;
         }
     }

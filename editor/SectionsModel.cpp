@@ -1,40 +1,6 @@
 #include "SectionsModel.h"
 
-#include "Clock.h"
-#include "DmG.h"
-
-#include <QHash>
-
-namespace {
-
-// The change log keeps times in whole seconds.
-QDateTime LogTime() {
-    QDateTime now = Now();
-    const QTime t = now.time();
-    now.setTime(QTime(t.hour(), t.minute(), t.second()));
-    return now;
-}
-
-void LogFieldDeletion(TGDm& dm, TContactId contactId, const QString& sectionName, const QString& fieldName) {
-    dm.ExecSql(QStringLiteral("insert into fielddeletionlog (ownerId, contactid, sectionname, fieldname, changetime) "
-                              "values(1, ?, ?, ?, ?)"),
-               {contactId.AsParam(), sectionName, fieldName, LogTime()});
-}
-
-// Removes a stored section with its fields, logging each field first when the
-// change log is on.
-void DeleteStoredSection(TGDm& dm, TContactId contactId, qint64 sectionId, const QString& oldName, bool changeLog) {
-    if (changeLog) {
-        auto query = dm.OpenQuery(QStringLiteral("select FieldName from sectionfields where ContactId=? and Sectionid=?"),
-                                  {contactId.AsParam(), sectionId});
-        for (query->First(); !query->Eof(); query->Next())
-            LogFieldDeletion(dm, contactId, oldName, query->FieldByName(QStringLiteral("FieldName")).AsString());
-    }
-    dm.ExecSql(QStringLiteral("delete from sectionfields where SectionId=?"), {sectionId});
-    dm.ExecSql(QStringLiteral("delete from sections where Id=?"), {sectionId});
-}
-
-} // namespace
+#include "data/DmG.h"
 
 bool TFieldState::IsModified() const {
     return Name != OldName || TrimUnicode(Value) != TrimUnicode(OldValue) || Moved;
@@ -49,36 +15,27 @@ bool TSectionState::IsEmpty() const {
 
 void TSectionsModel::Load(TGDm& dm, TContactId contactId) {
     Sections.clear();
-    // Fields are grouped by the id of their section, so that two sections
-    // whose names differ only in letter case stay apart.
-    QHash<qint64, QList<TFieldState>> fieldsBySection;
-    auto fields = dm.OpenQuery(QStringLiteral("select Id, SectionId, FieldName, FieldValue from sectionfields "
-                                              "where ContactId=? order by OrderNo, Id"),
-                               {contactId.AsParam()});
-    for (fields->First(); !fields->Eof(); fields->Next()) {
-        TFieldState field;
-        field.Id = fields->FieldByName(QStringLiteral("Id")).AsLargeInt();
-        field.IsNew = false;
-        field.Name = field.OldName = fields->FieldByName(QStringLiteral("FieldName")).AsString();
-        field.Value = field.OldValue = fields->FieldByName(QStringLiteral("FieldValue")).AsString();
-        fieldsBySection[fields->FieldByName(QStringLiteral("SectionId")).AsLargeInt()] << field;
-    }
-    auto sections = dm.OpenQuery(QStringLiteral("select Id, Name, Notes, OrderNo from Sections where contactId=? "
-                                                "order by OrderNo, Id"),
-                                 {contactId.AsParam()});
-    for (sections->First(); !sections->Eof(); sections->Next()) {
+    for (const TSectionRecord& stored : dm.Lookups().LoadContactSections(contactId)) {
         TSectionState section;
-        section.Id = sections->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        section.Id = stored.Id;
         section.IsNew = false;
-        section.Name = section.OldName = sections->FieldByName(QStringLiteral("Name")).AsString();
-        section.Notes = sections->FieldByName(QStringLiteral("Notes")).AsString();
-        section.StoredOrderNo = sections->FieldByName(QStringLiteral("OrderNo")).AsInteger();
-        section.Fields = fieldsBySection.value(section.Id);
+        section.Name = section.OldName = stored.Name;
+        section.Notes = stored.Notes;
+        section.StoredOrderNo = stored.OrderNo;
+        for (const TFieldRecord& storedField : stored.Fields) {
+            TFieldState field;
+            field.Id = storedField.Id;
+            field.IsNew = false;
+            field.Name = field.OldName = storedField.Name;
+            field.Value = field.OldValue = storedField.Value;
+            section.Fields << field;
+        }
         Sections << section;
     }
 }
 
 TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool changeLog) const {
+    TContactWrites& writes = dm.Writes();
     TSectionsSaveResult result;
     result.Sections.resize(Sections.size());
     // Walking up from the bottom, a removed section leaves the order numbers
@@ -92,25 +49,24 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
         if (TrimUnicode(s.Name).isEmpty()) {
             // A cleared name removes a stored section; a new one stays unwritten.
             if (!s.IsNew) {
-                DeleteStoredSection(dm, contactId, s.Id, s.OldName, changeLog);
+                writes.DeleteSection(contactId, TSectionId(s.Id), s.OldName, changeLog);
                 done.Removed = true;
             }
             continue;
         }
         if (s.IsEmpty()) {
-            if (!s.IsNew) DeleteStoredSection(dm, contactId, s.Id, s.OldName, changeLog);
+            if (!s.IsNew) writes.DeleteSection(contactId, TSectionId(s.Id), s.OldName, changeLog);
             done.Removed = true;
             continue;
         }
 
         qint64 sectionId = s.Id;
         if (s.IsNew) {
-            sectionId = dm.InsertSection(s.Name, s.Notes, done.OrderNo, contactId).Value;
+            sectionId = writes.InsertSection(s.Name, s.Notes, done.OrderNo, contactId).Value;
             done.NewId = sectionId;
             done.Written = true;
         } else if (s.IsModified() || done.OrderNo != s.StoredOrderNo) {
-            dm.ExecSql(QStringLiteral("execute procedure Update_section(?, ?, ?, ?)"),
-                       {sectionId, s.Name, s.Notes, done.OrderNo});
+            writes.UpdateSection(TSectionId(sectionId), s.Name, s.Notes, done.OrderNo);
             done.Written = true;
         }
 
@@ -120,8 +76,7 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
             TSectionsSaveResult::TFieldDone& fieldDone = done.Fields[j];
             if (f.IsNew) {
                 if (!f.Value.isEmpty()) {
-                    fieldDone.NewId =
-                        dm.InsertField(f.Name, f.Value, orderNo, TSectionId(sectionId), contactId).Value;
+                    fieldDone.NewId = writes.InsertField(f.Name, f.Value, orderNo, TSectionId(sectionId), contactId).Value;
                     fieldDone.Written = true;
                 }
                 ++orderNo;
@@ -132,14 +87,13 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
                 continue;
             }
             if (!TrimLowChars(f.Value).isEmpty()) {
-                dm.ExecSql(QStringLiteral("EXECUTE PROCEDURE UPDATE_FIELD(?, ?, ?, ?)"),
-                           {f.Id, f.Name, f.Value, orderNo});
+                writes.UpdateField(TFieldId(f.Id), f.Name, f.Value, orderNo);
                 fieldDone.Written = true;
                 ++orderNo;
                 continue;
             }
-            dm.ExecSql(QStringLiteral("delete from sectionfields where Id=?"), {f.Id});
-            if (changeLog) LogFieldDeletion(dm, contactId, s.Name, f.OldName);
+            writes.DeleteField(TFieldId(f.Id));
+            if (changeLog) writes.LogFieldDeletion(contactId, s.Name, f.OldName);
             fieldDone.Removed = true;
         }
     }

@@ -8,8 +8,8 @@
 //   TSectionsSaveResult done = model.Save(*GDm, id, changeLog);   // inside a transaction
 //   GDm->Commit();  model.Apply(done);
 
-#include "ContactTypes.h"
-#include "FrameField.h"
+#include "base/Trim.h"
+#include "data/ContactTypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "ActionPlugin.h"
 
-#include "DmG.h"
-#include "Exceptions.h"
+#include "data/DmG.h"
+#include "base/Exceptions.h"
 #include "Launcher.h"
 #include "MapServices.h"
-#include "MessageText.h"
-#include "XmlDom.h"
+#include "base/MessageText.h"
+#include "base/XmlDom.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -22,7 +22,7 @@
 //   plugins->FillMenuForActionType(QStringLiteral("map"), PmMap, nullptr);
 //   static_cast<TAddressParts&>(*plugins) = MapServices();
 
-#include "ContactRecords.h"
+#include "data/ContactRecords.h"
 
 #include <QAction>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ComChangeLogXml.h"
 
 #include "ExportFiles.h"
-#include "MessageText.h"
+#include "base/MessageText.h"
 
 #include <algorithm>
 

@@ -20,8 +20,8 @@
 // tab, CR and LF, U+FFFE, U+FFFF, a lone surrogate) are left out of it, so
 // that every log can be read back.
 
-#include "Exceptions.h"
-#include "XmlDom.h"
+#include "base/Exceptions.h"
+#include "base/XmlDom.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ComExportVCard.h"
 
 #include "ExportFiles.h"
-#include "XmlDom.h"
+#include "base/XmlDom.h"
 
 #include <algorithm>
 

@@ -24,9 +24,9 @@
 // written "\;". Quoted-printable values stay on one line.
 
 #include "CodePage.h"
-#include "Clock.h"
-#include "ContactRecords.h"
-#include "Exceptions.h"
+#include "base/Clock.h"
+#include "data/ContactRecords.h"
+#include "base/Exceptions.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -22,7 +22,7 @@
 // the events instead of adding them again, and the DTSTAMP that RFC 5545 asks
 // for (the clock's time in UTC).
 
-#include "Clock.h"
+#include "base/Clock.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -1,7 +1,7 @@
 #include "ComServer.h"
 
-#include "Exceptions.h"
-#include "Prompter.h"
+#include "base/Exceptions.h"
+#include "base/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -53,7 +53,9 @@ QString AutomationServiceFileText(const QString& program) {
 }
 
 TComServer::TComServer(const QStringList& arguments, QObject* parent)
-    : QObject(parent), startMode_(StartModeFromArguments(arguments)) {
+    : TComServer(StartModeFromArguments(arguments), parent) {}
+
+TComServer::TComServer(TStartMode startMode, QObject* parent) : QObject(parent), startMode_(startMode) {
     quit_ = [] {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -189,9 +191,11 @@ TComServer* ComServer() { return gComServer.get(); }
 
 void CreateComServer() { CreateComServer(QCoreApplication::arguments().mid(1)); }
 
-void CreateComServer(const QStringList& arguments) {
+void CreateComServer(const QStringList& arguments) { CreateComServer(StartModeFromArguments(arguments)); }
+
+void CreateComServer(TStartMode startMode) {
     gComServer.reset();
-    gComServer = std::make_unique<TComServer>(arguments);
+    gComServer = std::make_unique<TComServer>(startMode);
     gInitHookInstalled = true;
 }
 

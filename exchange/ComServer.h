@@ -1,6 +1,6 @@
 #pragma once
-// The program's automation server on the session bus. It reads its start mode
-// from the command line once: a start by bus activation (-automation or
+// The program's automation server on the session bus. Its start mode comes
+// from the command line, read once (by the server or by its creator): a start by bus activation (-automation or
 // -embedding) serves until the last client is gone; -regserver and
 // -unregserver install or remove the activation file and the program ends.
 //
@@ -51,6 +51,8 @@ class TComServer : public QObject {
     Q_OBJECT
 public:
     explicit TComServer(const QStringList& arguments, QObject* parent = nullptr);
+    // The start mode as the caller has read it from the command line already.
+    explicit TComServer(TStartMode startMode, QObject* parent = nullptr);
     ~TComServer() override;
 
     TStartMode StartMode() const { return startMode_; }
@@ -111,6 +113,7 @@ TComServer* ComServer();
 // InitComServer as the application's initialisation.
 void CreateComServer();
 void CreateComServer(const QStringList& arguments);
+void CreateComServer(TStartMode startMode);
 void InitComServer();
 // Asks (when objects are in use and the server is interactive) without
 // acting on the answer, frees the server and removes the initialisation hook.

@@ -1,7 +1,7 @@
 #include "EmailDm.h"
 
-#include "DmG.h"
-#include "Exceptions.h"
+#include "data/DmG.h"
+#include "base/Exceptions.h"
 
 TEmailDm::TEmailDm(QObject* owner) : TMailDataMod(owner) {}
 

@@ -1,6 +1,6 @@
 #include "ExportFiles.h"
 
-#include "MessageText.h"
+#include "base/MessageText.h"
 
 #include <QDir>
 #include <QFile>

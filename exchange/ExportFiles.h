@@ -10,7 +10,7 @@
 //   WriteFileReplacing(chosenPath, bytes);                            // a file the user picked
 //   const QString path = WriteNewFileInFolder(folder, fullName, u"vcf"_s, bytes);
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "MailDataMod.h"
 
-#include "DmG.h"
-#include "Exceptions.h"
-#include "GlobalVar.h"
+#include "data/DmG.h"
+#include "base/Exceptions.h"
+#include "settings/GlobalVar.h"
 #include "Launcher.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "MapServices.h"
 
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 #include "Launcher.h"
 
 #include <QCoreApplication>

@@ -13,7 +13,7 @@
 //   StationSettings->UseRoadTypes ? map.OpenMapFromStreet() : map.OpenMap();
 //   clipboard->setText(map.GetMultiLineAddress(AddressOrder == 1 || AddressOrder == 3));
 
-#include "ContactRecords.h"
+#include "data/ContactRecords.h"
 
 #include <QObject>
 #include <QString>

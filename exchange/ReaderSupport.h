@@ -7,7 +7,7 @@
 //   for (qsizetype i = 0; i < text.Lines.size(); ++i)    // line i + 1
 //       Use(text.Lines[i]);
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QByteArrayView>
 #include <QList>

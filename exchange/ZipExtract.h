@@ -17,7 +17,7 @@
 // entries beyond the size caps. Files are written with the default
 // permissions, whatever the archive says.
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QString>
 #include <QStringList>

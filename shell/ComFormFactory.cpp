@@ -1,13 +1,13 @@
 #include "ComFormFactory.h"
 
-#include "DmG.h"
 #include "FormAbout.h"
 #include "FormCompany.h"
 #include "FormInitial.h"
 #include "FormNav.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
 #include "IntfListAgent.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -249,84 +249,17 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
 
 TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
 TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
-TFmPredefined* TFormFactory::ShowPredefinedSections() { NotAvailable("ShowPredefinedSections"); return nullptr; }
-void TFormFactory::RefreshPeopleCategories() { NotAvailable("RefreshPeopleCategories"); }
-void TFormFactory::RefreshCompaniesCategories() { NotAvailable("RefreshCompaniesCategories"); }
-void TFormFactory::RestorePeopleCategory() { NotAvailable("RestorePeopleCategory"); }
-void TFormFactory::RestoreCompaniesCategory() { NotAvailable("RestoreCompaniesCategory"); }
-void TFormFactory::ChooseLayoutName(const QStringList&, bool, QString&) { NotAvailable("ChooseLayoutName"); }
-bool TFormFactory::ShowOptions() { NotAvailable("ShowOptions"); return false; }
-void TFormFactory::ShowSearch() { NotAvailable("ShowSearch"); }
-void TFormFactory::ShowCsvImport(bool) { NotAvailable("ShowCsvImport"); }
-int TFormFactory::EditPeopleCategories() { NotAvailable("EditPeopleCategories"); return mrCancel; }
-int TFormFactory::EditCompaniesCategories() { NotAvailable("EditCompaniesCategories"); return mrCancel; }
-TFmCategoryNavPeople* TFormFactory::ShowPeopleCategories() { NotAvailable("ShowPeopleCategories"); return nullptr; }
-TFmCategoryNavCompany* TFormFactory::ShowCompaniesCategories() {
-    NotAvailable("ShowCompaniesCategories");
-    return nullptr;
-}
 void TFormFactory::DefineContactCategories(bool, QString&, qint64) { NotAvailable("DefineContactCategories"); }
 void TFormFactory::DefineCategoriesOfContacts(const QStringList&, bool) { NotAvailable("DefineCategoriesOfContacts"); }
-bool TFormFactory::PickCategories(QStringList&, QStringList&, bool) { NotAvailable("PickCategories"); return false; }
-bool TFormFactory::EditPredefinedField(QString&, QString&, QString&, bool&, bool&) {
-    NotAvailable("EditPredefinedField");
-    return false;
-}
-void TFormFactory::ShowPredefinedFields() { NotAvailable("ShowPredefinedFields"); }
-bool TFormFactory::EditCsvTemplateSections(_xmlNode*) { NotAvailable("EditCsvTemplateSections"); return false; }
-bool TFormFactory::EditExportTemplateSections(_xmlNode*) { NotAvailable("EditExportTemplateSections"); return false; }
-bool TFormFactory::EditPrintTemplateSections(_xmlNode*) { NotAvailable("EditPrintTemplateSections"); return false; }
-void TFormFactory::ShowCsvImportWithTemplate(const QString&, const QString&, bool) {
-    NotAvailable("ShowCsvImportWithTemplate");
-}
-bool TFormFactory::EditWideText(const QString&, QString&, int) { NotAvailable("EditWideText"); return false; }
 void TFormFactory::ShowImages(const QStringList&) { NotAvailable("ShowImages"); }
-void TFormFactory::ShowContactPhotos(qint64) { NotAvailable("ShowContactPhotos"); }
-int TFormFactory::EmailLauncherAddTo(const QString&) { NotAvailable("EmailLauncherAddTo"); return -1; }
-int TFormFactory::EmailLauncherAddCc(const QString&) { NotAvailable("EmailLauncherAddCc"); return -1; }
-int TFormFactory::EmailLauncherAddBcc(const QString&) { NotAvailable("EmailLauncherAddBcc"); return -1; }
-void TFormFactory::ShowQuickViewHtml(const QByteArray&) { NotAvailable("ShowQuickViewHtml"); }
 void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
 QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
-QObject* TFormFactory::ShowFloatingQuickViewOfNode(_xmlNode*, int, int) {
+QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) {
     NotAvailable("ShowFloatingQuickViewOfNode");
     return nullptr;
 }
 // Without the question, an import stops rather than guess.
 int TFormFactory::ShowImportOptions() { NotAvailable("ShowImportOptions"); return mrCancel; }
-bool TFormFactory::SearchContactsByDate(const QString&, const QDate&, const QDate&) {
-    NotAvailable("SearchContactsByDate");
-    return false;
-}
-void TFormFactory::ShowBirthdaySearch() { NotAvailable("ShowBirthdaySearch"); }
-bool TFormFactory::EditBasicMapping(QString&, QString&, QString&, QString&, QString&, QString&) {
-    NotAvailable("EditBasicMapping");
-    return false;
-}
-void TFormFactory::ShowOneLineAddress() { NotAvailable("ShowOneLineAddress"); }
-void TFormFactory::ShowQuickSearch(int) { NotAvailable("ShowQuickSearch"); }
-void TFormFactory::GetContactHtml(QString&, qint64) { NotAvailable("GetContactHtml"); }
-// A relationship left as it was reads "-1", which every writer takes as no change.
-void TFormFactory::EditRelationship(const QString&, const QString&, QString& Relationship, const QString&) {
-    NotAvailable("EditRelationship");
-    Relationship = QStringLiteral("-1");
-}
-bool TFormFactory::EditPhoneNumber(QString&, QString&) { NotAvailable("EditPhoneNumber"); return false; }
-int TFormFactory::SearchBirthdaysByPeriod(const QString&) { NotAvailable("SearchBirthdaysByPeriod"); return 0; }
-int TFormFactory::SearchBirthdaysBetween(int, int, int, int) { NotAvailable("SearchBirthdaysBetween"); return 0; }
-void TFormFactory::ShowImport() { NotAvailable("ShowImport"); }
-void TFormFactory::SelectPredefinedLabels(QString& Labels) { NotAvailable("SelectPredefinedLabels"); Labels.clear(); }
-void TFormFactory::EditPredefinedLabels() { NotAvailable("EditPredefinedLabels"); }
-bool TFormFactory::ChooseXmlExportOptions(TXmlExportOptions&) { NotAvailable("ChooseXmlExportOptions"); return false; }
-void TFormFactory::ShowBatchProcessing() { NotAvailable("ShowBatchProcessing"); }
-bool TFormFactory::ChoosePeriod(QDate&, QDate&) { NotAvailable("ChoosePeriod"); return false; }
-void TFormFactory::ShowSyncTest() { NotAvailable("ShowSyncTest"); }
-bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64) {
-    NotAvailable("ChooseMailing");
-    Mailing.clear();
-    OrgId = 0;
-    return false;
-}
 
 // ---- People and companies lists, initials windows
 
@@ -334,7 +267,7 @@ namespace {
 
 // What every showing of a list does before it lists.
 template <class T>
-T* PreparedList(IFormFactory* factory, QWidget* form) {
+T* PreparedList(IListForms* factory, QWidget* form) {
     auto* list = qobject_cast<T*>(form);
     if (!list) return nullptr;
     list->SetFormFactory(factory);
@@ -343,7 +276,7 @@ T* PreparedList(IFormFactory* factory, QWidget* form) {
 }
 
 template <class T>
-T* PreparedInitials(IFormFactory* factory, QWidget* form) {
+T* PreparedInitials(IListForms* factory, QWidget* form) {
     auto* initials = qobject_cast<T*>(form);
     if (initials) initials->SetFormFactory(factory);
     return initials;

@@ -79,89 +79,41 @@ public:
     TFmInitialCompany* CreateCompaniesInitials() override;
     TFmPeople* ShowPerson(qint64 Id) override;
     TFmCompany* ShowCompany(qint64 Id) override;
-    void Reserved() override {}
-    TFmPredefined* ShowPredefinedSections() override;
     bool AddPeopleInitial(const QString& Initial) override;
     void AddCompaniesInitial(const QString& Initial) override;
-    void RefreshPeopleCategories() override;
-    void RefreshCompaniesCategories() override;
-    void RestorePeopleCategory() override;
-    void RestoreCompaniesCategory() override;
     void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) override;
     void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) override;
     void RefreshPeopleList() override;
     void RefreshCompaniesList() override;
     QWidget* GetLastShownForm() override { return LastShownForm; }
-    void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
     void SetOnFieldActionChanged(TFieldActionEvent Handler) override { OnFieldActionChanged = std::move(Handler); }
     void SetOnActionPluginMenu(TActionPluginMenuEvent Handler) override { OnActionPluginMenu = std::move(Handler); }
     void SetOnDoAction(TDoActionEvent Handler) override { OnDoAction = std::move(Handler); }
     void SetOnMapAction(TMapActionEvent Handler) override { OnMapAction = std::move(Handler); }
-    bool ShowOptions() override;
-    void ShowSearch() override;
-    void ShowCsvImport(bool CreateCategories) override;
-    int EditPeopleCategories() override;
-    int EditCompaniesCategories() override;
-    TFmCategoryNavPeople* ShowPeopleCategories() override;
-    TFmCategoryNavCompany* ShowCompaniesCategories() override;
     void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) override;
     void DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) override;
-    bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
     void ShowAbout() override;
-    bool EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction, bool& AutoComplete,
-                             bool& MultiLine) override;
-    void ShowPredefinedFields() override;
-    bool EditCsvTemplateSections(_xmlNode* SectionsNode) override;
-    bool EditExportTemplateSections(_xmlNode* SectionsNode) override;
-    bool EditPrintTemplateSections(_xmlNode* SectionsNode) override;
     void RefreshPeopleInitials() override;
     void RefreshCompaniesInitials() override;
     std::optional<QStringList> GetSelectedPeopleIds() override;
     std::optional<QStringList> GetSelectedCompaniesIds() override;
-    void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile, bool CreateCategories) override;
     TFmNav* ShowPeopleListByCategories(const QStringList& CategoryIds) override;
     TFmNavCompany* ShowCompaniesListByCategories(const QStringList& CategoryIds) override;
-    bool EditWideText(const QString& Caption, QString& Text, int CaretPosition) override;
     void ShowImages(const QStringList& Files) override;
-    void ShowContactPhotos(qint64 Id) override;
-    int EmailLauncherAddTo(const QString& Address) override;
-    int EmailLauncherAddCc(const QString& Address) override;
-    int EmailLauncherAddBcc(const QString& Address) override;
-    void ShowQuickViewHtml(const QByteArray& Html) override;
     void QuickViewContact(qint64 Id) override;
     QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) override;
-    QObject* ShowFloatingQuickViewOfNode(_xmlNode* ContactNode, int Left, int Top) override;
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) override;
     int ShowImportOptions() override;
-    bool SearchContactsByDate(const QString& FieldName, const QDate& DateFrom, const QDate& DateTo) override;
-    void ShowBirthdaySearch() override;
-    bool EditBasicMapping(QString& Column1, QString& Column2, QString& Column3, QString& Column4, QString& Column5,
-                          QString& Column6) override;
-    void ShowOneLineAddress() override;
     bool IsImageViewerOpen() override { return FindForm(QStringLiteral("TFmImage")) != nullptr; }
     bool IsQuickViewOpen() override { return FindForm(QStringLiteral("TFmQuickView")) != nullptr; }
     qint64 GetQuickViewContactId() override { return QuickViewContactId; }
-    void ShowQuickSearch(int Mode) override;
-    void GetContactHtml(QString& Html, qint64 Id) override;
-    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
-                          const QString& Initial) override;
     void ShowPeopleListWithoutCategory() override;
     void ShowCompaniesListWithoutCategory() override;
     bool IsAvailable() override { return true; }
     bool IsContactList(QWidget* Form) override;
-    bool EditPhoneNumber(QString& Prefix, QString& Number) override;
-    int SearchBirthdaysByPeriod(const QString& PeriodName) override;
-    int SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) override;
     QWidget* GetBirthdayForm() override { return BirthdayForm; }
     void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
-    void ShowImport() override;
-    void SelectPredefinedLabels(QString& Labels) override;
-    void EditPredefinedLabels() override;
-    bool ChooseXmlExportOptions(TXmlExportOptions& Options) override;
-    void ShowBatchProcessing() override;
-    bool ChoosePeriod(QDate& DateFrom, QDate& DateTo) override;
-    void ShowSyncTest() override;
     void ShowHelpPage(const QString& Page) override;
-    bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
 
 signals:

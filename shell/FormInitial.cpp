@@ -1,8 +1,8 @@
 #include "FormInitial.h"
 
-#include "DmG.h"
 #include "InitialGrid.h"
 #include "IntfFormFactory.h"
+#include "data/DmG.h"
 
 #include <QAction>
 #include <QVBoxLayout>

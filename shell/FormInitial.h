@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class IFormFactory;
+class IListForms;
 class QAction;
 class TInitialGrid;
 
@@ -22,7 +22,7 @@ public:
     // True when the letter was added, false when it was shown already.
     bool AddInitial(const QString& Initial);
     void RefreshInitials();
-    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+    void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
 
     TInitialGrid* InitialGrid1 = nullptr;
     QAction* A_AddContact = nullptr;
@@ -32,7 +32,7 @@ protected:
     TFmInitial(QWidget* parent, bool deferCreate);
     void FormCreate();
 
-    IFormFactory* FormFactory = nullptr;
+    IListForms* FormFactory = nullptr;
     // Letters are acted on only while set: not during the first load or a rebuild.
     bool Ready = false;
 

@@ -1,10 +1,10 @@
 #include "FormMain.h"
 
 #include "ComFormFactory.h"
-#include "DmG.h"
-#include "Exceptions.h"
 #include "FormPeopleBase.h"
-#include "PreferenceColor.h"
+#include "base/Exceptions.h"
+#include "data/DmG.h"
+#include "settings/PreferenceColor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -381,16 +381,9 @@ void TFmMain::ConnectCommands() {
     };
     on("A_Nav", [this] { NavExecute(false); });
     on("A_NavCompany", [this] { NavExecute(true); });
-    on("A_CategoryNavPeople", [this] { FormFactory_->ShowPeopleCategories(); });
-    on("A_CategoryNavCompany", [this] { FormFactory_->ShowCompaniesCategories(); });
-    on("A_SearchContacts", [this] { FormFactory_->ShowSearch(); });
-    on("A_Tree", [this] {
-        FormFactory_->EditPeopleCategories();
-        FormFactory_->RefreshPeopleCategories();
-    });
-    on("A_Predefined", [this] { FormFactory_->ShowPredefinedSections(); });
-    on("A_PredefinedFields", [this] { FormFactory_->ShowPredefinedFields(); });
-    on("A_Options", [this] { OptionsExecute(); });
+    // A_CategoryNavPeople, A_CategoryNavCompany, A_SearchContacts, A_Tree,
+    // A_Predefined, A_PredefinedFields and A_Options join with their windows:
+    // they stay disabled until those are registered (kWindowCommands).
     on("A_About", [this] { FormFactory_->ShowAbout(); });
     on("A_Exit", [this] { close(); });
     on("A_Show", [this] { ShowFromTray(); });
@@ -405,7 +398,7 @@ void TFmMain::UpdateActionStates() {
     Action("A_Help")->setEnabled(FormFactory_ != nullptr);
 }
 
-void TFmMain::SetFormFactory(IFormFactory* factory) {
+void TFmMain::SetFormFactory(IMainForms* factory) {
     if (FormsChanged) disconnect(FormsChanged);
     FormFactory_ = factory;
     // Window classes register after the factory was handed over.
@@ -435,12 +428,6 @@ void TFmMain::NavExecute(bool companies) {
     } else {
         list->raise();
     }
-}
-
-void TFmMain::OptionsExecute() {
-    if (FormFactory_->ShowOptions())
-        ShowMessageDlg(TranslateText(QStringLiteral("Some of the settings will take effect after restarting the program.")),
-                       TMsgDlgType::mtInformation, mbOK);
 }
 
 void TFmMain::HelpExecute() {

@@ -75,8 +75,8 @@ public:
     explicit TFmMain(TMainWindowSeam seam = {}, QWidget* parent = nullptr);
     ~TFmMain() override;
 
-    void SetFormFactory(IFormFactory* factory);
-    IFormFactory* FormFactory() const { return FormFactory_; }
+    void SetFormFactory(IMainForms* factory);
+    IMainForms* FormFactory() const { return FormFactory_; }
     void SetMdiMode(bool value);
     void SetCurrentName(const QString& name) { CurrentName = name; }
     QMdiArea* MdiArea() const { return MdiArea_; }
@@ -136,12 +136,11 @@ private:
     void ApplyVisibility(const TMainSettings& settings);
     void ConnectCommands();
     void HelpExecute();
-    void OptionsExecute();
     void NavExecute(bool companies);
     void ShowFromTray();
 
     TMainWindowSeam Seam;
-    IFormFactory* FormFactory_ = nullptr;
+    IMainForms* FormFactory_ = nullptr;
     bool MdiMode = true;
     bool ShowInProgress = false;
     bool AfterShowDone = false;

@@ -1,11 +1,10 @@
 #include "FormNav.h"
 
-#include "ComFormFactory.h"
-#include "DmG.h"
 #include "DropdownAgent.h"
 #include "FormInitial.h"
-#include "GlobalVar.h"
 #include "IntfFormFactory.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -426,7 +425,7 @@ void TFmNav::NewContact() {
 }
 
 void TFmNav::CurrentChanged() {
-    if (GDm) GDm->SelectedPersonId = CurrentId();
+    if (GDm) GDm->SetSelectedPersonId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
 }
 
@@ -570,7 +569,7 @@ void TFmNavCompany::NewContact() {
 }
 
 void TFmNavCompany::CurrentChanged() {
-    if (GDm) GDm->SelectedCompanyId = CurrentId();
+    if (GDm) GDm->SetSelectedCompanyId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
 }
 
@@ -584,11 +583,4 @@ void TFmNavCompany::ShowInitials() {
 
 void TFmNavCompany::ApplyStyle() {
     ApplyStyleWith(StationSettings ? StationSettings->CompaniesNavColor : 0, QStringLiteral("Companies"));
-}
-
-void RegisterListForms(TFormFactory& Factory) {
-    Factory.RegisterForm<TFmNav>();
-    Factory.RegisterForm<TFmNavCompany>();
-    Factory.RegisterForm<TFmInitial>();
-    Factory.RegisterForm<TFmInitialCompany>();
 }

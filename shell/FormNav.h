@@ -5,8 +5,8 @@
 // in one item model behind a list view, so that a hundred thousand contacts
 // list without a widget item each.
 
-#include "ContactRecords.h"
 #include "IntfListAgent.h"
+#include "data/ContactRecords.h"
 
 #include <QAbstractListModel>
 #include <QCollator>
@@ -17,8 +17,7 @@
 #include <functional>
 #include <memory>
 
-class IFormFactory;
-class TFormFactory;
+class IListForms;
 class TDropDownAgent;
 class TGDm;
 class TReadQuery;
@@ -111,7 +110,7 @@ public:
     virtual void ShowInitials();
     virtual void ApplyStyle();
 
-    void SetFormFactory(IFormFactory* Factory) { FormFactory = Factory; }
+    void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
     void SetQuickSearchVisible(bool Visible);
     // 0 and -1 list every contact of the kind; -2 keeps the items.
     void ListByCategory(qint64 CategoryId);
@@ -146,7 +145,7 @@ protected:
     // Drops the initials window down under BnInitial.
     void DropInitials(QWidget* Form);
 
-    IFormFactory* FormFactory = nullptr;
+    IListForms* FormFactory = nullptr;
     bool QuickSearchVisible = false;
     bool EditBusy = false;
     QPointer<TDropDownAgent> DropDown;
@@ -179,6 +178,3 @@ public:
     void ShowInitials() override;
     void ApplyStyle() override;
 };
-
-// Makes the two lists and the two initials windows known to the factory.
-void RegisterListForms(TFormFactory& Factory);

@@ -1,7 +1,7 @@
 #include "FormWorkingDir.h"
 
-#include "DmG.h"
 #include "ProgramIcon.h"
+#include "data/DmG.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The prompter of the running program: questions and messages of core code
 // answered with Qt's standard dialogs.
 
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 class QWidget;
 

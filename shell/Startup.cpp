@@ -1,21 +1,20 @@
 #include "Startup.h"
 
 #include "ComFormFactory.h"
-#include "ComServer.h"
 #include "CommandLine.h"
-#include "Credentials.h"
-#include "DbSettings.h"
-#include "DmG.h"
-#include "Exceptions.h"
-#include "EditorForms.h"
+#include "ComServer.h"
 #include "FormMain.h"
-#include "FormNav.h"
-#include "ImportXml.h"
+#include "FormRegistry.h"
 #include "FormWorkingDir.h"
-#include "GlobalVar.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "base/Exceptions.h"
+#include "data/DbSettings.h"
+#include "data/DmG.h"
+#include "settings/Credentials.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,11 +23,11 @@
 #include <QPointer>
 #include <QTimer>
 
-
 #include <clocale>
 
 #include <libintl.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -171,179 +170,279 @@ bool CheckWorkingDirectory(bool createAddressBook) {
     return true;
 }
 
-int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
-    // Taken first, so that a request that comes while the program starts is not lost.
-    TTerminationSignals terminationSignals;
-    bool terminationRequested = false;
-    QPointer<TFmMain> shownMain;
-    // Still starting: the start-up's dialogs are given up as they come, and
-    // the sequence ends before the main window shows.
-    QTimer giveUpDialogs;
-    giveUpDialogs.setInterval(100);
-    const auto closeDialog = [] {
-        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    };
-    QObject::connect(&giveUpDialogs, &QTimer::timeout, closeDialog);
-    terminationSignals.SetOnRequest([&](int) {
-        terminationRequested = true;
-        if (shownMain) {
-            CloseOnRequest(shownMain);
-        } else {
-            closeDialog();
-            giveUpDialogs.start();
-        }
-    });
+namespace {
 
-    TStartupObjects made;
-    try {
-        made.Settings.reset(CreateStationSettings(nullptr));
-    } catch (const std::exception& e) {
-        const Exception* known = dynamic_cast<const Exception*>(&e);
-        ShowMessageDlg(known ? ExceptionReport(*known) : QString::fromLocal8Bit(e.what()), TMsgDlgType::mtError, mbOK);
-        return kExitSettingsFailed;
+// The main sequence, one member function per numbered step. Members are
+// declared in the order they come to life and end in the reverse order,
+// whichever step the sequence ends at.
+class TStartupSequence {
+public:
+    TStartupSequence(const QStringList& arguments, TStartupHooks& hooks) : arguments_(arguments), hooks_(hooks) {}
+
+    int Run() {
+        WatchTerminationSignals();
+        if (!CreateSettings()) return kExitSettingsFailed;           // 1.
+        if (!ClaimSingleInstance()) return 0;                        // 2.
+        InstallPrompter();
+        InitTranslationAndNumbers(settings().ProgramDir);            // 3. and 4.
+        ReadCommandLine();                                           // 5.
+        CreateAutomationServer();                                    // 7.
+        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
+        if (!SettleWorkingDirectory()) return EndWithoutAddressBook();  // 9.
+        OfferAutomation();                                           // 10.
+        InitializeApplication();                                     // 11.
+        CreateMainWindow();                                          // 12.
+        CreateFormFactory();                                         // 13.
+        CreateDataModule();                                          // 16.
+        CreatePreferenceStore();                                     // 17.
+        if (!ConnectDatabase()) return made_.ShutdownProgram();      // 18.
+        RememberWorkingDirectory();                                  // 19.
+        return RunMessageLoop();                                     // 20.
     }
-    TStationSettings& settings = *made.Settings;
 
-    TSingleInstance instance(hooks.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks.InstanceName);
-    if (!instance.Claim()) return 0;
+private:
+    TStationSettings& settings() { return *made_.Settings; }
+    bool StartedByAutomation() const { return cmd_.StartMode == TStartMode::smAutomation; }
 
-    TQtPrompter qtPrompter;
-    const bool ownPrompter = hooks.InstallPrompter;
-    if (ownPrompter) SetPrompter(&qtPrompter);
-    struct TPrompterRestore {
-        bool Own;
-        ~TPrompterRestore() {
-            if (Own) SetPrompter(nullptr);
+    // Taken first, so that a request that comes while the program starts is
+    // not lost: until the main window shows, the start-up's dialogs are given
+    // up as they come and the sequence ends before the window shows.
+    void WatchTerminationSignals() {
+        giveUpDialogs_.setInterval(100);
+        QObject::connect(&giveUpDialogs_, &QTimer::timeout, CloseModalDialog);
+        terminationSignals_.SetOnRequest([this](int) {
+            terminationRequested_ = true;
+            if (shownMain_) {
+                CloseOnRequest(shownMain_);
+            } else {
+                CloseModalDialog();
+                giveUpDialogs_.start();
+            }
+        });
+    }
+    static void CloseModalDialog() {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    }
+
+    // 1. The station settings.
+    bool CreateSettings() {
+        try {
+            made_.Settings.reset(CreateStationSettings(nullptr));
+            return true;
+        } catch (const std::exception& e) {
+            const Exception* known = dynamic_cast<const Exception*>(&e);
+            ShowMessageDlg(known ? ExceptionReport(*known) : QString::fromLocal8Bit(e.what()), TMsgDlgType::mtError,
+                           mbOK);
+            return false;
         }
-    } restorePrompter{ownPrompter};
+    }
 
-    InitTranslationAndNumbers(settings.ProgramDir);
+    // 2. One running instance per user: a second start brings the first forward and ends.
+    bool ClaimSingleInstance() {
+        instance_.emplace(hooks_.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks_.InstanceName);
+        return instance_->Claim();
+    }
 
-    const TCommandLine cmd = ParseCommandLine(arguments);
-    if (cmd.Language) SetLanguage(*cmd.Language);
-    ApplyCommandLine(cmd, settings);
+    // Questions go to Qt dialogs unless the caller installed its own prompter.
+    void InstallPrompter() {
+        if (!hooks_.InstallPrompter) return;
+        SetPrompter(&qtPrompter_);
+        restorePrompter_.Own = true;
+    }
 
-    CreateComServer(arguments);
-    const TStartMode startMode = ComServer()->StartMode();
+    // 5. The command line, start mode included, read once.
+    void ReadCommandLine() {
+        cmd_ = ParseCommandLine(arguments_);
+        if (cmd_.Language) SetLanguage(*cmd_.Language);
+        ApplyCommandLine(cmd_, settings());
+    }
+
+    // 7. The automation server, in the start mode the command line gave.
+    void CreateAutomationServer() { CreateComServer(cmd_.StartMode); }
+
     // The automation object is not exported yet: the service only takes its name.
-    const auto addClassFactory = [] { ComServer()->AddClassFactory(TClassFactory{}); };
-    if (startMode == TStartMode::smRegServer || startMode == TStartMode::smUnregServer) {
-        addClassFactory();
+    static void AddClassFactory() { ComServer()->AddClassFactory(TClassFactory{}); }
+
+    // 8. Registering or unregistering shows no window and ends the program.
+    bool RegisteringOnly() const {
+        return cmd_.StartMode == TStartMode::smRegServer || cmd_.StartMode == TStartMode::smUnregServer;
+    }
+    int RegisterOrUnregister() {
+        AddClassFactory();
         InitComServer();
         ReleaseComServer();
         ProcessPendingEvents();
         return 0;
     }
-    const bool startedByAutomation = startMode == TStartMode::smAutomation;
 
-    const bool databaseNamed = !QFileInfo(settings.GetDatabasePath()).fileName().isEmpty();
-    if (!settings.MainIniExists()) {
-        if (startedByAutomation) {
-            settings.LoadWorkingDirFromRegistry();
-            settings.ReadMainIni();
-        } else if (!databaseNamed && !CheckWorkingDirectory(false)) {
-            ReleaseComServer();
-            ProcessPendingEvents();
-            return kExitNoAddressBook;
+    // 9. The working directory and its main.ini; false when none was chosen.
+    bool SettleWorkingDirectory() {
+        TStationSettings& s = settings();
+        const bool databaseNamed = !QFileInfo(s.GetDatabasePath()).fileName().isEmpty();
+        if (!s.MainIniExists()) {
+            if (StartedByAutomation()) {
+                s.LoadWorkingDirFromRegistry();
+                s.ReadMainIni();
+                return true;
+            }
+            return databaseNamed || CheckWorkingDirectory(false);
         }
-    } else if (cmd.CreateAddressBookFlag) {
-        if (!CheckWorkingDirectory(true)) {
-            ReleaseComServer();
-            ProcessPendingEvents();
-            return kExitNoAddressBook;
-        }
-    } else if (!databaseNamed) {
-        settings.ReadMainIni();
+        if (cmd_.CreateAddressBookFlag) return CheckWorkingDirectory(true);
+        if (!databaseNamed) s.ReadMainIni();
+        return true;
     }
-
-    if (!settings.DisableCOM) {
-        addClassFactory();
-        ComServer()->SetInteractive(false);
-    } else {
+    int EndWithoutAddressBook() {
         ReleaseComServer();
+        ProcessPendingEvents();
+        return kExitNoAddressBook;
     }
-    ApplicationInitialize();
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
-    TMainWindowSeam seam;
-    seam.LoadSettings = [] {
-        if (DbSettings) DbSettings->LoadSettings();
-    };
-    seam.SaveSettings = [] {
-        if (DbSettings) DbSettings->SaveSettings();
-    };
-    seam.Settings = [] { return StationSettings ? MainSettingsOf(*StationSettings) : TMainSettings{}; };
-    const bool updateDbWithXml = cmd.UpdateDbWithXmlFlag;
-    seam.AfterShow = [updateDbWithXml, &hooks, &made] {
-        if (!updateDbWithXml || !StationSettings) return;
+    // 10. Automation on, without asking before closing; or off with DisableCOM.
+    void OfferAutomation() {
+        if (settings().DisableCOM) {
+            ReleaseComServer();
+            return;
+        }
+        AddClassFactory();
+        ComServer()->SetInteractive(false);
+    }
+
+    // 11. The application initialises (the automation server goes on the bus).
+    static void InitializeApplication() {
+        ApplicationInitialize();
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    }
+
+    // 12. The main window, not shown yet, in MDI mode; a second start brings it forward.
+    void CreateMainWindow() {
+        TMainWindowSeam seam;
+        seam.LoadSettings = [] {
+            if (DbSettings) DbSettings->LoadSettings();
+        };
+        seam.SaveSettings = [] {
+            if (DbSettings) DbSettings->SaveSettings();
+        };
+        seam.Settings = [] { return StationSettings ? MainSettingsOf(*StationSettings) : TMainSettings{}; };
+        seam.AfterShow = [this] { AfterFirstShow(); };
+        made_.Main = std::make_unique<TFmMain>(std::move(seam));
+        made_.Main->SetMdiMode(true);
+        instance_->SetOnRequest([main = made_.Main.get()](const QByteArray&) {
+            if (main->isMinimized()) main->showNormal();
+            main->raise();
+            main->activateWindow();
+        });
+    }
+
+    // After the first show: the updatedbwithxml import of the working directory's file.
+    void AfterFirstShow() {
+        if (!cmd_.UpdateDbWithXmlFlag || !StationSettings) return;
         const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
-        if (hooks.ImportXmlFile) {
-            hooks.ImportXmlFile(file);
+        if (hooks_.ImportXmlFile) {
+            hooks_.ImportXmlFile(file);
         } else if (GDm) {
             TXmlImportResult result;
-            if (ImportXmlFile(file, *GDm, made.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
-                made.Factory) {
-                made.Factory->RefreshPeopleList();
-                made.Factory->RefreshPeopleInitials();
-                made.Factory->RefreshCompaniesList();
-                made.Factory->RefreshCompaniesInitials();
+            if (ImportXmlFile(file, *GDm, made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+                made_.Factory) {
+                made_.Factory->RefreshPeopleList();
+                made_.Factory->RefreshPeopleInitials();
+                made_.Factory->RefreshCompaniesList();
+                made_.Factory->RefreshCompaniesInitials();
             }
         }
         StationSettings->EnableDemo = false;
-    };
-    made.Main = std::make_unique<TFmMain>(std::move(seam));
-    made.Main->SetMdiMode(true);
-    instance.SetOnRequest([main = made.Main.get()](const QByteArray&) {
-        if (main->isMinimized()) main->showNormal();
-        main->raise();
-        main->activateWindow();
-    });
+    }
 
-    made.Factory = std::make_unique<TFormFactory>();
-    made.Factory->SetMdiArea(made.Main->MdiArea());
-    made.Factory->SetMdiChildMode(true);
-    made.Main->SetFormFactory(made.Factory.get());
-    RegisterListForms(*made.Factory);
-    RegisterEditorForms(*made.Factory);
+    // 13. The form factory, showing MDI children in the main window, with the
+    // windows built so far.
+    void CreateFormFactory() {
+        made_.Factory = std::make_unique<TFormFactory>();
+        made_.Factory->SetMdiArea(made_.Main->MdiArea());
+        made_.Factory->SetMdiChildMode(true);
+        made_.Main->SetFormFactory(made_.Factory.get());
+        RegisterListForms(*made_.Factory);
+        RegisterEditorForms(*made_.Factory);
+    }
 
-    made.Dm = std::make_unique<TGDm>();
-    GDm = made.Dm.get();
-    settings.RecallPassword();
-    ApplyLogin(*made.Dm, settings);
-    made.Dm->SetProtocol(settings.Protocol);
+    // 16. GDm with the login of the settings.
+    void CreateDataModule() {
+        made_.Dm = std::make_unique<TGDm>();
+        GDm = made_.Dm.get();
+        settings().RecallPassword();
+        ApplyLogin(*made_.Dm, settings());
+        made_.Dm->SetProtocol(settings().Protocol);
+    }
 
-    made.Store = std::make_unique<TDbSettings>();
-    made.Store->SetDataModule(made.Dm.get());
-    DbSettings = made.Store.get();
+    // 17. The preference store on GDm.
+    void CreatePreferenceStore() {
+        made_.Store = std::make_unique<TDbSettings>();
+        made_.Store->SetDataModule(made_.Dm.get());
+        DbSettings = made_.Store.get();
+    }
 
-    if (terminationSignals.WhileAttaching([&made] { return made.Dm->Connect(); })) {
-        TTerminationSignals::UnblockInThisThread();
-        made.Dm->LoadCachedLists();
-    } else {
+    // 18. The connection, with one chance to locate a missing database.
+    bool ConnectDatabase() {
+        if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
+            TTerminationSignals::UnblockInThisThread();
+            made_.Dm->LoadCachedLists();
+            return true;
+        }
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("Can not connect to database. Please make sure the database file exists. Do "
                                          "you want to locate the file?")),
             TMsgDlgType::mtConfirmation, mbYes | mbNo);
-        if (answer != mrYes || !settings.LocateDatabase()) return made.ShutdownProgram();
-        ApplyLogin(*made.Dm, settings);
-        if (!terminationSignals.WhileAttaching([&made] { return made.Dm->Reconnect(); })) {
+        if (answer != mrYes || !settings().LocateDatabase()) return false;
+        ApplyLogin(*made_.Dm, settings());
+        if (!terminationSignals_.WhileAttaching([this] { return made_.Dm->Reconnect(); })) {
             ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
                            TMsgDlgType::mtInformation, mbOK);
-            return made.ShutdownProgram();
+            return false;
         }
         TTerminationSignals::UnblockInThisThread();
-        made.Dm->LoadCachedLists();
-        settings.WriteMainIni();
+        made_.Dm->LoadCachedLists();
+        settings().WriteMainIni();
+        return true;
     }
 
-    if (!settings.DisableCOM && !startedByAutomation) settings.WriteWorkingDirToRegistry();
-
-    if (terminationRequested) {
-        made.ShutdownProgram();
-        return 0;
+    // 19. Automation clients find this working directory later.
+    void RememberWorkingDirectory() {
+        if (!settings().DisableCOM && !StartedByAutomation()) settings().WriteWorkingDirToRegistry();
     }
-    if (hooks.BeforeShow) hooks.BeforeShow(*made.Main);
-    shownMain = made.Main.get();
-    made.Main->show();
-    return hooks.RunMessageLoop ? hooks.RunMessageLoop() : QApplication::exec();
+
+    // 20. The main window shows and the message loop runs; a termination
+    // request during the start-up ends it here instead.
+    int RunMessageLoop() {
+        if (terminationRequested_) {
+            made_.ShutdownProgram();
+            return 0;
+        }
+        if (hooks_.BeforeShow) hooks_.BeforeShow(*made_.Main);
+        shownMain_ = made_.Main.get();
+        made_.Main->show();
+        return hooks_.RunMessageLoop ? hooks_.RunMessageLoop() : QApplication::exec();
+    }
+
+    struct TPrompterRestore {
+        bool Own = false;
+        ~TPrompterRestore() {
+            if (Own) SetPrompter(nullptr);
+        }
+    };
+
+    const QStringList& arguments_;
+    TStartupHooks& hooks_;
+    TTerminationSignals terminationSignals_;
+    bool terminationRequested_ = false;
+    QPointer<TFmMain> shownMain_;
+    QTimer giveUpDialogs_;
+    TStartupObjects made_;
+    std::optional<TSingleInstance> instance_;
+    TQtPrompter qtPrompter_;
+    TPrompterRestore restorePrompter_;
+    TCommandLine cmd_;
+};
+
+}  // namespace
+
+int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
+    return TStartupSequence(arguments, hooks).Run();
 }

@@ -1,10 +1,22 @@
 #pragma once
-// The program's main sequence: one running instance, translation and number
-// format, the command line, the automation start mode, the working directory
-// and main.ini, the main window with its factory, the data module and the
-// preference store, the connection (with one chance to locate the database),
-// then the message loop. SIGTERM and SIGINT close the main window the way
-// the user does (TerminationSignals.h); main() blocks them first.
+// The program's main sequence, in its numbered steps (Startup.cpp has one
+// function for each):
+//    1 the station settings           2 one running instance per user
+//    3 translation                    4 the number format "."
+//    5 the command line (start mode included, read once)
+//    7 the automation server          8 register or unregister, and end
+//    9 the working directory and main.ini (or end)
+//   10 automation offered or off     11 the application initialises
+//   12 the main window               13 the form factory and its windows
+//   16 the data module GDm           17 the preference store DbSettings
+//   18 the connection, with one chance to locate the database (or end)
+//   19 the working directory remembered for automation clients
+//   20 the main window shows and the message loop runs
+// (6, 14 and 15 need no step here: windows are translated by walking their
+// widgets, the e-mail module is not built yet, and failures in the window's
+// handlers go to the main window's own handler, RunGuarded.)
+// SIGTERM and SIGINT close the main window the way the user does
+// (TerminationSignals.h); main() blocks them first.
 //
 //   TStartupHooks hooks;
 //   return RunVelmoraV6(app.arguments().mid(1), hooks);

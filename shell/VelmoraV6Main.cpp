@@ -1,11 +1,11 @@
 // VelmoraV6: the address book of a working directory in its main window.
 #include "ComServer.h"
-#include "DmG.h"
-#include "Exceptions.h"
 #include "ProgramIcon.h"
 #include "QtPrompter.h"
 #include "Startup.h"
 #include "TerminationSignals.h"
+#include "base/Exceptions.h"
+#include "data/DmG.h"
 
 #include <QApplication>
 

@@ -3,9 +3,9 @@
 
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>

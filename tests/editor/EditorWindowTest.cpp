@@ -1,8 +1,8 @@
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,6 +247,24 @@ TEST_F(EditorWindowTest, DiscardDeleteAndLeave) {
     prompter.Messages.clear();
     editor.DeleteContact();   // a contact that is not stored: nothing happens
     EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(EditorWindowTest, AFailedDeletionTellsWhyAndStaysOnTheContact) {
+    gdm->ExecSql("drop table DeletionLog", {});
+    gdm->SetEnableSyncLog(true);
+    TFmPeople editor;
+    editor.ShowContact(Ann);
+    prompter.Messages.clear();
+    prompter.Buttons << mrYes;
+    editor.DeleteContact();
+    ASSERT_EQ(prompter.Messages.size(), 2);   // the question, then the failure
+    const QString report = prompter.Messages[1];
+    EXPECT_TRUE(report.startsWith("The contact is not deleted.")) << report.toStdString();
+    EXPECT_TRUE(report.contains("EDatabaseError--")) << report.toStdString();
+    EXPECT_TRUE(report.contains("DELETIONLOG", Qt::CaseInsensitive)) << report.toStdString();
+    EXPECT_EQ(Count("select * from People where Id = 2"), 1);
+    EXPECT_EQ(editor.GetContactId(), Ann);
+    EXPECT_FALSE(editor.GetIsNewContact());
 }
 
 TEST_F(EditorWindowTest, NewContactWithOnlyANameIsNotLeftWithoutSaving) {

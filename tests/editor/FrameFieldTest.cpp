@@ -1,7 +1,7 @@
-#include "Clock.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "TestDatabase.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -2,7 +2,7 @@
 #include "MapServices.h"
 #include "RecordingLauncher.h"
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 #include "ScriptedPrompter.h"
 
 #include <QDirIterator>

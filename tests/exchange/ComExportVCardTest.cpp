@@ -3,7 +3,7 @@
 #include "ExportFiles.h"
 #include "ExportTestSupport.h"
 #include "VCardParser.h"
-#include "XmlDom.h"
+#include "base/XmlDom.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

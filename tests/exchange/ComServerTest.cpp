@@ -1,7 +1,7 @@
 #include "ComServer.h"
 
-#include "Exceptions.h"
 #include "ScriptedPrompter.h"
+#include "base/Exceptions.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -2,8 +2,8 @@
 #include "MailDataMod.h"
 #include "RecordingLauncher.h"
 
-#include "Exceptions.h"
-#include "GlobalVar.h"
+#include "base/Exceptions.h"
+#include "settings/GlobalVar.h"
 #include "ScriptedPrompter.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "MapServices.h"
 #include "RecordingLauncher.h"
 
-#include "GlobalVar.h"
+#include "settings/GlobalVar.h"
 
 #include <QCoreApplication>
 

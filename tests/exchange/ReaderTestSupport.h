@@ -7,8 +7,8 @@
 //
 //   FuzzReader(ReadSamples("vcard", ".vcf"), 3000, 20240601, [](const QByteArray& b) { TVCardParser::ParseCards(b); });
 
-#include "Exceptions.h"
 #include "ReaderSupport.h"
+#include "base/Exceptions.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,12 +4,12 @@
 
 #include "StartupFixture.h"
 
-#include "DmG.h"
 #include "FormAbout.h"
 #include "FormPeople.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "ProgramIcon.h"
+#include "data/DmG.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "ComFormFactory.h"
 #include "FormAbout.h"
 #include "IntfListAgent.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -194,14 +194,6 @@ TEST(FormFactoryMissingWindows, AnswerWithoutCreatingAnything) {
     EXPECT_FALSE(factory.AddPeopleInitial(QStringLiteral("A")));
     EXPECT_FALSE(factory.GetSelectedPeopleIds().has_value());
     EXPECT_EQ(factory.ShowImportOptions(), mrCancel);
-    QString mailing = QStringLiteral("Home");
-    qint64 orgId = 5;
-    EXPECT_FALSE(factory.ChooseMailing(mailing, orgId, 1));
-    EXPECT_TRUE(mailing.isEmpty());
-    EXPECT_EQ(orgId, 0);
-    QString relationship = QStringLiteral("Friend");
-    factory.EditRelationship(QStringLiteral("A"), QStringLiteral("B"), relationship, QString());
-    EXPECT_EQ(relationship, QStringLiteral("-1"));
     EXPECT_FALSE(factory.IsFormAvailable(QStringLiteral("TFmNav")));
     EXPECT_TRUE(factory.IsFormAvailable(QStringLiteral("TFmAbout")));
     EXPECT_FALSE(factory.IsQuickViewOpen());

@@ -3,10 +3,10 @@
 // form factory when a contact is opened, viewed or deleted.
 #include "ComFormFactory.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
-#include "ScriptedPrompter.h"
 #include "ListFormsFixture.h"
+#include "ScriptedPrompter.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,8 +249,8 @@ TEST_F(FormNavTest, ClickingMakesTheContactTheSelectedOneOfItsKind) {
                       people->LstPeople->visualRect(people->LstPeople->Items()->index(1)).center());
     QTest::mouseClick(companies->LstPeople->viewport(), Qt::LeftButton, {},
                       companies->LstPeople->visualRect(companies->LstPeople->Items()->index(0)).center());
-    EXPECT_EQ(gdm->SelectedPersonId, John);
-    EXPECT_EQ(gdm->SelectedCompanyId, Acme);
+    EXPECT_EQ(gdm->SelectedPersonId(), John);
+    EXPECT_EQ(gdm->SelectedCompanyId(), Acme);
 
     // With the quick view shown, the click also shows the contact there.
     settings->QuickViewShown = true;

@@ -1,7 +1,7 @@
 #include "FormWorkingDir.h"
 
-#include "DmG.h"
 #include "ScriptedPrompter.h"
+#include "data/DmG.h"
 
 #include <QCheckBox>
 #include <QPushButton>

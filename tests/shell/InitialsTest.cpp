@@ -4,10 +4,10 @@
 #include "DropdownAgent.h"
 #include "FormInitial.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
 #include "InitialGrid.h"
 #include "ListFormsFixture.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 #include <QHeaderView>
 #include <QTest>

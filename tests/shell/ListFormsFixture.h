@@ -4,8 +4,9 @@
 
 #include "ComFormFactory.h"
 #include "FormNav.h"
-#include "GlobalVar.h"
+#include "FormRegistry.h"
 #include "TestDatabase.h"
+#include "settings/GlobalVar.h"
 
 template <class TFactory>
 class ListFormsTest : public FixtureBookTest {

@@ -1,7 +1,7 @@
 // The road of one edit through the real windows: list, editor, save, list.
 
-#include "EditorForms.h"
 #include "FormPeople.h"
+#include "FormRegistry.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
 #include "ListFormsFixture.h"

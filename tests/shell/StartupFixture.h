@@ -5,12 +5,12 @@
 //   whileRunning = [&] { ... GDm ... };
 //   EXPECT_EQ(Run({"changedir", book}), 0);
 
-#include "DmG.h"
 #include "FormMain.h"
 #include "FormPeople.h"
-#include "GlobalVar.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QCoreApplication>
 #include <QDir>

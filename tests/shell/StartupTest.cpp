@@ -1,16 +1,16 @@
 #include "Startup.h"
 
 #include "ComServer.h"
-#include "DmG.h"
 #include "FormMain.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "FormWorkingDir.h"
-#include "GlobalVar.h"
-#include "IniFile.h"
 #include "QtPrompter.h"
 #include "ScriptedPrompter.h"
 #include "StartupFixture.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "settings/IniFile.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -248,7 +248,7 @@ TEST_F(Startup, ClosingAsksEveryOpenEditorAndStayingKeepsTheChange) {
 TEST_F(Startup, ViewCommandsOpenThePeopleAndCompaniesLists) {
     bool peopleClosed = false, people = false, companies = false;
     whileRunning = [&] {
-        IFormFactory* factory = shown->FormFactory();
+        IMainForms* factory = shown->FormFactory();
         // The first show opened the people list; close it, as a user may.
         if (QWidget* list = factory->FindForm(QStringLiteral("TFmNav")))
             if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) sub->close();

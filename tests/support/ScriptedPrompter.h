@@ -1,7 +1,7 @@
 #pragma once
 // A prompter that answers from a script and records what it was asked.
 
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 #include <QQueue>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // A fresh address book for each test: the empty database built from the
 // schema script, copied into a temporary folder and opened embedded.
 
-#include "DmG.h"
+#include "data/DmG.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,0 +1,50 @@
+#include "base/MessageText.h"
+
+namespace {
+
+const QChar kEllipsis(0x2026);
+
+// The largest cut at or before pos that keeps whole characters: not between
+// the halves of a surrogate pair, not between a character and its marks.
+qsizetype WholeCharacterCut(const QString& text, qsizetype pos) {
+    while (pos > 0) {
+        const QChar c = text[pos];
+        if (c.isLowSurrogate()) {
+            --pos;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text[pos + 1]);
+        if (!QChar::isMark(code)) break;
+        --pos;
+    }
+    return pos;
+}
+
+QString CutAt(const QString& text, qsizetype pos) { return text.left(WholeCharacterCut(text, pos)) + kEllipsis; }
+
+bool IsLineBreakOrControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+
+}  // namespace
+
+QString QuotedValue(const QString& value, qsizetype maxChars) {
+    QString result = value.size() > maxChars ? CutAt(value, maxChars) : value;
+    for (QChar& c : result)
+        if (IsLineBreakOrControl(c)) c = u' ';
+    return result;
+}
+
+QString BoundedMessage(const QString& text, qsizetype maxChars, qsizetype maxLines) {
+    qsizetype cut = qMin(text.size(), maxChars);
+    qsizetype lines = 1;
+    for (qsizetype i = 0; i < cut; ++i) {
+        if (text[i] == u'\n' && ++lines > maxLines) {
+            cut = i;
+            break;
+        }
+    }
+    return cut < text.size() ? CutAt(text, cut) : text;
+}

@@ -1,0 +1,47 @@
+#include "base/Trim.h"
+
+namespace {
+
+bool IsLowChar(char32_t c) { return c <= 32; }
+
+bool TrimmedByUnicode(char32_t c) {
+    const QChar::Category cat = QChar::category(c);
+    return QChar::isSpace(c) || cat == QChar::Other_Control || cat == QChar::Other_Format;
+}
+
+// The code point that starts at pos, and the one that ends before end; a
+// surrogate pair counts as one.
+qsizetype PointSizeAt(const QString& text, qsizetype pos) {
+    return text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate() ? 2 : 1;
+}
+qsizetype PointSizeBefore(const QString& text, qsizetype end) {
+    return text[end - 1].isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate() ? 2 : 1;
+}
+char32_t PointAt(const QString& text, qsizetype pos, qsizetype size) {
+    return size == 2 ? QChar::surrogateToUcs4(text[pos], text[pos + 1]) : text[pos].unicode();
+}
+
+template <typename Pred>
+QString TrimBy(const QString& text, Pred trimmed, bool right) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end) {
+        const qsizetype size = PointSizeAt(text, begin);
+        if (!trimmed(PointAt(text, begin, size))) break;
+        begin += size;
+    }
+    while (right && end > begin) {
+        const qsizetype size = PointSizeBefore(text, end);
+        if (!trimmed(PointAt(text, end - size, size))) break;
+        end -= size;
+    }
+    if (begin == 0 && end == text.size()) return text;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString TrimLowChars(const QString& text) { return TrimBy(text, IsLowChar, true); }
+
+QString TrimLeftLowChars(const QString& text) { return TrimBy(text, IsLowChar, false); }
+
+QString TrimUnicode(const QString& text) { return TrimBy(text, TrimmedByUnicode, true); }

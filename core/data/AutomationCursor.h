@@ -1,0 +1,87 @@
+#pragma once
+// The automation cursor: a list of contact ids that automation clients load,
+// walk and act on one contact at a time, and the name lists they read.
+//
+//   cursor.GetPeopleCount();  cursor.LocatePeople(0);
+//   QString phone = cursor.GetField("Home\\Phone");
+
+#include "data/ContactTypes.h"
+#include "db/DataAbstract.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TCategoryStore;
+class TContactLookups;
+class TContactWrites;
+
+class TAutomationCursor {
+public:
+    TAutomationCursor(TDataModAbstract& db, TContactWrites& writes, TCategoryStore& categories,
+                      TContactLookups& lookups)
+        : db_(db), writes_(writes), categories_(categories), lookups_(lookups) {}
+
+    // The loaded ids (decimal texts) and the index of the cursor contact.
+    const QStringList& CursorIds() const { return CursorIds_; }
+    void SetCursorIds(const QStringList& ids) { CursorIds_ = ids; }
+    int CursorIndex() const { return CursorIndex_; }
+    // Whether names are looked up and created as companies.
+    bool CompanyMode() const { return CompanyMode_; }
+    void SetCompanyMode(bool value) { CompanyMode_ = value; }
+    // The categories (decimal ids joined by commas) a created contact joins.
+    const QString& NewContactCategoryIds() const { return NewContactCategoryIds_; }
+    void SetNewContactCategoryIds(const QString& ids) { NewContactCategoryIds_ = ids; }
+
+    // Each returns the number of ids now in CursorIds; CursorIndex keeps its value.
+    int GetPeopleCount();
+    int GetCompaniesCount();
+    void LocatePeople(int Index) { CursorIndex_ = Index; }
+    bool LocateContactById(qint64 ContactId);
+    // -1 and the cursor unchanged when no contact of the kind has the name.
+    qint64 FindName(const QString& FullName);
+    int FindContactsByName(const QString& Text);
+    int FindContactsByEmail(const QString& Text);
+    int FindContactsByPhone(const QString& Text);
+    int FindContactsByFieldAction(const QString& Action, const QString& Text);
+    int FindContactsByFieldType(const QString& FieldType, const QString& Text);
+    // Path: "Section\Field" or a field name alone.
+    int FindContactsByField(const QString& Path, const QString& Text);
+    int LoadCursorIds(TReadQuery& Query);
+    int LoadCursorIds(std::unique_ptr<TReadQuery> Query);
+
+    // The cursor contact: CursorIds[CursorIndex]. An index out of range or an
+    // id that is not a number raises EAppError before any statement runs.
+    TContactId CursorContactId() const;
+    QString GetName();
+    // False, and Parts unchanged, when the contact is missing.
+    bool GetNameParts(TNameParts& Parts);
+    QString GetTitle();
+    QString GetNotes();
+    QString GetField(const QString& Path);
+    QString GetSectionFieldValue(const QString& SectionName, const QString& FieldName);
+    void SetTitle(const QString& Text);
+    void SetNotes(const QString& Text);
+    // An empty Value removes the field. A bare field name changes the first
+    // field of that name; when there is none, a value raises EAppError.
+    void SetField(const QString& Path, const QString& Value);
+    // The new id, -2 when the name exists, -3 on any other failure.
+    qint64 CreateContact(const QString& FullName);
+
+    // Name lists: each value followed by a carriage return and line feed.
+    QString GetColumnText(const QString& Sql, const QString& Column);
+    QString GetExistingFields();
+    QString GetPredefinedFields();
+    QString GetPredefinedSectionNames();
+    QString GetExistingSectionNames();
+
+private:
+    TDataModAbstract& db_;
+    TContactWrites& writes_;
+    TCategoryStore& categories_;
+    TContactLookups& lookups_;
+    QStringList CursorIds_;
+    int CursorIndex_ = 0;
+    bool CompanyMode_ = false;
+    QString NewContactCategoryIds_;
+};

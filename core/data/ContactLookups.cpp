@@ -1,0 +1,438 @@
+#include "data/ContactLookups.h"
+
+#include "db/IdList.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+// Texts to compare with are cast to the widest text: a bound value longer
+// than the column it meets would otherwise fail instead of matching nothing.
+
+namespace {
+
+const QString kListColumns = QStringLiteral("Id, FullName, surname, givenname, midname");
+
+int Kind(bool isCompany) { return isCompany ? 1 : 0; }
+
+// "(column in (?, ?) or column in (?, ?))" for any number of ids, each IN list
+// within the database's limit; no id gives a condition that holds for no row.
+QString IdCondition(const QString& column, const TIdList& ids, SqlParams& params) {
+    if (ids.isEmpty()) return QStringLiteral("1=0");
+    QStringList parts;
+    ForEachBatch(ids, kMaxInListValues, [&](const TIdList& batch) {
+        parts << column + QStringLiteral(" in (") + ParamMarks(batch.size()) + u')';
+        for (qint64 id : batch) params << id;
+    });
+    return u'(' + parts.join(QStringLiteral(" or ")) + u')';
+}
+
+int HandOver(std::unique_ptr<TReadQuery> query, std::unique_ptr<TReadQuery>& result) {
+    result = std::move(query);
+    return result->RecordCount();
+}
+
+} // namespace
+
+TContactLookups::TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options)
+    : db_(db), options_(options), QryPeopleReport_(db.NewQuery()) {}
+
+void TContactLookups::LoadSurnames() {
+    db_.OpenRead(QStringLiteral("select surname from surnames "));
+    Surnames_.clear();
+    for (db_.QryRead->First(); !db_.QryRead->Eof(); db_.QryRead->Next())
+        Surnames_ << db_.QryRead->FieldByName(QStringLiteral("surname")).AsString();
+}
+
+// ---- Lists and initials
+
+void TContactLookups::GetInitials(QStringList& list, bool isCompany) {
+    list.clear();
+    list << QString();
+    auto q = db_.OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
+                                          "bit_and(LevelBit, ?)> 0 order by initial"),
+                           {Kind(isCompany), options_.LevelMask});
+    for (q->First(); !q->Eof(); q->Next()) list << q->FieldByName(QStringLiteral("Initial")).AsString();
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategories(const QStringList& categoryIds, bool isCompany) {
+    const TIdList ids = ParseIdList(categoryIds);
+    if (ids.isEmpty()) return QueryContactsInCategory(isCompany, 0);
+    SqlParams params;
+    const QString in = IdCondition(QStringLiteral("CategoryId"), ids, params);
+    params << options_.LevelMask;
+    return db_.OpenQuery(QStringLiteral("select distinct people.Id, FullName, surname, givenname, midname from people, "
+                                        "PeopleCategory where people.Id=ContactId and ") +
+                             in + QStringLiteral(" and bit_and(LevelBit, ?)>0 order by FullName"),
+                         params);
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategory(bool isCompany, qint64 categoryId) {
+    if (categoryId > 0)
+        return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
+                                 QStringLiteral(" from people, PeopleCategory where Id=contactId and CategoryId=? and "
+                                                "IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+                             {categoryId, Kind(isCompany), options_.LevelMask});
+    return db_.OpenQuery(
+        QStringLiteral("select ") + kListColumns +
+            QStringLiteral(" from people where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+        {Kind(isCompany), options_.LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::QueryContactsByInitial(const QString& initial, bool isCompany) {
+    if (initial.isEmpty()) return QueryContactsInCategory(isCompany, 0);
+    return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
+                             QStringLiteral(" from people where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
+                                            "order by FullName"),
+                         {Kind(isCompany), initial, options_.LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::QueryUncategorizedContacts(bool isCompany) {
+    return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
+                             QStringLiteral(" from people where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
+                                            "(select contactId from peoplecategory) order by FullName"),
+                         {Kind(isCompany), options_.LevelMask});
+}
+
+void TContactLookups::FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
+    QList<TContactListRow> rows;
+    rows.reserve(query->RecordCount());
+    const bool bySurname = options_.ListBySurname && !isCompany;
+    for (query->First(); !query->Eof(); query->Next()) {
+        TContactListRow row;
+        row.Id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        row.Text = bySurname ? query->FieldByName(QStringLiteral("Surname")).AsString() + QStringLiteral(", ") +
+                                   query->FieldByName(QStringLiteral("GivenName")).AsString()
+                             : query->FieldByName(QStringLiteral("FullName")).AsString();
+        rows << row;
+    }
+    list = std::move(rows);
+    SelectedPersonId_ = -1;
+}
+
+// ---- Searches
+
+namespace {
+// Fields whose predefined field meets the condition and whose value (as the
+// condition reads it) contains the text.
+std::unique_ptr<TReadQuery> SearchPredefinedFields(TDataModAbstract& dm, const QString& condition,
+                                                   const SqlParams& params) {
+    return dm.OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
+                                       "PredefinedFields where people.id=sectionfields.contactId and "
+                                       "sectionfields.fieldname=PredefinedFields.fieldname  and ") +
+                            condition + QStringLiteral(" Order by FullName"),
+                        params);
+}
+} // namespace
+
+int TContactLookups::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(
+        SearchPredefinedFields(
+            db_,
+            QStringLiteral("(PredefinedFields.fieldtype='email' or "
+                           "PredefinedFields.fieldtype='aemail') and fieldvalue containing cast(? as varchar(8191))"),
+            {text}),
+        result);
+}
+
+int TContactLookups::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(SearchPredefinedFields(db_,
+                                           QStringLiteral("PredefinedFields.fieldtype='phone' and "
+                                                          "purephone(fieldvalue) containing cast(? as varchar(8191))"),
+                                           {text}),
+                    result);
+}
+
+int TContactLookups::SearchByFieldAction(const QString& action, const QString& text,
+                                         std::unique_ptr<TReadQuery>& result) {
+    return HandOver(
+        SearchPredefinedFields(
+            db_, QStringLiteral("PredefinedFields.fieldAction=? and fieldvalue containing cast(? as varchar(8191))"),
+            {action, text}),
+        result);
+}
+
+int TContactLookups::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(db_.OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from sectionfields, "
+                                                 "people where sectionfields.contactId=people.id and fieldvalue "
+                                                 "containing cast(? as varchar(8191)) Order by FullName"),
+                                  {text}),
+                    result);
+}
+
+int TContactLookups::SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(
+        db_.OpenQuery(
+            QStringLiteral(
+                "select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName"),
+            {text}),
+        result);
+}
+
+int TContactLookups::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(
+        db_.OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
+                                     "IsCompany=1 and FullName containing cast(? as varchar(8191)) order by FullName"),
+                      {text}),
+        result);
+}
+
+int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    return HandOver(
+        db_.OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
+                                     "IsCompany=0 and FullName containing cast(? as varchar(8191)) order by FullName"),
+                      {text}),
+        result);
+}
+
+// ---- Birthdays and reports
+
+TReadQuery* TContactLookups::QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth,
+                                                   int toDay) {
+    db_.OpenRead(QStringLiteral("select people.ID, FullName, FieldValue  from sectionfields, people where "
+                                "people.Id=ContactId and bit_and(LevelBit, ?)> 0 and IsCompany=0 and FieldName=? and "
+                                "fud_BirthdayBetweenMonthDay( fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
+                 {options_.LevelMask, fieldName, options_.BirthdayDateFormat, fromMonth, fromDay, toMonth, toDay});
+    return db_.QryRead.get();
+}
+
+namespace {
+
+// The report statement: one row per field of the listed contacts; extra is
+// a further condition with its values bound after the ids.
+void OpenContactsReport(TReadQuery& report, bool listBySurname, const QString& ids, bool isCompany,
+                        const QString& extra, const SqlParams& extraParams) {
+    const TIdList list = ParseIdText(ids);
+    const bool bySurname = listBySurname && !isCompany;
+    SqlParams params;
+    QString sql = bySurname ? QStringLiteral("select Surname||', '||GivenName as FullName, ")
+                            : QStringLiteral("select people.FullName, ");
+    sql += QStringLiteral(
+        "people.Title, people.Notes, people.initial, cast( people.Id as VarChar(20)) as Id, sections.name, "
+        "sections.orderno as SectionOrder, Sections.Notes as SectionMemo,Fieldname, FieldValue, "
+        "sectionfields.orderno as FieldOrder  from people, sectionfields, sections where "
+        "people.id=sectionfields.contactId and people.id=sections.contactId and sectionfields.SectionId=sections.Id ");
+    if (bySurname) {
+        sql += QStringLiteral(" and iscompany = ?");
+        params << 0;
+    }
+    sql += QStringLiteral(" and ") + IdCondition(QStringLiteral("people.id"), list, params);
+    if (!extra.isEmpty()) {
+        sql += QStringLiteral(" and ") + extra;
+        params << extraParams;
+    }
+    sql += bySurname ? QStringLiteral(" order by Surname,GivenName, sections.orderno, sectionfields.orderno ")
+                     : QStringLiteral(" order by fullname, sections.orderno, sectionfields.orderno ");
+    report.SetSql(sql);
+    report.SetParams(params);
+    report.Open();
+}
+
+} // namespace
+
+TReadQuery& TContactLookups::PrepareContactsReport(const QString& ids, bool isCompany) {
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, QString(), {});
+    return *QryPeopleReport_;
+}
+
+TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, const QString& condition,
+                                                           bool isCompany) {
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, condition, {});
+    return *QryPeopleReport_;
+}
+
+TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
+                                                           bool isCompany) {
+    QString condition = QStringLiteral("( 1=0");
+    SqlParams params;
+    for (const TSectionFieldName& f : fields) {
+        condition += QStringLiteral(" or (sections.name=? and sectionfields.fieldname=?)");
+        params << f.Section << f.Field;
+    }
+    condition += QStringLiteral(" )");
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, condition, params);
+    return *QryPeopleReport_;
+}
+
+// ---- Rendering and lookups
+
+std::unique_ptr<TReadQuery> TContactLookups::QueryContactSections(qint64 contactId) {
+    return db_.OpenQuery(
+        QStringLiteral("select Sections.Name, Sections.Notes as SectionMemo, Sections.Id, "
+                       "Sections.OrderNo, sectionfields.*  from sections left join sectionfields on "
+                       "sections.contactId=sectionfields.contactId  and  sections.Id = "
+                       "sectionfields.SectionId where sections.contactId= ? order by sections.orderno,  "
+                       "sectionfields.orderno "),
+        {contactId});
+}
+
+QStringList TContactLookups::GetContactText(qint64 contactId) {
+    QStringList lines;
+    {
+        auto q = db_.OpenQuery(QStringLiteral("select * from people where id=?"), {contactId});
+        auto value = [&](const char* name) { return q->FieldByName(QString::fromLatin1(name)).AsString(); };
+        lines << QStringLiteral("Name: ") + value("FullName");
+        if (q->FieldByName(QStringLiteral("IsCompany")).AsInteger() == 0) {
+            lines << QStringLiteral("Surname: ") + value("Surname") << QStringLiteral("Mid name: ") + value("MidName")
+                  << QStringLiteral("Given name: ") + value("GivenName") << QStringLiteral("Title: ") + value("Title");
+        }
+        lines << QStringLiteral("Notes: ") + value("Notes");
+    }
+    auto q = QueryContactSections(contactId);
+    QString previous;
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString section = q->FieldByName(QStringLiteral("Name")).AsString();
+        if (q->RecNo() == 1 || section != previous) {
+            lines << section;
+            const QString memo = q->FieldByName(QStringLiteral("SectionMemo")).AsString();
+            if (!memo.isEmpty()) lines << QStringLiteral("  Notes: ") + memo;
+            previous = section;
+        }
+        lines << QStringLiteral("  ") + q->FieldByName(QStringLiteral("FieldName")).AsString() + QStringLiteral(": ") +
+                     q->FieldByName(QStringLiteral("FieldValue")).AsString();
+    }
+    return lines;
+}
+
+void TContactLookups::GetNameAndEmail(qint64 contactId, QString& name, QString& email) {
+    auto q = db_.NewQuery();
+    q->SetSql(
+        QStringLiteral("select FullName, FieldValue  from people, SectionFields, PredefinedFields  where "
+                       "people.id=SectionFields.ContactId and SectionFields.FieldName = "
+                       "PredefinedFields.fieldname and people.id=? and (FieldType='email' or "
+                       "FieldType='aemail') order by FieldType"));
+    q->SetParams({contactId});
+    q->Open();
+    name.clear();
+    email.clear();
+    if (q->IsEmpty()) return;
+    name = q->FieldByName(QStringLiteral("FullName")).AsString();
+    email = q->FieldByName(QStringLiteral("FieldValue")).AsString();
+}
+
+QString TContactLookups::GetContactName(qint64 contactId) {
+    db_.OpenRead(QStringLiteral("select FullName from people where id=?"), {contactId});
+    return db_.QryRead->FieldByName(QStringLiteral("FullName")).AsString();
+}
+
+namespace {
+qint64 FindIdByName(TDataModAbstract& dm, int isCompany, const QString& fullName) {
+    if (dm.OpenRead(QStringLiteral("select id from people where IsCompany = ? and FullName=cast(? as varchar(8191))"),
+                    {isCompany, fullName}) == 0)
+        return -1;
+    return dm.QryRead->FieldByName(QStringLiteral("Id")).AsLargeInt();
+}
+} // namespace
+
+qint64 TContactLookups::FindPersonIdByName(const QString& fullName) { return FindIdByName(db_, 0, fullName); }
+
+qint64 TContactLookups::FindCompanyIdByName(const QString& fullName) { return FindIdByName(db_, 1, fullName); }
+
+qint64 TContactLookups::FindContactIdByNameParts(const QString& fullName, const QString& surname,
+                                                 const QString& givenName, const QString& midName) {
+    auto q = db_.OpenQuery(
+        QStringLiteral(
+            "select ID from people where fullname=cast(? as varchar(8191)) and surname=cast(? as varchar(8191)) and givenname=cast(? as varchar(8191)) and midname=cast(? as varchar(8191))"),
+        {fullName, surname, givenName, midName});
+    return q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("ID")).AsLargeInt();
+}
+
+namespace {
+// The stored field of the current row (columns Id, FieldName, FieldValue).
+TFieldRecord FieldRecordOf(const TReadQuery& row) {
+    TFieldRecord field;
+    field.Id = row.FieldByName(QStringLiteral("Id")).AsLargeInt();
+    field.Name = row.FieldByName(QStringLiteral("FieldName")).AsString();
+    field.Value = row.FieldByName(QStringLiteral("FieldValue")).AsString();
+    return field;
+}
+} // namespace
+
+QList<TSectionRecord> TContactLookups::LoadContactSections(TContactId contactId) {
+    QHash<qint64, QList<TFieldRecord>> fieldsBySection;
+    auto fields = db_.OpenQuery(QStringLiteral("select Id, SectionId, FieldName, FieldValue from sectionfields "
+                                               "where ContactId=? order by OrderNo, Id"),
+                                {contactId.AsParam()});
+    for (fields->First(); !fields->Eof(); fields->Next())
+        fieldsBySection[fields->FieldByName(QStringLiteral("SectionId")).AsLargeInt()] << FieldRecordOf(*fields);
+    QList<TSectionRecord> result;
+    auto sections = db_.OpenQuery(QStringLiteral("select Id, Name, Notes, OrderNo from Sections where contactId=? "
+                                                 "order by OrderNo, Id"),
+                                  {contactId.AsParam()});
+    for (sections->First(); !sections->Eof(); sections->Next()) {
+        TSectionRecord section;
+        section.Id = sections->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        section.Name = sections->FieldByName(QStringLiteral("Name")).AsString();
+        section.Notes = sections->FieldByName(QStringLiteral("Notes")).AsString();
+        section.OrderNo = sections->FieldByName(QStringLiteral("OrderNo")).AsInteger();
+        section.Fields = fieldsBySection.value(section.Id);
+        result << section;
+    }
+    return result;
+}
+
+QList<TFieldRecord> TContactLookups::LoadSectionFields(qint64 sectionId) {
+    QList<TFieldRecord> result;
+    auto rows = db_.OpenQuery(QStringLiteral("select * from sectionfields where sectionId=? order by OrderNo"), {sectionId});
+    for (rows->First(); !rows->Eof(); rows->Next()) result << FieldRecordOf(*rows);
+    return result;
+}
+
+namespace {
+QList<qint64> IdColumn(TReadQuery& query) {
+    QList<qint64> ids;
+    for (query.First(); !query.Eof(); query.Next()) ids << query.FieldByName(QStringLiteral("Id")).AsLargeInt();
+    return ids;
+}
+} // namespace
+
+QList<qint64> TContactLookups::PersonIdsByName(const QString& fullName) {
+    auto q = db_.OpenQuery(QStringLiteral("select id from people where fullname = cast(? as varchar(8191)) and "
+                                          "iscompany=0"),
+                           {fullName});
+    return IdColumn(*q);
+}
+
+QList<qint64> TContactLookups::PersonIdsByNameParts(const QString& fullName, const QString& givenName,
+                                                    const QString& surname, const QString& midName) {
+    auto q = db_.OpenQuery(QStringLiteral("select id from people where fullname = cast(? as varchar(8191)) and "
+                                          "givenname = cast(? as varchar(8191)) and surname = cast(? as varchar(8191)) "
+                                          "and midname = cast(? as varchar(8191)) and iscompany=0"),
+                           {fullName, givenName, surname, midName});
+    return IdColumn(*q);
+}
+
+bool TContactLookups::FieldValueExists(const QString& value) {
+    return !db_.OpenQuery(QStringLiteral("select first 1 Id from SectionFields where FieldValue=cast(? as varchar(8191))"),
+                          {value})
+                ->IsEmpty();
+}
+
+std::unique_ptr<TReadQuery> TContactLookups::OpenContactRow(qint64 contactId) {
+    return db_.OpenQuery(QStringLiteral("select * from people where Id = ?"), {contactId});
+}
+
+TReadQuery* TContactLookups::QueryContactRecord(qint64 contactId) {
+    db_.OpenRead(QStringLiteral("select * from people where id=?"), {contactId});
+    return db_.QryRead.get();
+}
+
+bool TContactLookups::GetIsCompany(qint64 contactId, bool& isCompany) {
+    if (db_.OpenRead(QStringLiteral("select IsCompany from people where Id=?"), {contactId}) == 0) return false;
+    isCompany = db_.QryRead->FieldByName(QStringLiteral("IsCompany")).AsInteger() > 0;
+    return true;
+}
+
+QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fieldName) {
+    auto q = db_.OpenQuery(QStringLiteral("select FieldValue from SectionFields where FieldName = ? and ContactId=?"),
+                           {fieldName, contactId});
+    if (q->IsEmpty()) return {};
+    static const QRegularExpression ymd(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    const auto m = ymd.match(q->FieldByName(QStringLiteral("FieldValue")).AsString());
+    if (!m.hasMatch()) return {};
+    int year = m.captured(1).toInt();
+    // Two-digit years as the database's date reader takes them.
+    if (m.captured(1).size() <= 2) year += year < 50 ? 2000 : 1900;
+    const QDate date(year, m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid()) return {};
+    return QDateTime(date, QTime(0, 0));
+}

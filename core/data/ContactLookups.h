@@ -1,0 +1,104 @@
+#pragma once
+// Lookups, lists and searches of contacts. Lists and searches read visible
+// contacts only where they say so (the LevelMask filter); lookups by id or
+// name see every contact.
+//
+//   QList<TContactListRow> rows;
+//   GDm->Lookups().FillContactList(rows, GDm->Lookups().QueryContactsInCategory(false, 0), false);
+
+#include "data/ContactRecords.h"
+#include "data/ContactTypes.h"
+#include "data/DataModuleOptions.h"
+#include "db/DataAbstract.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+class TContactLookups {
+public:
+    TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options);
+
+    // The known family names, for splitting East Asian names.
+    void LoadSurnames();
+    const QStringList& Surnames() const { return Surnames_; }
+
+    // The contact last made current in the people or companies list; -1 for none.
+    qint64 SelectedPersonId() const { return SelectedPersonId_; }
+    void SetSelectedPersonId(qint64 id) { SelectedPersonId_ = id; }
+    qint64 SelectedCompanyId() const { return SelectedCompanyId_; }
+    void SetSelectedCompanyId(qint64 id) { SelectedCompanyId_ = id; }
+
+    void GetInitials(QStringList& list, bool isCompany);
+    // Contacts in any of the categories (ids as decimal texts); all of the kind when empty.
+    std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
+    // 0 or -1: all contacts of the kind.
+    std::unique_ptr<TReadQuery> QueryContactsInCategory(bool isCompany, qint64 categoryId);
+    std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
+    // Replaces the rows with one per query row and frees the query.
+    void FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // Each search hands over its query and returns its row count.
+    int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+    int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+
+    // Visible persons whose date field falls in the span (months 1-12, days
+    // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
+    TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay);
+    // The report rows, one per field of the listed contacts; each call
+    // replaces them and returns PeopleReport().
+    // ids: decimal ids joined by commas; one that is not a number refuses the call.
+    TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany);
+    // condition: a ready SQL condition. Prefer the form with field names below.
+    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany);
+    // Only the fields named by (section, field) pairs; no pair gives no rows.
+    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
+                                              bool isCompany);
+    TReadQuery& PeopleReport() { return *QryPeopleReport_; }
+
+    std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId);
+    QStringList GetContactText(qint64 contactId);
+    // Both empty when the contact has no e-mail field; "aemail" wins over "email".
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email);
+    QString GetContactName(qint64 contactId);
+    qint64 FindPersonIdByName(const QString& fullName);    // -1 when none
+    qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
+    qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
+                                    const QString& midName);   // 0 when none
+    // The stored sections of the contact in stored order, each with its fields
+    // in stored order. Fields go by the id of their section, so that two
+    // sections whose names differ only in letter case stay apart.
+    QList<TSectionRecord> LoadContactSections(TContactId contactId);
+    // The stored fields of one section in order.
+    QList<TFieldRecord> LoadSectionFields(qint64 sectionId);
+    // The ids of the persons of that full name, and of those whose name parts
+    // match too.
+    QList<qint64> PersonIdsByName(const QString& fullName);
+    QList<qint64> PersonIdsByNameParts(const QString& fullName, const QString& givenName, const QString& surname,
+                                       const QString& midName);
+    // Whether any field holds exactly the value (a photo file's name).
+    bool FieldValueExists(const QString& value);
+    // The contact's People row in a query of its own (no row for a missing id).
+    std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId);
+    // The contact's People row in QryRead (no row for a missing id).
+    TReadQuery* QueryContactRecord(qint64 contactId);
+    // False for a missing contact, leaving isCompany as it was.
+    bool GetIsCompany(qint64 contactId, bool& isCompany);
+    // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
+    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName);
+
+private:
+    TDataModAbstract& db_;
+    const TDataModuleOptions& options_;
+    std::unique_ptr<TReadQuery> QryPeopleReport_;
+    QStringList Surnames_;
+    qint64 SelectedPersonId_ = -1;
+    qint64 SelectedCompanyId_ = -1;
+};

@@ -1,0 +1,589 @@
+// Contact writes of the main data module: inserts through the stored
+// procedures, deletions with the change log, relationships, conversions
+// between person and company, name splitting and batch renames.
+
+#include "data/ContactWrites.h"
+
+#include "base/Clock.h"
+#include "base/Messages.h"
+#include "base/NameInitial.h"
+#include "data/ContactLookups.h"
+#include "db/DatabaseErrors.h"
+#include "db/IdList.h"
+#include "db/StoredProcedure.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+bool IsNameDelimiter(QChar c) { return c == u' ' || c == u'.' || c == u','; }
+
+// Blanks and control characters, as the name's ends are trimmed of them.
+QString TrimControls(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+    return text.mid(begin, end - begin);
+}
+
+// The length in code units of the first count characters (a surrogate pair is one).
+qsizetype CharsLength(const QString& text, int count) {
+    qsizetype pos = 0;
+    for (int i = 0; i < count && pos < text.size(); ++i)
+        pos += (text[pos].isHighSurrogate() && pos + 1 < text.size()) ? 2 : 1;
+    return pos;
+}
+
+// The longest head of text that fits in maxBytes of UTF-8 without cutting a character.
+QString HeadWithinUtf8Bytes(const QString& text, int maxBytes) {
+    qsizetype pos = 0;
+    int bytes = 0;
+    while (pos < text.size()) {
+        const qsizetype step = CharsLength(text.mid(pos), 1);
+        const int size = Utf8CharSize(text.mid(pos, step));
+        if (bytes + size > maxBytes) break;
+        bytes += size;
+        pos += step;
+    }
+    return text.left(pos);
+}
+
+// Reads a date written with the day, month and year in the order of the short
+// date format; two numbers mean the current year; two-digit years fall within
+// 50 years of the present.
+bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate& date) {
+    QString order;
+    for (const QChar c : settings.ShortDateFormat.toLower())
+        if ((c == u'd' || c == u'm' || c == u'y') && !order.contains(c)) order += c;
+    if (order.size() != 3) order = QStringLiteral("mdy");
+
+    const QStringList parts = value.trimmed().split(settings.DateSeparator);
+    if (parts.size() != 2 && parts.size() != 3) return false;
+    if (parts.size() == 2) order.remove(u'y');
+
+    const int currentYear = Now().date().year();
+    int day = 0, month = 0, year = currentYear;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString part = parts[i].trimmed();
+        if (part.isEmpty() || part.size() > 4) return false;
+        for (const QChar c : part)
+            if (c < u'0' || c > u'9') return false;
+        const int n = part.toInt();
+        if (order[i] == u'd') day = n;
+        else if (order[i] == u'm') month = n;
+        else {
+            year = n;
+            if (part.size() <= 2) {
+                const int base = currentYear - 50;
+                year += base / 100 * 100;
+                if (year < base) year += 100;
+            }
+        }
+    }
+    date = QDate(year, month, day);
+    return date.isValid();
+}
+
+} // namespace
+
+TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, const TContactLookups& lookups)
+    : db_(db), options_(options), lookups_(lookups) {}
+
+void TContactWrites::RunInTransaction(const std::function<void()>& fn) { ::RunInTransaction(db_, fn); }
+
+// ---- Inserts
+
+TContactId TContactWrites::InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
+                                        const QString& MidName, const QString& Initial, const QString& Title,
+                                        const QString& Notes) {
+    TStoredProcedure proc(db_, QStringLiteral("Insert_Person"));
+    proc.AddResultParam(QStringLiteral("id"));
+    proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
+    proc.SetStringParam(QStringLiteral("Initial"), Initial);
+    proc.SetStringParam(QStringLiteral("FullName"), FullName);
+    proc.SetStringParam(QStringLiteral("surname"), Surname);
+    proc.SetStringParam(QStringLiteral("givenName"), GivenName);
+    proc.SetStringParam(QStringLiteral("MiddleName"), MidName);
+    proc.SetStringParam(QStringLiteral("Title"), Title);
+    proc.SetMemoParam(QStringLiteral("Notes"), Notes);
+    proc.ExecProc();
+    return TContactId(proc.GetParamValue(QStringLiteral("id")).toLongLong());
+}
+
+TContactId TContactWrites::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
+    TStoredProcedure proc(db_, QStringLiteral("Insert_Company"));
+    proc.AddResultParam(QStringLiteral("Id"));
+    proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
+    proc.SetStringParam(QStringLiteral("Initial"), Initial);
+    proc.SetStringParam(QStringLiteral("FullName"), FullName);
+    proc.SetStringParam(QStringLiteral("Notes"), Notes);
+    proc.ExecProc();
+    return TContactId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
+}
+
+TSectionId TContactWrites::InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
+                                         TContactId ContactId) {
+    TStoredProcedure proc(db_, QStringLiteral("Insert_section"));
+    proc.AddResultParam(QStringLiteral("Id"));
+    proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
+    proc.SetStringParam(QStringLiteral("SectionName"), SectionName);
+    proc.SetStringParam(QStringLiteral("Notes"), Notes);
+    proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
+    proc.ExecProc();
+    return TSectionId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
+}
+
+TFieldId TContactWrites::InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo,
+                                     TSectionId SectionId, TContactId ContactId) {
+    TStoredProcedure proc(db_, QStringLiteral("Insert_field"));
+    proc.AddResultParam(QStringLiteral("Id"));
+    proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
+    proc.SetLargeIntParam(QStringLiteral("sectionId"), SectionId.Value);
+    proc.SetStringParam(QStringLiteral("FieldName"), FieldName);
+    proc.SetStringParam(QStringLiteral("FieldValue"), FieldValue);
+    proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
+    proc.ExecProc();
+    return TFieldId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
+}
+
+// ---- The editor's writes
+
+void TContactWrites::SetContactTitle(TContactId ContactId, const QString& Title) {
+    db_.ExecSql(QStringLiteral("update people set Title=? where ID=?"), {Title, ContactId.AsParam()});
+}
+
+void TContactWrites::SetContactNotes(TContactId ContactId, const QString& Notes) {
+    db_.ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {Notes, ContactId.AsParam()});
+}
+
+void TContactWrites::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
+    db_.ExecSql(QStringLiteral("update People set Mailing=?, MailingIsOrg=? where Id=?"),
+                {SectionName, OrgId, ContactId.AsParam()});
+}
+
+void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
+                                  const QString& GivenName, const QString& MidName, const QString& Title,
+                                  const QString& Notes, const QString& Initial) {
+    db_.ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
+                               "Initial=? where id=?"),
+                {FullName, Surname, GivenName, MidName, Title, Notes, Initial, ContactId.AsParam()});
+}
+
+void TContactWrites::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
+                                   const QString& Initial) {
+    db_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
+                {FullName, Notes, Initial, ContactId.AsParam()});
+}
+
+void TContactWrites::UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes,
+                                   int OrderNo) {
+    db_.ExecSql(QStringLiteral("execute procedure Update_section(?, ?, ?, ?)"),
+                {SectionId.AsParam(), SectionName, Notes, OrderNo});
+}
+
+void TContactWrites::UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue,
+                                 int OrderNo) {
+    db_.ExecSql(QStringLiteral("EXECUTE PROCEDURE UPDATE_FIELD(?, ?, ?, ?)"),
+                {FieldId.AsParam(), FieldName, FieldValue, OrderNo});
+}
+
+void TContactWrites::DeleteField(TFieldId FieldId) {
+    db_.ExecSql(QStringLiteral("delete from sectionfields where Id=?"), {FieldId.AsParam()});
+}
+
+void TContactWrites::DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName,
+                                   bool ChangeLog) {
+    if (ChangeLog) {
+        auto query = db_.OpenQuery(QStringLiteral("select FieldName from sectionfields where ContactId=? and Sectionid=?"),
+                                   {ContactId.AsParam(), SectionId.AsParam()});
+        for (query->First(); !query->Eof(); query->Next())
+            LogFieldDeletion(ContactId, OldName, query->FieldByName(QStringLiteral("FieldName")).AsString());
+    }
+    db_.ExecSql(QStringLiteral("delete from sectionfields where SectionId=?"), {SectionId.AsParam()});
+    db_.ExecSql(QStringLiteral("delete from sections where Id=?"), {SectionId.AsParam()});
+}
+
+void TContactWrites::LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) {
+    db_.ExecSql(QStringLiteral("insert into fielddeletionlog (ownerId, contactid, sectionname, fieldname, changetime) "
+                               "values(1, ?, ?, ?, ?)"),
+                {ContactId.AsParam(), SectionName, FieldName, WholeSeconds(Now())});
+}
+
+QString TContactWrites::PersonInitial(const QString& FullName, const TNameParts& Parts) const {
+    return GetNameInitial(options_.ListBySurname ? Parts.Surname : FullName);
+}
+
+TContactId TContactWrites::InsertNamedContact(const QString& Name, bool IsCompany) {
+    if (IsCompany) return InsertCompany(Name, GetNameInitial(Name), QString());
+    const TNameParts parts = SplitName(Name);
+    return InsertPerson(Name, parts.Surname, parts.GivenName, parts.MidName, PersonInitial(Name, parts), QString(),
+                        QString());
+}
+
+TContactId TContactWrites::CreateContactForSync(const QString& Name, bool IsCompany) {
+    TContactId id(0);
+    RunInTransaction([&] { id = InsertNamedContact(Name, IsCompany); });
+    return id;
+}
+
+// ---- Deletions
+
+bool TContactWrites::DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText) {
+    try {
+        RunInTransaction([&] {
+            // Not through TStoredProcedure: fetching the outputs of a procedure
+            // that has none crashes the driver.
+            db_.ExecSql(QStringLiteral("execute procedure Delete_Contact(?)"), {ContactId.AsParam()});
+            if (options_.EnableSyncLog && LogDeletion) {
+                db_.ExecSql(
+                    QStringLiteral("Insert into DeletionLog (contactId, deletiontime, ownerid) Values(?, ?, 1)"),
+                    {ContactId.AsParam(), WholeSeconds(Now())});
+                db_.ExecSql(QStringLiteral("delete from FieldDeletionLog where contactId=?"), {ContactId.AsParam()});
+            }
+        });
+        return true;
+    } catch (const Exception& e) {
+        // The callers decide what to show; the cause goes with the answer.
+        if (FailureText) *FailureText = ExceptionReport(e);
+        return false;
+    } catch (const std::exception& e) {
+        if (FailureText) *FailureText = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+}
+
+namespace {
+TIdList ColumnIds(TReadQuery& query, const QString& column) {
+    TIdList ids;
+    for (query.First(); !query.Eof(); query.Next()) ids << query.FieldByName(column).AsLargeInt();
+    return ids;
+}
+} // namespace
+
+void TContactWrites::DeleteAllContacts() {
+    auto query = db_.OpenQuery(QStringLiteral("select id from people"));
+    for (const qint64 id : ColumnIds(*query, QStringLiteral("id"))) DeleteContact(false, TContactId(id));
+}
+
+void TContactWrites::DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime) {
+    auto query = db_.OpenQuery(QStringLiteral("select id from people where CreateDate between ? and ?"),
+                               {WholeSeconds(StartTime), WholeSeconds(EndTime).addSecs(1)});
+    for (const qint64 id : ColumnIds(*query, QStringLiteral("id"))) DeleteContact(true, TContactId(id));
+}
+
+void TContactWrites::ClearDeletionLogs() {
+    // Both logs or neither: one left alone would describe changes the other no longer knows.
+    RunInTransaction([&] {
+        db_.ExecSql(QStringLiteral("Delete from DeletionLog"), {});
+        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"), {});
+    });
+}
+
+// ---- Relationships
+
+void TContactWrites::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+    if (Relationship == QLatin1String("-1") || ContactId == OtherId) return;
+    db_.ExecSql(QStringLiteral("Insert into ContactsRelationships (contactId, other, Relationship) Values (?, ?, ?)"),
+                {ContactId.AsParam(), OtherId.AsParam(), Relationship});
+}
+
+void TContactWrites::DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+    db_.ExecSql(QStringLiteral("delete from ContactsRelationships where contactId=? and other=? and "
+                               "(Relationship=? or Relationship is null)"),
+                {ContactId.AsParam(), OtherId.AsParam(), Relationship});
+}
+
+void TContactWrites::RenameRelationship(const QString& OldText, const QString& NewText) {
+    // An empty text would match every name and insert NewText everywhere.
+    if (OldText.isEmpty()) return;
+    auto query = db_.OpenQuery(
+        QStringLiteral(
+            "select contactId, other, relationship from contactsrelationships where relationship containing ?"),
+        {OldText});
+    RunInTransaction([&] {
+        for (query->First(); !query->Eof(); query->Next()) {
+            const QString old = query->FieldByName(QStringLiteral("relationship")).AsString();
+            const QString renamed = QString(old).replace(OldText, NewText, Qt::CaseInsensitive);
+            if (renamed == old) continue;
+            // The old name tells apart two links between the same pair.
+            db_.ExecSql(QStringLiteral("update contactsrelationships set relationship = ? "
+                                       "where contactId=? and other=? and relationship=?"),
+                        {renamed, query->FieldByName(QStringLiteral("contactId")).Value(),
+                         query->FieldByName(QStringLiteral("other")).Value(), old});
+        }
+    });
+}
+
+// ---- Conversions between person and company
+
+namespace {
+// The contact's full name; false when there is no such contact.
+bool ReadFullName(TDataModAbstract& dm, TContactId id, QString& fullName) {
+    if (dm.OpenRead(QStringLiteral("select fullname from people where id=?"), {id.AsParam()}) == 0) return false;
+    fullName = dm.QryRead->FieldByName(QStringLiteral("Fullname")).AsString();
+    return true;
+}
+
+// The trees of persons and companies are separate, and links point to one kind.
+void LeaveCategoriesAndLinks(TDataModAbstract& dm, TContactId id) {
+    dm.ExecSql(QStringLiteral("Delete from PeopleCategory where ContactId=?"), {id.AsParam()});
+    dm.ExecSql(QStringLiteral("Delete from ContactsRelationships where Other=?"), {id.AsParam()});
+}
+} // namespace
+
+void TContactWrites::ConvertToPerson(TContactId ContactId) {
+    QString fullName;
+    if (!ReadFullName(db_, ContactId, fullName)) return;
+    const TNameParts parts = SplitName(fullName);
+    RunInTransaction([&] {
+        db_.ExecSql(
+            QStringLiteral("update people set IsCompany=0, SurName=?, GivenName=?, MidName=?, Initial=? where id=?"),
+            {parts.Surname, parts.GivenName, parts.MidName, PersonInitial(fullName, parts), ContactId.AsParam()});
+        LeaveCategoriesAndLinks(db_, ContactId);
+    });
+}
+
+void TContactWrites::ConvertToCompany(TContactId ContactId) {
+    QString fullName;
+    if (!ReadFullName(db_, ContactId, fullName)) return;
+    RunInTransaction([&] {
+        db_.ExecSql(
+            QStringLiteral("update people set IsCompany=1, SurName='', GivenName='', MidName='', Initial=? where id=?"),
+            {GetNameInitial(fullName), ContactId.AsParam()});
+        LeaveCategoriesAndLinks(db_, ContactId);
+    });
+}
+
+// ---- Names and initials
+
+TNameParts TContactWrites::SplitName(const QString& FullName) const {
+    QString s = FullName;
+    const qsizetype cut = s.indexOf(QRegularExpression(QStringLiteral("[(\\[/]")));
+    if (cut >= 0) s.truncate(cut);
+    s = TrimControls(s);
+
+    TNameParts parts;
+    if (Utf8CharSize(s) >= 3) {
+        // East Asian names are written without blanks: the family name is the
+        // first character, or the first two when they are a known family name.
+        qsizetype surnameLength = CharsLength(s, 1);
+        const qsizetype twoLength = CharsLength(s, 2);
+        if (twoLength > surnameLength && lookups_.Surnames().contains(s.left(twoLength))) surnameLength = twoLength;
+        parts.Surname = s.left(surnameLength);
+        parts.GivenName = TrimControls(HeadWithinUtf8Bytes(s.mid(surnameLength), 30));
+        return parts;
+    }
+
+    qsizetype pos = 0;
+    while (pos < s.size() && !IsNameDelimiter(s[pos])) ++pos;
+    parts.GivenName = s.left(pos);
+    QStringList words;
+    for (const QString& word : s.mid(pos).split(QRegularExpression(QStringLiteral("[ .,]")), Qt::SkipEmptyParts))
+        words << word;
+    if (words.size() >= 2) {
+        parts.MidName = words[0];
+        parts.Surname = words[1];
+    } else if (words.size() == 1) {
+        parts.Surname = words[0];
+    }
+    if (parts.Surname.isEmpty()) parts.Surname = parts.GivenName;
+    return parts;
+}
+
+namespace {
+void RecomputePersonInitials(TDataModAbstract& dm, const QString& column) {
+    auto query = dm.OpenQuery(QStringLiteral("select id, %1 from people where iscompany=0").arg(column));
+    RunInTransaction(dm, [&] {
+        for (query->First(); !query->Eof(); query->Next())
+            dm.ExecSql(QStringLiteral("update people set initial=? where id=?"),
+                       {GetNameInitial(query->FieldByName(column).AsString()),
+                        query->FieldByName(QStringLiteral("id")).Value()});
+    });
+}
+} // namespace
+
+void TContactWrites::RecomputeInitialsFromFullName() { RecomputePersonInitials(db_, QStringLiteral("fullname")); }
+
+void TContactWrites::RecomputeInitialsFromSurname() { RecomputePersonInitials(db_, QStringLiteral("surname")); }
+
+// ---- Batch renames
+
+void TContactWrites::RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds) {
+    RenameSection(OldName, NewName, ParseIdList(ContactIds));
+}
+
+void TContactWrites::RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) {
+    if (ContactIds.isEmpty()) return;
+    // One transaction for speed; a failing statement undoes only itself.
+    RunInTransaction([&] {
+        for (const qint64 id : ContactIds) {
+            try {
+                db_.ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and ContactId = ?"),
+                            {NewName, OldName, id});
+            } catch (const Exception& e) {
+                if (ErrorIsDuplicateSectionName(e)) continue;
+                ShowMessageDlg(FailureReport(e, QStringLiteral("  While updating section names.")),
+                               TMsgDlgType::mtError, mbOK);
+            }
+        }
+    });
+}
+
+void TContactWrites::RenameFieldInSections(const QString& SectionName, const QString& OldFieldName,
+                                           const QString& NewFieldName, const QStringList& ContactIds) {
+    RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ParseIdList(ContactIds));
+}
+
+void TContactWrites::RenameFieldInSections(const QString& SectionName, const QString& OldFieldName,
+                                           const QString& NewFieldName, const QList<qint64>& ContactIds) {
+    if (ContactIds.isEmpty()) return;
+    const auto flush = [&](const TIdList& batch) {
+        SqlParams params{SectionName, OldFieldName};
+        for (const qint64 id : batch) params << id;
+        auto found = db_.OpenQuery(QStringLiteral("select sectionfields.id from sectionfields, sections "
+                                                  "where sectionfields.sectionid = sections.id and sections.Name = ? "
+                                                  "and sectionfields.FieldName = ? and sections.contactId in (%1)")
+                                       .arg(ParamMarks(batch.size())),
+                                   params);
+        ForEachBatch(ColumnIds(*found, QStringLiteral("id")), kMaxInListValues, [&](const TIdList& fieldIds) {
+            SqlParams update{NewFieldName};
+            for (const qint64 id : fieldIds) update << id;
+            db_.ExecSql(QStringLiteral("update sectionfields set fieldname = ? where Id in (%1)")
+                            .arg(ParamMarks(fieldIds.size())),
+                        update);
+        });
+    };
+    // Batches of 1 id, then of up to 100.
+    RunInTransaction([&] {
+        TIdList batch;
+        for (qsizetype i = 0; i < ContactIds.size(); ++i) {
+            batch << ContactIds[i];
+            if (i % 100 == 0 || i == ContactIds.size() - 1) {
+                flush(batch);
+                batch.clear();
+            }
+        }
+    });
+}
+
+void TContactWrites::ConvertDateFieldsToIso(const TDateFormatSettings& Settings) {
+    auto query = db_.OpenQuery(
+        QStringLiteral("select SectionFields.Id as FieldId, SectionFields.FieldName, FieldValue "
+                       "from SectionFields, PredefinedFields "
+                       "where SectionFields.FieldName = PredefinedFields.fieldname and FieldType='date'"));
+    RunInTransaction([&] {
+        for (query->First(); !query->Eof(); query->Next()) {
+            QDate date;
+            if (!ParseDate(query->FieldByName(QStringLiteral("FieldValue")).AsString(), Settings, date)) continue;
+            db_.ExecSql(
+                QStringLiteral("update SectionFields set FieldValue = ? where Id=?"),
+                {date.toString(QStringLiteral("yyyy-MM-dd")), query->FieldByName(QStringLiteral("FieldId")).Value()});
+        }
+    });
+}
+
+// ---- Synchronisation
+
+namespace {
+// One more than the highest order number the statement finds; 1 when none.
+int NextOrderNo(TDataModAbstract& dm, const QString& sql, const SqlParams& params) {
+    dm.OpenRead(sql, params);
+    const TField max = dm.QryRead->FieldByName(QStringLiteral("ok"));
+    return max.IsNull() ? 1 : max.AsInteger() + 1;
+}
+} // namespace
+
+void TContactWrites::SyncSetField(const QString& SectionName, const QString& FieldName, TContactId ContactId,
+                                  const QString& Value) {
+    RunInTransaction([&] {
+        auto section = db_.OpenQuery(QStringLiteral("select Name, Id from Sections where contactId=? and Name=?"),
+                                     {ContactId.AsParam(), SectionName});
+        if (section->IsEmpty()) {
+            if (Value.isEmpty()) return;
+            const int orderNo = NextOrderNo(
+                db_, QStringLiteral("select max(OrderNo) ok from Sections where contactId=?"), {ContactId.AsParam()});
+            const TSectionId sectionId = InsertSection(SectionName, QString(), orderNo, ContactId);
+            InsertField(FieldName, Value, 0, sectionId, ContactId);
+            return;
+        }
+
+        const TSectionId sectionId(section->FieldByName(QStringLiteral("Id")).AsLargeInt());
+        auto settled =
+            db_.OpenQuery(QStringLiteral("select OrderNo, SectionFields.Id from SectionFields "
+                                         "where contactId=? and SectionId=? and FieldName=? and DateModified < ? "
+                                         "Order by OrderNo"),
+                          {ContactId.AsParam(), sectionId.AsParam(), FieldName, WholeSeconds(Now().addSecs(-5))});
+        if (!settled->IsEmpty() && Value.isEmpty()) {
+            db_.ExecSql(QStringLiteral("delete from SectionFields where FieldName=? and "
+                                       "SectionId in (select Id from sections where name=? and contactId=?)"),
+                        {FieldName, SectionName, ContactId.AsParam()});
+            return;
+        }
+        if (Value.isEmpty()) return;
+        // A field of that name holding the value already: the change is there.
+        if (db_.OpenRead(
+                QStringLiteral("select Id from SectionFields where ContactID=? and SectionId=? and FieldName=? "
+                               "and FieldValue=?"),
+                {ContactId.AsParam(), sectionId.AsParam(), FieldName, Value}) > 0)
+            return;
+        if (settled->IsEmpty()) {
+            const int orderNo =
+                NextOrderNo(db_,
+                            QStringLiteral("select max(sectionfields.OrderNo) ok from SectionFields, Sections "
+                                           "where SectionFields.SectionId = Sections.Id and "
+                                           "sections.ContactId=? and Sections.Name=?"),
+                            {ContactId.AsParam(), SectionName});
+            InsertField(FieldName, Value, orderNo, sectionId, ContactId);
+            return;
+        }
+        db_.ExecSql(QStringLiteral("update SectionFields set FieldValue=? where Id=?"),
+                    {Value, settled->FieldByName(QStringLiteral("Id")).Value()});
+    });
+}
+
+// ---- One field of a contact
+
+void TContactWrites::SetContactField(TContactId contactId, bool HasSection, const QString& SectionName,
+                                     const QString& FieldName, const QString& Value) {
+    RunInTransaction([&] {
+        SqlParams params{contactId.AsParam(), FieldName};
+        QString where = QStringLiteral("Sections.ContactID=? and FieldName=?");
+        if (HasSection) {
+            where += QStringLiteral(" and Sections.Name=?");
+            params << SectionName;
+        }
+        auto fields =
+            db_.OpenQuery(QStringLiteral("select SectionFields.SectionId, SectionFields.Id as FieldId "
+                                         "from SectionFields, Sections where SectionFields.SectionId=Sections.Id "
+                                         "and %1 Order by Sections.OrderNo, SectionFields.OrderNo")
+                              .arg(where),
+                          params);
+        if (!fields->IsEmpty()) {
+            // Only the first field of that name changes.
+            const QVariant fieldId = fields->FieldByName(QStringLiteral("FieldId")).Value();
+            if (Value.isEmpty()) db_.ExecSql(QStringLiteral("delete from SectionFields where Id=?"), {fieldId});
+            else db_.ExecSql(QStringLiteral("update SectionFields set FieldValue=? where Id=?"), {Value, fieldId});
+            return;
+        }
+        if (Value.isEmpty()) return;
+        if (!HasSection)
+            throw EAppError(QStringLiteral("The contact has no field \"%1\" to set; name its section as Section\\Field")
+                                .arg(FieldName));
+
+        if (db_.OpenRead(QStringLiteral("select Id from Sections where ContactId=? and Name=?"),
+                         {contactId.AsParam(), SectionName}) > 0) {
+            const TSectionId sectionId(db_.QryRead->FieldByName(QStringLiteral("Id")).AsLargeInt());
+            db_.OpenRead(QStringLiteral("select max(OrderNo) ok from SectionFields where ContactId=? and SectionId=?"),
+                         {contactId.AsParam(), sectionId.AsParam()});
+            const TField max = db_.QryRead->FieldByName(QStringLiteral("ok"));
+            InsertField(FieldName, Value, max.IsNull() ? 1 : max.AsInteger() + 1, sectionId, contactId);
+            return;
+        }
+        db_.OpenRead(QStringLiteral("select max(OrderNo) ok from Sections where ContactId=?"), {contactId.AsParam()});
+        const TField max = db_.QryRead->FieldByName(QStringLiteral("ok"));
+        const TSectionId sectionId =
+            InsertSection(SectionName, QString(), max.IsNull() ? 1 : max.AsInteger() + 1, contactId);
+        InsertField(FieldName, Value, 0, sectionId, contactId);
+    });
+}

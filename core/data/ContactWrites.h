@@ -1,0 +1,102 @@
+#pragma once
+// Contact writes: inserts through the stored procedures, deletions with the
+// change log, relationships, conversions between person and company, name
+// splitting, batch renames and single fields.
+//
+//   TContactId id = GDm->Writes().InsertNamedContact("Ann Lee", false);
+//   GDm->Writes().SetContactField(id, true, "Home", "Phone", "555");
+
+#include "data/ContactTypes.h"
+#include "data/DataModuleOptions.h"
+#include "db/DataAbstract.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class TContactLookups;
+
+class TContactWrites {
+public:
+    TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, const TContactLookups& lookups);
+
+    TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
+                            const QString& MidName, const QString& Initial, const QString& Title,
+                            const QString& Notes);
+    TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes);
+    TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo, TContactId ContactId);
+    TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
+                         TContactId ContactId);
+    // The People row of a stored person or company as the editor saves it.
+    void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
+                      const QString& MidName, const QString& Title, const QString& Notes, const QString& Initial);
+    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes, const QString& Initial);
+    // The editor's section and field writes; none starts a transaction.
+    void UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes, int OrderNo);
+    void UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue, int OrderNo);
+    void DeleteField(TFieldId FieldId);
+    // Removes a stored section with its fields; with changeLog each field is
+    // logged first under the section's stored name.
+    void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog);
+    // One line of the change log's field deletions.
+    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName);
+    void SetContactTitle(TContactId ContactId, const QString& Title);
+    void SetContactNotes(TContactId ContactId, const QString& Notes);
+    // The mailing address: a section's name, or a linked company's id (0 for none).
+    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId);
+    // False when anything failed; then nothing of the deletion stays, and
+    // FailureText (when given) receives the report of the failure.
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr);
+    void DeleteAllContacts();
+    // Created from StartTime to one second after EndTime, both taken in whole seconds.
+    void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);
+    // "-1" (the relationship dialog's cancel) and a link to itself add nothing.
+    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    // Removes the link of that name and a nameless link between the two.
+    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    // Replaces OldText inside every relationship name, ignoring case.
+    void RenameRelationship(const QString& OldText, const QString& NewText);
+    // Both leave every category and every link that points to the contact.
+    void ConvertToPerson(TContactId ContactId);
+    void ConvertToCompany(TContactId ContactId);
+    TNameParts SplitName(const QString& FullName) const;
+    void RecomputeInitialsFromFullName();
+    void RecomputeInitialsFromSurname();
+    // A contact that has a section named NewName already is skipped; other
+    // failures are shown one by one and the rest goes on.
+    void RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds);
+    void RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds);
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QStringList& ContactIds);
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QList<qint64>& ContactIds);
+    // Rewrites the values of date fields written under Settings as yyyy-MM-dd.
+    void ConvertDateFieldsToIso(const TDateFormatSettings& Settings);
+    // One field from an incoming change; fields the user changed in the last
+    // 5 seconds are left alone.
+    void SyncSetField(const QString& SectionName, const QString& FieldName, TContactId ContactId,
+                      const QString& Value);
+    TContactId CreateContactForSync(const QString& Name, bool IsCompany);
+    void ClearDeletionLogs();
+
+    // A person's initial: of the surname when listing by surname, else of the full name.
+    QString PersonInitial(const QString& FullName, const TNameParts& Parts) const;
+    // Inserts a person (name split) or a company of that name; no transaction.
+    TContactId InsertNamedContact(const QString& Name, bool IsCompany);
+    // An empty Value removes the field; a value changes the first field of
+    // that name (in section order). Without a section and without such a
+    // field, a value raises EAppError; with a section, the field (and the
+    // section) are added. A section name may hold "\".
+    void SetContactField(TContactId ContactId, bool HasSection, const QString& SectionName, const QString& FieldName,
+                         const QString& Value);
+    // Runs fn in a transaction of its own, or inside the caller's one behind a
+    // savepoint; either way a failure undoes fn's statements and passes on.
+    void RunInTransaction(const std::function<void()>& fn);
+
+private:
+    TDataModAbstract& db_;
+    const TDataModuleOptions& options_;
+    const TContactLookups& lookups_;
+};

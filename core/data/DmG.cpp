@@ -1,0 +1,47 @@
+#include "data/DmG.h"
+
+#include "settings/GlobalVar.h"
+
+TGDm* GDm = nullptr;
+
+TGDm::TGDm(QObject* parent)
+    : TDataModAbstract(parent),
+      Predefined_(*this),
+      Lookups_(*this, Options_),
+      Categories_(*this),
+      Writes_(*this, Options_, Lookups_),
+      Cursor_(*this, Writes_, Categories_, Lookups_),
+      Mailing_(*this, Lookups_) {
+    TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
+    SetProtocol(QStringLiteral("firebird-2.1"));
+}
+
+TGDm::~TGDm() {
+    if (GDm == this) GDm = nullptr;
+}
+
+bool TGDm::Connect() {
+    try {
+        OpenConnection();
+        return true;
+    } catch (const Exception& e) {
+        const QString text =
+            ExceptionReport(e) + TranslateText(QStringLiteral("  while connecting to db server ") + DatabaseName);
+        ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+}
+
+void TGDm::CopyPreferences(const TStationSettings& settings) {
+    SetLevelMask(settings.LevelMask);
+    SetListBySurname(settings.ListBySurname);
+    SetCodePage(int(settings.AnsiCodePage));
+    SetBirthdayDateFormat(settings.GetDateDisplayFormat());
+    SetEnableSyncLog(settings.EnableSyncLog);
+}
+
+void TGDm::LoadCachedLists() {
+    Predefined_.LoadPredefinedFieldNames();
+    Predefined_.ReloadValidateRules();
+    Lookups_.LoadSurnames();
+}

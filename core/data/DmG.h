@@ -1,0 +1,418 @@
+#pragma once
+// The main data module: the one object through which windows, the contacts
+// XML reader and writer, importers and the automation object reach the
+// address book. The instance is GDm.
+//
+// TGDm is the connection (TDataModAbstract) and a thin facade over the stores
+// that hold the operations, one per concern:
+//   Predefined()  predefined fields and sections, layouts, label groups
+//   Writes()      contact writes: inserts, deletions, links, renames, fields
+//   Lookups()     lookups, lists and searches
+//   Categories()  the category trees and the contacts in them
+//   Cursor()      the automation cursor
+//   Mailing()     mailing addresses and address assembly
+// Every operation of a store is also offered here under its own name:
+//   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
+
+#include "base/Messages.h"
+#include "base/NameInitial.h"
+#include "data/AutomationCursor.h"
+#include "data/CategoryStore.h"
+#include "data/ContactLookups.h"
+#include "data/ContactRecords.h"
+#include "data/ContactTypes.h"
+#include "data/ContactWrites.h"
+#include "data/DataModuleOptions.h"
+#include "data/MailingStore.h"
+#include "data/PredefinedStore.h"
+#include "db/DataAbstract.h"
+#include "db/StoredProcedure.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TStationSettings;
+
+class TGDm : public TDataModAbstract {
+    Q_OBJECT
+public:
+    explicit TGDm(QObject* parent = nullptr);
+    ~TGDm() override;
+
+    bool Connect() override;
+
+    // The predefined field names, the predefined fields for look-ups and the surnames.
+    void LoadCachedLists();
+
+    // ---- The stores
+    TPredefinedStore& Predefined() { return Predefined_; }
+    TContactWrites& Writes() { return Writes_; }
+    TContactLookups& Lookups() { return Lookups_; }
+    TCategoryStore& Categories() { return Categories_; }
+    TAutomationCursor& Cursor() { return Cursor_; }
+    TMailingStore& Mailing() { return Mailing_; }
+
+    // ---- Preferences the stores follow
+    const TDataModuleOptions& Options() const { return Options_; }
+    void SetLevelMask(qint64 mask) { Options_.LevelMask = mask; }
+    void SetListBySurname(bool value) { Options_.ListBySurname = value; }
+    void SetCodePage(int codePage) { Options_.CodePage = codePage; }
+    void SetBirthdayDateFormat(const QString& format) { Options_.BirthdayDateFormat = format; }
+    // The deletion log of the change log (the EnableSyncLog preference).
+    void SetEnableSyncLog(bool value) { Options_.EnableSyncLog = value; }
+    // Takes every value above from the settings. The program's settings hand
+    // themselves over whenever their preferences are read (from the database
+    // or an imported file).
+    void CopyPreferences(const TStationSettings& settings);
+
+    // ---- State the stores keep
+    QStringList* GetPredefinedFieldNames() { return Predefined_.GetPredefinedFieldNames(); }
+    TReadQuery& ValidateRules() { return Predefined_.ValidateRules(); }
+    TReadQuery& PeopleReport() { return Lookups_.PeopleReport(); }
+    const QStringList& Surnames() const { return Lookups_.Surnames(); }
+    qint64 SelectedPersonId() const { return Lookups_.SelectedPersonId(); }
+    void SetSelectedPersonId(qint64 id) { Lookups_.SetSelectedPersonId(id); }
+    qint64 SelectedCompanyId() const { return Lookups_.SelectedCompanyId(); }
+    void SetSelectedCompanyId(qint64 id) { Lookups_.SetSelectedCompanyId(id); }
+    const QStringList& CursorIds() const { return Cursor_.CursorIds(); }
+    void SetCursorIds(const QStringList& ids) { Cursor_.SetCursorIds(ids); }
+    int CursorIndex() const { return Cursor_.CursorIndex(); }
+    void LocatePeople(int Index) { Cursor_.LocatePeople(Index); }
+    bool CompanyMode() const { return Cursor_.CompanyMode(); }
+    void SetCompanyMode(bool value) { Cursor_.SetCompanyMode(value); }
+    const QString& NewContactCategoryIds() const { return Cursor_.NewContactCategoryIds(); }
+    void SetNewContactCategoryIds(const QString& ids) { Cursor_.SetNewContactCategoryIds(ids); }
+
+    using TPredefinedSectionField = TPredefinedStore::TPredefinedSectionField;
+
+    // ---- Predefined fields and sections, layouts, label groups (TPredefinedStore)
+    void LoadPredefinedFieldNames() { Predefined_.LoadPredefinedFieldNames(); }
+    void ReloadValidateRules() { Predefined_.ReloadValidateRules(); }
+    void LookupPredefinedField(const QString& FieldName, QString& FieldType, QString& FieldAction, bool& MultiLine) {
+        Predefined_.LookupPredefinedField(FieldName, FieldType, FieldAction, MultiLine);
+    }
+    TReadQuery& OpenPredefinedSections() { return Predefined_.OpenPredefinedSections(); }
+    TReadQuery& OpenPredefinedSection(const QString& SectionName) {
+        return Predefined_.OpenPredefinedSection(SectionName);
+    }
+    QStringList GetPredefinedSectionNameList() { return Predefined_.GetPredefinedSectionNameList(); }
+    bool PredefinedFieldExists(const QString& FieldName) { return Predefined_.PredefinedFieldExists(FieldName); }
+    void InsertPredefinedField(const QString& FieldName, const QString& FieldType, const QString& FieldAction,
+                               bool AutoComplete, bool MultiLine) {
+        Predefined_.InsertPredefinedField(FieldName, FieldType, FieldAction, AutoComplete, MultiLine);
+    }
+    void UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName, const QString& FieldType,
+                               const QString& FieldAction, bool AutoComplete, bool MultiLine) {
+        Predefined_.UpdatePredefinedField(OldFieldName, NewFieldName, FieldType, FieldAction, AutoComplete,
+                                          MultiLine);
+    }
+    void DeletePredefinedField(const QString& FieldName) { Predefined_.DeletePredefinedField(FieldName); }
+    void DeletePredefinedSection(const QString& SectionName) { Predefined_.DeletePredefinedSection(SectionName); }
+    void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) {
+        Predefined_.InsertPredefinedSectionField(SectionName, FieldName, OrderNo);
+    }
+    void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
+                                  const QList<TPredefinedSectionField>& Fields) {
+        Predefined_.ReplacePredefinedSection(OldName, SectionName, Fields);
+    }
+    void DeleteAllPredefinedFields() { Predefined_.DeleteAllPredefinedFields(); }
+    void DeleteAllPredefinedSections() { Predefined_.DeleteAllPredefinedSections(); }
+    void DeleteAllLayoutProfiles() { Predefined_.DeleteAllLayoutProfiles(); }
+    void InsertLayoutProfile(const QString& Name, const QString& Profile) {
+        Predefined_.InsertLayoutProfile(Name, Profile);
+    }
+    std::unique_ptr<QStringList> GetFieldValueHistory() { return Predefined_.GetFieldValueHistory(); }
+    std::unique_ptr<QStringList> GetTitleHistory() { return Predefined_.GetTitleHistory(); }
+    bool LayoutProfileExists(const QString& Name) { return Predefined_.LayoutProfileExists(Name); }
+    QString GetLayoutProfile(const QString& Name) { return Predefined_.GetLayoutProfile(Name); }
+    QStringList GetLayoutProfileNames() { return Predefined_.GetLayoutProfileNames(); }
+    QString GetLabelsProfile() { return Predefined_.GetLabelsProfile(); }
+    bool LabelsProfileExists() { return Predefined_.LabelsProfileExists(); }
+
+    // ---- Contact writes (TContactWrites)
+    TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
+                            const QString& MidName, const QString& Initial, const QString& Title,
+                            const QString& Notes) {
+        return Writes_.InsertPerson(FullName, Surname, GivenName, MidName, Initial, Title, Notes);
+    }
+    TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
+        return Writes_.InsertCompany(FullName, Initial, Notes);
+    }
+    TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo, TContactId ContactId) {
+        return Writes_.InsertSection(SectionName, Notes, OrderNo, ContactId);
+    }
+    TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
+                         TContactId ContactId) {
+        return Writes_.InsertField(FieldName, FieldValue, OrderNo, SectionId, ContactId);
+    }
+    void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
+                      const QString& MidName, const QString& Title, const QString& Notes, const QString& Initial) {
+        Writes_.UpdatePerson(ContactId, FullName, Surname, GivenName, MidName, Title, Notes, Initial);
+    }
+    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes, const QString& Initial) {
+        Writes_.UpdateCompany(ContactId, FullName, Notes, Initial);
+    }
+    void UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes, int OrderNo) {
+        Writes_.UpdateSection(SectionId, SectionName, Notes, OrderNo);
+    }
+    void UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue, int OrderNo) {
+        Writes_.UpdateField(FieldId, FieldName, FieldValue, OrderNo);
+    }
+    void DeleteField(TFieldId FieldId) { Writes_.DeleteField(FieldId); }
+    void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog) {
+        Writes_.DeleteSection(ContactId, SectionId, OldName, ChangeLog);
+    }
+    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) {
+        Writes_.LogFieldDeletion(ContactId, SectionName, FieldName);
+    }
+    void SetContactTitle(TContactId ContactId, const QString& Title) { Writes_.SetContactTitle(ContactId, Title); }
+    void SetContactNotes(TContactId ContactId, const QString& Notes) { Writes_.SetContactNotes(ContactId, Notes); }
+    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
+        Writes_.SetMailing(ContactId, SectionName, OrgId);
+    }
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) {
+        return Writes_.DeleteContact(LogDeletion, ContactId, FailureText);
+    }
+    void DeleteAllContacts() { Writes_.DeleteAllContacts(); }
+    void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime) {
+        Writes_.DeleteContactsCreatedBetween(StartTime, EndTime);
+    }
+    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+        Writes_.AddRelationship(Relationship, ContactId, OtherId);
+    }
+    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+        Writes_.DeleteRelationship(Relationship, ContactId, OtherId);
+    }
+    void RenameRelationship(const QString& OldText, const QString& NewText) {
+        Writes_.RenameRelationship(OldText, NewText);
+    }
+    void ConvertToPerson(TContactId ContactId) { Writes_.ConvertToPerson(ContactId); }
+    void ConvertToCompany(TContactId ContactId) { Writes_.ConvertToCompany(ContactId); }
+    TNameParts SplitName(const QString& FullName) const { return Writes_.SplitName(FullName); }
+    void RecomputeInitialsFromFullName() { Writes_.RecomputeInitialsFromFullName(); }
+    void RecomputeInitialsFromSurname() { Writes_.RecomputeInitialsFromSurname(); }
+    void RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds) {
+        Writes_.RenameSection(OldName, NewName, ContactIds);
+    }
+    void RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) {
+        Writes_.RenameSection(OldName, NewName, ContactIds);
+    }
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QStringList& ContactIds) {
+        Writes_.RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ContactIds);
+    }
+    void RenameFieldInSections(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                               const QList<qint64>& ContactIds) {
+        Writes_.RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ContactIds);
+    }
+    void ConvertDateFieldsToIso(const TDateFormatSettings& Settings) { Writes_.ConvertDateFieldsToIso(Settings); }
+    void SyncSetField(const QString& SectionName, const QString& FieldName, TContactId ContactId,
+                      const QString& Value) {
+        Writes_.SyncSetField(SectionName, FieldName, ContactId, Value);
+    }
+    TContactId CreateContactForSync(const QString& Name, bool IsCompany) {
+        return Writes_.CreateContactForSync(Name, IsCompany);
+    }
+    void ClearDeletionLogs() { Writes_.ClearDeletionLogs(); }
+    QString PersonInitial(const QString& FullName, const TNameParts& Parts) const {
+        return Writes_.PersonInitial(FullName, Parts);
+    }
+    TContactId InsertNamedContact(const QString& Name, bool IsCompany) {
+        return Writes_.InsertNamedContact(Name, IsCompany);
+    }
+    void SetContactField(TContactId ContactId, bool HasSection, const QString& SectionName, const QString& FieldName,
+                         const QString& Value) {
+        Writes_.SetContactField(ContactId, HasSection, SectionName, FieldName, Value);
+    }
+    void RunInTransaction(const std::function<void()>& fn) { Writes_.RunInTransaction(fn); }
+
+    // ---- Lookups, lists and searches (TContactLookups)
+    void LoadSurnames() { Lookups_.LoadSurnames(); }
+    void GetInitials(QStringList& list, bool isCompany) { Lookups_.GetInitials(list, isCompany); }
+    std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany) {
+        return Lookups_.QueryContactsInCategories(categoryIds, isCompany);
+    }
+    std::unique_ptr<TReadQuery> QueryContactsInCategory(bool isCompany, qint64 categoryId) {
+        return Lookups_.QueryContactsInCategory(isCompany, categoryId);
+    }
+    std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany) {
+        return Lookups_.QueryContactsByInitial(initial, isCompany);
+    }
+    std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany) {
+        return Lookups_.QueryUncategorizedContacts(isCompany);
+    }
+    void FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
+        Lookups_.FillContactList(list, std::move(query), isCompany);
+    }
+    int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchByEmail(text, result);
+    }
+    int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchByPhone(text, result);
+    }
+    int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchByFieldAction(action, text, result);
+    }
+    int SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchByFieldValue(text, result);
+    }
+    int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchByName(text, result);
+    }
+    int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchCompaniesByName(text, result);
+    }
+    int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
+        return Lookups_.SearchPeopleByName(text, result);
+    }
+    TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay) {
+        return Lookups_.QueryBirthdaysBetween(fieldName, fromMonth, fromDay, toMonth, toDay);
+    }
+    TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany) {
+        return Lookups_.PrepareContactsReport(ids, isCompany);
+    }
+    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany) {
+        return Lookups_.PrepareContactsReportFiltered(ids, condition, isCompany);
+    }
+    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
+                                              bool isCompany) {
+        return Lookups_.PrepareContactsReportFiltered(ids, fields, isCompany);
+    }
+    std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId) {
+        return Lookups_.QueryContactSections(contactId);
+    }
+    QStringList GetContactText(qint64 contactId) { return Lookups_.GetContactText(contactId); }
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email) {
+        Lookups_.GetNameAndEmail(contactId, name, email);
+    }
+    QString GetContactName(qint64 contactId) { return Lookups_.GetContactName(contactId); }
+    qint64 FindPersonIdByName(const QString& fullName) { return Lookups_.FindPersonIdByName(fullName); }
+    qint64 FindCompanyIdByName(const QString& fullName) { return Lookups_.FindCompanyIdByName(fullName); }
+    qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
+                                    const QString& midName) {
+        return Lookups_.FindContactIdByNameParts(fullName, surname, givenName, midName);
+    }
+    QList<TSectionRecord> LoadContactSections(TContactId contactId) { return Lookups_.LoadContactSections(contactId); }
+    QList<TFieldRecord> LoadSectionFields(qint64 sectionId) { return Lookups_.LoadSectionFields(sectionId); }
+    QList<qint64> PersonIdsByName(const QString& fullName) { return Lookups_.PersonIdsByName(fullName); }
+    QList<qint64> PersonIdsByNameParts(const QString& fullName, const QString& givenName, const QString& surname,
+                                       const QString& midName) {
+        return Lookups_.PersonIdsByNameParts(fullName, givenName, surname, midName);
+    }
+    bool FieldValueExists(const QString& value) { return Lookups_.FieldValueExists(value); }
+    std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId) { return Lookups_.OpenContactRow(contactId); }
+    TReadQuery* QueryContactRecord(qint64 contactId) { return Lookups_.QueryContactRecord(contactId); }
+    bool GetIsCompany(qint64 contactId, bool& isCompany) { return Lookups_.GetIsCompany(contactId, isCompany); }
+    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) {
+        return Lookups_.GetDateFieldValue(contactId, fieldName);
+    }
+
+    // ---- Category store (TCategoryStore)
+    static void SplitCategoryPath(QStringList& list, const QString& path) {
+        TCategoryStore::SplitCategoryPath(list, path);
+    }
+    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany) {
+        return Categories_.FindOrAddCategoryPath(path, isCompany);
+    }
+    qint64 FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId) {
+        return Categories_.FindOrAddCategory(name, isCompany, parentId);
+    }
+    bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id) {
+        return Categories_.FindCategory(name, isCompany, parentId, id);
+    }
+    qint64 FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) {
+        return Categories_.FindOrInsertCategory(name, isCompany, parentId, orderNo);
+    }
+    qint64 InsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) {
+        return Categories_.InsertCategory(name, isCompany, parentId, orderNo);
+    }
+    QString GetCategoryName(qint64 categoryId) { return Categories_.GetCategoryName(categoryId); }
+    QString GetCategoryPath(qint64 categoryId) { return Categories_.GetCategoryPath(categoryId); }
+    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany) {
+        return Categories_.GetCategoryIsCompany(categoryId, isCompany);
+    }
+    void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId) {
+        Categories_.AddContactsToCategory(contactIds, categoryId);
+    }
+    void AddContactToCategory(TContactId contactId, qint64 categoryId) {
+        Categories_.AddContactToCategory(contactId, categoryId);
+    }
+    TReadQuery* QueryContactCategoryIds(qint64 contactId) { return Categories_.QueryContactCategoryIds(contactId); }
+    QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds) {
+        return Categories_.CountCategoriesOfContacts(contactIds);
+    }
+
+    // ---- Automation cursor (TAutomationCursor)
+    int GetPeopleCount() { return Cursor_.GetPeopleCount(); }
+    int GetCompaniesCount() { return Cursor_.GetCompaniesCount(); }
+    bool LocateContactById(qint64 ContactId) { return Cursor_.LocateContactById(ContactId); }
+    qint64 FindName(const QString& FullName) { return Cursor_.FindName(FullName); }
+    int FindContactsByName(const QString& Text) { return Cursor_.FindContactsByName(Text); }
+    int FindContactsByEmail(const QString& Text) { return Cursor_.FindContactsByEmail(Text); }
+    int FindContactsByPhone(const QString& Text) { return Cursor_.FindContactsByPhone(Text); }
+    int FindContactsByFieldAction(const QString& Action, const QString& Text) {
+        return Cursor_.FindContactsByFieldAction(Action, Text);
+    }
+    int FindContactsByFieldType(const QString& FieldType, const QString& Text) {
+        return Cursor_.FindContactsByFieldType(FieldType, Text);
+    }
+    int FindContactsByField(const QString& Path, const QString& Text) {
+        return Cursor_.FindContactsByField(Path, Text);
+    }
+    int LoadCursorIds(TReadQuery& Query) { return Cursor_.LoadCursorIds(Query); }
+    int LoadCursorIds(std::unique_ptr<TReadQuery> Query) { return Cursor_.LoadCursorIds(std::move(Query)); }
+    TContactId CursorContactId() const { return Cursor_.CursorContactId(); }
+    QString GetName() { return Cursor_.GetName(); }
+    bool GetNameParts(TNameParts& Parts) { return Cursor_.GetNameParts(Parts); }
+    QString GetTitle() { return Cursor_.GetTitle(); }
+    QString GetNotes() { return Cursor_.GetNotes(); }
+    QString GetField(const QString& Path) { return Cursor_.GetField(Path); }
+    QString GetSectionFieldValue(const QString& SectionName, const QString& FieldName) {
+        return Cursor_.GetSectionFieldValue(SectionName, FieldName);
+    }
+    void SetTitle(const QString& Text) { Cursor_.SetTitle(Text); }
+    void SetNotes(const QString& Text) { Cursor_.SetNotes(Text); }
+    void SetField(const QString& Path, const QString& Value) { Cursor_.SetField(Path, Value); }
+    qint64 CreateContact(const QString& FullName) { return Cursor_.CreateContact(FullName); }
+    QString GetColumnText(const QString& Sql, const QString& Column) { return Cursor_.GetColumnText(Sql, Column); }
+    QString GetExistingFields() { return Cursor_.GetExistingFields(); }
+    QString GetPredefinedFields() { return Cursor_.GetPredefinedFields(); }
+    QString GetPredefinedSectionNames() { return Cursor_.GetPredefinedSectionNames(); }
+    QString GetExistingSectionNames() { return Cursor_.GetExistingSectionNames(); }
+
+    // ---- Mailing address and address assembly (TMailingStore)
+    static QString JoinWithComma(const QString& first, const QString& second) {
+        return TMailingStore::JoinWithComma(first, second);
+    }
+    QStringList GetMailingSources(qint64 contactId, int& sectionCount) {
+        return Mailing_.GetMailingSources(contactId, sectionCount);
+    }
+    bool GetMailing(qint64 contactId, QString& mailing, qint64& mailingIsOrg) {
+        return Mailing_.GetMailing(contactId, mailing, mailingIsOrg);
+    }
+    bool GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
+                          QString& orgName) {
+        return Mailing_.GetMailingFields(contactId, names, values, mailing, orgName);
+    }
+    bool GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,
+                               QStringList& values) {
+        return Mailing_.GetMapFieldsOfSection(contactId, sectionName, names, values);
+    }
+    bool GetAddressFields(qint64 contactId, const QString& sectionName, int addressOrder, TAddressParts& parts) {
+        return Mailing_.GetAddressFields(contactId, sectionName, addressOrder, parts);
+    }
+    void GetImageFieldValues(qint64 contactId, QStringList& list) { Mailing_.GetImageFieldValues(contactId, list); }
+
+private:
+    TDataModuleOptions Options_;
+    TPredefinedStore Predefined_;
+    TContactLookups Lookups_;
+    TCategoryStore Categories_;
+    TContactWrites Writes_;
+    TAutomationCursor Cursor_;
+    TMailingStore Mailing_;
+};
+
+// The program's one main data module (set by the start-up; nullptr before).
+extern TGDm* GDm;

@@ -1,0 +1,39 @@
+#pragma once
+// Mailing addresses and the assembly of postal addresses from a section's map
+// fields; a company may lend a contact its address.
+//
+//   TAddressParts parts;
+//   if (GDm->Mailing().GetAddressFields(id, "Home", addressOrder, parts)) use(parts.City);
+
+#include "data/ContactRecords.h"
+#include "db/DataAbstract.h"
+
+#include <QStringList>
+
+class TContactLookups;
+
+class TMailingStore {
+public:
+    TMailingStore(TDataModAbstract& db, TContactLookups& lookups) : db_(db), lookups_(lookups) {}
+
+    // Second when first is empty, else first, ", " and second.
+    static QString JoinWithComma(const QString& first, const QString& second);
+    // The contact's section names, then "id=name" for each linked company.
+    QStringList GetMailingSources(qint64 contactId, int& sectionCount);
+    bool GetMailing(qint64 contactId, QString& mailing, qint64& mailingIsOrg);
+    // The map fields of the chosen mailing address, following company links;
+    // false on a link chain that loops. orgName: the company that lends it.
+    bool GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
+                          QString& orgName);
+    // Appends to the lists.
+    bool GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,
+                               QStringList& values);
+    // addressOrder is the AddressOrder preference: 1, 3 and unknown values put
+    // further street and extended lines in front.
+    bool GetAddressFields(qint64 contactId, const QString& sectionName, int addressOrder, TAddressParts& parts);
+    void GetImageFieldValues(qint64 contactId, QStringList& list);
+
+private:
+    TDataModAbstract& db_;
+    TContactLookups& lookups_;
+};

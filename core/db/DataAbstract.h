@@ -1,0 +1,209 @@
+#pragma once
+// The one database connection and the operations every statement goes
+// through. Results are fetched whole, so a row count, first/next/eof and
+// field-by-name reads work on every query.
+//
+//   TDataModAbstract dm;  dm.SetDatabase(path);  dm.Connect();
+//   dm.OpenRead("select FullName from People where Id = ?", {id});
+//   QString name = dm.QryRead->FieldByName("FullName").AsString();
+
+#include "base/Exceptions.h"
+#include "db/SqlScript.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QSqlError;
+class TDataModAbstract;
+
+using SqlParams = QVariantList;
+
+// A bound value that is SQL NULL of the given type. Only this binds NULL:
+// any other text binds as text, a null QString too (as ''), so that no
+// caller stores NULL by accident.
+QVariant SqlNull(QMetaType::Type type = QMetaType::QString);
+struct TSqlNull {
+    int type = QMetaType::QString;
+};
+Q_DECLARE_METATYPE(TSqlNull)
+
+// One value of the current row of a query.
+class TField {
+public:
+    explicit TField(const QVariant* value) : value_(value) {}
+    bool IsNull() const;
+    QVariant Value() const { return *value_; }
+    QString AsString() const;
+    qint64 AsLargeInt() const;
+    int AsInteger() const;
+    bool AsBoolean() const;   // integer flags: 1 (any non-zero) is true
+    double AsFloat() const;
+    QDateTime AsDateTime() const;
+
+private:
+    const QVariant* value_;
+};
+
+// A read-only query whose result is fetched whole when it is opened.
+class TReadQuery {
+public:
+    explicit TReadQuery(TDataModAbstract& owner) : owner_(&owner) {}
+
+    void SetSql(const QString& sql) { Close(); sql_ = sql; }
+    const QString& Sql() const { return sql_; }
+    void SetParams(const SqlParams& params) { params_ = params; }
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+
+    int RecordCount() const { return int(rows_.size()); }
+    bool IsEmpty() const { return rows_.isEmpty(); }
+    bool Eof() const { return pos_ >= rows_.size(); }
+    bool Bof() const { return pos_ <= 0; }
+    void First() { pos_ = 0; }
+    void Next() { if (pos_ < rows_.size()) ++pos_; }
+    void Prior() { if (pos_ > 0) --pos_; }
+    void Last() { pos_ = rows_.isEmpty() ? 0 : rows_.size() - 1; }
+    int RecNo() const { return int(pos_) + 1; }   // 1-based, as lists show it
+    void SetRecNo(int recNo);
+
+    int FieldCount() const { return int(names_.size()); }
+    const QStringList& FieldNames() const { return names_; }
+    bool HasField(const QString& name) const { return FieldIndex(name) >= 0; }
+    // Field names compare without letter case (Firebird gives them upper-cased).
+    TField FieldByName(const QString& name) const;
+    TField Fields(int index) const;
+    // Moves to the first row whose field equals value; false leaves the row as it was.
+    bool Locate(const QString& field, const QVariant& value, bool caseInsensitive);
+    // All rows, for models that show them.
+    const QVector<QVector<QVariant>>& Rows() const { return rows_; }
+
+private:
+    int FieldIndex(const QString& name) const;
+    friend class TDataModAbstract;
+
+    TDataModAbstract* owner_;
+    QString sql_;
+    SqlParams params_;
+    QStringList names_;
+    QVector<QVector<QVariant>> rows_;
+    qsizetype pos_ = 0;
+    bool active_ = false;
+};
+
+// Runs scripts for the connection: statements split on the delimiter.
+struct TSqlProcessor {
+    QString Delimiter = QStringLiteral(";");
+    TDelimiterType DelimiterType = TDelimiterType::Default;
+};
+
+class TDataModAbstract : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModAbstract(QObject* parent = nullptr);
+    ~TDataModAbstract() override;
+
+    void SetProtocol(const QString& protocol) { protocol_ = protocol; }
+    void SetHostName(const QString& host) { host_ = host; }
+    void SetDatabase(const QString& database) { database_ = database; DatabaseName = database; }
+    void SetUser(const QString& user) { user_ = user; }
+    void SetPassword(const QString& password) { password_ = password; }
+    const QString& Protocol() const { return protocol_; }
+
+    virtual bool Connect();
+    virtual void Disconnect();
+    virtual bool Reconnect() { return Connect(); }
+    void OpenConnection();
+    bool Connected() const;
+    void DoError(const QString& text) { if (OnError) OnError(text); }
+
+    // Lookups into the shared queries; the result stays until the next call.
+    int OpenRead(const QString& sql, const SqlParams& params = {});
+    int OpenMain(const QString& sql, const SqlParams& params = {});
+    // Runs the text plus the delimiter as a script (several statements, no parameters).
+    void ExecSql(const QString& sql);
+    void ExecuteSql(const QString& sql) { ExecSql(sql); }
+    // Runs one statement with bound values.
+    void ExecSql(const QString& sql, const SqlParams& params);
+    void ExecuteSql(const QString& sql, const SqlParams& params) { ExecSql(sql, params); }
+    // Runs one statement and returns its rows (procedures with results, "returning").
+    std::unique_ptr<TReadQuery> NewQuery();
+    std::unique_ptr<TReadQuery> OpenQuery(const QString& sql, const SqlParams& params = {});
+
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+    // Names for the savepoints of guards nested in one transaction.
+    int NextSavepoint() { return ++savepointCounter_; }
+
+    QString DatabaseName;
+    std::function<void(const QString&)> OnError;
+    TSqlProcessor TheSQLProcessor;
+    std::unique_ptr<TReadQuery> QryRead;
+    std::unique_ptr<TReadQuery> QryMain;
+
+    // Runs one statement and fills the names and rows (used by TReadQuery).
+    void Fetch(const QString& sql, const SqlParams& params, QStringList& names, QVector<QVector<QVariant>>& rows);
+
+private:
+    QSqlDatabase Db() const;
+    [[noreturn]] void Raise(const QSqlError& error) const;
+    void RunStatement(const QString& sql, const SqlParams& params, QStringList* names,
+                      QVector<QVector<QVariant>>* rows);
+
+    QString connectionName_;
+    QString protocol_, host_, database_, user_, password_;
+    bool inTransaction_ = false;
+    int savepointCounter_ = 0;
+};
+
+// Rolls back on scope exit unless committed; for statements that belong
+// together. Inside a caller's open transaction the guard works behind a
+// savepoint: leaving without Commit undoes only its own statements, and the
+// caller still decides about the transaction.
+class TTransactionGuard {
+public:
+    explicit TTransactionGuard(TDataModAbstract& dm);
+    ~TTransactionGuard();
+    void Commit();
+    TTransactionGuard(const TTransactionGuard&) = delete;
+    TTransactionGuard& operator=(const TTransactionGuard&) = delete;
+
+private:
+    TDataModAbstract& dm_;
+    QString savepoint_;   // set when joined to a caller's transaction
+    bool done_ = false;
+};
+
+// Runs fn in a transaction of its own, or inside the caller's one behind a
+// savepoint; either way a failure undoes fn's statements and passes on.
+void RunInTransaction(TDataModAbstract& dm, const std::function<void()>& fn);
+
+// Data object of a list entry or tree node: a contact or category id.
+class TNodeObject {
+public:
+    explicit TNodeObject(qint64 id) : Id(id) {}
+    virtual ~TNodeObject() = default;
+    qint64 Id;
+};
+
+// Data object of a relationship list entry: the linked contact and the name.
+class TNodeRelatObject : public TNodeObject {
+public:
+    TNodeRelatObject(const QString& relationship, qint64 id) : TNodeObject(id), Relationship(relationship) {}
+    QString Relationship;
+};
+
+// Data object of a quick-search entry: a contact id.
+class TIdObject {
+public:
+    explicit TIdObject(qint64 id) : Id(id) {}
+    qint64 Id;
+};

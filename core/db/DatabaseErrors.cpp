@@ -1,0 +1,43 @@
+#include "db/DatabaseErrors.h"
+
+EDatabaseError::Kind ClassifyDatabaseError(int sqlCode, const QString& text) {
+    using K = EDatabaseError::Kind;
+    if (sqlCode == -803 || text.contains(QLatin1String("UNIQUE KEY")) || text.contains(QLatin1String("duplicate value")) ||
+        text.contains(QLatin1String("Duplicate")))
+        return K::Duplicate;
+    if (text.contains(QLatin1String("truncation"))) return K::Truncation;
+    if (text.contains(QLatin1String("connection lost"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("connection shutdown"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("Error writing data to the connection"), Qt::CaseInsensitive) ||
+        text.contains(QLatin1String("Error reading data from the connection"), Qt::CaseInsensitive))
+        return K::ConnectionLost;
+    if (sqlCode == -204 || sqlCode == -206) return K::MissingObject;
+    return K::Other;
+}
+
+EDatabaseError::Kind ErrorKindOf(const Exception& e) {
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&e)) return db->ErrorKind();
+    return ClassifyDatabaseError(0, e.Message());
+}
+
+namespace {
+
+// The names of the schema's unique indexes appear in the errors they raise;
+// the words "UNIQUE KEY" only in those of unique constraints (see schema.sql).
+bool DuplicateNaming(const Exception& e, QLatin1String name) {
+    return ErrorKindOf(e) == EDatabaseError::Kind::Duplicate && e.Message().contains(name);
+}
+
+} // namespace
+
+bool ErrorIsDuplicate(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Duplicate; }
+
+bool ErrorIsUniqueKey(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNIQUE KEY")); }
+
+bool ErrorIsDuplicateName(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNQ1_PEOPLE")); }
+
+bool ErrorIsDuplicateSectionName(const Exception& e) {
+    return DuplicateNaming(e, QLatin1String("UNQ1_SECTIONNAMES"));
+}
+
+bool ErrorIsTruncation(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Truncation; }

@@ -1,0 +1,28 @@
+#pragma once
+// The one place that recognises what a database error means: the kind of a
+// failure from its SQL code and text, and which rule of the schema a
+// duplicate broke. Callers ask these functions and never read error texts.
+//
+//   catch (const EDatabaseError& e) { if (ErrorIsDuplicateName(e)) askForAnotherName(); else throw; }
+
+#include "base/Exceptions.h"
+
+#include <QString>
+
+EDatabaseError::Kind ClassifyDatabaseError(int sqlCode, const QString& text);
+
+// The kind of any failure: a database error's own, else what the classifier
+// makes of its text.
+EDatabaseError::Kind ErrorKindOf(const Exception& e);
+
+// A duplicate of any unique rule (key, index, or the schema's own "Duplicate").
+bool ErrorIsDuplicate(const Exception& e);
+// A duplicate of a unique key: a field of one section with the same name and
+// value, a predefined field or section row, a category of one level.
+bool ErrorIsUniqueKey(const Exception& e);
+// A second person, or a second company, of one full name (index UNQ1_PEOPLE).
+bool ErrorIsDuplicateName(const Exception& e);
+// A second section of one name in a contact (index UNQ1_SECTIONNAMES).
+bool ErrorIsDuplicateSectionName(const Exception& e);
+// A value longer than its column.
+bool ErrorIsTruncation(const Exception& e);

@@ -1,0 +1,110 @@
+#include "settings/Credentials.h"
+
+#include "settings/Registry.h"
+
+#include <QDebug>
+
+#ifdef VELMORA_HAVE_KEYCHAIN
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace {
+
+QString LoginSetting(const char* name, const QString& fallback) {
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    if (!reg.OpenKeyReadOnly(QString::fromLatin1(kLoginSettingsKey)) || !reg.ValueExists(QString::fromLatin1(name)))
+        return fallback;
+    const QString value = reg.ReadString(QString::fromLatin1(name));
+    return value.isEmpty() ? fallback : value;
+}
+
+const QString kKeyringService = QStringLiteral("Velmora");
+
+#ifdef VELMORA_HAVE_KEYCHAIN
+// The desktop keyring. Its jobs are asynchronous; each call waits for its job.
+class TDesktopKeyring final : public IKeyring {
+public:
+    bool WritePassword(const QString& key, const QString& password) override {
+        QKeychain::WritePasswordJob job(kKeyringService);
+        job.setAutoDelete(false);
+        job.setKey(key);
+        job.setTextData(password);
+        return Run(job);
+    }
+    QString ReadPassword(const QString& key) override {
+        QKeychain::ReadPasswordJob job(kKeyringService);
+        job.setAutoDelete(false);
+        job.setKey(key);
+        return Run(job) ? job.textData() : QString();
+    }
+    void DeletePassword(const QString& key) override {
+        QKeychain::DeletePasswordJob job(kKeyringService);
+        job.setAutoDelete(false);
+        job.setKey(key);
+        Run(job);
+    }
+
+private:
+    static bool Run(QKeychain::Job& job) {
+        QEventLoop loop;
+        QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+        if (job.error() == QKeychain::NoError) return true;
+        if (job.error() != QKeychain::EntryNotFound) qWarning() << "Keyring unavailable:" << job.errorString();
+        return false;
+    }
+};
+#else
+// Without keyring support nothing is kept: the password is asked again.
+class TDesktopKeyring final : public IKeyring {
+public:
+    bool WritePassword(const QString&, const QString&) override { return false; }
+    QString ReadPassword(const QString&) override { return {}; }
+    void DeletePassword(const QString&) override {}
+};
+#endif
+
+IKeyring* installedKeyring = nullptr;
+
+}  // namespace
+
+QString DefaultUserName() { return LoginSetting(kDefaultUserValue, QStringLiteral("SYSDBA")); }
+
+QString DefaultServerPassword() { return LoginSetting(kDefaultServerPasswordValue, QStringLiteral("plovintared")); }
+
+QString DefaultAdminPassword() { return LoginSetting(kDefaultAdminPasswordValue, QStringLiteral("bluvontro")); }
+
+IKeyring& Keyring() {
+    static TDesktopKeyring desktop;
+    return installedKeyring ? *installedKeyring : desktop;
+}
+
+void SetKeyring(IKeyring* keyring) { installedKeyring = keyring; }
+
+QString CredentialKey(const QString& host, const QString& database, const QString& user) {
+    return user + QLatin1Char('@') + host + QLatin1Char(':') + database;
+}
+
+void SplitDatabaseHost(const QString& database, QString& host, QString& path) {
+    const qsizetype colon = database.indexOf(QLatin1Char(':'));
+    // One letter before the colon is a drive, and a folder is no host name.
+    if (colon <= 1 || database.left(colon).contains(QLatin1Char('/')) ||
+        database.left(colon).contains(QLatin1Char('\\'))) {
+        host.clear();
+        path = database;
+        return;
+    }
+    host = database.left(colon);
+    path = database.mid(colon + 1);
+}
+
+bool StoreServerPassword(const QString& host, const QString& database, const QString& user, const QString& password) {
+    return Keyring().WritePassword(CredentialKey(host, database, user), password);
+}
+
+QString StoredServerPassword(const QString& host, const QString& database, const QString& user) {
+    return Keyring().ReadPassword(CredentialKey(host, database, user));
+}

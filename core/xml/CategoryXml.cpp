@@ -1,0 +1,94 @@
+#include "xml/CategoryXml.h"
+
+#include "data/DmG.h"
+#include "db/DatabaseErrors.h"
+
+void ForEachChildCategory(TGDm& dm, qint64 parentId, bool isCompany,
+                          const std::function<void(qint64 id, const QString& name)>& fn) {
+    const auto query = dm.OpenQuery(
+        QStringLiteral("select * from Categories where ParentID=? and IsCompany=? order by OrderNo"),
+        {parentId, isCompany ? 1 : 0});
+    for (query->First(); !query->Eof(); query->Next()) {
+        const qint64 id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        // A row with id 0 would be its own child under the top.
+        if (id == 0) continue;
+        fn(id, query->FieldByName(QStringLiteral("Name")).AsString());
+    }
+}
+
+TXmlCategories::TXmlCategories() { NewDocument(); }
+
+TGDm& TXmlCategories::Dm() const {
+    if (!DataModule) throw EAppError(QStringLiteral("The category XML has no data module"));
+    return *DataModule;
+}
+
+void TXmlCategories::NewDocument() {
+    document_ = TXmlDocument();
+    document_.SetDocumentElement(document_.CreateElement(QStringLiteral("VelmoraCategories")));
+}
+
+void TXmlCategories::ExportCategories(bool isCompany) {
+    TXmlNode root = document_.DocumentElement();
+    root.SetAttribute(QStringLiteral("Iscompany"), isCompany ? QStringLiteral("1") : QStringLiteral("0"));
+    TXmlNode top = root.AppendElement(QStringLiteral("Category"))
+                       .SetAttribute(QStringLiteral("Name"), TranslateText(QStringLiteral("All")))
+                       .SetAttribute(QStringLiteral("ID"), QStringLiteral("0"));
+    AddChildren(top, 0, isCompany);
+}
+
+void TXmlCategories::AddChildren(TXmlNode node, qint64 parentId, bool isCompany) {
+    TXmlNode list;
+    ForEachChildCategory(Dm(), parentId, isCompany, [&](qint64 id, const QString& name) {
+        if (!list) list = node.AppendElement(QStringLiteral("Categories"));
+        TXmlNode child = list.AppendElement(QStringLiteral("Category"))
+                             .SetAttribute(QStringLiteral("Name"), name)
+                             .SetAttribute(QStringLiteral("ID"), QString::number(id));
+        AddChildren(child, id, isCompany);
+    });
+}
+
+int TXmlCategories::SaveToFile(const QString& fileName) const {
+    try {
+        document_.SaveToFile(fileName, true);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+void TXmlCategories::LoadFromFile(const QString& fileName) { document_ = TXmlDocument::ParseFile(fileName); }
+
+void TXmlCategories::ImportCategories() {
+    const TXmlNode root = document_.DocumentElement();
+    const TXmlNode top = root.FirstChild(QStringLiteral("Category"));
+    if (!top) return;
+    IsCompany = root.Attribute(QStringLiteral("Iscompany")) == QStringLiteral("1");
+    ImportNode(top, 0, -1);
+}
+
+void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId) {
+    TGDm& dm = Dm();
+    try {
+        // The top stands for the tree itself and is never stored.
+        qint64 id = 0;
+        if (parentId >= 0) {
+            TTransactionGuard guard(dm);
+            const QString name = node.Attribute(QStringLiteral("Name"));
+            if (!dm.FindCategory(name, IsCompany, parentId, id)) {
+                id = dm.FindOrInsertCategory(name, IsCompany, parentId, orderNo);
+                guard.Commit();
+            }
+        }
+        const QVector<TXmlNode> children =
+            node.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"));
+        for (int i = 0; i < children.size(); ++i) ImportNode(children[i], i, id);
+    } catch (const Exception& e) {
+        // The guard has rolled the node's own transaction back.
+        if (ErrorIsDuplicate(e))
+            ShowMessageDlg(TranslateText(QStringLiteral("Better not to have duplicated category name of the same level.")),
+                           TMsgDlgType::mtWarning, mbOK);
+        else
+            ReportFailure(e, QStringLiteral(" while adding category."));
+    }
+}

@@ -1,0 +1,635 @@
+#include "xml/XmlToContacts.h"
+
+#include "base/Clock.h"
+#include "base/IntfCoreForms.h"
+#include "base/MessageText.h"
+#include "data/DmG.h"
+#include "db/DatabaseErrors.h"
+#include "settings/GlobalVar.h"
+#include "xml/Base64ForBinary.h"
+#include "xml/ContactXmlRecords.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kInvalidFile = "This XML file is invalid for importing contacts.";
+// Bytes of a photo file's stem in the file system's encoding: with the time,
+// the position, a "-n" and the extension, and as the hidden name it has
+// before its commit, a name stays far below the usual 255-byte limit.
+const qsizetype kMaxFileStemBytes = 100;
+const QLatin1String kPartSuffix(".velmora-part");
+
+bool AnyImportRunning = false;
+
+// Marks an import as running for its lifetime; refuses a second one.
+class TRunningImport {
+public:
+    TRunningImport() {
+        if (AnyImportRunning) throw EAppError(QStringLiteral("An import is running already; wait until it ends."));
+        AnyImportRunning = true;
+    }
+    ~TRunningImport() { AnyImportRunning = false; }
+    TRunningImport(const TRunningImport&) = delete;
+    TRunningImport& operator=(const TRunningImport&) = delete;
+};
+
+// A failure that belongs to one contact: the database refused a value. A lost
+// connection is not one, since every later contact would fail the same way.
+bool IsContactFailure(const EDatabaseError& e) { return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost; }
+
+// A photo file of one contact could not be written: that contact fails and
+// the import goes on with the next one.
+class EPhotoFileError : public EAppError {
+public:
+    using EAppError::EAppError;
+    QString ClassName() const override { return QStringLiteral("EPhotoFileError"); }
+};
+
+// A contact name as part of a file name: letters, digits, blank, "-" and
+// "_", at most kMaxFileStemBytes bytes of whole characters.
+QString FileStemOf(const QString& name) {
+    QString stem;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size();) {
+        const bool pair = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(name[i], name[i + 1]) : name[i].unicode();
+        QString c = name.mid(i, pair ? 2 : 1);
+        i += pair ? 2 : 1;
+        if (!(QChar::isLetterOrNumber(code) || code == u' ' || code == u'-' || code == u'_')) c = QStringLiteral("_");
+        const qsizetype size = QFile::encodeName(c).size();
+        if (bytes + size > kMaxFileStemBytes) break;
+        stem += c;
+        bytes += size;
+    }
+    return stem.trimmed().isEmpty() ? QStringLiteral("contact") : stem;
+}
+
+// The extension of a photo's FileType: the part after "=", up to five ASCII
+// letters and digits from its start.
+QString FileExtensionOf(const QString& fileType) {
+    const qsizetype eq = fileType.indexOf(u'=');
+    QString ext;
+    for (const QChar c : eq < 0 ? fileType : fileType.mid(eq + 1)) {
+        if (c.unicode() >= 0x80 || !c.isLetterOrNumber() || ext.size() == 5) break;
+        ext += c;
+    }
+    return ext;
+}
+
+// Something is there under the path, a dangling link included.
+bool Occupied(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The hidden name a photo file has until the contact that names it is
+// committed; the process id tells a running import's files from those an
+// import that was killed left behind.
+QString PartNameOf(const QString& name) {
+    return u'.' + name + u'.' + QString::number(QCoreApplication::applicationPid()) + kPartSuffix;
+}
+
+bool ProcessRuns(qint64 pid) {
+    if (pid <= 0 || pid != qint64(pid_t(pid))) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Renames a file unless the new name is taken; nothing is ever replaced.
+bool MoveWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a new link fails on a taken name too.
+    if (::link(source.constData(), target.constData()) != 0) return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+struct TPhotoFile {
+    QString PartPath;    // where it is written
+    QString FinalPath;   // where it goes after the commit
+    QString Name;        // the final name, which the field stores
+};
+
+// Writes decoded Base64 as a new file in folder, under its hidden name. The
+// final name is one that is free: "-1", "-2", ... go before the extension
+// until neither the file nor its hidden form exists and the contact's other
+// photos do not use it. Every failure raises EPhotoFileError.
+TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QString& stem, const QString& ext,
+                          const std::function<bool(const QString&)>& pending) {
+    QDir dir(folder);
+    if (!dir.exists() && !QDir().mkpath(folder))
+        throw EPhotoFileError(QStringLiteral("Cannot create the folder for linked files %1").arg(QuotedValue(folder)));
+    const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
+    for (int n = 0;; ++n) {
+        const QString name = stem + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) +
+                             (ext.isEmpty() ? QString() : u'.' + ext);
+        const QString path = QDir::cleanPath(root + name);
+        if (!path.startsWith(root) || path.mid(root.size()).contains(u'/'))
+            throw EPhotoFileError(
+                QStringLiteral("The photo file name %1 leaves the folder for linked files").arg(QuotedValue(name)));
+        const QString part = root + PartNameOf(name);
+        if (Occupied(path) || Occupied(part) || pending(path)) {
+            if (n >= 10000) throw EPhotoFileError(QStringLiteral("Cannot create the photo file %1").arg(QuotedValue(path)));
+            continue;
+        }
+        try {
+            TBase64ForBinary::DecodeToFile(part, base64);   // never replaces a file
+        } catch (const EAppError& e) {
+            throw EPhotoFileError(e.Message());
+        }
+        return {part, path, name};
+    }
+}
+
+QString FilesFolder() {
+    return StationSettings ? StationSettings->GetFilesFolder() : QDir::currentPath() + QStringLiteral("/Files");
+}
+
+QString CountText(const char* text, int count) {
+    return TranslateText(QString::fromLatin1(text)).replace(QLatin1String("%d"), QString::number(count));
+}
+
+} // namespace
+
+// The writes of one contact: its transaction, and what goes with it outside
+// the database (photo files, category ids the maps learned). Photo files keep
+// their hidden names until the commit, so that a run that is killed leaves
+// no file that a contact names under a name no contact has.
+class TXmlToContacts::TContactWrite {
+public:
+    explicit TContactWrite(TGDm& dm) : guard_(dm) {}
+    ~TContactWrite() {
+        if (committed_) return;
+        for (const TPhotoFile& photo : photos_) QFile::remove(photo.PartPath);
+        for (const auto& [map, path] : paths_) map->remove(path);
+    }
+    void Commit() {
+        guard_.Commit();
+        committed_ = true;
+        for (const TPhotoFile& photo : photos_)
+            if (!MoveWithoutReplacing(photo.PartPath, photo.FinalPath))
+                // Left for the next import, which moves it once the name is free.
+                qWarning("Can not name the photo file %s: %s", qPrintable(QuotedValue(photo.FinalPath)),
+                         std::strerror(errno));
+    }
+    void PhotoWritten(const TPhotoFile& photo) { photos_ << photo; }
+    bool IsPending(const QString& finalPath) const {
+        return std::any_of(photos_.begin(), photos_.end(), [&](const TPhotoFile& p) { return p.FinalPath == finalPath; });
+    }
+    void PathLearned(QHash<QString, qint64>* map, const QString& path) { paths_.append({map, path}); }
+
+private:
+    TTransactionGuard guard_;
+    QList<TPhotoFile> photos_;
+    QList<std::pair<QHash<QString, qint64>*, QString>> paths_;
+    bool committed_ = false;
+};
+
+TXmlToContacts::TXmlToContacts() = default;
+TXmlToContacts::~TXmlToContacts() = default;
+
+bool TXmlToContacts::ImportRunning() { return AnyImportRunning; }
+
+TGDm& TXmlToContacts::Dm() const {
+    if (!DataModule_) throw EAppError(QStringLiteral("The XML reader has no data module"));
+    return *DataModule_;
+}
+
+void TXmlToContacts::CheckRoot() const {
+    if (!XmlDocument || XmlDocument->DocumentElement().Name() != QLatin1String("Velmora"))
+        throw EAppError(QString::fromLatin1(kInvalidFile));
+}
+
+void TXmlToContacts::LoadFromFile(const QString& FileName) {
+    if (!XmlDocument) XmlDocument = std::make_shared<TXmlDocument>();
+    *XmlDocument = TXmlDocument::ParseFile(FileName);
+    const TXmlNode version = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Version_Info"));
+    IsLegacyFile = version.Attribute(QStringLiteral("MajorVersion")) == QLatin1String("1") &&
+                   version.Attribute(QStringLiteral("MinorVersion")) == QLatin1String("4");
+    CheckRoot();
+}
+
+bool TXmlToContacts::HasSettings() const {
+    return XmlDocument && !XmlDocument->DocumentElement().FirstChild(QStringLiteral("Settings")).IsNull();
+}
+
+// ---- Contacts
+
+int TXmlToContacts::ImportContacts() {
+    CheckRoot();
+    TRunningImport running;
+    PeopleIds.clear();
+    CompanyIds.clear();
+    CurrentIsCompany = false;
+    ErrorText.clear();
+    Summary_.clear();
+    // Ids of categories deleted since an earlier import must not come back.
+    PeopleCategoryMap.clear();
+    CompanyCategoryMap.clear();
+    int updated = 0, skipped = 0;
+    SettleLeftPhotoFiles();
+
+    QList<TContactRecord> added;
+    const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
+    for (const TXmlNode element : contacts.Children()) {
+        TContactRecord record;
+        const TOutcome outcome = ImportContact(element, record);
+        if (outcome == TOutcome::Stop) break;
+        switch (outcome) {
+        case TOutcome::Added:
+        case TOutcome::AddedRenamed:
+            added << record;
+            break;
+        case TOutcome::Updated: ++updated; break;
+        case TOutcome::Skipped: ++skipped; break;
+        default: break;
+        }
+        if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed)
+            (CurrentIsCompany ? CompanyIds : PeopleIds) << QString::number(record.Id);
+        if (Pump_) Pump_();
+    }
+    for (const TContactRecord& record : std::as_const(added)) ImportContactLinks(record);
+    for (const TContactRecord& record : std::as_const(added)) ImportContactMailing(record);
+
+    if (!added.isEmpty()) Summary_ += CountText("%d record(s) added;", int(added.size()));
+    if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
+    if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
+    if (!ErrorText.isEmpty())
+        Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(ErrorText);
+    for (const QString& note : std::as_const(SkippedSettings_))
+        Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
+    SkippedSettings_.clear();
+    if (!Summary_.isEmpty()) ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
+    return int(added.size());
+}
+
+// Photo files that a killed import left under their hidden names: one that
+// a committed contact names is moved into place while its name is free, the
+// others are removed. Files of an import still running elsewhere stay.
+void TXmlToContacts::SettleLeftPhotoFiles() {
+    const QDir dir(FilesFolder());
+    if (!dir.exists()) return;
+    static const QRegularExpression part(QStringLiteral("^\\.(.+)\\.(\\d{1,10})\\.velmora-part$"));
+    const QFileInfoList found =
+        dir.entryInfoList({QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : found) {
+        const QRegularExpressionMatch match = part.match(info.fileName());
+        if (!match.hasMatch()) continue;
+        const qint64 pid = match.captured(2).toLongLong();
+        if (pid != QCoreApplication::applicationPid() && ProcessRuns(pid)) continue;
+        const QString name = match.captured(1);
+        const QString target = dir.filePath(name);
+        if (!Occupied(target) &&
+            Dm().FieldValueExists(name) &&
+            MoveWithoutReplacing(info.filePath(), target))
+            continue;
+        QFile::remove(info.filePath());
+    }
+}
+
+// Each contact goes from its element to a plain record, and from the record
+// into the database; a name that is taken already asks the user between the
+// two, and the answer decides what the record does.
+TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record) {
+    Record = ReadContactRecord(Element);
+    CurrentIsCompany = Record.IsCompany;
+    const QString originalName = Record.FullName;
+    TOutcome outcome = TOutcome::Added;
+    TContactWrite write(Dm());
+    try {
+        while (!InsertContactRow(write, Record)) {
+            const qint64 existing = Record.IsCompany ? Dm().FindCompanyIdByName(Record.FullName)
+                                                     : Dm().FindPersonIdByName(Record.FullName);
+            const int answer = AskSameName(Element, existing);
+            if (answer == mrOk) {
+                QString newName = Record.FullName;
+                if (!Prompter().InputQuery(TranslateText(QStringLiteral("Change name")),
+                                           TranslateText(QStringLiteral("New name")), newName, false) ||
+                    newName.trimmed().isEmpty())
+                    return TOutcome::Skipped;
+                Record.FullName = newName;
+                outcome = TOutcome::AddedRenamed;
+                continue;
+            }
+            if (answer == mrYes) {
+                if (!UpdateExistingContact(Record, originalName, existing)) {
+                    ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+                    return TOutcome::Failed;
+                }
+                write.Commit();
+                Record.Id = existing;
+                return TOutcome::Updated;
+            }
+            return answer == mrNo ? TOutcome::Skipped : TOutcome::Stop;
+        }
+        // The document keeps the id too, as later readers of it expect.
+        Element.SetAttribute(QStringLiteral("ID"), QString::number(Record.Id));
+        InsertSections(write, Record);
+        write.Commit();
+        return outcome;
+    } catch (const EDatabaseError& e) {
+        if (!IsContactFailure(e)) throw;
+        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+        return TOutcome::Failed;
+    } catch (const EPhotoFileError&) {
+        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+        return TOutcome::Failed;
+    }
+}
+
+bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TContactRecord& Record) {
+    const QString& name = Record.FullName;
+    try {
+        if (Record.IsCompany) {
+            Record.Id = Dm().InsertCompany(name, GetNameInitial(name), Record.Notes).Value;
+        } else {
+            TNameParts parts;
+            parts.Surname = Record.Surname;
+            parts.GivenName = Record.GivenName;
+            parts.MidName = Record.MidName;
+            Record.Id = Dm().InsertPerson(name, parts.Surname, parts.GivenName, parts.MidName,
+                                          Dm().PersonInitial(name, parts), Record.Title, Record.Notes)
+                            .Value;
+        }
+    } catch (const EDatabaseError& e) {
+        if (ErrorIsDuplicateName(e)) return false;
+        throw;
+    }
+    AddCategories(Write, Record);
+    return true;
+}
+
+void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& Record) {
+    QHash<QString, qint64>& map = Record.IsCompany ? CompanyCategoryMap : PeopleCategoryMap;
+    QSet<qint64> linked;
+    for (const QString& path : Record.CategoryPaths) {
+        auto found = map.constFind(path);
+        qint64 categoryId = 0;
+        if (found != map.constEnd()) {
+            categoryId = *found;
+        } else {
+            categoryId = Dm().FindOrAddCategoryPath(path, Record.IsCompany);
+            map.insert(path, categoryId);
+            Write.PathLearned(&map, path);
+        }
+        if (categoryId <= 0 || linked.contains(categoryId)) continue;
+        linked.insert(categoryId);
+        Dm().AddContactToCategory(TContactId(Record.Id), categoryId);
+    }
+}
+
+void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& Record) {
+    const TContactId id(Record.Id);
+    int order = 0;
+    for (const TSectionRecord& section : Record.Sections) {
+        if (!section.HasNotes && section.Fields.isEmpty()) continue;
+        const TSectionId sectionId = Dm().InsertSection(section.Name, section.Notes, order, id);
+        for (int j = 0; j < section.Fields.size(); ++j) {
+            const TFieldRecord& field = section.Fields[j];
+            QString value = field.Value;
+            if (field.Embedded) {
+                const QString stem = FileStemOf(Record.FullName) + Now().toString(QStringLiteral("yyyyMMddhhmmss")) +
+                                     QString::number(j);
+                const TPhotoFile photo =
+                    WritePhotoFile(field.EmbeddedData, FilesFolder(), stem, FileExtensionOf(field.EmbeddedType),
+                                   [&](const QString& path) { return Write.IsPending(path); });
+                Write.PhotoWritten(photo);
+                value = photo.Name;
+            }
+            if (!value.isEmpty()) Dm().InsertField(field.Name, value, j, sectionId, id);
+        }
+        ++order;
+    }
+}
+
+int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
+    if (!FormFactory_) return mrCancel;
+    const int width = ScreenWidth_ >= 0 ? ScreenWidth_
+                      : StationSettings ? StationSettings->DesktopSize.width()
+                                        : 0;
+    QPointer<QObject> existing = FormFactory_->ShowFloatingQuickView(0, 0, ExistingId);
+    if (existing) existing->setProperty("windowTitle", TranslateText(QStringLiteral("Existing")));
+    QPointer<QObject> incoming = FormFactory_->ShowFloatingQuickViewOfNode(Element, qMax(width, 0) / 2, 0);
+    if (incoming) incoming->setProperty("windowTitle", TranslateText(QStringLiteral("Importing")));
+    const int answer = FormFactory_->ShowImportOptions();
+    if (existing) QMetaObject::invokeMethod(existing, "close");
+    if (incoming) QMetaObject::invokeMethod(incoming, "close");
+    return answer;
+}
+
+// Writes by the id the clash lookup found, never through the automation
+// cursor, so that an automation client's cursor and mode stay as they were.
+bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName,
+                                           qint64 ExistingId) {
+    if (ExistingId <= 0) return false;
+    const TContactId id(ExistingId);
+    try {
+        // A source without titles must not blank the stored one.
+        if (!Record.IsCompany && Record.HasTitle) Dm().SetContactTitle(id, Record.Title);
+        if (Record.HasNotes) Dm().SetContactNotes(id, Record.Notes);
+        for (const TSectionRecord& section : Record.Sections) {
+            if (!section.Standard) continue;
+            for (const TFieldRecord& field : section.Fields)
+                if (field.Standard) Dm().SetContactField(id, true, section.Name, field.Name, field.Value);
+        }
+    } catch (const EDatabaseError& e) {
+        if (!IsContactFailure(e)) throw;
+        // What was written stays; the contact still counts as updated.
+        ErrorText += QuotedValue(OriginalName) + QStringLiteral("; ");
+    }
+    return true;
+}
+
+void TXmlToContacts::ImportContactLinks(const TContactRecord& Record) {
+    const TContactId contactId(Record.Id);
+    for (const TContactLinkRecord& other : Record.LinkedPersons) {
+        QList<qint64> people = Dm().PersonIdsByName(other.Name);
+        if (people.size() > 1)
+            people = Dm().PersonIdsByNameParts(other.Name, other.GivenName, other.Surname, other.MidName);
+        if (people.size() != 1) continue;
+        Dm().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
+    }
+    for (const TContactLinkRecord& company : Record.LinkedCompanies) {
+        const qint64 found = Dm().FindCompanyIdByName(company.Name);
+        if (found < 0) continue;
+        Dm().AddRelationship(company.Relationship, contactId, TContactId(found));
+    }
+}
+
+void TXmlToContacts::ImportContactMailing(const TContactRecord& Record) {
+    if (!Record.HasMailing) return;
+    const TContactId contactId(Record.Id);
+    if (!Record.MailingOrg.isEmpty()) {
+        const qint64 org = Dm().FindCompanyIdByName(Record.MailingOrg);
+        if (org >= 0) Dm().SetMailing(contactId, QString(), org);
+        return;
+    }
+    Dm().SetMailing(contactId, Record.MailingSection, 0);
+}
+
+// ---- Settings
+
+bool TXmlToContacts::ImportSettings() {
+    CheckRoot();
+    TRunningImport running;
+    SkippedSettings_.clear();
+    const TXmlNode settings = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Settings"));
+    if (settings.IsNull()) return false;
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("PredefinedFields")); !n.IsNull())
+        ImportPredefinedFields(n);
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("PredefinedSections")); !n.IsNull())
+        ImportPredefinedSections(n);
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesPeople")); !n.IsNull())
+        ImportCategoryTree(false, n);
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesCompanies")); !n.IsNull())
+        ImportCategoryTree(true, n);
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("Preference")); !n.IsNull()) ImportPreference(n);
+    if (const TXmlNode n = settings.FirstChild(QStringLiteral("Layouts")); !n.IsNull()) ImportLayouts(n);
+    return true;
+}
+
+// Each replacement of a table runs in one transaction, so that a failure
+// leaves the old rows rather than an emptied table.
+void TXmlToContacts::ImportPredefinedFields(TXmlNode Parent) {
+    TTransactionGuard guard(Dm());
+    Dm().DeleteAllPredefinedFields();
+    for (const TXmlNode field : Parent.Children(QStringLiteral("Field"))) {
+        const QString name = field.Attribute(QStringLiteral("Name"));
+        const QString type = field.Attribute(QStringLiteral("Type"));
+        const QString action = field.Attribute(QStringLiteral("Action"));
+        const bool history = field.Attribute(QStringLiteral("History")) == QLatin1String("1");
+        const bool multiLine = field.Attribute(QStringLiteral("MultiLine")) == QLatin1String("1");
+        if (Dm().PredefinedFieldExists(name)) Dm().UpdatePredefinedField(name, name, type, action, history, multiLine);
+        else Dm().InsertPredefinedField(name, type, action, history, multiLine);
+    }
+    guard.Commit();
+}
+
+void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
+    TTransactionGuard guard(Dm());
+    Dm().DeleteAllPredefinedSections();
+    for (const TXmlNode section : Parent.Children(QStringLiteral("Section"))) {
+        const QString sectionName = section.Attribute(QStringLiteral("Name"));
+        QString fieldName;
+        // A field that cannot be stored cuts its section short there; the
+        // summary of the next contact import says so.
+        const auto cutShort = [&](const QString& reason) {
+            SkippedSettings_ << TranslateText(QStringLiteral("The predefined section \"%1\" was cut short before its "
+                                                             "field \"%2\": %3"))
+                                    .arg(QuotedValue(sectionName), QuotedValue(fieldName), reason);
+        };
+        try {
+            for (const TXmlNode field : section.Children(QStringLiteral("Field"))) {
+                fieldName = field.Attribute(QStringLiteral("Name"));
+                bool ok = false;
+                const int order = field.Attribute(QStringLiteral("Order")).trimmed().toInt(&ok);
+                if (!ok) throw EAppError(QStringLiteral("The order of a predefined field is not a number"));
+                Dm().InsertPredefinedSectionField(sectionName, fieldName, order);
+            }
+        } catch (const EDatabaseError& e) {
+            // Firebird undoes only the failed statement.
+            if (!IsContactFailure(e)) throw;
+            cutShort(BoundedMessage(ExceptionReport(e)));
+        } catch (const EAppError& e) {
+            cutShort(TranslateText(e.Message()));
+        }
+    }
+    guard.Commit();
+}
+
+void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent) {
+    TTransactionGuard guard(Dm());
+    ImportCategoryChildren(IsCompany, Parent, 0);
+    guard.Commit();
+}
+
+void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId) {
+    const QVector<TXmlNode> children = Parent.Children();
+    for (int i = 0; i < children.size(); ++i) {
+        const qint64 id =
+            Dm().FindOrInsertCategory(children[i].Attribute(QStringLiteral("Name")), IsCompany, ParentId, i);
+        ImportCategoryChildren(IsCompany, children[i], id);
+    }
+}
+
+// A file may point the linked files elsewhere or the map search at any
+// address: take those two only when they are sound, keep the rest as given.
+void TXmlToContacts::ImportPreference(TXmlNode Preference) {
+    if (!StationSettings) return;
+    const QString oldFilesFolder = StationSettings->FilesFolder;
+    const QString oldBaseUrl = StationSettings->GoogleBaseURL;
+    if (IsLegacyFile) {
+        QStringList lines = Preference.Text().split(u'\n');
+        for (QString& line : lines)
+            if (line.endsWith(u'\r')) line.chop(1);
+        StationSettings->OptionsFromKeyValues(lines);
+    } else {
+        const TXmlNode options = Preference.FirstChild(QStringLiteral("WindowsOptions"));
+        if (options.IsNull()) return;
+        StationSettings->ApplyWindowsOptions(options);
+    }
+    const QString folder = StationSettings->FilesFolder;
+    if (folder != oldFilesFolder && !TakeFilesFolder(folder)) {
+        StationSettings->FilesFolder = oldFilesFolder;
+        SkippedSettings_ << TranslateText(QStringLiteral("The folder for linked files in the file's settings (%1) "
+                                                         "was not taken."))
+                                .arg(QuotedValue(folder));
+    }
+    const QString baseUrl = StationSettings->GoogleBaseURL;
+    const QUrl url(baseUrl);
+    const QString scheme = url.scheme().toLower();
+    if (baseUrl != oldBaseUrl &&
+        (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))) {
+        StationSettings->GoogleBaseURL = oldBaseUrl;
+        SkippedSettings_ << TranslateText(QStringLiteral("The map address in the file's settings (%1) was not taken: "
+                                                         "it is no web address."))
+                                .arg(QuotedValue(baseUrl));
+    }
+}
+
+// An imported folder for linked files, where later imports write photos, is
+// taken when it is the working directory's own Files folder or an existing
+// folder inside the working directory (links resolved), or when the user
+// confirms its exact path.
+bool TXmlToContacts::TakeFilesFolder(const QString& Folder) {
+    if (!QDir::isAbsolutePath(Folder)) return false;
+    const QString clean = QDir::cleanPath(Folder);
+    const QString workingDir = StationSettings->WorkingDir;
+    if (!workingDir.isEmpty() && clean == QDir::cleanPath(workingDir + QStringLiteral("Files"))) return true;
+    const QFileInfo info(clean);
+    if (!info.isDir()) return false;
+    const QString root = workingDir.isEmpty() ? QString() : QFileInfo(workingDir).canonicalFilePath();
+    if (!root.isEmpty() && info.canonicalFilePath().startsWith(root + u'/')) return true;
+    // A path that a question cannot show whole is not asked about.
+    if (clean != QuotedValue(clean)) return false;
+    return ShowMessageDlg(TranslateText(QStringLiteral("The settings of the XML file name this folder for linked files, "
+                                                       "outside the working directory %1:\n\n%2\n\nPhotos of later "
+                                                       "imports will be written there. Will you use this folder?"))
+                              .arg(QuotedValue(workingDir), clean),
+                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+void TXmlToContacts::ImportLayouts(TXmlNode Parent) {
+    TTransactionGuard guard(Dm());
+    Dm().DeleteAllLayoutProfiles();
+    for (const TXmlNode layout : Parent.Children(QStringLiteral("Layout")))
+        Dm().InsertLayoutProfile(layout.Attribute(QStringLiteral("Name")), layout.Text());
+    guard.Commit();
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Reads a contacts XML document into the database: contacts with their
+// sections, fields, photos, categories, links and mailing addresses, and on
+// request the settings the file carries. Every importer ends here: it builds
+// a contacts XML document (TContactXMLBase) and hands it over. Each Contact
+// element is read into a plain record (ContactXmlRecords.h), then written.
+//
+//   TXmlToContacts reader;  reader.SetDataModule(GDm);  reader.SetFormFactory(factory);
+//   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
+//   int added = reader.ImportContacts();
+
+#include "base/XmlDom.h"
+#include "data/ContactRecords.h"
+#include "data/ContactTypes.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class ICoreFormFactory;
+class TGDm;
+
+class TXmlToContacts {
+public:
+    TXmlToContacts();
+    ~TXmlToContacts();
+    TXmlToContacts(const TXmlToContacts&) = delete;
+    TXmlToContacts& operator=(const TXmlToContacts&) = delete;
+
+    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    void SetFormFactory(ICoreFormFactory* FormFactory) { FormFactory_ = FormFactory; }
+    void SetXmlDocument(std::shared_ptr<TXmlDocument> Document) { XmlDocument = std::move(Document); }
+    // Runs between two contacts so that windows repaint; the GUI passes processEvents.
+    void SetMessagePump(std::function<void()> Pump) { Pump_ = std::move(Pump); }
+    // Where the quick view of the incoming contact goes (half of it); the
+    // station's desktop width when not set.
+    void SetScreenWidth(int Width) { ScreenWidth_ = Width; }
+
+    // A parse error or a root other than Velmora raises.
+    void LoadFromFile(const QString& FileName);
+    bool HasSettings() const;
+    // False when the document has no settings; a wrong root raises first.
+    bool ImportSettings();
+    // The number of contacts added; shows the summary when there is one.
+    int ImportContacts();
+
+    int ImportedPeopleCount() const { return int(PeopleIds.size()); }
+    int ImportedCompanyCount() const { return int(CompanyIds.size()); }
+    const QStringList& ImportedPeopleIds() const { return PeopleIds; }
+    const QStringList& ImportedCompanyIds() const { return CompanyIds; }
+    // The summary the last ImportContacts showed (empty when none).
+    const QString& Summary() const { return Summary_; }
+    // Notes on the settings the last ImportSettings left as they were (a
+    // folder for linked files outside the working directory, a map address
+    // that is no web address, a predefined section cut short at a field that
+    // could not be stored); the next ImportContacts adds them to its summary.
+    const QStringList& SkippedSettings() const { return SkippedSettings_; }
+
+    // True while any reader imports; a second import is refused meanwhile.
+    static bool ImportRunning();
+
+    QString ErrorText;
+    bool IsLegacyFile = false;
+
+private:
+    enum class TOutcome { Added, AddedRenamed, Updated, Skipped, Failed, Stop };
+    class TContactWrite;
+
+    void CheckRoot() const;
+    // Record receives the contact as read, with its id once written.
+    TOutcome ImportContact(TXmlNode Element, TContactRecord& Record);
+    // ---- The record into the database. False when the name is taken.
+    bool InsertContactRow(TContactWrite& Write, TContactRecord& Record);
+    void AddCategories(TContactWrite& Write, const TContactRecord& Record);
+    void InsertSections(TContactWrite& Write, const TContactRecord& Record);
+    bool UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName, qint64 ExistingId);
+    void ImportContactLinks(const TContactRecord& Record);
+    void ImportContactMailing(const TContactRecord& Record);
+    // The same-name question between reading and writing: the existing and
+    // the incoming contact side by side, then the import options.
+    int AskSameName(TXmlNode Element, qint64 ExistingId);
+    void ImportPredefinedFields(TXmlNode Parent);
+    void ImportPredefinedSections(TXmlNode Parent);
+    void ImportCategoryTree(bool IsCompany, TXmlNode Parent);
+    void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId);
+    void ImportPreference(TXmlNode Preference);
+    bool TakeFilesFolder(const QString& Folder);
+    void SettleLeftPhotoFiles();
+    void ImportLayouts(TXmlNode Parent);
+    TGDm& Dm() const;
+
+    TGDm* DataModule_ = nullptr;
+    ICoreFormFactory* FormFactory_ = nullptr;
+    std::shared_ptr<TXmlDocument> XmlDocument;
+    std::function<void()> Pump_;
+    int ScreenWidth_ = -1;
+    QStringList PeopleIds;
+    QStringList CompanyIds;
+    bool CurrentIsCompany = false;
+    QHash<QString, qint64> PeopleCategoryMap;
+    QHash<QString, qint64> CompanyCategoryMap;
+    QString Summary_;
+    QStringList SkippedSettings_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// What the contact editors ask of the other windows, through the form
+// factory. The shell implements it (IFormFactory, shell/IntfFormFactory.h);
+// the editor names no window of the shell.
+//
+//   if (FormFactory) FormFactory->UpdatePeopleListItem(name, IsNewContact, id);
+//
+// Where a new operation goes: one the editor calls belongs here, one only
+// the lists or the main window call in shell/IntfFormFactory.h, one that
+// code in core calls in ICoreFormFactory (base/IntfCoreForms.h). An
+// operation joins with the window that answers it.
+
+#include <QString>
+#include <QStringList>
+
+class TFmPeople;
+class TFmCompany;
+
+// Opening a contact in its editor, which the editor, the lists and the
+// initials windows all do. At most one editor of each kind; -1 opens a new
+// contact. Null when the editor is not registered.
+class IContactEditors {
+public:
+    virtual ~IContactEditors() = default;
+    virtual TFmPeople* ShowPerson(qint64 Id) = 0;
+    virtual TFmCompany* ShowCompany(qint64 Id) = 0;
+};
+
+class IEditorForms : public virtual IContactEditors {
+public:
+    // A saved contact's initial and list entry reach the open lists.
+    virtual bool AddPeopleInitial(const QString& Initial) = 0;
+    virtual void AddCompaniesInitial(const QString& Initial) = 0;
+    virtual void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
+    virtual void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
+    // The category dialog of one contact; with Id -1 (not stored yet)
+    // IdsText receives the checked ids as comma text. Not available yet.
+    virtual void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) = 0;
+    // The photo viewer. Not available yet.
+    virtual void ShowImages(const QStringList& Files) = 0;
+    virtual bool IsImageViewerOpen() = 0;
+    virtual bool IsQuickViewOpen() = 0;
+};

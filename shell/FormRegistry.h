@@ -1,0 +1,11 @@
+#pragma once
+// Joins the program's windows to the form factory, one group at a time; the
+// start-up calls each once. A new window's step adds its class here.
+//   RegisterListForms(factory);  RegisterEditorForms(factory);  factory.ShowPerson(-1);
+
+class TFormFactory;
+
+// The two contact editors.
+void RegisterEditorForms(TFormFactory& Factory);
+// The people and companies lists and their two initials windows.
+void RegisterListForms(TFormFactory& Factory);

@@ -1,0 +1,77 @@
+# Checks that each layer includes only headers of the layers below it:
+# core none above it, editor and exchange core only, shell neither tests nor the legacy
+# edition and launcher; inside core, each folder only its own and those
+# below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
+# reach (core/ for folder-qualified names, the layer's own folder for bare
+# ones); one found only in a forbidden folder fails the check. Names found
+# nowhere (generated headers) are left alone.
+#
+#   cmake -DSOURCE_DIR=<checkout> -P tests/LayerIncludes.cmake
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+set(all_folders core editor shell exchange legacy launcher resources/icons tests/support tests)
+
+set(violations "")
+function(check_layer layer)
+  set(allowed ${ARGN})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
+      set(found_allowed FALSE)
+      foreach(folder IN LISTS allowed)
+        if(EXISTS ${SOURCE_DIR}/${folder}/${name})
+          set(found_allowed TRUE)
+        endif()
+      endforeach()
+      if(found_allowed)
+        continue()
+      endif()
+      foreach(folder IN LISTS all_folders)
+        if(EXISTS ${SOURCE_DIR}/${folder}/${name} AND NOT IS_DIRECTORY ${SOURCE_DIR}/${folder}/${name})
+          list(APPEND violations "${shown} includes ${name}, a header of ${folder}")
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(violations ${violations} PARENT_SCOPE)
+endfunction()
+
+check_layer(core core)
+check_layer(editor core editor)
+check_layer(exchange core exchange)
+check_layer(shell core editor shell exchange resources/icons)
+
+# Inside core, by the folder an include names ("db/DataAbstract.h").
+set(core_order base settings db data xml)
+foreach(folder IN LISTS core_order)
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/core/${folder})
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/core/${folder}/*.h ${SOURCE_DIR}/core/${folder}/*.cpp)
+  list(FIND core_order ${folder} level)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*$" "\\1" named "${line}")
+      list(FIND core_order ${named} named_level)
+      if(named_level GREATER level)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
+        list(APPEND violations "${shown} includes ${name}, a header of core/${named}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Includes that reach a layer above:\n  ${text}")
+endif()
+message(STATUS "Each layer includes only headers of the layers below it")

@@ -1,0 +1,46 @@
+// The three trims: which ends they cut, and that what lies between stays as it is.
+#include "base/Trim.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");   // a surrogate pair
+const QString kLoneSurrogate = QString(QChar(0xD800));
+const QString kNoBreakSpace = QString(QChar(0x00A0));
+const QString kZeroWidthSpace = QString(QChar(0x200B));   // a format character
+
+} // namespace
+
+TEST(Trim, EachTrimCutsItsCharactersFromItsEnds) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString low;        // TrimLowChars
+        QString leftLow;    // TrimLeftLowChars
+        QString unicode;    // TrimUnicode
+    };
+    const Case cases[] = {
+        {"empty", "", "", "", ""},
+        {"nothing to cut", "Home", "Home", "Home", "Home"},
+        {"blanks and controls", "\t \x01Home\r\n ", "Home", "Home\r\n ", "Home"},
+        {"only low characters", " \t\n", "", "", ""},
+        {"inner blanks stay", "  New  York ", "New  York", "New  York ", "New  York"},
+        {"no-break space is no low character", kNoBreakSpace + "x" + kNoBreakSpace,
+         kNoBreakSpace + "x" + kNoBreakSpace, kNoBreakSpace + "x" + kNoBreakSpace, "x"},
+        {"format characters", kZeroWidthSpace + "x" + kZeroWidthSpace, kZeroWidthSpace + "x" + kZeroWidthSpace,
+         kZeroWidthSpace + "x" + kZeroWidthSpace, "x"},
+        {"a pair at the ends stays whole", " " + kEmoji + "x" + kEmoji + " ", kEmoji + "x" + kEmoji,
+         kEmoji + "x" + kEmoji + " ", kEmoji + "x" + kEmoji},
+        {"a lone surrogate between stays", " a" + kLoneSurrogate + "b ", "a" + kLoneSurrogate + "b",
+         "a" + kLoneSurrogate + "b ", "a" + kLoneSurrogate + "b"},
+        {"a lone surrogate at the end is kept", kLoneSurrogate + " ", kLoneSurrogate, kLoneSurrogate + " ",
+         kLoneSurrogate},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TrimLowChars(c.text), c.low);
+        EXPECT_EQ(TrimLeftLowChars(c.text), c.leftLow);
+        EXPECT_EQ(TrimUnicode(c.text), c.unicode);
+    }
+}

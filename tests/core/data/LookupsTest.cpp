@@ -1,0 +1,296 @@
+#include "TestDatabase.h"
+#include "db/IdList.h"
+
+#include <functional>
+
+namespace {
+
+std::string Column(TReadQuery& q, const char* field, bool sorted = false) {
+    QStringList values;
+    for (q.First(); !q.Eof(); q.Next()) values << q.FieldByName(field).AsString();
+    if (sorted) values.sort();
+    return values.join(u'|').toStdString();
+}
+
+class LookupsTest : public FixtureBookTest {};
+
+struct ListCase {
+    const char* what;
+    std::function<std::unique_ptr<TReadQuery>(TGDm&)> query;
+    const char* names;
+};
+
+} // namespace
+
+TEST_F(LookupsTest, ListQueriesShowOnlyVisibleContacts) {
+    const ListCase cases[] = {
+        {"all persons, 0", [](TGDm& d) { return d.QueryContactsInCategory(false, 0); }, "Ann Lee|John Smith|Zoë Brown"},
+        {"all persons, -1", [](TGDm& d) { return d.QueryContactsInCategory(false, -1); }, "Ann Lee|John Smith|Zoë Brown"},
+        {"all companies", [](TGDm& d) { return d.QueryContactsInCategory(true, 0); }, "Acme Ltd|Beta Corp"},
+        {"one category", [](TGDm& d) { return d.QueryContactsInCategory(false, 1); }, "John Smith"},
+        {"company category", [](TGDm& d) { return d.QueryContactsInCategory(true, 10); }, "Acme Ltd"},
+        {"category and sub-category",
+         [](TGDm& d) { return d.QueryContactsInCategories({"1", "2"}, false); }, "Ann Lee|John Smith"},
+        {"no categories: all of the kind",
+         [](TGDm& d) { return d.QueryContactsInCategories({}, true); }, "Acme Ltd|Beta Corp"},
+        {"initial", [](TGDm& d) { return d.QueryContactsByInitial("J", false); }, "John Smith"},
+        {"initial of the hidden one", [](TGDm& d) { return d.QueryContactsByInitial("H", false); }, ""},
+        {"empty initial", [](TGDm& d) { return d.QueryContactsByInitial("", true); }, "Acme Ltd|Beta Corp"},
+        {"without category, companies", [](TGDm& d) { return d.QueryUncategorizedContacts(true); }, "Beta Corp"},
+        {"without category, persons", [](TGDm& d) { return d.QueryUncategorizedContacts(false); }, ""},
+    };
+    for (const ListCase& c : cases) {
+        auto q = c.query(*gdm);
+        EXPECT_EQ(Column(*q, "FullName"), c.names) << c.what;
+        EXPECT_TRUE(q->HasField("Surname") && q->HasField("GivenName") && q->HasField("MidName")) << c.what;
+    }
+    gdm->SetLevelMask(2);
+    EXPECT_EQ(Column(*gdm->QueryContactsInCategory(false, 0), "FullName"), "Hidden Person|Zoë Brown");
+    EXPECT_EQ(Column(*gdm->QueryContactsInCategories({"1"}, false), "FullName"), "Hidden Person");
+}
+
+TEST_F(LookupsTest, CategoryListTakesLongListsAndRefusesNonNumbers) {
+    QStringList ids;
+    for (int i = 1600; i >= 1; --i) ids << QString::number(i);
+    // The kind is not tested: the ids are meant to come from one tree.
+    EXPECT_EQ(Column(*gdm->QueryContactsInCategories(ids, false), "FullName"), "Acme Ltd|Ann Lee|John Smith|Zoë Brown");
+    EXPECT_THROW(gdm->QueryContactsInCategories({"1", "1) or (1=1"}, false), EAppError);
+}
+
+TEST_F(LookupsTest, InitialsStartWithTheEmptyChoice) {
+    QStringList initials{"stale"};
+    gdm->GetInitials(initials, false);
+    EXPECT_EQ(initials.join(u'|').toStdString(), "|A|J|Z");
+    gdm->GetInitials(initials, true);
+    EXPECT_EQ(initials.join(u'|').toStdString(), "|A|B");
+}
+
+TEST_F(LookupsTest, FillContactListNamesRowsBySurnameForPersonsOnly) {
+    gdm->ExecSql("update people set Surname='' where Id=?", {qint64(Ann)});
+    gdm->SetSelectedPersonId(John);
+    QList<TContactListRow> rows{{"old", 99}};
+    gdm->SetListBySurname(true);
+    gdm->FillContactList(rows, gdm->QueryContactsInCategory(false, 0), false);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].Text.toStdString(), ", Ann");
+    EXPECT_EQ(rows[0].Id, Ann);
+    EXPECT_EQ(rows[2].Text.toStdString(), "Brown, Zoë");
+    EXPECT_EQ(gdm->SelectedPersonId(), -1);
+
+    gdm->FillContactList(rows, gdm->QueryContactsInCategory(true, 0), true);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].Text.toStdString(), "Acme Ltd");
+    EXPECT_EQ(rows[1].Id, Beta);
+
+    gdm->SetListBySurname(false);
+    gdm->FillContactList(rows, gdm->QueryContactsInCategory(false, 1), false);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].Text.toStdString(), "John Smith");
+}
+
+TEST_F(LookupsTest, SearchesFindEveryContactAndBindTheirText) {
+    gdm->ExecSql("insert into People (Id, FullName, IsCompany, LevelBit) values (7, ?, 0, 1)", {QString("Pat O'Brien")});
+    struct Case {
+        const char* what;
+        std::function<int(TGDm&, std::unique_ptr<TReadQuery>&)> search;
+        const char* names;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"e-mail, any case",
+         [](TGDm& d, auto& q) { return d.SearchByEmail("ACME", q); }, "John Smith|John Smith",
+         "j.smith@acme.example|jsmith@acme.example"},
+        {"e-mail of the hidden contact",
+         [](TGDm& d, auto& q) { return d.SearchByEmail("hidden", q); }, "Hidden Person", "hidden@example.net"},
+        {"phone by its digits",
+         [](TGDm& d, auto& q) { return d.SearchByPhone("5550100", q); }, "Acme Ltd", "555 0100"},
+        {"phone across brackets and dashes",
+         [](TGDm& d, auto& q) { return d.SearchByPhone("5550102030", q); }, "John Smith", "+1 (555) 010-2030"},
+        {"phone text with a dash matches no digits",
+         [](TGDm& d, auto& q) { return d.SearchByPhone("555-0199", q); }, "", ""},
+        {"field action", [](TGDm& d, auto& q) { return d.SearchByFieldAction("map", "road", q); }, "Acme Ltd",
+         "10 Industrial Road"},
+        {"field action of another kind",
+         [](TGDm& d, auto& q) { return d.SearchByFieldAction("phone", "road", q); }, "", ""},
+        {"field value", [](TGDm& d, auto& q) { return d.SearchByFieldValue("springfield", q); }, "John Smith",
+         "Springfield"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TReadQuery> q;
+        const int count = c.search(*gdm, q);
+        ASSERT_TRUE(q) << c.what;
+        EXPECT_EQ(count, q->RecordCount()) << c.what;
+        EXPECT_EQ(Column(*q, "Fullname"), c.names) << c.what;
+        EXPECT_EQ(Column(*q, "FieldValue", true), c.values) << c.what;
+    }
+
+    const struct {
+        const char* what;
+        std::function<int(TGDm&, std::unique_ptr<TReadQuery>&)> search;
+        const char* names;
+    } names[] = {
+        {"any name", [](TGDm& d, auto& q) { return d.SearchByName("o", q); },
+         "Beta Corp|Hidden Person|John Smith|Pat O'Brien|Zoë Brown"},
+        {"a quote", [](TGDm& d, auto& q) { return d.SearchByName("o'b", q); }, "Pat O'Brien"},
+        {"persons", [](TGDm& d, auto& q) { return d.SearchPeopleByName("o", q); },
+         "Hidden Person|John Smith|Pat O'Brien|Zoë Brown"},
+        {"companies", [](TGDm& d, auto& q) { return d.SearchCompaniesByName("o", q); }, "Beta Corp"},
+    };
+    for (const auto& c : names) {
+        std::unique_ptr<TReadQuery> q;
+        const int count = c.search(*gdm, q);
+        EXPECT_EQ(count, q->RecordCount()) << c.what;
+        EXPECT_EQ(Column(*q, "FullName"), c.names) << c.what;
+    }
+    std::unique_ptr<TReadQuery> q;
+    gdm->SearchByName("x", q);
+    EXPECT_EQ(q->FieldNames().join(u',').toUpper().toStdString(), "ID,FULLNAME");
+    gdm->SearchPeopleByName("x", q);
+    EXPECT_TRUE(q->HasField("Surname") && q->HasField("GivenName") && q->HasField("MidName"));
+}
+
+TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
+    gdm->SetBirthdayDateFormat("yyyy-MM-dd");
+    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue) values (?, 5, ?, ?)",
+                 {qint64(Hidden), QString("Birthday"), QString("1980-12-31")});
+    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue) values (?, 6, ?, ?)",
+                 {qint64(Acme), QString("Birthday"), QString("1999-12-31")});
+    const struct {
+        int m1, d1, m2, d2;
+        const char* names;
+    } cases[] = {
+        {12, 25, 1, 5, "Ann Lee|John Smith"},   // across the year end; hidden person and company left out
+        {6, 1, 6, 30, "Zoë Brown"},
+        {1, 3, 12, 29, "Zoë Brown"},
+        {12, 30, 12, 30, "John Smith"},
+        {1, 2, 1, 2, "Ann Lee"},
+        {2, 1, 5, 31, ""},
+    };
+    for (const auto& c : cases) {
+        TReadQuery* q = gdm->QueryBirthdaysBetween("Birthday", c.m1, c.d1, c.m2, c.d2);
+        ASSERT_EQ(q, gdm->QryRead.get());
+        QStringList names;
+        for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName("FullName").AsString();
+        names.sort();
+        EXPECT_EQ(names.join(u'|').toStdString(), c.names) << c.m1 << "-" << c.d1 << " to " << c.m2 << "-" << c.d2;
+    }
+    gdm->SetBirthdayDateFormat("dd.MM.yyyy");
+    gdm->ExecSql("update SectionFields set FieldValue='15.06.1990' where Id=13");
+    EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday", 6, 15, 6, 15), "FieldValue"), "15.06.1990");
+    EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday'", 6, 15, 6, 15), "FieldValue"), "");
+}
+
+TEST_F(LookupsTest, ContactsReportOrderAndNames) {
+    gdm->PrepareContactsReport("5, 1", false);
+    TReadQuery& r = gdm->PeopleReport();
+    ASSERT_EQ(r.RecordCount(), 14);   // Acme's 5 fields, then John's 9
+    EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Acme Ltd");
+    EXPECT_EQ(r.FieldByName("Id").Value().typeId(), QMetaType::QString);
+    EXPECT_EQ(r.FieldByName("Id").AsString().toStdString(), "5");
+    EXPECT_EQ(r.FieldByName("Name").AsString().toStdString(), "Office");
+    for (const char* column : {"Title", "Notes", "Initial", "SectionOrder", "SectionMemo", "FieldOrder"})
+        EXPECT_TRUE(r.HasField(column)) << column;
+    r.SetRecNo(6);
+    EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "John Smith");
+    EXPECT_EQ(r.FieldByName("Name").AsString().toStdString(), "Home");
+    EXPECT_EQ(r.FieldByName("FieldName").AsString().toStdString(), "Phone");
+    r.SetRecNo(13);
+    EXPECT_EQ(r.FieldByName("Name").AsString().toStdString(), "Work");
+    EXPECT_EQ(r.FieldByName("FieldValue").AsString().toStdString(), "j.smith@acme.example");
+
+    gdm->SetListBySurname(true);
+    gdm->PrepareContactsReport("1,2,3,5", false);
+    QStringList names;
+    for (r.First(); !r.Eof(); r.Next())
+        if (!names.contains(r.FieldByName("FullName").AsString())) names << r.FieldByName("FullName").AsString();
+    EXPECT_EQ(names.join(u'|').toStdString(), "Brown, Zoë|Lee, Ann|Smith, John");
+    gdm->PrepareContactsReport("5", true);
+    EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Acme Ltd");
+
+    EXPECT_THROW(gdm->PrepareContactsReport("1,2) or (1=1", false), EAppError);
+    gdm->PrepareContactsReport("", false);
+    EXPECT_EQ(r.RecordCount(), 0);
+}
+
+TEST_F(LookupsTest, ContactsReportFilteredByBoundFieldNames) {
+    TReadQuery& r = gdm->PeopleReport();
+    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Email"}, {"Work", "Email"}}, false);
+    EXPECT_EQ(Column(r, "FieldValue"), "ann@example.org|john@example.com|j.smith@acme.example|jsmith@acme.example");
+    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}}, false);
+    EXPECT_EQ(r.RecordCount(), 0);
+    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{}, false);
+    EXPECT_EQ(r.RecordCount(), 0);
+
+    gdm->SetListBySurname(true);
+    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
+    EXPECT_EQ(Column(r, "FullName"), "Lee, Ann|Smith, John");
+    gdm->PrepareContactsReportFiltered("1", QString("sections.name='Work'"), false);
+    EXPECT_EQ(Column(r, "FieldValue"), "j.smith@acme.example|jsmith@acme.example");
+
+    QStringList many;
+    for (int i = 2000; i >= 1; --i) many << QString::number(i);
+    gdm->PrepareContactsReportFiltered(many.join(u','), QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
+    EXPECT_EQ(Column(r, "FullName"), "Lee, Ann|Smith, John");
+}
+
+TEST_F(LookupsTest, ContactAsText) {
+    EXPECT_EQ(gdm->GetContactText(John).join(u'\n').toStdString(),
+              "Name: John Smith\nSurname: Smith\nMid name: \nGiven name: John\nTitle: Dr.\n"
+              "Notes: Met at the fair.\nSecond line.\n"
+              "Home\n  Notes: Ring twice\n  Phone: +1 (555) 010-2030\n  Email: john@example.com\n"
+              "  Birthday: 1980-12-30\n  Street: 1 Main Street\n  City: Springfield\n  Zip: 12345\n"
+              "  Country: USA\nWork\n  Email: j.smith@acme.example\n  Email: jsmith@acme.example");
+    gdm->ExecSql("insert into Sections (ContactId, Name, OrderNo) values (?, ?, 1)", {qint64(Beta), QString("Empty")});
+    EXPECT_EQ(gdm->GetContactText(Beta).join(u'\n').toStdString(), "Name: Beta Corp\nNotes: \nEmpty\n  : ");
+    auto sections = gdm->QueryContactSections(Beta);
+    ASSERT_EQ(sections->RecordCount(), 1);
+    EXPECT_TRUE(sections->FieldByName("FieldName").IsNull());
+}
+
+TEST_F(LookupsTest, LookupsByIdAndName) {
+    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
+    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
+    QString name = "x", email = "y";
+    gdm->GetNameAndEmail(Ann, name, email);
+    EXPECT_EQ(name.toStdString() + " " + email.toStdString(), "Ann Lee ann@alt.example");
+    gdm->GetNameAndEmail(Zoe, name, email);
+    EXPECT_TRUE(name.isEmpty() && email.isEmpty());
+
+    EXPECT_EQ(gdm->GetContactName(Hidden).toStdString(), "Hidden Person");
+    EXPECT_TRUE(gdm->GetContactName(999).isEmpty());
+    EXPECT_EQ(gdm->FindPersonIdByName("Hidden Person"), Hidden);
+    EXPECT_EQ(gdm->FindPersonIdByName("Acme Ltd"), -1);
+    EXPECT_EQ(gdm->FindCompanyIdByName("Acme Ltd"), Acme);
+    EXPECT_EQ(gdm->FindCompanyIdByName("acme ltd"), -1);
+    EXPECT_EQ(gdm->FindContactIdByNameParts("John Smith", "Smith", "John", ""), John);
+    EXPECT_EQ(gdm->FindContactIdByNameParts("John Smith", "Smith", "Jon", ""), 0);
+
+    bool isCompany = false;
+    EXPECT_TRUE(gdm->GetIsCompany(Acme, isCompany));
+    EXPECT_TRUE(isCompany);
+    EXPECT_TRUE(gdm->GetIsCompany(John, isCompany));
+    EXPECT_FALSE(isCompany);
+    isCompany = true;
+    EXPECT_FALSE(gdm->GetIsCompany(999, isCompany));
+    EXPECT_TRUE(isCompany);
+
+    TReadQuery* record = gdm->QueryContactRecord(Zoe);
+    EXPECT_EQ(record->FieldByName("Surname").AsString().toStdString(), "Brown");
+    EXPECT_EQ(gdm->QueryContactRecord(999)->RecordCount(), 0);
+
+    EXPECT_EQ(gdm->GetDateFieldValue(John, "Birthday"), QDateTime(QDate(1980, 12, 30), QTime(0, 0)));
+    EXPECT_FALSE(gdm->GetDateFieldValue(John, "Email").isValid());
+    EXPECT_FALSE(gdm->GetDateFieldValue(999, "Birthday").isValid());
+    gdm->ExecSql("update SectionFields set FieldValue='1990-02-30' where Id=13");
+    EXPECT_FALSE(gdm->GetDateFieldValue(Zoe, "Birthday").isValid());
+}
+
+TEST_F(LookupsTest, TextsLongerThanTheColumnsMatchNothing) {
+    const QString longText(800, u'a');
+    std::unique_ptr<TReadQuery> q;
+    EXPECT_EQ(gdm->SearchByName(longText, q), 0);
+    EXPECT_EQ(gdm->SearchByEmail(longText, q), 0);
+    EXPECT_EQ(gdm->SearchByPhone(longText, q), 0);
+    EXPECT_EQ(gdm->FindPersonIdByName(longText), -1);
+    EXPECT_EQ(gdm->FindContactIdByNameParts(longText, longText, "", ""), 0);
+}

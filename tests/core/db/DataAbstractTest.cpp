@@ -1,0 +1,227 @@
+#include "TestDatabase.h"
+#include "db/DatabaseFile.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+using Rows = QVector<QVector<QVariant>>;
+
+TEST_F(DatabaseTest, OpenReadWithoutRowsIsOpenAndEmpty) {
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+    EXPECT_TRUE(gdm->QryRead->Active());
+    EXPECT_TRUE(gdm->QryRead->Eof());
+}
+
+TEST_F(DatabaseTest, SecondOpenReadReplacesFirst) {
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Ann")});
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Bob")});
+    ASSERT_EQ(gdm->OpenRead("select FullName from People where FullName = ?", {QString("Ann")}), 1);
+    ASSERT_EQ(gdm->OpenRead("select FullName, Id from People order by FullName"), 2);
+    EXPECT_EQ(gdm->QryRead->FieldByName("fullname").AsString(), "Ann");
+    gdm->QryRead->Next();
+    EXPECT_EQ(gdm->QryRead->FieldByName("FULLNAME").AsString(), "Bob");
+    gdm->QryRead->Next();
+    EXPECT_TRUE(gdm->QryRead->Eof());
+    EXPECT_THROW(gdm->QryRead->FieldByName("NoSuchField"), EAppError);
+}
+
+TEST_F(DatabaseTest, ExecSqlRunsEveryStatementOfAScriptInOrder) {
+    gdm->ExecSql("insert into surnames values ('ab'); update surnames set surname = 'cd' where surname = 'ab'");
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'cd'"), 1);
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'ab'"), 0);
+}
+
+TEST_F(DatabaseTest, ScriptTakesColonsAndDelimitersInTextLiterally) {
+    gdm->ExecSql("insert into vlprofiles values ('a;b', 'x :name y'); insert into vlprofiles values ('c', '-- no comment')");
+    ASSERT_EQ(gdm->OpenRead("select profile from vlprofiles where profilename = 'a;b'"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("profile").AsString(), "x :name y");
+    ASSERT_EQ(gdm->OpenRead("select profile from vlprofiles where profilename = 'c'"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("profile").AsString(), "-- no comment");
+}
+
+TEST_F(DatabaseTest, ScriptHonoursSetTerm) {
+    gdm->ExecSql("SET TERM ^ ;\n"
+                 "CREATE PROCEDURE P_TEST RETURNS (r INTEGER) AS BEGIN r = 41 + 1; SUSPEND; END^\n"
+                 "SET TERM ; ^\n"
+                 "insert into surnames values ('zz')");
+    ASSERT_EQ(gdm->OpenRead("select r from P_TEST"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("r").AsInteger(), 42);
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'zz'"), 1);
+}
+
+TEST_F(DatabaseTest, BoundTextIsNeverSql) {
+    const QString hostile = "x'); delete from People; --";
+    gdm->ExecSql("insert into People (FullName) values (?)", {hostile});
+    ASSERT_EQ(gdm->OpenRead("select FullName from People"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), hostile);
+}
+
+TEST_F(DatabaseTest, RolledBackTransactionLeavesNothing) {
+    gdm->StartTransaction();
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Gone")});
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 1);   // visible inside
+    gdm->Rollback();
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+    {
+        TTransactionGuard guard(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Also gone")});
+    }
+    EXPECT_FALSE(gdm->InTransaction());
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+}
+
+TEST_F(DatabaseTest, ProcedureResultsOutsideATransactionAreKept) {
+    TStoredProcedure proc(*gdm, "Insert_Company");
+    proc.SetLargeIntParam("OwnerId", 1);
+    proc.SetStringParam("Initial", "A");
+    proc.SetStringParam("FullName", "Acme");
+    proc.SetMemoParam("Notes", "multi\nline");
+    proc.AddResultParam("Id");
+    proc.ExecProc();
+    const qint64 id = proc.GetParamValue("Id").toLongLong();
+    EXPECT_GT(id, 0);
+    gdm->Disconnect();
+    gdm->OpenConnection();
+    ASSERT_EQ(gdm->OpenRead("select Notes, IsCompany from People where Id = ?", {id}), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), "multi\nline");
+    EXPECT_TRUE(gdm->QryRead->FieldByName("IsCompany").AsBoolean());
+}
+
+TEST_F(DatabaseTest, OpenQueryKeepsItsRowsWhileOpenReadIsReused) {
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Ann")});
+    auto q = gdm->OpenQuery("select FullName from People");
+    gdm->OpenRead("select * from surnames");
+    EXPECT_EQ(q->RecordCount(), 1);
+    EXPECT_EQ(q->FieldByName("FullName").AsString(), "Ann");
+}
+
+TEST_F(DatabaseTest, NonAsciiTextRoundTrips) {
+    const QString name = QString::fromUtf8("Zoë 欧阳 😀");
+    gdm->ExecSql("insert into People (FullName, Notes) values (?, ?)", {name, name});
+    ASSERT_EQ(gdm->OpenRead("select FullName, Notes from People"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), name);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), name);
+}
+
+class TReportingModule : public TDataModAbstract {
+public:
+    int calls = 0;
+    bool Connect() override { ++calls; return TDataModAbstract::Connect(); }
+};
+
+TEST(DataModAbstract, FailedConnectReportsOnceAndReconnectRunsTheOverride) {
+    TReportingModule dm;
+    dm.SetDatabase("/nonexistent/folder/none.fdb");
+    QStringList errors;
+    EXPECT_FALSE(dm.Connect());   // no OnError: silent
+    dm.OnError = [&](const QString& text) { errors << text; };
+    EXPECT_FALSE(dm.Reconnect());
+    EXPECT_EQ(dm.calls, 2);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("EDatabaseError--")) << errors[0].toStdString();
+}
+
+TEST(DataModAbstract, StatementsOnAClosedConnectionRaise) {
+    TDataModAbstract dm;
+    EXPECT_THROW(dm.OpenRead("select 1 from rdb$database"), EDatabaseError);
+}
+
+TEST(SchemaScript, RunsIntoAFreshFileThroughOurRunner) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/fresh.fdb";
+    CreateDatabaseFromScript(path, VELMORA_SCHEMA_SCRIPT);
+    TGDm dm;
+    dm.SetDatabase(path);
+    dm.OpenConnection();
+    EXPECT_EQ(dm.OpenRead("select rdb$relation_name from rdb$relations where rdb$relation_name = 'VLPROFILES'"), 1);
+    EXPECT_EQ(dm.OpenRead("select * from Profiles where OwnerId = 1"), 1);
+}
+
+TEST(SchemaScript, CreatingOverAnExistingFileFails) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/twice.fdb";
+    CreateDatabaseFile(path);
+    EXPECT_THROW(CreateDatabaseFile(path), EDatabaseError);
+}
+
+TEST_F(DatabaseTest, ReturningGivesItsOneRow) {
+    auto inserted = gdm->OpenQuery("insert into People (FullName) values (?) returning Id, FullName", {QString("Ann")});
+    ASSERT_EQ(inserted->RecordCount(), 1);
+    const qint64 id = inserted->FieldByName("Id").AsLargeInt();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(gdm->OpenRead("update People set Title = 'Dr.' where Id = ? returning Title", {id}), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Dr.");
+    EXPECT_EQ(gdm->OpenRead("-- a note first\nexecute procedure Insert_Company (1, 'B', 'Beta', '')"), 1);
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 2);
+}
+
+TEST_F(DatabaseTest, SqlNullReachesFunctionArguments) {
+    // The server describes these as not nullable, where the driver would put
+    // an empty value in NULL's place; a mark inside a text is no mark.
+    gdm->OpenRead("select purephone(?), '?', fud_pchartodate('yyyy-MM-dd', ?) from rdb$database",
+                  {SqlNull(), QString("1980-12-30")});
+    EXPECT_TRUE(gdm->QryRead->Fields(0).IsNull());
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "?");
+    EXPECT_EQ(gdm->QryRead->Fields(2).Value().toDate(), QDate(1980, 12, 30));
+}
+
+TEST_F(DatabaseTest, CharValuesKeepTheirDeclaredLength) {
+    gdm->OpenRead("select 'x', cast('ab' as char(3)), cast(? as char(2)), iif(1 = 1, 'yes', 'no') from rdb$database",
+                  {QString::fromUtf8("é")});
+    EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), "x");
+    EXPECT_EQ(gdm->QryRead->Fields(1).AsString(), "ab ");
+    EXPECT_EQ(gdm->QryRead->Fields(2).AsString(), QString::fromUtf8("é "));
+    EXPECT_EQ(gdm->QryRead->Fields(3).AsString(), "yes");
+}
+
+TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
+    gdm->ExecSql("insert into surnames values ('ab'); -- the last one");
+    gdm->ExecSql("/* one more */ insert into surnames values ('cd') /* done */");
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
+}
+
+TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller) {
+    gdm->StartTransaction();
+    {
+        TTransactionGuard inner(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Inner")});
+        inner.Commit();
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    {
+        TTransactionGuard failing(*gdm);   // leaves without Commit: no rollback of the caller's work
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Rollback();
+    EXPECT_EQ(gdm->OpenRead("select * from People"), 0);
+}
+
+TEST_F(DatabaseTest, NullTextBindsAsEmptyAndOnlySqlNullAsNull) {
+    gdm->ExecSql("insert into People (FullName, Title, Mailing) values (?, ?, ?)",
+                 {QString("Ann"), QString(), SqlNull()});
+    ASSERT_EQ(gdm->OpenRead("select Title, Mailing from People"), 1);
+    EXPECT_FALSE(gdm->QryRead->FieldByName("Title").IsNull());
+    EXPECT_TRUE(gdm->QryRead->FieldByName("Mailing").IsNull());
+}
+
+TEST_F(FixtureBookTest, ProcedureWithoutOutputsRuns) {
+    TStoredProcedure proc(*gdm, "Delete_Contact");
+    proc.SetLargeIntParam("contactId", John);
+    proc.ExecProc();
+    EXPECT_EQ(gdm->OpenRead("select * from People where Id = ?", {qint64(John)}), 0);
+}
+
+TEST_F(DatabaseTest, NestedGuardLeftWithoutCommitUndoesOnlyItsOwnStatements) {
+    gdm->StartTransaction();
+    gdm->ExecSql("insert into People (FullName) values (?)", {QString("Caller")});
+    try {
+        TTransactionGuard inner(*gdm);
+        gdm->ExecSql("insert into People (FullName) values (?)", {QString("Inner")});
+        throw EAppError("fails");
+    } catch (const EAppError&) {
+    }
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Commit();
+    ASSERT_EQ(gdm->OpenRead("select FullName from People"), 1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), "Caller");
+}

@@ -1,0 +1,300 @@
+#include "TestDatabase.h"
+#include "settings/GlobalVar.h"
+#include "xml/Base64ForBinary.h"
+#include "xml/XMLAgent.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList ChildNames(const TXmlNode& node) {
+    QStringList names;
+    for (const TXmlNode& child : node.Children()) names << child.Name();
+    return names;
+}
+
+class ContactXmlWriterTest : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        gdm->LoadCachedLists();
+    }
+    void TearDown() override {
+        StationSettings = nullptr;
+        FixtureBookTest::TearDown();
+    }
+    void UseStationSettings() {
+        settings = std::make_unique<TStationSettings>();
+        settings->FilesFolder = files.path();
+        StationSettings = settings.get();
+    }
+    TXmlDomCreator& Writer(const TXmlExportOptions& options) {
+        writer = std::make_unique<TXmlDomCreator>();
+        writer->SetDataModule(gdm.get());
+        writer->SetOptions(options);
+        return *writer;
+    }
+    // The Contact element of one contact, written with the given options.
+    QString ContactXml(qint64 id, const TXmlExportOptions& options, bool indent = false) {
+        return Writer(options).CreateContactDocument(id).ToString(indent);
+    }
+
+    std::unique_ptr<TXmlDomCreator> writer;
+    std::unique_ptr<TStationSettings> settings;
+    QTemporaryDir files;
+};
+
+TXmlExportOptions Only(bool TXmlExportOptions::*option) {
+    TXmlExportOptions options;
+    options.*option = true;
+    return options;
+}
+
+} // namespace
+
+TEST_F(ContactXmlWriterTest, PlainContactMatchesTheGoldenFile) {
+    QFile golden(TestDataPath("contact-plain.xml"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ContactXml(John, {}, true).toStdString(), QString::fromUtf8(golden.readAll()).trimmed().toStdString());
+}
+
+TEST_F(ContactXmlWriterTest, OptionsDecideWhichPartsAreWritten) {
+    using O = TXmlExportOptions;
+    const O none;
+    const struct {
+        O options;
+        qint64 id;
+        const char* fragment;
+        bool present;
+    } cases[] = {
+        {none, John, " ID=\"", false},
+        {none, John, "Action=", false},
+        {none, John, "<MailMerge>", false},
+        {none, John, "<Companies>", false},
+        {none, John, "<Contacts>", false},
+        {none, John, "<Categories>", false},
+        {none, Acme, "<Contact Name=\"Acme Ltd\" IsCompany=\"1\"><Notes>Supplier of everything</Notes>", true},
+        {Only(&O::Links), John, "Title=\"Dr.\" ID=\"1\">", true},
+        {Only(&O::Links), John, "<Companies><Company Name=\"Acme Ltd\" Relat=\"Employee\" ID=\"5\"/></Companies>", true},
+        {Only(&O::Links), John,
+         "<Contacts><Contact Name=\"Ann Lee\" Relat=\"Friend\" GivenName=\"Ann\" Surname=\"Lee\" MidName=\"\" "
+         "ID=\"2\"/></Contacts>",
+         true},
+        {Only(&O::Links), John, "<Categories>", false},
+        {Only(&O::Links), Acme, "<Contact Name=\"Acme Ltd\" IsCompany=\"1\" ID=\"5\">", true},
+        {Only(&O::Links), Acme, "<Companies>", false},
+        {Only(&O::Links), Beta, "<Contacts>", false},
+        {Only(&O::ActionType), John, "<Field Name=\"Phone\" Value=\"+1 (555) 010-2030\" Action=\"phone\"/>", true},
+        {Only(&O::ActionType), John, "<Field Name=\"Birthday\" Value=\"1980-12-30\" Action=\"\"/>", true},
+        {Only(&O::ActionType), John, " ID=\"", false},
+        {Only(&O::Categories), Ann, "</Sections><Categories><Category Name=\"Friends/School\" ID=\"2\"/></Categories>", true},
+        {Only(&O::Categories), Beta, "<Categories>", false},
+        {Only(&O::MailMerge), John,
+         "<MailMerge><Section>Home</Section><Field Name=\"Street\" Value=\"1 Main Street\"/></MailMerge>", true},
+        {Only(&O::MailMerge), Ann,
+         "<MailMerge><org>Acme Ltd</org><Section>Office</Section><Field Name=\"Street\" Value=\"10 Industrial "
+         "Road\"/></MailMerge>",
+         true},
+        {Only(&O::MailMerge), Beta, "<MailMerge>", false},
+        {Only(&O::Settings), John, "<Settings>", false},
+        {Only(&O::Myself), John, "<Myself>", false},
+    };
+    for (const auto& c : cases) {
+        const QString xml = ContactXml(c.id, c.options);
+        EXPECT_EQ(xml.contains(QString::fromUtf8(c.fragment)), c.present) << c.fragment << "\n" << xml.toStdString();
+    }
+
+    const TXmlNode all = Writer({true, true, true, true, true, true, true}).CreateContactDocument(John);
+    EXPECT_EQ(ChildNames(all), QStringList({"Notes", "Sections", "MailMerge", "Companies", "Contacts", "Categories"}));
+}
+
+TEST_F(ContactXmlWriterTest, SectionsAndFieldsKeepTheirOrder) {
+    const TContactId zoe(Zoe);
+    gdm->InsertField("Note", "x", 2, TSectionId(4), zoe);   // after Birthday in Personal
+    const TSectionId empty = gdm->InsertSection("Empty", "", 3, zoe);
+    gdm->InsertField("", "nameless", 1, empty, zoe);
+    const TSectionId again = gdm->InsertSection("personal", "Again", 4, zoe);
+    gdm->InsertField("Phone", "2", 2, again, zoe);
+    gdm->InsertField("Phone", "1", 1, again, zoe);
+    gdm->InsertField("Zip", "9", 1, gdm->InsertSection("", "", 0, zoe), zoe);
+
+    const TXmlNode contact = Writer({}).CreateContactDocument(Zoe);
+    EXPECT_EQ(contact.FirstChild("Sections").ToString().toStdString(),
+              "<Sections>"
+              "<Section Name=\"\"><Fields><Field Name=\"Zip\" Value=\"9\"/></Fields></Section>"
+              "<Section Name=\"Personal\"><Fields><Field Name=\"Birthday\" Value=\"1990-06-15\"/>"
+              "<Field Name=\"Note\" Value=\"x\"/></Fields></Section>"
+              "<Section Name=\"Empty\"><Fields/></Section>"
+              "<Section Name=\"personal\"><Notes>Again</Notes><Fields><Field Name=\"Phone\" Value=\"1\"/>"
+              "<Field Name=\"Phone\" Value=\"2\"/></Fields></Section>"
+              "</Sections>");
+
+    EXPECT_EQ(ContactXml(999, {true, true, true, true, true, true, true}).toStdString(),
+              "<Contact Name=\"\" IsCompany=\"\" ID=\"999\"><Sections/></Contact>");
+}
+
+TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
+    gdm->ExecSql("INSERT INTO Categories (Id, Name, ParentId, IsCompany, OrderNo) VALUES (12, 'C/D', 11, 1, 1)");
+    gdm->ExecSql("INSERT INTO PeopleCategory VALUES (5, 11)");
+    gdm->ExecSql("INSERT INTO PeopleCategory VALUES (5, 12)");
+    const TXmlNode contact = Writer(Only(&TXmlExportOptions::Categories)).CreateContactDocument(Acme);
+    QStringList paths;
+    for (const TXmlNode& category : contact.FirstChild("Categories").Children()) {
+        paths << category.Attribute("Name");
+        EXPECT_EQ(gdm->FindOrAddCategoryPath(category.Attribute("Name"), true), category.Attribute("ID").toLongLong());
+    }
+    EXPECT_EQ(paths, QStringList({"\"A/B Partners\"", "\"A/B Partners\"/\"C/D\"", "Suppliers"}));
+    EXPECT_EQ(gdm->OpenRead("select * from Categories"), 6);   // every path found, none added
+}
+
+TEST_F(ContactXmlWriterTest, ImageFieldsEmbedOnlyRegularImageFiles) {
+    UseStationSettings();
+    QTemporaryDir outside;
+    QFile pngFile(TestDataPath("photo.png"));
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray png = pngFile.readAll();
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString absolute = outside.filePath("face.png");
+    write(absolute, png);
+    write(files.filePath("inside.PNG"), png);
+    write(files.filePath("zero.jpeg"), "");
+    write(files.filePath("notes.jpg"), "secret text\n");
+    write(outside.filePath("escape.png"), png);
+    const QString escape = "../" + QFileInfo(outside.path()).fileName() + "/escape.png";
+    // files and outside are siblings only when both live in one temporary folder.
+    ASSERT_EQ(QFileInfo(files.path()).path(), QFileInfo(outside.path()).path());
+
+    const QString encoded = TBase64ForBinary::EncodeBytes(png);
+    const struct {
+        QString value;
+        qint64 cap;
+        const char* fileType;   // nullptr: written without Encoding
+        QString text;
+    } cases[] = {
+        {absolute, 1 << 20, "png", encoded},
+        {"inside.PNG", 1 << 20, "PNG", encoded},
+        {"zero.jpeg", 1 << 20, "jpeg", ""},
+        {"HTTP://example.com/" + absolute, 1 << 20, nullptr, ""},
+        {"gone.png", 1 << 20, nullptr, ""},
+        {"notes.jpg", 1 << 20, nullptr, ""},
+        {absolute, png.size() - 1, nullptr, ""},
+        {escape, 1 << 20, nullptr, ""},
+    };
+    const TSectionId section = gdm->InsertSection("Pictures", "", 5, TContactId(Zoe));
+    const TFieldId field = gdm->InsertField("Photo", "", 1, section, TContactId(Zoe));
+    for (const auto& c : cases) {
+        gdm->ExecSql("update SectionFields set FieldValue = ? where Id = ?", {c.value, field.Value});
+        TXmlDomCreator& w = Writer(Only(&TXmlExportOptions::LinkedPhoto));
+        w.SetMaxEmbeddedSize(c.cap);
+        const TXmlNode photo =
+            w.CreateContactDocument(Zoe).FirstChild("Sections").Children("Section").last().FirstChild("Fields").FirstChild("Field");
+        const std::string label = c.value.toStdString();
+        EXPECT_EQ(photo.Attribute("Value"), c.value) << label;
+        EXPECT_FALSE(photo.HasAttribute("Action")) << label;
+        EXPECT_EQ(photo.HasAttribute("Encoding"), c.fileType != nullptr) << label;
+        if (c.fileType) {
+            EXPECT_EQ(photo.Attribute("Encoding").toStdString(), "BASE64") << label;
+            EXPECT_EQ(photo.Attribute("FileType").toStdString(), c.fileType) << label;
+        }
+        EXPECT_EQ(photo.Text(), c.text) << label;
+    }
+    EXPECT_FALSE(ContactXml(Zoe, Only(&TXmlExportOptions::ActionType)).contains("Encoding"));
+}
+
+TEST_F(ContactXmlWriterTest, SettingsHoldTablesTreesPreferencesAndLayouts) {
+    UseStationSettings();
+    gdm->ExecSql("insert into LayoutProfiles (Name, Profile) values (?, ?)", {"Wide", "<a>]]>&\r\nb"});
+    TXmlDomCreator& w = Writer(Only(&TXmlExportOptions::Settings));
+    w.AddSettings();
+    const TXmlNode settings = w.GetXmlDocument()->DocumentElement().FirstChild("Settings");
+    EXPECT_EQ(ChildNames(settings), QStringList({"PredefinedFields", "PredefinedSections", "CategoriesPeople",
+                                                 "CategoriesCompanies", "Preference", "Layouts"}));
+    const QString fields = settings.FirstChild("PredefinedFields").ToString();
+    EXPECT_EQ(settings.FirstChild("PredefinedFields").Children().size(), 8);
+    EXPECT_TRUE(fields.contains("<Field Name=\"Street\" Type=\"street\" Action=\"map\" History=\"0\" MultiLine=\"1\"/>"));
+    EXPECT_TRUE(fields.contains("<Field Name=\"Phone\" Type=\"phone\" Action=\"phone\" History=\"1\" MultiLine=\"0\"/>"));
+    EXPECT_EQ(settings.FirstChild("PredefinedSections").ToString().toStdString(),
+              "<PredefinedSections><Section Name=\"Home\"><Field Name=\"Phone\" Order=\"1\"/>"
+              "<Field Name=\"Email\" Order=\"2\"/><Field Name=\"Street\" Order=\"3\"/></Section>"
+              "<Section Name=\"Work\"><Field Name=\"Email\" Order=\"1\"/></Section></PredefinedSections>");
+    EXPECT_EQ(settings.FirstChild("CategoriesPeople").ToString().toStdString(),
+              "<CategoriesPeople><Category Name=\"Friends\"><Category Name=\"School\"/></Category>"
+              "<Category Name=\"Family\"/></CategoriesPeople>");
+    EXPECT_EQ(ChildNames(settings.FirstChild("Preference")), QStringList({"WindowsOptions"}));
+    const TXmlNode layout = settings.FirstChild("Layouts").FirstChild("Layout");
+    EXPECT_EQ(layout.Attribute("Name"), "Wide");
+    EXPECT_EQ(TXmlDocument::Parse(w.GetXmlDocument()->ToString()).DocumentElement().FirstChild("Settings")
+                  .FirstChild("Layouts").FirstChild("Layout").Text(),
+              "<a>]]>&\r\nb");
+
+    TXmlExportOptions links = Only(&TXmlExportOptions::Links);
+    links.Settings = true;
+    TXmlDomCreator& linked = Writer(links);
+    linked.AddCategoryTree(true, linked.GetXmlDocument()->DocumentElement());
+    EXPECT_TRUE(linked.GetXmlDocument()->DocumentElement().ToString().contains(
+        "<Category Name=\"Suppliers\" ID=\"10\"/><Category Name=\"A/B Partners\" ID=\"11\"/>"));
+}
+
+TEST_F(DatabaseTest, SettingsOfAnEmptyBookStillHoldAllSixParts) {
+    TXmlDomCreator writer;
+    writer.SetDataModule(gdm.get());
+    writer.SetOptions({false, false, false, false, true, false, false});
+    writer.AddSettings();
+    const TXmlNode settings = writer.GetXmlDocument()->DocumentElement().FirstChild("Settings");
+    EXPECT_EQ(settings.ToString().toStdString(),
+              "<Settings><PredefinedFields/><PredefinedSections/><CategoriesPeople/><CategoriesCompanies/>"
+              "<Preference/><Layouts/></Settings>");
+}
+
+TEST_F(ContactXmlWriterTest, WholeExportInListOrderWithTheOwnCard) {
+    TXmlExportOptions options;
+    options.Settings = options.Myself = true;
+    TXmlDomCreator& w = Writer(options);
+    w.SetMyselfId(Ann);
+    w.CreateContactsDocument({"3", " 1"});
+    const TXmlNode root = w.GetXmlDocument()->DocumentElement();
+    EXPECT_EQ(ChildNames(root), QStringList({"Version_Info", "Locale", "Settings", "Myself", "Contacts"}));
+    const auto own = root.FirstChild("Myself").Children();
+    ASSERT_EQ(own.size(), 1);
+    EXPECT_EQ(own[0].Attribute("Name"), "Ann Lee");
+    QStringList names;
+    for (const TXmlNode& c : root.FirstChild("Contacts").Children()) names << c.Attribute("Name");
+    EXPECT_EQ(names, QStringList({"Zoë Brown", "John Smith"}));
+
+    TXmlDomCreator& noOwnCard = Writer(options);
+    noOwnCard.CreateContactsDocument({"1"});
+    EXPECT_EQ(ChildNames(noOwnCard.GetXmlDocument()->DocumentElement()),
+              QStringList({"Version_Info", "Locale", "Settings", "Contacts"}));
+
+    TXmlDomCreator& refused = Writer(options);
+    EXPECT_THROW(refused.CreateContactsDocument({"1", "2; drop table People"}), EAppError);
+    EXPECT_EQ(ChildNames(refused.GetXmlDocument()->DocumentElement()), QStringList({"Version_Info", "Locale"}));
+}
+
+TEST_F(ContactXmlWriterTest, OneContactDocumentsForTheQuickView) {
+    TXmlDomCreator& w = Writer({});
+    const TXmlNode first = w.CreateContactDocument(John);
+    const TXmlNode second = w.CreateContactDocument(Acme);
+    EXPECT_EQ(first.Attribute("Name"), "John Smith");
+    EXPECT_EQ(second.Parent().Name(), "Contacts");
+    const TXmlNode root = w.GetXmlDocument()->DocumentElement();
+    ASSERT_EQ(root.Children("Contacts").size(), 2);
+    EXPECT_EQ(root.Children("Contacts")[1].Children().size(), 1);
+
+    // An importer's element copied into a fresh document; the source stays as it was.
+    TXmlDocument source = TXmlDocument::Parse(
+        "<Velmora><Contacts><Contact Name=\"New One\" IsCompany=\"0\"><Sections><Section Name=\"Home\"><Fields>"
+        "<Field Name=\"Email\" Value=\"n@example.com\"/></Fields></Section></Sections></Contact></Contacts></Velmora>");
+    const QString before = source.ToString();
+    const TXmlNode node = source.DocumentElement().FirstChild("Contacts").FirstChild("Contact");
+    TXmlDomCreator& view = Writer({});
+    EXPECT_EQ(view.CreateDocumentFromNode(node), node);
+    EXPECT_EQ(source.ToString(), before);
+    const TXmlNode copy = view.GetXmlDocument()->DocumentElement().FirstChild("Contacts").FirstChild("Contact");
+    EXPECT_EQ(copy.ToString(), node.ToString());
+    EXPECT_FALSE(copy == node);
+}

@@ -1,0 +1,606 @@
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "base/Clock.h"
+#include "base/IntfCoreForms.h"
+#include "db/DatabaseErrors.h"
+#include "settings/GlobalVar.h"
+#include "xml/XmlToContacts.h"
+
+#include <QQueue>
+#include <QSet>
+#include <QWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+// Answers the same-name question from a queue (Cancel when exhausted) and
+// records which quick views were opened.
+class TFakeFormFactory : public ICoreFormFactory {
+public:
+    QObject* ShowFloatingQuickView(int Left, int, qint64 Id) override {
+        ExistingIds << Id;
+        ExistingLeft = Left;
+        return &existing;
+    }
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode& Node, int Left, int) override {
+        IncomingNames << Node.Attribute("Name");
+        IncomingLeft = Left;
+        return &incoming;
+    }
+    int ShowImportOptions() override { return Answers.isEmpty() ? mrCancel : Answers.dequeue(); }
+
+    QQueue<int> Answers;
+    QList<qint64> ExistingIds;
+    QStringList IncomingNames;
+    int ExistingLeft = -1, IncomingLeft = -1;
+    QWidget existing, incoming;
+};
+
+QString Wrap(const QString& contacts, const QString& settings = {}, const QString& root = "Velmora") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root +
+           "><Version_Info MajorVersion=\"1\" MinorVersion=\"5\"/><Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/>" +
+           settings + "<Contacts>" + contacts + "</Contacts></" + root + ">";
+}
+
+QString Scalar(TGDm& dm, const QString& sql, const SqlParams& params = {}) {
+    if (dm.OpenRead(sql, params) == 0) return "<none>";
+    return dm.QryRead->Fields(0).AsString();
+}
+
+class XmlReaderTest : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        settings.FilesFolder = files.path();
+        settings.WorkingDir = files.path() + "/";
+        StationSettings = &settings;
+    }
+    void TearDown() override {
+        StationSettings = nullptr;
+        SetClock({});
+        FixtureBookTest::TearDown();
+    }
+    TXmlToContacts& Reader(const QString& xml) {
+        reader = std::make_unique<TXmlToContacts>();
+        reader->SetDataModule(gdm.get());
+        reader->SetFormFactory(&factory);
+        reader->SetScreenWidth(1000);
+        reader->SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml)));
+        return *reader;
+    }
+    qint64 IdOf(const QString& name) {
+        gdm->OpenRead("select Id from People where FullName=?", {name});
+        return gdm->QryRead->RecordCount() == 1 ? gdm->QryRead->FieldByName("Id").AsLargeInt() : -1;
+    }
+    int Count(const QString& sql, const SqlParams& params = {}) { return gdm->OpenRead(sql, params); }
+
+    QTemporaryDir files;
+    TStationSettings settings;
+    TScriptedPrompter prompter;
+    TFakeFormFactory factory;
+    std::unique_ptr<TXmlToContacts> reader;
+};
+
+// ---- Sample files against the results beside them
+
+namespace {
+
+QString OneLine(QString text) { return text.replace(u'\n', QStringLiteral("\\n")); }
+
+// What an import left of the contacts a file names, in file order, and the
+// categories it added.
+QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, int added,
+                   const QStringList& messages, const QSet<qint64>& categoriesBefore) {
+    QString out = QStringLiteral("added %1\nsummary: %2\nerrors: %3\n").arg(added).arg(reader.Summary(), reader.ErrorText);
+    for (const QString& message : messages) out += QStringLiteral("message: ") + message + u'\n';
+    const auto names = [&](const QStringList& ids) {
+        QStringList list;
+        for (const QString& id : ids) list << dm.GetContactName(id.toLongLong());
+        return list.join(QStringLiteral(", "));
+    };
+    out += QStringLiteral("imported people: ") + names(reader.ImportedPeopleIds()) + u'\n';
+    out += QStringLiteral("imported companies: ") + names(reader.ImportedCompanyIds()) + u'\n';
+    for (const TXmlNode element : file.DocumentElement().FirstChild("Contacts").Children()) {
+        const QString name = element.Attribute("Name");
+        auto row = dm.OpenQuery("select * from People where FullName = ?", {name});
+        if (row->IsEmpty()) {
+            out += QStringLiteral("contact %1: absent\n").arg(name);
+            continue;
+        }
+        const qint64 id = row->FieldByName("Id").AsLargeInt();
+        const auto field = [&](const char* column) { return row->FieldByName(column).AsString(); };
+        const qint64 org = row->FieldByName("MailingIsOrg").AsLargeInt();
+        out += QStringLiteral("contact %1: %2 | surname %3 | given %4 | mid %5 | title %6 | initial %7 | mailing %8 | "
+                              "mailing company %9\n")
+                   .arg(name, row->FieldByName("IsCompany").AsInteger() ? "company" : "person", field("Surname"),
+                        field("GivenName"), field("MidName"), field("Title"), field("Initial"),
+                        row->FieldByName("Mailing").IsNull() ? "<null>" : field("Mailing"),
+                        org ? dm.GetContactName(org) : QStringLiteral("-"));
+        out += QStringLiteral("  notes: ") + OneLine(field("Notes")) + u'\n';
+        for (const TSectionRecord& section : dm.LoadContactSections(TContactId(id))) {
+            out += QStringLiteral("  section %1 %2 | notes %3\n").arg(section.OrderNo).arg(section.Name, OneLine(section.Notes));
+            auto fields = dm.OpenQuery("select FieldName, FieldValue, OrderNo from SectionFields where SectionId = ? "
+                                       "order by OrderNo",
+                                       {section.Id});
+            for (; !fields->Eof(); fields->Next())
+                out += QStringLiteral("    field %1 %2 = %3\n")
+                           .arg(fields->FieldByName("OrderNo").AsInteger())
+                           .arg(fields->FieldByName("FieldName").AsString(),
+                                OneLine(fields->FieldByName("FieldValue").AsString()));
+        }
+        auto categories = dm.OpenQuery("select CategoryId from PeopleCategory where ContactId = ? order by CategoryId", {id});
+        for (; !categories->Eof(); categories->Next())
+            out += QStringLiteral("  category ") + dm.GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
+        auto links = dm.OpenQuery("select Other, Relationship from ContactsRelationships where ContactId = ? "
+                                  "order by Relationship",
+                                  {id});
+        for (; !links->Eof(); links->Next())
+            out += QStringLiteral("  link %1 -> %2\n")
+                       .arg(links->FieldByName("Relationship").AsString(),
+                            dm.GetContactName(links->FieldByName("Other").AsLargeInt()));
+    }
+    auto categories = dm.OpenQuery("select Id from Categories order by Id");
+    for (; !categories->Eof(); categories->Next())
+        if (const qint64 id = categories->Fields(0).AsLargeInt(); !categoriesBefore.contains(id))
+            out += QStringLiteral("new category ") + dm.GetCategoryPath(id) + u'\n';
+    return out;
+}
+
+} // namespace
+
+// Each sample contacts file (tests/data/contacts-xml/name.xml) read into the
+// fixture book gives the result beside it (name.xml.expected). Set
+// VELMORA_UPDATE_EXPECTED=1 to write the results after a deliberate change,
+// and read every line of the difference before committing it.
+TEST_F(XmlReaderTest, SampleFilesGiveTheirExpectedResults) {
+    struct Case {
+        const char* file;
+        QList<int> answers;   // to the same-name question, in turn
+    };
+    const Case cases[] = {
+        {"persons-companies-sections.xml", {}},
+        {"links-and-mailing.xml", {}},
+        {"failing-contact.xml", {mrYes}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TearDown();
+        SetUp();
+        const QString path = TestDataPath(QStringLiteral("contacts-xml/") + QString::fromLatin1(c.file));
+        const auto document = std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(path));
+        QSet<qint64> categoriesBefore;
+        for (auto q = gdm->OpenQuery("select Id from Categories"); !q->Eof(); q->Next())
+            categoriesBefore.insert(q->Fields(0).AsLargeInt());
+        reader = std::make_unique<TXmlToContacts>();
+        reader->SetDataModule(gdm.get());
+        reader->SetFormFactory(&factory);
+        reader->SetXmlDocument(document);
+        factory.Answers.clear();
+        for (const int answer : c.answers) factory.Answers.enqueue(answer);
+        prompter.Messages.clear();
+        const int added = reader->ImportContacts();
+        const QString actual = ImportDump(*gdm, *reader, TXmlDocument::ParseFile(path), added, prompter.Messages,
+                                          categoriesBefore);
+        const QString expectedPath = path + QStringLiteral(".expected");
+        if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
+            QFile out(expectedPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(actual.toUtf8());
+            continue;
+        }
+        QFile expected(expectedPath);
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
+        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+        EXPECT_TRUE(factory.Answers.isEmpty());
+    }
+}
+
+TEST_F(XmlReaderTest, PhotoFilesStayInsideTheFilesFolderAndNeverReplaceOne) {
+    SetClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 3, 9)); });
+    const QString png = QByteArray("PNGDATA").toBase64();
+    auto contact = [&](const QString& name) {
+        return "<Contact Name=\"" + name + "\" IsCompany=\"0\"><Sections><Section Name=\"Photo\"><Fields>"
+               "<Field Name=\"a\" Value=\"x\"/><Field Name=\"b\" Value=\"\"/>"
+               "<Field Name=\"Image\" Value=\"orig.png\" Encoding=\"BASE64\" FileType=\"jpeg\">" + png + "</Field>"
+               "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"image=png/../x\">" + png + "</Field>"
+               "</Fields></Section></Sections></Contact>";
+    };
+    Reader(Wrap(contact("Ann") + contact("../../etc/pass:wd") + contact("..") + contact("Ann/x") +
+                contact("Ann:x")));
+    EXPECT_EQ(reader->ImportContacts(), 5);
+
+    struct Case { const char* contact; const char* image2; const char* image3; };
+    const Case cases[] = {
+        {"Ann", "Ann202603051403092.jpeg", "Ann202603051403093.png"},
+        {"../../etc/pass:wd", "______etc_pass_wd202603051403092.jpeg", "______etc_pass_wd202603051403093.png"},
+        {"..", "__202603051403092.jpeg", "__202603051403093.png"},
+        {"Ann/x", "Ann_x202603051403092.jpeg", "Ann_x202603051403093.png"},
+        {"Ann:x", "Ann_x202603051403092-1.jpeg", "Ann_x202603051403093-1.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contact);
+        gdm->OpenRead("select FieldValue from SectionFields where ContactId=? and FieldName='Image' order by OrderNo",
+                      {IdOf(c.contact)});
+        ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
+        EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), c.image2);
+        gdm->QryRead->Next();
+        EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), c.image3);
+        QFile file(files.filePath(c.image2));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "PNGDATA");
+    }
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files).size(), 10);
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 0);
+}
+
+TEST_F(XmlReaderTest, LongNamesInAnyScriptGivePhotoNamesWithinTheFileSystemLimit) {
+    SetClock([] { return QDateTime(QDate(2026, 3, 5), QTime(14, 3, 9)); });
+    const QString png = QByteArray("PNGDATA").toBase64();
+    const QString cjk = QString(79, u'漢');                                  // 237 bytes in UTF-8
+    const QString clefs = QString::fromUcs4(U"\U0001D11E").repeated(60);   // 4 bytes each, not letters
+    const QString hangul = "a" + QString(40, u'한');
+    auto contact = [&](const QString& name) {
+        return "<Contact Name=\"" + name + "\" IsCompany=\"0\"><Sections><Section Name=\"Photo\"><Fields>"
+               "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"jpeg\">" + png +
+               "</Field></Fields></Section></Sections></Contact>";
+    };
+    Reader(Wrap("<Contact Name=\"Before\" IsCompany=\"0\"/>" + contact(cjk) + contact(clefs) + contact(hangul) +
+                "<Contact Name=\"After\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 5);
+    EXPECT_EQ(reader->ErrorText, "");
+    struct Case {
+        QString name, stem;
+    };
+    const Case cases[] = {
+        {cjk, QString(33, u'漢')},         // 99 bytes: a 34th would pass 100
+        {clefs, QString(60, u'_')},
+        {hangul, "a" + QString(33, u'한')},
+    };
+    for (const Case& c : cases) {
+        gdm->OpenRead("select FieldValue from SectionFields where ContactId=?", {IdOf(c.name)});
+        ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
+        const QString value = gdm->QryRead->Fields(0).AsString();
+        EXPECT_EQ(value, c.stem + "202603051403090.jpeg") << value.toStdString();
+        EXPECT_LE(QFile::encodeName(value).size(), 255);
+        EXPECT_TRUE(QFile::exists(files.filePath(value)));
+    }
+}
+
+TEST_F(XmlReaderTest, APhotoThatCannotBeWrittenFailsOnlyItsContact) {
+    // A plain file where the folder for linked files should be.
+    settings.FilesFolder = files.filePath("blocked");
+    QFile blocker(settings.FilesFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString photo = "<Sections><Section Name=\"Photo\"><Fields><Field Name=\"a\" Value=\"x\"/>"
+                          "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"png\">UE5H</Field>"
+                          "</Fields></Section></Sections>";
+    Reader(Wrap("<Contact Name=\"Before\" IsCompany=\"0\"/><Contact Name=\"With photo\" IsCompany=\"0\">" + photo +
+                "<Categories><Category Name=\"Photo people/\"/></Categories></Contact>"
+                "<Contact Name=\"After\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_GT(IdOf("Before"), 0);
+    EXPECT_GT(IdOf("After"), 0);
+    EXPECT_EQ(IdOf("With photo"), -1);
+    EXPECT_EQ(Count("select * from SectionFields where FieldValue='x'"), 0);
+    EXPECT_EQ(Count("select * from Categories where Name='Photo people'"), 0);
+    EXPECT_EQ(reader->Summary(), "2 record(s) added;something wrong when importing these contacts: With photo; ");
+}
+
+TEST_F(XmlReaderTest, AHugeValueIsShownOnlyInPart) {
+    const QString huge(9'000'000, u'n');
+    Reader(Wrap("<Contact Name=\"" + huge + "\" IsCompany=\"0\"/><Contact Name=\"" + QString(300, u'm') +
+                "\" IsCompany=\"0\"/><Contact Name=\"Fine\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 1);
+    const QString quoted = QString(200, u'n') + QChar(0x2026);
+    EXPECT_EQ(reader->Summary(), "1 record(s) added;something wrong when importing these contacts: " + quoted + "; " +
+                                     QString(200, u'm') + QChar(0x2026) + "; ");
+    EXPECT_EQ(prompter.Messages, QStringList{reader->Summary()});
+
+    Reader(Wrap("<Contact Name=\"Odd\" IsCompany=\"" + huge + "\"/>"));
+    try {
+        reader->ImportContacts();
+        ADD_FAILURE() << "no error";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), "'" + quoted + "' is not a valid integer value");
+    }
+}
+
+// An imported folder for linked files is where later imports write photos.
+TEST_F(XmlReaderTest, AnImportedFilesFolderIsTakenInsideTheWorkingDirectoryOrWhenConfirmed) {
+    QTemporaryDir root;
+    const QString work = root.filePath("work"), outside = root.filePath("outside");
+    ASSERT_TRUE(QDir().mkpath(work + "/Inner") && QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, work + "/Link"));
+    const QString own = work + "/Files";
+    struct Case {
+        const char* what;
+        QString folder;
+        QList<int> answers;
+        bool asked, taken;
+    };
+    const Case cases[] = {
+        {"the working directory's own Files folder", own, {}, false, true},
+        {"a folder inside the working directory", work + "/Inner", {}, false, true},
+        {"the same, written roundabout", work + "/Inner/../Inner/", {}, false, true},
+        {"a link inside that leads outside, refused", work + "/Link", {mrNo}, true, false},
+        {"a folder outside, refused", outside, {mrNo}, true, false},
+        {"a folder outside, confirmed", outside, {mrYes}, true, true},
+        {"the working directory itself, refused", work, {mrNo}, true, false},
+        {"a relative folder", "Inner", {}, false, false},
+        {"a folder that is not there", root.filePath("missing"), {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        prompter.Messages.clear();
+        prompter.Buttons.clear();
+        settings.WorkingDir = work + "/";
+        settings.FilesFolder = "";
+        const QString before = settings.GetFilesFolder();
+        Reader(Wrap("<Contact Name=\"Pic\" IsCompany=\"0\"><Sections><Section Name=\"P\"><Fields>"
+                    "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"png\">UE5H</Field>"
+                    "</Fields></Section></Sections></Contact>",
+                    "<Settings><Preference><WindowsOptions><FilesFolder>" + c.folder +
+                        "</FilesFolder></WindowsOptions></Preference></Settings>"));
+        for (int a : c.answers) prompter.Buttons.enqueue(a);
+        EXPECT_TRUE(reader->ImportSettings());
+        EXPECT_EQ(prompter.Messages.size(), c.asked ? 1 : 0) << prompter.Messages.join("|").toStdString();
+        if (c.asked) EXPECT_TRUE(prompter.Messages.value(0).contains("\n\n" + QDir::cleanPath(c.folder) + "\n\n"));
+        EXPECT_EQ(settings.FilesFolder, c.taken ? c.folder : QString());
+        prompter.Messages.clear();
+        EXPECT_EQ(reader->ImportContacts(), 1);
+        const QString note = "The folder for linked files in the file's settings (" + c.folder + ") was not taken.";
+        EXPECT_EQ(reader->Summary(), c.taken ? "1 record(s) added;" : "1 record(s) added; " + note);
+        const QString folder = c.taken ? c.folder : before;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
+        if (!c.taken || c.folder != outside) EXPECT_TRUE(QDir(outside).isEmpty());
+        for (const QString& f : QDir(outside).entryList(QDir::Files)) QFile::remove(outside + "/" + f);
+        QDir(own).removeRecursively();
+        for (const QString& f : QDir(work + "/Inner").entryList(QDir::Files)) QFile::remove(work + "/Inner/" + f);
+    }
+}
+
+// John Smith (1) exists; the file brings him again, then a new contact.
+TEST_F(XmlReaderTest, SameNameAnswersUpdateRenameSkipOrStop) {
+    const QString xml = Wrap(R"(
+<Contact Name="John Smith" IsCompany="0" Surname="Smith" GivenName="John">
+  <Notes>new notes</Notes>
+  <Sections><Section Name="Home"><Fields><Field Name="Phone" Value="999"/></Fields></Section>
+            <Section Name="A\B"><Fields><Field Name="Mail" Value="j@x.org"/></Fields></Section></Sections>
+  <Companies><Company Name="Beta Corp" Relat="owner" ID="6"/></Companies>
+</Contact>
+<Contact Name="New One" IsCompany="0"/>)");
+    struct Case {
+        const char* what;
+        QList<int> answers;
+        QVariantList inputs;
+        int added;
+        QStringList peopleNames;
+        const char* summary;
+        bool newOneImported;
+    };
+    const Case cases[] = {
+        {"update", {mrYes}, {}, 1, {"John Smith", "New One"}, "1 record(s) added;1 record(s) updated; ", true},
+        {"rename and add", {mrOk}, {QString("John Smith Jr")}, 2, {"John Smith Jr", "New One"}, "2 record(s) added;", true},
+        {"rename clashes again", {mrOk, mrOk}, {QString("Ann Lee"), QString("Johnny")}, 2, {"Johnny", "New One"},
+         "2 record(s) added;", true},
+        {"rename to blank skips", {mrOk}, {QString("  ")}, 1, {"New One"}, "1 record(s) added;1 record(s) skipped;", true},
+        {"rename cancelled skips", {mrOk}, {QVariant()}, 1, {"New One"}, "1 record(s) added;1 record(s) skipped;", true},
+        {"skip", {mrNo}, {}, 1, {"New One"}, "1 record(s) added;1 record(s) skipped;", true},
+        {"stop", {mrCancel}, {}, 0, {}, "", false},
+        {"closed", {mrNone}, {}, 0, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Reader(xml);
+        for (int a : c.answers) factory.Answers.enqueue(a);
+        for (const QVariant& v : c.inputs) prompter.Inputs.enqueue(v);
+        EXPECT_EQ(reader->ImportContacts(), c.added);
+        QStringList ids;
+        for (const QString& name : c.peopleNames) ids << QString::number(IdOf(name));
+        EXPECT_EQ(reader->ImportedPeopleIds(), ids);
+        EXPECT_EQ(reader->Summary(), c.summary);
+        EXPECT_EQ(IdOf("New One") > 0, c.newOneImported);
+        EXPECT_EQ(factory.ExistingIds.value(0), John);
+        EXPECT_EQ(factory.IncomingNames.value(0), "John Smith");
+        EXPECT_EQ(factory.IncomingLeft, 500);
+        EXPECT_EQ(factory.existing.property("windowTitle").toString(), "Existing");
+
+        const bool updated = c.answers.first() == mrYes;
+        gdm->OpenRead("select Title, Notes from People where Id=?", {qint64(John)});
+        // No Title attribute: the stored title stays.
+        EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Dr.");
+        EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString() == "new notes", updated);
+        EXPECT_EQ(Count("select * from SectionFields where ContactId=? and FieldValue='999'", {qint64(John)}),
+                  updated ? 1 : 0);
+        // A section name holding a backslash is kept whole.
+        EXPECT_EQ(Count("select * from Sections s join SectionFields f on f.SectionId=s.Id "
+                        "where s.ContactId=? and s.Name='A\\B' and f.FieldName='Mail'", {qint64(John)}),
+                  updated ? 1 : 0);
+        // Links of an updated or skipped element are not applied.
+        EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=?", {qint64(John), qint64(Beta)}),
+                  0);
+        const bool renamed = c.added == 2;
+        EXPECT_EQ(Count("select * from People where FullName in ('John Smith Jr', 'Johnny')"), renamed ? 1 : 0);
+        if (renamed) {
+            const qint64 id = IdOf(c.inputs.last().toString());
+            EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=?", {id, qint64(Beta)}), 1);
+        }
+    }
+}
+
+TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted) {
+    Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Odd" IsCompany="yes"/><Contact Name="After" IsCompany="0"/>)"));
+    EXPECT_THROW(reader->ImportContacts(), EAppError);
+    EXPECT_GT(IdOf("First"), 0);
+    EXPECT_EQ(IdOf("Odd"), -1);
+    EXPECT_EQ(IdOf("After"), -1);
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+    EXPECT_FALSE(TXmlToContacts::ImportRunning());
+}
+
+TEST_F(XmlReaderTest, ASecondImportWhileOneRunsIsRefused) {
+    Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Second" IsCompany="0"/>)"));
+    TXmlToContacts other;
+    other.SetDataModule(gdm.get());
+    other.SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse(Wrap(R"(<Contact Name="Inner" IsCompany="0"/>)"))));
+    int refused = 0;
+    reader->SetMessagePump([&] {
+        try {
+            other.ImportContacts();
+        } catch (const EAppError&) {
+            ++refused;
+        }
+    });
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(IdOf("Inner"), -1);
+}
+
+// ---- Settings
+
+const char* const kSettings = R"(<Settings>
+  <PredefinedFields>
+    <Field Name="Phone" Type="phone" Action="call" History="1" MultiLine="0"/>
+    <Field Name="Notes2" Type="text" Action="" History="0" MultiLine="1"/>
+    <Field Name="Phone" Type="phone" Action="dial" History="0" MultiLine="0"/>
+  </PredefinedFields>
+  <PredefinedSections>
+    <Section Name="Home"><Field Name="Phone" Order="0"/><Field Name="Fax" Order="x"/><Field Name="Late" Order="2"/></Section>
+    <Section Name="Work"><Field Name="Phone" Order="1"/></Section>
+  </PredefinedSections>
+  <CategoriesPeople><Category Name="Friends"><Category Name="Chess"/></Category><Category Name="Club"/></CategoriesPeople>
+  <CategoriesCompanies><Category Name="Suppliers"/></CategoriesCompanies>
+  <Preference><WindowsOptions><FilesFolder>/nonexistent/elsewhere</FilesFolder><GoogleBaseURL>javascript:alert(1)</GoogleBaseURL><ListBySurname>True</ListBySurname></WindowsOptions></Preference>
+  <Layouts><Layout Name="Main"><![CDATA[<layout a="1"/>]]></Layout></Layouts>
+</Settings>)";
+
+TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
+    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->ExecSql("insert into LayoutProfiles (OwnerId, Name, Profile) values (1, 'Old', 'x')", {});
+    settings.GoogleBaseURL = "https://maps.example.org/?q=";
+    Reader(Wrap("", kSettings));
+    ASSERT_TRUE(reader->HasSettings());
+    EXPECT_TRUE(reader->ImportSettings());
+
+    gdm->OpenRead("select FieldName, FieldAction, AutoComplete, MultiLine from PredefinedFields order by FieldName");
+    ASSERT_EQ(gdm->QryRead->RecordCount(), 2);
+    EXPECT_EQ(gdm->QryRead->FieldByName("FieldName").AsString(), "Notes2");
+    EXPECT_TRUE(gdm->QryRead->FieldByName("MultiLine").AsBoolean());
+    gdm->QryRead->Next();
+    EXPECT_EQ(gdm->QryRead->FieldByName("FieldAction").AsString(), "dial");
+    EXPECT_FALSE(gdm->QryRead->FieldByName("AutoComplete").AsBoolean());
+
+    // The bad order cuts its section short; the next section still comes in.
+    gdm->OpenRead("select SectionName || '.' || FieldName from PredefinedSections order by SectionName, OrderNo");
+    QStringList rows;
+    for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) rows << gdm->QryRead->Fields(0).AsString();
+    EXPECT_EQ(rows, (QStringList{"Home.Phone", "Work.Phone"}));
+
+    qint64 chess = 0;
+    EXPECT_TRUE(gdm->FindCategory("Chess", false, Friends, chess));
+    EXPECT_EQ(Count("select * from Categories where Name='Club' and ParentId=0 and IsCompany=0"), 1);
+    EXPECT_EQ(Count("select * from Categories where Name='Suppliers'"), 1);
+
+    EXPECT_EQ(Scalar(*gdm, "select Profile from LayoutProfiles"), "<layout a=\"1\"/>");
+    EXPECT_EQ(Count("select * from LayoutProfiles"), 1);
+
+    // Preferences apply, except a files folder that is not there and a non-web map address.
+    EXPECT_TRUE(settings.ListBySurname);
+    EXPECT_EQ(settings.FilesFolder, files.path());
+    EXPECT_EQ(settings.GoogleBaseURL, "https://maps.example.org/?q=");
+}
+
+TEST_F(XmlReaderTest, APredefinedSectionCutShortIsReportedInTheNextSummary) {
+    Reader(Wrap("", R"(<Settings><PredefinedSections>
+      <Section Name="Home"><Field Name="Phone" Order="0"/><Field Name="Fax" Order="x"/><Field Name="Late" Order="2"/></Section>
+      <Section Name="Work"><Field Name="Phone" Order="1"/><Field Name="Phone" Order="2"/><Field Name="Late" Order="3"/></Section>
+      <Section Name="Club"><Field Name="Phone" Order="1"/></Section>
+    </PredefinedSections></Settings>)"));
+    ASSERT_TRUE(reader->ImportSettings());
+    gdm->OpenRead("select SectionName || '.' || FieldName from PredefinedSections order by SectionName, OrderNo");
+    QStringList rows;
+    for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) rows << gdm->QryRead->Fields(0).AsString();
+    EXPECT_EQ(rows, (QStringList{"Club.Phone", "Home.Phone", "Work.Phone"}));
+
+    // A bad order number and a field the database refuses each leave a note.
+    const QStringList notes = reader->SkippedSettings();
+    ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
+    EXPECT_EQ(notes[0], "The predefined section \"Home\" was cut short before its field \"Fax\": "
+                        "The order of a predefined field is not a number");
+    EXPECT_TRUE(notes[1].startsWith("The predefined section \"Work\" was cut short before its field \"Phone\": "
+                                    "EDatabaseError--"))
+        << notes[1].toStdString();
+    EXPECT_TRUE(ErrorIsUniqueKey(EDatabaseError(notes[1], ClassifyDatabaseError(0, notes[1]))));
+
+    // The next contact import shows them in its summary.
+    reader->ImportContacts();
+    EXPECT_EQ(reader->Summary(), notes.join(' '));
+    EXPECT_EQ(prompter.Messages, QStringList{reader->Summary()});
+    EXPECT_TRUE(reader->SkippedSettings().isEmpty());
+}
+
+TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) {
+    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    Reader(Wrap("", "<Settings><PredefinedFields><Field Name=\"New\"/><Field Name=\"" + QString(200, 'n') +
+                        "\"/></PredefinedFields></Settings>"));
+    const QString before = Scalar(*gdm, "select list(FieldName) from PredefinedFields");
+    EXPECT_THROW(reader->ImportSettings(), EDatabaseError);
+    EXPECT_EQ(Scalar(*gdm, "select list(FieldName) from PredefinedFields"), before);
+    EXPECT_TRUE(before.contains("Old"));
+}
+
+TEST_F(XmlReaderTest, AWrongRootIsRefusedBeforeAnythingChanges) {
+    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    const QString xml = Wrap("<Contact Name=\"Sneaky\" IsCompany=\"0\"/>", kSettings, "Other");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wrong.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8());
+    }
+    TXmlToContacts loader;
+    loader.SetXmlDocument(std::make_shared<TXmlDocument>());
+    loader.SetDataModule(gdm.get());
+    try {
+        loader.LoadFromFile(path);
+        ADD_FAILURE() << "no error";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), "This XML file is invalid for importing contacts.");
+    }
+    const QString before = Scalar(*gdm, "select list(FieldName) from PredefinedFields");
+    Reader(xml);
+    EXPECT_THROW(reader->ImportSettings(), EAppError);
+    EXPECT_THROW(reader->ImportContacts(), EAppError);
+    EXPECT_EQ(Scalar(*gdm, "select list(FieldName) from PredefinedFields"), before);
+    EXPECT_TRUE(before.contains("Old"));
+    EXPECT_EQ(IdOf("Sneaky"), -1);
+}
+
+TEST_F(XmlReaderTest, ALegacyFileAppliesKeyValuePreferences) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("legacy.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0" encoding="UTF-8"?><Velmora><Version_Info MajorVersion="1" MinorVersion="4"/>
+<Settings><Preference>ListBySurname=1
+FilesFolder=relative/folder
+</Preference></Settings><Contacts/></Velmora>)");
+    }
+    TXmlToContacts loader;
+    loader.SetDataModule(gdm.get());
+    loader.LoadFromFile(path);
+    EXPECT_TRUE(loader.IsLegacyFile);
+    EXPECT_TRUE(loader.ImportSettings());
+    EXPECT_TRUE(settings.ListBySurname);
+    EXPECT_EQ(settings.FilesFolder, files.path());
+    EXPECT_EQ(loader.ImportContacts(), 0);
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+#pragma once
+// A data header, which base must not include.

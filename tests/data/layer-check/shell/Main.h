@@ -1,0 +1,3 @@
+#pragma once
+// A shell header.
+#include "Frame.h"
