@@ -7,25 +7,6 @@
 
 namespace {
 
-bool IsXmlChar(char16_t u) { return u >= 0x20 ? u != 0xFFFE && u != 0xFFFF : u == u'\t' || u == u'\n' || u == u'\r'; }
-
-// The text without what XML 1.0 cannot hold; unchanged in the usual case.
-QString XmlText(const QString& text) {
-    qsizetype i = 0;
-    const auto fits = [&](qsizetype at) {
-        const QChar c = text[at];
-        if (c.isHighSurrogate()) return at + 1 < text.size() && text[at + 1].isLowSurrogate();
-        if (c.isLowSurrogate()) return at > 0 && text[at - 1].isHighSurrogate();
-        return IsXmlChar(c.unicode());
-    };
-    while (i < text.size() && fits(i)) ++i;
-    if (i == text.size()) return text;
-    QString kept = text.left(i);
-    for (; i < text.size(); ++i)
-        if (fits(i)) kept += text[i];
-    return kept;
-}
-
 QString LocalName(const TXmlNode& node) {
     const QString name = node.Name();
     return name.mid(name.lastIndexOf(u':') + 1);
@@ -46,9 +27,9 @@ QString TChangeLogXml::FormatAnchor(const QDateTime& anchor) {
 void TChangeLogXml::InitDocument(const QString& lastAnchor) {
     document_ = TXmlDocument();
     TXmlNode root = document_.SetDocumentElement(document_.CreateElement(QStringLiteral("VelmoraChangeLog")));
-    root.AppendElement(QStringLiteral("LastAnchor")).SetText(XmlText(lastAnchor));
+    root.AppendElement(QStringLiteral("LastAnchor")).SetText(lastAnchor);
     root.AppendElement(QStringLiteral("Source")).SetText(QStringLiteral("Velmora"));
-    root.AppendElement(QStringLiteral("SourceVersion")).SetText(XmlText(sourceVersion_));
+    root.AppendElement(QStringLiteral("SourceVersion")).SetText(sourceVersion_);
     changes_ = root.AppendElement(QStringLiteral("Changes"));
     delete_ = currentList_ = currentContact_ = TXmlNode();
 }
@@ -71,22 +52,22 @@ void TChangeLogXml::OpenUpdateList() {
 
 void TChangeLogXml::AddDeletedContact(const QString& id) {
     if (!delete_) throw OutOfOrder("Delete list");
-    delete_.AppendElement(QStringLiteral("D")).SetAttribute(QStringLiteral("ID"), XmlText(id));
+    delete_.AppendElement(QStringLiteral("D")).SetAttribute(QStringLiteral("ID"), id);
 }
 
 void TChangeLogXml::AddContact(const QString& id, bool isCompany) {
     if (!currentList_) throw OutOfOrder("New or Update list");
     currentContact_ = currentList_.AppendElement(QStringLiteral("C"));
-    currentContact_.SetAttribute(QStringLiteral("ID"), XmlText(id));
+    currentContact_.SetAttribute(QStringLiteral("ID"), id);
     currentContact_.SetAttribute(QStringLiteral("IsCompany"), isCompany ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TChangeLogXml::AddField(const QString& sectionName, const QString& fieldName, const QString& value) {
     if (!currentContact_) throw OutOfOrder("contact entry");
     TXmlNode field = currentContact_.AppendElement(QStringLiteral("Field"));
-    field.SetAttribute(QStringLiteral("Name"), XmlText(fieldName));
-    field.SetAttribute(QStringLiteral("Section"), XmlText(sectionName));
-    field.SetText(XmlText(value));
+    field.SetAttribute(QStringLiteral("Name"), fieldName);
+    field.SetAttribute(QStringLiteral("Section"), sectionName);
+    field.SetText(value);
 }
 
 QString TChangeLogXml::RootMarkup() const { return document_.ToString(false); }

@@ -1,6 +1,7 @@
 #include "FormWorkingDir.h"
 
 #include "ProgramIcon.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
 
 #include <QButtonGroup>
@@ -226,7 +227,7 @@ QString TWorkingDirMaker::MakeDefaultDirectory(const QString& parent, const QStr
         return folder;
     }
     if (!QDir().mkpath(folder)) {
-        ShowMessageDlg(QStringLiteral("Fail to create directory:") + folder, TMsgDlgType::mtInformation, mbOK);
+        ShowMessageDlg(QStringLiteral("Fail to create directory:") + QuotedValue(folder), TMsgDlgType::mtInformation, mbOK);
         return QString();
     }
     return folder;

@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
 #include "settings/Credentials.h"
@@ -163,7 +164,7 @@ bool CheckWorkingDirectory(bool createAddressBook) {
         chosen = dialog.LocateWorkingDirectory(folder);
     }
     if (!chosen) return false;
-    ShowMessageDlg(TranslateText(QStringLiteral("The working directory of Velmora is ")) + folder,
+    ShowMessageDlg(TranslateText(QStringLiteral("The working directory of Velmora is ")) + QuotedValue(folder),
                    TMsgDlgType::mtInformation, mbOK);
     StationSettings->SetWorkingDir(folder);
     StationSettings->ReadMainIni();
@@ -231,8 +232,8 @@ private:
             return true;
         } catch (const std::exception& e) {
             const Exception* known = dynamic_cast<const Exception*>(&e);
-            ShowMessageDlg(known ? ExceptionReport(*known) : QString::fromLocal8Bit(e.what()), TMsgDlgType::mtError,
-                           mbOK);
+            ShowMessageDlg(BoundedMessage(known ? ExceptionReport(*known) : QString::fromLocal8Bit(e.what())),
+                           TMsgDlgType::mtError, mbOK);
             return false;
         }
     }

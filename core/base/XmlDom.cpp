@@ -212,6 +212,27 @@ QByteArray DumpNode(xmlNodePtr node, bool indent) {
     return result;
 }
 
+// XML 1.0 cannot hold most control characters, U+FFFE/U+FFFF or a lone
+// surrogate; written as they are they make a file no parser reads back.
+bool IsXmlChar(char16_t u) { return u >= 0x20 ? u != 0xFFFE && u != 0xFFFF : u == u'\t' || u == u'\n' || u == u'\r'; }
+
+// The text without what XML 1.0 cannot hold; unchanged in the usual case.
+QString XmlText(const QString& text) {
+    qsizetype i = 0;
+    const auto fits = [&](qsizetype at) {
+        const QChar c = text[at];
+        if (c.isHighSurrogate()) return at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        if (c.isLowSurrogate()) return at > 0 && text[at - 1].isHighSurrogate();
+        return IsXmlChar(c.unicode());
+    };
+    while (i < text.size() && fits(i)) ++i;
+    if (i == text.size()) return text;
+    QString kept = text.left(i);
+    for (; i < text.size(); ++i)
+        if (fits(i)) kept += text[i];
+    return kept;
+}
+
 }  // namespace
 
 // ---- TXmlNode
@@ -244,7 +265,7 @@ QString TXmlNode::Attribute(const QString& name) const {
 }
 
 TXmlNode& TXmlNode::SetAttribute(const QString& name, const QString& value) {
-    if (node_ && !xmlSetProp(node_, BAD_CAST name.toUtf8().constData(), BAD_CAST value.toUtf8().constData()))
+    if (node_ && !xmlSetProp(node_, BAD_CAST name.toUtf8().constData(), BAD_CAST XmlText(value).toUtf8().constData()))
         throw std::bad_alloc();
     return *this;
 }
@@ -299,7 +320,7 @@ TXmlNode TXmlNode::AppendElement(const QString& name) {
 
 TXmlNode TXmlNode::AppendText(const QString& text) {
     if (!node_) return {};
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = XmlText(text).toUtf8();
     xmlNodePtr child = xmlNewDocTextLen(node_->doc, BAD_CAST utf8.constData(), int(utf8.size()));
     if (!child) throw std::bad_alloc();
     return TXmlNode(xmlAddChild(node_, child));   // may merge into a preceding text node
@@ -307,7 +328,7 @@ TXmlNode TXmlNode::AppendText(const QString& text) {
 
 TXmlNode TXmlNode::AppendCData(const QString& text) {
     if (!node_) return {};
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = XmlText(text).toUtf8();
     xmlNodePtr child = xmlNewCDataBlock(node_->doc, BAD_CAST utf8.constData(), int(utf8.size()));
     if (!child) throw std::bad_alloc();
     return TXmlNode(xmlAddChild(node_, child));

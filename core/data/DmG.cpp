@@ -1,5 +1,6 @@
 #include "data/DmG.h"
 
+#include "base/MessageText.h"
 #include "settings/GlobalVar.h"
 
 TGDm* GDm = nullptr;
@@ -27,7 +28,7 @@ bool TGDm::Connect() {
     } catch (const Exception& e) {
         const QString text =
             ExceptionReport(e) + TranslateText(QStringLiteral("  while connecting to db server ") + DatabaseName);
-        ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);
+        ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtError, mbOK);
         return false;
     }
 }

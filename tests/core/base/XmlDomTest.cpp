@@ -19,6 +19,23 @@ TEST(XmlDom, BuildsAndSerialisesWithoutDeclaration) {
     EXPECT_FALSE(root.HasAttribute("c"));
 }
 
+// A contact's note with a pasted control character must not make an export
+// that no parser reads back: what XML 1.0 cannot hold is left out.
+TEST(XmlDom, WrittenTextLeavesOutWhatXmlCannotHold) {
+    const QString bad = QStringLiteral("a\x01" "b\x1F") + QChar(0xFFFE) + QChar(0xD800) + "c\td\n" + QString::fromUtf8("😀");
+    const QString kept = QStringLiteral("abc\td\n") + QString::fromUtf8("😀");
+    TXmlDocument doc;
+    TXmlNode root = doc.SetDocumentElement(doc.CreateElement("Root"));
+    root.SetAttribute("a", bad);
+    root.AppendElement("Text").SetText(bad);
+    root.AppendElement("Code").AppendCData(bad);
+    const TXmlDocument back = TXmlDocument::Parse(doc.ToString());
+    const TXmlNode r = back.DocumentElement();
+    EXPECT_EQ(r.Attribute("a"), kept);
+    EXPECT_EQ(r.FirstChild("Text").Text(), kept);
+    EXPECT_EQ(r.FirstChild("Code").Text(), kept);
+}
+
 TEST(XmlDom, ParsesAndFindsChildren) {
     const TXmlDocument doc = TXmlDocument::Parse(
         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
