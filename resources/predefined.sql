@@ -16,13 +16,14 @@ INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, M
 INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Web page', 'url', 'web', 0, 0);
 INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Skype', 'skype', 'skype', 0, 0);
 
-/* Postal address: the street's action shows the whole address on a map;
-   place names are offered again as they were typed before. */
+/* Postal address: every part carries the map action, since the mailing
+   address, the map and the vCard address are gathered from the fields
+   that have it; place names are offered again as they were typed before. */
 INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Street', 'street', 'map', 0, 0);
-INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('City', 'city', '', 1, 0);
-INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Region', 'region', '', 1, 0);
-INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Postcode', 'zip', '', 0, 0);
-INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Country', 'nation', '', 1, 0);
+INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('City', 'city', 'map', 1, 0);
+INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Region', 'region', 'map', 1, 0);
+INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Postcode', 'zip', 'map', 0, 0);
+INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Country', 'nation', 'map', 1, 0);
 
 /* Dates: the birthday is the field the birthday search reads. */
 INSERT INTO PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) VALUES ('Birthday', 'bday', '', 0, 0);

@@ -58,7 +58,8 @@ TEST(ShippedData, TheEmptyBookHasTypedFieldsInItsSectionsAndNoContacts) {
     const Case cases[] = {
         {"Phone", "phone", "phone"}, {"Mobile", "phone", "phone"}, {"Fax", "phone", ""},
         {"Email", "email", "email"}, {"Web page", "url", "web"},   {"Street", "street", "map"},
-        {"City", "city", ""},        {"Postcode", "zip", ""},      {"Country", "nation", ""},
+        {"City", "city", "map"},     {"Postcode", "zip", "map"},   {"Country", "nation", "map"},
+        {"Region", "region", "map"},
         {"Birthday", "bday", ""},    {"Anniversary", "date", ""},  {"Photo", "photo", "image"},
     };
     dm.LoadCachedLists();
@@ -184,3 +185,18 @@ TEST(ShippedData, TheDemoBookHoldsTheContactsOfTheDemoFile) {
 }
 
 }  // namespace
+
+// The mailing address, the map and the vCard address gather the parts of an
+// address from the fields whose action is "map": each shipped part has it.
+TEST(ShippedData, AnAddressOfTheDemoBookGivesEveryPart) {
+    ShippedBook book(QStringLiteral("demo.fdb"));
+    const QStringList ids = book.Column(QStringLiteral("select Id from People where FullName = ?"), QStringLiteral("Id"),
+                                        {QStringLiteral("Ada Ambergate")});
+    ASSERT_EQ(ids.size(), 1);
+    TAddressParts parts;
+    ASSERT_TRUE(book.dm.GetAddressFields(ids[0].toLongLong(), QStringLiteral("Home"), 0, parts));
+    EXPECT_EQ(parts.Street, "3 Lantern Lane");
+    EXPECT_EQ(parts.City, "Eastwick Harbour");
+    EXPECT_EQ(parts.Zip, "EH4 2QP");
+    EXPECT_EQ(parts.Nation, "Exampleland");
+}
