@@ -1,7 +1,8 @@
-// How long the people list takes for 100,000 contacts: the bare list query
-// (rows fetched and turned into list rows) beside the time from an empty
-// window to its first paint, with the process's peak memory.
-//   velmora_bench_list [--benchmark_...]     (offscreen unless QT_QPA_PLATFORM is set)
+// How long the people list takes for 100,000 contacts: the list's whole
+// statement read bare beside the time from an empty window to its first
+// paint, and the heap the list holds beside the raw (id, text) pairs.
+//   velmora_bench_list [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
+#include "BenchBook.h"
 #include "FormNav.h"
 #include "data/DmG.h"
 
@@ -12,52 +13,27 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <QElapsedTimer>
+#include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
 constexpr int kContacts = 100000;
 
-const char* const kGiven[] = {"Ann", "John", "Zoë", "Mark", "Lena", "Omar", "Ines", "Piotr", "Yuki", "Carla",
-                              "Ravi", "Maja", "Tomás", "Eva", "Sven", "Nadia"};
-const char* const kSurnames[] = {"Smith", "Lee", "Brown", "García", "Novak", "Okafor", "Tanaka", "Müller",
-                                 "Rossi", "Dubois", "Kowalski", "Jensen", "Haddad", "Silva", "Ivanova"};
-
-// A fresh copy of the empty database with the contacts inserted through one
-// prepared statement in one transaction.
+// A fresh copy of the empty database with the contacts.
 QString MakeDatabase(const QTemporaryDir& dir) {
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-fill"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-        db.transaction();
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany, "
-                                      "LevelBit) values (?, ?, ?, ?, ?, 0, 1)"));
-        const int givenCount = int(std::size(kGiven));
-        const int surnameCount = int(std::size(kSurnames));
-        for (int i = 1; i <= kContacts; ++i) {
-            const QString given = QString::fromUtf8(kGiven[i % givenCount]);
-            const QString surname = QString::fromUtf8(kSurnames[(i / givenCount) % surnameCount]);
-            insert.bindValue(0, qint64(i));
-            insert.bindValue(1, QStringLiteral("%1 %2 %3").arg(given, surname).arg(i));
-            insert.bindValue(2, surname);
-            insert.bindValue(3, given);
-            insert.bindValue(4, given.left(1));
-            if (!insert.exec()) throw std::runtime_error(insert.lastError().text().toStdString());
-        }
-        db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+    FillBenchBook(path, kContacts);
     return path;
 }
 
@@ -67,40 +43,67 @@ double PeakMemoryMiB() {
     return double(usage.ru_maxrss) / 1024.0;   // kilobytes on Linux
 }
 
-void BM_ListQuery(benchmark::State& state) {
-    for (auto _ : state) {
+// Bytes of the heap in use, every arena.
+double HeapBytes() { return double(mallinfo2().uordblks); }
+
+// The floor: the list's whole statement read through the driver, each row
+// turned into the (id, text) pair the list keeps; the milliseconds it took.
+double BareStatement(QList<TContactListRow>* keep) {
+    const TContactListStatement st = GDm->Lookups().ListInCategory(false, 0);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
+    double ms = 0;
+    {
+        db.setDatabaseName(GDm->DatabaseName);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(st.Rows);
+        for (int i = 0; i < st.Params.size(); ++i) q.bindValue(i, st.Params[i]);
+        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
         QList<TContactListRow> rows;
-        GDm->FillContactList(rows, GDm->QueryContactsInCategory(false, 0), false);
-        if (rows.size() != kContacts) state.SkipWithError("wrong number of rows");
-        benchmark::DoNotOptimize(rows);
+        while (q.next()) rows.append({q.value(1).toString(), q.value(0).toLongLong()});
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        if (rows.size() != kContacts) throw std::runtime_error("wrong number of rows");
+        if (keep) *keep = std::move(rows);
+        q.finish();
     }
-    state.counters["rows"] = kContacts;
-    state.counters["peak_MiB"] = PeakMemoryMiB();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    return ms;
 }
 
-void BM_ListFirstPaint(benchmark::State& state) {
-    for (auto _ : state) {
-        auto list = std::make_unique<TFmNav>();
-        list->resize(260, 600);
-        list->ListByCategory(0);
-        list->show();
-        const QPixmap painted = list->grab();
-        benchmark::DoNotOptimize(painted);
-        if (list->LstPeople->Count() != kContacts) state.SkipWithError("wrong number of items");
-    }
-    state.counters["rows"] = kContacts;
-    state.counters["peak_MiB"] = PeakMemoryMiB();
+// The list window from nothing to its first paint; peak, when given, is the
+// most heap it held above what was in use before, until read whole.
+double FirstPaint(double* peak) {
+    const double before = HeapBytes();
+    double most = 0;
+    QElapsedTimer timer;
+    timer.start();
+    auto list = std::make_unique<TFmNav>();
+    QObject::connect(list->LstPeople->Items(), &QAbstractItemModel::rowsInserted,
+                     [&] { most = std::max(most, HeapBytes() - before); });
+    list->resize(260, 600);
+    list->ListByCategory(0);
+    list->show();
+    const QPixmap painted = list->grab();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (painted.isNull() || list->LstPeople->Count() == 0) throw std::runtime_error("nothing painted");
+    if (list->LstPeople->Items()->Rows().size() != kContacts) throw std::runtime_error("wrong number of items");
+    most = std::max(most, HeapBytes() - before);
+    if (peak) *peak = most;
+    return ms;
 }
-
-BENCHMARK(BM_ListQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
     const QString path = MakeDatabase(dir);
     std::fprintf(stderr, "peak memory after filling the database: %.1f MiB\n", PeakMemoryMiB());
@@ -109,9 +112,34 @@ int main(int argc, char** argv) {
     dm->OpenConnection();
     dm->SetLevelMask(1);
     GDm = dm.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int result = 0;
+    try {
+        // A round of each warms the caches.
+        BareStatement(nullptr);
+        FirstPaint(nullptr);
+        std::vector<double> times, memory;
+        for (int round = 1; round <= rounds; ++round) {
+            const double bare = BareStatement(nullptr);
+            double peak = 0;
+            const double paint = FirstPaint(&peak);
+            // The pairs themselves, as the list keeps them.
+            const double before = HeapBytes();
+            QList<TContactListRow> pairs;
+            BareStatement(&pairs);
+            const double raw = HeapBytes() - before;
+            std::printf("round %d: bare statement %.1f ms, first paint %.1f ms; list peak %.1f MiB, raw pairs %.1f MiB\n",
+                        round, bare, paint, peak / 1048576.0, raw / 1048576.0);
+            std::fflush(stdout);
+            times.push_back(paint / bare);
+            memory.push_back(peak / raw);
+        }
+        std::printf("ratio list_first_paint_vs_statement = %.3f (target <= 0.3)\n", Median(times));
+        std::printf("ratio list_memory_vs_raw_pairs = %.3f (target <= 1.2)\n", Median(memory));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_bench_list: %s\n", e.what());
+        result = 1;
+    }
     GDm = nullptr;
     dm->Disconnect();
-    return 0;
+    return result;
 }

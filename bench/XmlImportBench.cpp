@@ -1,17 +1,33 @@
-// Reads a file of 10,000 contacts into a fresh address book and reports the
-// rate and the process's peak memory.
+// Reads a file of 10,000 contacts into a fresh address book, beside the floor
+// of the same statements prepared once in one transaction, and prints the
+// ratio of the two rates.
+//   velmora_bench_xmlimport [ROUNDS]
 
+#include "BenchBook.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/ContactXmlBase.h"
 #include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -53,51 +69,119 @@ long PeakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
-void BM_ImportXmlFile(benchmark::State& state) {
+struct TStatement {
+    QString Sql;
+    SqlParams Params;
+};
+
+// A fresh copy of the empty address book under a new name.
+QString FreshDatabase(const QTemporaryDir& dir, int round, const char* what) {
+    const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
+    QFile::remove(db);
+    QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db);
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    return db;
+}
+
+// Imports the file into a fresh book; the seconds it took. Trace, when
+// given, receives every statement the import sends.
+double ImportOnce(const QString& db, const QString& file, std::vector<TStatement>* trace) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    if (trace)
+        dm.OnStatement = [trace](const QString& sql, const SqlParams& params) { trace->push_back({sql, params}); };
+    QElapsedTimer timer;
+    timer.start();
+    TXmlToContacts reader;
+    reader.SetDataModule(&dm);
+    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
+    reader.LoadFromFile(file);
+    const int n = reader.ImportContacts();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.OnStatement = nullptr;
+    dm.Disconnect();
+    if (n != kContacts) throw std::runtime_error("not every contact was added");
+    return seconds;
+}
+
+// The floor: the procedure calls and lookups the import made, each text
+// prepared once, all in one transaction, through the driver directly. The
+// savepoints around each contact are left out: they are what the import
+// pays for keeping each contact whole.
+double ReplayOnce(const QString& path, const std::vector<TStatement>& trace) {
+    double seconds = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        {
+            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+            for (const TStatement& s : trace) {
+                if (s.Sql.startsWith(QLatin1String("SAVEPOINT ")) || s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
+                    continue;
+                std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
+                if (!q) {
+                    q = std::make_shared<QSqlQuery>(db);
+                    q->setForwardOnly(true);
+                    if (!q->prepare(s.Sql)) throw std::runtime_error(q->lastError().text().toStdString());
+                }
+                for (int i = 0; i < s.Params.size(); ++i) q->bindValue(i, s.Params[i]);
+                if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
+                if (q->isSelect() && q->record().count() > 0 &&
+                    !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive))
+                    while (q->next()) benchmark::DoNotOptimize(q->value(0));
+                q->finish();
+            }
+        }
+        db.commit();
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    return seconds;
+}
+
+} // namespace
+
+// Rounds of the import and its floor taking turns, each on a fresh book;
+// the ratio is the median of the rounds' ratios of the rates.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir dir;
     const QString file = dir.filePath("contacts.xml");
     WriteContactsFile(file);
     TStationSettings settings;
     settings.FilesFolder = dir.path();
     StationSettings = &settings;
-    int added = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString db = dir.filePath(QStringLiteral("bench%1.fdb").arg(added));
-        QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db);
-        QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-        TGDm dm;
-        dm.SetDatabase(db);
-        dm.OpenConnection();
-        state.ResumeTiming();
-
-        TXmlToContacts reader;
-        reader.SetDataModule(&dm);
-        reader.SetXmlDocument(std::make_shared<TXmlDocument>());
-        reader.LoadFromFile(file);
-        const int n = reader.ImportContacts();
-        if (n != kContacts) state.SkipWithError("not every contact was added");
-        added += n;
-
-        state.PauseTiming();
-        dm.Disconnect();
-        QFile::remove(db);
-        state.ResumeTiming();
+    int result = 0;
+    try {
+        std::vector<TStatement> trace;
+        ImportOnce(FreshDatabase(dir, 0, "trace"), file, &trace);
+        std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
+        std::vector<double> ratios;
+        for (int round = 1; round <= rounds; ++round) {
+            const double import = ImportOnce(FreshDatabase(dir, round, "import"), file, nullptr);
+            const double floor = ReplayOnce(FreshDatabase(dir, round, "floor"), trace);
+            std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
+                        kContacts / floor);
+            std::fflush(stdout);
+            ratios.push_back(floor / import);
+        }
+        std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
+        std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.5)\n", Median(ratios));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_bench_xmlimport: %s\n", e.what());
+        result = 1;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "velmora_bench_xmlimport: %s\n", qPrintable(ExceptionReport(e)));
+        result = 1;
     }
     StationSettings = nullptr;
-    state.counters["contacts_per_s"] = benchmark::Counter(double(added), benchmark::Counter::kIsRate);
-    state.counters["peak_rss_KiB"] = double(PeakMemoryKiB());
-}
-// Wall time: most of an import is spent waiting for the database.
-BENCHMARK(BM_ImportXmlFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

@@ -69,6 +69,7 @@ QString WithCount(QString text, int count) { return text.replace(QStringLiteral(
 
 QList<int> ChosenRows(const TContactListBox& Box, bool SelectedOnly) {
     if (SelectedOnly) return Box.SelectedRows();
+    Box.Items()->FetchAll();
     QList<int> rows(Box.Count());
     std::iota(rows.begin(), rows.end(), 0);
     return rows;
@@ -87,7 +88,18 @@ QStringList IdTexts(const TContactListBox& Box, const QList<int>& rows) {
 
 TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(parent) {
     Collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    IdleRead_.setInterval(0);
+    connect(&IdleRead_, &QTimer::timeout, this, [this] {
+        try {
+            if (!ReadChunk(kChunk)) EndCursor();
+        } catch (const Exception& e) {
+            // Nobody waits for this chunk: the rows read so far stay listed.
+            qWarning("The contact list could not be read to its end: %s", qPrintable(ExceptionReport(e)));
+        }
+    });
 }
+
+TContactListModel::~TContactListModel() = default;
 
 int TContactListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(Rows_.size()); }
 
@@ -99,7 +111,88 @@ QVariant TContactListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+bool TContactListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && Cursor_; }
+
+void TContactListModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !Cursor_) return;
+    if (!ReadChunk(kChunk)) EndCursor();
+}
+
+void TContactListModel::FetchAll() {
+    while (Cursor_ && ReadChunk(kChunk)) {
+    }
+    EndCursor();
+}
+
+void TContactListModel::EndCursor() {
+    if (!Cursor_) return;
+    IdleRead_.stop();
+    Cursor_.reset();
+    emit FullyFetched();
+}
+
+const QList<TContactListRow>& TContactListModel::Rows() {
+    FetchAll();
+    return Rows_;
+}
+
+void TContactListModel::SetCursor(std::unique_ptr<TRowCursor> Cursor) {
+    IdleRead_.stop();
+    beginResetModel();
+    Cursor_.reset();
+    Rows_.clear();
+    endResetModel();
+    Cursor_ = std::move(Cursor);
+    if (!Cursor_) return;
+    if (!ReadChunk(kFirstChunk)) {
+        EndCursor();
+        return;
+    }
+    IdleRead_.start();
+}
+
+// The query's order (binary, by full name) mostly agrees with the collation:
+// a row that sorts after the last one is appended with its neighbours, and
+// only the others are put in their place one by one.
+bool TContactListModel::ReadChunk(int Max) {
+    if (!Cursor_) return false;
+    QList<TContactListRow> chunk;
+    chunk.reserve(Max);
+    int read = 0;
+    try {
+        read = Cursor_->Fetch(Max, [&](const QVector<QVariant>& values) { chunk << TContactLookups::ListRowOf(values); });
+    } catch (...) {
+        // The rows read so far stay listed.
+        EndCursor();
+        throw;
+    }
+    qsizetype i = 0;
+    while (i < chunk.size()) {
+        qsizetype end = i;
+        const TContactListRow* last = Rows_.isEmpty() ? nullptr : &Rows_.constLast();
+        while (end < chunk.size() && (!last || Collator_.compare(last->Text, chunk[end].Text) <= 0)) {
+            last = &chunk[end];
+            ++end;
+        }
+        if (end > i) {
+            beginInsertRows(QModelIndex(), int(Rows_.size()), int(Rows_.size() + (end - i) - 1));
+            for (qsizetype k = i; k < end; ++k) Rows_.append(std::move(chunk[k]));
+            endInsertRows();
+            i = end;
+            continue;
+        }
+        const int place = SortedPlace(chunk[i].Text);
+        beginInsertRows(QModelIndex(), place, place);
+        Rows_.insert(place, std::move(chunk[i]));
+        endInsertRows();
+        ++i;
+    }
+    return read == Max && !Cursor_->AtEnd();
+}
+
 void TContactListModel::SetRows(QList<TContactListRow> Rows) {
+    IdleRead_.stop();
+    Cursor_.reset();
     // The query's order (binary, by full name) mostly agrees with the
     // collation already; only then is the sort skipped.
     bool sorted = true;
@@ -130,6 +223,7 @@ int TContactListModel::SortedPlace(const QString& Text) const {
 }
 
 int TContactListModel::AddRow(const TContactListRow& Row) {
+    FetchAll();
     const int place = SortedPlace(Row.Text);
     beginInsertRows(QModelIndex(), place, place);
     Rows_.insert(place, Row);
@@ -138,6 +232,7 @@ int TContactListModel::AddRow(const TContactListRow& Row) {
 }
 
 int TContactListModel::SetRowText(int Row, const QString& Text) {
+    FetchAll();
     TContactListRow row = Rows_[Row];
     row.Text = Text;
     beginRemoveRows(QModelIndex(), Row, Row);
@@ -147,6 +242,7 @@ int TContactListModel::SetRowText(int Row, const QString& Text) {
 }
 
 void TContactListModel::RemoveRows(QList<int> Rows) {
+    FetchAll();
     std::sort(Rows.begin(), Rows.end(), std::greater<int>());
     for (int row : std::as_const(Rows)) {
         beginRemoveRows(QModelIndex(), row, row);
@@ -155,7 +251,8 @@ void TContactListModel::RemoveRows(QList<int> Rows) {
     }
 }
 
-int TContactListModel::FindId(qint64 Id) const {
+int TContactListModel::FindId(qint64 Id) {
+    FetchAll();
     for (qsizetype i = 0; i < Rows_.size(); ++i)
         if (Rows_[i].Id == Id) return int(i);
     return -1;
@@ -193,6 +290,11 @@ void TContactListBox::SetCurrentRow(int Row) {
 }
 
 void TContactListBox::ClearSelection() { selectionModel()->clearSelection(); }
+
+void TContactListBox::selectAll() {
+    Model_->FetchAll();
+    QListView::selectAll();
+}
 
 // ---- The list-box routines
 
@@ -291,6 +393,13 @@ void TFmNav::Build() {
     LstPeople->setContextMenuPolicy(Qt::CustomContextMenu);
     LstPeople->installEventFilter(this);
     layout->addWidget(LstPeople, 1);
+    CountLater_.setSingleShot(true);
+    CountLater_.setInterval(0);
+    connect(&CountLater_, &QTimer::timeout, this, &TFmNav::CountListed);
+    // A list whose count is still unknown shows it once it is read whole.
+    connect(LstPeople->Items(), &TContactListModel::FullyFetched, this, [this] {
+        if (StationSettings && StationSettings->ShowCount) UpdateCaptionCount(false);
+    });
 
     auto action = [this](const char* name, const QString& text, const QString& hint, const QKeySequence& key,
                          std::function<void()> run) {
@@ -429,8 +538,8 @@ void TFmNav::CurrentChanged() {
     if (QuickViewShown()) QuickViewCurrent();
 }
 
-void TFmNav::FindByName(const QString& Text, std::unique_ptr<TReadQuery>& Query) {
-    if (GDm) GDm->SearchPeopleByName(Text, Query);
+TContactListStatement TFmNav::ByNameStatement(const QString& Text) {
+    return GDm ? GDm->Lookups().ListByName(Text, false) : TContactListStatement{};
 }
 
 void TFmNav::DropInitials(QWidget* Form) {
@@ -453,15 +562,17 @@ void TFmNav::SetQuickSearchVisible(bool Visible) {
     }
 }
 
-void TFmNav::Fill(std::unique_ptr<TReadQuery> Query) {
-    if (!GDm || !Query) return;
+void TFmNav::Fill(const TContactListStatement& Statement) {
+    if (!GDm || Statement.Rows.isEmpty()) return;
     TFlagSet programmatic(Programmatic_);
-    QList<TContactListRow> rows;
-    GDm->FillContactList(rows, std::move(Query), IsCompany());
-    LstPeople->Items()->SetRows(std::move(rows));
+    LstPeople->Items()->SetCursor(GDm->OpenCursor(Statement.Rows, Statement.Params));
+    GDm->Lookups().ListReplaced();
+    CountSql_ = Statement.Count;
+    CountParams_ = Statement.Params;
+    ListedCount_ = -1;
 }
 
-void TFmNav::ListFrom(const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& Source) {
+void TFmNav::ListFrom(const std::function<TContactListStatement(TGDm&)>& Source) {
     TBusyCursor busy;
     if (GDm && Source) Fill(Source(*GDm));
     UpdateCaptionCount(true);
@@ -469,24 +580,34 @@ void TFmNav::ListFrom(const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& S
 
 void TFmNav::ListByCategory(qint64 CategoryId) {
     if (CategoryId == -2) ListFrom(nullptr);
-    else ListFrom([&](TGDm& dm) { return dm.QueryContactsInCategory(IsCompany(), CategoryId); });
+    else ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
 }
 
 void TFmNav::ListByInitial(const QString& Initial) {
-    ListFrom([&](TGDm& dm) { return dm.QueryContactsByInitial(Initial, IsCompany()); });
+    ListFrom([&](TGDm& dm) { return dm.Lookups().ListByInitial(Initial, IsCompany()); });
 }
 
 void TFmNav::ListByCategoryIds(const QStringList& Ids) {
-    ListFrom([&](TGDm& dm) { return dm.QueryContactsInCategories(Ids, IsCompany()); });
+    ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategories(Ids, IsCompany()); });
 }
 
 void TFmNav::ListWithoutCategory() {
-    ListFrom([&](TGDm& dm) { return dm.QueryUncategorizedContacts(IsCompany()); });
+    ListFrom([&](TGDm& dm) { return dm.Lookups().ListUncategorized(IsCompany()); });
 }
 
 void TFmNav::UpdateCaptionCount(bool ClearSearch) {
-    if (StationSettings && StationSettings->ShowCount)
-        setWindowTitle(CaptionBase + QStringLiteral("  (") + QString::number(LstPeople->Count()) + QLatin1Char(')'));
+    if (StationSettings && StationSettings->ShowCount) {
+        // A list still being read counts by its statement; the count comes
+        // after the first rows are on the screen.
+        TContactListModel& items = *LstPeople->Items();
+        if (items.FullyRead() || ListedCount_ >= 0) {
+            const int count = items.FullyRead() ? LstPeople->Count() : ListedCount_;
+            setWindowTitle(CaptionBase + QStringLiteral("  (") + QString::number(count) + QLatin1Char(')'));
+        } else {
+            setWindowTitle(CaptionBase);
+            ShowCountLater();
+        }
+    }
     if (ClearSearch && QuickSearchVisible) {
         // Emptying the edit is no search.
         const QSignalBlocker quiet(EdSearch);
@@ -494,15 +615,31 @@ void TFmNav::UpdateCaptionCount(bool ClearSearch) {
     }
 }
 
+void TFmNav::ShowCountLater() {
+    if (!CountLater_.isActive()) CountLater_.start();
+}
+
+void TFmNav::CountListed() {
+    if (GDm && !CountSql_.isEmpty() && !LstPeople->Items()->FullyRead()) {
+        try {
+            auto q = GDm->OpenQuery(CountSql_, CountParams_);
+            ListedCount_ = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+        } catch (const Exception&) {
+            // The rows read so far are counted once the rest is in.
+            ListedCount_ = -1;
+        }
+    }
+    if (ListedCount_ < 0 && !LstPeople->Items()->FullyRead()) return;
+    UpdateCaptionCount(false);
+}
+
 void TFmNav::SearchEditChange(const QString& Text) {
     if (Text.isEmpty()) return;
     TBusyCursor busy;
     if (Text.toUcs4().size() == 1) {
-        if (GDm) Fill(GDm->QueryContactsByInitial(Text.toUpper(), IsCompany()));
+        if (GDm) Fill(GDm->Lookups().ListByInitial(Text.toUpper(), IsCompany()));
     } else {
-        std::unique_ptr<TReadQuery> query;
-        FindByName(Text, query);
-        Fill(std::move(query));
+        Fill(ByNameStatement(Text));
     }
     UpdateCaptionCount(false);
 }
@@ -573,8 +710,8 @@ void TFmNavCompany::CurrentChanged() {
     if (QuickViewShown()) QuickViewCurrent();
 }
 
-void TFmNavCompany::FindByName(const QString& Text, std::unique_ptr<TReadQuery>& Query) {
-    if (GDm) GDm->SearchCompaniesByName(Text, Query);
+TContactListStatement TFmNavCompany::ByNameStatement(const QString& Text) {
+    return GDm ? GDm->Lookups().ListByName(Text, true) : TContactListStatement{};
 }
 
 void TFmNavCompany::ShowInitials() {

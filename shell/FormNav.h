@@ -6,12 +6,14 @@
 // list without a widget item each.
 
 #include "IntfListAgent.h"
+#include "data/ContactLookups.h"
 #include "data/ContactRecords.h"
 
 #include <QAbstractListModel>
 #include <QCollator>
 #include <QListView>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -21,39 +23,66 @@ class IListForms;
 class TDropDownAgent;
 class TGDm;
 class TReadQuery;
+class TRowCursor;
 class QAction;
 class QLineEdit;
 class QMenu;
 class QToolButton;
 
 // The rows of a contact list, sorted by their text (case ignored, the
-// platform's collation).
+// platform's collation). A list read through a cursor shows its first rows
+// at once; the view asks for more as it scrolls (canFetchMore, fetchMore)
+// and the rest is read in chunks while the program is idle, so the cursor's
+// transaction ends soon. Everything that needs the whole list reads the
+// rest first (FetchAll).
 class TContactListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     explicit TContactListModel(QObject* parent = nullptr);
+    ~TContactListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Replaces every row in one reset; the rows are sorted here.
     void SetRows(QList<TContactListRow> Rows);
+    // Replaces every row by those of the cursor (rows of Id and text); the
+    // first chunk is read here.
+    void SetCursor(std::unique_ptr<TRowCursor> Cursor);
+    // Reads what the cursor still holds.
+    void FetchAll();
+    bool FullyRead() const { return !Cursor_; }
     // The row where the new entry went.
     int AddRow(const TContactListRow& Row);
     // Gives a row another text and moves it to its sorted place; the row's new index.
     int SetRowText(int Row, const QString& Text);
     void RemoveRows(QList<int> Rows);
     // -1 when no row holds the id.
-    int FindId(qint64 Id) const;
+    int FindId(qint64 Id);
     const TContactListRow& Row(int Row) const { return Rows_[Row]; }
-    const QList<TContactListRow>& Rows() const { return Rows_; }
+    // Every row, the unread ones read first.
+    const QList<TContactListRow>& Rows();
 
     static constexpr int IdRole = Qt::UserRole + 1;
+    // Rows of the first chunk (more than a screen) and of the later ones.
+    static constexpr int kFirstChunk = 256;
+    static constexpr int kChunk = 4096;
+
+signals:
+    // The cursor's last row is in.
+    void FullyFetched();
 
 private:
     int SortedPlace(const QString& Text) const;
+    // Reads up to Max rows and puts them in place; false when the cursor is done.
+    bool ReadChunk(int Max);
+    void EndCursor();
     QList<TContactListRow> Rows_;
     QCollator Collator_;
+    std::unique_ptr<TRowCursor> Cursor_;
+    QTimer IdleRead_;
 };
 
 // The list box of the contact lists: a list view with extended selection
@@ -63,7 +92,10 @@ class TContactListBox : public QListView {
 public:
     explicit TContactListBox(QWidget* parent = nullptr);
     TContactListModel* Items() const { return Model_; }
+    // The rows read so far; the first chunk holds every row of a short list.
     int Count() const { return Model_->rowCount(); }
+    // Reads the whole list before selecting it.
+    void selectAll() override;
     // Row numbers of the selected items, ascending.
     QList<int> SelectedRows() const;
     // The current row; the first when none is current; -1 when empty.
@@ -106,7 +138,8 @@ public:
     virtual bool IsCompany() const { return false; }
     virtual void NewContact();
     virtual void CurrentChanged();
-    virtual void FindByName(const QString& Text, std::unique_ptr<TReadQuery>& Query);
+    // The list of the contacts of the kind whose name contains the text.
+    virtual TContactListStatement ByNameStatement(const QString& Text);
     virtual void ShowInitials();
     virtual void ApplyStyle();
 
@@ -153,9 +186,17 @@ protected:
 
 private:
     void Build();
-    void Fill(std::unique_ptr<TReadQuery> Query);
+    void Fill(const TContactListStatement& Statement);
     // Every refill: the source's rows (none: the items stay), then the count.
-    void ListFrom(const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& Source);
+    void ListFrom(const std::function<TContactListStatement(TGDm&)>& Source);
+    // The caption's count, of the statement listed last (count(*)), comes
+    // once the first rows are painted.
+    void ShowCountLater();
+    void CountListed();
+    QString CountSql_;
+    SqlParams CountParams_;
+    int ListedCount_ = -1;   // the count of the list shown; -1 while unknown
+    QTimer CountLater_;
     void SearchEditChange(const QString& Text);
     void SearchEditEnter();
     void DeleteWithConfirmation();
@@ -174,7 +215,7 @@ public:
     bool IsCompany() const override { return true; }
     void NewContact() override;
     void CurrentChanged() override;
-    void FindByName(const QString& Text, std::unique_ptr<TReadQuery>& Query) override;
+    TContactListStatement ByNameStatement(const QString& Text) override;
     void ShowInitials() override;
     void ApplyStyle() override;
 };

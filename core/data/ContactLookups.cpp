@@ -49,7 +49,7 @@ void TContactLookups::GetInitials(QStringList& list, bool isCompany) {
     list.clear();
     list << QString();
     auto q = db_.OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
-                                          "bit_and(LevelBit, ?)> 0 order by initial"),
+                                          "BIN_AND(LevelBit, cast(? as bigint))> 0 order by initial"),
                            {Kind(isCompany), options_.LevelMask});
     for (q->First(); !q->Eof(); q->Next()) list << q->FieldByName(QStringLiteral("Initial")).AsString();
 }
@@ -62,7 +62,7 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategories(const QSt
     params << options_.LevelMask;
     return db_.OpenQuery(QStringLiteral("select distinct people.Id, FullName, surname, givenname, midname from people, "
                                         "PeopleCategory where people.Id=ContactId and ") +
-                             in + QStringLiteral(" and bit_and(LevelBit, ?)>0 order by FullName"),
+                             in + QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
                          params);
 }
 
@@ -70,25 +70,25 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategory(bool isComp
     if (categoryId > 0)
         return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                                  QStringLiteral(" from people, PeopleCategory where Id=contactId and CategoryId=? and "
-                                                "IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+                                                "IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
                              {categoryId, Kind(isCompany), options_.LevelMask});
     return db_.OpenQuery(
         QStringLiteral("select ") + kListColumns +
-            QStringLiteral(" from people where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+            QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
         {Kind(isCompany), options_.LevelMask});
 }
 
 std::unique_ptr<TReadQuery> TContactLookups::QueryContactsByInitial(const QString& initial, bool isCompany) {
     if (initial.isEmpty()) return QueryContactsInCategory(isCompany, 0);
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
-                             QStringLiteral(" from people where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
+                             QStringLiteral(" from people where IsCompany=? and Initial = ? and BIN_AND(LevelBit, cast(? as bigint))>0 "
                                             "order by FullName"),
                          {Kind(isCompany), initial, options_.LevelMask});
 }
 
 std::unique_ptr<TReadQuery> TContactLookups::QueryUncategorizedContacts(bool isCompany) {
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
-                             QStringLiteral(" from people where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
+                             QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 and id not in "
                                             "(select contactId from peoplecategory) order by FullName"),
                          {Kind(isCompany), options_.LevelMask});
 }
@@ -107,6 +107,76 @@ void TContactLookups::FillContactList(QList<TContactListRow>& list, std::unique_
     }
     list = std::move(rows);
     SelectedPersonId_ = -1;
+}
+
+// ---- The lists of the list windows
+
+namespace {
+// "select <columns> from <from> where <where> order by FullName" and its count.
+TContactListStatement ListStatement(const QString& text, const QString& from, const QString& where, SqlParams params,
+                                    bool distinct) {
+    const QString id = distinct ? QStringLiteral("people.Id") : QStringLiteral("Id");
+    return {(distinct ? QStringLiteral("select distinct ") : QStringLiteral("select ")) + id + QStringLiteral(", ") + text +
+                QStringLiteral(" from ") + from + QStringLiteral(" where ") + where + QStringLiteral(" order by FullName"),
+            (distinct ? QStringLiteral("select count(distinct people.Id) from ") : QStringLiteral("select count(*) from ")) +
+                from + QStringLiteral(" where ") + where,
+            std::move(params)};
+}
+
+// The shown text: "Surname, GivenName" for persons when the list goes by
+// surname, else the full name, which a distinct list also needs for its order.
+QString ListText(const TDataModuleOptions& options, bool isCompany) {
+    return options.ListBySurname && !isCompany
+               ? QStringLiteral("coalesce(surname, '') || ', ' || coalesce(givenname, ''), FullName")
+               : QStringLiteral("FullName");
+}
+} // namespace
+
+TContactListStatement TContactLookups::ListInCategory(bool isCompany, qint64 categoryId) const {
+    if (categoryId > 0)
+        return ListStatement(ListText(options_, isCompany), QStringLiteral("people, PeopleCategory"),
+                             QStringLiteral("Id=contactId and CategoryId=? and IsCompany=? and "
+                                            "BIN_AND(LevelBit, cast(? as bigint))>0"),
+                             {categoryId, Kind(isCompany), options_.LevelMask}, false);
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0"),
+                         {Kind(isCompany), options_.LevelMask}, false);
+}
+
+TContactListStatement TContactLookups::ListInCategories(const QStringList& categoryIds, bool isCompany) const {
+    const TIdList ids = ParseIdList(categoryIds);
+    if (ids.isEmpty()) return ListInCategory(isCompany, 0);
+    SqlParams params;
+    const QString in = IdCondition(QStringLiteral("CategoryId"), ids, params);
+    params << options_.LevelMask;
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people, PeopleCategory"),
+                         QStringLiteral("people.Id=ContactId and ") + in +
+                             QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0"),
+                         params, true);
+}
+
+TContactListStatement TContactLookups::ListByInitial(const QString& initial, bool isCompany) const {
+    if (initial.isEmpty()) return ListInCategory(isCompany, 0);
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany=? and Initial = ? and BIN_AND(LevelBit, cast(? as bigint))>0"),
+                         {Kind(isCompany), initial, options_.LevelMask}, false);
+}
+
+TContactListStatement TContactLookups::ListUncategorized(bool isCompany) const {
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 and id not in "
+                                        "(select contactId from peoplecategory)"),
+                         {Kind(isCompany), options_.LevelMask}, false);
+}
+
+TContactListStatement TContactLookups::ListByName(const QString& text, bool isCompany) const {
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany=? and FullName containing cast(? as varchar(8191))"),
+                         {Kind(isCompany), text}, false);
+}
+
+TContactListRow TContactLookups::ListRowOf(const QVector<QVariant>& values) {
+    return {values[1].toString(), values[0].toLongLong()};
 }
 
 // ---- Searches
@@ -189,7 +259,7 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
 TReadQuery* TContactLookups::QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth,
                                                    int toDay) {
     db_.OpenRead(QStringLiteral("select people.ID, FullName, FieldValue  from sectionfields, people where "
-                                "people.Id=ContactId and bit_and(LevelBit, ?)> 0 and IsCompany=0 and FieldName=? and "
+                                "people.Id=ContactId and BIN_AND(LevelBit, cast(? as bigint))> 0 and IsCompany=0 and FieldName=? and "
                                 "fud_BirthdayBetweenMonthDay( fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
                  {options_.LevelMask, fieldName, options_.BirthdayDateFormat, fromMonth, fromDay, toMonth, toDay});
     return db_.QryRead.get();

@@ -16,6 +16,14 @@
 
 #include <memory>
 
+// The statement of a contact list: its rows as (Id, shown text) in the
+// order of the full names, and the number of its rows, with their values.
+struct TContactListStatement {
+    QString Rows;
+    QString Count;
+    SqlParams Params;
+};
+
 class TContactLookups {
 public:
     TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options);
@@ -39,6 +47,20 @@ public:
     std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
     // Replaces the rows with one per query row and frees the query.
     void FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // The lists of the people and companies windows, read through a cursor
+    // (TDataModAbstract::OpenCursor) a chunk at a time; the same contacts
+    // as the queries above, by the same rules.
+    TContactListStatement ListInCategory(bool isCompany, qint64 categoryId) const;
+    TContactListStatement ListInCategories(const QStringList& categoryIds, bool isCompany) const;
+    TContactListStatement ListByInitial(const QString& initial, bool isCompany) const;
+    TContactListStatement ListUncategorized(bool isCompany) const;
+    // The contacts of the kind whose full name contains the text (every level).
+    TContactListStatement ListByName(const QString& text, bool isCompany) const;
+    // One row of a list statement as a list row.
+    static TContactListRow ListRowOf(const QVector<QVariant>& values);
+    // A new list was read: no contact is current in it yet.
+    void ListReplaced() { SelectedPersonId_ = -1; }
 
     // Each search hands over its query and returns its row count.
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);

@@ -4,7 +4,9 @@
 #include "settings/Credentials.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <algorithm>
+#include <optional>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlField>
@@ -120,10 +122,11 @@ bool IsSqlNull(const QVariant& v) {
 // The statement as it is sent: NULL values become literals, and a null
 // QString is an empty text, as every text the program writes is (only
 // SqlNull asks for NULL).
-void PrepareParams(const QString& sql, const SqlParams& params, QString& outSql, SqlParams& outParams) {
+void PrepareParams(const QString& sql, const QList<qsizetype>& marks, const SqlParams& params, QString& outSql,
+                   SqlParams& outParams) {
     outSql = sql;
     outParams.clear();
-    const QList<qsizetype> marks = SqlParamMarks(sql);
+    outParams.reserve(params.size());
     for (qsizetype i = params.size() - 1; i >= 0; --i) {
         const QVariant& v = params[i];
         if (IsSqlNull(v) && i < marks.size()) {
@@ -140,30 +143,47 @@ isc_stmt_handle StatementHandle(const QSqlQuery& q) {
     return h.isValid() ? isc_stmt_handle(h.toUInt()) : isc_stmt_handle(0);
 }
 
+// A text parameter's buffer as the server describes it.
+struct TTextSlot {
+    int Index = 0;
+    int Bytes = 0;       // the buffer's length
+    bool Utf8 = false;   // four bytes a character
+};
+
 // The driver cuts a text longer than the parameter's buffer to fit, so the
 // server never sees it whole and either keeps the cut text or reports a
-// malformed string. A text longer than its buffer is refused here with the
-// server's own truncation error.
-void CheckTextLengths(const QSqlQuery& q, const SqlParams& params) {
+// malformed string. The buffers of the text parameters, read once a statement.
+QVector<TTextSlot> DescribeTextSlots(const QSqlQuery& q, int count) {
+    QVector<TTextSlot> textSlots;
     isc_stmt_handle stmt = StatementHandle(q);
-    if (!stmt || params.isEmpty()) return;
-    std::vector<char> buffer(XSQLDA_LENGTH(params.size()));
+    if (!stmt || count == 0) return textSlots;
+    std::vector<char> buffer(XSQLDA_LENGTH(count));
     auto* da = reinterpret_cast<XSQLDA*>(buffer.data());
     da->version = SQLDA_VERSION1;
-    da->sqln = short(params.size());
+    da->sqln = short(count);
     ISC_STATUS_ARRAY status{};
-    if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, da)) return;
-    for (int i = 0; i < std::min<int>(da->sqld, std::min<int>(da->sqln, int(params.size()))); ++i) {
+    if (isc_dsql_describe_bind(status, &stmt, SQL_DIALECT_V6, da)) return textSlots;
+    for (int i = 0; i < std::min<int>(da->sqld, std::min<int>(da->sqln, count)); ++i) {
         const XSQLVAR& var = da->sqlvar[i];
         const int type = var.sqltype & ~1;
         if (type != SQL_TEXT && type != SQL_VARYING) continue;
-        if (params[i].typeId() != QMetaType::QString) continue;
-        const QString text = params[i].toString();
+        textSlots.append({i, var.sqllen, (var.sqlsubtype & 0xFF) == 4});
+    }
+    return textSlots;
+}
+
+// A text longer than its buffer is refused here with the server's own
+// truncation error.
+void CheckTextLengths(const QVector<TTextSlot>& textSlots, const SqlParams& params) {
+    for (const TTextSlot& slot : textSlots) {
+        if (slot.Index >= params.size() || params[slot.Index].typeId() != QMetaType::QString) continue;
+        const QString text = params[slot.Index].toString();
+        // A UTF-16 unit takes three UTF-8 bytes at most, so a short text fits unencoded.
+        if (text.size() * 3 <= slot.Bytes) continue;
         const qsizetype bytes = text.toUtf8().size();
-        if (bytes <= var.sqllen) continue;
-        const bool utf8 = (var.sqlsubtype & 0xFF) == 4;
-        const qsizetype expected = utf8 ? var.sqllen / 4 : var.sqllen;
-        const qsizetype actual = utf8 ? text.toUcs4().size() : bytes;
+        if (bytes <= slot.Bytes) continue;
+        const qsizetype expected = slot.Utf8 ? slot.Bytes / 4 : slot.Bytes;
+        const qsizetype actual = slot.Utf8 ? text.toUcs4().size() : bytes;
         throw EDatabaseError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
                                             "string right truncation\nexpected length %1, actual %2")
                                  .arg(expected)
@@ -191,12 +211,76 @@ bool ReturnsOneRow(const QSqlQuery& q, const QString& sql) {
     const QString keyword = SqlFirstKeyword(sql);
     return keyword != QLatin1String("SELECT") && keyword != QLatin1String("WITH");
 }
+
+// One statement as it was prepared, with what is read about it once: the
+// buffers of its text parameters, its kind and its result's columns.
+struct TPrepared {
+    explicit TPrepared(const QSqlDatabase& db) : Query(db) { Query.setForwardOnly(true); }
+    QSqlQuery Query;
+    QVector<TTextSlot> TextSlots;
+    bool Described = false;
+    bool Select = false;
+    bool OneRow = false;
+    QStringList Names;
+    QVector<int> CharLength;   // characters of a CHAR column, -1 for the others
+};
+
+// What a statement's result looks like, read once after its first run.
+void DescribeResult(TPrepared& p, const QString& sql) {
+    const QSqlRecord rec = p.Query.record();
+    p.Names.clear();
+    p.CharLength.fill(-1, rec.count());
+    for (int i = 0; i < rec.count(); ++i) {
+        p.Names.append(rec.fieldName(i));
+        // CHAR values arrive padded to four bytes a character.
+        if ((rec.field(i).typeID() & ~1) == SQL_TEXT) p.CharLength[i] = rec.field(i).length() / 4;
+    }
+    // A procedure without outputs counts as a select to the driver, which
+    // crashes on fetching from it.
+    p.Select = p.Query.isSelect() && rec.count() > 0;
+    p.OneRow = p.Select && ReturnsOneRow(p.Query, sql);
+    p.Described = true;
+}
 } // namespace
+
+// The statements prepared in the open explicit transaction, by the text
+// sent; the marks of NULL values by the caller's text. A statement of an
+// own transaction is never kept: that transaction ends with it.
+class TStatementCache {
+public:
+    // More texts than a transaction normally uses; past it the cache starts afresh.
+    static constexpr int kMaxStatements = 512;
+
+    const QList<qsizetype>& Marks(const QString& sql) {
+        auto it = marks_.find(sql);
+        if (it == marks_.end()) {
+            if (marks_.size() >= kMaxStatements) marks_.clear();
+            it = marks_.insert(sql, SqlParamMarks(sql));
+        }
+        return *it;
+    }
+    TPrepared* Find(const QString& sql) {
+        auto it = statements_.find(sql);
+        return it == statements_.end() ? nullptr : it->get();
+    }
+    TPrepared* Add(const QString& sql, std::unique_ptr<TPrepared> statement) {
+        if (statements_.size() >= kMaxStatements) statements_.clear();
+        return statements_.insert(sql, std::shared_ptr<TPrepared>(std::move(statement)))->get();
+    }
+    void Remove(const QString& sql) { statements_.remove(sql); }
+    void Clear() { statements_.clear(); }
+    int Count() const { return int(statements_.size()); }
+
+private:
+    QHash<QString, std::shared_ptr<TPrepared>> statements_;
+    QHash<QString, QList<qsizetype>> marks_;
+};
 
 TDataModAbstract::TDataModAbstract(QObject* parent)
     : QObject(parent),
       QryRead(std::make_unique<TReadQuery>(*this)),
-      QryMain(std::make_unique<TReadQuery>(*this)) {
+      QryMain(std::make_unique<TReadQuery>(*this)),
+      statements_(std::make_unique<TStatementCache>()) {
     connectionName_ = QStringLiteral("velmora-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName_);
     if (Connected())
@@ -206,6 +290,11 @@ TDataModAbstract::TDataModAbstract(QObject* parent)
 TDataModAbstract::~TDataModAbstract() {
     QryRead.reset();
     QryMain.reset();
+    for (TRowCursor* cursor : std::as_const(cursors_)) {
+        cursor->Close();
+        cursor->owner_ = nullptr;
+    }
+    statements_->Clear();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isOpen()) db.close();
@@ -246,13 +335,20 @@ bool TDataModAbstract::Connect() {
 void TDataModAbstract::Disconnect() {
     QryRead->Close();
     QryMain->Close();
+    for (TRowCursor* cursor : std::as_const(cursors_)) cursor->Close();
+    DropPreparedStatements();
     QSqlDatabase db = Db();
     if (db.isOpen()) {
         if (inTransaction_) db.rollback();
         db.close();
     }
     inTransaction_ = false;
+    savepointDepth_ = 0;
 }
+
+void TDataModAbstract::DropPreparedStatements() { statements_->Clear(); }
+
+int TDataModAbstract::PreparedStatementCount() const { return statements_->Count(); }
 
 void TDataModAbstract::Raise(const QSqlError& error) const {
     QString text = error.databaseText().trimmed();
@@ -273,51 +369,63 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
     // outside an explicit transaction each statement gets one of its own.
     const bool own = !inTransaction_;
     if (own && !db.transaction()) Raise(db.lastError());
+    QString sentSql;
+    SqlParams values;
     try {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        bool ok;
-        if (params.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            QString sentSql;
-            SqlParams values;
-            PrepareParams(sql, params, sentSql, values);
-            ok = q.prepare(sentSql);
-            if (ok) {
-                CheckTextLengths(q, values);
-                for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
-                ok = q.exec();
+        PrepareParams(sql, statements_->Marks(sql), params, sentSql, values);
+        if (OnStatement) OnStatement(sentSql, values);
+        // Inside an explicit transaction a statement is prepared once and
+        // kept until the transaction ends; an own one goes with its statement.
+        // A text without values goes to the server as it is: preparing it
+        // would read the ":name" of a procedure body as a placeholder.
+        const bool direct = values.isEmpty() && (sentSql.contains(u':') || sentSql.contains(u'?'));
+        const bool keep = !own && !direct;
+        std::unique_ptr<TPrepared> single;
+        TPrepared* p = keep ? statements_->Find(sentSql) : nullptr;
+        if (!p) {
+            auto made = std::make_unique<TPrepared>(db);
+            if (!direct) {
+                if (!made->Query.prepare(sentSql)) Raise(made->Query.lastError());
+                made->TextSlots = DescribeTextSlots(made->Query, int(values.size()));
+            }
+            if (keep) {
+                p = statements_->Add(sentSql, std::move(made));
+            } else {
+                single = std::move(made);
+                p = single.get();
             }
         }
-        if (!ok) Raise(q.lastError());
+        QSqlQuery& q = p->Query;
+        CheckTextLengths(p->TextSlots, values);
+        for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+        if (!(direct ? q.exec(sentSql) : q.exec())) Raise(q.lastError());
+        if (!p->Described) DescribeResult(*p, sql);
         if (names && rows) {
-            names->clear();
+            *names = p->Names;
             rows->clear();
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) names->append(rec.fieldName(i));
-            // A procedure without outputs counts as a select to the driver,
-            // which crashes on fetching from it.
-            if (q.isSelect() && rec.count() > 0) {
-                const bool oneRow = ReturnsOneRow(q, sql);
-                // CHAR values arrive padded to four bytes a character.
-                QVector<int> charLength(rec.count(), -1);
-                for (int i = 0; i < rec.count(); ++i)
-                    if ((rec.field(i).typeID() & ~1) == SQL_TEXT) charLength[i] = rec.field(i).length() / 4;
+            if (p->Select) {
+                const int columns = int(p->Names.size());
                 while (q.next()) {
-                    QVector<QVariant> row(rec.count());
-                    for (int i = 0; i < rec.count(); ++i) {
+                    QVector<QVariant> row(columns);
+                    for (int i = 0; i < columns; ++i) {
                         row[i] = Decode(q.value(i));
-                        if (charLength[i] >= 0 && !row[i].isNull()) row[i] = TrimCharPadding(row[i].toString(), charLength[i]);
+                        if (p->CharLength[i] >= 0 && !row[i].isNull())
+                            row[i] = TrimCharPadding(row[i].toString(), p->CharLength[i]);
                     }
                     rows->append(std::move(row));
-                    if (oneRow) break;
+                    if (p->OneRow) break;
                 }
                 if (q.lastError().isValid()) Raise(q.lastError());
             }
         }
         q.finish();
         if (own && !db.commit()) Raise(db.lastError());
+    } catch (const EDatabaseError& e) {
+        if (own) db.rollback();
+        // A statement that failed on a lost connection is of no further use.
+        else if (e.ErrorKind() == EDatabaseError::Kind::ConnectionLost) statements_->Clear();
+        else if (TPrepared* p = statements_->Find(sentSql)) p->Query.finish();
+        throw;
     } catch (...) {
         if (own) db.rollback();
         throw;
@@ -363,6 +471,97 @@ std::unique_ptr<TReadQuery> TDataModAbstract::OpenQuery(const QString& sql, cons
     return q;
 }
 
+// ---- TRowCursor
+
+struct TRowCursor::TState {
+    std::optional<QSqlQuery> Query;            // reading in its own transaction
+    QVector<QVector<QVariant>> Rows;           // or read whole
+    qsizetype Next = 0;
+    QVector<int> CharLength;
+    QVector<QVariant> Row;
+    bool AtEnd = false;
+};
+
+TRowCursor::TRowCursor(TDataModAbstract& owner) : owner_(&owner), state_(std::make_unique<TState>()) {
+    owner_->cursors_.append(this);
+}
+
+TRowCursor::~TRowCursor() {
+    Close();
+    if (owner_) owner_->cursors_.removeOne(this);
+}
+
+bool TRowCursor::AtEnd() const { return state_->AtEnd; }
+
+void TRowCursor::Close() {
+    // Ending the query ends the transaction it read in.
+    state_->Query.reset();
+    state_->Rows.clear();
+    state_->AtEnd = true;
+}
+
+int TRowCursor::Fetch(int Max, const std::function<void(const QVector<QVariant>&)>& Row) {
+    TState& s = *state_;
+    int handed = 0;
+    if (!s.Query) {
+        for (; handed < Max && s.Next < s.Rows.size(); ++handed) Row(s.Rows[s.Next++]);
+        if (s.Next >= s.Rows.size()) Close();
+        return handed;
+    }
+    QSqlQuery& q = *s.Query;
+    for (; handed < Max; ++handed) {
+        if (!q.next()) {
+            const QSqlError error = q.lastError();
+            Close();
+            if (error.isValid()) owner_->Raise(error);
+            break;
+        }
+        for (int i = 0; i < s.Row.size(); ++i) {
+            QVariant v = Decode(q.value(i));
+            if (s.CharLength[i] >= 0 && !v.isNull()) v = TrimCharPadding(v.toString(), s.CharLength[i]);
+            s.Row[i] = std::move(v);
+        }
+        Row(s.Row);
+    }
+    return handed;
+}
+
+std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursor(const QString& sql, const SqlParams& params) {
+    std::unique_ptr<TRowCursor> cursor(new TRowCursor(*this));
+    TRowCursor::TState& s = *cursor->state_;
+    if (inTransaction_) {
+        QStringList names;
+        RunStatement(sql, params, &names, &s.Rows);
+        if (s.Rows.isEmpty()) cursor->Close();
+        return cursor;
+    }
+    QSqlDatabase db = Db();
+    if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Database connection is not open"), EDatabaseError::Kind::ConnectionLost);
+    QString sentSql;
+    SqlParams values;
+    PrepareParams(sql, statements_->Marks(sql), params, sentSql, values);
+    if (OnStatement) OnStatement(sentSql, values);
+    // With no transaction of the connection's open, the driver reads this
+    // query in one of the query's own, which ends with the query.
+    s.Query.emplace(db);
+    QSqlQuery& q = *s.Query;
+    q.setForwardOnly(true);
+    if (!q.prepare(sentSql)) Raise(q.lastError());
+    CheckTextLengths(DescribeTextSlots(q, int(values.size())), values);
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) Raise(q.lastError());
+    const QSqlRecord rec = q.record();
+    if (!q.isSelect() || rec.count() == 0) {
+        cursor->Close();
+        return cursor;
+    }
+    s.Row.resize(rec.count());
+    s.CharLength.fill(-1, rec.count());
+    for (int i = 0; i < rec.count(); ++i)
+        if ((rec.field(i).typeID() & ~1) == SQL_TEXT) s.CharLength[i] = rec.field(i).length() / 4;
+    return cursor;
+}
+
 void TDataModAbstract::StartTransaction() {
     QSqlDatabase db = Db();
     if (inTransaction_) throw EAppError(QStringLiteral("A transaction is already active"));
@@ -372,13 +571,17 @@ void TDataModAbstract::StartTransaction() {
 
 void TDataModAbstract::Commit() {
     QSqlDatabase db = Db();
+    DropPreparedStatements();
     inTransaction_ = false;
+    savepointDepth_ = 0;
     if (!db.commit()) Raise(db.lastError());
 }
 
 void TDataModAbstract::Rollback() {
     QSqlDatabase db = Db();
+    DropPreparedStatements();
     inTransaction_ = false;
+    savepointDepth_ = 0;
     if (!db.rollback()) Raise(db.lastError());
 }
 
@@ -387,13 +590,18 @@ TTransactionGuard::TTransactionGuard(TDataModAbstract& dm) : dm_(dm) {
         dm_.StartTransaction();
         return;
     }
-    savepoint_ = QStringLiteral("VLM_GUARD_%1").arg(dm_.NextSavepoint());
+    savepoint_ = QStringLiteral("VLM_GUARD_%1").arg(dm_.savepointDepth_ + 1);
     dm_.ExecSql(QStringLiteral("SAVEPOINT ") + savepoint_, {});
+    ++dm_.savepointDepth_;
 }
 
 void TTransactionGuard::Commit() {
-    if (savepoint_.isEmpty()) dm_.Commit();
-    else dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+    if (savepoint_.isEmpty()) {
+        dm_.Commit();
+    } else {
+        dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+        dm_.savepointDepth_ = std::max(0, dm_.savepointDepth_ - 1);
+    }
     done_ = true;
 }
 
@@ -401,8 +609,14 @@ TTransactionGuard::~TTransactionGuard() {
     if (done_) return;
     try {
         if (!dm_.InTransaction()) return;
-        if (savepoint_.isEmpty()) dm_.Rollback();
-        else dm_.ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_, {});
+        if (savepoint_.isEmpty()) {
+            dm_.Rollback();
+        } else {
+            dm_.savepointDepth_ = std::max(0, dm_.savepointDepth_ - 1);
+            // Undoing to the savepoint keeps it; releasing it frees its name.
+            dm_.ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_, {});
+            dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+        }
     } catch (...) {
         // A failed rollback on the way out must not replace the first error.
     }

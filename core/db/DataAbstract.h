@@ -21,6 +21,7 @@
 
 class QSqlError;
 class TDataModAbstract;
+class TStatementCache;
 
 using SqlParams = QVariantList;
 
@@ -97,6 +98,29 @@ private:
     bool active_ = false;
 };
 
+// The rows of one select, read a chunk at a time, for lists that show the
+// first rows before the rest is read. Outside an explicit transaction the
+// cursor reads in a transaction of its own, which ends with its last row;
+// inside one it reads every row at once, since that transaction may end
+// before the next chunk. A disconnect ends every cursor.
+class TRowCursor {
+public:
+    ~TRowCursor();
+    TRowCursor(const TRowCursor&) = delete;
+    TRowCursor& operator=(const TRowCursor&) = delete;
+    bool AtEnd() const;
+    // Hands up to Max rows to Row (the values in the select's order); the number handed.
+    int Fetch(int Max, const std::function<void(const QVector<QVariant>&)>& Row);
+    void Close();
+
+private:
+    friend class TDataModAbstract;
+    struct TState;
+    explicit TRowCursor(TDataModAbstract& owner);
+    TDataModAbstract* owner_;
+    std::unique_ptr<TState> state_;
+};
+
 // Runs scripts for the connection: statements split on the delimiter.
 struct TSqlProcessor {
     QString Delimiter = QStringLiteral(";");
@@ -135,6 +159,8 @@ public:
     // Runs one statement and returns its rows (procedures with results, "returning").
     std::unique_ptr<TReadQuery> NewQuery();
     std::unique_ptr<TReadQuery> OpenQuery(const QString& sql, const SqlParams& params = {});
+    // Runs one select and leaves its rows to be read a chunk at a time.
+    std::unique_ptr<TRowCursor> OpenCursor(const QString& sql, const SqlParams& params = {});
 
     void StartTransaction();
     void Commit();
@@ -142,9 +168,17 @@ public:
     bool InTransaction() const { return inTransaction_; }
     // Names for the savepoints of guards nested in one transaction.
     int NextSavepoint() { return ++savepointCounter_; }
+    // How many guards are open behind savepoints; a guard names its savepoint
+    // by its depth, so that the same few texts serve every contact of an import.
+    int SavepointDepth() const { return savepointDepth_; }
+    // Statements prepared in the open transaction (they go at its end).
+    int PreparedStatementCount() const;
 
     QString DatabaseName;
     std::function<void(const QString&)> OnError;
+    // Sees every statement as it is sent (NULL values written into the text),
+    // with its bound values; for measurements that replay a run.
+    std::function<void(const QString&, const SqlParams&)> OnStatement;
     TSqlProcessor TheSQLProcessor;
     std::unique_ptr<TReadQuery> QryRead;
     std::unique_ptr<TReadQuery> QryMain;
@@ -158,10 +192,19 @@ private:
     void RunStatement(const QString& sql, const SqlParams& params, QStringList* names,
                       QVector<QVector<QVariant>>* rows);
 
+    // The statements of the open transaction are dropped before it ends:
+    // the driver ties each one to the transaction it was prepared in.
+    void DropPreparedStatements();
+    friend class TTransactionGuard;
+    friend class TRowCursor;
+    QList<TRowCursor*> cursors_;
+
     QString connectionName_;
     QString protocol_, host_, database_, user_, password_;
     bool inTransaction_ = false;
     int savepointCounter_ = 0;
+    int savepointDepth_ = 0;
+    std::unique_ptr<TStatementCache> statements_;
 };
 
 // Rolls back on scope exit unless committed; for statements that belong

@@ -11,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -158,6 +160,15 @@ TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QS
     }
 }
 
+// Gives the photo files of committed contacts their final names.
+void NamePhotoFiles(const QList<TPhotoFile>& photos) {
+    for (const TPhotoFile& photo : photos)
+        if (!MoveWithoutReplacing(photo.PartPath, photo.FinalPath))
+            // Left for the next import, which moves it once the name is free.
+            qWarning("Can not name the photo file %s: %s", qPrintable(QuotedValue(photo.FinalPath)),
+                     std::strerror(errno));
+}
+
 QString FilesFolder() {
     return StationSettings ? StationSettings->GetFilesFolder() : QDir::currentPath() + QStringLiteral("/Files");
 }
@@ -168,13 +179,94 @@ QString CountText(const char* text, int count) {
 
 } // namespace
 
-// The writes of one contact: its transaction, and what goes with it outside
-// the database (photo files, category ids the maps learned). Photo files keep
-// their hidden names until the commit, so that a run that is killed leaves
-// no file that a contact names under a name no contact has.
+// The import's transaction, committed in groups: a commit costs a few
+// synchronous page writes, which a commit per contact would pay ten thousand
+// times over. A group ends after so many contacts or milliseconds, whichever
+// comes first, and at the end of the import. Inside a transaction the caller
+// opened, the caller commits, and every contact counts at once.
+class TXmlToContacts::TCommitGroup {
+public:
+    // OnEnd runs after each end of a group: Stored tells whether what the
+    // group held is in the database now, or was lost with its transaction.
+    TCommitGroup(TGDm& dm, int Contacts, qint64 Millis, std::function<void(bool Stored)> OnEnd)
+        : dm_(dm), own_(!dm.InTransaction()), contacts_(Contacts), millis_(Millis), onEnd_(std::move(OnEnd)) {}
+    ~TCommitGroup() {
+        if (open_ && dm_.InTransaction()) {
+            try {
+                dm_.Rollback();
+            } catch (...) {
+                // The connection that failed the import fails its rollback too.
+            }
+        }
+        DropPhotoFiles();
+    }
+    TCommitGroup(const TCommitGroup&) = delete;
+    TCommitGroup& operator=(const TCommitGroup&) = delete;
+
+    // Before a contact's writes: the group's transaction is open.
+    void Open() {
+        if (!own_ || open_) return;
+        dm_.StartTransaction();
+        open_ = true;
+        started_.start();
+        written_ = 0;
+    }
+    // A contact's writes are in; its photo files wait for the commit.
+    void ContactWritten(const QList<TPhotoFile>& photos) {
+        ++written_;
+        if (own_) photos_ << photos;
+        else NamePhotoFiles(photos);
+    }
+    void CommitIfDue() {
+        if (open_ && (written_ >= contacts_ || started_.elapsed() >= millis_)) Commit();
+    }
+    void Commit() {
+        if (own_ && open_) {
+            open_ = false;
+            // Whatever ended the transaction meanwhile (a lost connection,
+            // a disconnect) took the group with it.
+            if (!dm_.InTransaction()) return Lost();
+            try {
+                dm_.Commit();
+            } catch (...) {
+                Lost();
+                throw;
+            }
+        }
+        NamePhotoFiles(photos_);
+        photos_.clear();
+        if (onEnd_) onEnd_(true);
+    }
+
+private:
+    void Lost() {
+        DropPhotoFiles();
+        if (onEnd_) onEnd_(false);
+    }
+    void DropPhotoFiles() {
+        for (const TPhotoFile& photo : std::as_const(photos_)) QFile::remove(photo.PartPath);
+        photos_.clear();
+    }
+
+    TGDm& dm_;
+    const bool own_;
+    const int contacts_;
+    const qint64 millis_;
+    std::function<void(bool)> onEnd_;
+    bool open_ = false;
+    QElapsedTimer started_;
+    int written_ = 0;
+    QList<TPhotoFile> photos_;
+};
+
+// The writes of one contact behind a savepoint of their own inside the
+// import's transaction, and what goes with them outside the database (photo
+// files, category ids the maps learned). Photo files keep their hidden names
+// until the group's commit, so that a run that is killed leaves no file that
+// a contact names under a name no contact has.
 class TXmlToContacts::TContactWrite {
 public:
-    explicit TContactWrite(TGDm& dm) : guard_(dm) {}
+    TContactWrite(TGDm& dm, TCommitGroup* group) : group_(group), guard_(Opened(dm, group)) {}
     ~TContactWrite() {
         if (committed_) return;
         for (const TPhotoFile& photo : photos_) QFile::remove(photo.PartPath);
@@ -183,11 +275,8 @@ public:
     void Commit() {
         guard_.Commit();
         committed_ = true;
-        for (const TPhotoFile& photo : photos_)
-            if (!MoveWithoutReplacing(photo.PartPath, photo.FinalPath))
-                // Left for the next import, which moves it once the name is free.
-                qWarning("Can not name the photo file %s: %s", qPrintable(QuotedValue(photo.FinalPath)),
-                         std::strerror(errno));
+        if (group_) group_->ContactWritten(photos_);
+        else NamePhotoFiles(photos_);
     }
     void PhotoWritten(const TPhotoFile& photo) { photos_ << photo; }
     bool IsPending(const QString& finalPath) const {
@@ -196,6 +285,12 @@ public:
     void PathLearned(QHash<QString, qint64>* map, const QString& path) { paths_.append({map, path}); }
 
 private:
+    static TGDm& Opened(TGDm& dm, TCommitGroup* group) {
+        if (group) group->Open();
+        return dm;
+    }
+
+    TCommitGroup* group_;
     TTransactionGuard guard_;
     QList<TPhotoFile> photos_;
     QList<std::pair<QHash<QString, qint64>*, QString>> paths_;
@@ -246,27 +341,60 @@ int TXmlToContacts::ImportContacts() {
     int updated = 0, skipped = 0;
     SettleLeftPhotoFiles();
 
-    QList<TContactRecord> added;
-    const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
-    for (const TXmlNode element : contacts.Children()) {
-        TContactRecord record;
-        const TOutcome outcome = ImportContact(element, record);
-        if (outcome == TOutcome::Stop) break;
-        switch (outcome) {
-        case TOutcome::Added:
-        case TOutcome::AddedRenamed:
-            added << record;
-            break;
-        case TOutcome::Updated: ++updated; break;
-        case TOutcome::Skipped: ++skipped; break;
-        default: break;
+    // What the open group holds counts once it is committed.
+    QList<TContactRecord> added, groupAdded;
+    QStringList groupPeople, groupCompanies;
+    int groupUpdated = 0;
+    TCommitGroup group(Dm(), GroupContacts_, GroupMillis_, [&](bool stored) {
+        if (stored) {
+            added << groupAdded;
+            PeopleIds << groupPeople;
+            CompanyIds << groupCompanies;
+            updated += groupUpdated;
         }
-        if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed)
-            (CurrentIsCompany ? CompanyIds : PeopleIds) << QString::number(record.Id);
-        if (Pump_) Pump_();
+        groupAdded.clear();
+        groupPeople.clear();
+        groupCompanies.clear();
+        groupUpdated = 0;
+    });
+    Group_ = &group;
+    const auto leave = qScopeGuard([this] { Group_ = nullptr; });
+    const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
+    try {
+        for (const TXmlNode element : contacts.Children()) {
+            TContactRecord record;
+            const TOutcome outcome = ImportContact(element, record);
+            if (outcome == TOutcome::Stop) break;
+            switch (outcome) {
+            case TOutcome::Added:
+            case TOutcome::AddedRenamed:
+                groupAdded << record;
+                break;
+            case TOutcome::Updated: ++groupUpdated; break;
+            case TOutcome::Skipped: ++skipped; break;
+            default: break;
+            }
+            if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed)
+                (CurrentIsCompany ? groupCompanies : groupPeople) << QString::number(record.Id);
+            group.CommitIfDue();
+            if (Pump_) Pump_();
+        }
+        // The links and mailing addresses go in the same transaction, for
+        // the contacts committed and those of the open group.
+        const QList<TContactRecord> linked = added + groupAdded;
+        group.Open();
+        for (const TContactRecord& record : std::as_const(linked)) ImportContactLinks(record);
+        for (const TContactRecord& record : std::as_const(linked)) ImportContactMailing(record);
+        group.Commit();
+    } catch (...) {
+        // An error that stops the import keeps the contacts before it; a
+        // lost connection loses the open group and the error tells of it.
+        try {
+            group.Commit();
+        } catch (...) {
+        }
+        throw;
     }
-    for (const TContactRecord& record : std::as_const(added)) ImportContactLinks(record);
-    for (const TContactRecord& record : std::as_const(added)) ImportContactMailing(record);
 
     if (!added.isEmpty()) Summary_ += CountText("%d record(s) added;", int(added.size()));
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
@@ -312,7 +440,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     CurrentIsCompany = Record.IsCompany;
     const QString originalName = Record.FullName;
     TOutcome outcome = TOutcome::Added;
-    TContactWrite write(Dm());
+    TContactWrite write(Dm(), Group_);
     try {
         while (!InsertContactRow(write, Record)) {
             const qint64 existing = Record.IsCompany ? Dm().FindCompanyIdByName(Record.FullName)

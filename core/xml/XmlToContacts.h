@@ -38,12 +38,20 @@ public:
     // station's desktop width when not set.
     void SetScreenWidth(int Width) { ScreenWidth_ = Width; }
 
+    // The import commits after so many contacts or milliseconds, whichever
+    // comes first (each contact stays whole behind a savepoint of its own).
+    void SetCommitGroup(int Contacts, qint64 Millis) {
+        GroupContacts_ = qMax(1, Contacts);
+        GroupMillis_ = Millis;
+    }
+
     // A parse error or a root other than Velmora raises.
     void LoadFromFile(const QString& FileName);
     bool HasSettings() const;
     // False when the document has no settings; a wrong root raises first.
     bool ImportSettings();
-    // The number of contacts added; shows the summary when there is one.
+    // The number of contacts added and committed; shows the summary when
+    // there is one. An error that stops the import keeps the contacts before it.
     int ImportContacts();
 
     int ImportedPeopleCount() const { return int(PeopleIds.size()); }
@@ -67,6 +75,7 @@ public:
 private:
     enum class TOutcome { Added, AddedRenamed, Updated, Skipped, Failed, Stop };
     class TContactWrite;
+    class TCommitGroup;
 
     void CheckRoot() const;
     // Record receives the contact as read, with its id once written.
@@ -92,6 +101,9 @@ private:
     TGDm& Dm() const;
 
     TGDm* DataModule_ = nullptr;
+    TCommitGroup* Group_ = nullptr;   // while ImportContacts runs
+    int GroupContacts_ = 200;
+    qint64 GroupMillis_ = 1000;
     ICoreFormFactory* FormFactory_ = nullptr;
     std::shared_ptr<TXmlDocument> XmlDocument;
     std::function<void()> Pump_;

@@ -330,3 +330,69 @@ TEST_F(FormNavTest, RefreshListsAllAgainAndClosedListsAreLeftAlone) {
     EXPECT_EQ(factory.ShowPeopleListByCategories({"3"}), people);
     EXPECT_EQ(Texts(people), (QStringList{"Zoë Brown"}));
 }
+
+// A list longer than its first chunk: the lazily read list gives the same
+// ids, selection, e-mails and initial lists as the same list read whole.
+TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
+    const int kPersons = 3 * TContactListModel::kChunk;
+    const char* const given[] = {"ann", "Ünal", "Zoë", "émile", "Bob", "Åsa", "Chloé"};
+    gdm->StartTransaction();
+    for (int i = 0; i < kPersons; ++i) {
+        const QString g = QString::fromUtf8(given[i % 7]);
+        const QString name = QStringLiteral("%1 Test %2").arg(g).arg(i);
+        const TContactId id = gdm->InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
+        if (i % 500 == 0) {
+            const TSectionId section = gdm->InsertSection("Work", "", 0, id);
+            gdm->InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
+        }
+    }
+    gdm->Commit();
+    const auto wholeList = [&](const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& query) {
+        auto list = std::make_unique<TFmNav>();
+        QList<TContactListRow> rows;
+        gdm->FillContactList(rows, query(*gdm), false);
+        list->LstPeople->Items()->SetRows(rows);
+        return list;
+    };
+    const auto emails = [](TFmNav& list, bool selected) {
+        QString without;
+        QStringList names, addresses;
+        list.GetEmails(without, names, addresses, selected);
+        return names.join(',') + '|' + addresses.join(',') + '|' + QString::number(without.size());
+    };
+    auto whole = wholeList([](TGDm& d) { return d.QueryContactsInCategory(false, 0); });
+    ASSERT_EQ(whole->LstPeople->Count(), kPersons + 3);
+
+    TFmNav* lazy = People();
+    EXPECT_LT(lazy->LstPeople->Count(), kPersons);
+    EXPECT_EQ(lazy->ListedIds(), whole->ListedIds());
+    EXPECT_EQ(Texts(lazy), Texts(whole.get()));
+
+    lazy->ListByCategory(0);
+    lazy->LstPeople->selectAll();
+    whole->LstPeople->selectAll();
+    EXPECT_EQ(lazy->SelectedIds(), whole->SelectedIds());
+    EXPECT_EQ(lazy->SelectedIds().size(), kPersons + 3);
+
+    lazy->ListByCategory(0);
+    EXPECT_EQ(emails(*lazy, false), emails(*whole, false));
+
+    // The rest comes in while the program is idle.
+    lazy->ListByCategory(0);
+    for (int i = 0; i < 100 && !lazy->LstPeople->Items()->FullyRead(); ++i) QApplication::processEvents();
+    EXPECT_TRUE(lazy->LstPeople->Items()->FullyRead());
+    EXPECT_EQ(lazy->LstPeople->Count(), kPersons + 3);
+
+    for (const char* initial : {"Ü", "A", "Z"}) {
+        lazy->ListByInitial(initial);
+        auto byInitial = wholeList([&](TGDm& d) { return d.QueryContactsByInitial(initial, false); });
+        EXPECT_EQ(lazy->ListedIds(), byInitial->ListedIds()) << initial;
+        EXPECT_GT(byInitial->LstPeople->Count(), 0) << initial;
+    }
+
+    // The caption counts the whole list before it is read.
+    settings->ShowCount = true;
+    lazy->ListByCategory(0);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(lazy->windowTitle(), QStringLiteral("People  (%1)").arg(kPersons + 3));
+}

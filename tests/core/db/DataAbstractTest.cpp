@@ -225,3 +225,92 @@ TEST_F(DatabaseTest, NestedGuardLeftWithoutCommitUndoesOnlyItsOwnStatements) {
     ASSERT_EQ(gdm->OpenRead("select FullName from People"), 1);
     EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), "Caller");
 }
+
+// Inside a transaction a text is prepared once and its statement serves
+// every later call; it goes at the commit or rollback, and a statement of the
+// next transaction is prepared afresh and still sees what it should.
+TEST_F(DatabaseTest, StatementsArePreparedOncePerTransaction) {
+    const QString insert = "insert into surnames values (?)";
+    const QString count = "select count(*) from surnames where surname starting with ?";
+    auto countOf = [&](const QString& prefix) {
+        auto q = gdm->OpenQuery(count, {prefix});
+        return q->Fields(0).AsInteger();
+    };
+    gdm->StartTransaction();
+    for (int i = 0; i < 5; ++i) gdm->ExecSql(insert, {QString("pre%1").arg(i)});
+    EXPECT_EQ(countOf("pre"), 5);
+    EXPECT_EQ(gdm->PreparedStatementCount(), 2);
+    // A NULL written into the text is another statement.
+    gdm->ExecSql("insert into vlprofiles values (?, ?)", {QString("p"), SqlNull()});
+    EXPECT_EQ(gdm->PreparedStatementCount(), 3);
+    // The cached statement still refuses a text too long for its column.
+    EXPECT_THROW(gdm->ExecSql(insert, {QString(300, u'x')}), EDatabaseError);
+    gdm->ExecSql(insert, {QString("pre5")});
+    gdm->Commit();
+    EXPECT_EQ(gdm->PreparedStatementCount(), 0);
+    EXPECT_EQ(countOf("pre"), 6);
+
+    gdm->StartTransaction();
+    gdm->ExecSql(insert, {QString("pre6")});
+    EXPECT_EQ(countOf("pre"), 7);
+    gdm->Rollback();
+    EXPECT_EQ(gdm->PreparedStatementCount(), 0);
+    EXPECT_EQ(countOf("pre"), 6);
+    // Outside a transaction nothing is kept.
+    gdm->ExecSql(insert, {QString("pre7")});
+    EXPECT_EQ(gdm->PreparedStatementCount(), 0);
+    EXPECT_EQ(countOf("pre"), 7);
+}
+
+// Guards name their savepoints by depth: siblings reuse a name, and one left
+// without commit undoes only its own statements, also after a sibling's.
+TEST_F(DatabaseTest, SiblingGuardsInOneTransactionStayApart) {
+    gdm->StartTransaction();
+    for (int i = 0; i < 4; ++i) {
+        TTransactionGuard guard(*gdm);
+        gdm->ExecSql("insert into surnames values (?)", {QString("s%1").arg(i)});
+        {
+            TTransactionGuard inner(*gdm);
+            EXPECT_EQ(gdm->SavepointDepth(), 2);
+            gdm->ExecSql("insert into surnames values (?)", {QString("inner%1").arg(i)});
+            if (i % 2 == 0) inner.Commit();
+        }
+        if (i != 3) guard.Commit();
+    }
+    EXPECT_EQ(gdm->SavepointDepth(), 0);
+    gdm->Commit();
+    gdm->OpenRead("select surname from surnames where surname starting with 's' or surname starting with 'inner' "
+                  "order by surname");
+    QStringList names;
+    for (gdm->QryRead->First(); !gdm->QryRead->Eof(); gdm->QryRead->Next()) names << gdm->QryRead->Fields(0).AsString();
+    EXPECT_EQ(names.join(','), "inner0,inner2,s0,s1,s2");
+}
+
+// A cursor hands out its rows a chunk at a time in its own transaction, and
+// reads them whole inside an explicit one, which may end before the next chunk.
+TEST_F(DatabaseTest, CursorReadsInChunksInsideAndOutsideATransaction) {
+    gdm->StartTransaction();
+    for (int i = 0; i < 10; ++i) gdm->ExecSql("insert into surnames values (?)", {QString("c%1").arg(i)});
+    gdm->Commit();
+    for (const bool inTransaction : {false, true}) {
+        if (inTransaction) gdm->StartTransaction();
+        auto cursor = gdm->OpenCursor("select surname from surnames where surname starting with ? order by surname",
+                                      {QString("c")});
+        if (inTransaction) gdm->Commit();
+        QStringList seen;
+        const auto take = [&](const QVector<QVariant>& row) { seen << row[0].toString(); };
+        EXPECT_EQ(cursor->Fetch(4, take), 4);
+        EXPECT_FALSE(cursor->AtEnd());
+        // Other statements run between the chunks.
+        gdm->ExecSql("insert into surnames values (?)", {QString("other")});
+        EXPECT_EQ(cursor->Fetch(100, take), 6);
+        EXPECT_TRUE(cursor->AtEnd());
+        EXPECT_EQ(seen.join(','), "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9") << inTransaction;
+        gdm->ExecSql("delete from surnames where surname = 'other'", {});
+    }
+    // A disconnect ends an open cursor.
+    auto cursor = gdm->OpenCursor("select surname from surnames", {});
+    gdm->Disconnect();
+    EXPECT_TRUE(cursor->AtEnd());
+    EXPECT_EQ(cursor->Fetch(5, [](const QVector<QVariant>&) {}), 0);
+}

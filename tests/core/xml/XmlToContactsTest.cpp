@@ -603,4 +603,81 @@ FilesFolder=relative/folder
     EXPECT_EQ(loader.ImportContacts(), 0);
 }
 
+// ---- Commit groups
+
+// Contacts with two sections of three fields each; the one at Bad has a field
+// value too long for its column, so it fails alone.
+QString GroupedContacts(int count, int bad = -1, const QString& prefix = QStringLiteral("Person")) {
+    QString xml;
+    for (int i = 0; i < count; ++i) {
+        const QString value = i == bad ? QString(9000, u'x') : QStringLiteral("v%1").arg(i);
+        xml += QStringLiteral("<Contact Name=\"%1 %2\" IsCompany=\"0\"><Sections>").arg(prefix).arg(i);
+        for (const char* section : {"Home", "Work"})
+            xml += QStringLiteral("<Section Name=\"%1\"><Fields><Field Name=\"Phone\" Value=\"%2\"/><Field Name=\"City\" "
+                                  "Value=\"c\"/><Field Name=\"Email\" Value=\"p%3@example.org\"/></Fields></Section>")
+                       .arg(QLatin1String(section), value)
+                       .arg(i);
+        xml += QStringLiteral("</Sections></Contact>");
+    }
+    return Wrap(xml);
+}
+
+// The imported persons that lack one of their two sections or six fields.
+int HalfWrittenPersons(TGDm& dm) {
+    return dm.OpenRead("select Id from People p where FullName starting with 'P' and ((select count(*) from Sections "
+                       "s where s.ContactId=p.Id) <> 2 or (select count(*) from SectionFields f where "
+                       "f.ContactId=p.Id) <> 6)");
+}
+
+TEST_F(XmlReaderTest, AFailingContactAmongGroupsIsAbsentWhileItsNeighboursArePresent) {
+    struct Case {
+        int groupSize;
+        int bad;
+    } cases[] = {{7, 0}, {7, 6}, {7, 7}, {7, 19}, {200, 10}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "group " << c.groupSize << ", bad " << c.bad);
+        const QString prefix = QStringLiteral("P%1").arg(++round);
+        Reader(GroupedContacts(20, c.bad, prefix)).SetCommitGroup(c.groupSize, 60000);
+        EXPECT_EQ(reader->ImportContacts(), 19);
+        EXPECT_EQ(IdOf(QStringLiteral("%1 %2").arg(prefix).arg(c.bad)), -1);
+        for (int i : {c.bad - 1, c.bad + 1})
+            if (i >= 0 && i < 20) EXPECT_GT(IdOf(QStringLiteral("%1 %2").arg(prefix).arg(i)), 0) << i;
+        EXPECT_EQ(Count("select Id from People where FullName starting with ?", {prefix + ' '}), 19);
+        EXPECT_EQ(HalfWrittenPersons(*gdm), 0);
+        EXPECT_EQ(reader->ImportedPeopleCount(), 19);
+        EXPECT_FALSE(gdm->InTransaction());
+    }
+}
+
+// The connection goes away in the middle of the fourth group: the three
+// groups before it are stored whole, nothing of the fourth is, and the
+// reader counts only what was stored.
+TEST_F(XmlReaderTest, AnImportInterruptedAfterGroupsLeavesWholeContactsOnly) {
+    Reader(GroupedContacts(60)).SetCommitGroup(10, 60000);
+    int pumped = 0;
+    reader->SetMessagePump([&] {
+        if (++pumped == 35) gdm->Disconnect();
+    });
+    EXPECT_THROW(reader->ImportContacts(), EDatabaseError);
+    EXPECT_FALSE(TXmlToContacts::ImportRunning());
+    ASSERT_TRUE(gdm->Connect());
+    EXPECT_EQ(Count("select Id from People where FullName starting with 'Person'"), 30);
+    EXPECT_EQ(HalfWrittenPersons(*gdm), 0);
+    EXPECT_EQ(reader->ImportedPeopleCount(), 30);
+    EXPECT_GT(IdOf("Person 29"), 0);
+    EXPECT_EQ(IdOf("Person 30"), -1);
+}
+
+// An import inside a transaction the caller opened leaves the decision to
+// the caller: nothing is committed behind its back.
+TEST_F(XmlReaderTest, AnImportInsideACallersTransactionCommitsNothing) {
+    Reader(GroupedContacts(12, 5)).SetCommitGroup(3, 60000);
+    gdm->StartTransaction();
+    EXPECT_EQ(reader->ImportContacts(), 11);
+    EXPECT_TRUE(gdm->InTransaction());
+    gdm->Rollback();
+    EXPECT_EQ(Count("select Id from People where FullName starting with 'Person'"), 0);
+}
+
 } // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// What the benchmarks share: a book of many persons, and the median of rounds.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+// Inserts count persons (ids from 1) into the database through one prepared
+// statement in one transaction.
+inline void FillBenchBook(const QString& path, int count) {
+    static const char* const given[] = {"Ann", "John", "Zoë", "Mark", "Lena", "Omar", "Ines", "Piotr", "Yuki", "Carla",
+                                        "Ravi", "Maja", "Tomás", "Eva", "Sven", "Nadia"};
+    static const char* const surnames[] = {"Smith", "Lee", "Brown", "García", "Novak", "Okafor", "Tanaka", "Müller",
+                                           "Rossi", "Dubois", "Kowalski", "Jensen", "Haddad", "Silva", "Ivanova"};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-fill"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        db.transaction();
+        {
+            QSqlQuery insert(db);
+            insert.prepare(QStringLiteral("insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany, "
+                                          "LevelBit) values (?, ?, ?, ?, ?, 0, 1)"));
+            const int givenCount = int(std::size(given));
+            const int surnameCount = int(std::size(surnames));
+            for (int i = 1; i <= count; ++i) {
+                const QString g = QString::fromUtf8(given[i % givenCount]);
+                const QString s = QString::fromUtf8(surnames[(i / givenCount) % surnameCount]);
+                insert.bindValue(0, qint64(i));
+                insert.bindValue(1, QStringLiteral("%1 %2 %3").arg(g, s).arg(i));
+                insert.bindValue(2, s);
+                insert.bindValue(3, g);
+                insert.bindValue(4, g.left(1));
+                if (!insert.exec()) throw std::runtime_error(insert.lastError().text().toStdString());
+            }
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+}
+
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return 0;
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
