@@ -40,4 +40,11 @@ public:
     virtual void ShowImages(const QStringList& Files) = 0;
     virtual bool IsImageViewerOpen() = 0;
     virtual bool IsQuickViewOpen() = 0;
+    // The dialog of one predefined field; on OK the five values are changed
+    // and the answer is true.
+    virtual bool EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction,
+                                     bool& AutoComplete, bool& MultiLine) = 0;
+    // The stored label groups to choose from: the lines of the group used,
+    // empty when none was.
+    virtual QString SelectPredefinedLabels() = 0;
 };

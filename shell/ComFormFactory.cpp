@@ -1,13 +1,18 @@
 #include "ComFormFactory.h"
 
 #include "FormAbout.h"
+#include "FormBasicMapping.h"
 #include "FormCompany.h"
+#include "FormGetSections.h"
 #include "FormInitial.h"
+#include "FormLabels.h"
 #include "FormNav.h"
 #include "FormPeople.h"
+#include "FormPredefined.h"
 #include "IntfListAgent.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "xml/LabelsXml.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -380,4 +385,111 @@ std::optional<QStringList> TFormFactory::GetSelectedPeopleIds() {
 std::optional<QStringList> TFormFactory::GetSelectedCompaniesIds() {
     if (auto* list = FindForm<TFmNavCompany>()) return list->SelectedIds();
     return {};
+}
+
+// ---- Predefined data and templates
+
+bool TFormFactory::EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction,
+                                       bool& AutoComplete, bool& MultiLine) {
+    QPointer<TFmPredefinedField> dialog = CreateDialog<TFmPredefinedField>();
+    if (!dialog) {
+        NotAvailable("EditPredefinedField");
+        return false;
+    }
+    const bool ok = dialog->Execute(FieldName, FieldType, FieldAction, AutoComplete, MultiLine);
+    delete dialog.data();
+    return ok;
+}
+
+TFmPredefined* TFormFactory::ShowPredefinedSections() {
+    auto* form = ShowChildForm<TFmPredefined>();
+    if (!form) NotAvailable("ShowPredefinedSections");
+    return form;
+}
+
+void TFormFactory::ShowPredefinedFields() {
+    auto* form = ShowChildForm<TFmPredefinedFields>();
+    if (!form) {
+        NotAvailable("ShowPredefinedFields");
+        return;
+    }
+    form->SetFormFactory(this);
+}
+
+QString TFormFactory::RunLabels(bool EditMode) {
+    QPointer<TFmLabels> dialog = CreateDialog<TFmLabels>();
+    if (!dialog) {
+        NotAvailable(EditMode ? "EditPredefinedLabels" : "SelectPredefinedLabels");
+        return {};
+    }
+    dialog->setWindowTitle(TranslateText(EditMode ? QStringLiteral("Edit Predefined Labels")
+                                                  : QStringLiteral("Select Predefined Labels as Field Names")));
+    dialog->SetEditMode(EditMode);
+    if (EditMode)
+        dialog->SetOnSave([](TFmLabels* labels) {
+            QString xml;
+            labels->CreateLabelsXml().SaveToXml(xml);
+            try {
+                GDm->Predefined().SaveLabelsProfile(xml);
+            } catch (const Exception& e) {
+                ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
+            }
+        });
+    bool loaded = false;
+    if (GDm && GDm->LabelsProfileExists()) {
+        TXmlPredefinedLabels stored;
+        try {
+            stored.LoadFromXml(GDm->GetLabelsProfile());
+            QString name, text;
+            if (stored.First()) {
+                loaded = true;
+                while (stored.Next(name, text)) dialog->AddGroup(name, text);
+            }
+        } catch (const EXmlError& e) {
+            ReportFailure(e, QStringLiteral(" while reading the predefined labels."));
+        }
+    }
+    if (!loaded) dialog->AddGroup(QStringLiteral("Example"), QStringLiteral("Street\r\nCity\r\nState\r\nPhone"));
+    const QString chosen = dialog->Execute();
+    delete dialog.data();
+    return chosen;
+}
+
+QString TFormFactory::SelectPredefinedLabels() { return RunLabels(false); }
+
+void TFormFactory::EditPredefinedLabels() { RunLabels(true); }
+
+bool TFormFactory::EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption) {
+    QPointer<TFmGetSections> dialog = CreateDialog<TFmGetSections>();
+    if (!dialog) {
+        NotAvailable("EditTemplateSections");
+        return false;
+    }
+    dialog->setWindowTitle(TranslateText(QString::fromUtf8(Caption)));
+    const bool ok = dialog->Execute(Mode, Template);
+    delete dialog.data();
+    return ok;
+}
+
+bool TFormFactory::EditCsvTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 0, "Edit sections of CSV import template");
+}
+
+bool TFormFactory::EditExportTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 1, "Edit sections of export template");
+}
+
+bool TFormFactory::EditPrintTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 1, "Edit sections of custom print template");
+}
+
+bool TFormFactory::EditBasicMapping(TBasicMappingTexts& Texts) {
+    QPointer<TFmBasicMapping> dialog = CreateDialog<TFmBasicMapping>();
+    if (!dialog) {
+        NotAvailable("EditBasicMapping");
+        return false;
+    }
+    const bool ok = dialog->Execute(Texts);
+    delete dialog.data();
+    return ok;
 }

@@ -115,6 +115,16 @@ public:
     void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
     void ShowHelpPage(const QString& Page) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
+    bool EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction, bool& AutoComplete,
+                             bool& MultiLine) override;
+    QString SelectPredefinedLabels() override;
+    TFmPredefined* ShowPredefinedSections() override;
+    void ShowPredefinedFields() override;
+    void EditPredefinedLabels() override;
+    bool EditCsvTemplateSections(TXmlDocument& Template) override;
+    bool EditExportTemplateSections(TXmlDocument& Template) override;
+    bool EditPrintTemplateSections(TXmlDocument& Template) override;
+    bool EditBasicMapping(TBasicMappingTexts& Texts) override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -130,6 +140,9 @@ private:
     void CentreOnMainWindow(QWidget* dialog) const;
     // The one answer of an operation whose window class is not built in.
     void NotAvailable(const char* operation) const;
+    // The label groups window in choose or edit mode, filled from the database.
+    QString RunLabels(bool EditMode);
+    bool EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption);
 
     bool MdiMode = false;
     QPointer<QWidget> HostControl;

@@ -2,6 +2,7 @@
 
 #include "ComFormFactory.h"
 #include "FormPeopleBase.h"
+#include "TemplateCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -289,6 +290,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     });
 
     ConnectCommands();
+    TemplateCommands_ = new TTemplateCommands(this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -396,6 +398,7 @@ void TFmMain::UpdateActionStates() {
                                            FormFactory_->IsFormAvailable(QString::fromLatin1(command.FormClass)));
     for (const char* name : kAlwaysEnabled) Action(name)->setEnabled(true);
     Action("A_Help")->setEnabled(FormFactory_ != nullptr);
+    if (TemplateCommands_) TemplateCommands_->UpdateStates();
 }
 
 void TFmMain::SetFormFactory(IMainForms* factory) {

@@ -18,6 +18,7 @@ class QMenuBar;
 class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
+class TTemplateCommands;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -156,4 +157,5 @@ private:
     QMdiArea* MdiArea_ = nullptr;
     QSystemTrayIcon* JvTrayIcon1 = nullptr;
     QMenu* LayoutsMenu = nullptr;
+    TTemplateCommands* TemplateCommands_ = nullptr;
 };

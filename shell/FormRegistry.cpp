@@ -1,14 +1,24 @@
 #include "FormRegistry.h"
 
 #include "ComFormFactory.h"
+#include "FormBasicMapping.h"
 #include "FormCompany.h"
+#include "FormGetSections.h"
 #include "FormInitial.h"
+#include "FormLabels.h"
 #include "FormNav.h"
 #include "FormPeople.h"
+#include "FormPredefined.h"
 
 void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPeople>();
     Factory.RegisterForm<TFmCompany>();
+    Factory.RegisterForm<TFmPredefined>();
+    Factory.RegisterForm<TFmPredefinedFields>();
+    Factory.RegisterForm<TFmPredefinedField>();
+    Factory.RegisterForm<TFmLabels>();
+    Factory.RegisterForm<TFmGetSections>();
+    Factory.RegisterForm<TFmBasicMapping>();
 }
 
 void RegisterListForms(TFormFactory& Factory) {

@@ -5,7 +5,8 @@
 
 class TFormFactory;
 
-// The two contact editors.
+// The two contact editors, the windows of the predefined data and the
+// template dialogs.
 void RegisterEditorForms(TFormFactory& Factory);
 // The people and companies lists and their two initials windows.
 void RegisterListForms(TFormFactory& Factory);

@@ -28,6 +28,13 @@ class TFmNav;
 class TFmNavCompany;
 class TFmInitial;
 class TFmInitialCompany;
+class TFmPredefined;
+class TXmlDocument;
+
+// The CSV columns of a CSV import template's six basic fields.
+struct TBasicMappingTexts {
+    QString FullName, GivenName, MidName, SurName, Title, Notes;
+};
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -95,6 +102,19 @@ public:
     // The birthday window of the last birthday search, or nullptr.
     virtual QWidget* GetBirthdayForm() = 0;
     virtual void SetBirthdayForm(QWidget* Form) = 0;
+
+    // The windows of the predefined data: sections and fields as windows of
+    // their own, the label groups in edit mode (stored when the user saves).
+    virtual TFmPredefined* ShowPredefinedSections() = 0;
+    virtual void ShowPredefinedFields() = 0;
+    virtual void EditPredefinedLabels() = 0;
+    // The Sections part of a template document; true on OK (the document is
+    // then rewritten).
+    virtual bool EditCsvTemplateSections(TXmlDocument& Template) = 0;
+    virtual bool EditExportTemplateSections(TXmlDocument& Template) = 0;
+    virtual bool EditPrintTemplateSections(TXmlDocument& Template) = 0;
+    // The basic field mapping of a CSV import template; true on OK.
+    virtual bool EditBasicMapping(TBasicMappingTexts& Texts) = 0;
 
     template <class T>
     T* FindForm() {

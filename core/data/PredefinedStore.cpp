@@ -167,3 +167,16 @@ bool TPredefinedStore::LabelsProfileExists() {
     db_.OpenRead(QStringLiteral("select count(*) as ok from vlprofiles where profilename = ?"), {kLabelsProfileName});
     return db_.QryRead->FieldByName(QStringLiteral("ok")).AsInteger() > 0;
 }
+
+void TPredefinedStore::SaveLabelsProfile(const QString& Xml) {
+    if (LabelsProfileExists())
+        db_.ExecSql(QStringLiteral("update vlprofiles set profile = ? where profilename = ?"), {Xml, kLabelsProfileName});
+    else
+        db_.ExecSql(QStringLiteral("insert into vlprofiles (profilename, profile) values (?, ?)"),
+                    {kLabelsProfileName, Xml});
+}
+
+std::unique_ptr<TReadQuery> TPredefinedStore::OpenPredefinedFields() {
+    return db_.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction, AutoComplete, MultiLine "
+                                        "from PredefinedFields order by FieldName"));
+}

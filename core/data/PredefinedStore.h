@@ -67,6 +67,11 @@ public:
     // The label groups row; empty when it is missing.
     QString GetLabelsProfile();
     bool LabelsProfileExists();
+    // Stores the label groups text in its row, adding the row when it is missing.
+    void SaveLabelsProfile(const QString& Xml);
+    // All predefined fields by name (FieldName, FieldType, FieldAction,
+    // AutoComplete, MultiLine); the caller owns the rows.
+    std::unique_ptr<TReadQuery> OpenPredefinedFields();
 
 private:
     TDataModAbstract& db_;
