@@ -115,6 +115,15 @@ public:
     void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
     void ShowHelpPage(const QString& Page) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
+    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                          const QString& Initial) override;
+    bool EditWideText(const QString& Caption, QString& Text, int CaretPosition) override;
+    QString SelectPredefinedLabels() override;
+    bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) override;
+    void ShowContactPhotos(qint64 Id) override;
+    bool ChooseXmlExportOptions(TXmlExportOptions& Options) override;
+    bool EditPhoneNumber(QString& Prefix, QString& Number) override;
+    void ShowOneLineAddress() override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -146,4 +155,8 @@ private:
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     std::function<void(const QString&)> OpenDocument_;
+    // The photo viewer, made and placed where it was last closed.
+    QWidget* ImageViewer();
+    // Kept for the whole run, with the relationship names known at its making.
+    QPointer<QWidget> RelationshipDialog;
 };

@@ -5,7 +5,8 @@
 
 class TFormFactory;
 
-// The two contact editors.
+// The two contact editors and their dialogs (relationship, photos, notes,
+// phone number, one-line address, mailing address, XML export options).
 void RegisterEditorForms(TFormFactory& Factory);
 // The people and companies lists and their two initials windows.
 void RegisterListForms(TFormFactory& Factory);
