@@ -1,6 +1,8 @@
 #include "FormCompany.h"
 
+#include "EditAids.h"
 #include "IntfEditorForms.h"
+#include "RelationshipTabs.h"
 #include "data/DmG.h"
 
 #include <QEvent>
@@ -33,7 +35,8 @@ TFmCompany::TFmCompany(QWidget* parent) : TFmPeopleBase(parent) {
     lbNotes->setAlignment(Qt::AlignRight | Qt::AlignTop);
     // The boxes are placed by ArrangeNameControls whenever the panel's width changes.
     Panel1->setFixedHeight(2 + NameRowHeight(EdFullName) + 1 + 79 + 4);
-    if (prefs.CompactUI) EdFullName->setPlaceholderText(TranslateText(QStringLiteral("Name")));
+    if (prefs.CompactUI) new TInTextBoxLabel(this, TranslateText(QStringLiteral("Name")), EdFullName);
+    if (prefs.HideContactsCompany) Links()->HideContactsTab();
     ArrangeNameControls();
 }
 

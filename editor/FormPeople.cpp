@@ -1,5 +1,6 @@
 #include "FormPeople.h"
 
+#include "EditAids.h"
 #include "IntfEditorForms.h"
 #include "base/Trim.h"
 #include "data/DmG.h"
@@ -81,11 +82,11 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
         setTabOrder(EdSurname, EdNotes);
     }
     if (prefs.CompactUI) {
-        EdFullName->setPlaceholderText(TranslateText(QStringLiteral("Name")));
-        EdTitle->setPlaceholderText(TranslateText(QStringLiteral("Title")));
-        EdSurname->setPlaceholderText(TranslateText(QStringLiteral("Surname")));
-        EdGivenname->setPlaceholderText(TranslateText(QStringLiteral("Given Name")));
-        EdMidName->setPlaceholderText(TranslateText(QStringLiteral("Mid. Name")));
+        new TInTextBoxLabel(this, TranslateText(QStringLiteral("Name")), EdFullName);
+        new TInTextBoxLabel(this, TranslateText(QStringLiteral("Title")), EdTitle);
+        new TInTextBoxLabel(this, TranslateText(QStringLiteral("Surname")), EdSurname);
+        new TInTextBoxLabel(this, TranslateText(QStringLiteral("Given Name")), EdGivenname);
+        new TInTextBoxLabel(this, TranslateText(QStringLiteral("Mid. Name")), EdMidName);
     }
     ArrangeNameControls();
 
@@ -258,4 +259,9 @@ void TFmPeople::FocusName() {
 
 void TFmPeople::ShowContactOfSameKind(qint64 Id) {
     if (FormFactory) FormFactory->ShowPerson(Id);
+}
+
+void TFmPeople::showEvent(QShowEvent* event) {
+    TFmPeopleBase::showEvent(event);
+    if (EditorPreferences().AutoComplete) GetAutoCompleteManager().AttachEdit(QStringLiteral("Title"), EdTitle);
 }

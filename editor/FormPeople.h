@@ -47,6 +47,8 @@ protected:
     void ShowContactOfSameKind(qint64 Id) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Titles typed before are offered in the title box.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ComputeInitial();

@@ -7,6 +7,8 @@
 #include "settings/GlobalVar.h"
 // The editor reaches other windows through the factory's editor part only.
 #include "IntfEditorForms.h"
+#include "EditAids.h"
+#include "RelationshipTabs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
@@ -85,6 +89,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     SectionsFrame->OnFieldLoaded = [this](const QString& name, const QString& value) { FieldLoaded(name, value); };
     SectionsFrame->OnChange = [this](QObject*) { SetModified(); };
     SectionsFrame->ChangeLogEnabled = prefs.EnableSyncLog;
+    SectionsFrame->SetOnFieldEnter([this](TFrmField* field) { FieldEntered(field); });
 
     A_Add = MakeAction("A_Add", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_N), nullptr);
     connect(A_Add, &QAction::triggered, this, [this] { ShowContact(-1); });
@@ -128,17 +133,29 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
                           &TFmPeopleBase::DeleteContact);
     A_PredefinedSections = MakeAction("A_PredefinedSections", QStringLiteral("Predefined Section"),
                                       QKeySequence(Qt::CTRL | Qt::Key_T), nullptr);
+    // Shift+Ctrl+M opens the larger editor in a notes box and defines the
+    // mail merge address anywhere else; one key cannot serve two actions.
+    A_PopupMemo = MakeAction("A_PopupMemo", QStringLiteral("Edit current notes in larger editor"),
+                             QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M), &TFmPeopleBase::PopupMemo);
+    A_PasteLines = MakeAction("A_PasteLines", QStringLiteral("Paste Multi-line of Text"),
+                              QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V), &TFmPeopleBase::PasteLines);
+    A_PasteWithLabels = MakeAction("A_PasteWithLabels", QStringLiteral("Paste Multi-line with Predefined Labels"),
+                                   QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F), &TFmPeopleBase::PasteWithLabels);
+    A_MailMerge = MakeAction("A_MailMerge", QStringLiteral("Define mail merge address"), QKeySequence(),
+                             &TFmPeopleBase::DefineMailMergeAddress);
 
     PmRecord = new QMenu(this);
     PmRecord->setObjectName(QStringLiteral("PmRecord"));
     PmRecord->addActions({A_Categories, A_Save, A_Add});
     PmRecord->addSeparator();
-    PmRecord->addActions({A_Discard, A_Delete});
+    PmRecord->addActions({A_MailMerge, A_Discard, A_Delete});
     PmField = new QMenu(this);
     PmField->setObjectName(QStringLiteral("PmField"));
     PmField->addActions({A_AddField, A_DeleteField});
     PmField->addSeparator();
     PmField->addActions({A_MoveFieldDown, A_MoveFieldUp});
+    PmField->addSeparator();
+    PmField->addActions({A_PasteLines, A_PasteWithLabels});
     PmPredefinedSections = new QMenu(this);
     PmPredefinedSections->setObjectName(QStringLiteral("PmPredefinedSections"));
 
@@ -154,6 +171,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     // The relationship tabs' command menu; the Details tab has none.
     BnTab = MakeBarButton("BnTab", QString(), nullptr);
     BnTab->setVisible(false);
+    Links_ = new TRelationshipTabs(*this, PageControl1, BnTab, A_AddField);
     for (QToolButton* button : {btnRecord, btnField, BnPredefinedSections, BnTab}) bar->addWidget(button);
     bar->addStretch(1);
     BnPhoto = MakeBarButton("BnPhoto", QString(), nullptr);
@@ -226,7 +244,7 @@ void TFmPeopleBase::BuildPredefinedSectionsMenu() {
     PmPredefinedSections->addSeparator();
     PmPredefinedSections->addActions({A_AddSection, A_MoveSectionDown, A_MoveSectionUp, A_DeleteSection, A_GetSectionText});
     PmPredefinedSections->addSeparator();
-    PmPredefinedSections->addAction(A_AddMemo);
+    PmPredefinedSections->addActions({A_AddMemo, A_PopupMemo});
 }
 
 void TFmPeopleBase::PredefinedSectionClick(const QString& Name) {
@@ -322,6 +340,7 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
     } else {
         // A new contact, or one that is gone: the first save inserts it.
         if (Id == -1) OpenContactRow(-1);
+        delete SectionLinksBar.data();
         MarkAsNew();
         SectionsFrame->ClearSections();
         Photos.clear();
@@ -331,6 +350,12 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
         FocusName();
     }
     LoadedName = PeopleField(QStringLiteral("FullName"));
+    Links_->LoadAllLinks();
+    if (PageControl1->currentWidget() == TabDetail) {
+        A_PredefinedSections->setEnabled(true);
+        A_AddField->setEnabled(true);
+        Links_->UpdateTabButton();
+    }
     if (OnFieldActionChanged && QryPeople && QryPeople->Active())
         OnFieldActionChanged(QStringLiteral("name"), GetContactName());
 }
@@ -342,6 +367,7 @@ void TFmPeopleBase::LoadSections() {
     A_Image->setEnabled(!Photos.isEmpty());
     if (FormFactory && FormFactory->IsImageViewerOpen() && !FormFactory->IsQuickViewOpen())
         FormFactory->ShowImages(Photos);
+    BuildSectionLinks();
 }
 
 void TFmPeopleBase::FieldLoaded(const QString& FieldName, const QString& Value) {
@@ -569,6 +595,10 @@ void TFmPeopleBase::closeEvent(QCloseEvent* event) {
 
 bool TFmPeopleBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel1 && event->type() == QEvent::Resize) ArrangeNameControls();
+    if (event->type() == QEvent::MouseButtonRelease && watched->property("SectionLink").isValid()) {
+        SectionLinkClick(watched->property("SectionLink").toString());
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -594,4 +624,146 @@ int TFmPeopleBase::LabelColumnRight(std::initializer_list<QLabel*> Labels) {
     for (QLabel* label : Labels)
         if (label && !label->isHidden()) right = qMax(right, 4 + label->sizeHint().width());
     return right;
+}
+
+// ---- Paste, notes, mail merge, section links, auto-completion
+
+QString TFmPeopleBase::StripFieldLabel(const QString& Line) {
+    QString value = Line;
+    const qsizetype tab = Line.lastIndexOf(QLatin1Char('\t'));
+    if (tab >= 1) {
+        value = Line.mid(tab + 1);
+    } else if (const qsizetype colon = Line.indexOf(QStringLiteral(": ")); colon >= 0) {
+        value = Line.mid(colon + 2);
+    } else {
+        return Line;
+    }
+    // At most 200 bytes of UTF-8, never half a character.
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < value.size()) {
+        const qsizetype step = value.at(end).isHighSurrogate() && end + 1 < value.size() ? 2 : 1;
+        const qsizetype width = value.mid(end, step).toUtf8().size();
+        if (bytes + width > 200) break;
+        bytes += width;
+        end += step;
+    }
+    return value.left(end);
+}
+
+namespace {
+QStringList ClipboardLines() {
+    QString text = QGuiApplication::clipboard()->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    if (text.isEmpty()) return {};
+    return text.split(QLatin1Char('\n'));
+}
+} // namespace
+
+void TFmPeopleBase::PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels) {
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (!AddFieldToCurrentSection(false) || !LastAddedField) return;
+        if (i < Labels.size()) LastAddedField->SetFieldName(Labels.at(i));
+        LastAddedField->SetFieldValue(StripLabels ? StripFieldLabel(Lines.at(i)) : Lines.at(i));
+        SetModified();
+    }
+}
+
+void TFmPeopleBase::PasteLines() { PasteRows(ClipboardLines(), {}, false); }
+
+void TFmPeopleBase::PasteWithLabels() {
+    const QStringList lines = ClipboardLines();
+    QStringList labels;
+    if (FormFactory) {
+        QString chosen = FormFactory->SelectPredefinedLabels();
+        chosen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!chosen.isEmpty()) labels = chosen.split(QLatin1Char('\n'));
+    }
+    PasteRows(lines, labels, true);
+}
+
+void TFmPeopleBase::PopupMemo() {
+    auto* memo = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    if (!memo || !isAncestorOf(memo)) {
+        DefineMailMergeAddress();
+        return;
+    }
+    if (!FormFactory) return;
+    QString text = memo->toPlainText();
+    if (!FormFactory->EditWideText(TranslateText(QStringLiteral("Notes")), text, memo->textCursor().position()))
+        return;
+    memo->setPlainText(text);
+    memo->document()->setModified(true);
+    // The box is left for the dialog and entered again: its change is told then.
+    memo->setFocus();
+    SetModified();
+}
+
+void TFmPeopleBase::DefineMailMergeAddress() {
+    if (IsNewContact || ContactId <= 0) {
+        Inform(QStringLiteral("Please save the record before defining mail merge address."));
+        return;
+    }
+    QString mailing;
+    qint64 orgId = 0;
+    if (!GDm->GetMailing(ContactId, mailing, orgId)) {
+        Inform(QStringLiteral("Maybe someone else has just deleted this contact in the database."));
+        return;
+    }
+    if (!FormFactory || !FormFactory->ChooseMailing(mailing, orgId, ContactId)) return;
+    if (orgId > 0) GDm->SetMailing(TContactId(ContactId), QString(), orgId);
+    else GDm->SetMailing(TContactId(ContactId), mailing, 0);
+}
+
+void TFmPeopleBase::BuildSectionLinks() {
+    delete SectionLinksBar.data();
+    if (!EditorPreferences().SectionLinks || SectionsFrame->SectionCount() == 0) return;
+    int withoutLast = 0;
+    for (int i = 0; i + 1 < SectionsFrame->SectionCount(); ++i)
+        withoutLast += SectionsFrame->GetSection(i)->sizeHint().height();
+    if (withoutLast + 10 <= TabDetail->height()) return;
+    auto* bar = new QFrame(TabDetail);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setEnabled(false);
+    bar->setAutoFillBackground(true);
+    if (EditorPreferences().CommandColor) {
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, PreferenceColor(EditorPreferences().CommandColor));
+        bar->setPalette(palette);
+    }
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSize(12);
+    font.setUnderline(true);
+    bar->setFont(font);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (int i = 0; i < SectionsFrame->SectionCount(); ++i) {
+        const QString name = SectionsFrame->GetSectionName(i);
+        auto* link = new QLabel(bar);
+        link->setTextFormat(Qt::PlainText);
+        link->setText(name);
+        link->setCursor(Qt::PointingHandCursor);
+        QPalette palette = link->palette();
+        palette.setColor(QPalette::WindowText, Qt::blue);
+        link->setPalette(palette);
+        link->installEventFilter(this);
+        link->setProperty("SectionLink", name);
+        row->addWidget(link);
+    }
+    row->addStretch(1);
+    static_cast<QVBoxLayout*>(TabDetail->layout())->insertWidget(0, bar);
+    bar->setEnabled(true);
+    SectionLinksBar = bar;
+}
+
+void TFmPeopleBase::SectionLinkClick(const QString& Name) {
+    if (TFrmSection* section = SectionsFrame->FindSection(Name))
+        SectionsFrame->verticalScrollBar()->setValue(section->y());
+}
+
+void TFmPeopleBase::FieldEntered(TFrmField* Field) {
+    if (Field && EditorPreferences().AutoComplete)
+        GetAutoCompleteManager().AttachEdit(Field->GetFieldName(), Field->GetEditBox());
 }

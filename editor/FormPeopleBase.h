@@ -24,6 +24,7 @@
 #include <memory>
 
 class IEditorForms;
+class TRelationshipTabs;
 class QAction;
 class QFrame;
 class QLabel;
@@ -72,6 +73,24 @@ public:
     // The drop-down of the section button: one entry per predefined section
     // (Ctrl+1 to Ctrl+9 for the first nine), then the section commands.
     void BuildPredefinedSectionsMenu();
+    // One new field per clipboard line; with labels the rows take the names
+    // of a chosen label group, and each value loses its label.
+    void PasteLines();
+    void PasteWithLabels();
+    // The larger editor for the focused notes box.
+    void PopupMemo();
+    // Writes the chosen mailing address at once.
+    void DefineMailMergeAddress();
+    // A bar of section names above the sections while they do not fit.
+    void BuildSectionLinks();
+    void SectionLinkClick(const QString& Name);
+    // The value part of a pasted line: after its last tab (from the second
+    // character on), else 2 characters after the first ": ", else the whole
+    // line; at most 200 bytes of UTF-8, cut between whole characters.
+    static QString StripFieldLabel(const QString& Line);
+    TRelationshipTabs* Links() const { return Links_; }
+    QWidget* GetSectionLinksBar() const { return SectionLinksBar; }
+
     // Shrinks and moves the editor's frame in the main window so that it lies
     // inside the visible area (as far as the editor's minimum size allows).
     void FitIntoVisibleArea();
@@ -166,6 +185,10 @@ protected:
     QAction* A_Discard = nullptr;
     QAction* A_Delete = nullptr;
     QAction* A_PredefinedSections = nullptr;
+    QAction* A_PopupMemo = nullptr;
+    QAction* A_PasteLines = nullptr;
+    QAction* A_PasteWithLabels = nullptr;
+    QAction* A_MailMerge = nullptr;
 
     // The command bar: drop-down buttons for the record, field and section
     // menus, the relationship tab's menu button and the photo button.
@@ -192,4 +215,10 @@ private:
     void PredefinedSectionClick(const QString& Name);
     QList<QAction*> PredefinedSectionActions;
     QPointer<TFrmField> LastAddedField;
+    // Auto-completion for the row entered, while the preference is on.
+    void FieldEntered(TFrmField* Field);
+    void PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels);
+    friend class TRelationshipTabs;
+    TRelationshipTabs* Links_ = nullptr;
+    QPointer<QWidget> SectionLinksBar;
 };

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TFmPeople;
 class TFmCompany;
 
@@ -47,4 +49,16 @@ public:
     // The stored label groups to choose from: the lines of the group used,
     // empty when none was.
     virtual QString SelectPredefinedLabels() = 0;
+    // The relationship dialog: Relationship is the chosen name, "-1" when cancelled.
+    virtual void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                                  const QString& Initial) = 0;
+    // The larger text editor; true and the edited text on OK.
+    virtual bool EditWideText(const QString& Caption, QString& Text, int CaretPosition) = 0;
+    // The mailing address of a contact: a section's name or a linked
+    // company's id. Both come back cleared, then set on OK.
+    virtual bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) = 0;
+    // The quick view follows the contact clicked in a relationship list.
+    virtual void QuickViewContact(qint64 Id) = 0;
+    // The ids selected in the people list; no value when it is not open.
+    virtual std::optional<QStringList> GetSelectedPeopleIds() = 0;
 };

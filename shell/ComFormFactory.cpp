@@ -1,5 +1,9 @@
 #include "ComFormFactory.h"
 
+#include "EditorDialogs.h"
+#include "FormExportXml.h"
+#include "MapServices.h"
+
 #include "FormAbout.h"
 #include "FormBasicMapping.h"
 #include "FormCompany.h"
@@ -256,7 +260,6 @@ TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id
 TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
 void TFormFactory::DefineContactCategories(bool, QString&, qint64) { NotAvailable("DefineContactCategories"); }
 void TFormFactory::DefineCategoriesOfContacts(const QStringList&, bool) { NotAvailable("DefineCategoriesOfContacts"); }
-void TFormFactory::ShowImages(const QStringList&) { NotAvailable("ShowImages"); }
 void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
 QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
 QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) {
@@ -471,6 +474,71 @@ bool TFormFactory::EditTemplateSections(TXmlDocument& Template, int Mode, const 
     return ok;
 }
 
+// ---- The editor's dialogs
+
+QWidget* TFormFactory::ImageViewer() {
+    if (QWidget* open = FindForm(QStringLiteral("TFmImage"))) return open;
+    auto* viewer = qobject_cast<TFmImage*>(CreateForm(QStringLiteral("TFmImage")));
+    if (!viewer) return nullptr;
+    TranslateForm(viewer);
+    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0)
+        viewer->setGeometry(StationSettings->PvLeft, StationSettings->PvTop, StationSettings->PvWidth,
+                            StationSettings->PvHeight);
+    viewer->SetRememberPosition(true);
+    return viewer;
+}
+
+void TFormFactory::ShowImages(const QStringList& Files) {
+    auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
+    if (!viewer) return NotAvailable("ShowImages");
+    viewer->SetPhotos(Files);
+}
+
+void TFormFactory::ShowContactPhotos(qint64 Id) {
+    auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
+    if (!viewer) return NotAvailable("ShowContactPhotos");
+    QStringList photos;
+    if (GDm && GDm->Connected()) GDm->GetImageFieldValues(Id, photos);
+    viewer->SetPhotos(photos);
+}
+
+void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                                    const QString& Initial) {
+    Relationship = QStringLiteral("-1");
+    auto* dialog = qobject_cast<TFmRelationship*>(RelationshipDialog.data());
+    if (!dialog) {
+        dialog = CreateDialog<TFmRelationship>();
+        if (!dialog) return NotAvailable("EditRelationship");
+        RelationshipDialog = dialog;
+        QStringList names;
+        if (GDm && GDm->Connected())
+            for (const QString& stored : GDm->Lookups().RelationshipNames()) {
+                const QString name = stored.trimmed();
+                if (name.isEmpty()) continue;
+                const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
+                    return n.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (!known) names << name;
+            }
+        names.sort(Qt::CaseInsensitive);
+        dialog->BeginUpdate();
+        for (const QString& name : std::as_const(names)) dialog->AddRelationship(name);
+        dialog->EndUpdate();
+    }
+    dialog->Execute(Name1, Name2, Initial, Relationship);
+}
+
+bool TFormFactory::EditWideText(const QString& Caption, QString& Text, int CaretPosition) {
+    QPointer<TFmWideMemo> dialog = CreateDialog<TFmWideMemo>();
+    if (!dialog) {
+        NotAvailable("EditWideText");
+        return false;
+    }
+    const bool ok = dialog->Execute(Caption, Text, CaretPosition);
+    delete dialog.data();
+    return ok;
+}
+
 bool TFormFactory::EditCsvTemplateSections(TXmlDocument& Template) {
     return EditTemplateSections(Template, 0, "Edit sections of CSV import template");
 }
@@ -490,6 +558,57 @@ bool TFormFactory::EditBasicMapping(TBasicMappingTexts& Texts) {
         return false;
     }
     const bool ok = dialog->Execute(Texts);
+    delete dialog.data();
+    return ok;
+}
+
+bool TFormFactory::EditPhoneNumber(QString& Prefix, QString& Number) {
+    QPointer<TFmPhoneNumber> dialog = CreateDialog<TFmPhoneNumber>();
+    if (!dialog) {
+        NotAvailable("EditPhoneNumber");
+        return false;
+    }
+    const bool ok = dialog->Execute(Prefix, Number);
+    delete dialog.data();
+    return ok;
+}
+
+void TFormFactory::ShowOneLineAddress() {
+    QPointer<TFmOneLineAddress> dialog = CreateDialog<TFmOneLineAddress>();
+    if (!dialog) return NotAvailable("ShowOneLineAddress");
+    dialog->SetSingleLine([](bool reversed, const QString& separator) {
+        return MapServices().GetSingleLineAddress(reversed, separator);
+    });
+    dialog->Execute();
+    delete dialog.data();
+}
+
+bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) {
+    QPointer<TFmChooseMailing> dialog = CreateDialog<TFmChooseMailing>();
+    if (!dialog) {
+        NotAvailable("ChooseMailing");
+        return false;
+    }
+    int sectionCount = 0;
+    const QStringList items = GDm ? GDm->GetMailingSources(ContactId, sectionCount) : QStringList();
+    dialog->LoadItems(items, Mailing, sectionCount, OrgId);
+    int index = -1;
+    const bool ok = dialog->Execute(index);
+    delete dialog.data();
+    Mailing.clear();
+    OrgId = 0;
+    // An entry that names no company by its id changes nothing.
+    return ok && MailingFromChoice(items, sectionCount, index, Mailing, OrgId);
+}
+
+bool TFormFactory::ChooseXmlExportOptions(TXmlExportOptions& Options) {
+    QPointer<TFmExportXml> dialog = CreateDialog<TFmExportXml>();
+    if (!dialog) {
+        NotAvailable("ChooseXmlExportOptions");
+        return false;
+    }
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    Options = dialog->Options();
     delete dialog.data();
     return ok;
 }

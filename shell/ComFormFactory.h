@@ -125,6 +125,14 @@ public:
     bool EditExportTemplateSections(TXmlDocument& Template) override;
     bool EditPrintTemplateSections(TXmlDocument& Template) override;
     bool EditBasicMapping(TBasicMappingTexts& Texts) override;
+    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                          const QString& Initial) override;
+    bool EditWideText(const QString& Caption, QString& Text, int CaretPosition) override;
+    bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) override;
+    void ShowContactPhotos(qint64 Id) override;
+    bool ChooseXmlExportOptions(TXmlExportOptions& Options) override;
+    bool EditPhoneNumber(QString& Prefix, QString& Number) override;
+    void ShowOneLineAddress() override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -159,4 +167,8 @@ private:
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     std::function<void(const QString&)> OpenDocument_;
+    // The photo viewer, made and placed where it was last closed.
+    QWidget* ImageViewer();
+    // Kept for the whole run, with the relationship names known at its making.
+    QPointer<QWidget> RelationshipDialog;
 };

@@ -2,6 +2,8 @@
 
 #include "ComFormFactory.h"
 #include "FormBasicMapping.h"
+#include "EditorDialogs.h"
+#include "FormExportXml.h"
 #include "FormCompany.h"
 #include "FormGetSections.h"
 #include "FormInitial.h"
@@ -19,6 +21,13 @@ void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmLabels>();
     Factory.RegisterForm<TFmGetSections>();
     Factory.RegisterForm<TFmBasicMapping>();
+    Factory.RegisterForm<TFmRelationship>();
+    Factory.RegisterForm<TFmImage>();
+    Factory.RegisterForm<TFmWideMemo>();
+    Factory.RegisterForm<TFmPhoneNumber>();
+    Factory.RegisterForm<TFmOneLineAddress>();
+    Factory.RegisterForm<TFmChooseMailing>();
+    Factory.RegisterForm<TFmExportXml>();
 }
 
 void RegisterListForms(TFormFactory& Factory) {

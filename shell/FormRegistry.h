@@ -5,8 +5,9 @@
 
 class TFormFactory;
 
-// The two contact editors, the windows of the predefined data and the
-// template dialogs.
+// The two contact editors and their dialogs (relationship, photos, notes,
+// phone number, one-line address, mailing address, XML export options), the
+// windows of the predefined data and the template dialogs.
 void RegisterEditorForms(TFormFactory& Factory);
 // The people and companies lists and their two initials windows.
 void RegisterListForms(TFormFactory& Factory);

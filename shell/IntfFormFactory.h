@@ -35,6 +35,7 @@ class TXmlDocument;
 struct TBasicMappingTexts {
     QString FullName, GivenName, MidName, SurName, Title, Notes;
 };
+struct TXmlExportOptions;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -102,6 +103,14 @@ public:
     // The birthday window of the last birthday search, or nullptr.
     virtual QWidget* GetBirthdayForm() = 0;
     virtual void SetBirthdayForm(QWidget* Form) = 0;
+    // The photo viewer on the image fields of contact Id.
+    virtual void ShowContactPhotos(qint64 Id) = 0;
+    // The optional parts of an XML export: filled in any case, true on OK.
+    virtual bool ChooseXmlExportOptions(TXmlExportOptions& Options) = 0;
+    // The number to call with the default prefix; true and both texts on OK.
+    virtual bool EditPhoneNumber(QString& Prefix, QString& Number) = 0;
+    // The address of the current map section as one line, for the clipboard.
+    virtual void ShowOneLineAddress() = 0;
 
     // The windows of the predefined data: sections and fields as windows of
     // their own, the label groups in edit mode (stored when the user saves).
@@ -126,4 +135,7 @@ class IFormFactory : public ICoreFormFactory, public IEditorForms, public IListF
 public:
     ~IFormFactory() override = default;
     using IMainForms::FindForm;
+    // Declared for the editors and for the lists or the main window alike.
+    using IListForms::QuickViewContact;
+    using IMainForms::GetSelectedPeopleIds;
 };

@@ -506,3 +506,46 @@ QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fi
     if (!date.isValid()) return {};
     return QDateTime(date, QTime(0, 0));
 }
+
+namespace {
+QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn) {
+    QList<TRelationLink> links;
+    for (q.First(); !q.Eof(); q.Next()) {
+        TRelationLink link;
+        link.OtherId = q.FieldByName(otherColumn).AsLargeInt();
+        link.FullName = q.FieldByName(QStringLiteral("FullName")).AsString();
+        link.Relationship = q.FieldByName(QStringLiteral("Relationship")).AsString();
+        link.IsCompany = q.FieldByName(QStringLiteral("IsCompany")).AsInteger() > 0;
+        links << link;
+    }
+    return links;
+}
+} // namespace
+
+QList<TRelationLink> TContactLookups::LinksFromContact(qint64 contactId, bool companies) {
+    auto q = db_.OpenQuery(QStringLiteral("select ContactsRelationships.Other, ContactsRelationships.Relationship, "
+                                          "People.FullName, People.IsCompany from ContactsRelationships, People "
+                                          "where ContactsRelationships.ContactId=? and "
+                                          "ContactsRelationships.Other=People.Id and People.IsCompany=? "
+                                          "order by People.FullName"),
+                           {contactId, companies ? 1 : 0});
+    return RelationLinks(*q, QStringLiteral("Other"));
+}
+
+QList<TRelationLink> TContactLookups::LinksToContact(qint64 contactId) {
+    auto q = db_.OpenQuery(QStringLiteral("select ContactsRelationships.ContactId, ContactsRelationships.Relationship, "
+                                          "People.FullName, People.IsCompany from ContactsRelationships, People "
+                                          "where ContactsRelationships.Other=? and "
+                                          "ContactsRelationships.ContactId=People.Id "
+                                          "order by People.IsCompany, People.FullName"),
+                           {contactId});
+    return RelationLinks(*q, QStringLiteral("ContactId"));
+}
+
+QStringList TContactLookups::RelationshipNames() {
+    auto q = db_.OpenQuery(
+        QStringLiteral("select distinct Relationship from ContactsRelationships order by Relationship"));
+    QStringList names;
+    for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("Relationship")).AsString();
+    return names;
+}

@@ -24,6 +24,15 @@ struct TContactListStatement {
     SqlParams Params;
 };
 
+// One link on an editor's relationship tabs: the other contact, its name
+// and kind, and the relationship's name (empty when it has none).
+struct TRelationLink {
+    qint64 OtherId = 0;
+    QString FullName;
+    QString Relationship;
+    bool IsCompany = false;
+};
+
 class TContactLookups {
 public:
     TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options);
@@ -115,6 +124,12 @@ public:
     bool GetIsCompany(qint64 contactId, bool& isCompany);
     // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
     QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName);
+    // The companies (companies true) or the persons this contact links to, by name.
+    QList<TRelationLink> LinksFromContact(qint64 contactId, bool companies);
+    // The contacts that link to this one: persons first, then companies, each by name.
+    QList<TRelationLink> LinksToContact(qint64 contactId);
+    // The relationship names in use, each once, in stored order.
+    QStringList RelationshipNames();
 
 private:
     TDataModAbstract& db_;

@@ -587,3 +587,17 @@ void TContactWrites::SetContactField(TContactId contactId, bool HasSection, cons
         InsertField(FieldName, Value, 0, sectionId, contactId);
     });
 }
+
+void TContactWrites::UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+    if (Relationship == QLatin1String("-1")) return;
+    db_.ExecSql(QStringLiteral("update ContactsRelationships set Relationship=? where contactId=? and Other=?"),
+                {Relationship, ContactId.AsParam(), OtherId.AsParam()});
+}
+
+void TContactWrites::UpdateAssociatedRelationship(const QString& Relationship, const QString& Old,
+                                                  TContactId OtherId, TContactId ContactId) {
+    if (Relationship == QLatin1String("-1")) return;
+    db_.ExecSql(QStringLiteral("update ContactsRelationships set Relationship=? where contactId=? and Other=? "
+                               "and (Relationship=? or Relationship is null)"),
+                {Relationship, OtherId.AsParam(), ContactId.AsParam(), Old});
+}

@@ -94,6 +94,12 @@ public:
     // Runs fn in a transaction of its own, or inside the caller's one behind a
     // savepoint; either way a failure undoes fn's statements and passes on.
     void RunInTransaction(const std::function<void()>& fn);
+    // Names every link from ContactId to OtherId; "-1" changes nothing.
+    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    // Names the link from OtherId to ContactId that was named Old (or had no
+    // name); "-1" changes nothing.
+    void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
+                                      TContactId ContactId);
 
 private:
     TDataModAbstract& db_;

@@ -51,10 +51,11 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
     TFmPeople editor;
     editor.show();
     EXPECT_EQ(Entries(editor, "PmRecord"),
-              QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_Discard", "A_Delete", "A_ChangeName"}));
-    EXPECT_EQ(Entries(editor, "PmField"), QStringList({"A_AddField", "A_DeleteField", "-", "A_MoveFieldDown", "A_MoveFieldUp"}));
+              QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_MailMerge", "A_Discard", "A_Delete", "A_ChangeName"}));
+    EXPECT_EQ(Entries(editor, "PmField"), QStringList({"A_AddField", "A_DeleteField", "-", "A_MoveFieldDown", "A_MoveFieldUp", "-",
+                           "A_PasteLines", "A_PasteWithLabels"}));
     const QStringList sectionMenu = {"Action1", "Action2", "-", "A_AddSection", "A_MoveSectionDown", "A_MoveSectionUp",
-                                     "A_DeleteSection", "A_GetSectionText", "-", "A_AddMemo"};
+                                     "A_DeleteSection", "A_GetSectionText", "-", "A_AddMemo", "A_PopupMemo"};
     EXPECT_EQ(Entries(editor, "PmPredefinedSections"), sectionMenu);
     for (const auto& [button, menu] : {std::pair{"btnRecord", "PmRecord"}, std::pair{"btnField", "PmField"},
                                        std::pair{"BnPredefinedSections", "PmPredefinedSections"}}) {
@@ -64,7 +65,8 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
 
     // Every command of the window is reachable with the mouse: in a menu, or a button of its own.
     QStringList inMenus;
-    for (const char* menu : {"PmRecord", "PmField", "PmPredefinedSections"}) inMenus << Entries(editor, menu);
+    for (const char* menu : {"PmRecord", "PmField", "PmPredefinedSections", "PmAssociates", "PmContacts", "PmAssociated"})
+        inMenus << Entries(editor, menu);
     for (const QAction* action : editor.actions()) {
         const QString name = action->objectName();
         EXPECT_TRUE(inMenus.contains(name) || name == "A_Image" || name == "A_PredefinedSections") << name.toStdString();
@@ -101,7 +103,7 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
 
     TFmCompany company;
     company.show();
-    EXPECT_EQ(Entries(company, "PmRecord"), QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_Discard", "A_Delete"}));
+    EXPECT_EQ(Entries(company, "PmRecord"), QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_MailMerge", "A_Discard", "A_Delete"}));
 }
 
 TEST_F(EditorFaceTest, ThePhotoButtonShowsOnlyForAContactWithPhotos) {

@@ -1,0 +1,405 @@
+#include "EditorDialogs.h"
+
+#include "base/Messages.h"
+#include "settings/GlobalVar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+// OK and Cancel as the dialogs name them; OK is the default button.
+QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okText = QStringLiteral("&OK")) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BnOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+// The entry of Folder whose name equals Name but for letter case; empty when none.
+QString EntryIgnoringCase(const QString& Folder, const QString& Name) {
+    const QDir dir(Folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& entry : entries)
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+    return {};
+}
+
+// A path whose components may differ from the stored spelling in letter case
+// only; each step prefers the exact name.
+QString PathIgnoringCase(const QString& Base, const QString& Relative) {
+    QString path = Base;
+    const QStringList parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == QLatin1String("..")) return {};
+        const QString exact = QDir(path).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            path = exact;
+            continue;
+        }
+        path = EntryIgnoringCase(path, part);
+        if (path.isEmpty()) return {};
+    }
+    return path;
+}
+
+} // namespace
+
+// ---- TFmRelationship
+
+TFmRelationship::TFmRelationship(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FmRelationship"));
+    setWindowTitle(QStringLiteral("Relationship"));
+    resize(361, 160);
+    auto* layout = new QVBoxLayout(this);
+    LbA = new QLabel(this);
+    LbA->setObjectName(QStringLiteral("LbA"));
+    layout->addWidget(LbA);
+    Listbox = new QComboBox(this);
+    Listbox->setObjectName(QStringLiteral("Listbox"));
+    Listbox->setEditable(true);
+    Listbox->setInsertPolicy(QComboBox::NoInsert);
+    Listbox->setMinimumWidth(273);
+    layout->addWidget(Listbox);
+    LbB = new QLabel(this);
+    LbB->setObjectName(QStringLiteral("LbB"));
+    layout->addWidget(LbB);
+    layout->addStretch(1);
+    layout->addWidget(OkCancel(this));
+}
+
+void TFmRelationship::AddRelationship(const QString& Name) {
+    if (Name.isEmpty() || Listbox->findText(Name, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) return;
+    // The list stays sorted without regard to letter case.
+    int at = 0;
+    while (at < Listbox->count() && Listbox->itemText(at).compare(Name, Qt::CaseInsensitive) <= 0) ++at;
+    const QString typed = Listbox->currentText();
+    Listbox->insertItem(at, Name);
+    Listbox->setCurrentText(typed);
+}
+
+void TFmRelationship::BeginUpdate() { Listbox->setUpdatesEnabled(false); }
+void TFmRelationship::EndUpdate() { Listbox->setUpdatesEnabled(true); }
+
+QStringList TFmRelationship::Choices() const {
+    QStringList names;
+    for (int i = 0; i < Listbox->count(); ++i) names << Listbox->itemText(i);
+    return names;
+}
+
+void TFmRelationship::Execute(const QString& Name1, const QString& Name2, const QString& Initial,
+                              QString& Relationship) {
+    Listbox->setFocus();
+    LbA->setText(TranslateText(QStringLiteral("%s is")).replace(QStringLiteral("%s"), Name1));
+    LbB->setText(TranslateText(QStringLiteral("of %s")).replace(QStringLiteral("%s"), Name2));
+    Listbox->setCurrentText(Initial);
+    Listbox->lineEdit()->selectAll();
+    Relationship = exec() == QDialog::Accepted ? Listbox->currentText() : QStringLiteral("-1");
+    if (Relationship != QLatin1String("-1")) AddRelationship(Relationship);
+}
+
+// ---- TFmImage
+
+TPhotoLocation LocatePhotoFile(const QString& Name, const QString& FilesFolder) {
+    TPhotoLocation where;
+    if (Name.isEmpty()) return where;
+    if (QFileInfo(Name).isFile()) {
+        where.Found = Name;
+        return where;
+    }
+    QString folder = FilesFolder;
+    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
+    where.LookedUp = folder + QLatin1Char('/') + Name;
+    if (QFileInfo(where.LookedUp).isFile()) {
+        where.Found = where.LookedUp;
+        return where;
+    }
+    // Values written elsewhere may use "\" and another letter case.
+    const QString relative = QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString candidate =
+        QDir::isAbsolutePath(relative) ? (QFileInfo(relative).isFile() ? relative : QString())
+                                       : PathIgnoringCase(folder, relative);
+    if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) where.Found = candidate;
+    return where;
+}
+
+TFmImage::TFmImage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FmImage"));
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(372, 336);
+    if (StationSettings) FilesFolder = StationSettings->GetFilesFolder();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* menuBar = new QMenuBar(this);
+    QMenu* navigation = menuBar->addMenu(TranslateText(QStringLiteral("Navigation")));
+    auto makeAction = [&](const char* name, const char* caption, QKeySequence key) {
+        QAction* action = navigation->addAction(TranslateText(QString::fromLatin1(caption)));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        addAction(action);
+        return action;
+    };
+    A_First = makeAction("A_First", "First", QKeySequence(Qt::Key_Home));
+    A_Prev = makeAction("A_Prev", "Prev", QKeySequence(Qt::Key_PageUp));
+    A_Next = makeAction("A_Next", "Next", QKeySequence(Qt::Key_PageDown));
+    A_Last = makeAction("A_Last", "Last", QKeySequence(Qt::Key_End));
+    navigation->addSeparator();
+    A_Close = makeAction("A_Close", "Close", QKeySequence(Qt::Key_Escape));
+    connect(A_First, &QAction::triggered, this, &TFmImage::First);
+    connect(A_Prev, &QAction::triggered, this, &TFmImage::Prev);
+    connect(A_Next, &QAction::triggered, this, &TFmImage::Next);
+    connect(A_Last, &QAction::triggered, this, &TFmImage::Last);
+    connect(A_Close, &QAction::triggered, this, &QWidget::close);
+    layout->setMenuBar(menuBar);
+
+    Scroller = new QScrollArea(this);
+    Scroller->setWidgetResizable(false);
+    auto* canvas = new QWidget;
+    TheImage = new QLabel(canvas);
+    TheImage->setObjectName(QStringLiteral("TheImage"));
+    TheImage->move(0, 0);
+    TheHint = new QLabel(canvas);
+    TheHint->setObjectName(QStringLiteral("TheHint"));
+    TheHint->move(72, 32);
+    canvas->resize(372, 300);
+    Scroller->setWidget(canvas);
+    layout->addWidget(Scroller);
+}
+
+void TFmImage::EnableForward(bool Enabled) {
+    A_Next->setEnabled(Enabled);
+    A_Last->setEnabled(Enabled);
+}
+
+void TFmImage::EnableBackward(bool Enabled) {
+    A_First->setEnabled(Enabled);
+    A_Prev->setEnabled(Enabled);
+}
+
+void TFmImage::SetPhotos(const QStringList& Files) {
+    Photos = Files;
+    ShowPhotos();
+}
+
+void TFmImage::ShowPhotos() {
+    if (Photos.isEmpty()) {
+        EnableForward(false);
+        EnableBackward(false);
+        setWindowTitle(TranslateText(QStringLiteral("Photo")));
+        TheHint->setText(TranslateText(QStringLiteral("No Photo")));
+        TheHint->adjustSize();
+        TheImage->clear();
+        TheImage->resize(0, 0);
+    } else {
+        PhotoIndex = 0;
+        ShowEntry(0);
+        EnableForward(true);
+        EnableBackward(true);
+    }
+    if (isHidden()) show();
+}
+
+void TFmImage::ShowEntry(int Index) {
+    PhotoIndex = Index;
+    setWindowTitle(TranslateText(QStringLiteral("Photo")) + QStringLiteral("     %1 / %2").arg(Index + 1).arg(Photos.size()));
+    const TPhotoLocation where = LocatePhotoFile(Photos.at(Index), FilesFolder);
+    TheImage->clear();
+    TheImage->resize(0, 0);
+    if (where.Found.isEmpty()) {
+        TheHint->setText((where.LookedUp.isEmpty() ? Photos.at(Index) : where.LookedUp) + QStringLiteral(" ???"));
+        TheHint->adjustSize();
+        return;
+    }
+    QImageReader reader(where.Found);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        // A file that is no picture (or a damaged one) is named, not shown.
+        TheHint->setText(where.Found + QStringLiteral(" ??? ") + TranslateText(QStringLiteral("(not a picture)")));
+        TheHint->adjustSize();
+        return;
+    }
+    TheHint->clear();
+    TheImage->setPixmap(QPixmap::fromImage(image));
+    TheImage->resize(image.size());
+    if (QWidget* canvas = Scroller->widget()) canvas->resize(image.size().expandedTo(QSize(372, 300)));
+}
+
+bool TFmImage::HasPicture() const { return !TheImage->pixmap().isNull(); }
+QString TFmImage::HintText() const { return TheHint->text(); }
+
+void TFmImage::First() {
+    if (Photos.isEmpty()) return;
+    ShowEntry(0);
+    EnableForward(true);
+    EnableBackward(false);
+}
+
+void TFmImage::Last() {
+    if (Photos.isEmpty()) return;
+    ShowEntry(int(Photos.size()) - 1);
+    EnableForward(false);
+    EnableBackward(true);
+}
+
+void TFmImage::Next() {
+    if (Photos.isEmpty()) return;
+    const int next = PhotoIndex + 1;
+    if (next < Photos.size() - 1) {
+        EnableBackward(true);
+        ShowEntry(next);
+    } else {
+        EnableForward(false);
+        EnableBackward(true);
+        ShowEntry(int(Photos.size()) - 1);
+    }
+}
+
+void TFmImage::Prev() {
+    if (Photos.isEmpty()) return;
+    const int prev = PhotoIndex - 1;
+    if (prev > 0) {
+        EnableForward(true);
+        ShowEntry(prev);
+    } else {
+        EnableBackward(false);
+        EnableForward(true);
+        ShowEntry(0);
+    }
+}
+
+void TFmImage::closeEvent(QCloseEvent* event) {
+    if (RememberPosition && StationSettings) {
+        StationSettings->PvLeft = x();
+        StationSettings->PvTop = y();
+        StationSettings->PvWidth = width();
+        StationSettings->PvHeight = height();
+    }
+    QWidget::closeEvent(event);
+}
+
+// ---- TFmWideMemo
+
+TFmWideMemo::TFmWideMemo(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FmWideMemo"));
+    resize(540, 415);
+    auto* layout = new QVBoxLayout(this);
+    EdNotes = new QPlainTextEdit(this);
+    EdNotes->setObjectName(QStringLiteral("EdNotes"));
+    EdNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(EdNotes, 1);
+    layout->addWidget(OkCancel(this));
+}
+
+bool TFmWideMemo::Execute(const QString& Caption, QString& Text, int CaretPosition) {
+    setWindowTitle(Caption);
+    EdNotes->setPlainText(Text);
+    QTextCursor caret = EdNotes->textCursor();
+    caret.setPosition(qBound(0, CaretPosition, int(EdNotes->document()->characterCount()) - 1));
+    EdNotes->setTextCursor(caret);
+    EdNotes->setFocus();
+    if (exec() != QDialog::Accepted) return false;
+    Text = EdNotes->toPlainText();
+    return true;
+}
+
+// ---- TFmPhoneNumber
+
+TFmPhoneNumber::TFmPhoneNumber(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FmPhoneNumber"));
+    setWindowTitle(QStringLiteral("Phone Number with Default Prefix"));
+    resize(306, 129);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Country/Area code e.g., 0061"), this));
+    auto* row = new QHBoxLayout;
+    EdPrefix = new QLineEdit(this);
+    EdPrefix->setObjectName(QStringLiteral("EdPrefix"));
+    EdPrefix->setFixedWidth(105);
+    EdNumber = new QLineEdit(this);
+    EdNumber->setObjectName(QStringLiteral("EdNumber"));
+    EdNumber->setMinimumWidth(161);
+    row->addWidget(EdPrefix);
+    row->addWidget(EdNumber, 1);
+    layout->addLayout(row);
+    layout->addWidget(OkCancel(this, QStringLiteral("C&all")));
+}
+
+bool TFmPhoneNumber::Execute(QString& Prefix, QString& Number) {
+    EdPrefix->setText(Prefix);
+    EdNumber->setText(Number);
+    if (exec() != QDialog::Accepted) return false;
+    Prefix = EdPrefix->text();
+    Number = EdNumber->text();
+    return true;
+}
+
+// ---- TFmOneLineAddress
+
+TFmOneLineAddress::TFmOneLineAddress(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FmOneLineAddress"));
+    setWindowTitle(QStringLiteral("Convert multi-line address to single line"));
+    resize(499, 140);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Address"), this));
+    Ed = new QLineEdit(this);
+    Ed->setObjectName(QStringLiteral("Ed"));
+    layout->addWidget(Ed);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Address Order:"), this));
+    CombAddressorder = new QComboBox(this);
+    CombAddressorder->setObjectName(QStringLiteral("CombAddressorder"));
+    CombAddressorder->addItems({TranslateText(QStringLiteral("Minor to Major")),
+                                TranslateText(QStringLiteral("Major to Minor"))});
+    row->addWidget(CombAddressorder);
+    row->addWidget(new QLabel(QStringLiteral("Address Separator:"), this));
+    EdSeparator = new QLineEdit(this);
+    EdSeparator->setObjectName(QStringLiteral("EdSeparator"));
+    EdSeparator->setFixedWidth(65);
+    row->addWidget(EdSeparator);
+    layout->addLayout(row);
+    layout->addWidget(OkCancel(this));
+    connect(CombAddressorder, &QComboBox::currentIndexChanged, this, &TFmOneLineAddress::Rebuild);
+    connect(EdSeparator, &QLineEdit::textChanged, this, &TFmOneLineAddress::Rebuild);
+}
+
+void TFmOneLineAddress::Rebuild() {
+    if (SingleLine) Ed->setText(SingleLine(CombAddressorder->currentIndex() != 0, EdSeparator->text()));
+}
+
+bool TFmOneLineAddress::Execute() {
+    const TPreferences defaults;
+    const TPreferences& prefs = StationSettings ? static_cast<const TPreferences&>(*StationSettings) : defaults;
+    {
+        const QSignalBlocker block(CombAddressorder);
+        CombAddressorder->setCurrentIndex(prefs.AddressOrder == 3 ? 1 : 0);
+    }
+    EdSeparator->setText(prefs.AddressSeparator);
+    Rebuild();
+    if (exec() != QDialog::Accepted) return false;
+    QGuiApplication::clipboard()->setText(Ed->text());
+    return true;
+}
