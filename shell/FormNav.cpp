@@ -129,6 +129,8 @@ bool TContactListModel::canFetchMore(const QModelIndex& parent) const { return !
 
 void TContactListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !Cursor_) return;
+    // A view not laid out on the screen yet asks for rows it cannot show.
+    if (WaitingForScreen(qobject_cast<QWidget*>(QObject::parent()))) return;
     if (!ReadChunk(kChunk)) EndCursor();
 }
 
