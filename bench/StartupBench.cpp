@@ -26,8 +26,13 @@ double StartOnce(const QString& folder) {
     TFmMain* shown = nullptr;
     double ms = -1;
     QElapsedTimer timer;
-    hooks.BeforeShow = [&](TFmMain& main) { shown = &main; };
+    double beforeShow = 0, afterShow = 0;
+    hooks.BeforeShow = [&](TFmMain& main) {
+        shown = &main;
+        beforeShow = double(timer.nsecsElapsed()) / 1e6;
+    };
     hooks.RunMessageLoop = [&] {
+        afterShow = double(timer.nsecsElapsed()) / 1e6;
         QElapsedTimer wait;
         wait.start();
         while (shown && !(shown->windowHandle() && shown->windowHandle()->isExposed()) && wait.elapsed() < 10000)
@@ -41,6 +46,7 @@ double StartOnce(const QString& folder) {
     timer.start();
     if (RunVelmoraV6({QStringLiteral("changedir"), folder}, hooks) != 0 || ms < 0)
         throw std::runtime_error("the start-up failed");
+    std::printf("  to show %.1f ms, shown %.1f ms, mapped %.1f ms\n", beforeShow, afterShow, ms);
     return ms;
 }
 

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <numeric>
@@ -65,6 +66,16 @@ void SetBackground(QWidget* w, int color, QPalette::ColorRole role) {
     w->setAutoFillBackground(true);
 }
 
+// The window is on its way to the screen: work that can wait, waits until it is there.
+bool WaitingForScreen(const QWidget* widget) {
+    const QWidget* window = widget ? widget->window() : nullptr;
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return window && window->isVisible() && handle && !handle->isExposed();
+}
+
+// How long such work waits before it looks again.
+constexpr int kScreenWaitMs = 10;
+
 QString WithCount(QString text, int count) { return text.replace(QStringLiteral("%d"), QString::number(count)); }
 
 QList<int> ChosenRows(const TContactListBox& Box, bool SelectedOnly) {
@@ -90,6 +101,9 @@ TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(paren
     Collator_.setCaseSensitivity(Qt::CaseInsensitive);
     IdleRead_.setInterval(0);
     connect(&IdleRead_, &QTimer::timeout, this, [this] {
+        const bool waiting = WaitingForScreen(qobject_cast<QWidget*>(QObject::parent()));
+        IdleRead_.setInterval(waiting ? kScreenWaitMs : 0);
+        if (waiting) return;
         try {
             if (!ReadChunk(kChunk)) EndCursor();
         } catch (const Exception& e) {
@@ -115,6 +129,8 @@ bool TContactListModel::canFetchMore(const QModelIndex& parent) const { return !
 
 void TContactListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !Cursor_) return;
+    // A view not laid out on the screen yet asks for rows it cannot show.
+    if (WaitingForScreen(qobject_cast<QWidget*>(QObject::parent()))) return;
     if (!ReadChunk(kChunk)) EndCursor();
 }
 
@@ -148,7 +164,7 @@ void TContactListModel::SetCursor(std::unique_ptr<TRowCursor> Cursor) {
         EndCursor();
         return;
     }
-    IdleRead_.start();
+    IdleRead_.start(0);
 }
 
 // The query's order (binary, by full name) mostly agrees with the collation:
@@ -616,10 +632,14 @@ void TFmNav::UpdateCaptionCount(bool ClearSearch) {
 }
 
 void TFmNav::ShowCountLater() {
-    if (!CountLater_.isActive()) CountLater_.start();
+    if (!CountLater_.isActive()) CountLater_.start(0);
 }
 
 void TFmNav::CountListed() {
+    if (WaitingForScreen(this)) {
+        CountLater_.start(kScreenWaitMs);
+        return;
+    }
     if (GDm && !CountSql_.isEmpty() && !LstPeople->Items()->FullyRead()) {
         try {
             auto q = GDm->OpenQuery(CountSql_, CountParams_);
