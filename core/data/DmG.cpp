@@ -1,5 +1,7 @@
 #include "data/DmG.h"
 
+#include "db/ConnectionReport.h"
+
 #include "settings/GlobalVar.h"
 
 TGDm* GDm = nullptr;
@@ -20,17 +22,7 @@ TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
 
-bool TGDm::Connect() {
-    try {
-        OpenConnection();
-        return true;
-    } catch (const Exception& e) {
-        const QString text =
-            ExceptionReport(e) + TranslateText(QStringLiteral("  while connecting to db server ") + DatabaseName);
-        ShowMessageDlg(text, TMsgDlgType::mtError, mbOK);
-        return false;
-    }
-}
+bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 
 void TGDm::CopyPreferences(const TStationSettings& settings) {
     SetLevelMask(settings.LevelMask);
