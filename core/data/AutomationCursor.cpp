@@ -2,6 +2,7 @@
 // automation clients load, walk and act on one contact at a time.
 
 #include "data/AutomationCursor.h"
+#include "db/ConnectionReport.h"
 
 #include "data/CategoryStore.h"
 #include "data/ContactLookups.h"
@@ -204,11 +205,7 @@ qint64 TAutomationCursor::CreateContact(const QString& FullName) {
 // ---- Name lists
 
 QString TAutomationCursor::GetColumnText(const QString& Sql, const QString& Column) {
-    db_.OpenRead(Sql);
-    QString text;
-    for (db_.QryRead->First(); !db_.QryRead->Eof(); db_.QryRead->Next())
-        text += db_.QryRead->FieldByName(Column).AsString() + QStringLiteral("\r\n");
-    return text;
+    return ColumnText(db_, Sql, Column);
 }
 
 QString TAutomationCursor::GetExistingFields() {

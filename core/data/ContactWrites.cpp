@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/ContactLookups.h"
+#include "data/NameSplit.h"
 #include "db/DatabaseErrors.h"
 #include "db/IdList.h"
 #include "db/StoredProcedure.h"
@@ -16,38 +17,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-bool IsNameDelimiter(QChar c) { return c == u' ' || c == u'.' || c == u','; }
-
-// Blanks and control characters, as the name's ends are trimmed of them.
-QString TrimControls(const QString& text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-    return text.mid(begin, end - begin);
-}
-
-// The length in code units of the first count characters (a surrogate pair is one).
-qsizetype CharsLength(const QString& text, int count) {
-    qsizetype pos = 0;
-    for (int i = 0; i < count && pos < text.size(); ++i)
-        pos += (text[pos].isHighSurrogate() && pos + 1 < text.size()) ? 2 : 1;
-    return pos;
-}
-
-// The longest head of text that fits in maxBytes of UTF-8 without cutting a character.
-QString HeadWithinUtf8Bytes(const QString& text, int maxBytes) {
-    qsizetype pos = 0;
-    int bytes = 0;
-    while (pos < text.size()) {
-        const qsizetype step = CharsLength(text.mid(pos), 1);
-        const int size = Utf8CharSize(text.mid(pos, step));
-        if (bytes + size > maxBytes) break;
-        bytes += size;
-        pos += step;
-    }
-    return text.left(pos);
-}
 
 // Reads a date written with the day, month and year in the order of the short
 // date format; two numbers mean the current year; two-digit years fall within
@@ -358,37 +327,7 @@ void TContactWrites::ConvertToCompany(TContactId ContactId) {
 // ---- Names and initials
 
 TNameParts TContactWrites::SplitName(const QString& FullName) const {
-    QString s = FullName;
-    const qsizetype cut = s.indexOf(QRegularExpression(QStringLiteral("[(\\[/]")));
-    if (cut >= 0) s.truncate(cut);
-    s = TrimControls(s);
-
-    TNameParts parts;
-    if (Utf8CharSize(s) >= 3) {
-        // East Asian names are written without blanks: the family name is the
-        // first character, or the first two when they are a known family name.
-        qsizetype surnameLength = CharsLength(s, 1);
-        const qsizetype twoLength = CharsLength(s, 2);
-        if (twoLength > surnameLength && lookups_.Surnames().contains(s.left(twoLength))) surnameLength = twoLength;
-        parts.Surname = s.left(surnameLength);
-        parts.GivenName = TrimControls(HeadWithinUtf8Bytes(s.mid(surnameLength), 30));
-        return parts;
-    }
-
-    qsizetype pos = 0;
-    while (pos < s.size() && !IsNameDelimiter(s[pos])) ++pos;
-    parts.GivenName = s.left(pos);
-    QStringList words;
-    for (const QString& word : s.mid(pos).split(QRegularExpression(QStringLiteral("[ .,]")), Qt::SkipEmptyParts))
-        words << word;
-    if (words.size() >= 2) {
-        parts.MidName = words[0];
-        parts.Surname = words[1];
-    } else if (words.size() == 1) {
-        parts.Surname = words[0];
-    }
-    if (parts.Surname.isEmpty()) parts.Surname = parts.GivenName;
-    return parts;
+    return *SplitPersonName(FullName, lookups_.Surnames(), TNameSplitRules{});
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <variant>
 
 TDbSettings* DbSettings = nullptr;
@@ -36,6 +37,9 @@ struct TPrefKey {
     qint64 Default;
     const char* KvName;
     TKv Kv;
+    // Kept in the WindowsOptions XML; read from the Key=Value lines of a contacts file.
+    bool XmlKey = true;
+    bool FileKey = true;
 };
 
 #define PREF_TEXT(name, def, kv, kvForm) {#name, &TPreferences::name, def, 0, kv, kvForm}
@@ -51,7 +55,8 @@ const TPrefKey kKeys[] = {
     PREF_VALUE(InsertedColor, 0xE1EBFF, "InsertedColor"),
     PREF_VALUE(PeopleNavColor, 0xFFFBF0, "PeopleNavColor"),
     PREF_VALUE(CompaniesNavColor, 0xD7FFFF, "CompaniesNavColor"),
-    PREF_VALUE(FieldHighlightedColor, 0xE0FEF0, nullptr),
+    {"FieldHighlightedColor", &TPreferences::FieldHighlightedColor, nullptr, 0xE0FEF0, "CurrentColor", TKv::Plain,
+     true, false},
     PREF_VALUE(CommandColor, 0xDCF5D8, "CommandColor"),
     PREF_VALUE(BkColor, 0xCDFED8, "BkColor"),
     PREF_VALUE(ActionXsl, 0, "ActionXsl"),
@@ -108,7 +113,7 @@ const TPrefKey kKeys[] = {
     PREF_VALUE(PvHeight, 336, "PvHeight"),
     PREF_VALUE(PvLeft, 0, "PvLeft"),
     PREF_VALUE(PvTop, 0, "PvTop"),
-    PREF_TEXT(DbVersion, nullptr, nullptr, TKv::Skip),
+    PREF_TEXT(DbVersion, nullptr, "DbVersion", TKv::Skip),
     PREF_TEXT(DatabaseAlias, nullptr, "DatabaseAlias", TKv::Utf8),
     PREF_TEXT(PhonePrefix, nullptr, "PhonePrefix", TKv::Plain),
     PREF_TEXT(SkypePhonePrefix, nullptr, "SkypePrefix", TKv::Plain),
@@ -117,6 +122,27 @@ const TPrefKey kKeys[] = {
     PREF_TEXT(CategoryFontName, "Arial", "CategoryFontName", TKv::Plain),
     PREF_TEXT(iCalendarSummaryFormat, "%s Birthday Celebration (Born in %s)", "iCalendarSummaryFormat", TKv::Utf8),
     PREF_TEXT(iCalendarDescriptionTemplate, nullptr, "iCalendarDescriptionTemplate", TKv::Utf8),
+    // The legacy edition's own keys, in its Key=Value lines only.
+    {"OutlookSection1", &TPreferences::OutlookSection1, nullptr, 0, "OutlookSection1", TKv::Utf8, false},
+    {"OutlookSection2", &TPreferences::OutlookSection2, nullptr, 0, "OutlookSection2", TKv::Utf8, false},
+    {"OutlookSection3", &TPreferences::OutlookSection3, nullptr, 0, "OutlookSection3", TKv::Utf8, false},
+    {"EnableMultiRel", &TPreferences::EnableMultiRel, nullptr, 0, "EnableMultiRel", TKv::Plain, false},
+};
+
+// The order of the legacy edition's Key=Value lines.
+const char* const kKeyValueOrder[] = {
+    "Layout", "DefaultEmailer", "SaveLayoutOnExit", "EditedColor", "InsertedColor", "PeopleNavColor",
+    "CompaniesNavColor", "CurrentColor", "CommandColor", "BkColor", "ActionXsl", "DropDownCount", "EnableDemo",
+    "ToPreview", "ShowNames", "ShowCount", "ListBySurname", "CompactUI", "EnableActionPlugin",
+    "RecursiveCategoryListing", "Maximized", "QuickSearchName", "AutoComplete", "PeopleSections", "CompanySections",
+    "OutlookSection1", "OutlookSection2", "OutlookSection3", "AddressSeparator", "BirthdayField", "SearchBoth",
+    "DateFormat", "DefaultNation", "DefaultRegion", "DefaultCity", "RoadTypes", "GoogleBaseURL", "FilesFolder",
+    "MapService", "TabPosition", "AddressOrder", "HtmlTarget", "UseRoadTypes", "TrayEnabled", "CloseToTray",
+    "vCardUnicode", "vCardsSingleFile", "CatEnabled", "Cat1", "Cat2", "Cat1r", "Cat2r", "WarningForEdited",
+    "SectionLinks", "TabStopAtFieldName", "ShowQv", "Showpv", "HideContactsCompany", "EnableMultiRel", "QvWidth",
+    "QvHeight", "QvLeft", "QvTop", "PvWidth", "PvHeight", "PvLeft", "PvTop", "ShowHintBar", "EnableSyncLog",
+    "DbVersion", "DatabaseAlias", "PhonePrefix", "SkypePrefix", "EditBoxFontName", "ListFontName",
+    "CategoryFontName", "iCalendarSummaryFormat", "iCalendarDescriptionTemplate",
 };
 
 #undef PREF_TEXT
@@ -207,9 +233,9 @@ void ApplyStored(TStationSettings& s, const TPrefKey& key, bool present, const Q
 
 // Sets one field from the older form: the text as it stands, numbers 0 when
 // missing or bad, Booleans true only for the number 1.
-void ApplyKeyValue(TStationSettings& s, const TPrefKey& key, const QString& text) {
+void ApplyKeyValue(TStationSettings& s, const TPrefKey& key, const QString& text, bool mendTexts) {
     std::visit(Overload{
-                   [&](TextField f) { s.*f = key.Kv == TKv::Utf8 ? UndoDoubleEncoding(text) : text; },
+                   [&](TextField f) { s.*f = key.Kv == TKv::Utf8 && mendTexts ? UndoDoubleEncoding(text) : text; },
                    [&](IntField f) {
                        bool ok = false;
                        const int value = text.trimmed().toInt(&ok);
@@ -241,7 +267,7 @@ void ApplyKeyValue(TStationSettings& s, const TPrefKey& key, const QString& text
 
 void TStationSettings::BuildWindowsOptions(TXmlNode element) const {
     for (const TPrefKey& key : kKeys) {
-        if (!CatEnabled && IsCategoryKey(key.Field)) continue;
+        if (!key.XmlKey || (!CatEnabled && IsCategoryKey(key.Field))) continue;
         QString text;
         std::visit(Overload{
                        [&](TextField f) { text = WrittenText(*this, key, f); },
@@ -274,7 +300,7 @@ QString TStationSettings::GetWindowsOptionsXml() const {
 
 void TStationSettings::ApplyWindowsOptions(const TXmlNode& element) {
     for (const TPrefKey& key : kKeys) {
-        if (key.Field == AnyField(&TPreferences::DbVersion)) continue;
+        if (!key.XmlKey || key.Field == AnyField(&TPreferences::DbVersion)) continue;
         const TXmlNode child = element.FirstChild(QString::fromLatin1(key.Name));
         ApplyStored(*this, key, !child.IsNull(), child.Text());
     }
@@ -291,7 +317,8 @@ void TStationSettings::LoadWindowsOptionsXml(const QString& text) {
     ApplyWindowsOptions(doc.DocumentElement());
 }
 
-void TStationSettings::OptionsFromKeyValues(const QStringList& lines) {
+void TStationSettings::OptionsFromKeyValues(const QStringList& lines, TKeyValueOrigin origin) {
+    const bool fromFile = origin == TKeyValueOrigin::ContactsFile;
     auto valueOf = [&lines](const char* name) {
         const QString key = QString::fromLatin1(name);
         for (const QString& line : lines) {
@@ -300,8 +327,11 @@ void TStationSettings::OptionsFromKeyValues(const QStringList& lines) {
         }
         return QString();
     };
+    // Each key on its own: a value that is no number gives that key's
+    // default and the keys after it are still read.
     for (const TPrefKey& key : kKeys)
-        if (key.KvName && key.Kv != TKv::Skip) ApplyKeyValue(*this, key, valueOf(key.KvName));
+        if (key.KvName && key.Kv != TKv::Skip && (key.FileKey || !fromFile))
+            ApplyKeyValue(*this, key, valueOf(key.KvName), fromFile);
 
     if (GoogleBaseURL.isEmpty()) GoogleBaseURL = QString::fromLatin1(kMapSearchUrl);
     if (RoadTypes.isEmpty()) RoadTypes = QString::fromLatin1(kRoadTypes);
@@ -309,9 +339,46 @@ void TStationSettings::OptionsFromKeyValues(const QStringList& lines) {
     if (PeopleNavColor == 0) PeopleNavColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (CommandColor == 0) CommandColor = RGBColor(0xB5, 0xED, 0xBC);
     if (BkColor == 0) BkColor = RGBColor(0xF0, 0xFB, 0xFF);
+    if (!fromFile && FieldHighlightedColor == 0) FieldHighlightedColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (BirthdayField.isEmpty()) BirthdayField = QStringLiteral("Birthday");
     if (DropDownCount == 0) DropDownCount = 10;
     HandOverToDataModule(*this);
+}
+
+QStringList TStationSettings::OptionsToKeyValues() const {
+    QStringList lines;
+    for (const char* name : kKeyValueOrder) {
+        const auto key = std::find_if(std::begin(kKeys), std::end(kKeys), [name](const TPrefKey& k) {
+            return k.KvName && qstrcmp(k.KvName, name) == 0;
+        });
+        if (key == std::end(kKeys)) continue;
+        if (!CatEnabled && IsCategoryKey(key->Field)) continue;
+        QString text;
+        std::visit(Overload{
+                       [&](TextField f) {
+                           text = this->*f;
+                           // The legacy edition's getters give an unset name its default.
+                           if (text.isEmpty() && f == &TPreferences::FieldValueFontName) text = QStringLiteral("Arial");
+                           else if (text.isEmpty() && (f == &TPreferences::ContactListFontName ||
+                                                       f == &TPreferences::CategoryFontName))
+                               text = QStringLiteral("Times New Roman");
+                           else if (text.isEmpty() && f == &TPreferences::iCalendarSummaryFormat)
+                               text = QString::fromLatin1(key->TextDefault);
+                       },
+                       [&](IntField f) {
+                           if (f == &TPreferences::QvLeft) text = QString::number(GetQvLeftOnScreen());
+                           else if (f == &TPreferences::QvTop) text = QString::number(GetQvTopOnScreen());
+                           else text = QString::number(this->*f);
+                       },
+                       [&](BoolField f) { text = this->*f ? QStringLiteral("1") : QStringLiteral("0"); },
+                       // 0x00BBGGRR in decimal, without the mark of a colour read from XML.
+                       [&](ColorField f) { text = QString::number(quint32(this->*f) & 0xFFFFFFu); },
+                       [&](LargeIntField f) { text = QString::number(this->*f); },
+                   },
+                   key->Field);
+        lines << QString::fromLatin1(name) + QLatin1Char('=') + text;
+    }
+    return lines;
 }
 
 // ---- TDbSettings

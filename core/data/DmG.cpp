@@ -1,6 +1,7 @@
 #include "data/DmG.h"
 
-#include "base/MessageText.h"
+#include "db/ConnectionReport.h"
+
 #include "settings/GlobalVar.h"
 
 TGDm* GDm = nullptr;
@@ -21,17 +22,7 @@ TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
 
-bool TGDm::Connect() {
-    try {
-        OpenConnection();
-        return true;
-    } catch (const Exception& e) {
-        const QString text =
-            ExceptionReport(e) + TranslateText(QStringLiteral("  while connecting to db server ") + DatabaseName);
-        ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtError, mbOK);
-        return false;
-    }
-}
+bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 
 void TGDm::CopyPreferences(const TStationSettings& settings) {
     SetLevelMask(settings.LevelMask);

@@ -40,4 +40,8 @@ bool ErrorIsDuplicateSectionName(const Exception& e) {
     return DuplicateNaming(e, QLatin1String("UNQ1_SECTIONNAMES"));
 }
 
+bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName) {
+    return ErrorKindOf(e) == EDatabaseError::Kind::Duplicate && e.Message().contains(ruleName, Qt::CaseInsensitive);
+}
+
 bool ErrorIsTruncation(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Truncation; }

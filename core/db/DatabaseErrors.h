@@ -24,5 +24,7 @@ bool ErrorIsUniqueKey(const Exception& e);
 bool ErrorIsDuplicateName(const Exception& e);
 // A second section of one name in a contact (index UNQ1_SECTIONNAMES).
 bool ErrorIsDuplicateSectionName(const Exception& e);
+// A duplicate of the unique index or key of that name (as the schema names it).
+bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName);
 // A value longer than its column.
 bool ErrorIsTruncation(const Exception& e);

@@ -261,7 +261,7 @@ bool TStationSettings::LocateDatabase() {
     }
     QString user = DefaultUserName();
     if (!Prompter().InputQuery(QStringLiteral("Login name to the database"), QString(), user, false)) return false;
-    QString password = DefaultServerPassword();
+    QString password = LocatePasswordDefault ? LocatePasswordDefault() : DefaultServerPassword();
     if (!Prompter().InputQuery(QStringLiteral("Login password to the database"), QString(), password, true))
         return false;
 

@@ -99,7 +99,15 @@ public:
     // The same for an element of an open document (contacts files).
     TXmlNode AppendWindowsOptions(TXmlDocument& doc, TXmlNode parent) const;
     void ApplyWindowsOptions(const TXmlNode& element);
-    void OptionsFromKeyValues(const QStringList& lines);
+    // The older Key=Value form of the preferences: read from a contacts file
+    // of the legacy edition (FieldHighlightedColor not read, texts that went
+    // through an 8-bit code page mended), or from the legacy edition's own
+    // database row, where the texts stand as written.
+    enum class TKeyValueOrigin { ContactsFile, LegacyDatabase };
+    void OptionsFromKeyValues(const QStringList& lines, TKeyValueOrigin origin = TKeyValueOrigin::ContactsFile);
+    // The legacy edition's lines, one Key=Value a key in its order; Cat1 to
+    // Cat2r only after CatEnabled=1.
+    QStringList OptionsToKeyValues() const;
 
     // Paths, connection settings and machine facts.
     QString WorkingDir;
@@ -125,6 +133,8 @@ public:
     QString CallerName;
     bool QuickViewShown = false;
     bool ShowingContact = false;
+    // The password LocateDatabase offers first; the server password unless set.
+    QString (*LocatePasswordDefault)() = nullptr;
 
 private:
     void BuildWindowsOptions(TXmlNode element) const;

@@ -89,4 +89,9 @@ struct TPreferences {
     QString CategoryFontName;       // written through SetCategoryFontName
     QString iCalendarSummaryFormat;
     QString iCalendarDescriptionTemplate;
+    // Kept by the legacy edition's Key=Value form only.
+    QString OutlookSection1;
+    QString OutlookSection2;
+    QString OutlookSection3;
+    bool EnableMultiRel = false;
 };

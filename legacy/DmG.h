@@ -1,0 +1,252 @@
+#pragma once
+// The legacy edition's main data module: every statement the legacy program
+// runs on the legacy layout (resources/legacy-schema.sql), over the current
+// edition's connection layer. The instance is legacy::GDm.
+//
+// The legacy layout keys sections by contact and name and fields by contact,
+// section name and field name; ids are 32-bit and come from the generators
+// G_peopleIdGen1 and G_categoriesIdGen0. Every value is bound; only id
+// lists that were parsed to numbers first go into "in (...)" lists, at most
+// 1500 a list.
+//
+//   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
+//   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
+
+#include "DataAbstract.h"
+#include "data/ContactTypes.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class TStationSettings;
+
+namespace legacy {
+
+// A list of contacts as the lists show them: the texts and, beside each, its id.
+struct TContactList {
+    QStringList Names;
+    QList<TLegacyId> Ids;
+};
+
+// Free routines of the unit.
+QString JoinWithComma(const QString& first, const QString& second);
+
+class TGDm : public TDataModAbstract {
+    Q_OBJECT
+public:
+    explicit TGDm(QObject* parent = nullptr);
+    ~TGDm() override;
+
+    // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
+    bool Connect() override;
+    bool ExecuteScriptFile(const QString& path) { return legacy::ExecuteScriptFile(*this, path); }
+
+    // ---- Life cycle and cached data
+    void LoadCachedLists();
+    void LoadPredefinedFieldNames();
+    void LoadSurnames();
+    const QStringList& GetPredefinedFieldNames() const { return PredefinedFieldNames; }
+    // Type, action and pattern of a predefined field (name compared without
+    // case); three empty texts when there is none; unchanged while the rules
+    // are not loaded.
+    void LookupPredefinedField(const QString& name, QString& type, QString& action, QString& pattern);
+    TLegacyId NewPeopleId();
+    TLegacyId NewCategoryId();
+    void SetCodePage(int codePage) { CodePage = codePage; }
+    void SetLevelMask(qint32 mask) { LevelMask = mask; }
+    void SetListBySurname(bool value) { ListBySurname = value; }
+    void SetBirthdayDateFormat(const QString& format) { BirthdayDateFormat = format; }
+    // The settings' EnableSyncLog, read when a contact is deleted.
+    void SetEnableSyncLog(bool value) { EnableSyncLog = value; }
+    // Takes the mask, the list-by-surname flag, the code page and the change log flag.
+    void CopyPreferences(const TStationSettings& settings);
+
+    // ---- Names
+    // Nothing for a name of four or more words (the caller keeps its own).
+    std::optional<TNameParts> SplitName(const QString& fullName) const;
+
+    // ---- Contacts, sections, fields and relationships
+    // False (nothing changed) when any statement fails.
+    bool DeleteContact(TLegacyId id);
+    void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to);
+    void ClearDeletionLogs();
+    void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
+    void DeleteRelationship(TLegacyId main, TLegacyId other, const QString& name);
+    void ConvertToPerson(TLegacyId id);
+    void ConvertToCompany(TLegacyId id);
+    void RecomputeInitialsFromFullName();
+    void RecomputeInitialsFromSurname();
+    // All or nothing: a failure rolls back and passes on.
+    void RenameSection(const QString& oldName, const QString& newName, const QStringList& ids);
+    void RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
+                               const QStringList& ids);
+    void ConvertDateFieldsToIso(const TDateFormatSettings& format);
+    void SyncSetField(TLegacyId id, const QString& section, const QString& field, const QString& value);
+    TLegacyId CreateContactForSync(const QString& fullName, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryContactSections(TLegacyId id);
+    QStringList GetContactText(TLegacyId id);
+
+    // ---- Lists (each query is handed to FillContactList or freed)
+    std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryContactsInCategory(qint64 categoryId, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
+    std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
+    std::unique_ptr<TReadQuery> QueryContactsInRegions(qint32 regionMask, bool isCompany);
+    void GetInitials(QStringList& list, bool isCompany);
+    void FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // ---- Searches by text (no region filter); the query goes to the caller
+    int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& query);
+    int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& query);
+
+    // ---- Birthdays and the report
+    TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int m1, int d1, int m2, int d2);
+    TReadQuery& PeopleReport() { return *QryPeopleReport; }
+    void PrepareContactsReport(const QStringList& ids, bool isCompany);
+    // The condition as (section, field) pairs, any of which a row matches.
+    void PrepareContactsReportFiltered(const QStringList& ids, const QList<QPair<QString, QString>>& fields,
+                                       bool isCompany);
+
+    // ---- Lookups
+    QString GetContactName(TLegacyId id);
+    TLegacyId FindCompanyIdByName(const QString& name);   // -1 when none
+    TLegacyId FindPersonIdByName(const QString& name);    // -1 when none
+    TLegacyId FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
+                                       const QString& midName);   // 0 when none
+    TLegacyId FindContactIdBySplitName(const QString& surname, const QString& givenName, const QString& midName);
+    TReadQuery* QueryContactRecord(TLegacyId id);
+    bool GetIsCompany(TLegacyId id, bool& isCompany);
+    void GetNameAndEmail(TLegacyId id, QString& name, QString& email);
+    void GetImageFieldValues(TLegacyId id, QStringList& values);
+    QDate GetDateFieldValue(TLegacyId id, const QString& fieldName);   // invalid when none
+    QStringList GetTitleHistory();
+    // The values of the field the rules stand on after LookupPredefinedField.
+    QStringList GetFieldValueHistory();
+
+    // ---- Mailing address
+    bool GetMailing(TLegacyId id, QString& section, TLegacyId& companyId);
+    QStringList GetMailingSources(TLegacyId id, int& sectionCount);
+    bool GetMapFieldsOfSection(TLegacyId id, const QString& section, QStringList& values, QStringList& names);
+    // Follows the company whose address serves; a chain that comes back to a
+    // contact already visited gives false.
+    bool GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
+                          QStringList& names);
+    struct TAddress {
+        QString Geo, Nation, Zip, Region, City, Street, ExtendedAddress, Address;
+    };
+    bool GetAddressFields(TLegacyId id, const QString& section, TAddress& address, int addressOrder);
+
+    // ---- The automation cursor
+    const QList<TLegacyId>& CursorIds() const { return CursorIds_; }
+    int CursorIndex() const { return CursorIndex_; }
+    bool CompanyMode = false;
+    QString NewContactCategoryIds;
+    int LoadCursorIds(std::unique_ptr<TReadQuery> query);
+    int GetPeopleCount();
+    int GetCompaniesCount();
+    void LocatePeople(int index) { CursorIndex_ = index; }
+    bool LocateContactById(TLegacyId id);
+    TLegacyId FindName(const QString& name);
+    QString GetName();
+    QString GetNotes();
+    QString GetTitle();
+    bool GetNameParts(QString& surname, QString& givenName, QString& midName);
+    QString GetField(const QString& path);
+    QString GetSectionFieldValue(const QString& section, const QString& field);
+    void SetNotes(const QString& text);
+    void SetTitle(const QString& text);
+    void SetField(const QString& path, const QString& value);
+    // 0 added (the cursor on it), 1 a contact of that name exists, 3 any other failure.
+    int CreateContact(const QString& name);
+    int FindContactsByName(const QString& text);
+    int FindContactsByEmail(const QString& text);
+    int FindContactsByPhone(const QString& text);
+    int FindContactsByFieldAction(const QString& action, const QString& text);
+    int FindContactsByFieldType(const QString& type, const QString& text);
+    int FindContactsByField(const QString& path, const QString& text);
+    QString GetColumnText(const QString& sql, const QString& column);
+    QString GetExistingFields();
+    QString GetExistingSectionNames();
+    QString GetPredefinedFields();
+    QString GetPredefinedSectionNames();
+
+    // ---- Categories
+    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany);
+    bool FindCategory(TLegacyId parentId, const QString& name, bool isCompany, TLegacyId& id);
+    int GetMaxCategoryOrderNo(TLegacyId parentId, bool isCompany);
+    TLegacyId FindOrInsertCategory(const QString& name, bool isCompany, int orderNo, TLegacyId parentId);
+    TLegacyId FindOrAddCategory(const QString& name, bool isCompany, TLegacyId parentId);
+    void AddContactsToCategory(TLegacyId categoryId, const QStringList& contactIds);
+    QString GetCategoryName(TLegacyId id);
+    // Each name followed by "/"; stops at a missing row or a repeated id.
+    QString GetCategoryPath(TLegacyId id);
+    bool GetCategoryIsCompany(TLegacyId id, bool& isCompany);
+    TReadQuery* QueryContactCategoryIds(TLegacyId contactId);
+    // Category id and the number of the contacts in it, summed over batches of ids.
+    QList<QPair<TLegacyId, int>> CountCategoriesOfContacts(const QStringList& contactIds);
+
+    // ---- Predefined fields and sections
+    TReadQuery& OpenPredefinedSection(const QString& sectionName);
+    TReadQuery& OpenPredefinedSections();
+    QStringList GetPredefinedSectionNameList();
+    void UpdatePredefinedField(const QString& oldName, const QString& newName, const QString& type,
+                               const QString& action, const QString& pattern, bool history);
+    void InsertPredefinedField(const QString& name, const QString& type, const QString& action,
+                               const QString& pattern, bool history);
+    void DeletePredefinedField(const QString& name);
+    bool PredefinedFieldExists(const QString& name);
+    void DeletePredefinedSection(const QString& sectionName);
+    void InsertPredefinedSectionField(const QString& sectionName, const QString& fieldName, int orderNo);
+
+    // ---- Layouts, labels and the version row
+    bool LayoutProfileExists(const QString& name);
+    void GetLayoutProfile(const QString& name, QString& text);
+    QStringList GetLayoutProfileNames();
+    void GetLabelsProfile(QString& text);
+    bool LabelsProfileExists();
+    // The OrvendRegister lines; nothing when the row is missing.
+    std::optional<QStringList> GetRegisterProfile();
+
+    // ---- State
+    TLegacyId SelectedCompanyId = -1;
+    TLegacyId SelectedPersonId = -1;
+    QStringList Surnames;
+    QStringList PredefinedFieldNames;
+    bool ListBySurname = false;
+    qint32 LevelMask = 1;
+    int CodePage = 0;
+    QString BirthdayDateFormat = QStringLiteral("yyyy-MM-dd");
+    bool EnableSyncLog = false;
+
+    std::unique_ptr<TReadQuery> QryValidateRules;
+    std::unique_ptr<TReadQuery> QryPredefinedSection;
+    std::unique_ptr<TReadQuery> QryPredefinedSections;
+    std::unique_ptr<TReadQuery> QryPeopleReport;
+
+private:
+    // The cursor contact; raises EAppError when the index is out of range.
+    TLegacyId CursorContact() const;
+    int LoadCursorFrom(const QString& sql, const SqlParams& params);
+    void SetCursorTo(TLegacyId id);
+    QString PersonInitial(const QString& fullName, const TNameParts& parts) const;
+    void ConvertKind(TLegacyId id, bool toCompany);
+    void SetFieldOf(TLegacyId id, const QString& section, const QString& field, const QString& value,
+                    bool onlyOlderFields);
+
+    QList<TLegacyId> CursorIds_;
+    int CursorIndex_ = 0;
+};
+
+// The program's one data module (nullptr before it is created).
+extern TGDm* GDm;
+
+} // namespace legacy

@@ -1,0 +1,590 @@
+// The legacy data module: lists under the region filter, searches, lookups,
+// mailing addresses, the report and the automation cursor.
+
+#include "DmG.h"
+
+#include "base/NameInitial.h"
+#include "db/ConnectionReport.h"
+#include "db/DatabaseErrors.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace legacy {
+
+namespace {
+
+const QString kListColumns = QStringLiteral("select Id, FullName, surname, givenname, midname from people");
+
+int Kind(bool isCompany) { return isCompany ? 1 : 0; }
+
+SqlParams IdParams(const TIdList& ids) {
+    SqlParams params;
+    for (const qint64 id : ids) params << id;
+    return params;
+}
+
+// "(people.id in (?, ...) or people.id in (...))": lists of at most 1500 ids.
+QString IdCondition(const QString& column, qsizetype count) {
+    if (count == 0) return QStringLiteral("1=0");
+    QStringList parts;
+    for (qsizetype done = 0; done < count; done += kMaxInListValues)
+        parts << QStringLiteral("%1 in (%2)").arg(column, ParamMarks(std::min<qsizetype>(kMaxInListValues, count - done)));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+}
+
+// "Section\Field" split at the first backslash; a field name alone has no section.
+void SplitFieldPath(const QString& path, QString& section, QString& field) {
+    const qsizetype slash = path.indexOf(QLatin1Char('\\'));
+    if (slash < 0) {
+        section.clear();
+        field = path;
+    } else {
+        section = path.left(slash);
+        field = path.mid(slash + 1);
+    }
+}
+
+} // namespace
+
+// ---- Lists
+
+std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategories(const QStringList& categoryIds, bool isCompany) {
+    const TIdList ids = ParseLegacyIds(categoryIds);
+    if (ids.isEmpty())
+        return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+                         {Kind(isCompany), LevelMask});
+    return OpenQuery(kListColumns + QStringLiteral(" where id in ( select distinct Id from people, PeopleCategory where "
+                                                   "Id=PeopleId and  %1 and IsCompany=? and bit_and(LevelBit, ?)>0) "
+                                                   "order by FullName")
+                                        .arg(IdCondition(QStringLiteral("CategoryId"), ids.size())),
+                     IdParams(ids) + SqlParams{Kind(isCompany), LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategory(qint64 categoryId, bool isCompany) {
+    if (categoryId <= 0) return QueryContactsInCategories({}, isCompany);
+    return OpenQuery(kListColumns + QStringLiteral(", PeopleCategory where Id=PeopleId and CategoryId=? and IsCompany=? "
+                                                   "and bit_and(LevelBit, ?)>0 order by FullName"),
+                     {categoryId, Kind(isCompany), LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TGDm::QueryContactsByInitial(const QString& initial, bool isCompany) {
+    if (initial.isEmpty()) return QueryContactsInCategories({}, isCompany);
+    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
+                                                   "order by FullName"),
+                     {Kind(isCompany), initial, LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TGDm::QueryUncategorizedContacts(bool isCompany) {
+    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
+                                                   "(select peopleid from peoplecategory) order by FullName"),
+                     {Kind(isCompany), LevelMask});
+}
+
+std::unique_ptr<TReadQuery> TGDm::QueryContactsInRegions(qint32 regionMask, bool isCompany) {
+    // The columns of the other lists, so that a list by surname can be filled from it.
+    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=?  and bit_and(LevelBit, ?)>0 order by FullName "),
+                     {Kind(isCompany), regionMask});
+}
+
+void TGDm::GetInitials(QStringList& list, bool isCompany) {
+    list.clear();
+    list << QString();
+    const auto q = OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
+                                            "bit_and(LevelBit, ?)> 0 order by initial"),
+                             {Kind(isCompany), LevelMask});
+    for (q->First(); !q->Eof(); q->Next()) list << q->Fields(0).AsString();
+}
+
+void TGDm::FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
+    list.Names.clear();
+    list.Ids.clear();
+    const bool bySurname = ListBySurname && !isCompany;
+    for (query->First(); !query->Eof(); query->Next()) {
+        list.Ids << TLegacyId(query->FieldByName(QStringLiteral("Id")).AsInteger());
+        list.Names << (bySurname ? query->FieldByName(QStringLiteral("Surname")).AsString() + QStringLiteral(", ") +
+                                       query->FieldByName(QStringLiteral("Givenname")).AsString()
+                                 : query->FieldByName(QStringLiteral("FullName")).AsString());
+    }
+    SelectedPersonId = -1;
+}
+
+// ---- Searches
+
+namespace {
+const QString kFieldSearch = QStringLiteral(
+    "select distinct ID, Fullname, FieldValue from people, sectionfields,  validaterules where id=peopleid and "
+    "sectionfields.fieldname=validaterules.fieldname  and ");
+} // namespace
+
+#define LEGACY_SEARCH(sql, ...)                  \
+    query = OpenQuery(sql, SqlParams{__VA_ARGS__}); \
+    return query->RecordCount()
+
+int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("(validaterules.fieldtype='email' or validaterules.fieldtype='aemail') "
+                                                "and fieldvalue containing  ? Order by FullName"),
+                  text);
+}
+
+int TGDm::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldtype='phone' and purephone(fieldvalue) containing  "
+                                                "?  Order by FullName"),
+                  text);
+}
+
+int TGDm::SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldAction=? and fieldvalue containing  ?  Order by "
+                                                "FullName"),
+                  action, text);
+}
+
+int TGDm::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(QStringLiteral("select distinct ID, Fullname, FieldValue from sectionfields, people where "
+                                 "peopleid=id and  fieldvalue containing ? Order by FullName"),
+                  text);
+}
+
+int TGDm::SearchByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(QStringLiteral("select ID, FullName from people where FullName containing ? order by FullName"), text);
+}
+
+int TGDm::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=1 and "
+                                 "FullName containing ? order by FullName"),
+                  text);
+}
+
+int TGDm::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
+    LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=0 and "
+                                 "FullName containing ? order by FullName"),
+                  text);
+}
+
+#undef LEGACY_SEARCH
+
+// ---- Birthdays and the report
+
+TReadQuery* TGDm::QueryBirthdaysBetween(const QString& fieldName, int m1, int d1, int m2, int d2) {
+    OpenRead(QStringLiteral("select ID, FullName, FieldValue  from sectionfields, people where Id=PeopleId and "
+                            "bit_and(LevelBit, ?)> 0 and IsCompany=0 and FieldName=? and fud_BirthdayBetweenMonthDay( "
+                            "fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
+             {LevelMask, fieldName, BirthdayDateFormat, m1, d1, m2, d2});
+    return QryRead.get();
+}
+
+namespace {
+QString ReportSql(bool bySurname, const QString& idCondition, const QString& extra) {
+    const QString tail = QStringLiteral(
+        " sections.name, sections.orderno as SectionOrder, SectionMemo,Fieldname, FieldValue, sectionfields.orderno as "
+        "FieldOrder  from people, sectionfields, sections where id=sectionfields.peopleid and id=sections.peopleid and "
+        "sectionfields.sectionname=sections.name ");
+    if (bySurname)
+        return QStringLiteral("select Surname||', '||GivenName as FullName, people.Title, people.Notes, people.initial, "
+                              "people.Id,") +
+               tail + QStringLiteral(" and iscompany = 0 and %1%2 order by Surname,GivenName, sections.orderno, "
+                                     "sectionfields.orderno ")
+                          .arg(idCondition, extra);
+    return QStringLiteral("select people.FullName, people.Title, people.Notes, people.initial, people.Id,") + tail +
+           QStringLiteral("  and %1%2 order by fullname, sections.orderno, sectionfields.orderno ").arg(idCondition, extra);
+}
+} // namespace
+
+void TGDm::PrepareContactsReport(const QStringList& ids, bool isCompany) {
+    PrepareContactsReportFiltered(ids, {}, isCompany);
+}
+
+void TGDm::PrepareContactsReportFiltered(const QStringList& ids, const QList<QPair<QString, QString>>& fields,
+                                         bool isCompany) {
+    const TIdList parsed = ParseLegacyIds(ids);
+    SqlParams params = IdParams(parsed);
+    QString extra;
+    if (!fields.isEmpty()) {
+        extra = QStringLiteral(" and ( 1=0");
+        for (const auto& [section, field] : fields) {
+            extra += QStringLiteral(" or (sections.name=? and Fieldname=?)");
+            params << section << field;
+        }
+        extra += QStringLiteral(" )");
+    }
+    QryPeopleReport->SetSql(ReportSql(ListBySurname && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
+    QryPeopleReport->SetParams(params);
+    QryPeopleReport->Open();
+}
+
+// ---- Lookups
+
+QString TGDm::GetContactName(TLegacyId id) {
+    OpenRead(QStringLiteral("select FullName from people where id=?"), {id});
+    return QryRead->Eof() ? QString() : QryRead->Fields(0).AsString();
+}
+
+namespace {
+TLegacyId FirstId(TDataModAbstract& dm, const QString& sql, const SqlParams& params, TLegacyId none) {
+    dm.OpenRead(sql, params);
+    return dm.QryRead->Eof() ? none : TLegacyId(dm.QryRead->Fields(0).AsInteger());
+}
+} // namespace
+
+TLegacyId TGDm::FindCompanyIdByName(const QString& name) {
+    return FirstId(*this, QStringLiteral("select id from people where IsCompany = 1 and FullName=?"), {name}, -1);
+}
+
+TLegacyId TGDm::FindPersonIdByName(const QString& name) {
+    return FirstId(*this, QStringLiteral("select id from people where IsCompany = 0 and FullName=?"), {name}, -1);
+}
+
+TLegacyId TGDm::FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
+                                         const QString& midName) {
+    return FirstId(*this,
+                   QStringLiteral("select ID from people where fullname=? and surname=? and givenname=? and midname=?"),
+                   {fullName, surname, givenName, midName}, 0);
+}
+
+TLegacyId TGDm::FindContactIdBySplitName(const QString& surname, const QString& givenName, const QString& midName) {
+    return FirstId(*this, QStringLiteral("select ID from people where surname=? and givenname=? and midname=?"),
+                   {surname, givenName, midName}, 0);
+}
+
+TReadQuery* TGDm::QueryContactRecord(TLegacyId id) {
+    OpenRead(QStringLiteral("select * from people where id=?"), {id});
+    return QryRead.get();
+}
+
+bool TGDm::GetIsCompany(TLegacyId id, bool& isCompany) {
+    if (OpenRead(QStringLiteral("select IsCompany from people where Id=?"), {id}) == 0) return false;
+    isCompany = QryRead->Fields(0).AsInteger() > 0;
+    return true;
+}
+
+void TGDm::GetNameAndEmail(TLegacyId id, QString& name, QString& email) {
+    name.clear();
+    email.clear();
+    const auto q = OpenQuery(QStringLiteral("select FullName, FieldValue  from people, SectionFields, VAlidateRules  "
+                                            "where id=PeopleId and SectionFields.FieldName = ValidateRules.fieldname "
+                                            "and id=? and (FieldType='email' or FieldType='aemail') order by FieldType"),
+                             {id});
+    if (q->Eof()) return;
+    name = q->FieldByName(QStringLiteral("FullName")).AsString();
+    email = q->FieldByName(QStringLiteral("FieldValue")).AsString();
+}
+
+void TGDm::GetImageFieldValues(TLegacyId id, QStringList& values) {
+    values.clear();
+    const auto q = OpenQuery(QStringLiteral("select fieldvalue from sectionfields, validaterules where "
+                                            "sectionfields.fieldname=validaterules.fieldname and fieldaction='image' "
+                                            "and peopleid=? order by fieldtype"),
+                             {id});
+    for (q->First(); !q->Eof(); q->Next()) values << q->Fields(0).AsString();
+}
+
+QDate TGDm::GetDateFieldValue(TLegacyId id, const QString& fieldName) {
+    if (OpenRead(QStringLiteral("select FieldValue from SectionFields where FieldName = ? and PeopleId=?"),
+                 {fieldName, id}) == 0)
+        return {};
+    const QString value = QryRead->Fields(0).AsString().trimmed();
+    for (const char* format : {"yyyy-MM-dd", "yyyyMMdd", "yyyy-M-d"}) {
+        const QDate date = QDate::fromString(value, QLatin1String(format));
+        if (date.isValid()) return date;
+    }
+    return {};
+}
+
+namespace {
+QStringList ColumnValues(TDataModAbstract& dm, const QString& sql, const SqlParams& params = {}) {
+    const auto q = dm.OpenQuery(sql, params);
+    QStringList values;
+    for (q->First(); !q->Eof(); q->Next()) values << q->Fields(0).AsString();
+    return values;
+}
+} // namespace
+
+QStringList TGDm::GetTitleHistory() {
+    return ColumnValues(*this, QStringLiteral("select distinct title as v from people where isCompany = 0"));
+}
+
+QStringList TGDm::GetFieldValueHistory() {
+    if (!QryValidateRules->Active() || QryValidateRules->Eof()) return {};
+    return ColumnValues(*this,
+                        QStringLiteral("select distinct fieldValue as v from sectionfields where upper(fieldName) = "
+                                       "upper(?)"),
+                        {QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString()});
+}
+
+// ---- Mailing address
+
+bool TGDm::GetMailing(TLegacyId id, QString& section, TLegacyId& companyId) {
+    if (OpenRead(QStringLiteral("select Mailing, MailingIsOrg from people where Id=?"), {id}) == 0) return false;
+    section = QryRead->FieldByName(QStringLiteral("Mailing")).AsString();
+    companyId = TLegacyId(QryRead->FieldByName(QStringLiteral("MailingIsOrg")).AsInteger());
+    return true;
+}
+
+QStringList TGDm::GetMailingSources(TLegacyId id, int& sectionCount) {
+    QStringList sources = ColumnValues(*this, QStringLiteral("select name from sections where peopleID=?"), {id});
+    sectionCount = int(sources.size());
+    const auto q = OpenQuery(QStringLiteral("select id, fullname from people, peopleCompany where isCompany=1 and "
+                                            "id=subentry and main=?"),
+                             {id});
+    for (q->First(); !q->Eof(); q->Next())
+        sources << q->Fields(0).AsString() + QLatin1Char('=') + q->Fields(1).AsString();
+    return sources;
+}
+
+bool TGDm::GetMapFieldsOfSection(TLegacyId id, const QString& section, QStringList& values, QStringList& names) {
+    const auto q = OpenQuery(QStringLiteral("select SectionFields.FieldName, validaterules.FieldType,sectionfields.FieldValue "
+                                            "from sectionfields,  validaterules  where "
+                                            "sectionfields.FieldName=validaterules.fieldname and FieldAction='map'  and "
+                                            "PeopleId=? and sectionfields.SectionName=? order by sectionfields.orderno"),
+                             {id, section});
+    for (q->First(); !q->Eof(); q->Next()) {
+        values << q->FieldByName(QStringLiteral("FieldValue")).AsString();
+        names << q->FieldByName(QStringLiteral("FieldName")).AsString();
+    }
+    return !q->IsEmpty();
+}
+
+bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
+                            QStringList& names) {
+    companyName.clear();
+    // The chain of companies whose address serves; it normally ends at a
+    // company without one, and a contact met twice ends it with false.
+    QSet<TLegacyId> visited;
+    TLegacyId current = id;
+    TLegacyId firstCompany = 0;
+    bool found = false;
+    for (;;) {
+        if (visited.contains(current)) return false;
+        visited.insert(current);
+        TLegacyId org = 0;
+        if (!GetMailing(current, section, org)) break;
+        if (org == 0 && !section.isEmpty()) {
+            found = GetMapFieldsOfSection(current, section, values, names);
+            break;
+        }
+        if (firstCompany == 0) firstCompany = org;
+        current = org;
+    }
+    if (firstCompany != 0) companyName = GetContactName(firstCompany);
+    return found;
+}
+
+bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, int addressOrder) {
+    a = TAddress{};
+    const auto q = OpenQuery(QStringLiteral("select sectionfields.FieldValue, validaterules.FieldType from sectionfields,  "
+                                            "validaterules where sectionfields.FieldName=validaterules.fieldname and "
+                                            "FieldAction='map' and PeopleId=? and sectionfields.SectionName=?"),
+                             {id, section});
+    const bool heldFirst = addressOrder == 0 || addressOrder == 2;
+    auto join = [&](QString& held, const QString& value) {
+        held = heldFirst ? JoinWithComma(held, value) : JoinWithComma(value, held);
+    };
+    for (q->First(); !q->Eof(); q->Next()) {
+        const QString value = q->Fields(0).AsString();
+        const QString type = q->Fields(1).AsString();
+        if (type == QLatin1String("address")) a.Address = value;
+        else if (type == QLatin1String("city")) a.City = value;
+        else if (type == QLatin1String("region")) a.Region = value;
+        else if (type == QLatin1String("zip")) a.Zip = value;
+        else if (type == QLatin1String("nation")) a.Nation = value;
+        else if (type == QLatin1String("geo")) a.Geo = value;
+        else if (type == QLatin1String("street")) join(a.Street, value);
+        else if (type == QLatin1String("extadr")) join(a.ExtendedAddress, value);
+    }
+    return !q->IsEmpty();
+}
+
+// ---- The automation cursor
+
+int TGDm::LoadCursorIds(std::unique_ptr<TReadQuery> query) {
+    CursorIds_.clear();
+    for (query->First(); !query->Eof(); query->Next())
+        CursorIds_ << TLegacyId(query->FieldByName(QStringLiteral("Id")).AsInteger());
+    return int(CursorIds_.size());
+}
+
+int TGDm::LoadCursorFrom(const QString& sql, const SqlParams& params) { return LoadCursorIds(OpenQuery(sql, params)); }
+
+void TGDm::SetCursorTo(TLegacyId id) {
+    CursorIds_ = {id};
+    CursorIndex_ = 0;
+}
+
+TLegacyId TGDm::CursorContact() const {
+    if (CursorIndex_ < 0 || CursorIndex_ >= CursorIds_.size())
+        throw EAppError(QStringLiteral("No contact at cursor position %1").arg(CursorIndex_));
+    return CursorIds_[CursorIndex_];
+}
+
+int TGDm::GetPeopleCount() {
+    return LoadCursorFrom(QStringLiteral("select ID from people where iscompany=0 Order by upper(FullName)"), {});
+}
+
+int TGDm::GetCompaniesCount() {
+    return LoadCursorFrom(QStringLiteral("select ID from people where iscompany=1 Order by upper(FullName)"), {});
+}
+
+bool TGDm::LocateContactById(TLegacyId id) {
+    if (OpenRead(QStringLiteral("select ID from people where ID=?"), {id}) == 0) return false;
+    SetCursorTo(id);
+    return true;
+}
+
+TLegacyId TGDm::FindName(const QString& name) {
+    const TLegacyId id = CompanyMode ? FindCompanyIdByName(name) : FindPersonIdByName(name);
+    if (id != -1) SetCursorTo(id);
+    return id;
+}
+
+namespace {
+// A column of the cursor contact; fallback when there is no row.
+QString ContactColumn(TDataModAbstract& dm, const char* column, TLegacyId id, const QString& fallback) {
+    if (dm.OpenRead(QStringLiteral("select %1 from people where Id=?").arg(QLatin1String(column)), {id}) == 0)
+        return fallback;
+    return dm.QryRead->Fields(0).AsString();
+}
+} // namespace
+
+QString TGDm::GetName() { return ContactColumn(*this, "FullName", CursorContact(), {}); }
+
+QString TGDm::GetNotes() { return ContactColumn(*this, "Notes", CursorContact(), {}); }
+
+QString TGDm::GetTitle() { return ContactColumn(*this, "title", CursorContact(), {}); }
+
+bool TGDm::GetNameParts(QString& surname, QString& givenName, QString& midName) {
+    if (OpenRead(QStringLiteral("select Surname, GivenName, MidName from people where Id=?"), {CursorContact()}) == 0)
+        return false;
+    surname = QryRead->Fields(0).AsString();
+    givenName = QryRead->Fields(1).AsString();
+    midName = QryRead->Fields(2).AsString();
+    return true;
+}
+
+QString TGDm::GetField(const QString& path) {
+    QString section, field;
+    SplitFieldPath(path, section, field);
+    if (path.contains(QLatin1Char('\\'))) return GetSectionFieldValue(section, field);
+    OpenRead(QStringLiteral("select FieldValue from SectionFields, Sections where SectionFields.PeopleId=Sections.PeopleId "
+                            "and SectionName=Name and SectionFields.PeopleId=? and FieldName=? order by "
+                            "Sections.OrderNo, SectionFields.OrderNo"),
+             {CursorContact(), field});
+    return QryRead->Eof() ? QString() : QryRead->Fields(0).AsString();
+}
+
+QString TGDm::GetSectionFieldValue(const QString& section, const QString& field) {
+    OpenRead(QStringLiteral("select FieldValue from SectionFields where PeopleId=? and SectionName=? and FieldName=? "
+                            "order by OrderNo"),
+             {CursorContact(), section, field});
+    return QryRead->Eof() ? QString() : QryRead->Fields(0).AsString();
+}
+
+void TGDm::SetNotes(const QString& text) {
+    ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {text, CursorContact()});
+}
+
+void TGDm::SetTitle(const QString& text) {
+    ExecSql(QStringLiteral("update people set Title=? where ID=?"), {text, CursorContact()});
+}
+
+int TGDm::CreateContact(const QString& name) {
+    TNameParts parts;
+    QString initial = GetNameInitial(name);
+    if (!CompanyMode) {
+        // A name of four words or more keeps its parts empty.
+        parts = SplitName(name).value_or(TNameParts{});
+        initial = PersonInitial(name, parts);
+    }
+    try {
+        const TIdList categories = ParseLegacyIdText(NewContactCategoryIds);
+        TTransactionGuard guard(*this);
+        const TLegacyId id = NewPeopleId();
+        if (CompanyMode)
+            ExecSql(QStringLiteral("insert into people (FullName,  initial, Id, IsCompany) Values (?,  ?,  ?, 1)"),
+                    {name, initial, id});
+        else
+            ExecSql(QStringLiteral("insert into people (FullName, Surname, GivenName, MidName,  initial, Id, IsCompany) "
+                                   "Values (?, ?, ?, ?, ?,  ?, 0)"),
+                    {name, parts.Surname, parts.GivenName, parts.MidName, initial, id});
+        QSet<qint64> added;
+        for (const qint64 category : categories) {
+            if (added.contains(category)) continue;
+            added.insert(category);
+            ExecSql(QStringLiteral("insert into PeopleCategory (PeopleId, CategoryId) Values (?,?)"), {id, category});
+        }
+        guard.Commit();
+        SetCursorTo(id);
+        return 0;
+    } catch (const Exception& e) {
+        return ErrorIsDuplicateOf(e, QStringLiteral("IDXNAME2")) ? 1 : 3;
+    }
+}
+
+void TGDm::SetField(const QString& path, const QString& value) {
+    QString section, field;
+    SplitFieldPath(path, section, field);
+    SetFieldOf(CursorContact(), section, field, value, false);
+}
+
+int TGDm::FindContactsByName(const QString& text) {
+    std::unique_ptr<TReadQuery> q;
+    SearchByName(text, q);
+    return LoadCursorIds(std::move(q));
+}
+
+int TGDm::FindContactsByEmail(const QString& text) {
+    std::unique_ptr<TReadQuery> q;
+    SearchByEmail(text, q);
+    return LoadCursorIds(std::move(q));
+}
+
+int TGDm::FindContactsByPhone(const QString& text) {
+    std::unique_ptr<TReadQuery> q;
+    SearchByPhone(text, q);
+    return LoadCursorIds(std::move(q));
+}
+
+int TGDm::FindContactsByFieldAction(const QString& action, const QString& text) {
+    std::unique_ptr<TReadQuery> q;
+    SearchByFieldAction(action, text, q);
+    return LoadCursorIds(std::move(q));
+}
+
+int TGDm::FindContactsByFieldType(const QString& type, const QString& text) {
+    return LoadCursorFrom(QStringLiteral("select distinct ID, FullName from people, sectionfields, validaterules where "
+                                         "id=peopleid and sectionfields.fieldname=validaterules.fieldname and "
+                                         "validaterules.fieldtype=? and fieldvalue containing ? order by FullName"),
+                          {type, text});
+}
+
+int TGDm::FindContactsByField(const QString& path, const QString& text) {
+    QString section, field;
+    SplitFieldPath(path, section, field);
+    if (path.contains(QLatin1Char('\\')))
+        return LoadCursorFrom(QStringLiteral("select distinct PeopleID ID from SectionFields where SectionName=?  and "
+                                             "FieldName=? and FieldValue containing ? "),
+                              {section, field, text});
+    return LoadCursorFrom(
+        QStringLiteral("select distinct PeopleID ID from SectionFields where FieldName=? and FieldValue containing ? "),
+        {field, text});
+}
+
+QString TGDm::GetColumnText(const QString& sql, const QString& column) { return ColumnText(*this, sql, column); }
+
+QString TGDm::GetExistingFields() {
+    return GetColumnText(QStringLiteral("select distinct FieldName from SectionFields"), QStringLiteral("FieldName"));
+}
+
+QString TGDm::GetExistingSectionNames() {
+    return GetColumnText(QStringLiteral("select distinct SectionName from SectionFields"), QStringLiteral("SectionName"));
+}
+
+QString TGDm::GetPredefinedFields() {
+    return GetColumnText(QStringLiteral("select FieldName from validaterules"), QStringLiteral("FieldName"));
+}
+
+QString TGDm::GetPredefinedSectionNames() {
+    return GetColumnText(QStringLiteral("select distinct SectionName from PredefinedSections"),
+                         QStringLiteral("SectionName"));
+}
+
+} // namespace legacy

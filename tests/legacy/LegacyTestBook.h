@@ -1,0 +1,59 @@
+#pragma once
+// A fresh book of the legacy layout for each test: the empty legacy book the
+// build makes from resources/legacy-schema.sql, copied into a temporary
+// folder and opened embedded through the legacy data module.
+
+#include "DmG.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline QString EmptyLegacyBookPath() {
+    return QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb");
+}
+
+class LegacyBookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.path() + QStringLiteral("/legacy.fdb");
+        ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path)) << EmptyLegacyBookPath().toStdString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        dm = std::make_unique<legacy::TGDm>();
+        dm->SetDatabase(path);
+        dm->OpenConnection();
+        dm->LoadCachedLists();
+        legacy::GDm = dm.get();
+    }
+    void TearDown() override {
+        if (dm && dm->Connected()) {
+            if (dm->InTransaction()) dm->Rollback();
+            dm->Disconnect();
+        }
+        dm.reset();
+    }
+
+    int Count(const QString& sql, const SqlParams& params = {}) {
+        dm->OpenRead(sql, params);
+        return dm->QryRead->Fields(0).AsInteger();
+    }
+    // A person through the automation cursor's insert (name split, initial).
+    legacy::TLegacyId AddPerson(const QString& name) {
+        dm->CompanyMode = false;
+        EXPECT_EQ(dm->CreateContact(name), 0) << name.toStdString();
+        return dm->CursorIds().value(0);
+    }
+    legacy::TLegacyId AddCompany(const QString& name) {
+        dm->CompanyMode = true;
+        EXPECT_EQ(dm->CreateContact(name), 0) << name.toStdString();
+        dm->CompanyMode = false;
+        return dm->CursorIds().value(0);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<legacy::TGDm> dm;
+};
