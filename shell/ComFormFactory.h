@@ -115,6 +115,15 @@ public:
     void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
     void ShowHelpPage(const QString& Page) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
+    bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
+    int EditPeopleCategories() override;
+    int EditCompaniesCategories() override;
+    TFmCategoryNavPeople* ShowPeopleCategories() override;
+    TFmCategoryNavCompany* ShowCompaniesCategories() override;
+    void RefreshPeopleCategories() override;
+    void RefreshCompaniesCategories() override;
+    void RestorePeopleCategory() override;
+    void RestoreCompaniesCategory() override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -130,6 +139,14 @@ private:
     void CentreOnMainWindow(QWidget* dialog) const;
     // The one answer of an operation whose window class is not built in.
     void NotAvailable(const char* operation) const;
+    // The category editor, and the assignment dialog made for one of its
+    // operations, of the kind's colour and tree; freed after use.
+    int EditCategories(bool IsCompany);
+    void RunCategoryDialog(bool IsCompany, const std::function<void(class TFmDefineCategories&)>& Run);
+    template <class TPanel>
+    TPanel* ShowCategoryPanel(bool IsCompany);
+    template <class TPanel>
+    void RestoreCategory(bool IsCompany);
 
     bool MdiMode = false;
     QPointer<QWidget> HostControl;

@@ -1,5 +1,6 @@
 #include "FormMain.h"
 
+#include "CategoryCommands.h"
 #include "ComFormFactory.h"
 #include "FormPeopleBase.h"
 #include "base/Exceptions.h"
@@ -141,6 +142,7 @@ const TWindowCommand kWindowCommands[] = {
     {"A_CategoryNavCompany", "TFmCategoryNavCompany"},
     {"A_SearchContacts", "TFmSearchContacts"},
     {"A_Tree", "TFmTree"},
+    {"A_TreeCompany", "TFmTree"},
     {"A_Predefined", "TFmPredefined"},
     {"A_PredefinedFields", "TFmPredefinedFields"},
     {"A_Options", "TFmOptions"},
@@ -289,6 +291,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     });
 
     ConnectCommands();
+    new TCategoryCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
