@@ -36,7 +36,7 @@ public:
     virtual void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
     virtual void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
     // The category dialog of one contact; with Id -1 (not stored yet)
-    // IdsText receives the checked ids as comma text. Not available yet.
+    // IdsText receives the checked ids as comma text.
     virtual void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) = 0;
     // The photo viewer. Not available yet.
     virtual void ShowImages(const QStringList& Files) = 0;

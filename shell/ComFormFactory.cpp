@@ -6,6 +6,9 @@
 
 #include "FormAbout.h"
 #include "FormBasicMapping.h"
+#include "FormCategoryNav.h"
+#include "FormDefineCategories.h"
+#include "FormTree.h"
 #include "FormCompany.h"
 #include "FormGetSections.h"
 #include "FormInitial.h"
@@ -258,8 +261,6 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
 
 TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
 TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
-void TFormFactory::DefineContactCategories(bool, QString&, qint64) { NotAvailable("DefineContactCategories"); }
-void TFormFactory::DefineCategoriesOfContacts(const QStringList&, bool) { NotAvailable("DefineCategoriesOfContacts"); }
 void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
 QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
 QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) {
@@ -612,3 +613,96 @@ bool TFormFactory::ChooseXmlExportOptions(TXmlExportOptions& Options) {
     delete dialog.data();
     return ok;
 }
+// ---- Category editor, panels and assignment dialog
+
+namespace {
+
+int NavColor(bool IsCompany) {
+    if (!StationSettings) return 0;
+    return IsCompany ? StationSettings->CompaniesNavColor : StationSettings->PeopleNavColor;
+}
+
+} // namespace
+
+int TFormFactory::EditCategories(bool IsCompany) {
+    QPointer<TFmTree> editor = CreateDialog<TFmTree>();
+    if (!editor) {
+        NotAvailable("EditCategories");
+        return mrCancel;
+    }
+    editor->SetTreeColor(NavColor(IsCompany));
+    editor->SetDataModule(GDm, IsCompany);
+    editor->Run();
+    const int result = editor ? editor->RunResult() : mrCancel;
+    delete editor.data();
+    return result;
+}
+
+int TFormFactory::EditPeopleCategories() { return EditCategories(false); }
+int TFormFactory::EditCompaniesCategories() { return EditCategories(true); }
+
+void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TFmDefineCategories&)>& Run) {
+    QPointer<TFmDefineCategories> dialog = CreateDialog<TFmDefineCategories>();
+    if (!dialog) {
+        NotAvailable("TFmDefineCategories");
+        return;
+    }
+    dialog->SetTreeColor(NavColor(IsCompany));
+    dialog->SetDataModule(GDm, IsCompany);
+    Run(*dialog);
+    delete dialog.data();
+}
+
+void TFormFactory::DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) {
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { d.DefineContactCategories(Id, IdsText); });
+}
+
+void TFormFactory::DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) {
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { d.DefineCategoriesOfContacts(Ids); });
+}
+
+bool TFormFactory::PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) {
+    bool picked = false;
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { picked = d.PickCategories(Ids, Names); });
+    return picked;
+}
+
+template <class TPanel>
+TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
+    auto* panel = ShowChildForm<TPanel>();
+    if (!panel) return nullptr;
+    panel->SetDataModule(GDm, IsCompany);
+    panel->SetFormFactory(this);
+    panel->Run();
+    if (StationSettings && StationSettings->CatEnabled)
+        panel->SelectNodeById(IsCompany ? StationSettings->Cat2 : StationSettings->Cat1);
+    return panel;
+}
+
+TFmCategoryNavPeople* TFormFactory::ShowPeopleCategories() { return ShowCategoryPanel<TFmCategoryNavPeople>(false); }
+
+TFmCategoryNavCompany* TFormFactory::ShowCompaniesCategories() {
+    return ShowCategoryPanel<TFmCategoryNavCompany>(true);
+}
+
+void TFormFactory::RefreshPeopleCategories() {
+    if (auto* panel = FindForm<TFmCategoryNavPeople>()) panel->Run();
+}
+
+void TFormFactory::RefreshCompaniesCategories() {
+    if (auto* panel = FindForm<TFmCategoryNavCompany>()) panel->Run();
+}
+
+template <class TPanel>
+void TFormFactory::RestoreCategory(bool IsCompany) {
+    if (auto* panel = FindForm<TPanel>(); panel && StationSettings && StationSettings->CatEnabled) {
+        panel->SelectCategory(IsCompany ? StationSettings->Cat2r : StationSettings->Cat1r,
+                              IsCompany ? StationSettings->Cat2 : StationSettings->Cat1);
+        return;
+    }
+    if (IsCompany && FindForm<TFmNavCompany>()) ShowCompaniesList(0);
+    else if (!IsCompany && FindForm<TFmNav>()) ShowPeopleList(0);
+}
+
+void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
+void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }

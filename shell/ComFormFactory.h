@@ -133,6 +133,15 @@ public:
     bool ChooseXmlExportOptions(TXmlExportOptions& Options) override;
     bool EditPhoneNumber(QString& Prefix, QString& Number) override;
     void ShowOneLineAddress() override;
+    bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
+    int EditPeopleCategories() override;
+    int EditCompaniesCategories() override;
+    TFmCategoryNavPeople* ShowPeopleCategories() override;
+    TFmCategoryNavCompany* ShowCompaniesCategories() override;
+    void RefreshPeopleCategories() override;
+    void RefreshCompaniesCategories() override;
+    void RestorePeopleCategory() override;
+    void RestoreCompaniesCategory() override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -151,6 +160,14 @@ private:
     // The label groups window in choose or edit mode, filled from the database.
     QString RunLabels(bool EditMode);
     bool EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption);
+    // The category editor, and the assignment dialog made for one of its
+    // operations, of the kind's colour and tree; freed after use.
+    int EditCategories(bool IsCompany);
+    void RunCategoryDialog(bool IsCompany, const std::function<void(class TFmDefineCategories&)>& Run);
+    template <class TPanel>
+    TPanel* ShowCategoryPanel(bool IsCompany);
+    template <class TPanel>
+    void RestoreCategory(bool IsCompany);
 
     bool MdiMode = false;
     QPointer<QWidget> HostControl;

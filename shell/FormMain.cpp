@@ -1,5 +1,6 @@
 #include "FormMain.h"
 
+#include "CategoryCommands.h"
 #include "ComFormFactory.h"
 #include "FormPeopleBase.h"
 #include "TemplateCommands.h"
@@ -142,6 +143,7 @@ const TWindowCommand kWindowCommands[] = {
     {"A_CategoryNavCompany", "TFmCategoryNavCompany"},
     {"A_SearchContacts", "TFmSearchContacts"},
     {"A_Tree", "TFmTree"},
+    {"A_TreeCompany", "TFmTree"},
     {"A_Predefined", "TFmPredefined"},
     {"A_PredefinedFields", "TFmPredefinedFields"},
     {"A_Options", "TFmOptions"},
@@ -291,6 +293,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
 
     ConnectCommands();
     TemplateCommands_ = new TTemplateCommands(this);
+    new TCategoryCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

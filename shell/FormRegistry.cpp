@@ -1,16 +1,19 @@
 #include "FormRegistry.h"
 
 #include "ComFormFactory.h"
-#include "FormBasicMapping.h"
 #include "EditorDialogs.h"
-#include "FormExportXml.h"
+#include "FormBasicMapping.h"
+#include "FormCategoryNav.h"
 #include "FormCompany.h"
+#include "FormDefineCategories.h"
+#include "FormExportXml.h"
 #include "FormGetSections.h"
 #include "FormInitial.h"
 #include "FormLabels.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "FormTree.h"
 
 void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPeople>();
@@ -35,4 +38,12 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmNavCompany>();
     Factory.RegisterForm<TFmInitial>();
     Factory.RegisterForm<TFmInitialCompany>();
+    RegisterCategoryForms(Factory);
+}
+
+void RegisterCategoryForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmTree>();
+    Factory.RegisterForm<TFmCategoryNavPeople>();
+    Factory.RegisterForm<TFmCategoryNavCompany>();
+    Factory.RegisterForm<TFmDefineCategories>();
 }

@@ -11,3 +11,6 @@ class TFormFactory;
 void RegisterEditorForms(TFormFactory& Factory);
 // The people and companies lists and their two initials windows.
 void RegisterListForms(TFormFactory& Factory);
+// The category editor, the two category panels and the assignment dialog
+// (RegisterListForms joins them too: the lists assign categories).
+void RegisterCategoryForms(TFormFactory& Factory);

@@ -36,6 +36,8 @@ struct TBasicMappingTexts {
     QString FullName, GivenName, MidName, SurName, Title, Notes;
 };
 struct TXmlExportOptions;
+class TFmCategoryNavPeople;
+class TFmCategoryNavCompany;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -57,8 +59,11 @@ public:
     virtual TFmInitialCompany* CreateCompaniesInitials() = 0;
     // The quick view of a contact. Not available yet.
     virtual void QuickViewContact(qint64 Id) = 0;
-    // The category dialog for chosen contacts. Not available yet.
+    // The category dialog for chosen contacts.
     virtual void DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) = 0;
+    // The category dialog as a chooser: the categories of Ids start ticked; on
+    // Apply both lists hold the ticked ids and names and the answer is true.
+    virtual bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) = 0;
 };
 
 // What the main window and the start-up call.
@@ -124,6 +129,18 @@ public:
     virtual bool EditPrintTemplateSections(TXmlDocument& Template) = 0;
     // The basic field mapping of a CSV import template; true on OK.
     virtual bool EditBasicMapping(TBasicMappingTexts& Texts) = 0;
+
+    // The category editors (modal; the dialog's result) and the category
+    // panels beside the lists. Refreshing reloads an open panel; restoring
+    // lists the remembered category again (or all contacts in an open list).
+    virtual int EditPeopleCategories() = 0;
+    virtual int EditCompaniesCategories() = 0;
+    virtual TFmCategoryNavPeople* ShowPeopleCategories() = 0;
+    virtual TFmCategoryNavCompany* ShowCompaniesCategories() = 0;
+    virtual void RefreshPeopleCategories() = 0;
+    virtual void RefreshCompaniesCategories() = 0;
+    virtual void RestorePeopleCategory() = 0;
+    virtual void RestoreCompaniesCategory() = 0;
 
     template <class T>
     T* FindForm() {

@@ -165,3 +165,39 @@ QList<TIdAndCount> TCategoryStore::CountCategoriesOfContacts(const QStringList& 
     ForEachBatch(ids.mid(1), 100, count);
     return result;
 }
+
+void TCategoryStore::RenameCategory(qint64 categoryId, const QString& name) {
+    db_.ExecSql(QStringLiteral("update Categories set Name=? where ID=?"), {name, categoryId});
+}
+
+void TCategoryStore::SetCategoryOrderNo(qint64 categoryId, int orderNo) {
+    db_.ExecSql(QStringLiteral("update Categories set ORDERNO=? where ID=?"), {orderNo, categoryId});
+}
+
+void TCategoryStore::SetCategoryParent(qint64 categoryId, qint64 parentId) {
+    db_.ExecSql(QStringLiteral("update Categories set PARENTID=? where ID=?"), {parentId, categoryId});
+}
+
+void TCategoryStore::DeleteCategory(qint64 categoryId) {
+    db_.ExecSql(QStringLiteral("delete from Categories where id = ?"), {categoryId});
+}
+
+void TCategoryStore::DeleteCategoryLinks(qint64 categoryId) {
+    db_.ExecSql(QStringLiteral("delete from PeopleCategory where CategoryId=?"), {categoryId});
+}
+
+void TCategoryStore::SaveContactCategories(qint64 contactId, const QList<qint64>& categoryIds) {
+    TTransactionGuard guard(db_);
+    db_.ExecSql(QStringLiteral("delete from PeopleCategory where ContactId=?"), {contactId});
+    for (qint64 category : categoryIds)
+        db_.ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) Values (?, ?)"),
+                    {contactId, category});
+    guard.Commit();
+}
+
+void TCategoryStore::AddContactToCategoryIfMissing(qint64 contactId, qint64 categoryId) {
+    db_.ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) select cast(? as bigint), "
+                               "cast(? as bigint) from rdb$database where not exists (select 1 from PeopleCategory "
+                               "where ContactId=? and CategoryId=?)"),
+                {contactId, categoryId, contactId, categoryId});
+}

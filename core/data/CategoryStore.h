@@ -43,6 +43,17 @@ public:
     TReadQuery* QueryContactCategoryIds(qint64 contactId);
     // Per category, how many of the contacts are in it; categories in the order first met.
     QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds);
+    // A name the level already holds raises an error of the kind Duplicate (unique key).
+    void RenameCategory(qint64 categoryId, const QString& name);
+    void SetCategoryOrderNo(qint64 categoryId, int orderNo);
+    void SetCategoryParent(qint64 categoryId, qint64 parentId);
+    // The category row alone; its links and sub-categories are the caller's.
+    void DeleteCategory(qint64 categoryId);
+    void DeleteCategoryLinks(qint64 categoryId);
+    // The contact's categories become exactly these, in one transaction.
+    void SaveContactCategories(qint64 contactId, const QList<qint64>& categoryIds);
+    // Links the contact to the category unless it is linked already.
+    void AddContactToCategoryIfMissing(qint64 contactId, qint64 categoryId);
 
 private:
     TDataModAbstract& db_;
