@@ -3,9 +3,11 @@
 #include "FormAbout.h"
 #include "FormCompany.h"
 #include "FormInitial.h"
+#include "FormLayoutProfile.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "IntfListAgent.h"
+#include "QuickViewForms.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
@@ -252,11 +254,39 @@ TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>
 void TFormFactory::DefineContactCategories(bool, QString&, qint64) { NotAvailable("DefineContactCategories"); }
 void TFormFactory::DefineCategoriesOfContacts(const QStringList&, bool) { NotAvailable("DefineCategoriesOfContacts"); }
 void TFormFactory::ShowImages(const QStringList&) { NotAvailable("ShowImages"); }
-void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
-QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
-QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) {
-    NotAvailable("ShowFloatingQuickViewOfNode");
-    return nullptr;
+void TFormFactory::SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms) { QuickViews_ = std::move(Forms); }
+void TFormFactory::QuickViewContact(qint64 Id) {
+    if (!QuickViews_) return NotAvailable("QuickViewContact");
+    QuickViewContactId = Id;
+    QuickViews_->QuickViewContact(*this, Id, OnDoAction);
+}
+void TFormFactory::ShowQuickViewHtml(const QString& Html) {
+    if (!QuickViews_) return NotAvailable("ShowQuickViewHtml");
+    QuickViews_->ShowQuickViewHtml(*this, Html, OnDoAction);
+}
+void TFormFactory::GetContactHtml(QString& Html, qint64 Id) {
+    if (!QuickViews_) return NotAvailable("GetContactHtml");
+    QuickViews_->GetContactHtml(Html, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickView(int Left, int Top, qint64 Id) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickView");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickView(Left, Top, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickViewOfNode");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickViewOfNode(ContactNode, Left, Top);
+}
+void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) {
+    QPointer<TFmLayoutProfile> dialog = CreateDialog<TFmLayoutProfile>();
+    if (!dialog) return NotAvailable("ChooseLayoutName");
+    dialog->Execute(Names, ReadOnly, Name);
+    delete dialog.data();
 }
 // Without the question, an import stops rather than guess.
 int TFormFactory::ShowImportOptions() { NotAvailable("ShowImportOptions"); return mrCancel; }

@@ -15,8 +15,11 @@
 #include <QPointer>
 #include <QSize>
 
+#include <memory>
+
 #include <QMdiArea>
 class QMdiSubWindow;
+class TQuickViewForms;
 
 // Translates the window's own texts (title, labels, buttons, actions, menus,
 // tool tips) through the catalogue.
@@ -115,6 +118,11 @@ public:
     void SetBirthdayForm(QWidget* Form) override { BirthdayForm = Form; }
     void ShowHelpPage(const QString& Page) override;
     bool IsFormAvailable(const QString& FormClass) override { return Creators_.contains(FormClass); }
+    void ShowQuickViewHtml(const QString& Html) override;
+    void GetContactHtml(QString& Html, qint64 Id) override;
+    void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
+    // The quick views and their style sheets (RegisterQuickViewForms).
+    void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -146,4 +154,5 @@ private:
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     std::function<void(const QString&)> OpenDocument_;
+    std::unique_ptr<TQuickViewForms> QuickViews_;
 };

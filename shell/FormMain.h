@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QMdiArea;
 class QMenu;
@@ -18,6 +19,8 @@ class QMenuBar;
 class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
+class TLayoutCommands;
+class TQuickViewCommands;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -102,9 +105,10 @@ public:
     int MenuBarTextWidth();
     bool UpgradeDatabase() { return true; }
 
-    // Layout profiles: no stored layout is applied by this frame yet.
+    // Layout profiles (TLayoutCommands).
     bool LoadLayout(const QString& Name);
     void FillLayoutsMenu();
+    TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
 
     // Handlers the factory gives to editors and the quick view.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
@@ -156,4 +160,6 @@ private:
     QMdiArea* MdiArea_ = nullptr;
     QSystemTrayIcon* JvTrayIcon1 = nullptr;
     QMenu* LayoutsMenu = nullptr;
+    std::unique_ptr<TLayoutCommands> LayoutCommands_;
+    std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
 };

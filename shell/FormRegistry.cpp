@@ -3,8 +3,11 @@
 #include "ComFormFactory.h"
 #include "FormCompany.h"
 #include "FormInitial.h"
+#include "FormLayoutProfile.h"
 #include "FormNav.h"
 #include "FormPeople.h"
+#include "FormQuickView.h"
+#include "QuickViewForms.h"
 
 void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPeople>();
@@ -16,4 +19,10 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmNavCompany>();
     Factory.RegisterForm<TFmInitial>();
     Factory.RegisterForm<TFmInitialCompany>();
+}
+
+void RegisterQuickViewForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmQuickView>();
+    Factory.RegisterForm<TFmLayoutProfile>();
+    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
 }

@@ -9,3 +9,5 @@ class TFormFactory;
 void RegisterEditorForms(TFormFactory& Factory);
 // The people and companies lists and their two initials windows.
 void RegisterListForms(TFormFactory& Factory);
+// The quick view, its style sheets and floating views, and the layout-name dialog.
+void RegisterQuickViewForms(TFormFactory& Factory);
