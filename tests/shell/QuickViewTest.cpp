@@ -7,6 +7,7 @@
 #include "FormNav.h"
 #include "FormQuickView.h"
 #include "FormRegistry.h"
+#include "MainWindowFormsFixture.h"
 #include "RecordingLauncher.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -30,12 +31,7 @@ namespace {
 
 using TRecorded = QList<std::pair<QString, QString>>;
 
-void FlushEvents() {
-    for (int round = 0; round < 2; ++round) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+void FlushEvents() { FlushWindowEvents(); }
 
 TEST(QuickViewLinks, DecodingTable) {
     struct Case {
@@ -128,15 +124,10 @@ TEST(QuickViewLinks, AClickReportsTheHrefAsThePageHoldsIt) {
     EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("The hex must be 2 character."))) << prompter.Messages[0].toStdString();
 }
 
-// The fixture book with its working directory holding the shipped style
-// sheets, the main window and the factory as the start-up joins them.
-class QuickViewTest : public FixtureBookTest {
+// The main window's fixture with a working directory holding the shipped style sheets.
+class QuickViewTest : public MainWindowFormsTest {
 protected:
-    void SetUp() override {
-        FixtureBookTest::SetUp();
-        GDm = gdm.get();
-        settings = std::make_unique<TStationSettings>();
-        StationSettings = settings.get();
+    void BeforeShow() override {
         ASSERT_TRUE(work.isValid());
         settings->SetWorkingDir(work.path());
         QDir().mkpath(work.path() + QStringLiteral("/templates"));
@@ -145,23 +136,6 @@ protected:
             ASSERT_TRUE(QFile::copy(shipped.filePath(name), work.path() + QStringLiteral("/templates/") + name));
         settings->QvWidth = 400;
         settings->QvHeight = 500;
-        RegisterListForms(factory);
-        RegisterEditorForms(factory);
-        RegisterQuickViewForms(factory);
-        main = std::make_unique<TFmMain>();
-        main->SetFormFactory(&factory);
-        factory.SetMdiArea(main->MdiArea());
-        factory.SetMdiChildMode(true);
-        main->show();   // the first show gives the factory the main window's handlers
-        FlushEvents();
-    }
-    void TearDown() override {
-        main.reset();
-        FlushEvents();
-        StationSettings = nullptr;
-        settings.reset();
-        GDm = nullptr;
-        FixtureBookTest::TearDown();
     }
     TFmQuickView* View() { return qobject_cast<TFmQuickView*>(factory.FindForm(QStringLiteral("TFmQuickView"))); }
     QString ShownText() { return View() ? View()->WebBrowser1->toPlainText().trimmed() : QString(); }
@@ -173,12 +147,8 @@ protected:
                     "</body></html></xsl:template></xsl:stylesheet>").toUtf8());
     }
 
-    std::unique_ptr<TStationSettings> settings;
     QTemporaryDir work;
-    TFormFactory factory;
-    std::unique_ptr<TFmMain> main;
     TRecordingLauncher launcher;
-    TScriptedPrompter prompter;
 };
 
 TEST_F(QuickViewTest, TheAdvancedCardsLinksRunFieldActions) {
