@@ -13,10 +13,12 @@
 #include "FormGetSections.h"
 #include "FormInitial.h"
 #include "FormLabels.h"
+#include "FormLayoutProfile.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
+#include "QuickViewForms.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -261,11 +263,39 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
 
 TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
 TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
-void TFormFactory::QuickViewContact(qint64) { NotAvailable("QuickViewContact"); }
-QObject* TFormFactory::ShowFloatingQuickView(int, int, qint64) { NotAvailable("ShowFloatingQuickView"); return nullptr; }
-QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) {
-    NotAvailable("ShowFloatingQuickViewOfNode");
-    return nullptr;
+void TFormFactory::SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms) { QuickViews_ = std::move(Forms); }
+void TFormFactory::QuickViewContact(qint64 Id) {
+    if (!QuickViews_) return NotAvailable("QuickViewContact");
+    QuickViewContactId = Id;
+    QuickViews_->QuickViewContact(*this, Id, OnDoAction);
+}
+void TFormFactory::ShowQuickViewHtml(const QString& Html) {
+    if (!QuickViews_) return NotAvailable("ShowQuickViewHtml");
+    QuickViews_->ShowQuickViewHtml(*this, Html, OnDoAction);
+}
+void TFormFactory::GetContactHtml(QString& Html, qint64 Id) {
+    if (!QuickViews_) return NotAvailable("GetContactHtml");
+    QuickViews_->GetContactHtml(Html, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickView(int Left, int Top, qint64 Id) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickView");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickView(Left, Top, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickViewOfNode");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickViewOfNode(ContactNode, Left, Top);
+}
+void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) {
+    QPointer<TFmLayoutProfile> dialog = CreateDialog<TFmLayoutProfile>();
+    if (!dialog) return NotAvailable("ChooseLayoutName");
+    dialog->Execute(Names, ReadOnly, Name);
+    delete dialog.data();
 }
 // Without the question, an import stops rather than guess.
 int TFormFactory::ShowImportOptions() { NotAvailable("ShowImportOptions"); return mrCancel; }

@@ -15,8 +15,11 @@
 #include <QPointer>
 #include <QSize>
 
+#include <memory>
+
 #include <QMdiArea>
 class QMdiSubWindow;
+class TQuickViewForms;
 
 // Translates the window's own texts (title, labels, buttons, actions, menus,
 // tool tips) through the catalogue.
@@ -142,6 +145,11 @@ public:
     void RefreshCompaniesCategories() override;
     void RestorePeopleCategory() override;
     void RestoreCompaniesCategory() override;
+    void ShowQuickViewHtml(const QString& Html) override;
+    void GetContactHtml(QString& Html, qint64 Id) override;
+    void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
+    // The quick views and their style sheets (RegisterQuickViewForms).
+    void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
@@ -188,4 +196,5 @@ private:
     QWidget* ImageViewer();
     // Kept for the whole run, with the relationship names known at its making.
     QPointer<QWidget> RelationshipDialog;
+    std::unique_ptr<TQuickViewForms> QuickViews_;
 };

@@ -4,6 +4,8 @@
 #include "ComFormFactory.h"
 #include "FormPeopleBase.h"
 #include "TemplateCommands.h"
+#include "LayoutCommands.h"
+#include "QuickViewCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -148,6 +150,10 @@ const TWindowCommand kWindowCommands[] = {
     {"A_PredefinedFields", "TFmPredefinedFields"},
     {"A_Options", "TFmOptions"},
     {"A_About", "TFmAbout"},
+    {"A_QuickView", "TFmQuickView"},
+    {"A_SaveLayout", "TFmLayoutProfile"},
+    {"A_SaveLayoutAs", "TFmLayoutProfile"},
+    {"A_DeleteLayout", "TFmLayoutProfile"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
 
@@ -294,6 +300,8 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     ConnectCommands();
     TemplateCommands_ = new TTemplateCommands(this);
     new TCategoryCommands(*this);
+    LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
+    QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -457,7 +465,7 @@ void TFmMain::FieldActionChanged(const QString& ActionName, const QString& Value
 }
 
 void TFmMain::DoAction(const QString& ActionName, const QString& Value) {
-    if (ActionName == QLatin1String("name")) SetCurrentName(Value);
+    QuickViewCommands_->DoAction(ActionName, Value);
 }
 
 void TFmMain::ApplicationException(QObject* sender, const std::exception& e) {
@@ -600,19 +608,9 @@ bool TFmMain::SaveProfilesAndDisconnect() {
     return false;
 }
 
-bool TFmMain::LoadLayout(const QString&) { return false; }
+bool TFmMain::LoadLayout(const QString& Name) { return LayoutCommands_->LoadLayout(Name); }
 
-void TFmMain::FillLayoutsMenu() {
-    LayoutsMenu->clear();
-    LayoutsMenu->addSeparator();
-    LayoutsMenu->addAction(Action("A_SaveLayout"));
-    LayoutsMenu->addAction(Action("A_SaveLayoutAs"));
-    LayoutsMenu->addAction(Action("A_DeleteLayout"));
-    LayoutsMenu->addSeparator();
-    LayoutsMenu->addAction(Action("A_LoadDemo"));
-    LayoutsMenu->addSeparator();
-    LayoutsMenu->addAction(Action("A_Pellmark"));
-}
+void TFmMain::FillLayoutsMenu() { LayoutCommands_->FillLayoutsMenu(); }
 
 // ---- Shared routines of the commands
 

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QMdiArea;
 class QMenu;
@@ -19,6 +20,8 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
 class TTemplateCommands;
+class TLayoutCommands;
+class TQuickViewCommands;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -103,9 +106,10 @@ public:
     int MenuBarTextWidth();
     bool UpgradeDatabase() { return true; }
 
-    // Layout profiles: no stored layout is applied by this frame yet.
+    // Layout profiles (TLayoutCommands).
     bool LoadLayout(const QString& Name);
     void FillLayoutsMenu();
+    TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
 
     // Handlers the factory gives to editors and the quick view.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
@@ -158,4 +162,6 @@ private:
     QSystemTrayIcon* JvTrayIcon1 = nullptr;
     QMenu* LayoutsMenu = nullptr;
     TTemplateCommands* TemplateCommands_ = nullptr;
+    std::unique_ptr<TLayoutCommands> LayoutCommands_;
+    std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
 };

@@ -10,10 +10,13 @@
 #include "FormGetSections.h"
 #include "FormInitial.h"
 #include "FormLabels.h"
+#include "FormLayoutProfile.h"
 #include "FormNav.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "FormQuickView.h"
 #include "FormTree.h"
+#include "QuickViewForms.h"
 
 void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPeople>();
@@ -46,4 +49,10 @@ void RegisterCategoryForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmCategoryNavPeople>();
     Factory.RegisterForm<TFmCategoryNavCompany>();
     Factory.RegisterForm<TFmDefineCategories>();
+}
+
+void RegisterQuickViewForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmQuickView>();
+    Factory.RegisterForm<TFmLayoutProfile>();
+    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
 }

@@ -14,3 +14,5 @@ void RegisterListForms(TFormFactory& Factory);
 // The category editor, the two category panels and the assignment dialog
 // (RegisterListForms joins them too: the lists assign categories).
 void RegisterCategoryForms(TFormFactory& Factory);
+// The quick view, its style sheets and floating views, and the layout-name dialog.
+void RegisterQuickViewForms(TFormFactory& Factory);

@@ -141,6 +141,12 @@ public:
     virtual void RefreshCompaniesCategories() = 0;
     virtual void RestorePeopleCategory() = 0;
     virtual void RestoreCompaniesCategory() = 0;
+    // The HTML in the quick view, made and shown when it is not open.
+    virtual void ShowQuickViewHtml(const QString& Html) = 0;
+    // Contact Id as the quick view's HTML; Html is left as it is for the id 0.
+    virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
+    // The layout-name dialog over Names; Name changes only when it is confirmed.
+    virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
 
     template <class T>
     T* FindForm() {

@@ -362,6 +362,7 @@ private:
         made_.Main->SetFormFactory(made_.Factory.get());
         RegisterListForms(*made_.Factory);
         RegisterEditorForms(*made_.Factory);
+        RegisterQuickViewForms(*made_.Factory);
     }
 
     // 16. GDm with the login of the settings.

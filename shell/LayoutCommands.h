@@ -1,0 +1,80 @@
+#pragma once
+// Window layouts: the main window's place and size and the lists, editors and
+// category panels open in it, stored under a name in LayoutProfiles as a
+// short text, offered in the "&Layouts" menu and restored (also when the main
+// window first shows, by the Layout preference). The main window creates one
+// TLayoutCommands, which connects A_SaveLayout, A_SaveLayoutAs and
+// A_DeleteLayout and fills the menu.
+//
+// The layout text, lines ending in CR LF, the last one too:
+//   FmMain / left / top / width / height, then five lines per MDI child of
+//   tag 10, front-most first: its name (FmNav, FmPeople, ...), left, top,
+//   width, height.
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TFmMain;
+
+struct TLayoutWindow {
+    QString Name;
+    QRect Bounds;
+    bool operator==(const TLayoutWindow&) const = default;
+};
+
+struct TLayoutText {
+    QRect Main;
+    QList<TLayoutWindow> Windows;
+    int LineCount = 0;
+};
+
+QString BuildLayoutText(const QRect& Main, const QList<TLayoutWindow>& Windows);
+// Raises EAppError "LoadLayout might have data corrupted." for a text of
+// fewer than five lines, a number that is not a decimal integer, an entry
+// of fewer than five lines or a window name that layouts do not know.
+TLayoutText ParseLayoutText(const QString& Text);
+// The progress bar after EntriesDone entries of a text of LineCount lines:
+// 100 / (LineCount - 4) * EntriesDone * 5, a half going to the even neighbour.
+int LayoutProgress(int LineCount, int EntriesDone);
+
+// Where a stored main window goes on a screen with this work area.
+enum class TMainPlacement { mpPrimaryOrigin, mpMaximized, mpNormal };
+TMainPlacement MainWindowPlacement(const QPoint& TopLeft, const QSize& Size, const QRect& WorkArea, int Monitors);
+
+class TLayoutCommands : public QObject {
+    Q_OBJECT
+public:
+    TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu);
+
+    // False when no layout of that name is stored; nothing changes then.
+    bool LoadLayout(const QString& Name);
+    bool SaveLayout(const QString& Name);
+    // The layout-name dialog over the stored names.
+    void ChooseLayout(bool ReadOnly, QString& Name);
+    void FillLayoutsMenu();
+    // The text of the main window's current arrangement.
+    QString CurrentLayoutText() const;
+
+    // The screen the rule is applied to; tests put their own in.
+    std::function<QRect()> WorkArea;
+    std::function<int()> MonitorCount;
+
+private:
+    void SaveLayoutExecute();
+    void SaveLayoutAsExecute();
+    void DeleteLayoutExecute();
+    void LayoutMenuItemExecute(QAction* Item);
+    void PlaceMainWindow(const QRect& Stored);
+    QWidget* OpenLayoutWindow(const QString& Name);
+    void RestoreCategories();
+    QAction* Action(const char* Name) const;
+
+    TFmMain& Main;
+    QMenu* LayoutsMenu;
+};

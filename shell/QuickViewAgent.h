@@ -1,0 +1,42 @@
+#pragma once
+// Floating quick views: each a window of its own for one contact (from the
+// database or from a Contact element of a file being imported), always made
+// with the default style sheet, without tool bar. The style sheet is read on
+// first use and kept.
+//
+//   TQuickViewAgent agent(nullptr, working + "templates/default.xsl", GDm);
+//   agent.ShowContact(left, top, id);
+
+#include "base/XslTransform.h"
+#include "xml/XMLAgent.h"
+
+#include <QObject>
+#include <QString>
+
+class TFmQuickView;
+class TGDm;
+
+// The HTML of one contact: written as contacts XML with the options, then
+// transformed by the style sheet.
+QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExportOptions& Options, qint64 Id);
+// The same for a deep copy of a Contact element of any document.
+QString ContactNodeHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlNode& ContactNode);
+
+class TQuickViewAgent : public QObject {
+    Q_OBJECT
+public:
+    TQuickViewAgent(QObject* Owner, QString XslFileName, TGDm* DataModule);
+
+    // A new floating view at Left, Top; empty for the id 0.
+    TFmQuickView* ShowContact(int Left, int Top, qint64 Id);
+    TFmQuickView* ShowContactNode(const TXmlNode& ContactNode, int Left, int Top);
+
+    TGDm* DataModule = nullptr;
+    QString XslFileName;
+
+private:
+    TFmQuickView* NewView(int Left, int Top);
+    const TXslStyleSheet& XslDocument();
+
+    TXslStyleSheet XslDocument_;
+};

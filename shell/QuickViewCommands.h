@@ -1,0 +1,34 @@
+#pragma once
+// The main window's quick-view command (A_QuickView) and what a field action
+// from the quick view's links or an automation client does (DoAction): name,
+// e-mail, web, file, image, phone and Skype values go to the desktop through
+// the launcher unless the window's own command for them is in; person, org,
+// idlink, idedit and calink open contacts and lists through the factory.
+//
+//   TQuickViewCommands commands(main);  commands.DoAction("idlink", "42");
+
+#include <QObject>
+#include <QString>
+
+class TFmMain;
+
+// The URI a phone, e-mail or web value is handed over as; empty when the
+// value cannot be opened (a web address of another scheme than http, https
+// or ftp; an empty value).
+QString FieldActionUri(const QString& ActionName, const QString& Value);
+
+class TQuickViewCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuickViewCommands(TFmMain& Main);
+
+    void QuickViewExecute();
+    // A value that is not a decimal integer raises for idlink and calink.
+    void DoAction(const QString& ActionName, const QString& Value);
+
+private:
+    void RunFieldAction(const char* ActionName, quint8 Action, const QString& Value);
+    void QuickViewByName(const QString& Value, bool Company);
+
+    TFmMain& Main;
+};
