@@ -83,6 +83,8 @@ void TFrmLabel::SetEditMode(bool Value) {
 }
 
 void TFrmLabel::SetAction(QAction* Action) {
+    // The action now answers the button's click, once.
+    disconnect(Button, &QToolButton::clicked, this, nullptr);
     Button->setDefaultAction(Action);
     connect(Action, &QAction::triggered, this, [this] {
         if (OnUse) OnUse(this);

@@ -179,7 +179,7 @@ TEST_F(LabelsWindowTest, ChooserGivesShortcutsToTheFirstNineGroupsAndAnswersTheU
     QAction* third = labels.Group(2)->Button->defaultAction();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_3));
-    WhenShown(labels, [&] { third->trigger(); });
+    WhenShown(labels, [&] { labels.Group(2)->Button->click(); });
     EXPECT_EQ(labels.Execute(), QStringLiteral("L3\r\nM3"));
 
     TFmLabels unused;
