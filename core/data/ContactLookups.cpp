@@ -138,8 +138,11 @@ TContactListStatement TContactLookups::ListInCategory(bool isCompany, qint64 cat
                              QStringLiteral("Id=contactId and CategoryId=? and IsCompany=? and "
                                             "BIN_AND(LevelBit, cast(? as bigint))>0"),
                              {categoryId, Kind(isCompany), options_.LevelMask}, false);
+    // "IsCompany+0" keeps the engine from building a bitmap of every row of
+    // the kind through IDX_PEOPLE_INITIAL before the first one: the rows then
+    // come straight down the FullName index, and the first screen paints at once.
     return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
-                         QStringLiteral("IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0"),
+                         QStringLiteral("IsCompany+0=? and BIN_AND(LevelBit, cast(? as bigint))>0"),
                          {Kind(isCompany), options_.LevelMask}, false);
 }
 
