@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -379,7 +380,11 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
 
     // The rest comes in while the program is idle.
     lazy->ListByCategory(0);
-    for (int i = 0; i < 100 && !lazy->LstPeople->Items()->FullyRead(); ++i) QApplication::processEvents();
+    // Idle reading waits while the window is not yet on the screen, which on a
+    // loaded machine can take a while: wait on the clock, not on a count.
+    QElapsedTimer waited;
+    waited.start();
+    while (!lazy->LstPeople->Items()->FullyRead() && waited.elapsed() < 30000) QTest::qWait(5);
     EXPECT_TRUE(lazy->LstPeople->Items()->FullyRead());
     EXPECT_EQ(lazy->LstPeople->Count(), kPersons + 3);
 
