@@ -66,8 +66,11 @@ public:
     const QList<TContactListRow>& Rows();
 
     static constexpr int IdRole = Qt::UserRole + 1;
-    // Rows of the first chunk (more than a screen) and of the later ones.
-    static constexpr int kFirstChunk = 256;
+    // Rows of the first chunk and of the later ones. The first is a little
+    // more than a screen and no more: down the name index every row costs a
+    // page read of its own, and a cold start pays for each one before the
+    // window maps.
+    static constexpr int kFirstChunk = 80;
     static constexpr int kChunk = 4096;
 
 signals:
