@@ -40,6 +40,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FormQuickSearch.h"
+#include "FormSearchContacts.h"
+
 namespace {
 
 constexpr auto kChildFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -736,3 +739,18 @@ void TFormFactory::RestoreCategory(bool IsCompany) {
 
 void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
+
+TFmSearchContacts* TFormFactory::ShowSearch() {
+    const bool shown = FindForm<TFmSearchContacts>() != nullptr;
+    auto* search = ShowChildForm<TFmSearchContacts>();
+    if (search && !shown) search->SetFormFactory(this);
+    return search;
+}
+
+TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
+    auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
+    if (!search) return nullptr;
+    search->SetFormFactory(this);
+    search->StartSearch(Mode);
+    return search;
+}

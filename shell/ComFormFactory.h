@@ -150,6 +150,8 @@ public:
     void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
+    TFmSearchContacts* ShowSearch() override;
+    TFmQuickSearch* ShowQuickSearch(int Mode) override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.

@@ -38,6 +38,8 @@ struct TBasicMappingTexts {
 struct TXmlExportOptions;
 class TFmCategoryNavPeople;
 class TFmCategoryNavCompany;
+class TFmSearchContacts;
+class TFmQuickSearch;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -147,6 +149,10 @@ public:
     virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
     // The layout-name dialog over Names; Name changes only when it is confirmed.
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
+    // The contact search window (one at a time), shown.
+    virtual TFmSearchContacts* ShowSearch() = 0;
+    // The quick search (one at a time) started in Mode (TFmQuickSearch::TMode).
+    virtual TFmQuickSearch* ShowQuickSearch(int Mode) = 0;
 
     template <class T>
     T* FindForm() {
