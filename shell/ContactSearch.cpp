@@ -1,6 +1,7 @@
 #include "ContactSearch.h"
 
 #include "base/Exceptions.h"
+#include "data/DmG.h"
 #include "db/IdList.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ QString KindPiece(TSearchKind kind, SqlParams& params) {
 
 QString FieldPiece(const TFieldCondition& field, const QString& dateFormat, SqlParams& params) {
     if (IsDateType(field.FieldType)) {
-        params << field.FieldName << dateFormat << field.Begin << field.End;
+        params << field.FieldName << DateReaderFormat(dateFormat) << field.Begin << field.End;
         if (field.IgnoreYear)
             return QStringLiteral(
                 " and Id = any (select ContactId from SectionFields where FieldName = cast(? as varchar(100)) and "
@@ -85,9 +86,11 @@ TSearchStatement BuildContactSearch(const TContactSearchConditions& c) {
 
 TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind) {
     TSearchStatement s;
+    // A contact without fields counts by its own time too (a join with the
+    // fields would pass it over).
     s.Sql = QStringLiteral(
-        "select distinct People.Id, FullName, IsCompany from SectionFields, People where SectionFields.ContactId = "
-        "People.Id and ((SectionFields.DateModified between cast(? as timestamp) and cast(? as timestamp)) or "
+        "select People.Id, FullName, IsCompany from People where (Id = any (select ContactId from SectionFields "
+        "where SectionFields.DateModified between cast(? as timestamp) and cast(? as timestamp)) or "
         "(People.DateModified between cast(? as timestamp) and cast(? as timestamp))) ");
     s.Params << DayStart(First) << DayLastSecond(Last) << DayStart(First) << DayLastSecond(Last);
     s.Sql += KindPiece(Kind, s.Params);
@@ -110,4 +113,40 @@ TSearchStatement BuildWithoutCategory(TSearchKind Kind) {
     s.Sql += KindPiece(Kind, s.Params);
     s.Sql += QStringLiteral(" order by FullName");
     return s;
+}
+
+QString DateReaderFormat(const QString& DisplayFormat) {
+    QString format = DisplayFormat;
+    bool quoted = false;
+    for (QChar& c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (quoted) continue;
+        if (c == u'm') c = u'M';
+        else if (c == u'D') c = u'd';
+        else if (c == u'Y') c = u'y';
+    }
+    return format;
+}
+
+bool HitEmails(const QList<TSearchHit>& Hits, QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails) {
+    bool found = false;
+    for (const TSearchHit& hit : Hits) {
+        QString name, email;
+        if (GDm) GDm->GetNameAndEmail(hit.Id, name, email);
+        if (email.isEmpty()) {
+            NamesWithoutEmail += hit.Text + QStringLiteral("; ");
+            continue;
+        }
+        Names << name;
+        Emails << email;
+        found = true;
+    }
+    return found;
+}
+
+std::unique_ptr<QStringList> HitsAsText(const QList<TSearchHit>& Hits) {
+    auto lines = std::make_unique<QStringList>();
+    for (const TSearchHit& hit : Hits)
+        if (GDm) *lines << GDm->GetContactText(hit.Id);
+    return lines;
 }

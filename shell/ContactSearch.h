@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The kind of contact a search covers (the items of the window's Range box).
 enum class TSearchKind { People = 0, Companies = 1, Both = 2 };
 
@@ -30,8 +32,9 @@ struct TContactSearchConditions {
     qint64 LevelMask = 1;
     QString Name, Notes;
     TFieldCondition Field1, Field2;
-    // The display format the date field values are stored in.
-    QString DateFormat = QStringLiteral("yyyy-mm-dd");
+    // The display format the date field values are stored in ("yyyy-MM-dd"
+    // and "yyyy-mm-dd" alike: d, m and y are read without regard to case).
+    QString DateFormat = QStringLiteral("yyyy-MM-dd");
     // Decimal category ids; MatchAny: in any of them, otherwise in all.
     QStringList CategoryIds;
     bool MatchAny = true;
@@ -52,3 +55,18 @@ TSearchStatement BuildContactSearch(const TContactSearchConditions& Conditions);
 TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind);
 TSearchStatement BuildCreatedBetween(QDate First, QDate Last, TSearchKind Kind);
 TSearchStatement BuildWithoutCategory(TSearchKind Kind);
+// A date display format as the database's date reader takes it: d, m and y
+// in any case become d, M and y (quoted text stays as it is).
+QString DateReaderFormat(const QString& DisplayFormat);
+
+// A listed hit: the contact and the text its list shows.
+struct TSearchHit {
+    qint64 Id = 0;
+    QString Text;
+};
+// The mail rule of the contact lists over hits: name and address of every
+// contact with an address go to Names and Emails, the others' list texts
+// (each followed by "; ") to NamesWithoutEmail; true when one was found.
+bool HitEmails(const QList<TSearchHit>& Hits, QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails);
+// The plain-text lines of the contacts.
+std::unique_ptr<QStringList> HitsAsText(const QList<TSearchHit>& Hits);

@@ -149,6 +149,7 @@ const TWindowCommand kWindowCommands[] = {
     {"A_SearchEmail", "TFmQuickSearch"},
     {"A_SearchAddress", "TFmQuickSearch"},
     {"A_SearchAnyField", "TFmQuickSearch"},
+    {"A_SearchBirthday", "TFmBirthday"},
     {"A_Tree", "TFmTree"},
     {"A_TreeCompany", "TFmTree"},
     {"A_Predefined", "TFmPredefined"},

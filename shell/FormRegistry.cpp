@@ -16,6 +16,8 @@
 #include "FormPredefined.h"
 #include "FormQuickView.h"
 #include "FormQuickSearch.h"
+#include "FormBirthday.h"
+#include "FormPeriod.h"
 #include "FormSearchContacts.h"
 #include "FormTree.h"
 #include "QuickViewForms.h"
@@ -63,4 +65,6 @@ void RegisterQuickViewForms(TFormFactory& Factory) {
 void RegisterSearchForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmSearchContacts>();
     Factory.RegisterForm<TFmQuickSearch>();
+    Factory.RegisterForm<TFmBirthday>();
+    Factory.RegisterForm<TFmPeriod>();
 }

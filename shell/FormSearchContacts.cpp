@@ -1,7 +1,10 @@
 #include "FormSearchContacts.h"
 
 #include "IntfFormFactory.h"
+#include "base/Clock.h"
 #include "base/Messages.h"
+#include "FormPeople.h"
+#include "FormCompany.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
@@ -39,11 +42,11 @@ TDatePanel MakeDatePanel(QWidget* parent, const QString& suffix) {
     auto* row = new QHBoxLayout(p.Panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("Date between:"), p.Panel));
-    p.Begin = new QDateEdit(QDate::currentDate(), p.Panel);
-    p.End = new QDateEdit(QDate::currentDate(), p.Panel);
+    p.Begin = new QDateEdit(Now().date(), p.Panel);
+    p.End = new QDateEdit(Now().date(), p.Panel);
     for (QDateEdit* edit : {p.Begin, p.End}) {
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setDisplayFormat(StationSettings ? StationSettings->GetDateDisplayFormat() : QStringLiteral("yyyy-MM-dd"));
         row->addWidget(edit);
     }
     p.IgnoreYear = new QCheckBox(QStringLiteral("Ignore year"), p.Panel);
@@ -107,14 +110,37 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     A_Clear->setToolTip(QStringLiteral("Clear conditions"));
     A_Edit = new QAction(QStringLiteral("Edit"), this);
     A_Edit->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    A_Edit->setToolTip(QStringLiteral("Edit Contact"));
+    A_Categories = new QAction(QStringLiteral("Categories"), this);
+    A_Categories->setToolTip(QStringLiteral("Define categories of selected contacts"));
+    A_Categories->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    A_Delete = new QAction(QStringLiteral("Delete"), this);
+    A_Delete->setToolTip(QStringLiteral("Delete selected contacts"));
+    A_Delete->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Delete));
+    A_SelectAll = new QAction(QStringLiteral("Select All"), this);
+    A_SelectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    A_ContactsModifiedBetween = new QAction(QStringLiteral("Contacts modified between period"), this);
+    A_ContactsCreatedBetween = new QAction(QStringLiteral("Contacts created between period"), this);
     A_ContactsWithoutCategory = new QAction(QStringLiteral("Contacts without category assigned"), this);
-    for (QAction* a : {A_Search, A_Clear, A_Edit, A_ContactsWithoutCategory}) addAction(a);
+    const std::pair<QAction*, const char*> named[] = {
+        {A_Search, "A_Search"}, {A_Clear, "A_Clear"}, {A_Edit, "A_Edit"}, {A_Categories, "A_Categories"},
+        {A_Delete, "A_Delete"}, {A_SelectAll, "A_SelectAll"}, {A_ContactsModifiedBetween, "A_ContactsModifiedBetween"},
+        {A_ContactsCreatedBetween, "A_ContactsCreatedBetween"}, {A_ContactsWithoutCategory, "A_ContactsWithoutCategory"}};
+    for (auto [action, name] : named) {
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    A_Categories->setEnabled(false);
+    A_Delete->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     BnSearch = new QPushButton(QStringLiteral("&Search"), this);
     BnClear = new QPushButton(QStringLiteral("Cl&ear"), this);
     auto* quick = new QPushButton(QStringLiteral("Quick Search"), this);
+    quick->setObjectName(QStringLiteral("JvSpeedButton1"));
     auto* menu = new QMenu(quick);
-    menu->addAction(A_ContactsWithoutCategory);
+    menu->setObjectName(QStringLiteral("PmSearch"));
+    menu->addActions({A_ContactsModifiedBetween, A_ContactsCreatedBetween, A_ContactsWithoutCategory});
     quick->setMenu(menu);
     BnClose = new QPushButton(QStringLiteral("&Close"), this);
     for (QPushButton* b : {BnSearch, BnClear, quick, BnClose}) buttons->addWidget(b);
@@ -122,8 +148,17 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     LstPeople = new QListWidget(this);
     LstPeople->setSortingEnabled(true);
     LstPeople->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    LstPeople->setContextMenuPolicy(Qt::ActionsContextMenu);
-    LstPeople->addAction(A_Edit);
+    LstPeople->setContextMenuPolicy(Qt::CustomContextMenu);
+    PmList = new QMenu(this);
+    PmList->setObjectName(QStringLiteral("PmList"));
+    PmList->addAction(A_Categories);
+    PmList->addAction(A_Edit);
+    PmList->addSeparator();
+    PmList->addAction(A_Delete);
+    PmList->addSeparator();
+    PmList->addAction(A_SelectAll);
+    connect(LstPeople, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PmList->popup(LstPeople->viewport()->mapToGlobal(at)); });
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty())
         LstPeople->setFont(QFont(StationSettings->GetContactListFontName()));
     layout->addWidget(LstPeople, 1);
@@ -132,6 +167,14 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     connect(A_Clear, &QAction::triggered, this, [this] { ClearConditions(); });
     connect(A_Edit, &QAction::triggered, this, [this] { OpenCurrent(); });
     connect(A_ContactsWithoutCategory, &QAction::triggered, this, [this] { SearchWithoutCategory(); });
+    connect(A_ContactsModifiedBetween, &QAction::triggered, this, [this] { SearchModifiedBetween(); });
+    connect(A_ContactsCreatedBetween, &QAction::triggered, this, [this] { SearchCreatedBetween(); });
+    connect(A_Categories, &QAction::triggered, this, [this] { DefineCategoriesOfSelected(); });
+    connect(A_Delete, &QAction::triggered, this, [this] { DeleteSelected(); });
+    connect(A_SelectAll, &QAction::triggered, LstPeople, &QListWidget::selectAll);
+    connect(LstPeople, &QListWidget::itemClicked, this, [this] {
+        if (StationSettings && StationSettings->QuickViewShown) QuickViewCurrent();
+    });
     connect(BnSearch, &QPushButton::clicked, A_Search, &QAction::trigger);
     connect(BnClear, &QPushButton::clicked, A_Clear, &QAction::trigger);
     connect(BnClose, &QPushButton::clicked, this, [this] {
@@ -245,7 +288,14 @@ void TFmSearchContacts::Run(const TSearchStatement& Statement) {
         LstPeople->addItem(item);
     }
     LstPeople->setUpdatesEnabled(true);
-    BothKinds = Kind() == TSearchKind::Both;
+    AfterRun(!query->IsEmpty());
+}
+
+void TFmSearchContacts::AfterRun(bool HasRows) {
+    const bool single = Kind() != TSearchKind::Both;
+    A_Categories->setEnabled(single && HasRows);
+    A_Delete->setEnabled(single && HasRows);
+    BothKinds = !single;
 }
 
 void TFmSearchContacts::RangeChanged(int Index) {
@@ -253,6 +303,7 @@ void TFmSearchContacts::RangeChanged(int Index) {
     if (StationSettings) StationSettings->SearchBoth = Index;
     const bool single = Index != int(TSearchKind::Both);
     A_ContactsWithoutCategory->setEnabled(single);
+    A_Categories->setEnabled(single);
     btnCategories->setEnabled(single);
     if (!single) {
         CategoryIds.clear();
@@ -300,4 +351,103 @@ void TFmSearchContacts::QuickViewCurrent() {
     if (!FormFactory) return;
     if (LstPeople->count() == 0) FormFactory->ShowPerson(-1);
     else FormFactory->QuickViewContact(CurrentId());
+}
+
+void TFmSearchContacts::SearchModifiedBetween() {
+    QDate first, last;
+    if (!FormFactory || !FormFactory->ChoosePeriod(first, last)) return;
+    ClearConditions();
+    Run(BuildModifiedBetween(first, last, Kind()));
+}
+
+void TFmSearchContacts::SearchCreatedBetween() {
+    QDate first, last;
+    if (!FormFactory || !FormFactory->ChoosePeriod(first, last)) return;
+    ClearConditions();
+    Run(BuildCreatedBetween(first, last, Kind()));
+}
+
+bool TFmSearchContacts::SearchByDate(const QString& FieldName, QDate DateBegin, QDate DateEnd) {
+    ClearConditions();
+    {
+        const QSignalBlocker block(ComboRange);
+        ComboRange->setCurrentIndex(int(TSearchKind::People));
+    }
+    EdDateBegin->setDate(DateBegin);
+    EdDateEnd->setDate(DateEnd);
+    ChkIgnoreYear->setChecked(true);
+    {
+        const QSignalBlocker block(LkField);
+        LkField->setEditText(FieldName);
+        LkField->setCurrentIndex(LkField->findText(FieldName));
+        if (LkField->currentIndex() < 0) LkField->setEditText(FieldName);
+    }
+    FieldChanged(1);
+    return Search();
+}
+
+QList<TSearchHit> TFmSearchContacts::Hits(bool SelectedOnly) const {
+    QList<TSearchHit> hits;
+    for (int row = 0; row < LstPeople->count(); ++row) {
+        const QListWidgetItem* item = LstPeople->item(row);
+        if (!SelectedOnly || item->isSelected()) hits.append({item->data(kIdRole).toLongLong(), item->text()});
+    }
+    return hits;
+}
+
+bool TFmSearchContacts::GetEmails(QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails,
+                                  bool SelectedOnly) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool found = HitEmails(Hits(SelectedOnly), NamesWithoutEmail, Names, Emails);
+    QApplication::restoreOverrideCursor();
+    LstPeople->clearSelection();
+    return found;
+}
+
+std::unique_ptr<QStringList> TFmSearchContacts::ContactsAsText(bool SelectedOnly) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<QStringList> lines = HitsAsText(Hits(SelectedOnly));
+    QApplication::restoreOverrideCursor();
+    LstPeople->clearSelection();
+    return lines;
+}
+
+void TFmSearchContacts::DefineCategoriesOfSelected() {
+    const QStringList ids = SelectedIds();
+    if (ids.isEmpty() || !FormFactory) return;
+    FormFactory->DefineCategoriesOfContacts(ids, Kind() == TSearchKind::Companies);
+    LstPeople->clearSelection();
+}
+
+void TFmSearchContacts::DeleteSelected() {
+    const QList<TSearchHit> chosen = Hits(true);
+    if (chosen.isEmpty() || !GDm) return;
+    if (ShowMessageDlg(TranslateText(QStringLiteral("Are you going to delete contacts (total: %d) ?"))
+                           .replace(QStringLiteral("%d"), QString::number(chosen.size())),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    // An editor may hold one of these contacts: it starts a new contact
+    // first, and when the user keeps the old one, nothing is deleted.
+    QList<qint64> held;
+    if (FormFactory) {
+        if (Kind() != TSearchKind::Companies)
+            if (TFmPeople* editor = FormFactory->ShowPerson(-1)) held << editor->GetContactId();
+        if (Kind() != TSearchKind::People)
+            if (TFmCompany* editor = FormFactory->ShowCompany(-1)) held << editor->GetContactId();
+    }
+    for (const TSearchHit& hit : chosen)
+        if (held.contains(hit.Id)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int failed = 0;
+    for (int row = LstPeople->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = LstPeople->item(row);
+        if (!item->isSelected()) continue;
+        if (GDm->DeleteContact(true, TContactId(item->data(kIdRole).toLongLong()))) delete item;
+        else ++failed;
+    }
+    QApplication::restoreOverrideCursor();
+    if (failed > 0)
+        ShowMessageDlg(TranslateText(QStringLiteral("Some contacts could not be deleted (total: %d)."))
+                           .replace(QStringLiteral("%d"), QString::number(failed)),
+                       TMsgDlgType::mtWarning, mbOK);
 }

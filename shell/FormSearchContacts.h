@@ -18,6 +18,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 class TFmSearchContacts : public QWidget, public IContactList {
@@ -33,15 +34,26 @@ public:
     void ClearConditions();
     // The ready search for contacts of the kind without a category; refused for both kinds.
     void SearchWithoutCategory();
+    // The ready searches over a period asked through the factory (nothing on cancel).
+    void SearchModifiedBetween();
+    void SearchCreatedBetween();
+    // Clears the conditions, sets people only, the date condition of field 1
+    // on FieldName between the dates with the year ignored, and searches.
+    bool SearchByDate(const QString& FieldName, QDate DateBegin, QDate DateEnd);
     // The conditions as the controls hold them now.
     TContactSearchConditions Conditions() const;
+    // After a confirmation, deletes the selected contacts, once the editor of
+    // the kind (both editors for both kinds) has left them for a new contact;
+    // nothing is deleted while an editor keeps one of them.
+    void DeleteSelected();
+    void DefineCategoriesOfSelected();
 
-    // IContactList (mail and text output of the hits are not offered here).
+    // IContactList over the hits.
     QStringList SelectedIds() override;
     QStringList ListedIds() override;
     qint64 CurrentId() override;
-    bool GetEmails(QString&, QStringList&, QStringList&, bool) override { return false; }
-    std::unique_ptr<QStringList> ContactsAsText(bool) override { return nullptr; }
+    bool GetEmails(QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails, bool SelectedOnly) override;
+    std::unique_ptr<QStringList> ContactsAsText(bool SelectedOnly) override;
     void QuickViewCurrent() override;
 
     QLineEdit *EdName, *EdNotes, *EdText, *EdText2, *edCategories;
@@ -51,7 +63,9 @@ public:
     QCheckBox *ChkIgnoreYear, *ChkIgnoreYear2;
     QPushButton *btnCategories, *BnSearch, *BnClear, *BnClose;
     QListWidget* LstPeople;
-    QAction *A_Search, *A_Clear, *A_Edit, *A_ContactsWithoutCategory;
+    QMenu* PmList;
+    QAction *A_Search, *A_Clear, *A_Edit, *A_Categories, *A_Delete, *A_SelectAll;
+    QAction *A_ContactsModifiedBetween, *A_ContactsCreatedBetween, *A_ContactsWithoutCategory;
 
 private:
     void FieldChanged(int Condition);
@@ -60,6 +74,8 @@ private:
     void Run(const TSearchStatement& Statement);
     void OpenCurrent();
     TSearchKind Kind() const;
+    QList<TSearchHit> Hits(bool SelectedOnly) const;
+    void AfterRun(bool HasRows);
 
     IListForms* FormFactory = nullptr;
     QString Field1Type = QStringLiteral("any"), Field2Type = QStringLiteral("any");

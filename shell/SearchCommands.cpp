@@ -20,4 +20,5 @@ TSearchCommands::TSearchCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
     on("A_SearchPhone", [](IMainForms& f) { f.ShowQuickSearch(TFmQuickSearch::Phone); });
     on("A_SearchEmail", [](IMainForms& f) { f.ShowQuickSearch(TFmQuickSearch::Email); });
     on("A_SearchAddress", [](IMainForms& f) { f.ShowQuickSearch(TFmQuickSearch::Address); });
+    on("A_SearchBirthday", [](IMainForms& f) { f.ShowBirthdaySearch(); });
 }

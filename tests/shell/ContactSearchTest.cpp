@@ -2,6 +2,9 @@
 // stands (quotes, "%" and "_" are no wildcards), field and date conditions,
 // categories any or all, the kind, and the ready searches over their periods.
 #include "ContactSearch.h"
+#include "FormPeriod.h"
+#include "FormPeople.h"
+#include "FrameSections.h"
 #include "FormQuickSearch.h"
 #include "FormSearchContacts.h"
 #include "StartupFixture.h"
@@ -9,6 +12,10 @@
 #include "base/Exceptions.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QListWidget>
 #include <QLineEdit>
@@ -101,6 +108,19 @@ TEST_F(ContactSearch, ConditionSetsFindTheirContacts) {
          }, Ann},
         {"a quote in a field value", [](auto& c) { c.Field1 = TextField("", "'"); }, 0},
         {"date range of another year", [](auto& c) { c.Field1 = DateField(QDate(2000, 6, 1), QDate(2000, 6, 30), false); }, 0},
+        {"date range of the birth year", [](auto& c) { c.Field1 = DateField(QDate(1990, 6, 1), QDate(1990, 6, 30), false); }, Ann},
+        {"date range ending the day before", [](auto& c) { c.Field1 = DateField(QDate(1990, 6, 1), QDate(1990, 6, 14), false); }, 0},
+        {"the year ignored", [](auto& c) { c.Field1 = DateField(QDate(2000, 6, 15), QDate(2000, 6, 15), true); }, Ann},
+        {"the year ignored across the year end", [](auto& c) { c.Field1 = DateField(QDate(2000, 12, 30), QDate(2001, 1, 5), true); }, Bob},
+        {"a year or more ignoring the year holds every birthday", [](auto& c) { c.Field1 = DateField(QDate(2000, 3, 1), QDate(2001, 3, 1), true); }, Ann | Bob},
+        {"the display format written with m for the month", [](auto& c) {
+             c.DateFormat = QStringLiteral("yyyy-mm-dd");
+             c.Field1 = DateField(QDate(1990, 6, 1), QDate(1990, 6, 30), false);
+         }, Ann},
+        {"a date and a text condition", [](auto& c) {
+             c.Field1 = DateField(QDate(2000, 1, 1), QDate(2000, 12, 31), true);
+             c.Field2 = TextField("City", "field");
+         }, Ann},
         {"any of three categories", [this](auto& c) { c.CategoryIds = Ids({0, 1, 2}); }, Ann | Bob},
         {"all of three categories", [this](auto& c) { c.CategoryIds = Ids({0, 1, 2}); c.MatchAny = false; }, Ann},
         {"all of two categories", [this](auto& c) { c.CategoryIds = Ids({0, 1}); c.MatchAny = false; }, Ann | Bob},
@@ -140,11 +160,79 @@ TEST_F(ContactSearch, ModifiedBetweenEndsAtTheLastSecondOfTheLastDay) {
                  {acme});
     EXPECT_EQ(Hits(BuildModifiedBetween(QDate(2024, 3, 5), QDate(2024, 3, 5), TSearchKind::Companies)),
               std::set<qint64>{acme});
+    // A contact without any field is found by its own time.
+    const qint64 dora = gdm->InsertNamedContact(QStringLiteral("Dora Fieldless"), false).Value;
+    gdm->ExecSql(QStringLiteral("update People set DateModified = '2024-03-05 08:00:00' where Id = ?"), {dora});
+    EXPECT_EQ(Hits(BuildModifiedBetween(QDate(2024, 3, 5), QDate(2024, 3, 5), TSearchKind::People)),
+              std::set<qint64>{dora});
 }
 
 TEST_F(ContactSearch, WithoutCategoryListsTheKindsContactsOutsideEveryCategory) {
     EXPECT_EQ(Hits(BuildWithoutCategory(TSearchKind::People)), (std::set<qint64>{carol}));
     EXPECT_EQ(Hits(BuildWithoutCategory(TSearchKind::Companies)), std::set<qint64>{});
+}
+
+TEST(DateReaderFormat, MonthsAsTheDatabaseReadsThem) {
+    struct Case {
+        const char* display;
+        const char* reader;
+    };
+    const Case cases[] = {{"yyyy-MM-dd", "yyyy-MM-dd"}, {"yyyy-mm-dd", "yyyy-MM-dd"}, {"DD.MM.YYYY", "dd.MM.yyyy"},
+                          {"d 'de' mmmm yyyy", "d 'de' MMMM yyyy"}};
+    for (const Case& c : cases) EXPECT_EQ(DateReaderFormat(QString::fromLatin1(c.display)), QString::fromLatin1(c.reader));
+}
+
+// The quick search over the fixture book: four modes, from two characters
+// on, the hidden contact included (no visibility mask), one hit per value.
+class QuickSearch : public FixtureBookTest {
+protected:
+    QStringList Hits() const {
+        QStringList hits;
+        for (int row = 0; row < window.LstPeople->count(); ++row) hits << window.LstPeople->item(row)->text();
+        return hits;
+    }
+    TFmQuickSearch window;
+};
+
+TEST_F(QuickSearch, FourModesFromTwoCharactersOn) {
+    struct Case {
+        int mode;
+        const char* text;
+        QStringList hits;
+    };
+    const Case cases[] = {
+        {TFmQuickSearch::AnyField, "Springfield", {"John Smith (Springfield)"}},
+        {TFmQuickSearch::AnyField, "54321", {"Acme Ltd (54321)"}},
+        {TFmQuickSearch::Phone, "5550", {"Acme Ltd (555 0100)", "Ann Lee (555-0199)", "John Smith (+1 (555) 010-2030)"}},
+        {TFmQuickSearch::Phone, "0102", {"John Smith (+1 (555) 010-2030)"}},
+        {TFmQuickSearch::Email, "acme.example", {"John Smith (j.smith@acme.example)", "John Smith (jsmith@acme.example)"}},
+        {TFmQuickSearch::Email, "hidden", {"Hidden Person (hidden@example.net)"}},
+        {TFmQuickSearch::Address, "Road", {"Acme Ltd (10 Industrial Road)"}},
+        // City is no map field in this book.
+        {TFmQuickSearch::Address, "Springfield", {}},
+        {TFmQuickSearch::Email, "Springfield", {}},
+    };
+    for (const Case& c : cases) {
+        window.StartSearch(c.mode);
+        window.EdSearch->setText(QString::fromLatin1(c.text));
+        // Hits come by name; one name's values in any order.
+        QStringList hits = Hits(), expected = c.hits;
+        if (c.mode == TFmQuickSearch::Email) hits.sort(), expected.sort();
+        EXPECT_EQ(hits, expected) << c.mode << " " << c.text;
+    }
+    // Below two characters nothing is searched: the last hits stay.
+    window.StartSearch(TFmQuickSearch::Phone);
+    window.EdSearch->setText(QStringLiteral("0199"));
+    ASSERT_EQ(Hits(), QStringList{QStringLiteral("Ann Lee (555-0199)")});
+    window.EdSearch->setText(QStringLiteral("0"));
+    EXPECT_EQ(Hits(), QStringList{QStringLiteral("Ann Lee (555-0199)")});
+    window.EdSearch->setText(QStringLiteral("01"));
+    EXPECT_EQ(Hits().size(), 3);
+    // Starting again in Address mode empties the text and keeps the hits.
+    window.StartSearch(TFmQuickSearch::Address);
+    EXPECT_EQ(window.ComboBox1->currentText(), QStringLiteral("Address"));
+    EXPECT_TRUE(window.EdSearch->text().isEmpty());
+    EXPECT_EQ(Hits().size(), 3);
 }
 
 // From the start-up: the Search command opens the window, typed text finds
@@ -179,6 +267,98 @@ TEST_F(Startup, SearchCommandsOpenTheSearchWindowAndTheQuickSearch) {
     EXPECT_EQ(quickMode, int(TFmQuickSearch::Address));
     EXPECT_TRUE(quickVisible);
     EXPECT_EQ(texts, (QStringList{QStringLiteral("* O'Hara 50%_Works"), QStringLiteral("Ann 50%_O'Hara")}));
+}
+
+// Answers the period dialog once it is up: the two dates and OK, or Cancel
+// without dates.
+void AnswerPeriod(std::optional<std::pair<QDate, QDate>> period) {
+    QTimer::singleShot(0, [period] {
+        auto* dialog = qobject_cast<TFmPeriod*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (!period) return dialog->BnCancel->click();
+        dialog->EdStartDate->setDate(period->first);
+        dialog->EdEndDate->setDate(period->second);
+        dialog->BnOK->click();
+    });
+}
+
+// From the start-up: the ready searches ask for the period through the
+// factory, the date search runs through the factory, and Delete leaves the
+// editor's contact alone while the editor keeps it.
+TEST_F(Startup, SearchWindowReadySearchesDateSearchAndDelete) {
+    QStringList modified, afterCancel, byDate;
+    QString nameAfterReady, fieldAfterDate;
+    bool dateShown = false, ignoreYear = false, dialogStartedToday = false;
+    bool annKept = false, annDeleted = false;
+    QStringList messages;
+    whileRunning = [&] {
+        const TContactId ann = GDm->InsertNamedContact(QStringLiteral("Ann Search"), false);
+        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 0, ann);
+        GDm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, ann);
+        GDm->InsertNamedContact(QStringLiteral("Bob Search"), false);
+        GDm->InsertNamedContact(QStringLiteral("Co Search"), true);
+        auto* search = shown->FormFactory()->ShowSearch();
+        ASSERT_NE(search, nullptr);
+        auto names = [search] {
+            QStringList list;
+            for (int row = 0; row < search->LstPeople->count(); ++row) list << search->LstPeople->item(row)->text();
+            return list;
+        };
+        search->ComboRange->setCurrentIndex(int(TSearchKind::People));
+        search->EdName->setText(QStringLiteral("Search"));
+        const QDate today = QDate::currentDate();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TFmPeriod*>(QApplication::activeModalWidget());
+            dialogStartedToday = dialog && dialog->EdStartDate->date() == today && dialog->EdEndDate->date() == today;
+        });
+        AnswerPeriod(std::pair{today.addDays(-1), today});
+        search->A_ContactsModifiedBetween->trigger();
+        modified = names();
+        nameAfterReady = search->EdName->text();
+        AnswerPeriod(std::nullopt);
+        search->A_ContactsCreatedBetween->trigger();
+        afterCancel = names();
+
+        EXPECT_FALSE(shown->FormFactory()->SearchContactsByDate(QStringLiteral("Birthday"), QDate(2001, 6, 10),
+                                                                QDate(2001, 6, 20)));
+        byDate = names();
+        fieldAfterDate = search->LkField->currentText();
+        dateShown = !search->Panel1->isHidden();
+        ignoreYear = search->ChkIgnoreYear->isChecked();
+
+        // The user keeps editing Ann (her name emptied, so her editor cannot
+        // save): nothing is deleted. Then the user drops the changes and
+        // she is deleted.
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(ann.Value);
+        ASSERT_NE(editor, nullptr);
+        editor->EdFullName->clear();
+        editor->Sections()->OnChange(nullptr);
+        search->LstPeople->selectAll();
+        prompter.Buttons.clear();
+        prompter.Buttons << mrYes << mrOk << mrYes << mrNo;
+        search->A_Delete->trigger();
+        bool isCompany = true;
+        annKept = search->LstPeople->count() == 1 && GDm->GetIsCompany(ann.Value, isCompany) &&
+                  editor->GetContactId() == ann.Value;
+        search->LstPeople->selectAll();
+        prompter.Buttons.clear();
+        prompter.Buttons << mrYes << mrOk << mrNo;
+        search->A_Delete->trigger();
+        annDeleted = search->LstPeople->count() == 0 && !GDm->GetIsCompany(ann.Value, isCompany) &&
+                     editor->GetContactId() != ann.Value;
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(dialogStartedToday);
+    EXPECT_EQ(modified, (QStringList{QStringLiteral("Ann Search"), QStringLiteral("Bob Search")}));
+    EXPECT_TRUE(nameAfterReady.isEmpty());
+    EXPECT_EQ(afterCancel, modified);
+    EXPECT_EQ(byDate, QStringList{QStringLiteral("Ann Search")});
+    EXPECT_EQ(fieldAfterDate, QStringLiteral("Birthday"));
+    EXPECT_TRUE(dateShown);
+    EXPECT_TRUE(ignoreYear);
+    EXPECT_TRUE(annKept) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(annDeleted) << messages.join(u'\n').toStdString();
 }
 
 } // namespace
