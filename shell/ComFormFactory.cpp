@@ -40,6 +40,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "FormQuickSearch.h"
+#include "FormBirthday.h"
+#include "FormPeriod.h"
+#include "FormSearchContacts.h"
+
 namespace {
 
 constexpr auto kChildFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -736,3 +741,60 @@ void TFormFactory::RestoreCategory(bool IsCompany) {
 
 void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
+
+TFmSearchContacts* TFormFactory::ShowSearch() {
+    const bool shown = FindForm<TFmSearchContacts>() != nullptr;
+    auto* search = ShowChildForm<TFmSearchContacts>();
+    if (search && !shown) search->SetFormFactory(this);
+    return search;
+}
+
+TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
+    auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
+    if (!search) return nullptr;
+    search->SetFormFactory(this);
+    search->StartSearch(Mode);
+    return search;
+}
+
+bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
+    QPointer<TFmPeriod> dialog = CreateDialog<TFmPeriod>();
+    if (!dialog) {
+        NotAvailable("ChoosePeriod");
+        return false;
+    }
+    const bool ok = dialog->Execute(DateFrom, DateTo);
+    delete dialog.data();
+    return ok;
+}
+
+TFmBirthday* TFormFactory::ShowBirthdaySearch() {
+    auto* birthdays = ShowChildForm<TFmBirthday>();
+    if (birthdays) birthdays->SetFormFactory(this);
+    return birthdays;
+}
+
+namespace {
+// The birthday window shown, remembered and brought up before a search runs.
+template <class TSearch>
+int RunBirthdaySearch(TFormFactory& factory, TSearch search) {
+    TFmBirthday* birthdays = factory.ShowBirthdaySearch();
+    if (!birthdays) return 0;
+    factory.SetBirthdayForm(birthdays);
+    QCoreApplication::processEvents();
+    return search(*birthdays);
+}
+} // namespace
+
+int TFormFactory::SearchBirthdaysByPeriod(const QString& PeriodName) {
+    return RunBirthdaySearch(*this, [&](TFmBirthday& b) { return b.SearchByPeriod(PeriodName); });
+}
+
+int TFormFactory::SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) {
+    return RunBirthdaySearch(*this, [&](TFmBirthday& b) { return b.SearchBetween(Month1, Day1, Month2, Day2); });
+}
+
+bool TFormFactory::SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) {
+    TFmSearchContacts* search = ShowSearch();
+    return search && search->SearchByDate(FieldName, DateFrom, DateTo);
+}

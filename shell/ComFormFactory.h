@@ -150,6 +150,13 @@ public:
     void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
+    TFmSearchContacts* ShowSearch() override;
+    TFmQuickSearch* ShowQuickSearch(int Mode) override;
+    bool ChoosePeriod(QDate& DateFrom, QDate& DateTo) override;
+    TFmBirthday* ShowBirthdaySearch() override;
+    int SearchBirthdaysByPeriod(const QString& PeriodName) override;
+    int SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) override;
+    bool SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) override;
 
 signals:
     // A window class was registered: what IsFormAvailable answers may have changed.

@@ -6,6 +6,7 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "SearchCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -144,6 +145,11 @@ const TWindowCommand kWindowCommands[] = {
     {"A_CategoryNavPeople", "TFmCategoryNavPeople"},
     {"A_CategoryNavCompany", "TFmCategoryNavCompany"},
     {"A_SearchContacts", "TFmSearchContacts"},
+    {"A_SearchPhone", "TFmQuickSearch"},
+    {"A_SearchEmail", "TFmQuickSearch"},
+    {"A_SearchAddress", "TFmQuickSearch"},
+    {"A_SearchAnyField", "TFmQuickSearch"},
+    {"A_SearchBirthday", "TFmBirthday"},
     {"A_Tree", "TFmTree"},
     {"A_TreeCompany", "TFmTree"},
     {"A_Predefined", "TFmPredefined"},
@@ -302,6 +308,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    new TSearchCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

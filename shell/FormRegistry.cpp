@@ -15,6 +15,10 @@
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "FormQuickView.h"
+#include "FormQuickSearch.h"
+#include "FormBirthday.h"
+#include "FormPeriod.h"
+#include "FormSearchContacts.h"
 #include "FormTree.h"
 #include "QuickViewForms.h"
 
@@ -42,6 +46,7 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmInitial>();
     Factory.RegisterForm<TFmInitialCompany>();
     RegisterCategoryForms(Factory);
+    RegisterSearchForms(Factory);
 }
 
 void RegisterCategoryForms(TFormFactory& Factory) {
@@ -55,4 +60,11 @@ void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmQuickView>();
     Factory.RegisterForm<TFmLayoutProfile>();
     Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
+}
+
+void RegisterSearchForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmSearchContacts>();
+    Factory.RegisterForm<TFmQuickSearch>();
+    Factory.RegisterForm<TFmBirthday>();
+    Factory.RegisterForm<TFmPeriod>();
 }

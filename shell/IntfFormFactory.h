@@ -17,6 +17,7 @@
 #include "IntfEditorForms.h"
 #include "base/IntfCoreForms.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -38,6 +39,9 @@ struct TBasicMappingTexts {
 struct TXmlExportOptions;
 class TFmCategoryNavPeople;
 class TFmCategoryNavCompany;
+class TFmSearchContacts;
+class TFmQuickSearch;
+class TFmBirthday;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -64,6 +68,8 @@ public:
     // The category dialog as a chooser: the categories of Ids start ticked; on
     // Apply both lists hold the ticked ids and names and the answer is true.
     virtual bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) = 0;
+    // The date range dialog; true and both dates on OK, otherwise both unchanged.
+    virtual bool ChoosePeriod(QDate& DateFrom, QDate& DateTo) = 0;
 };
 
 // What the main window and the start-up call.
@@ -147,6 +153,20 @@ public:
     virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
     // The layout-name dialog over Names; Name changes only when it is confirmed.
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
+    // The contact search window (one at a time), shown.
+    virtual TFmSearchContacts* ShowSearch() = 0;
+    // The quick search (one at a time) started in Mode (TFmQuickSearch::TMode).
+    virtual TFmQuickSearch* ShowQuickSearch(int Mode) = 0;
+    // The birthday window (one at a time), shown.
+    virtual TFmBirthday* ShowBirthdaySearch() = 0;
+    // A birthday search in the window, remembered as the birthday form: by
+    // period name ("today" ... "nextmonth") or between two months and days;
+    // the number of persons found.
+    virtual int SearchBirthdaysByPeriod(const QString& PeriodName) = 0;
+    virtual int SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) = 0;
+    // The search window on the date field between two dates, the year
+    // ignored; true when the search covered both kinds.
+    virtual bool SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) = 0;
 
     template <class T>
     T* FindForm() {
