@@ -15,6 +15,7 @@
 #include "FormLabels.h"
 #include "FormLayoutProfile.h"
 #include "FormNav.h"
+#include "FormOptions.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
@@ -736,3 +737,14 @@ void TFormFactory::RestoreCategory(bool IsCompany) {
 
 void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
+
+// ---- Options dialog
+
+bool TFormFactory::ShowOptions() {
+    const std::unique_ptr<TFmOptions> dialog(CreateDialog<TFmOptions>());
+    if (!dialog) {
+        NotAvailable("ShowOptions");
+        return false;
+    }
+    return dialog->Execute();
+}

@@ -6,6 +6,7 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "OptionsCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -302,6 +303,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    new TOptionsCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -395,7 +397,7 @@ void TFmMain::ConnectCommands() {
     on("A_Nav", [this] { NavExecute(false); });
     on("A_NavCompany", [this] { NavExecute(true); });
     // A_CategoryNavPeople, A_CategoryNavCompany, A_SearchContacts, A_Tree,
-    // A_Predefined, A_PredefinedFields and A_Options join with their windows:
+    // A_Predefined and A_PredefinedFields join with their windows (A_Options: TOptionsCommands):
     // they stay disabled until those are registered (kWindowCommands).
     on("A_About", [this] { FormFactory_->ShowAbout(); });
     on("A_Exit", [this] { close(); });

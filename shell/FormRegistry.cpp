@@ -12,6 +12,7 @@
 #include "FormLabels.h"
 #include "FormLayoutProfile.h"
 #include "FormNav.h"
+#include "FormOptions.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "FormQuickView.h"
@@ -34,6 +35,7 @@ void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmOneLineAddress>();
     Factory.RegisterForm<TFmChooseMailing>();
     Factory.RegisterForm<TFmExportXml>();
+    RegisterOptionsForms(Factory);
 }
 
 void RegisterListForms(TFormFactory& Factory) {
@@ -56,3 +58,5 @@ void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmLayoutProfile>();
     Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
 }
+
+void RegisterOptionsForms(TFormFactory& Factory) { Factory.RegisterForm<TFmOptions>(); }
