@@ -262,6 +262,10 @@ TEST_F(Options, RunScriptsCommitsWholeOrNothing) {
         ASSERT_FALSE(prompter.Messages.isEmpty());
         EXPECT_TRUE(prompter.Messages.last().startsWith(QString::fromLatin1(c.Message)))
             << prompter.Messages.last().toStdString();
+        // A failure names the statement of the script that failed.
+        EXPECT_EQ(prompter.Messages.last().endsWith(QStringLiteral("Statement 2: insert into NoSuchTable (Id) values (1)")),
+                  !c.AllRenamed)
+            << prompter.Messages.last().toStdString();
         EXPECT_GE(people, 2);
         EXPECT_EQ(renamed, c.AllRenamed ? people : 0);
     }
