@@ -20,6 +20,7 @@
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
 #include "QuickViewForms.h"
+#include "FormBatchProcessing.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -747,4 +748,15 @@ bool TFormFactory::ShowOptions() {
         return false;
     }
     return dialog->Execute();
+}
+
+TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
+    auto* form = ShowChildForm<TFmBatchProcessing>();
+    if (!form) {
+        NotAvailable("ShowBatchProcessing");
+        return nullptr;
+    }
+    form->SetFormFactory(this);
+    form->SetDataModule(GDm);
+    return form;
 }

@@ -7,6 +7,9 @@
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
 #include "OptionsCommands.h"
+#include "BatchCommands.h"
+#include "ConvertCommands.h"
+#include "MaintenanceCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -155,6 +158,8 @@ const TWindowCommand kWindowCommands[] = {
     {"A_SaveLayout", "TFmLayoutProfile"},
     {"A_SaveLayoutAs", "TFmLayoutProfile"},
     {"A_DeleteLayout", "TFmLayoutProfile"},
+    {"A_BatchProcessing", "TFmBatchProcessing"},
+    {"A_ImageViewer", "TFmImage"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
 
@@ -304,6 +309,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
     new TOptionsCommands(*this);
+    new TBatchCommands(*this);
+    new TConvertCommands(*this);
+    new TMaintenanceCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -672,4 +680,11 @@ int TFmMain::MenuBarTextWidth() {
     QString text;
     for (const QAction* menu : ActionMainMenuBar1->actions()) text += menu->text() + QStringLiteral("AI");
     return ActionMainMenuBar1->fontMetrics().horizontalAdvance(text) + 35;
+}
+
+void TFmMain::ReloadPreferences() {
+    if (Seam.LoadSettings) Seam.LoadSettings();
+    const TMainSettings settings = Settings();
+    ApplyColours(settings);
+    setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));
 }

@@ -13,6 +13,7 @@
 #include "FormLayoutProfile.h"
 #include "FormNav.h"
 #include "FormOptions.h"
+#include "FormBatchProcessing.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "FormQuickView.h"
@@ -59,4 +60,7 @@ void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
 }
 
-void RegisterOptionsForms(TFormFactory& Factory) { Factory.RegisterForm<TFmOptions>(); }
+void RegisterOptionsForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmOptions>();
+    Factory.RegisterForm<TFmBatchProcessing>();
+}

@@ -16,5 +16,5 @@ void RegisterListForms(TFormFactory& Factory);
 void RegisterCategoryForms(TFormFactory& Factory);
 // The quick view, its style sheets and floating views, and the layout-name dialog.
 void RegisterQuickViewForms(TFormFactory& Factory);
-// The options dialog (RegisterEditorForms joins it too).
+// The options dialog and the batch processing window (RegisterEditorForms joins them too).
 void RegisterOptionsForms(TFormFactory& Factory);

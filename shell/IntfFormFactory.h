@@ -38,6 +38,7 @@ struct TBasicMappingTexts {
 struct TXmlExportOptions;
 class TFmCategoryNavPeople;
 class TFmCategoryNavCompany;
+class TFmBatchProcessing;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -149,6 +150,8 @@ public:
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
     // The options dialog; true when it ended with OK (the preferences are then stored).
     virtual bool ShowOptions() = 0;
+    // The batch processing window, with GDm and this factory.
+    virtual TFmBatchProcessing* ShowBatchProcessing() = 0;
 
     template <class T>
     T* FindForm() {
