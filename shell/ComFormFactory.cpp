@@ -15,10 +15,12 @@
 #include "FormLabels.h"
 #include "FormLayoutProfile.h"
 #include "FormNav.h"
+#include "FormOptions.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
 #include "QuickViewForms.h"
+#include "FormBatchProcessing.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -797,4 +799,26 @@ int TFormFactory::SearchBirthdaysBetween(int Month1, int Day1, int Month2, int D
 bool TFormFactory::SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) {
     TFmSearchContacts* search = ShowSearch();
     return search && search->SearchByDate(FieldName, DateFrom, DateTo);
+}
+
+// ---- Options dialog
+
+bool TFormFactory::ShowOptions() {
+    const std::unique_ptr<TFmOptions> dialog(CreateDialog<TFmOptions>());
+    if (!dialog) {
+        NotAvailable("ShowOptions");
+        return false;
+    }
+    return dialog->Execute();
+}
+
+TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
+    auto* form = ShowChildForm<TFmBatchProcessing>();
+    if (!form) {
+        NotAvailable("ShowBatchProcessing");
+        return nullptr;
+    }
+    form->SetFormFactory(this);
+    form->SetDataModule(GDm);
+    return form;
 }

@@ -7,6 +7,10 @@
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
 #include "SearchCommands.h"
+#include "OptionsCommands.h"
+#include "BatchCommands.h"
+#include "ConvertCommands.h"
+#include "MaintenanceCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -160,6 +164,8 @@ const TWindowCommand kWindowCommands[] = {
     {"A_SaveLayout", "TFmLayoutProfile"},
     {"A_SaveLayoutAs", "TFmLayoutProfile"},
     {"A_DeleteLayout", "TFmLayoutProfile"},
+    {"A_BatchProcessing", "TFmBatchProcessing"},
+    {"A_ImageViewer", "TFmImage"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
 
@@ -309,6 +315,10 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
     new TSearchCommands(*this);
+    new TOptionsCommands(*this);
+    new TBatchCommands(*this);
+    new TConvertCommands(*this);
+    new TMaintenanceCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -402,7 +412,7 @@ void TFmMain::ConnectCommands() {
     on("A_Nav", [this] { NavExecute(false); });
     on("A_NavCompany", [this] { NavExecute(true); });
     // A_CategoryNavPeople, A_CategoryNavCompany, A_SearchContacts, A_Tree,
-    // A_Predefined, A_PredefinedFields and A_Options join with their windows:
+    // A_Predefined and A_PredefinedFields join with their windows (A_Options: TOptionsCommands):
     // they stay disabled until those are registered (kWindowCommands).
     on("A_About", [this] { FormFactory_->ShowAbout(); });
     on("A_Exit", [this] { close(); });
@@ -677,4 +687,11 @@ int TFmMain::MenuBarTextWidth() {
     QString text;
     for (const QAction* menu : ActionMainMenuBar1->actions()) text += menu->text() + QStringLiteral("AI");
     return ActionMainMenuBar1->fontMetrics().horizontalAdvance(text) + 35;
+}
+
+void TFmMain::ReloadPreferences() {
+    if (Seam.LoadSettings) Seam.LoadSettings();
+    const TMainSettings settings = Settings();
+    ApplyColours(settings);
+    setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));
 }

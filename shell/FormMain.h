@@ -105,6 +105,9 @@ public:
     bool IsServerDatabase();
     int MenuBarTextWidth();
     bool UpgradeDatabase() { return true; }
+    // After a reconnection: the preferences of the database now open, with
+    // their colours and the caption (TMaintenanceCommands).
+    void ReloadPreferences();
 
     // Layout profiles (TLayoutCommands).
     bool LoadLayout(const QString& Name);

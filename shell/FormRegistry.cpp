@@ -12,6 +12,8 @@
 #include "FormLabels.h"
 #include "FormLayoutProfile.h"
 #include "FormNav.h"
+#include "FormOptions.h"
+#include "FormBatchProcessing.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "FormQuickView.h"
@@ -38,6 +40,7 @@ void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmOneLineAddress>();
     Factory.RegisterForm<TFmChooseMailing>();
     Factory.RegisterForm<TFmExportXml>();
+    RegisterOptionsForms(Factory);
 }
 
 void RegisterListForms(TFormFactory& Factory) {
@@ -67,4 +70,9 @@ void RegisterSearchForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmQuickSearch>();
     Factory.RegisterForm<TFmBirthday>();
     Factory.RegisterForm<TFmPeriod>();
+}
+
+void RegisterOptionsForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmOptions>();
+    Factory.RegisterForm<TFmBatchProcessing>();
 }

@@ -18,3 +18,5 @@ void RegisterCategoryForms(TFormFactory& Factory);
 void RegisterQuickViewForms(TFormFactory& Factory);
 // The contact search window and the quick search (RegisterListForms joins them too).
 void RegisterSearchForms(TFormFactory& Factory);
+// The options dialog and the batch processing window (RegisterEditorForms joins them too).
+void RegisterOptionsForms(TFormFactory& Factory);

@@ -42,6 +42,7 @@ class TFmCategoryNavCompany;
 class TFmSearchContacts;
 class TFmQuickSearch;
 class TFmBirthday;
+class TFmBatchProcessing;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -167,6 +168,10 @@ public:
     // The search window on the date field between two dates, the year
     // ignored; true when the search covered both kinds.
     virtual bool SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) = 0;
+    // The options dialog; true when it ended with OK (the preferences are then stored).
+    virtual bool ShowOptions() = 0;
+    // The batch processing window, with GDm and this factory.
+    virtual TFmBatchProcessing* ShowBatchProcessing() = 0;
 
     template <class T>
     T* FindForm() {

@@ -451,10 +451,26 @@ int TDataModAbstract::OpenMain(const QString& sql, const SqlParams& params) {
     return QryMain->RecordCount();
 }
 
+QString ScriptStatementNote(int number, const QString& statement) {
+    constexpr qsizetype kShown = 200;
+    QString text = statement.simplified();
+    if (text.size() > kShown) text = text.left(kShown) + QStringLiteral("...");
+    return QStringLiteral("Statement %1: %2").arg(number).arg(text);
+}
+
 void TDataModAbstract::ExecSql(const QString& sql) {
     const TSqlScriptSplit split =
         SplitSqlScript(sql + TheSQLProcessor.Delimiter, TheSQLProcessor.Delimiter, TheSQLProcessor.DelimiterType);
-    for (const QString& statement : split.statements) RunStatement(statement, {}, nullptr, nullptr);
+    for (qsizetype i = 0; i < split.statements.size(); ++i) {
+        try {
+            RunStatement(split.statements[i], {}, nullptr, nullptr);
+        } catch (const EDatabaseError& e) {
+            // In a script of several statements the report names the one that failed.
+            if (split.statements.size() < 2) throw;
+            throw EDatabaseError(e.Message() + u'\n' + ScriptStatementNote(int(i + 1), split.statements[i]),
+                                 e.ErrorKind(), e.SqlCode());
+        }
+    }
 }
 
 void TDataModAbstract::ExecSql(const QString& sql, const SqlParams& params) {

@@ -150,7 +150,9 @@ public:
     // Lookups into the shared queries; the result stays until the next call.
     int OpenRead(const QString& sql, const SqlParams& params = {});
     int OpenMain(const QString& sql, const SqlParams& params = {});
-    // Runs the text plus the delimiter as a script (several statements, no parameters).
+    // Runs the text plus the delimiter as a script (several statements, no
+    // parameters). When one statement of several fails, the error's message
+    // ends with a line that names it (ScriptStatementNote).
     void ExecSql(const QString& sql);
     void ExecuteSql(const QString& sql) { ExecSql(sql); }
     // Runs one statement with bound values.
@@ -206,6 +208,10 @@ private:
     int savepointDepth_ = 0;
     std::unique_ptr<TStatementCache> statements_;
 };
+
+// "Statement <number>: <its text>", on one line and cut after 200 characters;
+// numbers count from 1 in the order of the script.
+QString ScriptStatementNote(int number, const QString& statement);
 
 // Rolls back on scope exit unless committed; for statements that belong
 // together. Inside a caller's open transaction the guard works behind a

@@ -88,7 +88,10 @@ protected:
 
 TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
     auto main = MakeMain();
-    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit"};
+    // Besides these, the commands that need no window of their own.
+    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit",
+                                           "A_ConvertToCompany", "A_ConvertToPeople", "A_DefineMyself", "A_Backup",
+                                           "A_Restore", "A_SubPrintContacts", "A_SubCustomPrint", "A_SubExportCSV"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;

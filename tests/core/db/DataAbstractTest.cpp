@@ -180,6 +180,35 @@ TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
     EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
 }
 
+TEST_F(DatabaseTest, AFailingStatementOfAScriptIsNamedInTheError) {
+    struct Case {
+        const char* Script;
+        const char* Named;  // the last line of the message; empty: the database's message alone
+    };
+    const Case cases[] = {
+        {"insert into surnames values ('ab');\n  insert into NoSuchTable\n values (1); insert into surnames values ('cd')",
+         "Statement 2: insert into NoSuchTable values (1)"},
+        {"insert into NoSuchTable values (1)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        QString message;
+        try {
+            gdm->ExecSql(QString::fromLatin1(c.Script));
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            message = e.Message();
+            EXPECT_EQ(e.ErrorKind(), EDatabaseError::Kind::MissingObject);
+        }
+        EXPECT_TRUE(message.contains(QStringLiteral("NOSUCHTABLE"))) << message.toStdString();
+        if (*c.Named) EXPECT_EQ(message.section(u'\n', -1), QString::fromLatin1(c.Named));
+        else EXPECT_FALSE(message.contains(QStringLiteral("Statement ")));
+    }
+    // The statements after the failing one did not run.
+    EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'cd'"), 0);
+    EXPECT_EQ(ScriptStatementNote(3, QString(300, u'x')).size(), QStringLiteral("Statement 3: ").size() + 203);
+}
+
 TEST_F(DatabaseTest, GuardInsideACallersTransactionLeavesTheDecisionToTheCaller) {
     gdm->StartTransaction();
     {

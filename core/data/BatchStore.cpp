@@ -1,0 +1,52 @@
+#include "data/BatchStore.h"
+
+#include "data/DmG.h"
+#include "db/IdList.h"
+
+bool IsBlankBatchName(const QString& name) { return name.trimmed().isEmpty(); }
+
+void TBatchStore::RecomputeInitials(bool BySurname) {
+    dm_.RunInTransaction([&] {
+        if (BySurname) dm_.RecomputeInitialsFromSurname();
+        else dm_.RecomputeInitialsFromFullName();
+    });
+}
+
+bool TBatchStore::RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds) {
+    // A section renamed to nothing would go with its fields at the next save.
+    if (IsBlankBatchName(NewName) || ContactIds.isEmpty()) return false;
+    const TIdList ids = ParseIdList(ContactIds);
+    dm_.RunInTransaction([&] { dm_.RenameSection(OldName, NewName, ids); });
+    return true;
+}
+
+bool TBatchStore::RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                              const QStringList& ContactIds) {
+    if (IsBlankBatchName(NewFieldName) || ContactIds.isEmpty()) return false;
+    const TIdList ids = ParseIdList(ContactIds);
+    dm_.RunInTransaction([&] { dm_.RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ids); });
+    return true;
+}
+
+bool TBatchStore::RenameRelationship(const QString& OldText, const QString& NewText) {
+    // An empty OldText would match every name.
+    if (IsBlankBatchName(OldText) || IsBlankBatchName(NewText)) return false;
+    dm_.RunInTransaction([&] { dm_.RenameRelationship(OldText, NewText); });
+    return true;
+}
+
+void TBatchStore::ConvertDateFieldsToIso(const TDateFormatSettings& Format) {
+    dm_.RunInTransaction([&] { dm_.ConvertDateFieldsToIso(Format); });
+}
+
+void TBatchStore::ConvertContacts(const QStringList& ContactIds, bool ToCompany) {
+    // A list with one element that is not a number converts nothing.
+    const TIdList ids = ParseIdList(ContactIds);
+    if (ids.isEmpty()) return;
+    dm_.RunInTransaction([&] {
+        for (const qint64 id : ids) {
+            if (ToCompany) dm_.ConvertToCompany(TContactId(id));
+            else dm_.ConvertToPerson(TContactId(id));
+        }
+    });
+}

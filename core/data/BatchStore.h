@@ -1,0 +1,43 @@
+#pragma once
+// The address book's changes in bulk: initials, section, field and
+// relationship names, old dates into the ISO form, and persons and companies
+// into each other. Each call is one transaction: it makes all of its change
+// or, when it fails, none, and passes the failure on. A blank new name, or an
+// empty list of contacts, changes nothing.
+//
+//   TBatchStore batch(*GDm);
+//   batch.RenameSection(QStringLiteral("Home"), QStringLiteral("Private"), selectedIds);
+
+#include "data/ContactTypes.h"
+
+#include <QStringList>
+
+class TGDm;
+
+class TBatchStore {
+public:
+    explicit TBatchStore(TGDm& dm) : dm_(dm) {}
+
+    // The initials of every person, of the surname or of the full name.
+    void RecomputeInitials(bool BySurname);
+    // In the sections named OldName of the contacts; a contact that has a
+    // section named NewName already keeps both. False when nothing was tried.
+    bool RenameSection(const QString& OldName, const QString& NewName, const QStringList& ContactIds);
+    bool RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                     const QStringList& ContactIds);
+    // OldText becomes NewText inside every relationship name (letter case
+    // ignored); false for a blank OldText or NewText.
+    bool RenameRelationship(const QString& OldText, const QString& NewText);
+    // The values of date fields written under Format become yyyy-MM-dd;
+    // other values, and fields of other types, stay as they are.
+    void ConvertDateFieldsToIso(const TDateFormatSettings& Format);
+    // Every contact of the list becomes a company (or a person), leaving its
+    // categories and the links to it; when one fails, all stay as they were.
+    void ConvertContacts(const QStringList& ContactIds, bool ToCompany);
+
+private:
+    TGDm& dm_;
+};
+
+// True when the name is empty or only blanks: a batch does nothing with it.
+bool IsBlankBatchName(const QString& name);

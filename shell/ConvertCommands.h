@@ -1,0 +1,33 @@
+#pragma once
+// The main window's commands on contacts and windows: converting the
+// selected people into companies and back, the own card (Define Myself),
+// finding the person or organisation a field names, F9 for the main action
+// button of an editor, and the photo viewer.
+//
+//   new TConvertCommands(main);   // owned by the main window
+
+#include <QObject>
+
+class QWidget;
+class TFmMain;
+
+class TConvertCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TConvertCommands(TFmMain& Main);
+
+    // A_ConvertToCompany (the people list active) and A_ConvertToPeople (the
+    // companies list): one transaction for the whole selection.
+    void ConvertExecute(bool ToCompany);
+    void DefineMyselfExecute();
+    // A_FindName and A_FindCName: the editor of the contact whose full name is
+    // the current field's value.
+    void FindNameExecute(bool Company);
+    // A_DummyAction (F9): the main action button of an active contact editor.
+    void DummyActionExecute();
+
+private:
+    QWidget* ActiveChild() const;
+
+    TFmMain& Main;
+};

@@ -1,0 +1,75 @@
+#pragma once
+// The options dialog: the per-database preferences of the settings, one page
+// per group. OK writes every control back and stores the preferences in the
+// database; Cancel changes nothing, apart from what acts at once: moving a
+// section of the New Contact page, Undefine Myself, Run Scripts and Clean up
+// change log.
+//
+//   TFmOptions dialog;  if (dialog.Execute()) ... // the preferences are stored
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class TStationSettings;
+
+class TFmOptions : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFmOptions(QWidget* parent = nullptr);
+
+    // Fills, shows modally and stores on OK; true only when ended with OK.
+    bool Execute();
+
+    // Every control from its preference, and back (what OK writes).
+    void FillControls();
+    void StoreControls();
+    // The New Contact page: the predefined sections, less those in use.
+    void FillSections();
+    // ">" (toUsed) or "<" on the person's or the company's lists: moves the
+    // first selected entry and sets the preference at once.
+    void MoveSection(bool company, bool toUsed);
+    void UndefineMyself();
+    void RunScripts();
+    void ClearChangeLog();
+
+    QTabWidget* Pages;
+    QLabel* MySelfLb;
+    QLabel* LbMySelf;
+    QPushButton* BnMyself;
+    QListWidget* LstLeft;
+    QListWidget* LstRight;
+    QListWidget* LstLeft2;
+    QListWidget* LstRight2;
+    QLabel* Lbcodepage;
+    QLabel* LbDbVersion;
+    QLineEdit* EdDb;
+    QPushButton* BnSql;
+    QPushButton* BnClearLog;
+    QCheckBox* ChkDateFormat;
+    QCheckBox* ChkListBySurname;
+    QFontComboBox* EditFontComboBox;
+    QFontComboBox* ListFontComboBox;
+    QFontComboBox* CategoryFontComboBox;
+    QPushButton* BnOK;
+    QPushButton* BnCancel;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TStationSettings& Settings() const;
+    QWidget* AddPage(const char* objectName, const char* caption);
+    void AddSectionLists(QWidget* page, const char* caption, QListWidget*& available, QListWidget*& used,
+                         bool company);
+    void ShowMyself();
+};
+
+// The sections of a list as the preference holds them ("Personal, Work").
+QString SectionPreferenceText(const QStringList& names);

@@ -1,0 +1,48 @@
+#pragma once
+// The main window's commands on the address book as a whole: Backup and
+// Restore through Firebird's gbak, and the switch between the live and the
+// demo address book. Each closes the other windows and connects the data
+// module again, so that the preferences and the layout of the database open
+// afterwards are in force.
+//
+// Backup and restore work on local database files only (a server database is
+// refused): the embedded engine opens them without a password, so none is
+// handed to gbak. A restore goes into a new file beside the database first;
+// only a complete, openable result takes the database's place, and the old
+// file stays until the reconnection succeeded.
+//
+//   new TMaintenanceCommands(main);   // owned by the main window
+
+#include <QObject>
+#include <QStringList>
+
+class TFmMain;
+
+// gbak's arguments for a backup of Database into BackupFile, and for a
+// restore of BackupFile into the new file Target (never an existing one).
+QStringList GbakBackupArguments(const QString& User, const QString& Database, const QString& BackupFile);
+QStringList GbakRestoreArguments(const QString& User, const QString& BackupFile, const QString& Target);
+
+class TMaintenanceCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TMaintenanceCommands(TFmMain& Main);
+
+    void BackupExecute();
+    void RestoreExecute();
+    void LoadDemoExecute();
+
+private:
+    // The database file open now: the live or the demo one.
+    QString CurrentDatabasePath() const;
+    // True when backup and restore can run here (a local database, gbak installed).
+    bool CanRunGbak();
+    // Saves the profiles, disconnects and closes the other windows.
+    void LeaveDatabase();
+    // Connects the data module to Database again and reloads what belongs to
+    // the database; false (with the message) when that fails.
+    bool ConnectTo(const QString& Database);
+    void SetDemoCaption(bool LiveData);
+
+    TFmMain& Main;
+};
