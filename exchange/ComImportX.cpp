@@ -158,6 +158,7 @@ TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, I
     outcome.PeopleIds = reader.ImportedPeopleIds();
     outcome.CompanyIds = reader.ImportedCompanyIds();
     outcome.ReaderErrors = reader.ErrorText;
+    outcome.ImporterErrors = Importer.ErrorText;
     // The reader marks each contact it created with its new id; of those,
     // only the ones it committed (listed) count as added.
     const QSet<QString> listed(outcome.PeopleIds.begin(), outcome.PeopleIds.end());

@@ -110,6 +110,7 @@ struct TImportOutcome {
     QStringList CompanyIds;
     QList<qint64> AddedIds;        // only the contacts this import created
     QString ReaderErrors;
+    QString ImporterErrors;        // the importer's ErrorText, for the caller to show
 };
 
 // Hands the importer's document to TXmlToContacts (same-name questions and

@@ -148,6 +148,11 @@ public:
     void ShowQuickViewHtml(const QString& Html) override;
     void GetContactHtml(QString& Html, qint64 Id) override;
     void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
+    // The import dialog, the same-name question and the CSV window (ImportForms.cpp).
+    TFmImportFacade* ShowImport() override;
+    void ShowCsvImport(bool CreateCategories) override;
+    void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
+                                   bool CreateCategories) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
 

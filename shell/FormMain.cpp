@@ -6,6 +6,7 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "ImportCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -154,6 +155,7 @@ const TWindowCommand kWindowCommands[] = {
     {"A_SaveLayout", "TFmLayoutProfile"},
     {"A_SaveLayoutAs", "TFmLayoutProfile"},
     {"A_DeleteLayout", "TFmLayoutProfile"},
+    {"A_Import", "TFmImportFacade"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
 
@@ -302,6 +304,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    new TImportCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

@@ -34,6 +34,7 @@ void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmOneLineAddress>();
     Factory.RegisterForm<TFmChooseMailing>();
     Factory.RegisterForm<TFmExportXml>();
+    RegisterImportForms(Factory);
 }
 
 void RegisterListForms(TFormFactory& Factory) {

@@ -16,3 +16,6 @@ void RegisterListForms(TFormFactory& Factory);
 void RegisterCategoryForms(TFormFactory& Factory);
 // The quick view, its style sheets and floating views, and the layout-name dialog.
 void RegisterQuickViewForms(TFormFactory& Factory);
+// The import dialog, the same-name question and the CSV import window
+// (RegisterEditorForms joins them too: they use its template dialogs).
+void RegisterImportForms(TFormFactory& Factory);

@@ -38,6 +38,7 @@ struct TBasicMappingTexts {
 struct TXmlExportOptions;
 class TFmCategoryNavPeople;
 class TFmCategoryNavCompany;
+class TFmImportFacade;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -147,6 +148,14 @@ public:
     virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
     // The layout-name dialog over Names; Name changes only when it is confirmed.
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
+    // The import dialog (one instance, a child window) with this factory and
+    // the working directory. The CSV import window, told whether the people
+    // category editor opens before imported contacts get their categories;
+    // with a template it loads that template and takes names from column 5.
+    virtual TFmImportFacade* ShowImport() = 0;
+    virtual void ShowCsvImport(bool CreateCategories) = 0;
+    virtual void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
+                                           bool CreateCategories) = 0;
 
     template <class T>
     T* FindForm() {
