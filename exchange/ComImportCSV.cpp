@@ -54,6 +54,16 @@ QByteArray BuildCsvFieldDef(const TXmlDocument& Template, int ColumnCount) {
     return def;
 }
 
+char CsvImportDelimiter(const TXmlDocument& Template) {
+    const TXmlNode root = Template.DocumentElement();
+    const QString text = root.IsNull() ? QString() : ElementText(root, QStringLiteral("Delimiter"));
+    if (text.isEmpty()) return ',';
+    if (text.compare(QStringLiteral("tab"), Qt::CaseInsensitive) == 0) return '\t';
+    if (text.size() == 1 && text[0].unicode() > 0x20 && text[0].unicode() < 0x7F && text[0] != u'"')
+        return char(text[0].unicode());
+    throw EAppError(QStringLiteral("\"%1\" is not a valid column delimiter").arg(text.left(16)));
+}
+
 void TCSVToContacts::ConvertRows() {
     ErrorText.clear();
     StartContacts();

@@ -31,6 +31,9 @@ void CheckCsvImportTemplate(const TXmlDocument& Template);
 // to ColumnCount, ":$2048" for the template's notes column instead. The
 // widths describe the columns; no cell is cut to them.
 QByteArray BuildCsvFieldDef(const TXmlDocument& Template, int ColumnCount = kCsvImportColumns);
+// The column separator of the file: the template's optional Delimiter element
+// (one character, or "tab"), a comma without one. Other text raises EAppError.
+char CsvImportDelimiter(const TXmlDocument& Template);
 
 class TCSVToContacts : public TStandardsToContacts {
 public:

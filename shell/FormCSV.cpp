@@ -194,7 +194,7 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
         return false;
     }
     try {
-        Model_->SetTable(TCsvReader::Read(file.readAll()), CodePageOfSettings());
+        Model_->SetTable(TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_)), CodePageOfSettings());
     } catch (const Exception& e) {
         busy.Restore();
         ShowError(ExceptionReport(e));

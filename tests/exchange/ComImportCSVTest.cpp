@@ -250,3 +250,21 @@ TEST(CsvImportTemplate, RootAndFieldDefinition) {
 }
 
 }  // namespace
+
+TEST(CsvImportTemplate, TheDelimiterTheTemplateNames) {
+    struct Case {
+        const char* element;
+        char delimiter;   // 0: refused
+    };
+    const Case cases[] = {
+        {"", ','}, {"<Delimiter/>", ','}, {"<Delimiter>;</Delimiter>", ';'}, {"<Delimiter>tab</Delimiter>", '\t'},
+        {"<Delimiter>|</Delimiter>", '|'}, {"<Delimiter>;;</Delimiter>", 0}, {"<Delimiter>\"</Delimiter>", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.element);
+        const TXmlDocument templ = TXmlDocument::Parse(QStringLiteral("<VelmoraCSVImport><FullName>1</FullName>") +
+                                                       test.element + "</VelmoraCSVImport>");
+        if (test.delimiter) EXPECT_EQ(CsvImportDelimiter(templ), test.delimiter);
+        else EXPECT_THROW(CsvImportDelimiter(templ), EAppError);
+    }
+}

@@ -158,6 +158,16 @@ TEST_F(FormCSVTest, AnImportThatOnlyUpdatesAddsNothingAndItsUndoRemovesNothing) 
     EXPECT_EQ(Count("Kept Row"), 1);
 }
 
+TEST_F(FormCSVTest, RowsAreSplitAtTheTemplatesDelimiter) {
+    ASSERT_TRUE(window->LoadTemplate(Write("semicolon.xml", "<VelmoraCSVImport><FullName>2</FullName>"
+                                                            "<Delimiter>;</Delimiter></VelmoraCSVImport>")));
+    ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "x;Semi Colon;\"a;b\"\n")));
+    EXPECT_EQ(window->Model()->index(0, 1).data().toString(), "Semi Colon");
+    EXPECT_EQ(window->Model()->index(0, 2).data().toString(), "a;b");
+    window->ImportRows();
+    EXPECT_EQ(Count("Semi Colon"), 1);
+}
+
 TEST_F(FormCSVTest, TheColumnChooserKeepsOneColumn) {
     ASSERT_TRUE(window->LoadTemplate(Template()));
     ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Ann,a@x\n")));
