@@ -304,8 +304,6 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
     dialog->Execute(Names, ReadOnly, Name);
     delete dialog.data();
 }
-// Without the question, an import stops rather than guess.
-int TFormFactory::ShowImportOptions() { NotAvailable("ShowImportOptions"); return mrCancel; }
 
 // ---- People and companies lists, initials windows
 

@@ -150,6 +150,11 @@ public:
     void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
     bool ShowOptions() override;
     TFmBatchProcessing* ShowBatchProcessing() override;
+    // The import dialog, the same-name question and the CSV window (ImportForms.cpp).
+    TFmImportFacade* ShowImport() override;
+    void ShowCsvImport(bool CreateCategories) override;
+    void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
+                                   bool CreateCategories) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
     TFmSearchContacts* ShowSearch() override;

@@ -11,6 +11,7 @@
 #include "BatchCommands.h"
 #include "ConvertCommands.h"
 #include "MaintenanceCommands.h"
+#include "ImportCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -166,6 +167,7 @@ const TWindowCommand kWindowCommands[] = {
     {"A_DeleteLayout", "TFmLayoutProfile"},
     {"A_BatchProcessing", "TFmBatchProcessing"},
     {"A_ImageViewer", "TFmImage"},
+    {"A_Import", "TFmImportFacade"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
 
@@ -319,6 +321,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TBatchCommands(*this);
     new TConvertCommands(*this);
     new TMaintenanceCommands(*this);
+    new TImportCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

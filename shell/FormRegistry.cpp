@@ -43,6 +43,9 @@ void RegisterEditorForms(TFormFactory& Factory) {
     RegisterOptionsForms(Factory);
 }
 
+    RegisterImportForms(Factory);
+}
+
 void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmNav>();
     Factory.RegisterForm<TFmNavCompany>();

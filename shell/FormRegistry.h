@@ -20,3 +20,6 @@ void RegisterQuickViewForms(TFormFactory& Factory);
 void RegisterSearchForms(TFormFactory& Factory);
 // The options dialog and the batch processing window (RegisterEditorForms joins them too).
 void RegisterOptionsForms(TFormFactory& Factory);
+// The import dialog, the same-name question and the CSV import window
+// (RegisterEditorForms joins them too: they use its template dialogs).
+void RegisterImportForms(TFormFactory& Factory);

@@ -43,6 +43,7 @@ class TFmSearchContacts;
 class TFmQuickSearch;
 class TFmBirthday;
 class TFmBatchProcessing;
+class TFmImportFacade;
 
 // Handlers the main window registers and the factory hands to editors and the
 // quick view. Field actions pass an action name and the field's value.
@@ -172,6 +173,14 @@ public:
     virtual bool ShowOptions() = 0;
     // The batch processing window, with GDm and this factory.
     virtual TFmBatchProcessing* ShowBatchProcessing() = 0;
+    // The import dialog (one instance, a child window) with this factory and
+    // the working directory. The CSV import window, told whether the people
+    // category editor opens before imported contacts get their categories;
+    // with a template it loads that template and takes names from column 5.
+    virtual TFmImportFacade* ShowImport() = 0;
+    virtual void ShowCsvImport(bool CreateCategories) = 0;
+    virtual void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
+                                           bool CreateCategories) = 0;
 
     template <class T>
     T* FindForm() {

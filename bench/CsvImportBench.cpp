@@ -1,0 +1,136 @@
+// Imports a CSV file of 10,000 rows through an import template into a fresh
+// address book, beside the contacts XML import of the same contacts (the
+// file the converter's document saves to), and prints the ratio of the rates.
+//   velmora_bench_csvimport [ROUNDS]
+
+#include "BenchBook.h"
+#include "ComImportCSV.h"
+#include "CsvReader.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "xml/XmlToContacts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const int kRows = 10000;
+
+QByteArray CsvRows() {
+    QByteArray csv;
+    for (int i = 0; i < kRows; ++i) {
+        const QStringList row{QStringLiteral("Person %1 Ünal").arg(i), QStringLiteral("Person %1").arg(i),
+                              QStringLiteral("Ünal"), QString::number(5550000 + i),
+                              QStringLiteral("p%1@example.org").arg(i), QStringLiteral("Springfield, \"North\""),
+                              QStringLiteral("Line one\nLine two of %1").arg(i)};
+        QStringList quoted;
+        for (const QString& v : row) quoted << CsvQuoteField(v);
+        csv += quoted.join(',').toLatin1() + "\r\n";   // code page 1252
+    }
+    return csv;
+}
+
+std::shared_ptr<TXmlDocument> Template() {
+    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<VelmoraCSVImport><FullName>1</FullName><GivenName>2</GivenName><MidName/><SurName>3</SurName><Title/>"
+        "<Notes>7</Notes><Sections>"
+        "<Section Name='Home'><Fields><Field Name='Phone' Value='4'/><Field Name='Email' Value='5'/>"
+        "<Field Name='City' Value='6'/></Fields></Section>"
+        "<Section Name='Work'><Fields><Field Name='Phone' Value='4'/><Field Name='Email' Value='5'/>"
+        "<Field Name='City' Value='6'/></Fields></Section></Sections></VelmoraCSVImport>"));
+}
+
+QString FreshDatabase(const QTemporaryDir& dir, int round, const char* what) {
+    const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
+    QFile::remove(db);
+    QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db);
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    return db;
+}
+
+// The file's bytes to the database: read, parse, convert, hand over.
+double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXmlTo) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(csvFile);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the CSV file");
+    TCSVToContacts converter;
+    converter.SetTemplate(Template());
+    converter.SetCodePage(1252);
+    converter.SetNameSplitter([&](const QString& n) { return dm.SplitName(n); });
+    converter.SetTable(TCsvReader::Read(file.readAll()));
+    converter.ConvertRows();
+    if (saveXmlTo) converter.SaveToFile(*saveXmlTo);
+    const TImportOutcome outcome = HandToXmlReader(converter, dm, nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.Disconnect();
+    if (outcome.Added != kRows) throw std::runtime_error("not every row was added");
+    return seconds;
+}
+
+double XmlOnce(const QString& db, const QString& xmlFile) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    QElapsedTimer timer;
+    timer.start();
+    TXmlToContacts reader;
+    reader.SetDataModule(&dm);
+    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
+    reader.LoadFromFile(xmlFile);
+    const int n = reader.ImportContacts();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.Disconnect();
+    if (n != kRows) throw std::runtime_error("not every contact was added");
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    const QString csvFile = dir.filePath("rows.csv"), xmlFile = dir.filePath("contacts.xml");
+    {
+        QFile out(csvFile);
+        out.open(QIODevice::WriteOnly);
+        out.write(CsvRows());
+    }
+    TStationSettings settings;
+    settings.FilesFolder = dir.path();
+    StationSettings = &settings;
+    int result = 0;
+    try {
+        CsvOnce(FreshDatabase(dir, 0, "warm"), csvFile, &xmlFile);
+        std::vector<double> ratios;
+        for (int round = 1; round <= rounds; ++round) {
+            const double csv = CsvOnce(FreshDatabase(dir, round, "csv"), csvFile, nullptr);
+            const double xml = XmlOnce(FreshDatabase(dir, round, "xml"), xmlFile);
+            std::printf("round %d: CSV import %.0f rows/s, XML import %.0f contacts/s\n", round, kRows / csv,
+                        kRows / xml);
+            std::fflush(stdout);
+            ratios.push_back(xml / csv);
+        }
+        std::printf("ratio csv_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(ratios));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_bench_csvimport: %s\n", e.what());
+        result = 1;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "velmora_bench_csvimport: %s\n", qPrintable(ExceptionReport(e)));
+        result = 1;
+    }
+    StationSettings = nullptr;
+    return result;
+}

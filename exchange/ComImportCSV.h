@@ -1,0 +1,61 @@
+#pragma once
+// Rows of a CSV file as persons: a CSV import template (root VelmoraCSVImport)
+// names the columns of the full name, the name parts, the title and the notes
+// (1-based column numbers as element text), and under Sections which column
+// goes to which field of which section. The converter builds the contacts XML
+// document; HandToXmlReader (ComImportX.h) writes it.
+//
+//   TCSVToContacts converter;
+//   converter.SetTemplate(LoadCsvImportTemplate(path));  converter.SetTable(TCsvReader::Read(bytes));
+//   converter.SetCodePage(StationSettings->AnsiCodePage);
+//   converter.SetNameSplitter([&](const QString& n) { return GDm->SplitName(n); });
+//   converter.ConvertRows();                       // problems in converter.ErrorText
+//   const TImportOutcome outcome = HandToXmlReader(converter, *GDm, factory);
+
+#include "ComImportX.h"
+#include "CsvReader.h"
+#include "data/ContactTypes.h"
+
+#include <functional>
+
+// The columns a CSV import reads: 1 to 72.
+inline constexpr int kCsvImportColumns = 72;
+
+// The template in the file; a root other than VelmoraCSVImport raises
+// EAppError "This XML file is invalid as an import template."
+std::shared_ptr<TXmlDocument> LoadCsvImportTemplate(const QString& FileName);
+// The same check for a document at hand (the template editor's).
+void CheckCsvImportTemplate(const TXmlDocument& Template);
+
+// The column definition of the CSV grid: "1", then ",n:$256" for columns 2
+// to ColumnCount, ":$2048" for the template's notes column instead. The
+// widths describe the columns; no cell is cut to them.
+QByteArray BuildCsvFieldDef(const TXmlDocument& Template, int ColumnCount = kCsvImportColumns);
+// The column separator of the file: the template's optional Delimiter element
+// (one character, or "tab"), a comma without one. Other text raises EAppError.
+char CsvImportDelimiter(const TXmlDocument& Template);
+
+class TCSVToContacts : public TStandardsToContacts {
+public:
+    void SetTable(TCsvTable Table) { Table_ = std::move(Table); }
+    const TCsvTable& Table() const { return Table_; }
+    // Without a full name, name (and an empty surname) from column 5.
+    void SetNameFallback(bool Value) { NameFallback_ = Value; }
+    // The code page of the cells; a file that began with a UTF-8 byte order
+    // mark is read as UTF-8 whatever the page.
+    void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
+    // Splits a full name when the template maps neither given name nor surname.
+    void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
+
+    // Builds one Contact per row that has a name. A row without one adds
+    // "No name at line n; " to ErrorText; a column number that is no integer
+    // from 1 to 72 ends the conversion with " Other Errors: class--message"
+    // (the rows before stay).
+    void ConvertRows();
+
+private:
+    TCsvTable Table_;
+    bool NameFallback_ = false;
+    quint32 CodePage_ = 0;
+    std::function<TNameParts(const QString&)> Splitter_;
+};

@@ -1,0 +1,301 @@
+#include "FormCSV.h"
+
+#include "ImportBusyCursor.h"
+#include "IntfFormFactory.h"
+#include "base/MessageText.h"
+#include "base/Messages.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kInvalidTemplate[] = "This XML file is invalid as an import template.";
+
+void ShowError(const QString& Text) { ShowMessageDlg(BoundedMessage(Text), TMsgDlgType::mtError, mbOK); }
+
+quint32 CodePageOfSettings() { return StationSettings ? StationSettings->AnsiCodePage : 0; }
+
+} // namespace
+
+// ---- The table
+
+TCsvTableModel::TCsvTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+TCsvTableModel::~TCsvTableModel() = default;
+
+void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage) {
+    beginResetModel();
+    Table_ = std::move(Table);
+    Decoder_ = Table_.HadUtf8Bom ? nullptr : std::make_unique<TCodePageDecoder>(CodePage);
+    Open_ = true;
+    endResetModel();
+}
+
+void TCsvTableModel::Clear() {
+    beginResetModel();
+    Table_ = {};
+    Open_ = false;
+    endResetModel();
+}
+
+int TCsvTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(Table_.Rows.size());
+}
+
+int TCsvTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !Open_ ? 0 : kCsvImportColumns;
+}
+
+QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Table_.Rows.size()) return {};
+    const QList<QByteArray>& fields = Table_.Rows[index.row()].Fields;
+    if (index.column() >= fields.size()) return QString();
+    const QByteArray& cell = fields[index.column()];
+    return Decoder_ ? Decoder_->Decode(cell) : QString::fromUtf8(cell);
+}
+
+QVariant TCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    return orientation == Qt::Horizontal ? QString::number(section + 1)
+                                         : QVariant(section < Table_.Rows.size() ? Table_.Rows[section].Line : 0);
+}
+
+// ---- The window
+
+TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FmCSV"));
+    setWindowTitle(QStringLiteral("Import CSV"));
+    auto* layout = new QVBoxLayout(this);
+    auto group = [this, layout](const char* title) {
+        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        auto* inner = new QVBoxLayout(box);
+        layout->addWidget(box);
+        return std::pair{box, inner};
+    };
+    auto button = [](QWidget* owner, const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), owner);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+
+    auto [step1, step1Layout] = group("Step 1: Load import template");
+    Button1 = button(step1, "Button1", "Load XML with import template");
+    LbPath = new QLabel(QStringLiteral("No template loaded"), step1);
+    LbPath->setObjectName(QStringLiteral("LbPath"));
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(Button1);
+    row1->addWidget(LbPath, 1);
+    step1Layout->addLayout(row1);
+
+    auto [step2, step2Layout] = group("Step 2: Load CSV content");
+    BnLoad = button(step2, "BnLoad", "Load CSV File");
+    step2Layout->addWidget(BnLoad, 0, Qt::AlignLeft);
+    Model_ = new TCsvTableModel(this);
+    JvDBGrid1 = new QTableView(step2);
+    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setModel(Model_);
+    JvDBGrid1->verticalHeader()->setDefaultSectionSize(17);
+    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JvDBGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    JvDBGrid1->horizontalHeader()->setToolTip(QStringLiteral("Right-click to select columns"));
+    connect(JvDBGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TFmCSV::ShowColumnChooser);
+    step2Layout->addWidget(JvDBGrid1, 1);
+    layout->setStretchFactor(step2, 1);
+
+    auto [step3, step3Layout] = group("Step 3: Import");
+    BnImport = button(step3, "BnImport", "Import from loaded CSV");
+    BnUndo = button(step3, "BnUndo", "Undo last imported contacts");
+    BnUndo->setEnabled(false);
+    auto* row3 = new QHBoxLayout;
+    row3->addWidget(BnImport);
+    row3->addWidget(BnUndo);
+    row3->addStretch(1);
+    step3Layout->addLayout(row3);
+
+    Button2 = button(this, "Button2", "Close");
+    layout->addWidget(Button2, 0, Qt::AlignRight);
+
+    connect(Button1, &QPushButton::clicked, this, &TFmCSV::Button1Click);
+    connect(BnLoad, &QPushButton::clicked, this, &TFmCSV::BnLoadClick);
+    connect(BnImport, &QPushButton::clicked, this, &TFmCSV::BnImportClick);
+    connect(BnUndo, &QPushButton::clicked, this, &TFmCSV::BnUndoClick);
+    connect(Button2, &QPushButton::clicked, this, &QWidget::close);
+    resize(640, 480);
+}
+
+TFmCSV::~TFmCSV() = default;
+
+void TFmCSV::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Opened at the left top corner of its parent.
+    if (FirstShow_) {
+        FirstShow_ = false;
+        QWidget* frame = parentWidget() && !isWindow() ? parentWidget() : nullptr;
+        if (frame && frame->parentWidget()) frame->move(0, 0);
+    }
+}
+
+TGDm* TFmCSV::Dm() const { return DataModule_ ? DataModule_ : GDm; }
+
+bool TFmCSV::LoadTemplate(const QString& FileName) {
+    try {
+        Template_ = LoadCsvImportTemplate(FileName);
+        return true;
+    } catch (const EAppError&) {
+        Template_.reset();
+        ShowError(TranslateText(QString::fromLatin1(kInvalidTemplate)));
+    } catch (const Exception& e) {
+        Template_.reset();
+        ShowError(TranslateText(QString::fromLatin1(kInvalidTemplate)) + QStringLiteral("\n\n") + ExceptionReport(e));
+    }
+    return false;
+}
+
+void TFmCSV::ShowTemplate(const QString& Caption, const QString& TemplateFile) {
+    setWindowTitle(Caption);
+    LbPath->setText(LoadTemplate(TemplateFile) ? TemplateFile : QString());
+    Button1->setEnabled(false);
+    show();
+}
+
+void TFmCSV::ShowWithTemplate(const QString& Caption, const QString& TemplateFile) {
+    ShowTemplate(Caption, TemplateFile);
+    NameFallback_ = true;
+}
+
+void TFmCSV::Button1Click() {
+    const QString file =
+        Prompter().OpenFileName(QString(), QStringLiteral("XML with import template|*.xml|All|*.*"), QString());
+    if (file.isEmpty()) return;
+    LbPath->setText(LoadTemplate(file) ? file : QString());
+}
+
+bool TFmCSV::LoadCsvFile(const QString& FileName) {
+    Model_->Clear();
+    if (!Template_) {
+        ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
+        return false;
+    }
+    TImportBusyCursor busy;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        busy.Restore();
+        ShowError(TranslateText(QStringLiteral("The file could not be read: ")) + FileName);
+        return false;
+    }
+    try {
+        Model_->SetTable(TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_)), CodePageOfSettings());
+    } catch (const Exception& e) {
+        busy.Restore();
+        ShowError(ExceptionReport(e));
+        return false;
+    }
+    return true;
+}
+
+void TFmCSV::BnLoadClick() {
+    const QString file = Prompter().OpenFileName(QString(), QStringLiteral("CSV|*.csv|All Files|*.*"), QString());
+    if (file.isEmpty()) return;
+    LoadCsvFile(file);
+}
+
+void TFmCSV::ImportRows() {
+    TGDm* dm = Dm();
+    if (!Template_ || !Model_->IsOpen() || !dm) {
+        ShowError(TranslateText(QStringLiteral("Please load an import template and a CSV file first.")));
+        return;
+    }
+    TCSVToContacts converter;
+    converter.SetTemplate(Template_);
+    converter.SetNameFallback(NameFallback_);
+    converter.SetTable(Model_->Table());
+    converter.SetCodePage(CodePageOfSettings());
+    converter.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
+    TImportOutcome outcome;
+    {
+        TImportBusyCursor busy;
+        converter.ConvertRows();
+        if (!converter.ErrorText.isEmpty()) {
+            busy.Restore();
+            ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
+        }
+        TImportBusyCursor writing;
+        outcome = HandToXmlReader(converter, *dm, FormFactory_);
+    }
+    LastAddedIds_ = outcome.AddedIds;
+    BnUndo->setEnabled(true);
+    if (outcome.Added <= 0 || !FormFactory_) return;
+    if (CreateCategories_) {
+        FormFactory_->EditPeopleCategories();
+        FormFactory_->RefreshPeopleCategories();
+    }
+    FormFactory_->DefineCategoriesOfContacts(outcome.PeopleIds, false);
+    TImportBusyCursor busy;
+    FormFactory_->RefreshPeopleList();
+    FormFactory_->RefreshPeopleInitials();
+}
+
+void TFmCSV::BnImportClick() { ImportRows(); }
+
+void TFmCSV::UndoLastImport() {
+    TGDm* dm = Dm();
+    if (!dm) return;
+    QList<qint64> failed;
+    {
+        TImportBusyCursor busy;
+        failed = UndoImportedContacts(*dm, LastAddedIds_);
+        // What is gone is not taken back twice; what stayed can be tried again.
+        LastAddedIds_ = failed;
+        if (FormFactory_) {
+            FormFactory_->ShowPerson(-1);
+            FormFactory_->RefreshPeopleList();
+        }
+    }
+    if (!failed.isEmpty()) {
+        QStringList ids;
+        for (qint64 id : std::as_const(failed)) ids << QString::number(id);
+        ShowMessageDlg(BoundedMessage(TranslateText(QStringLiteral("These contacts could not be removed: ")) +
+                                      ids.join(QStringLiteral(", "))),
+                       TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+void TFmCSV::BnUndoClick() {
+    if (ShowMessageDlg(TranslateText(QStringLiteral("This will remove contacts you just imported. Will you continue?")),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes)
+        UndoLastImport();
+}
+
+bool TFmCSV::SetColumnVisible(int Column, bool Visible) {
+    QHeaderView* header = JvDBGrid1->horizontalHeader();
+    if (Column < 0 || Column >= kCsvImportColumns) return false;
+    if (!Visible && !header->isSectionHidden(Column) && header->count() - header->hiddenSectionCount() <= 1) {
+        ShowMessageDlg(TranslateText(QStringLiteral("At least one column must be visible!")),
+                       TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    JvDBGrid1->setColumnHidden(Column, !Visible);
+    return true;
+}
+
+void TFmCSV::ShowColumnChooser(const QPoint& Pos) {
+    QMenu menu(TranslateText(QStringLiteral("Select columns")), this);
+    menu.setObjectName(QStringLiteral("ColumnChooser"));
+    for (int column = 0; column < kCsvImportColumns; ++column) {
+        QAction* action = menu.addAction(QString::number(column + 1));
+        action->setCheckable(true);
+        action->setChecked(!JvDBGrid1->isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool on) { SetColumnVisible(column, on); });
+    }
+    menu.exec(JvDBGrid1->horizontalHeader()->mapToGlobal(Pos));
+}
