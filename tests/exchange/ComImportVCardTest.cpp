@@ -265,3 +265,26 @@ TEST_F(VCardImportBook, FilesReachTheBookWithTheirPhotosAndProblemsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The working directory's templates are found whatever the letter case of their names.
+TEST_F(DatabaseTest, TemplatesOfTheWorkingDirectoryWhateverTheirLetterCase) {
+    QTemporaryDir work;
+    QDir(work.path()).mkdir("templates");
+    ASSERT_TRUE(QFile::copy(kShippedTemplates + "/ImportVCard.xml", work.filePath("templates/importvcard.XML")));
+    TStationSettings settings;
+    settings.SetWorkingDir(work.path());
+    settings.AnsiCodePage = 1250;
+    StationSettings = &settings;
+    const TFileImportContext context = TFileImportContext::FromSettings(*gdm, nullptr);
+    StationSettings = nullptr;
+    EXPECT_EQ(context.AnsiCodePage, 1250u);
+    EXPECT_EQ(context.TemplatePath("ImportVCard.xml"), work.filePath("templates/importvcard.XML"));
+    EXPECT_EQ(context.TemplatePath("ImportEudora.xml"), work.filePath("templates/ImportEudora.xml"));
+    const TFileImportResult result = ImportVCardFiles({TestDataPath("vcard/webmail-30-contacts.vcf")}, true, context);
+    EXPECT_EQ(result.Outcome.AddedIds.size(), 3);
+    EXPECT_EQ(result.Outcome.CompanyIds.size(), 1);
+}
+
+}  // namespace
