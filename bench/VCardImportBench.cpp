@@ -1,0 +1,142 @@
+// Imports a .vcf file of 10,000 cards (2.1 phone style with quoted-printable
+// names, 3.0 desktop style with groups and escapes, 4.0) into a fresh address
+// book through the shipped vCard template, beside the contacts XML import of
+// the same contacts (the document the converter built, saved to a file). It
+// also times the parser alone, which must be far faster than the writes.
+//   velmora_bench_vcardimport [ROUNDS]
+
+#include "BenchBook.h"
+#include "ImportBench.h"
+#include "ComImportVCard.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "xml/XmlToContacts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const int kCards = 10000;
+
+QByteArray Cards() {
+    QByteArray out;
+    for (int i = 0; i < kCards; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += "BEGIN:VCARD\r\n";
+        switch (i % 3) {
+        case 0:
+            out += "VERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=96zt=C3=BCrk " + n + ";Ay=C5=9Fe;;;\r\n";
+            out += "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Ay=C5=9Fe =C3=96zt=C3=BCrk " + n + "\r\n";
+            out += "TEL;CELL;PREF:+90 532 " + n + "\r\nTEL;HOME:+90 212 " + n + "\r\nTEL;WORK;FAX:+90 213 " + n + "\r\n";
+            out += "EMAIL;HOME:a" + n + "@example.com\r\nADR;HOME:;;" + n + " High St;Springfield;;62701;USA\r\n";
+            out += "NOTE;ENCODING=QUOTED-PRINTABLE:First line=0D=0ASecond line, long enough for a so=\r\nft break\r\n";
+            out += "BDAY:1985-03-09\r\n";
+            break;
+        case 1:
+            out += "VERSION:3.0\r\nN:Appleseed " + n + ";Johnny;Q.;Dr.;Jr.\r\nFN:Dr. Johnny Q. Appleseed " + n + " Jr.\r\n";
+            out += "ORG:Example Corp.;Research\\, Development\r\nTITLE:Engineer\r\n";
+            out += "EMAIL;type=INTERNET;type=WORK;type=pref:j" + n + "@example.com\r\n";
+            out += "item1.EMAIL;type=INTERNET:q" + n + "@example.net\r\nitem1.X-ABLabel:_$!<Other>!$_\r\n";
+            out += "TEL;type=CELL;type=VOICE;type=pref:+1 555 010 " + n + "\r\nTEL;type=WORK;type=VOICE:+1 555 020 " + n + "\r\n";
+            out += "item2.ADR;type=HOME:;;1 Loop\\nBuilding 2;Cupertino;CA;95014;United States\r\n";
+            out += "NOTE:Met at the conference\\, 2019\\; a note\r\n folded once.\r\nBDAY;value=date:1976-04-01\r\n";
+            break;
+        default:
+            out += "VERSION:4.0\r\nFN:Simon Perreault " + n + "\r\nN:Perreault " + n + ";Simon;;;\r\n";
+            out += "TEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-" + n + "\r\n";
+            out += "EMAIL;TYPE=work:s" + n + "@example.ca\r\nGEO:geo:46.772673,-71.282945\r\n";
+            out += "ADR;TYPE=work:;Suite 6;2875 Laurier;Quebec;QC;G1V 2M2;Canada\r\nURL;TYPE=home:http://example.org/" + n + "\r\n";
+            break;
+        }
+        out += "END:VCARD\r\n";
+    }
+    return out;
+}
+
+std::shared_ptr<TXmlDocument> Template() {
+    return std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(QStringLiteral(VELMORA_TEMPLATES "/ImportVCard.xml")));
+}
+
+// The parser alone over the file's bytes.
+double ParseOnce(const QByteArray& bytes) {
+    QElapsedTimer timer;
+    timer.start();
+    const TVCardFile file = TVCardParser::ParseCards(bytes);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (file.Cards.size() != kCards || !file.Problems.isEmpty()) throw std::runtime_error("the cards did not parse");
+    return seconds;
+}
+
+// The file to the database: read, parse, convert, hand over.
+double VCardOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    QElapsedTimer timer;
+    timer.start();
+    TVcardToContacts importer;
+    importer.SetTemplate(Template());
+    importer.SetCodePage(1252);
+    importer.ImportFiles({vcfFile});
+    if (!importer.ErrorText.isEmpty()) throw std::runtime_error(importer.ErrorText.toStdString());
+    if (saveXmlTo) importer.SaveToFile(*saveXmlTo);
+    const TImportOutcome outcome = HandToXmlReader(importer, dm, nullptr);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.Disconnect();
+    if (outcome.Added != kCards) throw std::runtime_error("not every card was added");
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    const QString vcfFile = dir.filePath("cards.vcf"), xmlFile = dir.filePath("contacts.xml");
+    const QByteArray bytes = Cards();
+    {
+        QFile out(vcfFile);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+    }
+    TStationSettings settings;
+    settings.FilesFolder = dir.path();
+    StationSettings = &settings;
+    int result = 0;
+    try {
+        VCardOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
+        std::vector<double> parseRates, importRatios, parseOverWrites;
+        for (int round = 1; round <= rounds; ++round) {
+            const double parse = ParseOnce(bytes);
+            const double vcard = VCardOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr);
+            const double xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile);
+            std::printf("round %d: parser %.0f cards/s, vCard import %.0f cards/s, XML import %.0f contacts/s\n", round,
+                        kCards / parse, kCards / vcard, kCards / xml);
+            std::fflush(stdout);
+            parseRates.push_back(kCards / parse);
+            importRatios.push_back(xml / vcard);
+            parseOverWrites.push_back(xml / parse);
+        }
+        std::printf("vcard_parse = %.0f cards/s (target >= 20000)\n", Median(parseRates));
+        std::printf("ratio vcard_parse_vs_xml_import = %.1f (target >= 10: the parser far faster than the writes)\n",
+                    Median(parseOverWrites));
+        std::printf("ratio vcard_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(importRatios));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_bench_vcardimport: %s\n", e.what());
+        result = 1;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "velmora_bench_vcardimport: %s\n", qPrintable(ExceptionReport(e)));
+        result = 1;
+    }
+    StationSettings = nullptr;
+    return result;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// LDIF files (the directory export of mail programs' address books) as
+// persons. An XML mapping names, for the contact's name parts and notes and
+// for each field of each section, the LDIF attribute to read; the mapping for
+// the common mail-program attribute names ships as
+// templates/ImportNetscapeMozillaThunderbird.xml.
+//
+//   TLDIFToContacts importer(mappingPath);             // a bad mapping raises
+//   importer.SetNameSplitter([&](const QString& n) { return GDm->SplitName(n); });
+//   importer.ImportFile(path);                         // problems in ErrorText
+//
+// Mapping: a root (any name) with the elements FullName, GivenName, MidName,
+// SurName, Title and Notes, whose texts name attributes (empty: not mapped),
+// and optionally Sections: one element per section (attribute Name) with
+// Fields (one element per field, attributes Name and Value = the attribute)
+// and an optional Notes naming the attribute of the section's notes.
+
+#include "ComImportFiles.h"
+#include "LdifReader.h"
+#include "data/ContactTypes.h"
+
+#include <functional>
+
+class TLDIFToContacts : public TXToContacts {
+public:
+    // The mapping in the file; a file that cannot be read or parsed raises.
+    explicit TLDIFToContacts(const QString& MappingFileName);
+    explicit TLDIFToContacts(std::shared_ptr<TXmlDocument> Mapping);
+
+    // Splits a full name when the mapping maps neither given name nor surname.
+    void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
+
+    // Starts from an empty Contacts element and turns every entry of the file
+    // into a person; returns the number of entries imported. A file that
+    // cannot be read raises.
+    int ImportFile(const QString& FileName);
+    int ImportBytes(const QByteArray& Bytes, const QString& Label);
+    // One entry as one Contact. False when it failed: the error (naming the
+    // file and the entry's line) is in ErrorText and the entry is left out. An
+    // entry without a name is left out as well, noted, and yields true.
+    bool ImportEntry(const TLdifEntry& Entry, const QString& Label);
+    // The value of the first attribute of that name (matched exactly) in the
+    // entry being imported, decoded from UTF-8, at most 2000 characters. A
+    // value that is no UTF-8 raises.
+    QString ReadAttribute(const QString& Name) const;
+
+private:
+    QString MappedValue(const QString& Element) const;
+
+    std::shared_ptr<TXmlDocument> Mapping_;
+    std::function<TNameParts(const QString&)> Splitter_;
+    const TLdifEntry* Entry_ = nullptr;
+};
+
+// The LDIF source of the import dialog: the file through the mapping
+// (MappingFile, or the shipped mapping of the templates folder when empty)
+// into the database. Raises only when the mapping cannot be loaded.
+TFileImportResult ImportLdifFile(const QString& FileName, const QString& MappingFile, const TFileImportContext& Context);

@@ -1,0 +1,88 @@
+#pragma once
+// What the tests of the file importers share: the shipped templates, a
+// template that maps standard properties onto fields named after them, the
+// contacts a converter built as short texts, and golden documents.
+
+#include "ComImportFiles.h"
+#include "ReaderTestSupport.h"
+
+#include "settings/FieldVocabulary.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+inline const QString kShippedTemplates = QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates");
+inline const QString kImportData = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/import/");
+
+inline QByteArray ReadTestFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// One section "S" whose fields are named after the standard properties given.
+inline std::shared_ptr<TXmlDocument> PropertyTemplate(const QStringList& properties) {
+    QString fields;
+    for (const QString& p : properties) fields += QStringLiteral("<Field Name='%1' Value='%1'/>").arg(p);
+    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<VelmoraStandardImport><Sections><Section Name='S'><Fields>" + fields + "</Fields></Section></Sections></VelmoraStandardImport>"));
+}
+
+// "Name|IsCompany|GivenName|Surname|MidName|Title" of a Contact element.
+inline QString HeadOf(const TXmlNode& c) {
+    return QStringList{c.Attribute("Name"), c.Attribute("IsCompany"), c.Attribute("GivenName"), c.Attribute("Surname"),
+                       c.Attribute("MidName"), c.Attribute("Title")}
+        .join(u'|');
+}
+
+// "Section/Field=Value" of a Contact element, in document order; line ends shown as \n.
+inline QStringList FieldsOfContact(const TXmlNode& c) {
+    QStringList out;
+    for (const TXmlNode& s : c.FirstChild("Sections").Children("Section"))
+        for (const TXmlNode& f : s.FirstChild("Fields").Children("Field"))
+            out << QString(s.Attribute("Name") + u'/' + f.Attribute("Name") + u'=' + f.Attribute("Value")).replace("\r\n", "\\n");
+    return out;
+}
+
+inline QString NotesOfContact(const TXmlNode& c) { return c.FirstChild("Notes").Text(); }
+
+inline QList<TXmlNode> ContactElements(const TXToContacts& importer) {
+    return importer.ContactsNode.IsNull() ? QList<TXmlNode>() : importer.ContactsNode.Children("Contact");
+}
+
+// The document built against a golden file; VELMORA_UPDATE_EXPECTED=1 writes
+// the file instead (read every line of the difference before committing it).
+inline void ExpectGolden(const QString& actual, const QString& path) {
+    if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(actual.toUtf8());
+        return;
+    }
+    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadTestFile(path)).toStdString()) << path.toStdString();
+}
+
+// A context that writes into the test's database through the shipped templates.
+inline TFileImportContext BookContext(TGDm* dm, quint32 codePage = 1252) {
+    TFileImportContext context;
+    context.DataModule = dm;
+    context.TemplatesDir = kShippedTemplates;
+    context.AnsiCodePage = codePage;
+    return context;
+}
+
+// Fuzzes an importer's conversion: no run may crash or leave a nameless contact.
+inline void FuzzImporter(const QString& folder, const QString& suffix, quint32 seed, TXToContacts& importer,
+                         const std::function<void(const QByteArray&)>& convert) {
+    FuzzReader(ReadSamples(folder, suffix), 1500, seed, [&](const QByteArray& bytes) {
+        importer.ErrorText.clear();
+        convert(bytes);
+        for (const TXmlNode& c : ContactElements(importer)) EXPECT_FALSE(c.Attribute("Name").trimmed().isEmpty());
+    });
+}
