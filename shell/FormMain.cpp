@@ -6,6 +6,9 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "ExportCommands.h"
+#include "PrintCommands.h"
+#include "XsltRegister.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -302,6 +305,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    ExportCommands_ = new TExportCommands(*this);
+    new TPrintCommands(*this);
+    XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -546,6 +552,7 @@ void TFmMain::FormShow() {
         if (QWidget* birthdays = FormFactory_->GetBirthdayForm()) birthdays->raise();
     setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));
     ActionMainMenuBar1->setFixedWidth(MenuBarTextWidth());
+    XsltRegister_->LoadXsltRegister();
 }
 
 void TFmMain::WmAfterShow() {
