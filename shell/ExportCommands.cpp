@@ -39,6 +39,7 @@ const TCommandActionDef kCommands[] = {
     {"A_ExportWithXSLT", "Browse XSLT File...", "Export selected contacts with XSLT file to other formats"},
     {"A_ExportToVCard", "", "Export selected contacts to vCard in a file or a folder"},
     {"A_ExportToICS", "", "Create iCalendar file that may generate birthday reminder events in any calendar program."},
+    {"A_SubExportCSV", "", ""},
     {"A_ExportCSV", "", ""},
     {"A_ExportToExcel", "", ""},
 };

@@ -40,6 +40,7 @@ void TXsltRegister::LoadXsltRegister() {
     menu->menuAction()->setEnabled(true);
     if (QAction* browse = Main.findChild<QAction*>(QStringLiteral("A_ExportWithXSLT"), Qt::FindDirectChildrenOnly))
         menu->addAction(browse);
+    if (!StationSettings) return;
     const QString path = TemplatesFolder() + u'/' + QString::fromLatin1(kRegisterName);
     if (!QFileInfo::exists(path)) {
         CopyDefaultTemplates();

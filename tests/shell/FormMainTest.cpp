@@ -88,7 +88,12 @@ protected:
 
 TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
     auto main = MakeMain();
-    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit"};
+    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit",
+                                           // the export and print commands
+                                           "A_SubPrintContacts", "A_RpBasic", "A_RpBasicWithNotes", "A_SubCustomPrint",
+                                           "A_RpBasicWithTemplate", "A_ExportToXml", "A_ExportToXmlWithCategories",
+                                           "A_SubExportCSV", "A_ExportCSV", "A_ExportToExcel", "A_ExportToVCard",
+                                           "A_ExportToICS"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;
