@@ -1,7 +1,9 @@
 #include "ComExportVCard.h"
 
+#include "ExportContacts.h"
 #include "ExportFiles.h"
 #include "base/XmlDom.h"
+#include "data/DmG.h"
 
 #include <algorithm>
 
@@ -189,4 +191,33 @@ void TExportVCard::SaveContact(const QString& fileName, const TVCardContact& con
 QString TExportVCard::SaveContactInFolder(const QString& folder, const TVCardContact& contact) {
     RequireFound(contact);
     return WriteNewFileInFolder(folder, contact.FullName, QStringLiteral("vcf"), WriteCard(contact));
+}
+
+void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+                       const std::function<void(const TVCardContact&)>& each) {
+    const TIdList list = ParseIdList(ids);
+    const QList<TSectionFieldName> pairs = map.SectionFields();
+    const QStringList addressSections = map.AddressSections();
+    qint64 lastFound = 0;
+    ReadExportContacts(dm, list, [&](const TExportContact& read) {
+        if (!read.Found) return each(TVCardContact::NotFound(read.Id));
+        lastFound = read.Id;
+        TVCardContact card;
+        card.Id = read.Id;
+        card.Surname = read.Surname;
+        card.GivenName = read.GivenName;
+        card.MidName = read.MidName;
+        card.Title = read.Title;
+        card.FullName = read.FullName;
+        card.Notes = read.Notes;
+        for (const TSectionFieldName& pair : pairs)
+            card.Fields.append({pair.Section, pair.Field, read.FieldValue(pair.Section, pair.Field)});
+        for (const QString& section : addressSections) {
+            TVCardAddress address{section, TAddressParts()};
+            if (read.HasMapField(section)) dm.GetAddressFields(read.Id, section, addressOrder, address.Parts);
+            card.Addresses.append(address);
+        }
+        each(card);
+    });
+    if (lastFound != 0) dm.LocateContactById(lastFound);
 }

@@ -36,6 +36,7 @@
 
 #include <functional>
 
+class TGDm;
 class TXmlDocument;
 
 // One line that the map asks for, in map order.
@@ -146,3 +147,13 @@ private:
     QByteArray file_;
     QString fileName_;
 };
+
+// Reads what the cards of ids need from the data module, in the order of the
+// ids, a batch of contacts at a time (the address parts through
+// GetAddressFields with the AddressOrder preference, for the sections of
+// the map's address lines that hold a map field), and hands each record on.
+// The automation cursor is left on the last contact found, as reading each
+// through LocateContactById left it. Raises EAppError for an id that is not
+// a number, before anything is read.
+void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+                       const std::function<void(const TVCardContact&)>& each);

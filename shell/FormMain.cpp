@@ -12,6 +12,9 @@
 #include "ConvertCommands.h"
 #include "MaintenanceCommands.h"
 #include "ImportCommands.h"
+#include "ExportCommands.h"
+#include "PrintCommands.h"
+#include "XsltRegister.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -322,6 +325,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TConvertCommands(*this);
     new TMaintenanceCommands(*this);
     new TImportCommands(*this);
+    ExportCommands_ = new TExportCommands(*this);
+    new TPrintCommands(*this);
+    XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -566,6 +572,7 @@ void TFmMain::FormShow() {
         if (QWidget* birthdays = FormFactory_->GetBirthdayForm()) birthdays->raise();
     setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));
     ActionMainMenuBar1->setFixedWidth(MenuBarTextWidth());
+    XsltRegister_->LoadXsltRegister();
 }
 
 void TFmMain::WmAfterShow() {

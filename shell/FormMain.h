@@ -22,6 +22,9 @@ class QToolButton;
 class TTemplateCommands;
 class TLayoutCommands;
 class TQuickViewCommands;
+class TExportCommands;
+class TPrintCommands;
+class TXsltRegister;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -167,4 +170,6 @@ private:
     TTemplateCommands* TemplateCommands_ = nullptr;
     std::unique_ptr<TLayoutCommands> LayoutCommands_;
     std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
+    TExportCommands* ExportCommands_ = nullptr;
+    TXsltRegister* XsltRegister_ = nullptr;
 };

@@ -8,6 +8,8 @@ packages=(
   libxml2-dev libxslt1-dev libzip-dev gettext xdg-utils
   googletest libgtest-dev libbenchmark-dev
   dbus
+  libxlsxwriter-dev
+  poppler-utils  # pdftotext, for the report tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -91,7 +91,12 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
     // Besides these, the commands that need no window of their own.
     const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit",
                                            "A_ConvertToCompany", "A_ConvertToPeople", "A_DefineMyself", "A_Backup",
-                                           "A_Restore", "A_SubPrintContacts", "A_SubCustomPrint", "A_SubExportCSV"};
+                                           "A_Restore",
+                                           // the export and print commands
+                                           "A_SubPrintContacts", "A_RpBasic", "A_RpBasicWithNotes", "A_SubCustomPrint",
+                                           "A_RpBasicWithTemplate", "A_ExportToXml", "A_ExportToXmlWithCategories",
+                                           "A_SubExportCSV", "A_ExportCSV", "A_ExportToExcel", "A_ExportToVCard",
+                                           "A_ExportToICS"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;
