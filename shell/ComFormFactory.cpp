@@ -736,3 +736,9 @@ void TFormFactory::RestoreCategory(bool IsCompany) {
 
 void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
+
+void TFormFactory::ShowSyncTest() {
+    QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
+    if (!form) return NotAvailable("ShowSyncTest");
+    BringToFront(form);
+}

@@ -5,6 +5,7 @@
 #include "FormPeopleBase.h"
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
+#include "MainAutomation.h"
 #include "QuickViewCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
@@ -302,6 +303,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    Automation_ = new TMainAutomation(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -466,6 +468,11 @@ void TFmMain::FieldActionChanged(const QString& ActionName, const QString& Value
 
 void TFmMain::DoAction(const QString& ActionName, const QString& Value) {
     QuickViewCommands_->DoAction(ActionName, Value);
+}
+
+void TFmMain::SetShowInProgress(bool value) {
+    ShowInProgress = value;
+    if (Automation_) RunGuarded(this, [this] { Automation_->CarryOutDeferredShow(); });
 }
 
 void TFmMain::ApplicationException(QObject* sender, const std::exception& e) {

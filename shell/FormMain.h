@@ -22,6 +22,7 @@ class QToolButton;
 class TTemplateCommands;
 class TLayoutCommands;
 class TQuickViewCommands;
+class TMainAutomation;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -115,12 +116,16 @@ public:
     void FieldActionChanged(const QString& ActionName, const QString& Value);
     void DoAction(const QString& ActionName, const QString& Value);
 
-    void SetShowInProgress(bool value) { ShowInProgress = value; }
+    // Also carries out a ShowContact or ViewContact kept during start-up.
+    void SetShowInProgress(bool value);
     bool IsShowInProgress() const { return ShowInProgress; }
 
     QString CurrentName;
     QString CurrentActionValue;
     bool IsLiveData = true;
+
+    // What the automation object asks of the window (TMainAutomation).
+    TMainAutomation* Automation() const { return Automation_; }
 
 public slots:
     // The deferred start-up step posted by the first show.
@@ -164,4 +169,5 @@ private:
     TTemplateCommands* TemplateCommands_ = nullptr;
     std::unique_ptr<TLayoutCommands> LayoutCommands_;
     std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
+    TMainAutomation* Automation_ = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "FormQuickView.h"
+#include "FormSync.h"
 #include "FormTree.h"
 #include "QuickViewForms.h"
 
@@ -56,3 +57,5 @@ void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmLayoutProfile>();
     Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
 }
+
+void RegisterSyncForms(TFormFactory& Factory) { Factory.RegisterForm<TFmSync>(); }

@@ -16,3 +16,5 @@ void RegisterListForms(TFormFactory& Factory);
 void RegisterCategoryForms(TFormFactory& Factory);
 // The quick view, its style sheets and floating views, and the layout-name dialog.
 void RegisterQuickViewForms(TFormFactory& Factory);
+// The change-log test window.
+void RegisterSyncForms(TFormFactory& Factory);

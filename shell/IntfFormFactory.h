@@ -147,6 +147,8 @@ public:
     virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
     // The layout-name dialog over Names; Name changes only when it is confirmed.
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
+    // The change-log test window, brought to the front.
+    virtual void ShowSyncTest() = 0;
 
     template <class T>
     T* FindForm() {
