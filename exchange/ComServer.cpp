@@ -139,7 +139,7 @@ void TComServer::InitializeServer() {
 
 bool TComServer::Serve() {
     if (serving_) return true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = Connection();
     if (!bus.isConnected()) {
         qWarning("No session bus; automation is not served: %s", qPrintable(bus.lastError().message()));
         return false;
@@ -174,7 +174,7 @@ void TComServer::Withdraw() {
     serving_ = false;
     delete watcher_;
     watcher_ = nullptr;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = Connection();
     if (bus.isConnected()) {
         bus.unregisterService(kAutomationService);
         for (const TClassFactory& factory : factories_) bus.unregisterObject(factory.Path);

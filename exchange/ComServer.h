@@ -89,6 +89,9 @@ public:
     // Writes (true) or removes (false) the activation file.
     void UpdateRegistration(bool doRegister);
     bool Serving() const { return serving_; }
+    // The bus to serve on; the session bus unless another is given first.
+    void SetConnection(const QDBusConnection& bus) { bus_ = bus; }
+    QDBusConnection Connection() const { return bus_ ? *bus_ : QDBusConnection::sessionBus(); }
 
 private:
     void HandleLastRelease();
@@ -105,6 +108,7 @@ private:
     bool serving_ = false;
     std::function<void(bool&)> onLastRelease_;
     std::function<void()> quit_;
+    std::optional<QDBusConnection> bus_;
 };
 
 // The process's one server, or nullptr.

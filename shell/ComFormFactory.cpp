@@ -820,3 +820,9 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
     form->SetDataModule(GDm);
     return form;
 }
+
+void TFormFactory::ShowSyncTest() {
+    QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
+    if (!form) return NotAvailable("ShowSyncTest");
+    BringToFront(form);
+}

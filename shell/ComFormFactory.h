@@ -155,6 +155,7 @@ public:
     void ShowCsvImport(bool CreateCategories) override;
     void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
                                    bool CreateCategories) override;
+    void ShowSyncTest() override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
     TFmSearchContacts* ShowSearch() override;

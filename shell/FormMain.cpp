@@ -5,6 +5,7 @@
 #include "FormPeopleBase.h"
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
+#include "MainAutomation.h"
 #include "QuickViewCommands.h"
 #include "SearchCommands.h"
 #include "OptionsCommands.h"
@@ -328,6 +329,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     ExportCommands_ = new TExportCommands(*this);
     new TPrintCommands(*this);
     XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
+    Automation_ = new TMainAutomation(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -492,6 +494,11 @@ void TFmMain::FieldActionChanged(const QString& ActionName, const QString& Value
 
 void TFmMain::DoAction(const QString& ActionName, const QString& Value) {
     QuickViewCommands_->DoAction(ActionName, Value);
+}
+
+void TFmMain::SetShowInProgress(bool value) {
+    ShowInProgress = value;
+    if (Automation_) RunGuarded(this, [this] { Automation_->CarryOutDeferredShow(); });
 }
 
 void TFmMain::ApplicationException(QObject* sender, const std::exception& e) {

@@ -25,6 +25,7 @@ class TQuickViewCommands;
 class TExportCommands;
 class TPrintCommands;
 class TXsltRegister;
+class TMainAutomation;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -121,12 +122,16 @@ public:
     void FieldActionChanged(const QString& ActionName, const QString& Value);
     void DoAction(const QString& ActionName, const QString& Value);
 
-    void SetShowInProgress(bool value) { ShowInProgress = value; }
+    // Also carries out a ShowContact or ViewContact kept during start-up.
+    void SetShowInProgress(bool value);
     bool IsShowInProgress() const { return ShowInProgress; }
 
     QString CurrentName;
     QString CurrentActionValue;
     bool IsLiveData = true;
+
+    // What the automation object asks of the window (TMainAutomation).
+    TMainAutomation* Automation() const { return Automation_; }
 
 public slots:
     // The deferred start-up step posted by the first show.
@@ -172,4 +177,5 @@ private:
     std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
     TExportCommands* ExportCommands_ = nullptr;
     TXsltRegister* XsltRegister_ = nullptr;
+    TMainAutomation* Automation_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "FormBirthday.h"
 #include "FormPeriod.h"
 #include "FormSearchContacts.h"
+#include "FormSync.h"
 #include "FormTree.h"
 #include "QuickViewForms.h"
 
@@ -79,3 +80,4 @@ void RegisterOptionsForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmOptions>();
     Factory.RegisterForm<TFmBatchProcessing>();
 }
+void RegisterSyncForms(TFormFactory& Factory) { Factory.RegisterForm<TFmSync>(); }

@@ -23,3 +23,5 @@ void RegisterOptionsForms(TFormFactory& Factory);
 // The import dialog, the same-name question and the CSV import window
 // (RegisterEditorForms joins them too: they use its template dialogs).
 void RegisterImportForms(TFormFactory& Factory);
+// The change-log test window.
+void RegisterSyncForms(TFormFactory& Factory);

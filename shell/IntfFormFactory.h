@@ -181,6 +181,8 @@ public:
     virtual void ShowCsvImport(bool CreateCategories) = 0;
     virtual void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
                                            bool CreateCategories) = 0;
+    // The change-log test window, brought to the front.
+    virtual void ShowSyncTest() = 0;
 
     template <class T>
     T* FindForm() {

@@ -3,9 +3,11 @@
 #include "ComFormFactory.h"
 #include "CommandLine.h"
 #include "ComServer.h"
+#include "ComVuvevuZadudiri.h"
 #include "FormMain.h"
 #include "FormRegistry.h"
 #include "FormWorkingDir.h"
+#include "MainAutomation.h"
 #include "QtPrompter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -261,8 +263,15 @@ private:
     // 7. The automation server, in the start mode the command line gave.
     void CreateAutomationServer() { CreateComServer(cmd_.StartMode); }
 
-    // The automation object is not exported yet: the service only takes its name.
-    static void AddClassFactory() { ComServer()->AddClassFactory(TClassFactory{}); }
+    // The automation object, made when the server goes on the bus: it finds
+    // the data module and the main window at each call, once they exist.
+    void AddClassFactory() {
+        ComServer()->AddClassFactory({.Create = [main = &made_.Main]() -> std::unique_ptr<QObject> {
+            return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri(
+                [] { return GDm; },
+                [main]() -> IVuvevuZadudiriHost* { return *main ? (*main)->Automation() : nullptr; }));
+        }});
+    }
 
     // 8. Registering or unregistering shows no window and ends the program.
     bool RegisteringOnly() const {
@@ -363,6 +372,7 @@ private:
         RegisterListForms(*made_.Factory);
         RegisterEditorForms(*made_.Factory);
         RegisterQuickViewForms(*made_.Factory);
+        RegisterSyncForms(*made_.Factory);
     }
 
     // 16. GDm with the login of the settings.
