@@ -148,6 +148,9 @@ public:
     void ShowQuickViewHtml(const QString& Html) override;
     void GetContactHtml(QString& Html, qint64 Id) override;
     void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) override;
+    int EmailLauncherAddTo(const QString& Address) override;
+    int EmailLauncherAddCc(const QString& Address) override;
+    int EmailLauncherAddBcc(const QString& Address) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
 

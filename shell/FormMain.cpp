@@ -6,6 +6,8 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "ActionCommands.h"
+#include "EmailListCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -302,6 +304,8 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    ActionCommands_ = new TActionCommands(*this);
+    EmailListCommands_ = new TEmailListCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -319,8 +323,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
 }
 
 TFmMain::~TFmMain() {
-    // The children go after this; their last signals must not reach a half-destroyed frame.
-    disconnect(MdiArea_, nullptr, this, nullptr);
+    // The children go after this; their last signals must not reach a half-destroyed frame
+    // (nor the command units it holds).
+    disconnect(MdiArea_, nullptr, nullptr, nullptr);
     if (FormsChanged) disconnect(FormsChanged);
 }
 
@@ -460,8 +465,7 @@ void TFmMain::ShowFromTray() {
 }
 
 void TFmMain::FieldActionChanged(const QString& ActionName, const QString& Value) {
-    CurrentActionValue = Value;
-    if (ActionName == QLatin1String("name")) SetCurrentName(Value);
+    ActionCommands_->FieldActionChanged(ActionName, Value);
 }
 
 void TFmMain::DoAction(const QString& ActionName, const QString& Value) {
@@ -533,6 +537,7 @@ void TFmMain::FormShow() {
     }
     // Reading the preferences hands the data module its share of them.
     if (Seam.LoadSettings) Seam.LoadSettings();
+    ActionCommands_->FormShow();
     const TMainSettings settings = Settings();
     ApplyColours(settings);
     UpgradeDatabase();

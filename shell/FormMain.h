@@ -22,6 +22,8 @@ class QToolButton;
 class TTemplateCommands;
 class TLayoutCommands;
 class TQuickViewCommands;
+class TActionCommands;
+class TEmailListCommands;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -110,6 +112,8 @@ public:
     bool LoadLayout(const QString& Name);
     void FillLayoutsMenu();
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
+    TActionCommands* ActionCommands() const { return ActionCommands_; }
+    TEmailListCommands* EmailListCommands() const { return EmailListCommands_; }
 
     // Handlers the factory gives to editors and the quick view.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
@@ -164,4 +168,6 @@ private:
     TTemplateCommands* TemplateCommands_ = nullptr;
     std::unique_ptr<TLayoutCommands> LayoutCommands_;
     std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
+    TActionCommands* ActionCommands_ = nullptr;
+    TEmailListCommands* EmailListCommands_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "FormCategoryNav.h"
 #include "FormCompany.h"
 #include "FormDefineCategories.h"
+#include "FormEmailLauncher.h"
 #include "FormExportXml.h"
 #include "FormGetSections.h"
 #include "FormInitial.h"
@@ -42,6 +43,7 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmInitial>();
     Factory.RegisterForm<TFmInitialCompany>();
     RegisterCategoryForms(Factory);
+    Factory.RegisterForm<TFmEmailLauncher>();
 }
 
 void RegisterCategoryForms(TFormFactory& Factory) {

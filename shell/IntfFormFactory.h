@@ -147,6 +147,11 @@ public:
     virtual void GetContactHtml(QString& Html, qint64 Id) = 0;
     // The layout-name dialog over Names; Name changes only when it is confirmed.
     virtual void ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) = 0;
+    // The e-mail launcher window, made and shown when missing: Address goes to
+    // the end of its To, CC or BCC list; the new entry's row (-1 without the window).
+    virtual int EmailLauncherAddTo(const QString& Address) = 0;
+    virtual int EmailLauncherAddCc(const QString& Address) = 0;
+    virtual int EmailLauncherAddBcc(const QString& Address) = 0;
 
     template <class T>
     T* FindForm() {

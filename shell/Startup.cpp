@@ -3,6 +3,7 @@
 #include "ComFormFactory.h"
 #include "CommandLine.h"
 #include "ComServer.h"
+#include "EmailDm.h"
 #include "FormMain.h"
 #include "FormRegistry.h"
 #include "FormWorkingDir.h"
@@ -327,6 +328,9 @@ private:
         seam.AfterShow = [this] { AfterFirstShow(); };
         made_.Main = std::make_unique<TFmMain>(std::move(seam));
         made_.Main->SetMdiMode(true);
+        // The mail module serves every e-mail command; the window owns it.
+        MailData = new TEmailDm(made_.Main.get());
+        MailData->OnWriteLog = [](const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
         instance_->SetOnRequest([main = made_.Main.get()](const QByteArray&) {
             if (main->isMinimized()) main->showNormal();
             main->raise();

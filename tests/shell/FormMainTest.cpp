@@ -88,7 +88,8 @@ protected:
 
 TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
     auto main = MakeMain();
-    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit"};
+    // A_CopySelectedInfoToClip acts on the active list (nothing without one).
+    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit", "A_CopySelectedInfoToClip"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;
