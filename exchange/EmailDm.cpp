@@ -3,7 +3,13 @@
 #include "data/DmG.h"
 #include "base/Exceptions.h"
 
+TEmailDm* MailData = nullptr;
+
 TEmailDm::TEmailDm(QObject* owner) : TMailDataMod(owner) {}
+
+TEmailDm::~TEmailDm() {
+    if (MailData == this) MailData = nullptr;
+}
 
 IOutlookMailItem& TEmailDm::GetCurrentMailItem() {
     try {

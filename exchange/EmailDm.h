@@ -14,6 +14,7 @@ class TEmailDm : public TMailDataMod {
     Q_OBJECT
 public:
     explicit TEmailDm(QObject* owner = nullptr);
+    ~TEmailDm() override;
 
     // The message open in Outlook, or a new empty one; shown.
     IOutlookMailItem& GetCurrentMailItem();
@@ -26,3 +27,6 @@ public:
 private:
     void AddRecipient(const QString& Name, const QString& Address, int Type, bool Resolve);
 };
+
+// The program's mail module, made at start-up; nullptr before and after.
+extern TEmailDm* MailData;

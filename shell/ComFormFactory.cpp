@@ -21,6 +21,8 @@
 #include "IntfListAgent.h"
 #include "QuickViewForms.h"
 #include "FormBatchProcessing.h"
+#include "FormEmailLauncher.h"
+#include "EmailDm.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -825,4 +827,38 @@ void TFormFactory::ShowSyncTest() {
     QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
     if (!form) return NotAvailable("ShowSyncTest");
     BringToFront(form);
+}
+
+// ---- E-mail launcher
+
+namespace {
+
+// The launcher window, made with the program's mail module and shown when missing.
+TFmEmailLauncher* EmailLauncher(TFormFactory& factory) {
+    auto* launcher = qobject_cast<TFmEmailLauncher*>(factory.FindForm(QStringLiteral("TFmEmailLauncher")));
+    if (!launcher) {
+        launcher = qobject_cast<TFmEmailLauncher*>(factory.FindOrCreateHidden(QStringLiteral("TFmEmailLauncher")));
+        if (!launcher) return nullptr;
+        launcher->SetMailData(MailData);
+        TranslateForm(launcher);
+    }
+    launcher->show();
+    return launcher;
+}
+
+}  // namespace
+
+int TFormFactory::EmailLauncherAddTo(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddTo(Address) : -1;
+}
+
+int TFormFactory::EmailLauncherAddCc(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddCc(Address) : -1;
+}
+
+int TFormFactory::EmailLauncherAddBcc(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddBcc(Address) : -1;
 }

@@ -156,6 +156,9 @@ public:
     void ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
                                    bool CreateCategories) override;
     void ShowSyncTest() override;
+    int EmailLauncherAddTo(const QString& Address) override;
+    int EmailLauncherAddCc(const QString& Address) override;
+    int EmailLauncherAddBcc(const QString& Address) override;
     // The quick views and their style sheets (RegisterQuickViewForms).
     void SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms);
     TFmSearchContacts* ShowSearch() override;

@@ -16,6 +16,8 @@
 #include "ExportCommands.h"
 #include "PrintCommands.h"
 #include "XsltRegister.h"
+#include "ActionCommands.h"
+#include "EmailListCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -330,6 +332,8 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TPrintCommands(*this);
     XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
     Automation_ = new TMainAutomation(*this);
+    ActionCommands_ = new TActionCommands(*this);
+    EmailListCommands_ = new TEmailListCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -347,8 +351,9 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
 }
 
 TFmMain::~TFmMain() {
-    // The children go after this; their last signals must not reach a half-destroyed frame.
-    disconnect(MdiArea_, nullptr, this, nullptr);
+    // The children go after this; their last signals must not reach a half-destroyed frame
+    // (nor the command units it holds).
+    disconnect(MdiArea_, nullptr, nullptr, nullptr);
     if (FormsChanged) disconnect(FormsChanged);
 }
 
@@ -488,8 +493,7 @@ void TFmMain::ShowFromTray() {
 }
 
 void TFmMain::FieldActionChanged(const QString& ActionName, const QString& Value) {
-    CurrentActionValue = Value;
-    if (ActionName == QLatin1String("name")) SetCurrentName(Value);
+    ActionCommands_->FieldActionChanged(ActionName, Value);
 }
 
 void TFmMain::DoAction(const QString& ActionName, const QString& Value) {
@@ -566,6 +570,7 @@ void TFmMain::FormShow() {
     }
     // Reading the preferences hands the data module its share of them.
     if (Seam.LoadSettings) Seam.LoadSettings();
+    ActionCommands_->FormShow();
     const TMainSettings settings = Settings();
     ApplyColours(settings);
     UpgradeDatabase();

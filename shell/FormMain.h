@@ -26,6 +26,8 @@ class TExportCommands;
 class TPrintCommands;
 class TXsltRegister;
 class TMainAutomation;
+class TActionCommands;
+class TEmailListCommands;
 
 // The station settings and per-database preferences the frame reads.
 // Colours are the windowing system's values (red in the low byte).
@@ -117,6 +119,8 @@ public:
     bool LoadLayout(const QString& Name);
     void FillLayoutsMenu();
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
+    TActionCommands* ActionCommands() const { return ActionCommands_; }
+    TEmailListCommands* EmailListCommands() const { return EmailListCommands_; }
 
     // Handlers the factory gives to editors and the quick view.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
@@ -178,4 +182,6 @@ private:
     TExportCommands* ExportCommands_ = nullptr;
     TXsltRegister* XsltRegister_ = nullptr;
     TMainAutomation* Automation_ = nullptr;
+    TActionCommands* ActionCommands_ = nullptr;
+    TEmailListCommands* EmailListCommands_ = nullptr;
 };

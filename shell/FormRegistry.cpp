@@ -6,6 +6,7 @@
 #include "FormCategoryNav.h"
 #include "FormCompany.h"
 #include "FormDefineCategories.h"
+#include "FormEmailLauncher.h"
 #include "FormExportXml.h"
 #include "FormGetSections.h"
 #include "FormInitial.h"
@@ -54,6 +55,9 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmInitialCompany>();
     RegisterCategoryForms(Factory);
     RegisterSearchForms(Factory);
+}
+
+    Factory.RegisterForm<TFmEmailLauncher>();
 }
 
 void RegisterCategoryForms(TFormFactory& Factory) {

@@ -9,7 +9,8 @@ class TFormFactory;
 // phone number, one-line address, mailing address, XML export options), the
 // windows of the predefined data and the template dialogs.
 void RegisterEditorForms(TFormFactory& Factory);
-// The people and companies lists and their two initials windows.
+// The people and companies lists and their two initials windows, and the
+// e-mail launcher window their commands fill.
 void RegisterListForms(TFormFactory& Factory);
 // The category editor, the two category panels and the assignment dialog
 // (RegisterListForms joins them too: the lists assign categories).

@@ -183,6 +183,11 @@ public:
                                            bool CreateCategories) = 0;
     // The change-log test window, brought to the front.
     virtual void ShowSyncTest() = 0;
+    // The e-mail launcher window, made and shown when missing: Address goes to
+    // the end of its To, CC or BCC list; the new entry's row (-1 without the window).
+    virtual int EmailLauncherAddTo(const QString& Address) = 0;
+    virtual int EmailLauncherAddCc(const QString& Address) = 0;
+    virtual int EmailLauncherAddBcc(const QString& Address) = 0;
 
     template <class T>
     T* FindForm() {

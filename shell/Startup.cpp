@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ComServer.h"
 #include "ComVuvevuZadudiri.h"
+#include "EmailDm.h"
 #include "FormMain.h"
 #include "FormRegistry.h"
 #include "FormWorkingDir.h"
@@ -336,6 +337,9 @@ private:
         seam.AfterShow = [this] { AfterFirstShow(); };
         made_.Main = std::make_unique<TFmMain>(std::move(seam));
         made_.Main->SetMdiMode(true);
+        // The mail module serves every e-mail command; the window owns it.
+        MailData = new TEmailDm(made_.Main.get());
+        MailData->OnWriteLog = [](const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
         instance_->SetOnRequest([main = made_.Main.get()](const QByteArray&) {
             if (main->isMinimized()) main->showNormal();
             main->raise();

@@ -96,7 +96,9 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
                                            "A_SubPrintContacts", "A_RpBasic", "A_RpBasicWithNotes", "A_SubCustomPrint",
                                            "A_RpBasicWithTemplate", "A_ExportToXml", "A_ExportToXmlWithCategories",
                                            "A_SubExportCSV", "A_ExportCSV", "A_ExportToExcel", "A_ExportToVCard",
-                                           "A_ExportToICS"};
+                                           "A_ExportToICS",
+                                           // acts on the active list (nothing without one)
+                                           "A_CopySelectedInfoToClip"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;

@@ -8,6 +8,7 @@
 #include "FormQuickView.h"
 #include "FormRegistry.h"
 #include "MainWindowFormsFixture.h"
+#include "MailDataMod.h"
 #include "RecordingLauncher.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -204,9 +205,13 @@ TEST_F(QuickViewTest, QuotesMarkupAndAccentsShowAsText) {
         EXPECT_TRUE(text.contains(QStringLiteral("<script>x</script>@example.org"))) << style;
         EXPECT_FALSE(View()->CurrentHtml().contains(QStringLiteral("<script>"))) << style;
     }
-    // The e-mail link carries the value escaped and hands it back intact.
+    // The e-mail link carries the value escaped and hands it back intact to
+    // the window's e-mail command (shell mail: a mailto: URI).
+    settings->EmailerTypeAsInt = 3;
+    main->CurrentName.clear();
     View()->FollowLink(QStringLiteral("mailto:%3Cscript%3Ex%3C%2Fscript%3E%40example.org"));
-    EXPECT_EQ(launcher.OpenedUrls().value(0), QStringLiteral("mailto:%3Cscript%3Ex%3C%2Fscript%3E@example.org"));
+    EXPECT_EQ(launcher.OpenedUrls().value(0), MailtoUri({QStringLiteral("<script>x</script>@example.org")}));
+    EXPECT_TRUE(launcher.OpenedUrls().value(0).startsWith(QStringLiteral("mailto:%3Cscript%3Ex%3C%2Fscript%3E")));
 }
 
 TEST_F(QuickViewTest, StyleFollowsThePreferenceAndIsReadOncePerChange) {

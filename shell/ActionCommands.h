@@ -1,0 +1,69 @@
+#pragma once
+// The main window's action button and the commands it runs on the current
+// field: call, chat, e-mail, web, file, image and map, and the action
+// plug-ins for the field. TFmMain creates one, hands it every field change of
+// the editors (FieldActionChanged) and lets it register the map and plug-in
+// handlers with the factory at the first show (FormShow).
+//
+//   TActionCommands commands(main);
+//   commands.FieldActionChanged("email", "ann@example.org");   // the button becomes "Email (F9)"
+//   main.findChild<QToolButton*>("BnAction")->click();          // a new message to ann@example.org
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QToolButton;
+class TActionPluginManager;
+class TEmailDm;
+class TFmMain;
+
+class TActionCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit TActionCommands(TFmMain& Main);
+
+    // Sets the button for the current field and offers its plug-ins.
+    void FieldActionChanged(const QString& ActionName, const QString& Value);
+    // The address of the current section: the map button and its menu.
+    void MapAction(const QString& Address, const QString& ExtendedAddress, const QString& Street,
+                   const QString& Suburb, const QString& City, const QString& Region, const QString& Zip,
+                   const QString& Nation, const QString& Geo);
+    // The button for the active window: the list's e-mail menu, an editor's current field, or off.
+    void ActiveFormChanged();
+    // The plug-ins registered for the current field's name.
+    void BuildActionPluginMenu(const QString& FieldName, const QString& FieldValue);
+    // At the first show, after the preferences are read: registers the map
+    // and plug-in handlers and loads the plug-ins when they are enabled.
+    void FormShow();
+
+    // A new message to one address; with a current name "Name<address>".
+    void SendEmailTo(const QString& Address);
+
+    // The program's mail module (MailData), or one of this object's own when none was made.
+    TEmailDm& Mail();
+    // The manager of the plug-ins, created on first use.
+    TActionPluginManager& ActionPluginManager();
+
+    // Where FormShow loads the plug-ins from: the program's ActionPlugin folder.
+    QString PluginFolder;
+    QString CurrentFieldName;
+
+private:
+    QAction* Action(const char* name) const;
+    QMenu* Menu(const char* name) const;
+    // The button's state: the bound action (clicked and F9), caption, hint, menu, enabled.
+    void SetButton(QAction* bound, const QString& caption, const QString& hint, QMenu* menu, bool enabled);
+    void OfferPlugins(const QString& ActionName);
+    void CreateMapActions();
+    void ConnectCommands();
+    void PlaceSkypeCall(const QString& target);
+
+    TFmMain& Main;
+    QToolButton* Button = nullptr;
+    QPointer<QAction> Bound;
+    TEmailDm* OwnMail = nullptr;
+    TActionPluginManager* Plugins = nullptr;
+};
