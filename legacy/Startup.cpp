@@ -1,11 +1,15 @@
 #include "Startup.h"
 
+#include "XmlDomCreator.h"
+
 #include "base/Messages.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace legacy {
 
@@ -42,7 +46,7 @@ void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
 
 } // namespace
 
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book) {
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate) {
     const TLegacyCommandLine line = TLegacyCommandLine::Parse(arguments);
     if (!StationSettings) {
         book.OwnSettings = std::make_unique<TStationSettings>();
@@ -70,7 +74,8 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book) {
     if (!dm.Connect()) {
         const QString question = TranslateText(QStringLiteral(
             "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?"));
-        if (ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes || !s.LocateDatabase())
+        if (!offerLocate || ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes ||
+            !s.LocateDatabase())
             return StartNotConnected;
         GiveConnectionSettings(dm, s);
         if (!dm.Connect()) {
@@ -94,11 +99,49 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book) {
     return StartOpen;
 }
 
+int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
+    if (fileName.isEmpty()) {
+        qWarning("exportall: no file named");
+        return ExportFailed;
+    }
+    TLegacyBook book;
+    const int status = OpenLegacyBook(arguments, book, false);
+    if (status != StartOpen) return status;
+    const QString target = QFileInfo(fileName).absoluteFilePath();
+    const QString partial = target + QStringLiteral(".part");
+    try {
+        TXmlDomCreator writer;
+        writer.SetDataModule(book.Dm.get());
+        writer.SetSettings(book.Settings);
+        TXmlExportOptions options;
+        options.Categories = true;
+        options.Settings = true;
+        // A migration carries everything over: links, mailing choices and photos too.
+        options.Links = true;
+        options.MailMerge = true;
+        options.LinkedPhoto = true;
+        writer.SetOptions(options);
+        writer.CreateAllContactsDocument();
+        QFile::remove(partial);
+        if (writer.SaveToFile(partial) != 0) throw EAppError(QStringLiteral("The file could not be written: ") + target);
+        if (QFile::exists(target) && !QFile::remove(target))
+            throw EAppError(QStringLiteral("The file could not be replaced: ") + target);
+        if (!QFile::rename(partial, target)) throw EAppError(QStringLiteral("The file could not be written: ") + target);
+    } catch (const Exception& e) {
+        QFile::remove(partial);
+        qWarning("exportall: %s", qPrintable(e.Message()));
+        return ExportFailed;
+    }
+    return StartOpen;
+}
+
 int RunVelmoraV5(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    TLegacyBook book;
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    if (arguments.contains(QStringLiteral("exportall")))
+        return ExportAllContacts(arguments, TLegacyCommandLine::Parse(arguments).ExportFile);
+    TLegacyBook book;
     const int status = OpenLegacyBook(arguments, book);
     if (book.Settings && status == StartOpen)
         qInfo("%s: version %s", qPrintable(book.Settings->GetDatabasePath()), qPrintable(book.Settings->DbVersion));

@@ -29,7 +29,7 @@ struct TLegacyBook {
 };
 
 // Exit status of the start: 0 the book is open.
-enum TStartStatus : int { StartOpen = 0, StartNotConnected = 1, StartNoDatabase = 2, StartFailed = 3 };
+enum TStartStatus : int { StartOpen = 0, StartNotConnected = 1, StartNoDatabase = 2, StartFailed = 3, ExportFailed = 4 };
 
 // Switches with a value take the next argument (an empty value in last
 // place): changedir, changedb, changesvr, changeuser, changepwd, setlang,
@@ -39,9 +39,18 @@ struct TLegacyCommandLine {
     static TLegacyCommandLine Parse(const QStringList& arguments);
 };
 
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book);
+// offerLocate: when the connection fails, ask whether to locate the file.
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true);
 
-// The program: opens the book and reports; the status is OpenLegacyBook's.
+// The exportall switch: the whole book with its settings, relationships,
+// mailing choices and embedded photos written to the file. The document goes
+// to a temporary name beside it and is renamed into place, so a failed export
+// leaves no file (an older file of that name stays). 0 when the file was
+// written, else the start's status or ExportFailed.
+int ExportAllContacts(const QStringList& arguments, const QString& fileName);
+
+// The program: with exportall the export's status; else opens the book and
+// reports, the status being OpenLegacyBook's.
 int RunVelmoraV5(int argc, char** argv);
 
 } // namespace legacy

@@ -1,5 +1,5 @@
 # Checks that each layer includes only headers of the layers below it:
-# core none above it, editor, exchange and the legacy edition core only, shell neither tests nor the legacy
+# core none above it; editor, exchange, the legacy edition and the launcher core only; shell neither tests nor the legacy
 # edition and launcher; inside core, each folder only its own and those
 # below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
 # reach (core/ for folder-qualified names, the layer's own folder for bare
@@ -47,6 +47,7 @@ check_layer(core core)
 check_layer(editor core editor)
 check_layer(exchange core exchange)
 check_layer(legacy core legacy)
+check_layer(launcher core launcher)
 check_layer(shell core editor shell exchange resources/icons)
 
 # Inside core, by the folder an include names ("db/DataAbstract.h").

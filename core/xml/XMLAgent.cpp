@@ -1,7 +1,6 @@
 #include "xml/XMLAgent.h"
 
 #include "data/DmG.h"
-#include "db/IdList.h"
 #include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
 #include "xml/CategoryXml.h"
@@ -20,28 +19,98 @@ bool IsFileName(const QString& path) {
     return info.exists() && !info.isDir();
 }
 
-// The file an image field's value names: the value itself, else a name
-// inside the folder for linked files; empty for a web address or when
-// neither exists.
-QString PhotoPath(const QString& value) {
-    if (value.left(7).toLower() == QStringLiteral("http://")) return QString();
-    if (IsFileName(value)) return value;
-    if (!StationSettings) return QString();
-    const QString folder = QDir::cleanPath(StationSettings->GetFilesFolder());
-    if (folder.isEmpty()) return QString();
-    const QString inFolder = QDir::cleanPath(folder + u'/' + value);
-    // A name that climbs out of the folder names no linked file.
-    if (!inFolder.startsWith(folder + u'/')) return QString();
-    return IsFileName(inFolder) ? inFolder : QString();
-}
+// Deeper trees than this are a parent chain that loops.
+constexpr int kMaxCategoryDepth = 64;
+
+// The current book's statements, on the writer's data module.
+class TCurrentBookSource : public TContactXmlSource {
+public:
+    explicit TCurrentBookSource(TGDm* const& dataModule) : dataModule_(dataModule) {}
+
+    TIdList ParseIds(const QStringList& ids) override { return ParseIdList(ids); }
+    std::unique_ptr<TReadQuery> ContactRow(qint64 id) override {
+        return Dm().OpenQuery(QStringLiteral("select * from people where id=?"), {id});
+    }
+    std::unique_ptr<TReadQuery> Sections(qint64 id) override { return Dm().QueryContactSections(id); }
+    QString FieldAction(const QString& fieldName) override {
+        TGDm& dm = Dm();
+        if (!dm.ValidateRules().Active()) dm.ValidateRules().Open();
+        QString type, action;
+        bool multiLine = false;
+        dm.LookupPredefinedField(fieldName, type, action, multiLine);
+        return action;
+    }
+    std::unique_ptr<TReadQuery> Links(qint64 id, bool companies) override {
+        return Dm().OpenQuery(
+            companies ? QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
+                                       "as ID, FullName from ContactsRelationships, People  where ContactId=? and "
+                                       "ContactsRelationships.Other=People.Id and IsCompany=1 Order by FullName")
+                      : QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
+                                       "as ID, FullName, GivenName, Surname, Midname from ContactsRelationships, "
+                                       "People  where ContactId=? and ContactsRelationships.Other=People.Id and "
+                                       "IsCompany=0 Order by FullName"),
+            {id});
+    }
+    QList<QPair<qint64, QString>> Categories(qint64 id) override {
+        TGDm& dm = Dm();
+        QList<QPair<qint64, QString>> categories;
+        const auto rows = dm.OpenQuery(QStringLiteral("select name, categoryid, parentid from peoplecategory, "
+                                                      "categories where id=categoryid and ContactId=? order by name"),
+                                       {id});
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            const qint64 categoryId = rows->FieldByName(QStringLiteral("categoryid")).AsLargeInt();
+            // The path quotes every name that holds "/", the category's own
+            // included, so that an import finds the same category.
+            categories.append({categoryId, dm.GetCategoryPath(categoryId)});
+        }
+        return categories;
+    }
+    void ForEachChildCategory(qint64 parentId, bool isCompany,
+                              const std::function<void(qint64, const QString&)>& fn) override {
+        ::ForEachChildCategory(Dm(), parentId, isCompany, fn);
+    }
+    bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override {
+        return Dm().GetMailingFields(id, names, values, section, org);
+    }
+    TDataModAbstract& Connection() override { return Dm(); }
+    void AddPredefinedFields(TXmlNode list) override {
+        const auto rows = Dm().OpenQuery(QStringLiteral("select * from PredefinedFields"));
+        for (rows->First(); !rows->Eof(); rows->Next())
+            list.AppendElement(QStringLiteral("Field"))
+                .SetAttribute(QStringLiteral("Name"), Text(*rows, "FieldName"))
+                .SetAttribute(QStringLiteral("Type"), Text(*rows, "FieldType"))
+                .SetAttribute(QStringLiteral("Action"), Text(*rows, "FieldAction"))
+                .SetAttribute(QStringLiteral("History"),
+                              QString::number(rows->FieldByName(QStringLiteral("AutoComplete")).AsInteger()))
+                .SetAttribute(QStringLiteral("MultiLine"),
+                              QString::number(rows->FieldByName(QStringLiteral("MultiLine")).AsInteger()));
+    }
+    void AddPreference(TXmlDocument& document, TXmlNode preference) override {
+        if (StationSettings) StationSettings->AppendWindowsOptions(document, preference);
+    }
+    std::unique_ptr<TReadQuery> Layouts() override {
+        return Dm().OpenQuery(QStringLiteral("select * from LayoutProfiles"));
+    }
+    QString FilesFolder() override { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
+
+private:
+    TGDm& Dm() const {
+        if (!dataModule_) throw EAppError(QStringLiteral("The contacts XML writer has no data module"));
+        return *dataModule_;
+    }
+    TGDm* const& dataModule_;
+};
 
 } // namespace
 
 TXmlDomCreator::TXmlDomCreator() : MaxEmbeddedSize(TBase64ForBinary::MaxEmbeddedSize()) {}
 
-TGDm& TXmlDomCreator::Dm() const {
-    if (!DataModule) throw EAppError(QStringLiteral("The contacts XML writer has no data module"));
-    return *DataModule;
+TXmlDomCreator::~TXmlDomCreator() = default;
+
+TContactXmlSource& TXmlDomCreator::Source() {
+    if (source_) return *source_;
+    if (!ownSource_) ownSource_ = std::make_unique<TCurrentBookSource>(DataModule);
+    return *ownSource_;
 }
 
 TXmlNode TXmlDomCreator::NewContactsNode() {
@@ -49,7 +118,7 @@ TXmlNode TXmlDomCreator::NewContactsNode() {
 }
 
 void TXmlDomCreator::CreateContactsDocument(const QStringList& ids) {
-    const TIdList contactIds = ParseIdList(ids);
+    const TIdList contactIds = Source().ParseIds(ids);
     AddSettings();
     AddMyself();
     ContactsNode = NewContactsNode();
@@ -68,19 +137,20 @@ TXmlNode TXmlDomCreator::CreateDocumentFromNode(TXmlNode node) {
 }
 
 TXmlNode TXmlDomCreator::AddContact(qint64 id) {
-    TGDm& dm = Dm();
+    TContactXmlSource& source = Source();
     TXmlNode contact = ContactsNode.AppendElement(QStringLiteral("Contact"));
     {
-        const auto people = dm.OpenQuery(QStringLiteral("select * from people where id=?"), {id});
+        const auto people = source.ContactRow(id);
         const QString isCompany = Text(*people, "IsCompany");
         contact.SetAttribute(QStringLiteral("Name"), Text(*people, "FullName"))
             .SetAttribute(QStringLiteral("IsCompany"), isCompany);
-        if (isCompany == QStringLiteral("0"))
+        const bool person = isCompany == QStringLiteral("0");
+        if (person)
             contact.SetAttribute(QStringLiteral("GivenName"), Text(*people, "GivenName"))
                 .SetAttribute(QStringLiteral("Surname"), Text(*people, "SurName"))
                 .SetAttribute(QStringLiteral("MidName"), Text(*people, "MidName"))
                 .SetAttribute(QStringLiteral("Title"), Text(*people, "Title"));
-        if (Options.Links) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
+        if (Options.Links && (person || source.CompanyIds)) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
         const QString notes = Text(*people, "Notes");
         if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
     }
@@ -92,10 +162,9 @@ TXmlNode TXmlDomCreator::AddContact(qint64 id) {
 }
 
 void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
-    TGDm& dm = Dm();
+    TContactXmlSource& source = Source();
     const bool lookUp = Options.ActionType || Options.LinkedPhoto;
-    if (lookUp && !dm.ValidateRules().Active()) dm.ValidateRules().Open();
-    const auto rows = dm.QueryContactSections(id);
+    const auto rows = source.Sections(id);
     TXmlNode sections = contact.AppendElement(QStringLiteral("Sections"));
     TXmlNode fields;
     QString lastName;
@@ -107,9 +176,10 @@ void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
             lastName = sectionName;
             TXmlNode section =
                 sections.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), sectionName);
+            if (!source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
             const QString memo = Text(*rows, "SectionMemo");
             if (!memo.isEmpty()) section.AppendElement(QStringLiteral("Notes")).SetText(memo);
-            fields = section.AppendElement(QStringLiteral("Fields"));
+            if (source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
         }
         const QString fieldName = Text(*rows, "FieldName");
         if (fieldName.isEmpty()) continue;
@@ -118,16 +188,25 @@ void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
                              .SetAttribute(QStringLiteral("Name"), fieldName)
                              .SetAttribute(QStringLiteral("Value"), value);
         if (!lookUp) continue;
-        QString type, action;
-        bool multiLine = false;
-        dm.LookupPredefinedField(fieldName, type, action, multiLine);
+        const QString action = source.FieldAction(fieldName);
         if (Options.ActionType) field.SetAttribute(QStringLiteral("Action"), action);
         if (Options.LinkedPhoto && action == QStringLiteral("image") && !value.isEmpty()) AddFieldPhoto(field, value);
     }
 }
 
-void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) const {
-    const QString path = PhotoPath(value);
+void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) {
+    // The file the value names: the value itself, else a name inside the
+    // folder for linked files; none for a web address.
+    if (value.left(7).toLower() == QStringLiteral("http://")) return;
+    QString path;
+    if (IsFileName(value)) {
+        path = value;
+    } else {
+        const QString folder = QDir::cleanPath(Source().FilesFolder());
+        const QString inFolder = QDir::cleanPath(folder + u'/' + value);
+        // A name that climbs out of the folder names no linked file.
+        if (!folder.isEmpty() && inFolder.startsWith(folder + u'/') && IsFileName(inFolder)) path = inFolder;
+    }
     if (path.isEmpty()) return;
     const std::optional<QByteArray> bytes = TBase64ForBinary::ReadEmbeddableFile(path, MaxEmbeddedSize);
     if (!bytes) return;
@@ -137,76 +216,53 @@ void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) const {
 }
 
 void TXmlDomCreator::AddLinks(TXmlNode contact, qint64 id) {
-    TGDm& dm = Dm();
+    TContactXmlSource& source = Source();
     {
-        const auto companies = dm.OpenQuery(
-            QStringLiteral("select ContactsRelationships.*, FullName from ContactsRelationships, People  where "
-                           "ContactId=? and ContactsRelationships.Other=People.Id and IsCompany=1 Order by FullName"),
-            {id});
+        const auto companies = source.Links(id, true);
         if (!companies->IsEmpty()) {
             TXmlNode list = contact.AppendElement(QStringLiteral("Companies"));
             for (companies->First(); !companies->Eof(); companies->Next())
                 list.AppendElement(QStringLiteral("Company"))
-                    .SetAttribute(QStringLiteral("Name"), Text(*companies, "fullname"))
-                    .SetAttribute(QStringLiteral("Relat"), Text(*companies, "Relationship"))
-                    .SetAttribute(QStringLiteral("ID"), Text(*companies, "Other"));
+                    .SetAttribute(QStringLiteral("Name"), Text(*companies, "FullName"))
+                    .SetAttribute(QStringLiteral("Relat"), Text(*companies, "Relat"))
+                    .SetAttribute(QStringLiteral("ID"), Text(*companies, "ID"));
         }
     }
-    const auto persons = dm.OpenQuery(
-        QStringLiteral("select ContactsRelationships.*, FullName, GivenName, Surname, Midname from "
-                       "ContactsRelationships, People  where ContactId=? and ContactsRelationships.Other=People.Id "
-                       "and IsCompany=0 Order by FullName"),
-        {id});
+    const auto persons = source.Links(id, false);
     if (persons->IsEmpty()) return;
     TXmlNode list = contact.AppendElement(QStringLiteral("Contacts"));
     for (persons->First(); !persons->Eof(); persons->Next())
         list.AppendElement(QStringLiteral("Contact"))
-            .SetAttribute(QStringLiteral("Name"), Text(*persons, "fullname"))
-            .SetAttribute(QStringLiteral("Relat"), Text(*persons, "Relationship"))
+            .SetAttribute(QStringLiteral("Name"), Text(*persons, "FullName"))
+            .SetAttribute(QStringLiteral("Relat"), Text(*persons, "Relat"))
             .SetAttribute(QStringLiteral("GivenName"), Text(*persons, "GivenName"))
             .SetAttribute(QStringLiteral("Surname"), Text(*persons, "Surname"))
             .SetAttribute(QStringLiteral("MidName"), Text(*persons, "Midname"))
-            .SetAttribute(QStringLiteral("ID"), Text(*persons, "Other"));
+            .SetAttribute(QStringLiteral("ID"), Text(*persons, "ID"));
 }
 
 void TXmlDomCreator::AddCategories(TXmlNode contact, qint64 id) {
-    TGDm& dm = Dm();
-    const auto rows = dm.OpenQuery(QStringLiteral("select name, categoryid, parentid from peoplecategory, categories "
-                                                  "where id=categoryid and ContactId=? order by name"),
-                                   {id});
-    if (rows->IsEmpty()) return;
+    const QList<QPair<qint64, QString>> categories = Source().Categories(id);
+    if (categories.isEmpty()) return;
     TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        // The path of the category itself quotes every name that holds "/",
-        // its own included, so that an import finds the same category.
-        QString path = dm.GetCategoryPath(rows->FieldByName(QStringLiteral("categoryid")).AsLargeInt());
+    for (const auto& [categoryId, fullPath] : categories) {
+        QString path = fullPath;
         if (path.endsWith(u'/')) path.chop(1);
         list.AppendElement(QStringLiteral("Category"))
             .SetAttribute(QStringLiteral("Name"), path)
-            .SetAttribute(QStringLiteral("ID"), Text(*rows, "categoryid"));
+            .SetAttribute(QStringLiteral("ID"), QString::number(categoryId));
     }
 }
 
 void TXmlDomCreator::AddSettings() {
     if (!Options.Settings) return;
-    TGDm& dm = Dm();
+    TContactXmlSource& source = Source();
     TXmlNode settings = document_->DocumentElement().AppendElement(QStringLiteral("Settings"));
-    {
-        TXmlNode list = settings.AppendElement(QStringLiteral("PredefinedFields"));
-        const auto rows = dm.OpenQuery(QStringLiteral("select * from PredefinedFields"));
-        for (rows->First(); !rows->Eof(); rows->Next())
-            list.AppendElement(QStringLiteral("Field"))
-                .SetAttribute(QStringLiteral("Name"), Text(*rows, "FieldName"))
-                .SetAttribute(QStringLiteral("Type"), Text(*rows, "FieldType"))
-                .SetAttribute(QStringLiteral("Action"), Text(*rows, "FieldAction"))
-                .SetAttribute(QStringLiteral("History"),
-                              QString::number(rows->FieldByName(QStringLiteral("AutoComplete")).AsInteger()))
-                .SetAttribute(QStringLiteral("MultiLine"),
-                              QString::number(rows->FieldByName(QStringLiteral("MultiLine")).AsInteger()));
-    }
+    source.AddPredefinedFields(settings.AppendElement(QStringLiteral("PredefinedFields")));
     {
         TXmlNode list = settings.AppendElement(QStringLiteral("PredefinedSections"));
-        const auto rows = dm.OpenQuery(QStringLiteral("select * from PredefinedSections order by SectionName, OrderNo"));
+        const auto rows = source.Connection().OpenQuery(
+            QStringLiteral("select * from PredefinedSections order by SectionName, OrderNo"));
         TXmlNode section;
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString name = Text(*rows, "SectionName");
@@ -219,10 +275,9 @@ void TXmlDomCreator::AddSettings() {
     }
     AddCategoryTree(false, settings.AppendElement(QStringLiteral("CategoriesPeople")));
     AddCategoryTree(true, settings.AppendElement(QStringLiteral("CategoriesCompanies")));
-    TXmlNode preference = settings.AppendElement(QStringLiteral("Preference"));
-    if (StationSettings) StationSettings->AppendWindowsOptions(*document_, preference);
+    source.AddPreference(*document_, settings.AppendElement(QStringLiteral("Preference")));
     TXmlNode layouts = settings.AppendElement(QStringLiteral("Layouts"));
-    const auto rows = dm.OpenQuery(QStringLiteral("select * from LayoutProfiles"));
+    const auto rows = source.Layouts();
     for (rows->First(); !rows->Eof(); rows->Next())
         layouts.AppendElement(QStringLiteral("Layout"))
             .SetAttribute(QStringLiteral("Name"), Text(*rows, "Name"))
@@ -235,21 +290,24 @@ void TXmlDomCreator::AddMyself() {
     AddContact(MyselfId);
 }
 
-void TXmlDomCreator::AddCategoryTree(bool isCompany, TXmlNode parent) { AddCategoryLevel(isCompany, 0, parent); }
+void TXmlDomCreator::AddCategoryTree(bool isCompany, TXmlNode parent) { AddCategoryLevel(isCompany, 0, parent, 0); }
 
-void TXmlDomCreator::AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode parent) {
-    ForEachChildCategory(Dm(), parentId, isCompany, [&](qint64 id, const QString& name) {
+void TXmlDomCreator::AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode parent, int depth) {
+    // A parent chain that loops ends the walk instead of recursing forever.
+    if (depth > kMaxCategoryDepth) return;
+    TContactXmlSource& source = Source();
+    source.ForEachChildCategory(parentId, isCompany, [&](qint64 id, const QString& name) {
         TXmlNode category =
             parent.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), name);
-        if (Options.Links) category.SetAttribute(QStringLiteral("ID"), QString::number(id));
-        AddCategoryLevel(isCompany, id, category);
+        if (Options.Links && source.CategoryTreeIds) category.SetAttribute(QStringLiteral("ID"), QString::number(id));
+        if (id != parentId) AddCategoryLevel(isCompany, id, category, depth + 1);
     });
 }
 
 void TXmlDomCreator::AddMailMerge(TXmlNode contactNode, qint64 id) {
     QStringList names, values;
     QString section, org;
-    if (!Dm().GetMailingFields(id, names, values, section, org)) return;
+    if (!Source().MailingFields(id, names, values, section, org)) return;
     TXmlNode mailMerge = contactNode.AppendElement(QStringLiteral("MailMerge"));
     if (!org.isEmpty()) mailMerge.AppendElement(QStringLiteral("org")).SetText(org);
     if (!section.isEmpty()) mailMerge.AppendElement(QStringLiteral("Section")).SetText(section);

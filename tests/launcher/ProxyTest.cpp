@@ -1,0 +1,218 @@
+// The launcher's decision and its migration steps, over real books (current
+// layout, legacy layout, a legacy book with a view named VLPROFILES) and
+// stub editions: shell scripts that record their folder and arguments and
+// end with the exit code a case chooses.
+
+#include "../legacy/LegacyTestBook.h"
+#include "Proxy.h"
+#include "ScriptedPrompter.h"
+
+#include "settings/IniFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class TBook { None, Current, Legacy, LegacyWithView };
+
+class ProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        programs = root.path() + QStringLiteral("/programs/");
+        // A blank in the working directory's name: it reaches the editions whole.
+        work = root.path() + QStringLiteral("/my books");
+        QDir().mkpath(programs + QStringLiteral("Dataset/data"));
+        QDir().mkpath(work + QStringLiteral("/data"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_DATASET_DIR) + QStringLiteral("/data/default.fdb"),
+                                programs + kProxyTemplateDatabase));
+        before = QDir::currentPath();
+        QDir::setCurrent(work);
+    }
+    void TearDown() override { QDir::setCurrent(before); }
+
+    // A stub edition: appends "name|folder|[arg][arg]" to the log; V5 writes
+    // the file named after exportall when asked to.
+    void WriteStub(const char* name, int exitCode, bool writesExport = false) {
+        const QString path = programs + QString::fromLatin1(name);
+        QFile stub(path);
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+        QByteArray text = "#!/bin/sh\n{ printf '%s|%s|' '" + QByteArray(name) + "' \"$(pwd)\"; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >> '" +
+                          Log().toUtf8() + "'\n";
+        if (writesExport) text += "printf '<Velmora/>' > \"$2\"\n";
+        text += "exit " + QByteArray::number(exitCode) + "\n";
+        stub.write(text);
+        stub.close();
+        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString Log() const { return root.path() + QStringLiteral("/calls.log"); }
+    QStringList Calls() const {
+        QFile log(Log());
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // The book at path, and main.ini naming it by databaseValue.
+    void MakeBook(TBook kind, const QString& path, const QString& databaseValue) {
+        if (kind == TBook::None) return;
+        QDir().mkpath(QFileInfo(path).path());
+        const QString source = kind == TBook::Current ? QStringLiteral(VELMORA_EMPTY_DB) : EmptyLegacyBookPath();
+        ASSERT_TRUE(QFile::copy(source, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (kind == TBook::LegacyWithView) {
+            TDataModAbstract dm;
+            dm.SetDatabase(path);
+            dm.OpenConnection();
+            dm.ExecSql(QStringLiteral("create view VLPROFILES (Id) as select 1 from rdb$database"), {});
+            dm.Disconnect();
+        }
+        QFile ini(work + QStringLiteral("/main.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("; the book of this folder\n[General]\nDatabase=" + databaseValue.toUtf8() + "\nDemoDatabase=demo.fdb\n");
+    }
+    QByteArray MainIni() const {
+        QFile ini(work + QStringLiteral("/main.ini"));
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }
+
+    QTemporaryDir root;
+    QString programs, work, before;
+};
+
+TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
+    const QString exportFile = QStringLiteral("[exportall][%1/All Contacts.xml]");
+    struct Case {
+        const char* what;
+        TBook book;
+        bool absolute;          // main.ini names the book by a path outside the working directory
+        QString firstArgument;
+        int v5Exit = 0;
+        bool v5Writes = true;
+        bool staleExport = false;   // an "All Contacts.xml" of an earlier run lies there
+        bool templateThere = true;
+        int existingCopy = 0;       // 0 none, else the answer to the question about replacing it
+        bool v5There = true;
+        int status;
+        QStringList calls;          // "name|[args]" (the folder is always the working directory)
+        bool repointed;             // main.ini names the copy afterwards
+        const char* message;        // held by the last message shown; empty: none shown
+    };
+    const QString v6Import = QStringLiteral("VelmoraV6|[updatedbwithxml]");
+    const QString v5Export = QStringLiteral("VelmoraV5|") + exportFile.arg(work);
+    const Case cases[] = {
+        {"a current book starts VelmoraV6 in its folder", TBook::Current, false, {}, 0, true, false, true, 0, true,
+         ProxyDone, {QStringLiteral("VelmoraV6|[changedir][%1]").arg(work)}, false, ""},
+        {"createaddressbook is passed through", TBook::None, false, "createaddressbook", 0, true, false, true, 0, true,
+         ProxyDone, {QStringLiteral("VelmoraV6|[createaddressbook]")}, false, ""},
+        {"CreateAddressBook is not the switch", TBook::Current, false, "CreateAddressBook", 0, true, false, true, 0,
+         true, ProxyDone, {QStringLiteral("VelmoraV6|[changedir][%1]").arg(work)}, false, ""},
+        {"no main.ini ends silently", TBook::None, false, {}, 0, true, false, true, 0, true, ProxyNotConnected, {},
+         false, ""},
+        {"a legacy book is migrated", TBook::Legacy, false, {}, 0, true, false, true, 0, true, ProxyDone,
+         {v5Export, v6Import}, true, "data in XML will be imported"},
+        {"a view named VLPROFILES is a legacy book", TBook::LegacyWithView, false, {}, 0, true, false, true, 0, true,
+         ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported"},
+        {"a book elsewhere gets its copy beside it", TBook::Legacy, true, {}, 0, true, false, true, 0, true, ProxyDone,
+         {v5Export, v6Import}, true, "data in XML will be imported"},
+        {"the export fails", TBook::Legacy, false, {}, 3, false, false, true, 0, true, ProxyExportFailed, {v5Export},
+         false, "exit code 3"},
+        {"the export ends well but the file is missing", TBook::Legacy, false, {}, 0, false, false, true, 0, true,
+         ProxyExportFailed, {v5Export}, false, "wrote no file"},
+        {"only an old export file lies there", TBook::Legacy, false, {}, 0, false, true, true, 0, true,
+         ProxyExportFailed, {v5Export}, false, "wrote no file"},
+        {"the copy fails (no empty book shipped)", TBook::Legacy, false, {}, 0, true, false, false, 0, true,
+         ProxyCopyFailed, {v5Export}, false, "Something wrong."},
+        {"an existing copy is kept when the user says No", TBook::Legacy, false, {}, 0, true, false, true, mrNo, true,
+         ProxyCopyFailed, {v5Export}, false, "already exists"},
+        {"an existing copy is replaced after Yes", TBook::Legacy, false, {}, 0, true, false, true, mrYes, true,
+         ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported"},
+        {"VelmoraV5 missing changes nothing", TBook::Legacy, false, {}, 0, true, false, true, 0, false,
+         ProxyStartFailed, {}, false, "is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(work).removeRecursively();
+        QDir().mkpath(work + QStringLiteral("/data"));
+        QDir::setCurrent(work);
+        QDir(root.path() + QStringLiteral("/store")).removeRecursively();
+        QFile::remove(Log());
+        const QString book = c.absolute ? root.path() + QStringLiteral("/store/old.fdb") : work + QStringLiteral("/data/contacts.fdb");
+        MakeBook(c.book, book, c.absolute ? book : QStringLiteral("contacts.fdb"));
+        const QString copy = QFileInfo(book).path() + u'/' + kProxyNewDatabase;
+        QFile::remove(programs + QStringLiteral("VelmoraV5"));
+        if (c.v5There) WriteStub("VelmoraV5", c.v5Exit, c.v5Writes);
+        WriteStub("VelmoraV6", 0);
+        const QString exported = work + QStringLiteral("/All Contacts.xml");
+        if (c.staleExport) {
+            QFile old(exported);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("<Velmora/>");
+            old.flush();
+            old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        }
+        if (!c.templateThere) QFile::rename(programs + kProxyTemplateDatabase, programs + QStringLiteral("elsewhere.fdb"));
+        if (c.existingCopy) {
+            QFile existing(copy);
+            ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+            existing.write("an earlier copy");
+        }
+        const QByteArray iniBefore = MainIni();
+
+        TScriptedPrompter prompter;
+        if (c.existingCopy) prompter.Buttons << mrOk << c.existingCopy;
+        TProxy proxy(programs);
+        const QStringList arguments = c.firstArgument.isEmpty() ? QStringList() : QStringList{c.firstArgument};
+        EXPECT_EQ(proxy.LauncherMain(arguments), c.status);
+        // createaddressbook and a current book start without waiting.
+        for (int i = 0; i < 50 && Calls().size() < c.calls.size(); ++i) QThread::msleep(100);
+
+        QStringList expected;
+        for (const QString& call : c.calls) expected << call.section(u'|', 0, 0) + u'|' + work + u'|' + call.section(u'|', 1);
+        EXPECT_EQ(Calls().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        if (c.repointed) {
+            EXPECT_EQ(TIniFile(work + QStringLiteral("/main.ini")).ReadString("General", "Database", {}).toStdString(),
+                      copy.toStdString());
+            QFile made(copy), shipped(programs + kProxyTemplateDatabase);
+            ASSERT_TRUE(made.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(made.readAll() == shipped.readAll());
+            EXPECT_TRUE(MainIni().startsWith("; the book of this folder\n[General]\n"));
+            EXPECT_TRUE(MainIni().contains("DemoDatabase=demo.fdb"));
+        } else {
+            EXPECT_EQ(MainIni(), iniBefore);
+        }
+        if (c.existingCopy == mrNo) {
+            QFile kept(copy);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), "an earlier copy");
+        }
+        EXPECT_FALSE(QFile::exists(copy + QStringLiteral(".part")));
+        if (c.book != TBook::None) EXPECT_TRUE(QFile::exists(book));
+        if (*c.message)
+            EXPECT_TRUE(!prompter.Messages.isEmpty() && prompter.Messages.last().contains(QLatin1String(c.message)))
+                << prompter.Messages.join(u'\n').toStdString();
+        else
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+        if (!c.templateThere) QFile::rename(programs + QStringLiteral("elsewhere.fdb"), programs + kProxyTemplateDatabase);
+    }
+}
+
+TEST_F(ProxyTest, ASecondRunAfterTheMigrationStartsTheCurrentEditionDirectly) {
+    MakeBook(TBook::Legacy, work + QStringLiteral("/data/contacts.fdb"), QStringLiteral("contacts.fdb"));
+    WriteStub("VelmoraV5", 0, true);
+    WriteStub("VelmoraV6", 0);
+    TScriptedPrompter prompter;
+    ASSERT_EQ(TProxy(programs).LauncherMain({}), ProxyDone);
+    ASSERT_EQ(Calls().size(), 2);
+    EXPECT_EQ(prompter.Messages.size(), 2);
+    ASSERT_EQ(TProxy(programs).LauncherMain({}), ProxyDone);
+    for (int i = 0; i < 50 && Calls().size() < 3; ++i) QThread::msleep(100);
+    EXPECT_EQ(Calls().value(2).toStdString(), QStringLiteral("VelmoraV6|%1|[changedir][%1]").arg(work).toStdString());
+    EXPECT_EQ(prompter.Messages.size(), 2);
+}
+
+} // namespace

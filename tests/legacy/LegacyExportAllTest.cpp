@@ -1,0 +1,144 @@
+// The whole-book export of the legacy edition (exportall) read back by the
+// current edition's import: a legacy book with persons, companies, sections,
+// both category trees, links, a photo and awkward texts arrives in a fresh
+// current book equal field by field; a failed export leaves no file.
+
+#include "LegacyBookContents.h"
+#include "LegacyTestBook.h"
+#include "ScriptedPrompter.h"
+#include "Startup.h"
+#include "TestDatabase.h"
+#include "XmlDomCreator.h"
+
+#include "base/XmlDom.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
+#include "xml/XMLAgent.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+using legacy::TLegacyId;
+
+using legacy_book::ContactsOf;
+
+class LegacyExportAllTest : public LegacyBookTest {
+protected:
+    // The book of the round trip.
+    void FillBook() { photoPath = legacy_book::FillBook(*dm, dir.path()); }
+    int Export(const QString& file) {
+        const int status = legacy::ExportAllContacts(
+            {"changedir", dir.path(), "changedb", path, "exportall", file}, file);
+        legacy::GDm = dm.get();
+        return status;
+    }
+
+    QString photoPath;
+};
+
+TEST_F(LegacyExportAllTest, TheCurrentImportReadsBackEveryContactFieldByField) {
+    FillBook();
+    const QString file = dir.filePath("all contacts.xml");
+    ASSERT_EQ(Export(file), 0);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file + ".part"));
+    const TXmlDocument exported = TXmlDocument::ParseFile(file);
+    EXPECT_EQ(exported.DocumentElement().FirstChild("Version_Info").Attribute("MinorVersion"), "4");
+    // The legacy document's own layout: persons carry ids, companies none; a
+    // section's Fields come before its Notes; the category trees carry no ids.
+    for (const TXmlNode& c : exported.DocumentElement().FirstChild("Contacts").Children("Contact")) {
+        SCOPED_TRACE(c.Attribute("Name").toStdString());
+        EXPECT_EQ(c.HasAttribute("ID"), c.Attribute("IsCompany") == "0");
+        for (const TXmlNode& section : c.FirstChild("Sections").Children("Section")) {
+            QStringList order;
+            for (const TXmlNode& child : section.Children())
+                if (child.IsElement()) order << child.Name();
+            EXPECT_EQ(order.first(), "Fields");
+        }
+    }
+    const TXmlNode tree = exported.DocumentElement().FirstChild("Settings").FirstChild("CategoriesPeople");
+    ASSERT_FALSE(tree.FirstChild("Category").IsNull());
+    EXPECT_EQ(tree.FirstChild("Category").Attribute("Name"), "Friends");
+    EXPECT_FALSE(tree.FirstChild("Category").HasAttribute("ID"));
+    EXPECT_FALSE(tree.FirstChild("Category").FirstChild("Category").HasAttribute("ID"));
+
+    // Into a fresh current book, settings included.
+    TTempDatabase current;
+    TGDm gdm;
+    gdm.SetDatabase(current.Path());
+    gdm.OpenConnection();
+    ::GDm = &gdm;
+    QTemporaryDir files;
+    TStationSettings settings;
+    settings.FilesFolder = files.path();
+    StationSettings = &settings;
+    TScriptedPrompter prompter;
+    prompter.Buttons << mrYes << mrOk;
+    TXmlImportResult result;
+    const bool imported = ImportXmlFile(file, gdm, nullptr, result);
+    EXPECT_TRUE(imported) << prompter.Messages.join('\n').toStdString();
+    EXPECT_EQ(result.Added, 4);
+
+    // The current book written by the current writer holds the same contacts.
+    const auto before = ContactsOf(exported);
+    const auto after = legacy_book::CurrentContents(gdm);
+    ASSERT_EQ(before.keys(), after.keys());
+    for (const QString& name : before.keys()) EXPECT_EQ(before[name], after[name]) << name.toStdString();
+
+    // The photo travelled as its bytes.
+    const auto photoRow = gdm.OpenQuery("select FieldValue from SectionFields where FieldName='Photo'");
+    ASSERT_FALSE(photoRow->Eof());
+    QFile original(photoPath), copy(QDir(files.path()).filePath(photoRow->Fields(0).AsString()));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+    EXPECT_EQ(original.readAll(), copy.readAll());
+
+    // The predefined fields came with the settings.
+    gdm.OpenRead("select count(*) from PredefinedFields where FieldName in ('Photo', 'E-mail')");
+    EXPECT_EQ(gdm.QryRead->Fields(0).AsInteger(), 2);
+
+    StationSettings = nullptr;
+    ::GDm = nullptr;
+    gdm.Disconnect();
+}
+
+TEST_F(LegacyExportAllTest, AFailedExportLeavesNoFileAndSaysSo) {
+    struct Case {
+        const char* what;
+        QString book;     // the database named by changedb
+        QString file;     // the export's target
+    };
+    const QString folderGone = dir.filePath("no such folder/out.xml");
+    const Case cases[] = {
+        {"the book cannot be opened", dir.filePath("missing.fdb"), dir.filePath("out.xml")},
+        {"the file cannot be written", path, folderGone},
+        {"no file named", path, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptedPrompter prompter;
+        const int status =
+            legacy::ExportAllContacts({"changedir", dir.path(), "changedb", c.book, "exportall", c.file}, c.file);
+        legacy::GDm = dm.get();
+        EXPECT_NE(status, 0);
+        if (!c.file.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(c.file));
+            EXPECT_FALSE(QFile::exists(c.file + ".part"));
+        }
+    }
+}
+
+TEST_F(LegacyExportAllTest, ABookWithoutContactsGivesHeaderSettingsAndEmptyContacts) {
+    const QString file = dir.filePath("empty.xml");
+    ASSERT_EQ(Export(file), 0);
+    const TXmlDocument doc = TXmlDocument::ParseFile(file);
+    const TXmlNode root = doc.DocumentElement();
+    EXPECT_FALSE(root.FirstChild("Settings").IsNull());
+    ASSERT_FALSE(root.FirstChild("Contacts").IsNull());
+    EXPECT_TRUE(root.FirstChild("Contacts").Children("Contact").isEmpty());
+}
+
+} // namespace
