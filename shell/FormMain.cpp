@@ -6,6 +6,7 @@
 #include "TemplateCommands.h"
 #include "LayoutCommands.h"
 #include "QuickViewCommands.h"
+#include "ProgramCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -302,6 +303,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TCategoryCommands(*this);
     LayoutCommands_ = std::make_unique<TLayoutCommands>(*this, LayoutsMenu);
     QuickViewCommands_ = std::make_unique<TQuickViewCommands>(*this);
+    new TProgramCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

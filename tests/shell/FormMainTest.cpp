@@ -88,7 +88,9 @@ protected:
 
 TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
     auto main = MakeMain();
-    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit"};
+    const std::set<std::string> enabled = {"A_About", "A_Help", "A_Show", "A_Exit", "A_Sync",
+                                           "A_CreateAddressBook", "A_TranslationPatch", "A_Homepage",
+                                           "A_Checkupdates", "A_Donation"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;
