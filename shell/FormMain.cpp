@@ -18,6 +18,7 @@
 #include "XsltRegister.h"
 #include "ActionCommands.h"
 #include "EmailListCommands.h"
+#include "ProgramCommands.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
@@ -334,6 +335,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     Automation_ = new TMainAutomation(*this);
     ActionCommands_ = new TActionCommands(*this);
     EmailListCommands_ = new TEmailListCommands(*this);
+    new TProgramCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 

@@ -12,6 +12,7 @@
 #include "QtPrompter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "TranslationPatch.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "data/DbSettings.h"
@@ -137,7 +138,11 @@ void CloseOnRequest(const QPointer<TFmMain>& main) {
 
 void InitTranslationAndNumbers(const QString& programDir) {
     std::setlocale(LC_ALL, "");
-    const QByteArray localeDir = QFile::encodeName(QDir(programDir).filePath(QStringLiteral("locale")));
+    // A translation pack installs into the user's own folder (the program's
+    // folder is not writable); once it exists it is read instead.
+    const QString userLocale = UserLocaleFolder();
+    const QByteArray localeDir = QFile::encodeName(
+        QFileInfo(userLocale).isDir() ? userLocale : QDir(programDir).filePath(QStringLiteral("locale")));
     for (const char* domain : {kTextDomain, kWidgetsTextDomain}) {
         bindtextdomain(domain, localeDir.constData());
         bind_textdomain_codeset(domain, "UTF-8");

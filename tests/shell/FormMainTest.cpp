@@ -98,7 +98,10 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
                                            "A_SubExportCSV", "A_ExportCSV", "A_ExportToExcel", "A_ExportToVCard",
                                            "A_ExportToICS",
                                            // acts on the active list (nothing without one)
-                                           "A_CopySelectedInfoToClip"};
+                                           "A_CopySelectedInfoToClip",
+                                           // the program commands
+                                           "A_Sync", "A_CreateAddressBook", "A_TranslationPatch", "A_Homepage",
+                                           "A_Checkupdates", "A_Donation"};
     for (const char* name : kMenuActions) {
         QAction* action = ActionOf(*main, name);
         ASSERT_NE(action, nullptr) << name;
