@@ -1,6 +1,11 @@
 #include "FormImportFacade.h"
 
 #include "ComFormFactory.h"
+#include "ComImportContactFile.h"
+#include "ComImportEudora.h"
+#include "ComImportFiles.h"
+#include "ComImportLDIF.h"
+#include "ComImportVCard.h"
 #include "ImportBusyCursor.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
@@ -33,6 +38,46 @@ TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Re
     outcome.PeopleIds = result.PeopleIds;
     outcome.CompanyIds = result.CompanyIds;
     return outcome;
+}
+
+// The file sources: each reads one file (as the dialog hands them over) into
+// a contacts document for the XML reader; their problems come back as the
+// importer's errors, which the dialog shows after the import.
+TFileImportContext FileContext(const TImportRequest& Request) {
+    TFileImportContext context = TFileImportContext::FromSettings(*Request.DataModule, Request.FormFactory);
+    context.TemplatesDir = Request.WorkingDir + QStringLiteral("templates/");
+    return context;
+}
+
+TImportOutcome OutcomeOf(const TFileImportResult& Result) {
+    TImportOutcome outcome = Result.Outcome;
+    if (!Result.ErrorText.isEmpty()) outcome.ImporterErrors += Result.ErrorText;
+    return outcome;
+}
+
+TImportOutcome ImportVCardSource(const QString& FileName, const TImportRequest& Request) {
+    if (!Request.DataModule) return {};
+    return OutcomeOf(ImportVCardFiles({FileName}, Request.Option, FileContext(Request)));
+}
+
+TImportOutcome ImportMozillaSource(const QString& FileName, const TImportRequest& Request) {
+    if (!Request.DataModule) return {};
+    return OutcomeOf(ImportLdifFile(FileName, QString(), FileContext(Request)));   // the shipped mapping
+}
+
+TImportOutcome ImportLdifSource(const QString& FileName, const TImportRequest& Request) {
+    if (!Request.DataModule) return {};
+    return OutcomeOf(ImportLdifFile(FileName, Request.MappingFile, FileContext(Request)));
+}
+
+TImportOutcome ImportEudoraSource(const QString& FileName, const TImportRequest& Request) {
+    if (!Request.DataModule) return {};
+    return OutcomeOf(ImportEudoraFiles({FileName}, FileContext(Request)));
+}
+
+TImportOutcome ImportContactFileSource(const QString& FileName, const TImportRequest& Request) {
+    if (!Request.DataModule) return {};
+    return OutcomeOf(ImportContactFiles({FileName}, FileContext(Request)));
 }
 
 QPushButton* PageButton(QWidget* Page, const char* Name, const char* Caption) {
@@ -76,13 +121,16 @@ const QList<TImportSource>& ImportSources() {
          .OnlyWhenAdded = true},
         {.Tab = "TabVCard", .Caption = "vCard", .Label = "Electronic Business Card (vCard files)",
          .FileFilter = "VCard|*.vcf", .HelpPage = "import_from_vcard.htm",
+         .ImportFile = ImportVCardSource, .Enabled = true,
          .Option = {"ChkMultiCard", "Each file contains multiple vCards", "", false}, .MultipleFiles = true,
          .FailurePhrase = " While Importing vCard files"},
         {.Tab = "TabMozilla", .Caption = "Mozilla", .Label = "Netscape, Mozilla, Thunderbird (LDIF file exported)",
          .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_netscapemozillathu.htm",
+         .ImportFile = ImportMozillaSource, .Enabled = true,
          .FailurePhrase = " While importing LDIF."},
         {.Tab = "TabEudora", .Caption = "Eudora", .Label = "Eudora address book (default one or specified folder)",
          .FileFilter = "Eudora address book|*.txt", .HelpPage = "import_from_eudora.htm",
+         .ImportFile = ImportEudoraSource, .Enabled = true,
          .Option = {"ChkEudoraGroups", "Create category for each book of Eudora",
                     "Locate the address books under the Eudora program folder by default, and create a category "
                     "for each book.", true},
@@ -91,10 +139,11 @@ const QList<TImportSource>& ImportSources() {
         {.Tab = "TabCSV", .Caption = "CSV", .Label = "Comma Separated Value  (*.csv file)",
          .HelpPage = "import_from_csv.htm", .Enabled = true, .Run = RunCsv, .BuildPage = BuildCsvPage},
         {.Tab = "TabLdif", .Caption = "LDIF", .Label = "Import LDIF with mapping defined in XML",
-         .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_ldif.htm", .FailurePhrase = " While importing LDIF.",
-         .MappingFilter = "XML with mapping info|*.xml"},
+         .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_ldif.htm", .ImportFile = ImportLdifSource,
+         .Enabled = true, .FailurePhrase = " While importing LDIF.", .MappingFilter = "XML with mapping info|*.xml"},
         {.Tab = "TabVista", .Caption = "Vista", .Label = "Windows Vista Contact files",
          .FileFilter = "Windows Contact|*.contact", .HelpPage = "import_from_windows_vista_contac.htm",
+         .ImportFile = ImportContactFileSource, .Enabled = true,
          .MultipleFiles = true, .FailurePhrase = " While importing Windows contact files.", .PersonSteps = "CEDLI",
          .CompanySteps = "", .OnlyWhenAdded = true},
     };

@@ -43,8 +43,6 @@ void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmChooseMailing>();
     Factory.RegisterForm<TFmExportXml>();
     RegisterOptionsForms(Factory);
-}
-
     RegisterImportForms(Factory);
 }
 
@@ -55,8 +53,6 @@ void RegisterListForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmInitialCompany>();
     RegisterCategoryForms(Factory);
     RegisterSearchForms(Factory);
-}
-
     Factory.RegisterForm<TFmEmailLauncher>();
 }
 

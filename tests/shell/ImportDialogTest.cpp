@@ -64,7 +64,7 @@ TEST_F(ImportDialogTest, TabsInOrderWithTheSourcesNotBuiltDisabled) {
         if (dialog->PageControl1->isTabEnabled(i)) enabled << dialog->PageControl1->tabText(i);
     }
     EXPECT_EQ(captions, QStringList({"XML", "MS Outlook", "WAB", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
-    EXPECT_EQ(enabled, QStringList({"XML", "CSV"}));
+    EXPECT_EQ(enabled, QStringList({"XML", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
     EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
     EXPECT_EQ(dialog->windowTitle(), "Import");
     EXPECT_EQ(dialog->WorkingDir(), dir.path() + '/');
@@ -96,7 +96,7 @@ TEST_F(ImportDialogTest, EachTabCallsTheFactory) {
         {"TabLdif", false, &TFmImportFacade::BnHelpClick, {"ShowHelpPage import_from_ldif.htm"}},
         {"TabVista", false, &TFmImportFacade::BnHelpClick, {"ShowHelpPage import_from_windows_vista_contac.htm"}},
         // A source that is not built imports nothing, whatever is clicked.
-        {"TabVCard", false, &TFmImportFacade::BnImportClick, {}},
+        {"TabOutlook", false, &TFmImportFacade::BnImportClick, {}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.tab) + (test.createCategories ? " with categories" : ""));

@@ -6,6 +6,8 @@
 #include "StartupFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -30,4 +32,51 @@ TEST_F(Startup, TheImportCommandOpensTheImportDialogAndItsCsvWindow) {
     EXPECT_TRUE(templateButtons);
     EXPECT_TRUE(csvOpened);
     EXPECT_EQ(QDir(workingDir).canonicalPath(), QDir(book).canonicalPath());
+}
+
+// The file sources reached through the dialog's tabs, each file answered in
+// its open dialog, each contact found in the book afterwards.
+TEST_F(Startup, TheFileTabsOfTheImportDialogImportTheirFiles) {
+    struct Case {
+        const char* tab;
+        const char* file;
+        QByteArray content;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"TabVCard", "card.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Vera Card\r\nN:Card;Vera;;;\r\nEND:VCARD\r\n", "Vera Card"},
+        {"TabMozilla", "book.ldif",
+         "dn: cn=Lena Dif,mail=lena@example.org\ncn: Lena Dif\ngivenName: Lena\nsn: Dif\nmail: lena@example.org\n\n",
+         "Lena Dif"},
+    };
+    QStringList found, messages;
+    // The steps after an import (the categories of the imported contacts)
+    // open their dialogs: each is closed as it comes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(20);
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        for (const Case& c : cases) {
+            const QString path = root.path() + QLatin1Char('/') + QLatin1String(c.file);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+            dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
+            prompter.Files.clear();
+            prompter.Files << path;
+            dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QLatin1String(c.tab)));
+            dialog->BnImport->click();
+            if (GDm->OpenRead(QStringLiteral("select Id from People where FullName = ?"), {QString::fromLatin1(c.name)}) == 1)
+                found << QString::fromLatin1(c.name);
+        }
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(found, QStringList({"Vera Card", "Lena Dif"})) << messages.join("\n").toStdString();
 }
