@@ -1,5 +1,7 @@
 #include "MainAutomation.h"
 
+#include "EmailListCommands.h"
+
 #include "FormMain.h"
 #include "IntfFormFactory.h"
 #include "IntfListAgent.h"
@@ -75,18 +77,10 @@ void TMainAutomation::ClearPeopleEdit() { Factory().ShowPerson(-1); }
 void TMainAutomation::ClearCompanyEdit() { Factory().ShowCompany(-1); }
 
 bool TMainAutomation::GetEmailsOfActiveList(QStringList& Names, QStringList& Emails, bool SelectedOnly) {
-    // The current child, also while another program has the focus.
-    QMdiSubWindow* sub = Main.MdiArea() ? Main.MdiArea()->currentSubWindow() : nullptr;
-    QWidget* form = sub ? sub->widget() : nullptr;
-    if (!form || !Factory().IsContactList(form)) return false;
-    auto* list = dynamic_cast<IContactList*>(form);
-    if (!list) return false;
-    QString withoutEmail;
-    const bool found = list->GetEmails(withoutEmail, Names, Emails, SelectedOnly);
-    if (!withoutEmail.isEmpty())
-        ShowMessageDlg(TranslateText(QStringLiteral("The following contacts have no Email address: ")) + withoutEmail,
-                       TMsgDlgType::mtInformation, mbOK);
-    return found;
+    // The window's e-mail commands read the same list (its current child,
+    // also while another program has the focus).
+    TEmailListCommands* commands = Main.EmailListCommands();
+    return commands && commands->GetEmailsOfActiveList(Names, Emails, SelectedOnly);
 }
 
 QString TMainAutomation::GetContactsEmails(bool SelectedOnly, const QString& Separator) {
