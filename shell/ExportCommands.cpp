@@ -1,5 +1,6 @@
 #include "ExportCommands.h"
 
+#include "BusyCursor.h"
 #include "ComExportVCard.h"
 #include "ComICS.h"
 #include "DmExport.h"
@@ -64,11 +65,6 @@ TExportVCard NewVCardWriter() {
 }
 
 } // namespace
-
-QScopeGuard<void (*)()> BusyCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return QScopeGuard<void (*)()>(+[] { QApplication::restoreOverrideCursor(); });
-}
 
 QWidget* ActiveContactListForm(TFmMain& Main) {
     IMainForms* factory = Main.FormFactory();
@@ -147,7 +143,7 @@ std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const
         WarnNoContactList();
         return nullptr;
     }
-    const auto busy = BusyCursor();
+    const TBusyCursor busy;
     auto creator = std::make_unique<TXmlDomCreator>();
     creator->SetDataModule(GDm);
     try {
@@ -167,7 +163,7 @@ void TExportCommands::ExportSelectedXml(const TXmlExportOptions& Options) {
     if (!creator) return;
     const QString path = Main.ChooseSaveFile(QStringLiteral("xml"), QStringLiteral("XML with contacts|*.xml"), QString());
     if (path.isEmpty()) return;
-    const auto busy = BusyCursor();
+    const TBusyCursor busy;
     try {
         // Whole or not at all: a failed save leaves no partial file.
         WriteFileReplacing(path, creator->GetXmlDocument()->ToUtf8(true, true));
@@ -191,7 +187,7 @@ void TExportCommands::ExportSelectedWithXsl(const QString& XslFileName) {
         const TXslStyleSheet sheet = TXslStyleSheet::LoadFile(XslFileName);
         QByteArray result;
         {
-            const auto busy = BusyCursor();
+            const TBusyCursor busy;
             result = sheet.Transform(*creator->GetXmlDocument());
         }
         Deliver(result);
@@ -266,7 +262,7 @@ void TExportCommands::ExportToVCard() {
     const QString folder = Prompter().BrowseFolder(QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (folder.isEmpty()) return;
     TExportVCard writer = NewVCardWriter();
-    const auto busy = BusyCursor();
+    const TBusyCursor busy;
     ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
         try {
             writer.SaveContactInFolder(folder, contact);
@@ -297,7 +293,7 @@ void TExportCommands::ExportToICS() {
     }
     QString warning;
     {
-        const auto busy = BusyCursor();
+        const TBusyCursor busy;
         QList<TBirthdayContact> contacts;
         for (const qint64 id : ParseIdList(ids)) {
             TBirthdayContact contact;
@@ -337,7 +333,7 @@ void TExportCommands::ExportWithTemplate(bool ToCsv) {
         return;
     TExportDm dm(StationSettings->AnsiCodePage);
     {
-        const auto busy = BusyCursor();
+        const TBusyCursor busy;
         try {
             dm.SetDataModule(GDm);
             dm.SetTemplate(document);

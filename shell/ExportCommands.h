@@ -10,7 +10,6 @@
 //   exports->ExportSelectedWithXsl(StationSettings->WorkingDir + "templates/DefaultContacts.xsl");
 
 #include <QObject>
-#include <QScopeGuard>
 #include <QString>
 
 #include <memory>
@@ -25,9 +24,6 @@ class TFmMain;
 class TXmlDocument;
 class TXmlDomCreator;
 struct TXmlExportOptions;
-
-// The hour-glass until the returned guard ends.
-[[nodiscard]] QScopeGuard<void (*)()> BusyCursor();
 
 // The active child of the main window when it lists contacts; nullptr
 // otherwise (the caller tells the user).

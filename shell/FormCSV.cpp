@@ -1,6 +1,6 @@
 #include "FormCSV.h"
 
-#include "ImportBusyCursor.h"
+#include "BusyCursor.h"
 #include "IntfFormFactory.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
@@ -186,7 +186,7 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
         ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
         return false;
     }
-    TImportBusyCursor busy;
+    TBusyCursor busy;
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         busy.Restore();
@@ -223,13 +223,13 @@ void TFmCSV::ImportRows() {
     converter.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
     TImportOutcome outcome;
     {
-        TImportBusyCursor busy;
+        TBusyCursor busy;
         converter.ConvertRows();
         if (!converter.ErrorText.isEmpty()) {
             busy.Restore();
             ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
         }
-        TImportBusyCursor writing;
+        TBusyCursor writing;
         outcome = HandToXmlReader(converter, *dm, FormFactory_);
     }
     LastAddedIds_ = outcome.AddedIds;
@@ -240,7 +240,7 @@ void TFmCSV::ImportRows() {
         FormFactory_->RefreshPeopleCategories();
     }
     FormFactory_->DefineCategoriesOfContacts(outcome.PeopleIds, false);
-    TImportBusyCursor busy;
+    TBusyCursor busy;
     FormFactory_->RefreshPeopleList();
     FormFactory_->RefreshPeopleInitials();
 }
@@ -252,7 +252,7 @@ void TFmCSV::UndoLastImport() {
     if (!dm) return;
     QList<qint64> failed;
     {
-        TImportBusyCursor busy;
+        TBusyCursor busy;
         failed = UndoImportedContacts(*dm, LastAddedIds_);
         // What is gone is not taken back twice; what stayed can be tried again.
         LastAddedIds_ = failed;

@@ -6,7 +6,7 @@
 #include "ComImportFiles.h"
 #include "ComImportLDIF.h"
 #include "ComImportVCard.h"
-#include "ImportBusyCursor.h"
+#include "BusyCursor.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/DmG.h"
@@ -285,7 +285,7 @@ bool TFmImportFacade::ImportFiles(const TImportSource& Source, const QStringList
     if (QLabel* mapping = MappingLabel(index)) request.MappingFile = mapping->text();
     request.DataModule = DataModule_ ? DataModule_ : GDm;
     request.FormFactory = FormFactory_;
-    TImportBusyCursor busy;
+    TBusyCursor busy;
     try {
         for (const QString& file : Files) {
             const TImportOutcome one = Source.ImportFile(file, request);
@@ -366,7 +366,7 @@ void TFmImportFacade::RunAfterImport(const TImportSource& Source, const TImportO
 void TFmImportFacade::RunSteps(const char* Steps, bool IsCompany, const QStringList& Ids) {
     if (Ids.isEmpty()) return;
     // The hour-glass covers the reloads; the category dialogs wait for the user.
-    std::optional<TImportBusyCursor> busy;
+    std::optional<TBusyCursor> busy;
     for (const char* step = Steps; *step; ++step) {
         switch (*step) {
         case 'C':

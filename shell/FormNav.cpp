@@ -1,5 +1,7 @@
 #include "FormNav.h"
 
+#include "BusyCursor.h"
+
 #include "DropdownAgent.h"
 #include "FormInitial.h"
 #include "IntfFormFactory.h"
@@ -20,15 +22,6 @@
 #include <numeric>
 
 namespace {
-
-// The hour-glass while a long operation runs.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // Sets a flag for the length of one call.
 class TFlagSet {

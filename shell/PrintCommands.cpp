@@ -1,5 +1,6 @@
 #include "PrintCommands.h"
 
+#include "BusyCursor.h"
 #include "ExportCommands.h"
 #include "FormMain.h"
 #include "IntfListAgent.h"
@@ -94,7 +95,7 @@ void TPrintCommands::PrintSelected(const char* WrongClassText, const TReportMake
         if (!SelectedForPrint(ids, isCompany, WrongClassText)) return;
         std::unique_ptr<TContactReport> report;
         {
-            const auto busy = BusyCursor();
+            const TBusyCursor busy;
             report = MakeReport(ids.join(u','), isCompany);
         }
         Preview(*report);
