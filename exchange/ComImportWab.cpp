@@ -51,12 +51,7 @@ const QMap<QString, TEntryText>& TextProperties() {
 
 }  // namespace
 
-QString WabUnavailableText() {
-    return TranslateText(QStringLiteral(
-        "The address book of the current user (Outlook Express, Windows Address Book) does not exist on this "
-        "system, and .wab files cannot be read here. Export the address book from Windows as vCard or CSV files "
-        "and import those."));
-}
+QString WabUnavailableText() { return TranslateText(QString::fromUtf8(kWabUnavailable)); }
 
 QList<QByteArray> WabEmailOrder(const QByteArray& Primary, const QList<QByteArray>& Addresses) {
     QList<QByteArray> out;

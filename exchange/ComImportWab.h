@@ -51,7 +51,11 @@ private:
 };
 
 // What the address book tab says: no current user's address book here, and
-// .wab files cannot be read here.
+// .wab files cannot be read here (WabUnavailableText: the same, translated).
+inline constexpr const char* kWabUnavailable =
+    "The address book of the current user (Outlook Express, Windows Address Book) does not exist on this system, "
+    "and .wab files cannot be read here. Export the address book from Windows as vCard or CSV files and import "
+    "those.";
 QString WabUnavailableText();
 
 // The addresses of the e-mail field in order: the primary first, then (when
