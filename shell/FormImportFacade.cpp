@@ -1,12 +1,15 @@
 #include "FormImportFacade.h"
 
 #include "ComFormFactory.h"
+#include "BusyCursor.h"
 #include "ComImportContactFile.h"
 #include "ComImportEudora.h"
 #include "ComImportFiles.h"
 #include "ComImportLDIF.h"
+#include "ComImportOutlook.h"
 #include "ComImportVCard.h"
-#include "BusyCursor.h"
+#include "ComImportWab.h"
+#include "PstOutlookSource.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/DmG.h"
@@ -96,6 +99,21 @@ void BuildCsvPage(TFmImportFacade& Dialog, QWidget* Page) {
     QObject::connect(edit, &QPushButton::clicked, &Dialog, [&Dialog] { Dialog.EditCsvTemplate(); });
 }
 
+// The Outlook tab: the contacts folders of a .pst file the user chose.
+TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest& Request) {
+    TImportOutcome outcome;
+    if (!Request.DataModule) return outcome;
+    TPstOutlookSource source(FileName);
+    TOutlookToContacts importer(source);
+    importer.SetTemplate(LoadOutlookImportTemplate(Request.WorkingDir));
+    if (StationSettings) importer.SetFilesFolder(StationSettings->GetFilesFolder());
+    importer.ImportFromOutlook(Request.Option);
+    return HandToXmlReader(importer, *Request.DataModule, Request.FormFactory);
+}
+
+// The address book tab: nothing here reads an address book; it says so.
+void RunWab(TFmImportFacade&) { ShowMessageDlg(WabUnavailableText(), TMsgDlgType::mtInformation, mbOK); }
+
 void RunCsv(TFmImportFacade& Dialog) {
     if (IFormFactory* factory = Dialog.FormFactory()) factory->ShowCsvImport(Dialog.CreateCategories());
 }
@@ -110,15 +128,15 @@ const QList<TImportSource>& ImportSources() {
          .FailurePhrase = "   while importing contacts from XML.", .PersonSteps = "EDLIT", .CompanySteps = "EDLIT",
          .OnlyWhenAdded = true, .CategoryEditorsFirst = true},
         {.Tab = "TabOutlook", .Caption = "MS Outlook", .Label = "MS Outlook", .FileFilter = "Outlook data file|*.pst",
-         .HelpPage = "import_from_ms_outlook.htm",
+         .HelpPage = "import_from_ms_outlook.htm", .ImportFile = ImportOutlookSource, .Enabled = true,
          .Option = {"ChkOutlookGroups", "Import Outlook Groups",
                     "Create categories of the first level for each category(group) of Outlook Contacts and import "
                     "categories of each contact.", true},
          .FailurePhrase = " While importing from outlook.", .PersonSteps = "CDELIT", .CompanySteps = "CDELIT"},
-        {.Tab = "TabWab", .Caption = "WAB", .Label = "MS Outlook Express or Windows Address Book file (WAB)",
+        {.Tab = "TabWab", .Caption = "WAB", .Label = kWabUnavailable,
          .FileFilter = "Addressbook of Outlook Express|*.wab", .HelpPage = "import_from_ms_outlook_express.htm",
-         .FailurePhrase = " While importing from Outlook Express.", .PersonSteps = "CEDLI", .CompanySteps = "",
-         .OnlyWhenAdded = true},
+         .Enabled = true, .FailurePhrase = " While importing from Outlook Express.", .PersonSteps = "CEDLI",
+         .CompanySteps = "", .OnlyWhenAdded = true, .Run = RunWab},
         {.Tab = "TabVCard", .Caption = "vCard", .Label = "Electronic Business Card (vCard files)",
          .FileFilter = "VCard|*.vcf", .HelpPage = "import_from_vcard.htm",
          .ImportFile = ImportVCardSource, .Enabled = true,

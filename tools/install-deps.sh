@@ -6,6 +6,7 @@ packages=(
   qt6-base-dev libqt6sql6-ibase libgl-dev qtkeychain-qt6-dev
   firebird3.0-server-core firebird3.0-utils firebird-dev
   libxml2-dev libxslt1-dev libzip-dev gettext xdg-utils
+  libpst-dev
   googletest libgtest-dev libbenchmark-dev
   dbus
   libxlsxwriter-dev

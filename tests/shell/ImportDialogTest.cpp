@@ -57,14 +57,14 @@ protected:
     QPointer<TFmImportFacade> dialog;
 };
 
-TEST_F(ImportDialogTest, TabsInOrderWithTheSourcesNotBuiltDisabled) {
+TEST_F(ImportDialogTest, TabsInOrderEveryOneEnabled) {
     QStringList captions, enabled;
     for (int i = 0; i < dialog->PageControl1->count(); ++i) {
         captions << dialog->PageControl1->tabText(i);
         if (dialog->PageControl1->isTabEnabled(i)) enabled << dialog->PageControl1->tabText(i);
     }
     EXPECT_EQ(captions, QStringList({"XML", "MS Outlook", "WAB", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
-    EXPECT_EQ(enabled, QStringList({"XML", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
+    EXPECT_EQ(enabled, QStringList({"XML", "MS Outlook", "WAB", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
     EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
     EXPECT_EQ(dialog->windowTitle(), "Import");
     EXPECT_EQ(dialog->WorkingDir(), dir.path() + '/');
@@ -95,7 +95,7 @@ TEST_F(ImportDialogTest, EachTabCallsTheFactory) {
         {"TabCSV", false, &TFmImportFacade::BnHelpClick, {"ShowHelpPage import_from_csv.htm"}},
         {"TabLdif", false, &TFmImportFacade::BnHelpClick, {"ShowHelpPage import_from_ldif.htm"}},
         {"TabVista", false, &TFmImportFacade::BnHelpClick, {"ShowHelpPage import_from_windows_vista_contac.htm"}},
-        // A source that is not built imports nothing, whatever is clicked.
+        // No file chosen: nothing is imported.
         {"TabOutlook", false, &TFmImportFacade::BnImportClick, {}},
     };
     for (const Case& test : cases) {
@@ -228,3 +228,43 @@ TEST_F(ImportDialogTest, TheCsvTemplateButtonsRunTheCommandsTheyAreGiven) {
 }
 
 } // namespace
+
+TEST_F(ImportDialogTest, AFileThatIsNoOutlookDataFileImportsNothing) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a text file", "Ann Lee,ann@example.com\n"},
+        {"a data file cut after its header", QByteArray("!BDN") + QByteArray(60, '\0')},
+        {"an empty file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("contacts%1.pst").arg(++files));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        prompter.Messages.clear();
+        factory.Calls.clear();
+        prompter.Files << path;
+        prompter.Buttons << mrOk;
+        SelectTab("TabOutlook");
+        dialog->BnImportClick();
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].contains("is not an Outlook data file (.pst), or it is damaged"))
+            << prompter.Messages[0].toStdString();
+        EXPECT_TRUE(factory.Calls.isEmpty()) << factory.Calls.join(',').toStdString();
+    }
+}
+
+TEST_F(ImportDialogTest, TheAddressBookTabSaysWhatCannotBeReadHere) {
+    SelectTab("TabWab");
+    prompter.Buttons << mrOk;
+    dialog->BnImportClick();
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].contains("does not exist on this system"));
+    EXPECT_TRUE(prompter.Messages[0].contains(".wab files cannot be read here"));
+    EXPECT_TRUE(factory.Calls.isEmpty());
+}
