@@ -81,6 +81,12 @@ void TComServer::ClientCalled(const QString& busName) {
     clients_.insert(busName);
     if (watcher_) watcher_->addWatchedService(busName);
     ObjectCreatedOrFreed(true);
+    // A client that left before the watch reached the bus sends no signal any
+    // more; the bus answers in order, so asking after the watch misses none.
+    if (watcher_) {
+        QDBusConnectionInterface* names = watcher_->connection().interface();
+        if (names && !names->isServiceRegistered(busName).value()) ClientGone(busName);
+    }
 }
 
 void TComServer::ClientGone(const QString& busName) {
