@@ -119,6 +119,11 @@ TOutlookItem ReadItem(pst_file* File, pst_item* Item) {
     for (const auto& [name, field] : ContactTexts())
         if (const QString value = Text(Item, contact->*field); !value.isEmpty()) out.Texts.insert(name, value);
     if (const QString body = Text(Item, Item->body); !body.isEmpty()) out.Texts.insert(QStringLiteral("Body"), body);
+    // Outlook keeps a contact's categories in the named property "Keywords";
+    // libpst hands named properties over as extra fields.
+    for (pst_item_extra_field* f = Item->extra_fields; f; f = f->next)
+        if (f->field_name && f->value && qstrcmp(f->field_name, "Keywords") == 0)
+            out.Texts.insert(QStringLiteral("Categories"), QString::fromUtf8(f->value));
     if (const double d = OleDays(contact->birthday); d != 0) out.Dates.insert(QStringLiteral("Birthday"), d);
     if (const double d = OleDays(contact->wedding_anniversary); d != 0)
         out.Dates.insert(QStringLiteral("Anniversary"), d);

@@ -1,22 +1,19 @@
 #include "ComImportOutlook.h"
 
+#include "ComImportX.h"
 #include "ScriptedPrompter.h"
+#include "StandardImportTemplate.h"
+#include "TestDatabase.h"
 #include "base/Exceptions.h"
+#include "base/IntfCoreForms.h"
+#include "data/DmG.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace {
-
-// A template of one section "S" with the given standard properties, each as a
-// field of its own name.
-std::shared_ptr<TXmlDocument> TemplateOf(const QStringList& properties) {
-    QString xml = "<VelmoraStandardImport><Sections><Section Name='S'><Fields>";
-    for (const QString& p : properties) xml += "<Field Name='" + p + "' Value='" + p + "'/>";
-    xml += "</Fields></Section></Sections></VelmoraStandardImport>";
-    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml));
-}
 
 TOutlookItem Person(const QString& fullName, QHash<QString, QString> more = {}) {
     TOutlookItem item;
@@ -235,4 +232,53 @@ TEST(OutlookImport, FailuresEndTheRunNamingTheContact) {
         EXPECT_TRUE(e.Message().endsWith(" while importing contact Ann Lee")) << e.Message().toStdString();
     }
     EXPECT_EQ(Built(importer), QStringList{"Bob Roe|0"});
+}
+
+namespace {
+class TQuietFactory : public ICoreFormFactory {
+public:
+    QObject* ShowFloatingQuickView(int, int, qint64) override { return &view; }
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) override { return &view; }
+    int ShowImportOptions() override { return mrCancel; }
+    QWidget view;
+};
+}  // namespace
+
+using OutlookImportIntoBook = FixtureBookTest;
+
+// The whole road below the dialog: folders of a data file into the book,
+// categories made as paths and linked, the skipped item not written.
+TEST_F(OutlookImportIntoBook, ContactsFieldsAndCategoriesArriveInTheBook) {
+    TOutlookFolder root;
+    root.Items << Person("Otto Lookout", {{"HomeTelephoneNumber", "+1 555 0100"}, {"Categories", "Business, Personal"}})
+               << Person("", {{"BusinessTelephoneNumber", "777"}});
+    TOutlookFolder sub;
+    sub.Items << Person("", {{"CompanyName", "Lookout Works"}, {"Categories", "Business"}});
+    root.Folders << sub;
+    TFixtureOutlookSource source("12.0", root);
+    TOutlookToContacts importer(source);
+    importer.SetTemplate(TemplateOf({"HomeTelephoneNumber"}));
+    importer.ImportFromOutlook(true);
+    TQuietFactory factory;
+    const TImportOutcome outcome = HandToXmlReader(importer, *gdm, &factory);
+    EXPECT_EQ(outcome.ReaderErrors + outcome.ImporterErrors, "");
+    EXPECT_EQ(outcome.Added, 2);
+    ASSERT_EQ(outcome.PeopleIds.size(), 1);
+    ASSERT_EQ(outcome.CompanyIds.size(), 1);
+
+    QStringList fields;
+    for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(outcome.PeopleIds[0].toLongLong())))
+        for (const TFieldRecord& f : s.Fields) fields << s.Name + '/' + f.Name + '=' + f.Value;
+    EXPECT_EQ(fields, QStringList{"S/HomeTelephoneNumber=+1 555 0100"});
+
+    auto categoriesOf = [&](qint64 id) {
+        QStringList names;
+        gdm->OpenRead("select c.Name from PeopleCategory pc join Categories c on c.Id=pc.CategoryId "
+                      "where pc.ContactId=? order by c.Name",
+                      {id});
+        for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) names << gdm->QryRead->FieldByName("Name").AsString();
+        return names;
+    };
+    EXPECT_EQ(categoriesOf(outcome.PeopleIds[0].toLongLong()), (QStringList{"Business", "Personal"}));
+    EXPECT_EQ(categoriesOf(outcome.CompanyIds[0].toLongLong()), QStringList{"Business"});
 }

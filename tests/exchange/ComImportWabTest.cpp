@@ -1,15 +1,9 @@
 #include "ComImportWab.h"
 
+#include "StandardImportTemplate.h"
 #include "base/Exceptions.h"
 
 namespace {
-
-std::shared_ptr<TXmlDocument> TemplateOf(const QStringList& properties) {
-    QString xml = "<VelmoraStandardImport><Sections><Section Name='S'><Fields>";
-    for (const QString& p : properties) xml += "<Field Name='" + p + "' Value='" + p + "'/>";
-    xml += "</Fields></Section></Sections></VelmoraStandardImport>";
-    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml));
-}
 
 TWabEntry Entry(const QByteArray& name) {
     TWabEntry e;
