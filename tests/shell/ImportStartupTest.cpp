@@ -80,3 +80,34 @@ TEST_F(Startup, TheFileTabsOfTheImportDialogImportTheirFiles) {
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_EQ(found, QStringList({"Vera Card", "Lena Dif"})) << messages.join("\n").toStdString();
 }
+
+TEST_F(Startup, TheOutlookTabRefusesADamagedFileAndTheAddressBookTabSaysWhy) {
+    int before = -1, after = -1;
+    QStringList messages;
+    whileRunning = [&] {
+        before = GDm->OpenRead(QStringLiteral("select Id from People"), {});
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        const QString path = root.path() + QStringLiteral("/contacts.pst");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("!BDN this is no data file, only its first bytes");
+        file.close();
+        dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
+        prompter.Files.clear();
+        prompter.Files << path;
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabOutlook")));
+        dialog->BnImport->click();
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabWab")));
+        dialog->BnImport->click();
+        after = GDm->OpenRead(QStringLiteral("select Id from People"), {});
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
+    EXPECT_TRUE(messages[0].contains("is not an Outlook data file (.pst), or it is damaged. Nothing was imported."))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[1].contains(".wab files cannot be read here")) << messages[1].toStdString();
+}
