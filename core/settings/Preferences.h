@@ -50,7 +50,7 @@ struct TPreferences {
     QString RoadTypes;
     QString GoogleBaseURL;
     QString FilesFolder;
-    int MapService = 0;
+    int MapService = 1;
     int TabPosition = 0;
     int AddressOrder = 0;
     int HtmlTarget = 0;
