@@ -6,9 +6,9 @@
 #include "BenchBook.h"
 #include "ComImportCSV.h"
 #include "CsvReader.h"
+#include "ImportBench.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
-#include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,14 +48,6 @@ std::shared_ptr<TXmlDocument> Template() {
         "<Field Name='City' Value='6'/></Fields></Section></Sections></VelmoraCSVImport>"));
 }
 
-QString FreshDatabase(const QTemporaryDir& dir, int round, const char* what) {
-    const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
-    QFile::remove(db);
-    QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-    return db;
-}
-
 // The file's bytes to the database: read, parse, convert, hand over.
 double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXmlTo) {
     TGDm dm;
@@ -79,23 +71,6 @@ double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXml
     return seconds;
 }
 
-double XmlOnce(const QString& db, const QString& xmlFile) {
-    TGDm dm;
-    dm.SetDatabase(db);
-    dm.OpenConnection();
-    QElapsedTimer timer;
-    timer.start();
-    TXmlToContacts reader;
-    reader.SetDataModule(&dm);
-    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
-    reader.LoadFromFile(xmlFile);
-    const int n = reader.ImportContacts();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    dm.Disconnect();
-    if (n != kRows) throw std::runtime_error("not every contact was added");
-    return seconds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,11 +88,11 @@ int main(int argc, char** argv) {
     StationSettings = &settings;
     int result = 0;
     try {
-        CsvOnce(FreshDatabase(dir, 0, "warm"), csvFile, &xmlFile);
+        CsvOnce(FreshImportDatabase(dir, 0, "warm"), csvFile, &xmlFile);
         std::vector<double> ratios;
         for (int round = 1; round <= rounds; ++round) {
-            const double csv = CsvOnce(FreshDatabase(dir, round, "csv"), csvFile, nullptr);
-            const double xml = XmlOnce(FreshDatabase(dir, round, "xml"), xmlFile);
+            const double csv = CsvOnce(FreshImportDatabase(dir, round, "csv"), csvFile, nullptr);
+            const double xml = XmlImportSeconds(kRows, FreshImportDatabase(dir, round, "xml"), xmlFile);
             std::printf("round %d: CSV import %.0f rows/s, XML import %.0f contacts/s\n", round, kRows / csv,
                         kRows / xml);
             std::fflush(stdout);
