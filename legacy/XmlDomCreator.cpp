@@ -2,6 +2,7 @@
 
 #include "DmG.h"
 #include "base/Exceptions.h"
+#include "data/CategoryStore.h"
 #include "settings/GlobalVar.h"
 
 #include <QSet>
@@ -12,13 +13,6 @@ namespace {
 
 QString Text(const TReadQuery& query, const char* field) {
     return query.FieldByName(QString::fromLatin1(field)).AsString();
-}
-
-QString PathName(const QString& name) {
-    if (!name.contains(u'/') && !name.contains(u'"')) return name;
-    QString quoted = name;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
 }
 
 } // namespace
@@ -77,7 +71,7 @@ QString TLegacyXmlSource::CategoryPath(TLegacyId id) {
         visited.insert(id);
         const auto row = dm.OpenQuery(QStringLiteral("select category, parentid from categories where id=?"), {id});
         if (row->Eof()) break;
-        path = PathName(Text(*row, "category")) + u'/' + path;
+        path = TCategoryStore::PathName(Text(*row, "category")) + u'/' + path;
         id = TLegacyId(row->FieldByName(QStringLiteral("parentid")).AsInteger());
     }
     return path;

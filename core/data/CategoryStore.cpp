@@ -9,15 +9,15 @@ namespace {
 
 bool IsControl(QChar c) { return c.unicode() >= 1 && c.unicode() <= 31; }
 
+} // namespace
+
 // A path name that the splitter would cut or unquote goes in double quotes.
-QString PathName(const QString& name) {
+QString TCategoryStore::PathName(const QString& name) {
     if (!name.contains(u'/') && !name.contains(u'"')) return name;
     QString quoted = name;
     quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
-
-} // namespace
 
 void TCategoryStore::SplitCategoryPath(QStringList& list, const QString& path) {
     list.clear();

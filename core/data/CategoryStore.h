@@ -26,6 +26,8 @@ public:
 
     // Fills the list with the names of a path, top level first.
     static void SplitCategoryPath(QStringList& list, const QString& path);
+    // One name as a path holds it: quoted when it holds "/" or '"'.
+    static QString PathName(const QString& name);
     qint64 FindOrAddCategoryPath(const QString& path, bool isCompany);   // 0 for an empty path
     qint64 FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId);
     bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id);
