@@ -166,7 +166,6 @@ private:
     bool AfterShowDone = false;
     bool FirstShowDone = false;
     bool Closing = false;
-    QStringList XsltFiles;
     QMetaObject::Connection FormsChanged;
 
     QWidget* CommandBar = nullptr;
