@@ -4,6 +4,7 @@
 #include "ExportFiles.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
+#include "data/MailingStore.h"
 
 #include <algorithm>
 
@@ -199,7 +200,7 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
     const QList<TSectionFieldName> pairs = map.SectionFields();
     const QStringList addressSections = map.AddressSections();
     qint64 lastFound = 0;
-    ReadExportContacts(dm, list, [&](const TExportContact& read) {
+    ReadExportContacts(dm, list, false, [&](const TExportContact& read) {
         if (!read.Found) return each(TVCardContact::NotFound(read.Id));
         lastFound = read.Id;
         TVCardContact card;
@@ -214,7 +215,8 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
             card.Fields.append({pair.Section, pair.Field, read.FieldValue(pair.Section, pair.Field)});
         for (const QString& section : addressSections) {
             TVCardAddress address{section, TAddressParts()};
-            if (read.HasMapField(section)) dm.GetAddressFields(read.Id, section, addressOrder, address.Parts);
+            for (const TExportField* f : read.MapFields(section))
+                AddAddressPart(address.Parts, f->Type, f->Value, addressOrder);
             card.Addresses.append(address);
         }
         each(card);

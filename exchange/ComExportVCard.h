@@ -149,9 +149,10 @@ private:
 };
 
 // Reads what the cards of ids need from the data module, in the order of the
-// ids, a batch of contacts at a time (the address parts through
-// GetAddressFields with the AddressOrder preference, for the sections of
-// the map's address lines that hold a map field), and hands each record on.
+// ids, a batch of contacts at a time (the address parts of the sections of
+// the map's address lines assembled from the batch's map fields with the
+// AddressOrder preference, as GetAddressFields assembles them), and hands
+// each record on.
 // The automation cursor is left on the last contact found, as reading each
 // through LocateContactById left it. Raises EAppError for an id that is not
 // a number, before anything is read.
