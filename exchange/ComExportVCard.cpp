@@ -166,9 +166,24 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                                    .join(u';'));
         }
     }
-    card_ += "REV:" + clock_().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
+    card_ += RevLine();
     card_ += "END:VCARD\r\n";
     return card_;
+}
+
+const QByteArray& TExportVCard::RevLine() {
+    const QDateTime now = clock_();
+    // The same second of the same clock gives the same line: it is formatted
+    // once a second, not for every card (the conversion to UTC reads the time
+    // zone). Times of other kinds are formatted each time.
+    const bool keyed = now.timeSpec() == Qt::LocalTime || now.timeSpec() == Qt::UTC;
+    const TRevKey key{now.date(), now.time().hour() * 3600 + now.time().minute() * 60 + now.time().second(),
+                      int(now.timeSpec())};
+    if (!keyed || rev_.isEmpty() || !(key == revKey_)) {
+        rev_ = "REV:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
+        revKey_ = key;
+    }
+    return rev_;
 }
 
 void TExportVCard::BeginFile(const QString& fileName) {

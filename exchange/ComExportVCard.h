@@ -138,12 +138,21 @@ public:
 
 private:
     void AddLine(const QString& head, const QString& value);
+    const QByteArray& RevLine();
     void RequireFound(const TVCardContact& contact) const;
 
     TCodePageEncoder encoder_;
     std::function<QDateTime()> clock_;
     TVCardMap map_;
     QByteArray card_;
+    struct TRevKey {
+        QDate Date;
+        int Second = -1;
+        int Spec = -1;
+        bool operator==(const TRevKey&) const = default;
+    };
+    TRevKey revKey_;
+    QByteArray rev_;
     QByteArray file_;
     QString fileName_;
 };

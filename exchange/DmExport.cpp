@@ -51,10 +51,9 @@ QString CutToUtf8Bytes(const QString& text, int maxBytes) {
 }
 
 QString CsvValue(const QString& value) {
-    static const QString kSpecial = QStringLiteral(",\"\r\n");
     bool quote = false;
     for (const QChar c : value)
-        if (kSpecial.contains(c)) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
             quote = true;
             break;
         }
