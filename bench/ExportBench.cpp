@@ -1,6 +1,7 @@
-// How fast 10,000 contacts are exported to vCard, CSV and xlsx, each as
-// contacts per second beside the bare query that reads the same rows (the
-// People rows and every section with its fields).
+// How fast 10,000 contacts (the whole People list, in its order) are exported
+// to vCard, CSV and xlsx, each as contacts per second beside the bare query
+// that reads the same rows (the People rows and every section with its
+// fields and their predefined types and actions).
 //   velmora_bench_export [ROUNDS]
 #include "BenchBook.h"
 #include "ComExportVCard.h"
@@ -99,8 +100,13 @@ int main(int argc, char** argv) {
     GDm = &dm;
     dm.SetDatabase(path);
     if (!dm.Connect()) throw std::runtime_error("cannot connect");
+    // The whole People list, in the order the list shows it.
     QStringList ids;
-    for (int i = 1; i <= kContacts; ++i) ids << QString::number(i);
+    {
+        const auto listed = dm.OpenQuery(QStringLiteral("select Id from People order by FullName"));
+        for (const QVector<QVariant>& row : listed->Rows()) ids << row[0].toString();
+    }
+    if (ids.size() != kContacts) throw std::runtime_error("wrong number of contacts");
 
     const TVCardMap map = TVCardMap::FromDocument(TXmlDocument::Parse(QStringLiteral(
         "<VelmoraVCard><lines><line type='sf' s='Personal' f='Mobile' vch='TEL;CELL'/>"
@@ -114,14 +120,22 @@ int main(int argc, char** argv) {
 
     std::vector<double> floor, vcard, csv, xlsx;
     for (int r = 0; r < rounds; ++r) {
+        // The floor reads the rows that the exports read, with the same
+        // columns (People; Sections; SectionFields; the predefined fields'
+        // types and actions), each table by one statement without condition
+        // or order, prepared once and fetched whole: the cheapest way found
+        // to read them (cheaper than one join of sections and fields).
         floor.push_back(Seconds([&] {
             const auto people = dm.OpenQuery(QStringLiteral(
                 "select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People"));
-            const auto fields = dm.OpenQuery(QStringLiteral(
-                "select Sections.ContactId, Sections.Name, Sections.Notes, SectionFields.FieldName, "
-                "SectionFields.FieldValue from Sections left join SectionFields on SectionFields.SectionId = Sections.Id "
-                "order by Sections.ContactId, Sections.OrderNo, SectionFields.OrderNo"));
-            if (people->RecordCount() != kContacts) throw std::runtime_error("wrong number of rows");
+            const auto sections = dm.OpenQuery(QStringLiteral("select Id, ContactId, Name, OrderNo from Sections"));
+            const auto fields = dm.OpenQuery(
+                QStringLiteral("select SectionId, ContactId, FieldName, FieldValue, OrderNo, Id from SectionFields"));
+            const auto predefined =
+                dm.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
+            if (people->RecordCount() != kContacts || sections->RecordCount() != 2 * kContacts ||
+                fields->RecordCount() != 5 * kContacts || predefined->IsEmpty())
+                throw std::runtime_error("wrong number of rows");
         }));
         vcard.push_back(Seconds([&] {
             TExportVCard writer(1252);

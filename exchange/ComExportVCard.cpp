@@ -4,6 +4,7 @@
 #include "ExportFiles.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
+#include "data/MailingStore.h"
 
 #include <algorithm>
 
@@ -165,9 +166,24 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                                    .join(u';'));
         }
     }
-    card_ += "REV:" + clock_().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
+    card_ += RevLine();
     card_ += "END:VCARD\r\n";
     return card_;
+}
+
+const QByteArray& TExportVCard::RevLine() {
+    const QDateTime now = clock_();
+    // The same second of the same clock gives the same line: it is formatted
+    // once a second, not for every card (the conversion to UTC reads the time
+    // zone). Times of other kinds are formatted each time.
+    const bool keyed = now.timeSpec() == Qt::LocalTime || now.timeSpec() == Qt::UTC;
+    const TRevKey key{now.date(), now.time().hour() * 3600 + now.time().minute() * 60 + now.time().second(),
+                      int(now.timeSpec())};
+    if (!keyed || rev_.isEmpty() || !(key == revKey_)) {
+        rev_ = "REV:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
+        revKey_ = key;
+    }
+    return rev_;
 }
 
 void TExportVCard::BeginFile(const QString& fileName) {
@@ -199,7 +215,7 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
     const QList<TSectionFieldName> pairs = map.SectionFields();
     const QStringList addressSections = map.AddressSections();
     qint64 lastFound = 0;
-    ReadExportContacts(dm, list, [&](const TExportContact& read) {
+    ReadExportContacts(dm, list, false, [&](const TExportContact& read) {
         if (!read.Found) return each(TVCardContact::NotFound(read.Id));
         lastFound = read.Id;
         TVCardContact card;
@@ -214,7 +230,8 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
             card.Fields.append({pair.Section, pair.Field, read.FieldValue(pair.Section, pair.Field)});
         for (const QString& section : addressSections) {
             TVCardAddress address{section, TAddressParts()};
-            if (read.HasMapField(section)) dm.GetAddressFields(read.Id, section, addressOrder, address.Parts);
+            for (const TExportField* f : read.MapFields(section))
+                AddAddressPart(address.Parts, f->Type, f->Value, addressOrder);
             card.Addresses.append(address);
         }
         each(card);

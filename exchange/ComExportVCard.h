@@ -138,20 +138,30 @@ public:
 
 private:
     void AddLine(const QString& head, const QString& value);
+    const QByteArray& RevLine();
     void RequireFound(const TVCardContact& contact) const;
 
     TCodePageEncoder encoder_;
     std::function<QDateTime()> clock_;
     TVCardMap map_;
     QByteArray card_;
+    struct TRevKey {
+        QDate Date;
+        int Second = -1;
+        int Spec = -1;
+        bool operator==(const TRevKey&) const = default;
+    };
+    TRevKey revKey_;
+    QByteArray rev_;
     QByteArray file_;
     QString fileName_;
 };
 
 // Reads what the cards of ids need from the data module, in the order of the
-// ids, a batch of contacts at a time (the address parts through
-// GetAddressFields with the AddressOrder preference, for the sections of
-// the map's address lines that hold a map field), and hands each record on.
+// ids, a batch of contacts at a time (the address parts of the sections of
+// the map's address lines assembled from the batch's map fields with the
+// AddressOrder preference, as GetAddressFields assembles them), and hands
+// each record on.
 // The automation cursor is left on the last contact found, as reading each
 // through LocateContactById left it. Raises EAppError for an id that is not
 // a number, before anything is read.

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <xlsxwriter.h>
 
 namespace {
@@ -49,10 +51,9 @@ QString CutToUtf8Bytes(const QString& text, int maxBytes) {
 }
 
 QString CsvValue(const QString& value) {
-    static const QString kSpecial = QStringLiteral(",\"\r\n");
     bool quote = false;
     for (const QChar c : value)
-        if (kSpecial.contains(c)) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
             quote = true;
             break;
         }
@@ -99,7 +100,10 @@ QStringList TExportDm::ColumnNames() const {
 
 void TExportDm::FillTable(const QStringList& ids) {
     if (!dm_) throw EAppError(QStringLiteral("The export has no data module."));
-    ReadExportContacts(*dm_, ParseIdList(ids), [this](const TExportContact& contact) {
+    const bool sectionNotes = std::any_of(columns_.cbegin(), columns_.cend(), [](const TExportColumn& c) {
+        return c.Kind == TExportColumn::TKind::SectionNotes;
+    });
+    ReadExportContacts(*dm_, ParseIdList(ids), sectionNotes, [this](const TExportContact& contact) {
         QStringList row;
         row.reserve(columns_.size());
         int basic = 0;

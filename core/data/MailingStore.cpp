@@ -4,6 +4,24 @@
 
 #include <QSet>
 
+void AddAddressPart(TAddressParts& parts, const QString& type, const QString& value, int addressOrder) {
+    const bool append = addressOrder == 0 || addressOrder == 2;
+    // Several lines of one part: an empty line adds nothing, in either order.
+    const auto join = [&](QString& part) {
+        if (value.isEmpty()) return;
+        if (part.isEmpty()) part = value;
+        else part = append ? part + QStringLiteral(", ") + value : value + QStringLiteral(", ") + part;
+    };
+    if (type == u"address") parts.Address = value;
+    else if (type == u"extadr") join(parts.ExtendedAddress);
+    else if (type == u"street") join(parts.Street);
+    else if (type == u"city") parts.City = value;
+    else if (type == u"region") parts.Region = value;
+    else if (type == u"zip") parts.Zip = value;
+    else if (type == u"nation") parts.Nation = value;
+    else if (type == u"geo") parts.Geo = value;
+}
+
 QString TMailingStore::JoinWithComma(const QString& first, const QString& second) {
     if (first.isEmpty()) return second;
     return first + QStringLiteral(", ") + second;
@@ -78,25 +96,9 @@ bool TMailingStore::GetAddressFields(qint64 contactId, const QString& sectionNam
                        "and FieldAction='map' and Sections.ContactId=? and Sections.Name=? order by "
                        "sectionfields.orderno"),
         {contactId, sectionName});
-    const bool append = addressOrder == 0 || addressOrder == 2;
-    // Several lines of one part: an empty line adds nothing, in either order.
-    auto join = [append](QString& part, const QString& value) {
-        if (value.isEmpty()) return;
-        if (part.isEmpty()) part = value;
-        else part = append ? part + QStringLiteral(", ") + value : value + QStringLiteral(", ") + part;
-    };
-    for (db_.QryRead->First(); !db_.QryRead->Eof(); db_.QryRead->Next()) {
-        const QString value = db_.QryRead->FieldByName(QStringLiteral("FieldValue")).AsString();
-        const QString type = db_.QryRead->FieldByName(QStringLiteral("FieldType")).AsString();
-        if (type == u"address") parts.Address = value;
-        else if (type == u"extadr") join(parts.ExtendedAddress, value);
-        else if (type == u"street") join(parts.Street, value);
-        else if (type == u"city") parts.City = value;
-        else if (type == u"region") parts.Region = value;
-        else if (type == u"zip") parts.Zip = value;
-        else if (type == u"nation") parts.Nation = value;
-        else if (type == u"geo") parts.Geo = value;
-    }
+    for (db_.QryRead->First(); !db_.QryRead->Eof(); db_.QryRead->Next())
+        AddAddressPart(parts, db_.QryRead->FieldByName(QStringLiteral("FieldType")).AsString(),
+                       db_.QryRead->FieldByName(QStringLiteral("FieldValue")).AsString(), addressOrder);
     return !db_.QryRead->IsEmpty();
 }
 

@@ -12,6 +12,15 @@
 
 class TContactLookups;
 
+// One step of assembling a postal address: the value of one of a section's
+// map fields goes into the part its predefined field's type names ("address",
+// "extadr", "street", "city", "region", "zip", "nation", "geo"; other types
+// add nothing). Extended address and street lines join with ", " (an empty
+// line adds nothing), later lines behind for addressOrder 0 and 2, in front
+// for 1, 3 and unknown values; the other parts keep the last value. Fed the
+// map fields in field order, it gives what GetAddressFields gives.
+void AddAddressPart(TAddressParts& parts, const QString& type, const QString& value, int addressOrder);
+
 class TMailingStore {
 public:
     TMailingStore(TDataModAbstract& db, TContactLookups& lookups) : db_(db), lookups_(lookups) {}
