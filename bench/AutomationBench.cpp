@@ -8,7 +8,8 @@
 //   for the count the floor is the echo call plus the count's own statement
 //   fetched whole in this process;
 // - GetChangeLogXML over the 10,000 contacts, all changed after the anchor
-//   (and, beside it, all new: the anchor 0), beside the bare statements that
+//   (and, beside it, all new: the anchor 0; and, as a figure alone, all
+//   changed with a lost field each), beside the bare statements that
 //   read the same rows, fetched whole on the data module's connection: the
 //   People rows (the six properties, id and company flag) and every field
 //   with its section name, in contact order.
@@ -133,8 +134,8 @@ void BareChangeLogReads(TGDm& dm, const QString& peopleWhere, const SqlParams& p
     if (people != kContacts || checksum == 0) throw std::runtime_error("the bare reads miss rows");
 }
 
-void CheckLog(const QString& xml, const char* list) {
-    if (xml.count(QStringLiteral("<C ID=")) != kContacts || !xml.contains(QLatin1String(list)))
+void CheckLog(const QString& xml, const char* list, int entries = kContacts) {
+    if (xml.count(QStringLiteral("<C ID=")) != entries || !xml.contains(QLatin1String(list)))
         throw std::runtime_error("the change log misses contacts");
 }
 
@@ -231,6 +232,18 @@ int main(int argc, char** argv) {
                             all * 1e3, floorAll * 1e3);
             }
         }
+        // Beside the ratios: every contact also lost a field after the anchor
+        // (a field deletion log of 10,000 rows), so each stands twice under Update.
+        dm.RunInTransaction([&] {
+            for (int id = 1; id <= kContacts; ++id)
+                dm.ExecSql(QStringLiteral("insert into FieldDeletionLog (ContactId, SectionName, FieldName, ChangeTime) "
+                                          "values (?, 'Home', 'Fax', ?)"),
+                           {id, anchor.addSecs(1)});
+        });
+        QString lostXml;
+        const double withLost = Seconds([&] { lostXml = TSyncFacade::GetChangeLogXML(dm, anchor); });
+        CheckLog(lostXml, "<Field Name=\"Fax\" Section=\"Home\"/>", 2 * kContacts);
+        std::printf("changed and each with a lost field: %.0f ms\n", withLost * 1e3);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
         std::printf("ratio automation_test_call_vs_echo = %.3f (target <= 1.5)\n", Median(testRatios));
         std::printf("ratio automation_count_call_vs_echo_and_statement = %.3f (target <= 1.5)\n", Median(countRatios));

@@ -21,11 +21,17 @@ struct TStoredField {
     QString Value;
 };
 
-// The contacts of one list: the People rows that Where (a condition on People
-// with its bound values) chooses.
+// The contacts of one list: the People rows that Join (a join of People with
+// a table of the ids wanted) and Where (a condition on People) choose, with
+// the values bound in the order of the two.
 struct TContactChoice {
+    QString Join;
     QString Where;
     SqlParams Params;
+
+    QString Clauses(const QString& moreJoins) const {
+        return Join + QLatin1Char(' ') + moreJoins + (Where.isEmpty() ? QString() : QStringLiteral(" where ") + Where);
+    }
 };
 
 // The current fields of the chosen contacts, by contact, in section and field
@@ -35,11 +41,11 @@ QHash<qint64, QList<TStoredField>> LoadFields(TDataModAbstract& db, const TConta
     QHash<qint64, QList<TStoredField>> fields;
     auto q = db.OpenQuery(
         QStringLiteral("select Sections.ContactId, Sections.Name as SectionName, SectionFields.FieldName, "
-                       "SectionFields.FieldValue from People join Sections on Sections.ContactId=People.Id "
-                       "join SectionFields on SectionFields.SectionId=Sections.Id where %1 "
+                       "SectionFields.FieldValue from People %1 "
                        "order by Sections.ContactId, Sections.OrderNo, Sections.Id, SectionFields.OrderNo, "
                        "SectionFields.Id")
-            .arg(choice.Where),
+            .arg(choice.Clauses(QStringLiteral("join Sections on Sections.ContactId=People.Id "
+                                               "join SectionFields on SectionFields.SectionId=Sections.Id"))),
         choice.Params);
     for (const QVector<QVariant>& row : q->Rows())
         fields[row[0].toLongLong()].append({row[1].toString(), row[2].toString(), row[3].toString()});
@@ -107,8 +113,9 @@ void WriteContacts(TDataModAbstract& db, TChangeLogXml& log, void (TChangeLogXml
     const QHash<qint64, QList<TStoredField>> lost = lostSince ? LoadLostFields(db, *lostSince)
                                                               : QHash<qint64, QList<TStoredField>>();
     if (lostSince && lost.isEmpty()) return;
-    auto rows = db.OpenQuery(QStringLiteral("select * from People where %1 order by Id").arg(choice.Where),
-                             choice.Params);
+    auto rows = db.OpenQuery(
+        QStringLiteral("select People.* from People %1 order by People.Id").arg(choice.Clauses(QString())),
+        choice.Params);
     if (rows->IsEmpty()) return;
     (log.*openList)();
     const QHash<qint64, QList<TStoredField>> fields = LoadFields(db, choice);
@@ -144,22 +151,27 @@ void WriteContacts(TDataModAbstract& db, TChangeLogXml& log, void (TChangeLogXml
 }  // namespace
 
 void TChangeLogReader::ReadCreated() {
-    WriteContacts(db_, *log_, &TChangeLogXml::OpenNewList, {QStringLiteral("People.CreateDate>?"), {anchor_}}, nullptr);
+    WriteContacts(db_, *log_, &TChangeLogXml::OpenNewList,
+                  {QString(), QStringLiteral("People.CreateDate>?"), {anchor_}}, nullptr);
 }
 
 void TChangeLogReader::ReadChanged() {
     // A contact without any field is found by its own row's change too.
     WriteContacts(db_, *log_, &TChangeLogXml::OpenUpdateList,
-                  {QStringLiteral("People.CreateDate<=? and (People.DateModified>? or exists (select 1 from "
-                                  "SectionFields Changed where Changed.ContactId=People.Id and Changed.DateModified>?))"),
+                  {QString(),
+                   QStringLiteral("People.CreateDate<=? and (People.DateModified>? or exists (select 1 from "
+                                  "SectionFields Changed where Changed.ContactId=People.Id and "
+                                  "Changed.DateModified>?))"),
                    {anchor_, anchor_, anchor_}},
                   nullptr);
 }
 
 void TChangeLogReader::ReadLostFields() {
     WriteContacts(db_, *log_, &TChangeLogXml::OpenUpdateList,
-                  {QStringLiteral("exists (select 1 from FieldDeletionLog Lost where Lost.ContactId=People.Id and "
-                                  "Lost.ChangeTime>?)"),
+                  // The log has no index: it is read once, not once for each contact.
+                  {QStringLiteral("join (select distinct ContactId from FieldDeletionLog where ChangeTime>?) Lost "
+                                  "on Lost.ContactId=People.Id"),
+                   QString(),
                    {anchor_}},
                   &anchor_);
 }
