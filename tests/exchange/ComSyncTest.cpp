@@ -145,6 +145,37 @@ TEST_F(SyncTest, AnEntryHoldsTheSixPropertiesThenTheFieldsInTheirOrder) {
         << xml.toStdString();
 }
 
+// Several contacts changed and several losses at once: every entry holds the
+// fields of its own contact only, and the losses of its own contact in the
+// order they were logged (the fields of all contacts of a list are read at once).
+TEST_F(SyncTest, EachEntryHoldsItsOwnFieldsAndLosses) {
+    Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)});
+    Stamp(u"update SectionFields set DateModified=? where Id in (13, 16)"_qs, {After(1000)});
+    LogLostField(Ann, "Home", "Fax", After(2000));
+    LogLostField(Acme, "Office", "Fax", After(1500));
+    LogLostField(Ann, "Home", "Mobile", After(3000));
+    LogLostField(John, "Home", "Fax", After(-1000));
+    LogLostField(99, "Home", "Fax", After(1000));
+    QStringList entries;
+    for (const TChangeLogList& list : ReadChangeLogText(ChangesSince(kAnchor)).Lists)
+        for (const TChangeLogEntry& entry : list.Entries) {
+            QStringList fields;
+            for (const TChangeLogField& f : entry.Fields)
+                if (!f.Section.isEmpty()) fields << QStringLiteral("%1/%2=%3").arg(f.Section, f.Name, f.Value);
+            entries << entry.IdText + QLatin1Char(' ') + fields.join(u' ');
+        }
+    EXPECT_EQ(entries, (QStringList{
+                           u"2 Home/Email=ann@example.org Home/Birthday=1975-01-02 Home/Phone=555-0199"_qs,
+                           u"3 Personal/Birthday=1990-06-15"_qs,
+                           u"5 Office/Street=10 Industrial Road Office/City=Shelbyville Office/Zip=54321 "
+                           u"Office/Country=USA Office/Phone=555 0100"_qs,
+                           u"2 Home/Email=ann@example.org Home/Birthday=1975-01-02 Home/Phone=555-0199 Home/Fax= "
+                           u"Home/Mobile="_qs,
+                           u"5 Office/Street=10 Industrial Road Office/City=Shelbyville Office/Zip=54321 "
+                           u"Office/Country=USA Office/Phone=555 0100 Office/Fax="_qs,
+                       }));
+}
+
 TEST_F(SyncTest, AnAnchorOfDayHundredOrLessListsEveryContactAsNew) {
     LogDeletion(99, After(1000));
     LogLostField(2, "Home", "Fax", After(1000));
