@@ -1,13 +1,15 @@
 // How long one keystroke of the quick search takes over 100,000 persons,
 // each with a phone number and an e-mail address: the window's search from
-// the changed text to the filled hit list, beside the bare statement of the
-// same search read through the driver.
+// the changed text to the first hits listed, beside the bare statements the
+// window runs for them (TContactLookups::QuickSearchStatements) read through
+// the driver; and how long one idle turn that lists more hits takes.
 //   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
 #include "FormQuickSearch.h"
 #include "data/DmG.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -92,31 +94,36 @@ QString MakeDatabase(const QTemporaryDir& dir) {
     return path;
 }
 
-// The floor: the statement the window's search runs, read whole through the
-// driver on a connection of its own; the milliseconds and the rows.
-double BareSearch(const QString& sql, const QString& text, int* rows) {
+// The floor: the statements of the window's search on a connection of their
+// own, read through the driver as far as the window reads them for its
+// first hits (the bounded read, and the ordered one's first rows when the
+// bounded one meets more hits than its bound); the milliseconds.
+double BareSearch(const TQuickSearchStatements& statements, int firstRows) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
     double ms = 0;
     {
         db.setDatabaseName(GDm->DatabaseName);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
+        auto read = [&](const QString& sql, int max) {
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            q.prepare(sql);
+            for (int i = 0; i < statements.Params.size(); ++i) q.bindValue(i, statements.Params[i]);
+            Exec(q);
+            int count = 0;
+            while (count < max && q.next()) {
+                (void)q.value(1).toString();
+                (void)q.value(2).toString();
+                ++count;
+            }
+            return count;
+        };
         QElapsedTimer timer;
         timer.start();
-        q.prepare(sql);
-        q.bindValue(0, text);
-        Exec(q);
-        int count = 0;
-        while (q.next()) {
-            (void)q.value(1).toString();
-            (void)q.value(2).toString();
-            ++count;
-        }
+        if (read(statements.Bounded, TContactLookups::QuickSearchBound + 1) > TContactLookups::QuickSearchBound)
+            read(statements.Ordered, firstRows);
         ms = double(timer.nsecsElapsed()) / 1e6;
-        if (rows) *rows = count;
-        q.finish();
     }
     db.close();
     db = QSqlDatabase();
@@ -134,11 +141,19 @@ double Keystroke(TFmQuickSearch& window, const QString& text, int* hits) {
     return ms;
 }
 
+// One idle turn of the window: the next hits are listed; 0 when none were left.
+double IdleTurn(TFmQuickSearch& window) {
+    if (!window.Reading()) return 0;
+    QElapsedTimer timer;
+    timer.start();
+    QCoreApplication::processEvents();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 struct TMode {
     const char* Name;
     int Mode;
     const char* Typed;
-    const char* Sql;
 };
 
 } // namespace
@@ -154,16 +169,12 @@ int main(int argc, char** argv) {
     dm->OpenConnection();
     dm->SetLevelMask(1);
     GDm = dm.get();
-    // The statements of TContactLookups::SearchByPhone and SearchByFieldValue.
+    // Each text typed a character at a time: the first keystrokes find many
+    // hits, the last ones few.
     const TMode modes[] = {
-        {"phone", TFmQuickSearch::Phone, "7946012",
-         "select distinct people.ID, Fullname, FieldValue from people, sectionfields,  PredefinedFields where "
-         "people.id=sectionfields.contactId and sectionfields.fieldname=PredefinedFields.fieldname  and "
-         "PredefinedFields.fieldtype='phone' and purephone(fieldvalue) containing cast(? as varchar(8191)) Order by "
-         "FullName"},
-        {"any_field", TFmQuickSearch::AnyField, "person4711",
-         "select distinct people.ID, Fullname, FieldValue from sectionfields, people where "
-         "sectionfields.contactId=people.id and fieldvalue containing cast(? as varchar(8191)) Order by FullName"},
+        {"phone", TFmQuickSearch::Phone, "7946012"},
+        {"any_field", TFmQuickSearch::AnyField, "person4711"},
+        {"email", TFmQuickSearch::Email, "person4711"},
     };
     int result = 0;
     try {
@@ -172,25 +183,33 @@ int main(int argc, char** argv) {
             window.show();
             window.StartSearch(mode.Mode);
             const QString typed = QString::fromLatin1(mode.Typed);
-            std::vector<double> ratios, times;
+            std::vector<double> ratios, times, idle;
             for (int round = 0; round <= rounds; ++round) {
                 window.StartSearch(mode.Mode);
                 // Each keystroke from the second character on searches.
                 for (int length = 2; length <= typed.size(); ++length) {
                     const QString text = typed.left(length);
-                    int rows = 0, hits = 0;
-                    const double bare = BareSearch(QString::fromLatin1(mode.Sql), text, &rows);
+                    int hits = 0;
+                    const double bare =
+                        BareSearch(GDm->Lookups().QuickSearchStatements(mode.Mode, text), TFmQuickSearch::FirstHits);
                     const double window_ms = Keystroke(window, text, &hits);
-                    if (rows != hits) throw std::runtime_error("the window lists another number of hits");
+                    const bool more = window.Reading();
+                    const double turn = IdleTurn(window);
                     if (round == 0) continue;   // warms the caches
-                    std::printf("%s '%s': %d hits, bare statement %.1f ms, keystroke %.1f ms\n", mode.Name,
-                                qPrintable(text), hits, bare, window_ms);
+                    std::printf("%s '%s': %d%s hits listed, bare statements %.1f ms, keystroke %.1f ms", mode.Name,
+                                qPrintable(text), hits, more ? "+" : "", bare, window_ms);
+                    if (more) std::printf(", next idle turn %.1f ms", turn);
+                    std::printf("\n");
                     ratios.push_back(window_ms / bare);
                     times.push_back(window_ms);
+                    if (more) idle.push_back(turn);
                 }
             }
             std::printf("keystroke_%s median %.1f ms, slowest %.1f ms (aim <= 50 ms)\n", mode.Name, Median(times),
                         *std::max_element(times.begin(), times.end()));
+            if (!idle.empty())
+                std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms\n", mode.Name, Median(idle),
+                            *std::max_element(idle.begin(), idle.end()));
             std::printf("ratio quicksearch_%s_vs_statement = %.3f (target <= 1.5)\n", mode.Name, Median(ratios));
             std::fflush(stdout);
         }

@@ -60,12 +60,25 @@ CREATE TABLE SectionFields (
     FieldValue   VARCHAR(700),
     OrderNo      INTEGER DEFAULT 0,
     DateModified TIMESTAMP,
+    PhoneDigits  VARCHAR(700),
     CONSTRAINT PK_SECTIONFIELDS PRIMARY KEY (Id),
     CONSTRAINT FK_SECTIONFIELDS_SECTIONS FOREIGN KEY (SectionId) REFERENCES Sections (Id) ON DELETE CASCADE,
     CONSTRAINT UNQ_SECTIONFIELDS UNIQUE (SectionId, FieldName, FieldValue)
 );
 CREATE INDEX IDX_SECTIONFIELDS_CONTACT ON SectionFields (ContactId);
 CREATE INDEX IDX_SECTIONFIELDS_NAME ON SectionFields (FieldName);
+
+/* Every ending of two or more of a field value's digits (PhoneDigits), kept
+   by the triggers of SectionFields: "the digits contain a text of two or
+   more digits" becomes "an ending starts with it", which the index answers
+   without reading every field. */
+CREATE TABLE PhoneSuffixes (
+    FieldId BIGINT NOT NULL,
+    Digits  VARCHAR(700) CHARACTER SET ASCII NOT NULL,
+    CONSTRAINT FK_PHONESUFFIXES_FIELDS FOREIGN KEY (FieldId) REFERENCES SectionFields (Id)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_PHONESUFFIXES_DIGITS ON PhoneSuffixes (Digits);
 
 CREATE TABLE PredefinedFields (
     OwnerId      INTEGER DEFAULT 1 NOT NULL,
@@ -299,6 +312,30 @@ BEGIN
         i = i + 1;
     END
     RETURN r;
+END^
+
+/* The digits of each field value for the phone searches, so that a search
+   compares a column instead of calling purephone on every row. */
+CREATE TRIGGER SectionFields_Digits FOR SectionFields ACTIVE BEFORE INSERT OR UPDATE POSITION 1 AS
+BEGIN
+    NEW.PhoneDigits = purephone(NEW.FieldValue);
+END^
+
+CREATE TRIGGER SectionFields_Suffixes FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+DECLARE i INTEGER = 1;
+DECLARE n INTEGER;
+BEGIN
+    IF (UPDATING) THEN
+    BEGIN
+        IF (NEW.Id = OLD.Id AND NEW.PhoneDigits IS NOT DISTINCT FROM OLD.PhoneDigits) THEN EXIT;
+        DELETE FROM PhoneSuffixes WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
+    END
+    n = COALESCE(CHAR_LENGTH(NEW.PhoneDigits), 0) - 1;
+    WHILE (i <= n) DO
+    BEGIN
+        INSERT INTO PhoneSuffixes (FieldId, Digits) VALUES (NEW.Id, SUBSTRING(NEW.PhoneDigits FROM :i));
+        i = i + 1;
+    END
 END^
 
 /* Reads a date written under a display format made of d, dd, M, MM, yy and

@@ -1,15 +1,100 @@
 #include "FormQuickSearch.h"
 
+#include "BusyCursor.h"
 #include "IntfFormFactory.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Hits listed per idle turn.
+constexpr int kIdleHits = 100;
+
+QByteArray StoredKey(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    return text.left(end).toUtf8();
+}
+
+// Sorts by contact id and value and keeps each (contact, value) once.
+void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
+    std::stable_sort(hits.begin(), hits.end(), [byName](const TQuickSearchHit& a, const TQuickSearchHit& b) {
+        if (byName)
+            if (const int c = CompareAsStored(a.FullName, b.FullName)) return c < 0;
+        if (a.Id != b.Id) return a.Id < b.Id;
+        return CompareAsStored(a.FieldValue, b.FieldValue) < 0;
+    });
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const TQuickSearchHit& a, const TQuickSearchHit& b) {
+                               return a.Id == b.Id && CompareAsStored(a.FieldValue, b.FieldValue) == 0;
+                           }),
+               hits.end());
+}
+
+TQuickSearchHit HitOf(const QVector<QVariant>& row) {
+    return {row[0].toLongLong(), row[1].toString(), row[2].toString()};
+}
+
+} // namespace
+
+int CompareAsStored(const QString& a, const QString& b) {
+    // UTF-8 bytes sort as code points do.
+    const QByteArray x = StoredKey(a), y = StoredKey(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
+    if (Statements.Bounded.isEmpty()) return;
+    if (!Statements.Probe.isEmpty() &&
+        Db.OpenQuery(Statements.Probe, Statements.Params)->Fields(0).AsInteger() > TContactLookups::QuickSearchBound) {
+        Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
+        return;
+    }
+    std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.Params);
+    QList<TQuickSearchHit> rows;
+    bounded->Fetch(TContactLookups::QuickSearchBound + 1,
+                   [&](const QVector<QVariant>& row) { rows << HitOf(row); });
+    if (rows.size() <= TContactLookups::QuickSearchBound) {
+        SortDistinct(rows, true);
+        Ready = std::move(rows);
+        return;
+    }
+    bounded.reset();
+    Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
+}
+
+void TQuickSearchHits::EndGroup() {
+    SortDistinct(Group, false);
+    Ready << Group;
+    Group.clear();
+}
+
+QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
+    while (Ready.size() < Max && Cursor) {
+        Cursor->Fetch(std::max(Max, 50), [this](const QVector<QVariant>& row) {
+            TQuickSearchHit hit = HitOf(row);
+            // The ordered rows of one name come together.
+            if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
+            Group << std::move(hit);
+        });
+        if (Cursor->AtEnd()) {
+            Cursor.reset();
+            EndGroup();
+        }
+    }
+    QList<TQuickSearchHit> out = Ready.mid(0, Max);
+    Ready.remove(0, out.size());
+    return out;
+}
 
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FmQuickSearch"));
@@ -47,29 +132,39 @@ void TFmQuickSearch::StartSearch(int Mode) {
 
 void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     if (Text.size() < 2 || !GDm) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct TRestore {
-        ~TRestore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    std::unique_ptr<TReadQuery> query;
-    int count = -1;
-    switch (ComboBox1->currentIndex()) {
-    case AnyField: count = GDm->SearchByFieldValue(Text, query); break;
-    case Phone: count = GDm->SearchByPhone(Text, query); break;
-    case Email: count = GDm->SearchByEmail(Text, query); break;
-    case Address: count = GDm->SearchByFieldAction(QStringLiteral("map"), Text, query); break;
-    default: break;
-    }
-    if (count < 0) return;
+    const int mode = ComboBox1->currentIndex();
+    if (mode < AnyField || mode > Address) return;
+    TBusyCursor busy;
+    // A newer text ends the reading of the older one's hits.
+    Hits.reset();
+    ++SearchNo;
+    auto hits = std::make_unique<TQuickSearchHits>(*GDm, GDm->Lookups().QuickSearchStatements(mode, Text));
     LstPeople->clear();
-    if (count == 0 || !query) return;
-    for (query->First(); !query->Eof(); query->Next()) {
-        auto* item = new QListWidgetItem(query->FieldByName(QStringLiteral("FullName")).AsString() +
-                                         QStringLiteral(" (") +
-                                         query->FieldByName(QStringLiteral("FieldValue")).AsString() + u')');
-        item->setData(Qt::UserRole, query->FieldByName(QStringLiteral("Id")).AsLargeInt());
+    Hits = std::move(hits);
+    AddHits(FirstHits);
+}
+
+void TFmQuickSearch::AddHits(int Max) {
+    if (!Hits) return;
+    const QList<TQuickSearchHit> hits = Hits->Next(Max);
+    for (const TQuickSearchHit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.FullName + QStringLiteral(" (") + hit.FieldValue + u')');
+        item->setData(Qt::UserRole, hit.Id);
         LstPeople->addItem(item);
     }
+    if (Hits->AtEnd()) Hits.reset();
+    else ReadLater();
+}
+
+void TFmQuickSearch::ReadLater() {
+    // Only for the search that asked; a newer one has ended it.
+    QTimer::singleShot(0, this, [this, search = SearchNo] {
+        if (search == SearchNo) AddHits(kIdleHits);
+    });
+}
+
+void TFmQuickSearch::ReadAllHits() {
+    while (Hits) AddHits(kIdleHits);
 }
 
 void TFmQuickSearch::OpenHit() {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 // Texts to compare with are cast to the widest text: a bound value longer
 // than the column it meets would otherwise fail instead of matching nothing.
 
@@ -185,6 +187,20 @@ TContactListRow TContactLookups::ListRowOf(const QVector<QVariant>& values) {
 // ---- Searches
 
 namespace {
+// The digits of a field value: the column that the database keeps beside
+// each value (with the table of their endings), or, in a book made before
+// they were kept, purephone of the value.
+bool KeepsPhoneDigits(TDataModAbstract& dm) {
+    return dm.OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'SECTIONFIELDS' "
+                                       "and RDB$FIELD_NAME = 'PHONEDIGITS'"))
+               ->RecordCount() > 0;
+}
+
+QString PhoneDigitsOf(bool kept, const QString& fields) {
+    return kept ? fields + QStringLiteral(".PhoneDigits")
+                : QStringLiteral("purephone(") + fields + QStringLiteral(".FieldValue)");
+}
+
 // Fields whose predefined field meets the condition and whose value (as the
 // condition reads it) contains the text.
 std::unique_ptr<TReadQuery> SearchPredefinedFields(TDataModAbstract& dm, const QString& condition,
@@ -209,8 +225,9 @@ int TContactLookups::SearchByEmail(const QString& text, std::unique_ptr<TReadQue
 
 int TContactLookups::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(SearchPredefinedFields(db_,
-                                           QStringLiteral("PredefinedFields.fieldtype='phone' and "
-                                                          "purephone(fieldvalue) containing cast(? as varchar(8191))"),
+                                           QStringLiteral("PredefinedFields.fieldtype='phone' and ") +
+                                               PhoneDigitsOf(KeepsPhoneDigits(db_), QStringLiteral("sectionfields")) +
+                                               QStringLiteral(" containing cast(? as varchar(8191))"),
                                            {text}),
                     result);
 }
@@ -255,6 +272,71 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
                                      "IsCompany=0 and FullName containing cast(? as varchar(8191)) order by FullName"),
                       {text}),
         result);
+}
+
+TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& text) {
+    const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
+    // The condition on the field f (and its predefined field d, when joined).
+    QString condition;
+    bool predefined = true;
+    SqlParams params;
+    const bool digitsKept = mode == 1 && KeepsPhoneDigits(db_);
+    switch (mode) {
+    case 0:
+        condition = QStringLiteral("f.FieldValue") + typed;
+        predefined = false;
+        params = {text};
+        break;
+    case 1:
+        condition =
+            QStringLiteral("d.FieldType = 'phone' and ") + PhoneDigitsOf(digitsKept, QStringLiteral("f")) + typed;
+        params = {text};
+        break;
+    case 2:
+        condition = QStringLiteral("(d.FieldType = 'email' or d.FieldType = 'aemail') and f.FieldValue") + typed;
+        params = {text};
+        break;
+    case 3:
+        condition = QStringLiteral("d.FieldAction = ? and f.FieldValue") + typed;
+        params = {QStringLiteral("map"), text};
+        break;
+    default: return {};
+    }
+    const QString columns = QStringLiteral("select p.Id, p.FullName, f.FieldValue from ");
+    const QString joinDefined =
+        predefined ? QStringLiteral(" join PredefinedFields d on d.FieldName = f.FieldName") : QString();
+    TQuickSearchStatements result;
+    result.Params = params;
+    // People by the index of their names, each one's fields by contact.
+    result.Ordered = columns + QStringLiteral("People p join SectionFields f on f.ContactId = p.Id") + joinDefined +
+                     QStringLiteral(" where ") + condition +
+                     QStringLiteral(" plan join (p order UNQ1_PEOPLE, f index (IDX_SECTIONFIELDS_CONTACT)") +
+                     (predefined ? QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS))") : QStringLiteral(")")) +
+                     QStringLiteral(" order by p.FullName, p.IsCompany");
+    if (mode == 1 && !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        // Digits contain no other character.
+        result.Bounded = result.Ordered = QStringLiteral("select Id, FullName, FullName from People where 1 = 0");
+        result.Params.clear();
+        return result;
+    }
+    const QString first = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from ")
+                              .arg(QuickSearchBound + 1);
+    if (digitsKept && text.size() >= 2 && text.size() <= 700) {
+        // The digits contain the text when one of their endings starts with it.
+        result.Probe = QStringLiteral("select count(*) from (select first %1 1 as Hit from PhoneSuffixes where Digits "
+                                      "starting with cast(? as varchar(700) character set ascii))")
+                           .arg(QuickSearchBound + 1);
+        result.Bounded = first +
+                         QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join PredefinedFields "
+                                        "d on d.FieldName = f.FieldName join People p on p.Id = f.ContactId where "
+                                        "d.FieldType = 'phone' and s.Digits starting with cast(? as varchar(700) "
+                                        "character set ascii) plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index "
+                                        "(PK_SECTIONFIELDS), d index (UNQ_PREDEFINEDFIELDS), p index (PK_PEOPLE))");
+    } else {
+        result.Bounded = first + QStringLiteral("SectionFields f join People p on p.Id = f.ContactId") + joinDefined +
+                         QStringLiteral(" where ") + condition;
+    }
+    return result;
 }
 
 // ---- Birthdays and reports

@@ -24,6 +24,24 @@ struct TContactListStatement {
     SqlParams Params;
 };
 
+// The statements of one quick search (TFmQuickSearch), rows (Id, FullName,
+// FieldValue) with the same values bound to each. Few hits are read at once:
+// Bounded gives at most QuickSearchBound + 1 rows in no order, through an
+// index where the mode has one (a count within the bound means every hit).
+// More hits are read a chunk at a time from Ordered, which walks the
+// contacts in the order of their full names (and kinds) and so gives the
+// first rows before it has found the last. Probe, where a mode has one,
+// counts (up to the bound + 1) what Bounded would read, or more: above the
+// bound the search goes straight to Ordered.
+// Bounded and Ordered give a value twice when a contact holds it twice; the
+// hits are the distinct (contact, value) pairs.
+struct TQuickSearchStatements {
+    QString Probe;
+    QString Bounded;
+    QString Ordered;
+    SqlParams Params;
+};
+
 // One link on an editor's relationship tabs: the other contact, its name
 // and kind, and the relationship's name (empty when it has none).
 struct TRelationLink {
@@ -79,6 +97,11 @@ public:
     int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result);
+    // The quick search's statements for Mode 0 any field, 1 phone, 2 e-mail,
+    // 3 address (fields with the map action); the same hits as the searches
+    // above. Empty statements for another mode.
+    static constexpr int QuickSearchBound = 2000;
+    TQuickSearchStatements QuickSearchStatements(int mode, const QString& text);
 
     // Visible persons whose date field falls in the span (months 1-12, days
     // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
