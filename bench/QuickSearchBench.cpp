@@ -5,6 +5,7 @@
 // the driver; and how long one idle turn that lists more hits takes.
 //   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
+#include "FormNav.h"
 #include "FormQuickSearch.h"
 #include "data/DmG.h"
 
@@ -150,6 +151,62 @@ double IdleTurn(TFmQuickSearch& window) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The floor of the list's name search: its statement read through the
+// driver as far as the list reads it before it paints (the first chunk).
+double BareListRead(const TContactListStatement& statement) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
+    double ms = 0;
+    {
+        db.setDatabaseName(GDm->DatabaseName);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(statement.Rows);
+        for (int i = 0; i < statement.Params.size(); ++i) q.bindValue(i, statement.Params[i]);
+        Exec(q);
+        for (int count = 0; count < TContactListModel::kFirstChunk && q.next(); ++count) (void)q.value(1).toString();
+        ms = double(timer.nsecsElapsed()) / 1e6;
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    return ms;
+}
+
+// The people list's search by name, a character at a time from the second
+// on (the first lists by initial): from the changed text to the first rows
+// in the list, beside the bare statement.
+void ListNameSearch(int rounds) {
+    TFmNav list;
+    list.SetQuickSearchVisible(true);
+    list.show();
+    const QString typed = QStringLiteral("Dubois 4711");
+    std::vector<double> ratios, times;
+    for (int round = 0; round <= rounds; ++round) {
+        for (int length = 2; length <= typed.size(); ++length) {
+            const QString text = typed.left(length);
+            const double bare = BareListRead(GDm->Lookups().ListByName(text, false));
+            QElapsedTimer timer;
+            timer.start();
+            list.EdSearch->setText(text);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (round == 0) continue;   // warms the caches
+            std::printf("name '%s': %d rows listed, bare statement %.1f ms, keystroke %.1f ms\n", qPrintable(text),
+                        list.LstPeople->Count(), bare, ms);
+            ratios.push_back(ms / bare);
+            times.push_back(ms);
+        }
+        list.EdSearch->clear();
+    }
+    std::printf("keystroke_name median %.1f ms, slowest %.1f ms (aim <= 50 ms)\n", Median(times),
+                *std::max_element(times.begin(), times.end()));
+    std::printf("ratio quicksearch_name_vs_statement = %.3f (target <= 1.5)\n", Median(ratios));
+    std::fflush(stdout);
+}
+
 struct TMode {
     const char* Name;
     int Mode;
@@ -213,6 +270,7 @@ int main(int argc, char** argv) {
             std::printf("ratio quicksearch_%s_vs_statement = %.3f (target <= 1.5)\n", mode.Name, Median(ratios));
             std::fflush(stdout);
         }
+        ListNameSearch(rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora_bench_quicksearch: %s\n", e.what());
         result = 1;
