@@ -137,14 +137,15 @@ QString TMainAutomation::GetContactHtml(qint64 Id) {
     return html;
 }
 
-void TMainAutomation::SearchContactsByDate(const QString&, const QDate&, const QDate&) {
-    // The search window has no date search to open yet; the cursor holds the result.
+void TMainAutomation::SearchContactsByDate(const QString& FieldName, const QDate& DateBegin, const QDate& DateEnd) {
+    // The cursor already holds the result; the window shows the same search.
+    Factory().SearchContactsByDate(FieldName, DateBegin, DateEnd);
 }
 
-int TMainAutomation::SearchBirthdaysByPeriod(const QString&) {
-    throw EAppError(QStringLiteral("The birthday search is not available in this build."));
+int TMainAutomation::SearchBirthdaysByPeriod(const QString& PeriodName) {
+    return Factory().SearchBirthdaysByPeriod(PeriodName);
 }
 
-int TMainAutomation::SearchBirthdaysBetween(int, int, int, int) {
-    throw EAppError(QStringLiteral("The birthday search is not available in this build."));
+int TMainAutomation::SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) {
+    return Factory().SearchBirthdaysBetween(Month1, Day1, Month2, Day2);
 }

@@ -3,6 +3,8 @@
 // window reached from the main window's command.
 #include "BirthdaySearch.h"
 #include "FormBirthday.h"
+#include "FormSearchContacts.h"
+#include "MainAutomation.h"
 #include "StartupFixture.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"
@@ -217,6 +219,36 @@ TEST_F(Startup, SearchBirthdayCommandOpensTheBirthdayWindow) {
     EXPECT_EQ(found, 1);
     EXPECT_TRUE(remembered);
     EXPECT_EQ(listed.size(), 1);
+}
+
+// What another program asks through the automation object reaches the
+// birthday and search windows of the running program.
+TEST_F(Startup, AutomationSearchesOpenTheBirthdayAndSearchWindows) {
+    SetClock([] { return QDateTime(QDate(2024, 6, 12), QTime(9, 0)); });
+    int byPeriod = -1, between = -1, outside = -1;
+    bool birthdaysShown = false, searchShown = false;
+    whileRunning = [&] {
+        const TContactId id = GDm->InsertNamedContact(QStringLiteral("June Person"), false);
+        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+        GDm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, id);
+        TMainAutomation* automation = shown->Automation();
+        ASSERT_NE(automation, nullptr);
+        byPeriod = automation->SearchBirthdaysByPeriod(QStringLiteral("thisweek"));
+        between = automation->SearchBirthdaysBetween(6, 14, 6, 16);
+        outside = automation->SearchBirthdaysBetween(7, 1, 7, 31);
+        auto* birthdays = shown->FormFactory()->FindForm<TFmBirthday>();
+        birthdaysShown = birthdays && birthdays->isVisible();
+        automation->SearchContactsByDate(QStringLiteral("Birthday"), QDate(2001, 6, 10), QDate(2001, 6, 20));
+        auto* search = shown->FormFactory()->FindForm<TFmSearchContacts>();
+        searchShown = search && search->isVisible();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    SetClock({});
+    EXPECT_EQ(byPeriod, 1);
+    EXPECT_EQ(between, 1);
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(birthdaysShown);
+    EXPECT_TRUE(searchShown);
 }
 
 } // namespace
