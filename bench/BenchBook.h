@@ -1,5 +1,6 @@
 #pragma once
-// What the benchmarks share: a book of many persons, and the median of rounds.
+// What the benchmarks share: a driver connection of their own, a book of
+// many persons, and the median of rounds.
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,6 +12,21 @@
 #include <stdexcept>
 #include <vector>
 
+// Runs body(QSqlDatabase&) on a driver connection of its own, named name,
+// to the database at path with UTF-8 texts; closes and removes it after.
+template <class Body>
+void OnBenchConnection(const QString& path, const QString& name, Body&& body) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        body(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Inserts count persons (ids from 1) into the database through one prepared
 // statement in one transaction.
 inline void FillBenchBook(const QString& path, int count) {
@@ -18,11 +34,7 @@ inline void FillBenchBook(const QString& path, int count) {
                                         "Ravi", "Maja", "Tomás", "Eva", "Sven", "Nadia"};
     static const char* const surnames[] = {"Smith", "Lee", "Brown", "García", "Novak", "Okafor", "Tanaka", "Müller",
                                            "Rossi", "Dubois", "Kowalski", "Jensen", "Haddad", "Silva", "Ivanova"};
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-fill"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(path, QStringLiteral("bench-fill"), [&](QSqlDatabase& db) {
         db.transaction();
         {
             QSqlQuery insert(db);
@@ -42,9 +54,7 @@ inline void FillBenchBook(const QString& path, int count) {
             }
         }
         db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-fill"));
+    });
 }
 
 inline double Median(std::vector<double> v) {

@@ -30,51 +30,46 @@ constexpr int kContacts = 10000;
 // Every person gets a Personal section (Email, Mobile) and a Home address
 // (Street, City, Zip, with their predefined map fields).
 void AddSections(const QString& path) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-sections"));
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
-    db.transaction();
-    {
-        QSqlQuery q(db);
-        for (const char* row : {"'Street', 'street'", "'City', 'city'", "'Zip', 'zip'"})
-            if (!q.exec(QStringLiteral("insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map')")
-                            .arg(QString::fromLatin1(row))))
-                throw std::runtime_error(q.lastError().text().toStdString());
-        QSqlQuery section(db), field(db);
-        section.prepare(QStringLiteral("insert into Sections (Id, ContactId, Name, Notes, OrderNo) values (?, ?, ?, '', ?)"));
-        field.prepare(QStringLiteral(
-            "insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values (?, ?, ?, ?, ?, ?)"));
-        qint64 sectionId = 0, fieldId = 0;
-        const auto add = [&](qint64 contact, const char* name, int order,
-                             std::initializer_list<std::pair<const char*, QString>> fields) {
-            section.bindValue(0, ++sectionId);
-            section.bindValue(1, contact);
-            section.bindValue(2, QString::fromLatin1(name));
-            section.bindValue(3, order);
-            if (!section.exec()) throw std::runtime_error(section.lastError().text().toStdString());
-            int n = 0;
-            for (const auto& [fieldName, value] : fields) {
-                field.bindValue(0, ++fieldId);
-                field.bindValue(1, contact);
-                field.bindValue(2, sectionId);
-                field.bindValue(3, QString::fromLatin1(fieldName));
-                field.bindValue(4, value);
-                field.bindValue(5, ++n);
-                if (!field.exec()) throw std::runtime_error(field.lastError().text().toStdString());
+    OnBenchConnection(path, QStringLiteral("bench-sections"), [](QSqlDatabase& db) {
+        db.transaction();
+        {
+            QSqlQuery q(db);
+            for (const char* row : {"'Street', 'street'", "'City', 'city'", "'Zip', 'zip'"})
+                if (!q.exec(QStringLiteral("insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map')")
+                                .arg(QString::fromLatin1(row))))
+                    throw std::runtime_error(q.lastError().text().toStdString());
+            QSqlQuery section(db), field(db);
+            section.prepare(QStringLiteral("insert into Sections (Id, ContactId, Name, Notes, OrderNo) values (?, ?, ?, '', ?)"));
+            field.prepare(QStringLiteral(
+                "insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values (?, ?, ?, ?, ?, ?)"));
+            qint64 sectionId = 0, fieldId = 0;
+            const auto add = [&](qint64 contact, const char* name, int order,
+                                 std::initializer_list<std::pair<const char*, QString>> fields) {
+                section.bindValue(0, ++sectionId);
+                section.bindValue(1, contact);
+                section.bindValue(2, QString::fromLatin1(name));
+                section.bindValue(3, order);
+                if (!section.exec()) throw std::runtime_error(section.lastError().text().toStdString());
+                int n = 0;
+                for (const auto& [fieldName, value] : fields) {
+                    field.bindValue(0, ++fieldId);
+                    field.bindValue(1, contact);
+                    field.bindValue(2, sectionId);
+                    field.bindValue(3, QString::fromLatin1(fieldName));
+                    field.bindValue(4, value);
+                    field.bindValue(5, ++n);
+                    if (!field.exec()) throw std::runtime_error(field.lastError().text().toStdString());
+                }
+            };
+            for (qint64 i = 1; i <= kContacts; ++i) {
+                add(i, "Personal", 1, {{"Email", QStringLiteral("person%1@example.org").arg(i)},
+                                       {"Mobile", QStringLiteral("+1 555 %1").arg(i, 6, 10, QChar(u'0'))}});
+                add(i, "Home", 2, {{"Street", QStringLiteral("%1 Main Street").arg(i)}, {"City", QStringLiteral("Springfield")},
+                                   {"Zip", QStringLiteral("%1").arg(10000 + i % 90000)}});
             }
-        };
-        for (qint64 i = 1; i <= kContacts; ++i) {
-            add(i, "Personal", 1, {{"Email", QStringLiteral("person%1@example.org").arg(i)},
-                                   {"Mobile", QStringLiteral("+1 555 %1").arg(i, 6, 10, QChar(u'0'))}});
-            add(i, "Home", 2, {{"Street", QStringLiteral("%1 Main Street").arg(i)}, {"City", QStringLiteral("Springfield")},
-                               {"Zip", QStringLiteral("%1").arg(10000 + i % 90000)}});
         }
-    }
-    db.commit();
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-sections"));
+        db.commit();
+    });
 }
 
 double Seconds(const std::function<void()>& fn) {

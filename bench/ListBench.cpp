@@ -50,12 +50,8 @@ double HeapBytes() { return double(mallinfo2().uordblks); }
 // turned into the (id, text) pair the list keeps; the milliseconds it took.
 double BareStatement(QList<TContactListRow>* keep) {
     const TContactListStatement st = GDm->Lookups().ListInCategory(false, 0);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
     double ms = 0;
-    {
-        db.setDatabaseName(GDm->DatabaseName);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
         QElapsedTimer timer;
         timer.start();
         QSqlQuery q(db);
@@ -69,10 +65,7 @@ double BareStatement(QList<TContactListRow>* keep) {
         if (rows.size() != kContacts) throw std::runtime_error("wrong number of rows");
         if (keep) *keep = std::move(rows);
         q.finish();
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    });
     return ms;
 }
 

@@ -41,11 +41,7 @@ QString MakeDatabase(const QTemporaryDir& dir) {
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     FillBenchBook(path, kContacts);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-fields"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(path, QStringLiteral("bench-fields"), [](QSqlDatabase& db) {
         db.transaction();
         {
             QSqlQuery q(db);
@@ -89,9 +85,7 @@ QString MakeDatabase(const QTemporaryDir& dir) {
             }
         }
         db.commit();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-fields"));
+    });
     return path;
 }
 
@@ -100,12 +94,8 @@ QString MakeDatabase(const QTemporaryDir& dir) {
 // first hits (the bounded read, and the ordered one's first rows when the
 // bounded one meets more hits than its bound); the milliseconds.
 double BareSearch(const TQuickSearchStatements& statements, int firstRows) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
     double ms = 0;
-    {
-        db.setDatabaseName(GDm->DatabaseName);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
         auto read = [&](const QString& sql, int max) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
@@ -125,10 +115,7 @@ double BareSearch(const TQuickSearchStatements& statements, int firstRows) {
         if (read(statements.Bounded, TContactLookups::QuickSearchBound + 1) > TContactLookups::QuickSearchBound)
             read(statements.Ordered, firstRows);
         ms = double(timer.nsecsElapsed()) / 1e6;
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    });
     return ms;
 }
 
@@ -154,12 +141,8 @@ double IdleTurn(TFmQuickSearch& window) {
 // The floor of the list's name search: its statement read through the
 // driver as far as the list reads it before it paints (the first chunk).
 double BareListRead(const TContactListStatement& statement) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
     double ms = 0;
-    {
-        db.setDatabaseName(GDm->DatabaseName);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
         QElapsedTimer timer;
         timer.start();
         QSqlQuery q(db);
@@ -169,10 +152,7 @@ double BareListRead(const TContactListStatement& statement) {
         Exec(q);
         for (int count = 0; count < TContactListModel::kFirstChunk && q.next(); ++count) (void)q.value(1).toString();
         ms = double(timer.nsecsElapsed()) / 1e6;
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    });
     return ms;
 }
 

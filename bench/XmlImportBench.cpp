@@ -111,11 +111,7 @@ double ImportOnce(const QString& db, const QString& file, std::vector<TStatement
 // pays for keeping each contact whole.
 double ReplayOnce(const QString& path, const std::vector<TStatement>& trace) {
     double seconds = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("bench-floor"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    OnBenchConnection(path, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
         QElapsedTimer timer;
         timer.start();
         db.transaction();
@@ -140,9 +136,7 @@ double ReplayOnce(const QString& path, const std::vector<TStatement>& trace) {
         }
         db.commit();
         seconds = double(timer.nsecsElapsed()) / 1e9;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("bench-floor"));
+    });
     return seconds;
 }
 
