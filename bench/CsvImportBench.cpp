@@ -83,11 +83,7 @@ int main(int argc, char** argv) {
         out.open(QIODevice::WriteOnly);
         out.write(CsvRows());
     }
-    TStationSettings settings;
-    settings.FilesFolder = dir.path();
-    StationSettings = &settings;
-    int result = 0;
-    try {
+    return RunImportBench("velmora_bench_csvimport", dir, [&] {
         CsvOnce(FreshImportDatabase(dir, 0, "warm"), csvFile, &xmlFile);
         std::vector<double> ratios;
         for (int round = 1; round <= rounds; ++round) {
@@ -99,13 +95,5 @@ int main(int argc, char** argv) {
             ratios.push_back(xml / csv);
         }
         std::printf("ratio csv_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(ratios));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora_bench_csvimport: %s\n", e.what());
-        result = 1;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "velmora_bench_csvimport: %s\n", qPrintable(ExceptionReport(e)));
-        result = 1;
-    }
-    StationSettings = nullptr;
-    return result;
+    });
 }

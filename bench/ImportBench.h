@@ -5,12 +5,14 @@
 
 #include "base/Exceptions.h"
 #include "data/DmG.h"
+#include "settings/GlobalVar.h"
 #include "xml/XmlToContacts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <stdexcept>
 
 inline QString FreshImportDatabase(const QTemporaryDir& dir, int round, const char* what) {
@@ -37,4 +39,26 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
     dm.Disconnect();
     if (n != expected) throw std::runtime_error("not every contact was added");
     return seconds;
+}
+
+// Runs a benchmark's rounds with the station settings an import reads (its
+// files in dir) and reports what stopped them under the program's name; the
+// process's exit code.
+template <class Body>
+int RunImportBench(const char* name, const QTemporaryDir& dir, Body&& body) {
+    TStationSettings settings;
+    settings.FilesFolder = dir.path();
+    StationSettings = &settings;
+    int result = 0;
+    try {
+        body();
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(ExceptionReport(e)));
+        result = 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
+        result = 1;
+    }
+    StationSettings = nullptr;
+    return result;
 }

@@ -108,11 +108,7 @@ int main(int argc, char** argv) {
         out.open(QIODevice::WriteOnly);
         out.write(bytes);
     }
-    TStationSettings settings;
-    settings.FilesFolder = dir.path();
-    StationSettings = &settings;
-    int result = 0;
-    try {
+    return RunImportBench("velmora_bench_vcardimport", dir, [&] {
         VCardOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
         std::vector<double> parseRates, importRatios, parseOverWrites;
         for (int round = 1; round <= rounds; ++round) {
@@ -130,13 +126,5 @@ int main(int argc, char** argv) {
         std::printf("ratio vcard_parse_vs_xml_import = %.1f (target >= 10: the parser far faster than the writes)\n",
                     Median(parseOverWrites));
         std::printf("ratio vcard_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(importRatios));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora_bench_vcardimport: %s\n", e.what());
-        result = 1;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "velmora_bench_vcardimport: %s\n", qPrintable(ExceptionReport(e)));
-        result = 1;
-    }
-    StationSettings = nullptr;
-    return result;
+    });
 }

@@ -4,6 +4,7 @@
 //   velmora_bench_xmlimport [ROUNDS]
 
 #include "BenchBook.h"
+#include "ImportBench.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/ContactXmlBase.h"
@@ -75,14 +76,6 @@ struct TStatement {
 };
 
 // A fresh copy of the empty address book under a new name.
-QString FreshDatabase(const QTemporaryDir& dir, int round, const char* what) {
-    const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
-    QFile::remove(db);
-    QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db);
-    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-    return db;
-}
-
 // Imports the file into a fresh book; the seconds it took. Trace, when
 // given, receives every statement the import sends.
 double ImportOnce(const QString& db, const QString& file, std::vector<TStatement>* trace) {
@@ -150,18 +143,14 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString file = dir.filePath("contacts.xml");
     WriteContactsFile(file);
-    TStationSettings settings;
-    settings.FilesFolder = dir.path();
-    StationSettings = &settings;
-    int result = 0;
-    try {
+    return RunImportBench("velmora_bench_xmlimport", dir, [&] {
         std::vector<TStatement> trace;
-        ImportOnce(FreshDatabase(dir, 0, "trace"), file, &trace);
+        ImportOnce(FreshImportDatabase(dir, 0, "trace"), file, &trace);
         std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
         std::vector<double> ratios;
         for (int round = 1; round <= rounds; ++round) {
-            const double import = ImportOnce(FreshDatabase(dir, round, "import"), file, nullptr);
-            const double floor = ReplayOnce(FreshDatabase(dir, round, "floor"), trace);
+            const double import = ImportOnce(FreshImportDatabase(dir, round, "import"), file, nullptr);
+            const double floor = ReplayOnce(FreshImportDatabase(dir, round, "floor"), trace);
             std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
                         kContacts / floor);
             std::fflush(stdout);
@@ -169,13 +158,5 @@ int main(int argc, char** argv) {
         }
         std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
         std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.5)\n", Median(ratios));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora_bench_xmlimport: %s\n", e.what());
-        result = 1;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "velmora_bench_xmlimport: %s\n", qPrintable(ExceptionReport(e)));
-        result = 1;
-    }
-    StationSettings = nullptr;
-    return result;
+    });
 }
