@@ -183,6 +183,8 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
         page->setObjectName(QString::fromLatin1(source.Tab));
         auto* pageLayout = new QVBoxLayout(page);
         auto* label = new QLabel(QString::fromUtf8(source.Label), page);
+        // A long description wraps instead of widening the dialog past the main window.
+        label->setWordWrap(true);
         pageLayout->addWidget(label);
         if (*source.Option.Name) {
             auto* box = new QCheckBox(QString::fromUtf8(source.Option.Caption), page);
