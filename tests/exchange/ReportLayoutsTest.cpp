@@ -17,14 +17,16 @@ protected:
         FixtureBookTest::SetUp();
         if (QStandardPaths::findExecutable(u"pdftotext"_qs).isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
     }
-    // The text of the PDF in the order it was drawn, pages separated by form feeds.
+    // The text of the PDF in the order it was drawn, pages separated by form
+    // feeds. Ligatures a font draws ("ffi" in DejaVu Sans) come out of
+    // pdftotext as one character, which the compatibility form splits again.
     QString PdfText(const TContactReport& report) {
         const QString pdf = out.filePath(u"report.pdf"_qs);
         report.RenderToPdf(pdf);
         QProcess run;
         run.start(u"pdftotext"_qs, {u"-raw"_qs, pdf, u"-"_qs});
         EXPECT_TRUE(run.waitForFinished(30000));
-        return QString::fromUtf8(run.readAllStandardOutput());
+        return QString::fromUtf8(run.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
     static void ExpectInOrder(const QString& text, const QStringList& parts) {
         qsizetype from = 0;
