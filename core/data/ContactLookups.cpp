@@ -175,9 +175,32 @@ TContactListStatement TContactLookups::ListUncategorized(bool isCompany) const {
 }
 
 TContactListStatement TContactLookups::ListByName(const QString& text, bool isCompany) const {
-    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
-                         QStringLiteral("IsCompany=? and FullName containing cast(? as varchar(8191))"),
-                         {Kind(isCompany), text}, false);
+    const QString where = QStringLiteral("IsCompany=? and FullName containing cast(? as varchar(8191))");
+    if (FewNameHits(text))
+        // The few contacts whose name has an ending that starts with the text,
+        // read through the index of the endings and then ordered; the name
+        // condition stays, so the hits are those of the walk below.
+        return ListStatement(ListText(options_, isCompany),
+                             QStringLiteral("people join (select distinct ContactId from NameSuffixes where Suffix "
+                                            "starting with upper(cast(? as varchar(250)))) Hits on "
+                                            "Hits.ContactId = people.Id"),
+                             where, {text, Kind(isCompany), text}, false);
+    // Many hits: down the name index, where the first screen's rows come first.
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, {Kind(isCompany), text},
+                         false);
+}
+
+bool TContactLookups::FewNameHits(const QString& text) const {
+    if (text.size() < 2 || text.size() > 250) return false;
+    if (db_.OpenQuery(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'NAMESUFFIXES'"))
+            ->IsEmpty())
+        return false;   // a book made before the endings were kept
+    return db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from NameSuffixes where "
+                                        "Suffix starting with upper(cast(? as varchar(250))))")
+                             .arg(NameSearchBound + 1),
+                         {text})
+               ->Fields(0)
+               .AsInteger() <= NameSearchBound;
 }
 
 TContactListRow TContactLookups::ListRowOf(const QVector<QVariant>& values) {

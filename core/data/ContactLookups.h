@@ -83,6 +83,9 @@ public:
     TContactListStatement ListByInitial(const QString& initial, bool isCompany) const;
     TContactListStatement ListUncategorized(bool isCompany) const;
     // The contacts of the kind whose full name contains the text (every level).
+    // A text that at most NameSearchBound name endings start with is looked
+    // up through them; any other walks the names in their order.
+    static constexpr int NameSearchBound = 2000;
     TContactListStatement ListByName(const QString& text, bool isCompany) const;
     // One row of a list statement as a list row.
     static TContactListRow ListRowOf(const QVector<QVariant>& values);
@@ -155,6 +158,7 @@ public:
     QStringList RelationshipNames();
 
 private:
+    bool FewNameHits(const QString& text) const;
     TDataModAbstract& db_;
     const TDataModuleOptions& options_;
     std::unique_ptr<TReadQuery> QryPeopleReport_;

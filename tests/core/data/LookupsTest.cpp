@@ -294,3 +294,78 @@ TEST_F(LookupsTest, TextsLongerThanTheColumnsMatchNothing) {
     EXPECT_EQ(gdm->FindPersonIdByName(longText), -1);
     EXPECT_EQ(gdm->FindContactIdByNameParts(longText, longText, "", ""), 0);
 }
+
+namespace {
+// The names a list statement gives, in its order.
+std::string ListedNames(TGDm& dm, const TContactListStatement& statement) {
+    auto q = dm.OpenQuery(statement.Rows, statement.Params);
+    return Column(*q, "FullName");
+}
+// The names whose full name contains the text, read by the plain walk.
+std::string ContainingNames(TGDm& dm, const QString& text, bool isCompany) {
+    auto q = dm.OpenQuery("select FullName from People where IsCompany = ? and FullName containing "
+                          "cast(? as varchar(8191)) order by FullName",
+                          {isCompany ? 1 : 0, text});
+    return Column(*q, "FullName");
+}
+}  // namespace
+
+// The list's name search reads few hits through the name endings, and they
+// are the contacts the walk of every name finds: letter case, blanks,
+// non-ASCII letters and LIKE's characters included.
+TEST_F(LookupsTest, NameSearchThroughTheEndingsFindsWhatTheWalkFinds) {
+    gdm->ExecSql("update People set FullName = 'Dana 50% O''Neil_x' where Id = ?", {Hidden});
+    const struct {
+        const char* text;
+        bool isCompany;
+        const char* names;
+    } cases[] = {
+        {"an", false, "Ann Lee|Dana 50% O'Neil_x"},  {"AN", false, "Ann Lee|Dana 50% O'Neil_x"},
+        {"n L", false, "Ann Lee"},                   {"Lee", false, "Ann Lee"},
+        {"OË B", false, "Zoë Brown"},                {"ë", false, "Zoë Brown"},   // one character: the walk
+        {"50%", false, "Dana 50% O'Neil_x"},         {"0%", false, "Dana 50% O'Neil_x"},
+        {"l_", false, "Dana 50% O'Neil_x"},          {"l_x", false, "Dana 50% O'Neil_x"},
+        {"'N", false, "Dana 50% O'Neil_x"},          {"Smith ", false, ""},
+        {"th", false, "John Smith"},                 {"td", true, "Acme Ltd"},
+        {"Lee", true, ""},                           {"zz", false, ""},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const TContactListStatement statement = gdm->Lookups().ListByName(text, c.isCompany);
+        EXPECT_EQ(statement.Rows.contains("NameSuffixes"), text.size() >= 2) << c.text;
+        EXPECT_EQ(ListedNames(*gdm, statement), c.names) << c.text;
+        EXPECT_EQ(ListedNames(*gdm, statement), ContainingNames(*gdm, text, c.isCompany)) << c.text;
+        auto count = gdm->OpenQuery(statement.Count, statement.Params);
+        EXPECT_EQ(count->Fields(0).AsInteger(), QString::fromStdString(c.names).split('|', Qt::SkipEmptyParts).size())
+            << c.text;
+    }
+}
+
+TEST_F(LookupsTest, NameEndingsFollowTheNameAndTheContact) {
+    auto endings = [&](qint64 id) {
+        return gdm->OpenQuery("select count(*) from NameSuffixes where ContactId = ?", {id})->Fields(0).AsInteger();
+    };
+    EXPECT_EQ(endings(Ann), 6);   // "Ann Lee": the endings of two characters or more
+    gdm->ExecSql("update People set Notes = 'moved' where Id = ?", {Ann});
+    EXPECT_EQ(endings(Ann), 6);
+    gdm->ExecSql("update People set FullName = 'Ann Kowalski' where Id = ?", {Ann});
+    EXPECT_EQ(endings(Ann), 11);
+    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("Lee", false)), "");
+    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("kowal", false)), "Ann Kowalski");
+    gdm->ExecSql("execute procedure Delete_Contact(?)", {Ann});
+    EXPECT_EQ(endings(Ann), 0);
+    const qint64 added = gdm->OpenQuery("insert into People (FullName, IsCompany) values ('Ewa Nowak', 0) returning Id")
+                             ->Fields(0)
+                             .AsLargeInt();
+    EXPECT_EQ(endings(added), 8);
+    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("a n", false)), "Ewa Nowak");
+}
+
+// A book made before the name endings were kept searches by the walk alone.
+TEST_F(LookupsTest, NameSearchInABookWithoutTheEndings) {
+    gdm->ExecSql("drop trigger People_Suffixes");
+    gdm->ExecSql("drop table NameSuffixes");
+    const TContactListStatement statement = gdm->Lookups().ListByName("an", false);
+    EXPECT_FALSE(statement.Rows.contains("NameSuffixes"));
+    EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");
+}
