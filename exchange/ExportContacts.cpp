@@ -1,5 +1,6 @@
 #include "ExportContacts.h"
 
+#include "base/Trim.h"
 #include "db/DataAbstract.h"
 
 #include <QHash>
@@ -14,15 +15,6 @@ QString Text(const QVariant& value) { return value.isNull() ? QString() : value.
 // An order number; NULL comes first, as the database sorts it.
 qint64 Order(const QVariant& value) {
     return value.isNull() ? std::numeric_limits<qint64>::min() : value.toLongLong();
-}
-
-// A field name as the database compares it with the predefined ones:
-// trailing blanks do not count.
-QString JoinKey(QString name) {
-    qsizetype end = name.size();
-    while (end > 0 && name[end - 1] == u' ') --end;
-    if (end < name.size()) name.truncate(end);
-    return name;
 }
 
 // Reading a range of ids whole reads the rows of the ids between that were
@@ -147,7 +139,7 @@ void ReadExportContacts(TDataModAbstract& db, const TIdList& ids, bool sectionNo
     QHash<QString, TPredefined> predefined;
     const auto predefinedRows = db.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
     for (const QVector<QVariant>& row : predefinedRows->Rows())
-        predefined.insert(JoinKey(Text(row[0])), {Text(row[1]), Text(row[2])});
+        predefined.insert(TrimTrailingBlanks(Text(row[0])), {Text(row[1]), Text(row[2])});
     const QString sectionSql = sectionNotes
                                    ? QStringLiteral("select Id, ContactId, Name, OrderNo, Notes from Sections where ")
                                    : QStringLiteral("select Id, ContactId, Name, OrderNo from Sections where ");
@@ -232,7 +224,7 @@ void ReadExportContacts(TDataModAbstract& db, const TIdList& ids, bool sectionNo
             }
             for (; next < fields.size() && fields[next].Section == i; ++next) {
                 const TFieldRow& f = fields[next];
-                const auto p = predefined.constFind(JoinKey(f.Name));
+                const auto p = predefined.constFind(TrimTrailingBlanks(f.Name));
                 out.append({s.Name, s.Notes, f.Name, f.Value, p == predefined.cend() ? QString() : p->Type,
                             p == predefined.cend() ? QString() : p->Action});
             }

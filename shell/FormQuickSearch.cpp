@@ -2,6 +2,7 @@
 
 #include "BusyCursor.h"
 #include "IntfFormFactory.h"
+#include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
@@ -18,12 +19,6 @@ namespace {
 
 // Hits listed per idle turn.
 constexpr int kIdleHits = 100;
-
-QByteArray StoredKey(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ') --end;
-    return text.left(end).toUtf8();
-}
 
 // Sorts by contact id and value and keeps each (contact, value) once.
 void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
@@ -48,7 +43,7 @@ TQuickSearchHit HitOf(const QVector<QVariant>& row) {
 
 int CompareAsStored(const QString& a, const QString& b) {
     // UTF-8 bytes sort as code points do.
-    const QByteArray x = StoredKey(a), y = StoredKey(b);
+    const QByteArray x = TrimTrailingBlanks(a).toUtf8(), y = TrimTrailingBlanks(b).toUtf8();
     return x < y ? -1 : (y < x ? 1 : 0);
 }
 

@@ -45,3 +45,9 @@ QString TrimLowChars(const QString& text) { return TrimBy(text, IsLowChar, true)
 QString TrimLeftLowChars(const QString& text) { return TrimBy(text, IsLowChar, false); }
 
 QString TrimUnicode(const QString& text) { return TrimBy(text, TrimmedByUnicode, true); }
+
+QString TrimTrailingBlanks(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ') --end;
+    return end == text.size() ? text : text.left(end);
+}

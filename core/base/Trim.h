@@ -14,3 +14,6 @@ QString TrimLowChars(const QString& text);
 QString TrimLeftLowChars(const QString& text);
 // Without leading and trailing white space, control and format characters.
 QString TrimUnicode(const QString& text);
+// Without trailing blanks (code 32 only): the text as the database compares
+// it, where they do not count.
+QString TrimTrailingBlanks(const QString& text);

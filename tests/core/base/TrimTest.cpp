@@ -1,4 +1,4 @@
-// The three trims: which ends they cut, and that what lies between stays as it is.
+// The trims: which ends they cut, and that what lies between stays as it is.
 #include "base/Trim.h"
 
 #include <gtest/gtest.h>
@@ -19,28 +19,32 @@ TEST(Trim, EachTrimCutsItsCharactersFromItsEnds) {
         QString low;        // TrimLowChars
         QString leftLow;    // TrimLeftLowChars
         QString unicode;    // TrimUnicode
+        QString trailing;   // TrimTrailingBlanks
     };
     const Case cases[] = {
-        {"empty", "", "", "", ""},
-        {"nothing to cut", "Home", "Home", "Home", "Home"},
-        {"blanks and controls", "\t \x01Home\r\n ", "Home", "Home\r\n ", "Home"},
-        {"only low characters", " \t\n", "", "", ""},
-        {"inner blanks stay", "  New  York ", "New  York", "New  York ", "New  York"},
+        {"empty", "", "", "", "", ""},
+        {"nothing to cut", "Home", "Home", "Home", "Home", "Home"},
+        {"blanks and controls", "\t \x01Home\r\n ", "Home", "Home\r\n ", "Home", "\t \x01Home\r\n"},
+        {"only low characters", " \t\n", "", "", "", " \t\n"},
+        {"inner blanks stay", "  New  York ", "New  York", "New  York ", "New  York", "  New  York"},
         {"no-break space is no low character", kNoBreakSpace + "x" + kNoBreakSpace,
-         kNoBreakSpace + "x" + kNoBreakSpace, kNoBreakSpace + "x" + kNoBreakSpace, "x"},
+         kNoBreakSpace + "x" + kNoBreakSpace, kNoBreakSpace + "x" + kNoBreakSpace, "x",
+         kNoBreakSpace + "x" + kNoBreakSpace},
         {"format characters", kZeroWidthSpace + "x" + kZeroWidthSpace, kZeroWidthSpace + "x" + kZeroWidthSpace,
-         kZeroWidthSpace + "x" + kZeroWidthSpace, "x"},
+         kZeroWidthSpace + "x" + kZeroWidthSpace, "x",
+         kZeroWidthSpace + "x" + kZeroWidthSpace},
         {"a pair at the ends stays whole", " " + kEmoji + "x" + kEmoji + " ", kEmoji + "x" + kEmoji,
-         kEmoji + "x" + kEmoji + " ", kEmoji + "x" + kEmoji},
+         kEmoji + "x" + kEmoji + " ", kEmoji + "x" + kEmoji, " " + kEmoji + "x" + kEmoji},
         {"a lone surrogate between stays", " a" + kLoneSurrogate + "b ", "a" + kLoneSurrogate + "b",
-         "a" + kLoneSurrogate + "b ", "a" + kLoneSurrogate + "b"},
+         "a" + kLoneSurrogate + "b ", "a" + kLoneSurrogate + "b", " a" + kLoneSurrogate + "b"},
         {"a lone surrogate at the end is kept", kLoneSurrogate + " ", kLoneSurrogate, kLoneSurrogate + " ",
-         kLoneSurrogate},
+         kLoneSurrogate, kLoneSurrogate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TrimLowChars(c.text), c.low);
         EXPECT_EQ(TrimLeftLowChars(c.text), c.leftLow);
         EXPECT_EQ(TrimUnicode(c.text), c.unicode);
+        EXPECT_EQ(TrimTrailingBlanks(c.text), c.trailing);
     }
 }
