@@ -16,6 +16,15 @@ const QString kListColumns = QStringLiteral("Id, FullName, surname, givenname, m
 
 int Kind(bool isCompany) { return isCompany ? 1 : 0; }
 
+// Whether the book has the column: a book made before the search tables
+// were added to the schema searches without them.
+bool BookHasColumn(TDataModAbstract& dm, const QString& table, const QString& column) {
+    return !dm.OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
+                                        "RDB$FIELD_NAME = ?"),
+                         {table, column})
+                ->IsEmpty();
+}
+
 // "(column in (?, ?) or column in (?, ?))" for any number of ids, each IN list
 // within the database's limit; no id gives a condition that holds for no row.
 QString IdCondition(const QString& column, const TIdList& ids, SqlParams& params) {
@@ -192,9 +201,7 @@ TContactListStatement TContactLookups::ListByName(const QString& text, bool isCo
 
 bool TContactLookups::FewNameHits(const QString& text) const {
     if (text.size() < 2 || text.size() > 250) return false;
-    if (db_.OpenQuery(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'NAMESUFFIXES'"))
-            ->IsEmpty())
-        return false;   // a book made before the endings were kept
+    if (!BookHasColumn(db_, QStringLiteral("NAMESUFFIXES"), QStringLiteral("SUFFIX"))) return false;
     return db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from NameSuffixes where "
                                         "Suffix starting with upper(cast(? as varchar(250))))")
                              .arg(NameSearchBound + 1),
@@ -214,9 +221,7 @@ namespace {
 // each value (with the table of their endings), or, in a book made before
 // they were kept, purephone of the value.
 bool KeepsPhoneDigits(TDataModAbstract& dm) {
-    return dm.OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'SECTIONFIELDS' "
-                                       "and RDB$FIELD_NAME = 'PHONEDIGITS'"))
-               ->RecordCount() > 0;
+    return BookHasColumn(dm, QStringLiteral("SECTIONFIELDS"), QStringLiteral("PHONEDIGITS"));
 }
 
 QString PhoneDigitsOf(bool kept, const QString& fields) {
