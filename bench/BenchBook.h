@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariantList>
 
 #include <algorithm>
 #include <iterator>
@@ -25,6 +26,15 @@ void OnBenchConnection(const QString& path, const QString& name, Body&& body) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+// Prepares sql on q to be read forward only, binds params in their order
+// and runs it; raises the driver's error.
+inline void ExecBound(QSqlQuery& q, const QString& sql, const QVariantList& params) {
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString());
+    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
 }
 
 // Inserts count persons (ids from 1) into the database through one prepared

@@ -55,10 +55,7 @@ double BareStatement(QList<TContactListRow>* keep) {
         QElapsedTimer timer;
         timer.start();
         QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(st.Rows);
-        for (int i = 0; i < st.Params.size(); ++i) q.bindValue(i, st.Params[i]);
-        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+        ExecBound(q, st.Rows, st.Params);
         QList<TContactListRow> rows;
         while (q.next()) rows.append({q.value(1).toString(), q.value(0).toLongLong()});
         ms = double(timer.nsecsElapsed()) / 1e6;

@@ -98,10 +98,7 @@ double BareSearch(const TQuickSearchStatements& statements, int firstRows) {
     OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
         auto read = [&](const QString& sql, int max) {
             QSqlQuery q(db);
-            q.setForwardOnly(true);
-            q.prepare(sql);
-            for (int i = 0; i < statements.Params.size(); ++i) q.bindValue(i, statements.Params[i]);
-            Exec(q);
+            ExecBound(q, sql, statements.Params);
             int count = 0;
             while (count < max && q.next()) {
                 (void)q.value(1).toString();
@@ -146,10 +143,7 @@ double BareListRead(const TContactListStatement& statement) {
         QElapsedTimer timer;
         timer.start();
         QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(statement.Rows);
-        for (int i = 0; i < statement.Params.size(); ++i) q.bindValue(i, statement.Params[i]);
-        Exec(q);
+        ExecBound(q, statement.Rows, statement.Params);
         for (int count = 0; count < TContactListModel::kFirstChunk && q.next(); ++count) (void)q.value(1).toString();
         ms = double(timer.nsecsElapsed()) / 1e6;
     });
