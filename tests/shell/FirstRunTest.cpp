@@ -87,9 +87,11 @@ TEST_F(FirstRun, TheDemoBookOpensWithChangeDb) {
 TEST(ProgramIcon, IsBuiltInAndIsTheAboutBoxPicture) {
     const QIcon icon = ProgramIcon();
     ASSERT_FALSE(icon.isNull());
+    // A pixmap may hold its pixels premultiplied, which rounds some half-transparent ones:
+    // compare both in that form.
     const QImage shipped(QStringLiteral(VELMORA_SOURCE_DIR "/resources/icons/velmora.png"));
-    EXPECT_EQ(icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32),
-              shipped.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(icon.pixmap(256, 256).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              shipped.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     TFmAbout about;
     const QPixmap picture = about.findChild<QLabel*>(QStringLiteral("Image1"))->pixmap();
     EXPECT_EQ(picture.toImage().convertToFormat(QImage::Format_ARGB32),
