@@ -2,6 +2,7 @@
 
 #include "ExportContacts.h"
 #include "ExportFiles.h"
+#include "ReaderSupport.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
 #include "data/CategoryStore.h"
@@ -105,6 +106,7 @@ TVCardMapLine::TKind KindOf(const QString& type) {
     if (type == QLatin1String("parts")) return K::Parts;
     if (type == QLatin1String("suffix")) return K::Suffix;
     if (type == QLatin1String("photo")) return K::Photo;
+    if (type == QLatin1String("others")) return K::Others;
     return K::Categories;
 }
 
@@ -137,7 +139,8 @@ TVCardMap TVCardMap::FromDocument(const TXmlDocument& document) {
             line.PoBox = element.Attribute(QStringLiteral("pobox"));
             line.ExtendedAddress = element.Attribute(QStringLiteral("extadr"));
         } else if (type == QLatin1String("parts") || type == QLatin1String("suffix") ||
-                   type == QLatin1String("photo") || type == QLatin1String("categories")) {
+                   type == QLatin1String("photo") || type == QLatin1String("categories") ||
+                   type == QLatin1String("others")) {
             line.Kind = KindOf(type);
             for (const TXmlNode& part : element.Children(QStringLiteral("part")))
                 line.Parts.append({part.Attribute(QStringLiteral("s")), part.Attribute(QStringLiteral("f"))});
@@ -172,10 +175,18 @@ QList<TSectionFieldName> TVCardMap::SectionFields() const {
             if (!line.PoBox.isEmpty()) note(line.Section, line.PoBox);
             if (!line.ExtendedAddress.isEmpty()) note(line.Section, line.ExtendedAddress);
             break;
-        case TVCardMapLine::TKind::Categories: break;
+        case TVCardMapLine::TKind::Categories:
+        case TVCardMapLine::TKind::Others: break;
         }
     }
     return pairs;
+}
+
+QStringList TVCardMap::OtherSections() const {
+    QStringList sections;
+    for (const TVCardMapLine& line : Lines)
+        if (line.Kind == TVCardMapLine::TKind::Others && !sections.contains(line.Section)) sections.append(line.Section);
+    return sections;
 }
 
 QStringList TVCardMap::AddressSections() const {
@@ -262,6 +273,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
         }
     }
     AddLine(QStringLiteral("N"), n);
+    int groups = 0;
     AddLine(QStringLiteral("FN"), EscapeBackslashes(contact.FullName));
     if (!contact.Notes.isEmpty()) AddLine(QStringLiteral("NOTE"), EscapeBackslashes(contact.Notes));
     for (const TVCardMapLine& line : map_.Lines) {
@@ -311,6 +323,21 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             for (const QString& path : contact.Categories)
                 items << EscapeBackslashes(path).replace(u',', QStringLiteral("\\,"));
             if (!items.isEmpty()) AddLine(line.Head, items.join(u','));
+            break;
+        }
+        case TVCardMapLine::TKind::Others: {
+            const QList<TSectionFieldName> named = map_.SectionFields();
+            for (const TVCardFieldValue& f : contact.Fields) {
+                if (f.Section != line.Section || !LooksLikePhoneNumber(f.Value)) continue;
+                if (f.Action == QLatin1String("map") || !(f.Type.isEmpty() || f.Type == QLatin1String("phone"))) continue;
+                const bool isNamed = std::any_of(named.cbegin(), named.cend(), [&](const TSectionFieldName& n) {
+                    return n.Section == f.Section && n.Field == f.Field;
+                });
+                if (isNamed) continue;
+                const QString group = QStringLiteral("item%1.").arg(++groups);
+                AddLine(group + line.Head, f.Value);
+                AddLine(group + QStringLiteral("X-ABLabel"), EscapeBackslashes(f.Field));
+            }
             break;
         }
         case TVCardMapLine::TKind::Suffix: break;
@@ -418,6 +445,7 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
     const TIdList list = ParseIdList(ids);
     const QList<TSectionFieldName> pairs = map.SectionFields();
     const QStringList addressSections = map.AddressSections();
+    const QStringList otherSections = map.OtherSections();
     QList<TSectionFieldName> photoFields;
     for (const TVCardMapLine& line : map.Lines)
         if (line.Kind == TVCardMapLine::TKind::Photo) photoFields.append({line.Section, line.Field});
@@ -438,10 +466,11 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
         card.FullName = read.FullName;
         card.Notes = read.Notes;
         for (const TExportField& f : read.Fields) {
-            const bool wanted = std::any_of(pairs.cbegin(), pairs.cend(), [&](const TSectionFieldName& p) {
-                return p.Section == f.Section && p.Field == f.Field;
-            });
-            if (wanted && !f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value});
+            const bool wanted = otherSections.contains(f.Section) ||
+                                std::any_of(pairs.cbegin(), pairs.cend(), [&](const TSectionFieldName& p) {
+                                    return p.Section == f.Section && p.Field == f.Field;
+                                });
+            if (wanted && !f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action});
             const bool photo = std::any_of(photoFields.cbegin(), photoFields.cend(), [&](const TSectionFieldName& p) {
                 return p.Section == f.Section && p.Field == f.Field;
             });

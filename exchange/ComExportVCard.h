@@ -40,6 +40,12 @@
 //   type="photo" s f vch    the picture a field names in the files folder,
 //                           in Base64 (a web address: VALUE=URL)
 //   type="categories" vch   the contact's categories, each as its path
+//   type="others" s vch     every field of section s that no other line
+//                           names, that is no part of an address and no
+//                           predefined field of another type than phone,
+//                           and that holds a phone number, each in a group
+//                           labelled with the field's name
+//                           (item1.TEL;HOME:... item1.X-ABLabel:Summer house)
 // Other types, and type "a" without a="map", are left out.
 
 #include "CodePage.h"
@@ -66,7 +72,8 @@ struct TVCardMapLine {
         Parts,          // type "parts": a structured value of Parts
         Suffix,         // type "suffix": the value of Field in Section ends the N line
         Photo,          // type "photo": the picture field Field in Section names
-        Categories      // type "categories": the contact's categories
+        Categories,     // type "categories": the contact's categories
+        Others          // type "others": the numbers of Section under names of their own
     };
     TKind Kind = TKind::SectionField;
     QString Section;   // attribute s
@@ -100,6 +107,8 @@ public:
     // of the address lines, each once, in map order.
     QList<TSectionFieldName> SectionFields() const;
     QStringList AddressSections() const;
+    // The sections of the "others" lines, whose every field is read.
+    QStringList OtherSections() const;
     // Whether a line writes the categories, or a picture.
     bool HasKind(TVCardMapLine::TKind kind) const;
 };
@@ -109,6 +118,8 @@ struct TVCardFieldValue {
     QString Section;
     QString Field;
     QString Value;
+    QString Type = {};     // of the predefined field of that name; empty when there is none
+    QString Action = {};
 };
 
 // The address parts of one section, as GetAddressFields gives them.
@@ -140,7 +151,8 @@ struct TVCardContact {
     QString Notes;
     // Field values in section order, then field order; every value of a
     // (section, field) pair is written, in this order. Names are compared
-    // exactly. Pairs that the map does not name are not needed.
+    // exactly. Pairs that the map does not name are not needed, but for the
+    // fields of the sections of its "others" lines.
     QList<TVCardFieldValue> Fields;
     // One entry per section of Map().AddressSections() (a missing one reads as empty).
     QList<TVCardAddress> Addresses;

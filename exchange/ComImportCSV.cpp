@@ -45,7 +45,7 @@ QString JoinNameParts(std::initializer_list<QString> Parts) {
 int CsvColumnCount(const TCsvTable& Table) { return std::max(kCsvImportColumns, Table.Columns); }
 
 quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage) {
-    return Table.HadUtf8Bom || Table.IsUtf8 ? kUtf8CodePage : FallbackPage;
+    return Table.HadUtf8Bom || Table.IsUtf8 ? kUtf8CodePage : LegacyCodePage(FallbackPage);
 }
 
 int CsvHeaderRows(const TXmlDocument& Template) {
@@ -115,7 +115,7 @@ void TCSVToContacts::ConvertRows() {
         if (index >= row->Fields.size()) return {};
         const QByteArray& bytes = row->Fields[index];
         if (IsEmptyDate(bytes)) return {};
-        return decoder.Decode(bytes);
+        return WithCrLfLineEnds(decoder.Decode(bytes));
     };
     static const QString kFallbackColumn = QStringLiteral("5");
 

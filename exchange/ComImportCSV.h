@@ -25,7 +25,8 @@ inline constexpr int kCsvImportColumns = 72;
 // The columns of a loaded file: kCsvImportColumns, or its widest row.
 int CsvColumnCount(const TCsvTable& Table);
 // The code page a file's cells are in: kUtf8CodePage when the file began with
-// a UTF-8 byte order mark or is UTF-8 text throughout, else FallbackPage.
+// a UTF-8 byte order mark or is UTF-8 text throughout, else
+// LegacyCodePage(FallbackPage).
 quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage);
 // The rows of the template's optional HeaderRows element (the lines of
 // column titles at the top of the file, which are not imported); 0 without
@@ -64,7 +65,8 @@ public:
     // Builds one Contact per row after the template's HeaderRows. A row
     // without a name is named after its other data (NameFromFields) and says
     // so; one without any adds "No name at line n; " to ErrorText. A cell
-    // that is an empty date of a spreadsheet ("0/0/00") is empty. A column
+    // that is an empty date of a spreadsheet ("0/0/00") is empty; the line
+    // breaks in a cell become CR LF, as the book keeps them. A column
     // number that is no integer from 1 on ends the conversion with
     // " Other Errors: class--message" (the rows before stay); a column past a
     // row's last field is an empty cell.

@@ -38,7 +38,7 @@ QString TLDIFToContacts::ReadAttribute(const QString& Name) const {
                             .arg(attribute->Line));
     // Cut after decoding, so that no character is split.
     if (value.size() > kValueCap) value.truncate(value[kValueCap - 1].isHighSurrogate() ? kValueCap - 1 : kValueCap);
-    return value;
+    return WithCrLfLineEnds(value);
 }
 
 QString TLDIFToContacts::MappedValue(const QString& Element) const {
@@ -97,13 +97,12 @@ int TLDIFToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) 
             lists << &entry;
             continue;
         }
-        const qsizetype before = ContactsNode.Children(QStringLiteral("Contact")).size();
         if (ImportEntry(entry, Label)) {
             ++imported;
-            const QList<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
-            if (contacts.size() > before) {
-                if (const TLdifAttribute* dn = entry.Dn()) byDn.insert(DnKey(dn->Value), contacts.last());
-                if (const TLdifAttribute* mail = entry.Find("mail")) byMail.insert(QString::fromUtf8(mail->Value).trimmed().toLower(), contacts.last());
+            if (!Made_.IsNull()) {
+                if (const TLdifAttribute* dn = entry.Dn()) byDn.insert(DnKey(dn->Value), Made_);
+                if (const TLdifAttribute* mail = entry.Find("mail"))
+                    byMail.insert(QString::fromUtf8(mail->Value).trimmed().toLower(), Made_);
             }
             continue;
         }
@@ -154,6 +153,7 @@ void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString
 
 bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label) {
     Entry_ = &Entry;
+    Made_ = TXmlNode();
     TXmlNode contact;
     try {
         const TXmlNode root = Mapping_->DocumentElement();
@@ -217,6 +217,7 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
             ErrorText += NamedAfterNote(place, fallback);
         }
         FitContactToBook(contact, place, ErrorText);
+        Made_ = contact;
     } catch (const Exception& e) {
         // The entry is left out whole rather than stored in part.
         if (!contact.IsNull()) contact.Remove();

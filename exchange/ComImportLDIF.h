@@ -46,7 +46,8 @@ public:
     bool ImportEntry(const TLdifEntry& Entry, const QString& Label);
     // The value of the first attribute of that name (letter case aside, as
     // LDIF names are) in the entry being imported, decoded from UTF-8, at
-    // most 2000 characters. A value that is no UTF-8 raises.
+    // most 2000 characters, its line breaks as CR LF. A value that is no
+    // UTF-8 raises.
     QString ReadAttribute(const QString& Name) const;
 
 private:
@@ -60,6 +61,7 @@ private:
     std::shared_ptr<TXmlDocument> Mapping_;
     std::function<TNameParts(const QString&)> Splitter_;
     const TLdifEntry* Entry_ = nullptr;
+    TXmlNode Made_;   // the contact the last entry made, null when it made none
 };
 
 // The LDIF source of the import dialog: the file through the mapping

@@ -49,18 +49,12 @@ TGroupLabel LabelMeaning(const QString& label) {
         {"Other", {"OTHER"}},        {"HomePage", {"HOME"}},
     };
     QString inner = label.trimmed();
-    const bool standard = inner.startsWith(QLatin1String("_$!<")) && inner.endsWith(QLatin1String(">!$_"));
-    if (standard) inner = inner.mid(4, inner.size() - 8);
+    if (!inner.startsWith(QLatin1String("_$!<")) || !inner.endsWith(QLatin1String(">!$_")) || inner.size() < 8)
+        return {{}, inner};
+    inner = inner.mid(4, inner.size() - 8);
     for (const auto& [word, types] : kStandard)
         if (inner.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return {types, {}};
     return {{}, inner};
-}
-
-// Line ends as the address book keeps them: CR LF.
-QString WithCrLf(QString text) {
-    if (!text.contains(u'\n') && !text.contains(u'\r')) return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    return text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
 // Items joined by ", ", as one field holds a list (the units of an
@@ -179,8 +173,8 @@ int TVcardToContacts::ImportFiles(const QStringList& FileNames) {
 
 void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
     if (ContactsNode.IsNull()) StartContacts();
-    if (!AnsiDecoder_ || AnsiDecoder_->CodePage() != (CodePage_ == 0 ? 1252u : CodePage_))
-        AnsiDecoder_ = std::make_unique<TCodePageDecoder>(CodePage_);
+    if (!AnsiDecoder_ || AnsiDecoder_->CodePage() != LegacyCodePage(CodePage_))
+        AnsiDecoder_ = std::make_unique<TCodePageDecoder>(LegacyCodePage(CodePage_));
     // A file of several cards is read card by card whatever the option says:
     // phones and web mail write a whole address book into one file.
     const bool cardByCard = MultipleCards_ || TVCardParser::CountCards(Bytes) > 1;
@@ -202,7 +196,7 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     Utf8Default_ = Utf8Default;
     CurrentSections = TXmlNode();
     const QString place = CardPlace(Label, Card);
-    auto text = [&](const TVCardProperty* p) { return p ? WithCrLf(Decode(*p, p->Text())) : QString(); };
+    auto text = [&](const TVCardProperty* p) { return p ? WithCrLfLineEnds(Decode(*p, p->Text())) : QString(); };
     auto joinedItems = [&](const TVCardProperty& p, const QByteArrayList& items) {
         QStringList decoded;
         for (const QByteArray& item : items) decoded << Decode(p, item);
@@ -236,7 +230,7 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     if (const TVCardProperty* org = Card.Find("ORG")) {
         const QByteArrayList parts = org->Components();
         for (int i = 0; i < parts.size(); ++i) {
-            const QString part = WithCrLf(Decode(*org, parts[i])).trimmed();
+            const QString part = WithCrLfLineEnds(Decode(*org, parts[i])).trimmed();
             if (i == 0) orgName = part;
             else if (!part.isEmpty()) divisions << part;
         }
@@ -282,7 +276,7 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
         if (work ? workAddress : homeAddress) continue;
         (work ? workAddress : homeAddress) = true;
         const QByteArrayList parts = adr->Components();
-        auto part = [&](int i) { return i < parts.size() ? WithCrLf(Decode(*adr, parts[i])).trimmed() : QString(); };
+        auto part = [&](int i) { return i < parts.size() ? WithCrLfLineEnds(Decode(*adr, parts[i])).trimmed() : QString(); };
         add(work ? SfBusinessAddressPostOfficeBox : SfHomeAddressPostOfficeBox, part(0));
         add(work ? SfBusinessAddressUnit : SfHomeAddressUnit, part(1));
         add(work ? SfBusinessAddressStreet : SfHomeAddressStreet, part(2));
@@ -319,7 +313,8 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
             t.Taken = true;
         }
     };
-    const unsigned businessOnly = TfWork | TfVoice, homeOnly = TfHome | TfVoice;
+    // Voice mail on a line (MSG) makes it no other kind of line.
+    const unsigned businessOnly = TfWork | TfVoice | TfMsg, homeOnly = TfHome | TfVoice | TfMsg;
     every(SfPhoneList, [](unsigned f) { return (f & TfOther) != 0; });
     every(SfBusinessFaxNumber, [](unsigned f) { return (f & TfWork) && (f & TfFax); });
     every(SfHomeFaxNumber, [](unsigned f) { return (f & TfFax) && !(f & TfWork); });
@@ -420,7 +415,7 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     // The notes of every NOTE, one after the other on lines of their own.
     QStringList notes;
     for (const TVCardProperty* note : Card.FindAll("NOTE"))
-        if (const QString body = WithCrLf(Decode(*note, note->Text())); !body.isEmpty()) notes << body;
+        if (const QString body = WithCrLfLineEnds(Decode(*note, note->Text())); !body.isEmpty()) notes << body;
     if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes.join(QStringLiteral("\r\n")));
     // Categories become the contact's categories, made when missing; a "/"
     // in one names a category under another, as the book's paths do.

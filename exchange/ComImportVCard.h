@@ -9,8 +9,8 @@
 //   const TFileImportResult result = ImportVCardFiles({"a.vcf", "b.vcf"}, true, context);
 //
 // Texts that are UTF-8 are read as UTF-8; other bytes are decoded by the
-// property's CHARSET, else in the code page of the preferences, as older 2.1
-// writers use it.
+// property's CHARSET, else in the code page of the preferences (LegacyCodePage),
+// as older 2.1 writers use it.
 //
 // Besides the standard properties of the template, a card gives its
 // contact: its CATEGORIES as categories (made when missing), its NOTEs as

@@ -1,12 +1,13 @@
 #include "ComImportX.h"
 
+#include "CodePage.h"
+
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/FieldVocabulary.h"
 #include "xml/XmlToContacts.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -116,7 +117,7 @@ bool TStandardsToContacts::LoadTemplate() {
 
 TCodePageDecoder::TCodePageDecoder(quint32 CodePage) : CodePage_(CodePage == 0 ? 1252 : CodePage) {
     if (CodePage_ == kUtf8CodePage) return;
-    iconv_t handle = iconv_open("UTF-8", ("CP" + QByteArray::number(CodePage_)).constData());
+    iconv_t handle = iconv_open("UTF-8", CodePageIconvName(CodePage_).constData());
     if (handle == iconv_t(-1)) {
         CodePage_ = 1252;
         handle = iconv_open("UTF-8", "CP1252");
@@ -152,6 +153,8 @@ QString TCodePageDecoder::Decode(const QByteArray& Bytes) const {
     return QString::fromUtf8(out.constData(), out.size() - qsizetype(toLeft));
 }
 
+quint32 LegacyCodePage(quint32 CodePage) { return CodePage == 0 || CodePage == kUtf8CodePage ? 1252 : CodePage; }
+
 // ---- Records that a book could not take as they stand
 
 namespace {
@@ -171,20 +174,13 @@ QString CutToChars(const QString& Text, qsizetype Chars) {
     return Text;
 }
 
-bool LooksLikeEmail(const QString& Value) {
-    static const QRegularExpression kEmail(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
-    return kEmail.match(Value.trimmed()).hasMatch();
-}
-
-bool LooksLikePhone(const QString& Value) {
-    static const QRegularExpression kPhone(QStringLiteral(R"(^\+?[0-9 ()./-]+$)"));
-    const QString v = Value.trimmed();
-    int digits = 0;
-    for (const QChar c : v) digits += c.isDigit() ? 1 : 0;
-    return digits >= 3 && kPhone.match(v).hasMatch();
-}
-
 }  // namespace
+
+QString WithCrLfLineEnds(QString Text) {
+    if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return Text.replace(u'\n', QStringLiteral("\r\n"));
+}
 
 bool IsBlankName(const QString& Name) {
     return std::all_of(Name.cbegin(), Name.cend(), IsNameNoise);
@@ -212,8 +208,8 @@ TFallbackName NameFromFields(const TXmlNode& Contact) {
                  name.compare(QLatin1String("Organisation"), Qt::CaseInsensitive) == 0 ||
                  name.compare(QLatin1String("Organization"), Qt::CaseInsensitive) == 0))
                 organisation = value;
-            else if (LooksLikeEmail(value)) emails << value;
-            else if (LooksLikePhone(value)) phones << value;
+            else if (LooksLikeEmailAddress(value)) emails << value;
+            else if (LooksLikePhoneNumber(value)) phones << value;
         }
     }
     return NameFromOtherData(organisation, emails, phones);

@@ -93,6 +93,11 @@ inline constexpr quint32 kUtf8CodePage = 65001;
 // page number) as Unicode; 0 and a page the system cannot convert read as
 // windows-1252, kUtf8CodePage as UTF-8. A byte the page does not define
 // becomes U+FFFD.
+// The code page that text which is no UTF-8 is read in: the page given, or
+// windows-1252 when that is none or UTF-8 itself (the page of a system whose
+// locale is UTF-8), which could not read it.
+quint32 LegacyCodePage(quint32 CodePage);
+
 class TCodePageDecoder {
 public:
     explicit TCodePageDecoder(quint32 CodePage);
@@ -117,6 +122,9 @@ inline constexpr qsizetype kSectionNameChars = 100;
 inline constexpr qsizetype kFieldNameChars = 100;
 inline constexpr qsizetype kFieldValueChars = 700;
 inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category path
+
+// The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
+QString WithCrLfLineEnds(QString Text);
 
 // A name that holds nothing but blanks and control characters.
 bool IsBlankName(const QString& Name);

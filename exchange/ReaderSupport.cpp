@@ -1,5 +1,7 @@
 #include "ReaderSupport.h"
 
+#include <QRegularExpression>
+
 QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom) {
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (hadBom) *hadBom = bom;
@@ -62,4 +64,17 @@ bool IsUtf8Text(QByteArrayView Bytes) {
         i += length;
     }
     return true;
+}
+
+bool LooksLikeEmailAddress(const QString& Value) {
+    static const QRegularExpression kEmail(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    return kEmail.match(Value.trimmed()).hasMatch();
+}
+
+bool LooksLikePhoneNumber(const QString& Value) {
+    static const QRegularExpression kPhone(QStringLiteral(R"(^\+?[0-9 ()./-]+$)"));
+    const QString v = Value.trimmed();
+    int digits = 0;
+    for (const QChar c : v) digits += c.isDigit() ? 1 : 0;
+    return digits >= 3 && kPhone.match(v).hasMatch();
 }

@@ -27,10 +27,8 @@ const char kInvalidTemplate[] = "This XML file is invalid as an import template.
 
 void ShowError(const QString& Text) { ShowMessageDlg(BoundedMessage(Text), TMsgDlgType::mtError, mbOK); }
 
-quint32 CodePageOfSettings() {
-    const quint32 page = StationSettings ? StationSettings->AnsiCodePage : 0;
-    return page == 0 ? 1252 : page;
-}
+// The code page that a file which is no UTF-8 is read in.
+quint32 CodePageOfSettings() { return LegacyCodePage(StationSettings ? StationSettings->AnsiCodePage : 0); }
 
 // The encodings the box offers: UTF-8, then the Windows code pages (the
 // preferences' own among them, added when it is another).

@@ -286,6 +286,28 @@ TEST(ExportVCardTest, SavesIntoTheChosenFileOrFailsCleanly) {
     EXPECT_EQ(FolderEntries(dir.path()), QStringList({u"chosen.vcf"_qs}));
 }
 
+// The numbers of a section under names of the user's own go out as
+// labelled groups; what the map names, the parts of an address, fields of
+// another type and values that are no numbers do not.
+TEST(ExportVCardTest, NumbersUnderNamesOfTheirOwnGoOutAsGroups) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Home" f="Phone" vch="TEL;HOME"/>
+        <line type="others" s="Home" vch="TEL;HOME;VOICE"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = JohnPaulSmith();
+    c.Fields = {{u"Home"_qs, u"Phone"_qs, u"555 1"_qs, u"phone"_qs, u"phone"_qs},
+                {u"Home"_qs, u"Summer house"_qs, u"+46 8 765 432"_qs},
+                {u"Home"_qs, u"Postcode"_qs, u"12345"_qs, u"zip"_qs, u"map"_qs},
+                {u"Home"_qs, u"Birthday"_qs, u"1980-05-17"_qs, u"bday"_qs},
+                {u"Home"_qs, u"Gate"_qs, u"code 1234"_qs},
+                {u"Home"_qs, u"Boat"_qs, u"(0)30 99"_qs, u"phone"_qs},
+                {u"Work"_qs, u"Other"_qs, u"555 3"_qs}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nTEL;HOME:555 1\r\nitem1.TEL;HOME;VOICE:+46 8 765 432\r\nitem1.X-ABLabel:Summer house\r\n"
+                              "item2.TEL;HOME;VOICE:(0)30 99\r\nitem2.X-ABLabel:Boat\r\nREV:"))
+        << card.toStdString();
+}
+
 // A value that is not ASCII goes out as UTF-8 and says so, whatever the code
 // page of the preferences: this and other programs read it back as it was.
 TEST(ExportVCardTest, ValuesThatAreNotAsciiGoOutAsUtf8) {

@@ -231,7 +231,8 @@ TEST_F(CsvImportTest, SpreadsheetRowsArriveFieldByField) {
         const QStringList& row = rows[i];
         SCOPED_TRACE(row[0].toStdString());
         const qint64 id = outcome.AddedIds[i];
-        EXPECT_EQ(PersonOf(id), (TPerson{row[0], row[2], row[1], "", "", row[5]}));
+        // Line breaks inside a cell come in as the book keeps them: CR LF.
+        EXPECT_EQ(PersonOf(id), (TPerson{row[0], row[2], row[1], "", "", QString(row[5]).replace("\n", "\r\n")}));
         EXPECT_EQ(FieldsOf(id), (QStringList{"Home/Email=" + row[3], "Home/City=" + row[4]}));
     }
 }
