@@ -24,7 +24,7 @@
 //   bob.Command("open 12");  bob.Command("name Robert Smith");
 //   QStringList reply = bob.Command("save");
 
-#include "settings/Credentials.h"
+#include "MemoryKeyring.h"
 
 #include <QMap>
 #include <QProcess>
@@ -36,20 +36,6 @@
 
 struct TServerLogin;
 class TServerBook;
-
-// A keyring that keeps its passwords in memory for one process.
-class TMemoryKeyring : public IKeyring {
-public:
-    bool WritePassword(const QString& key, const QString& password) override {
-        if (!Available) return false;
-        Entries[key] = password;
-        return true;
-    }
-    QString ReadPassword(const QString& key) override { return Entries.value(key); }
-    void DeletePassword(const QString& key) override { Entries.remove(key); }
-    QMap<QString, QString> Entries;
-    bool Available = true;
-};
 
 class TServerPeer {
 public:

@@ -10,6 +10,7 @@
 
 #include "settings/IniFile.h"
 
+#include <QAction>
 #include <QDirIterator>
 
 namespace {
@@ -204,6 +205,30 @@ TEST_F(ServerStartup, LocatingTheBookOnTheServerAfterAFailure) {
         EXPECT_TRUE(prompter.Captions.isEmpty());
         EXPECT_EQ(connectedTo, login.HostName() + ":" + serverBook->Path());
     }
+}
+
+// A book on a server is backed up and restored on the server machine: both
+// commands say so, run nothing, and leave the book open.
+TEST_F(ServerStartup, BackupAndRestoreAreRefusedForTheServerBook) {
+    keyring.Entries[KeyOfBook()] = login.Password;
+    QStringList seen;
+    bool connected = false;
+    whileRunning = [&] {
+        for (const char* name : {"A_Backup", "A_Restore"}) {
+            QAction* action = shown->findChild<QAction*>(QString::fromLatin1(name));
+            ASSERT_NE(action, nullptr) << name;
+            prompter.Messages.clear();
+            action->trigger();
+            seen << prompter.Messages;
+        }
+        connected = GDm && GDm->Connected() && GDm->OpenRead("select Id from People") == 0;
+    };
+    ASSERT_EQ(Start(), 0);
+    const QString refusal = QStringLiteral(
+        "The database is accessed through database server on the server machine. You need to go to the server machine "
+        "to do backup or restore. Please read the manual for details.");
+    EXPECT_EQ(seen, (QStringList{refusal, refusal}));
+    EXPECT_TRUE(connected);
 }
 
 } // namespace
