@@ -29,7 +29,7 @@ TServerBook::TServerBook(const TServerLogin& login, const QString& name) : login
                 .arg(QCoreApplication::applicationPid())
                 .arg(bookCounter.fetchAndAddRelaxed(1));
     QFile::remove(path_);
-    if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path_))
+    if (!QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path_))
         throw std::runtime_error("cannot put the empty book into the server's folder");
     QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -31,8 +31,9 @@ struct TServerLogin {
 // The run's server, or nothing (with the reason) when it was not started.
 std::optional<TServerLogin> RunServer(QString* whyNot = nullptr);
 
-// An address book file on the server: the shipped empty book, put in the
-// server's folder the way an administrator copies it there. Removed again
+// An address book file on the server: the shipped empty book (data/default.fdb
+// of a new working directory), put in the server's folder the way an
+// administrator copies it there. Removed again
 // when the test ends.
 class TServerBook {
 public:
