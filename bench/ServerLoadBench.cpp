@@ -241,10 +241,13 @@ double Median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The server of the VELMORA_TEST_FB_* variables, or one started for this run.
+// The server of the VELMORA_TEST_FB_* variables, or one started for this run:
+// a shell that sources tools/fb-private-server.sh starts it, waits for a line
+// on its input and then stops it, so the server ends as its child.
 struct TServer {
     QString HostName, Password, DataFolder;
     QString OwnFolder;   // set when this run started it
+    QProcess Shell;
     bool Start() {
         if (!qEnvironmentVariableIsEmpty("VELMORA_TEST_FB_PORT")) {
             HostName = qEnvironmentVariable("VELMORA_TEST_FB_HOST") + u'/' + qEnvironmentVariable("VELMORA_TEST_FB_PORT");
@@ -254,26 +257,32 @@ struct TServer {
         }
         OwnFolder = QDir::tempPath() + QStringLiteral("/velmora-bench-server-%1").arg(QCoreApplication::applicationPid());
         QDir().mkpath(OwnFolder);
-        QProcess script;
-        script.start(QStringLiteral("bash"),
-                     {QStringLiteral(VELMORA_SOURCE_DIR "/tools/fb-private-server.sh"), QStringLiteral("start"), OwnFolder});
-        if (!script.waitForFinished(60000) || script.exitCode() != 0) {
-            std::fprintf(stderr, "the private server did not start: %s\n", script.readAllStandardError().constData());
-            return false;
+        Shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("source \"$1\" && fb_server_start \"$2\" && cat \"$2/env\" && echo started && read -r _; "
+                                    "fb_server_stop \"$2\""),
+                     QStringLiteral("bash"), QStringLiteral(VELMORA_SOURCE_DIR "/tools/fb-private-server.sh"), OwnFolder});
+        QString line;
+        while (Shell.waitForReadyRead(60000) || Shell.canReadLine()) {
+            while (Shell.canReadLine()) {
+                const QString text = QString::fromUtf8(Shell.readLine()).trimmed().remove(QStringLiteral("export "));
+                const QString value = text.section(u'=', 1);
+                if (text == QLatin1String("started")) return !HostName.isEmpty();
+                if (text.startsWith(QLatin1String("VELMORA_TEST_FB_PORT="))) HostName = QStringLiteral("127.0.0.1/") + value;
+                else if (text.startsWith(QLatin1String("VELMORA_TEST_FB_PASSWORD="))) Password = value;
+                else if (text.startsWith(QLatin1String("VELMORA_TEST_FB_DATA="))) DataFolder = value;
+            }
+            if (Shell.state() == QProcess::NotRunning) break;
         }
-        for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
-            const QString text = QString::fromUtf8(line).remove(QStringLiteral("export "));
-            const QString value = text.section(u'=', 1);
-            if (text.startsWith(QLatin1String("VELMORA_TEST_FB_PORT="))) HostName = QStringLiteral("127.0.0.1/") + value;
-            else if (text.startsWith(QLatin1String("VELMORA_TEST_FB_PASSWORD="))) Password = value;
-            else if (text.startsWith(QLatin1String("VELMORA_TEST_FB_DATA="))) DataFolder = value;
-        }
-        return !HostName.isEmpty();
+        std::fprintf(stderr, "the private server did not start\n");
+        return false;
     }
     ~TServer() {
         if (OwnFolder.isEmpty()) return;
-        QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(VELMORA_SOURCE_DIR "/tools/fb-private-server.sh"), QStringLiteral("stop"), OwnFolder});
+        Shell.write("\n");
+        Shell.closeWriteChannel();
+        if (!Shell.waitForFinished(30000)) Shell.kill();
         QDir(OwnFolder).removeRecursively();
     }
 };
