@@ -233,6 +233,11 @@ TAddressParts TVCardContact::AddressOf(const QString& section) const {
 TExportVCard::TExportVCard(quint32 codePage, std::function<QDateTime()> clock)
     : encoder_(codePage), clock_(clock ? std::move(clock) : Now) {}
 
+void TExportVCard::SetMap(TVCardMap map) {
+    map_ = std::move(map);
+    named_ = map_.SectionFields();
+}
+
 void TExportVCard::AddLine(const QString& head, const QString& value) {
     card_ += encoder_.Encode(head);
     if (!IsAscii(value)) {
@@ -326,11 +331,10 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             break;
         }
         case TVCardMapLine::TKind::Others: {
-            const QList<TSectionFieldName> named = map_.SectionFields();
             for (const TVCardFieldValue& f : contact.Fields) {
                 if (f.Section != line.Section || !LooksLikePhoneNumber(f.Value)) continue;
                 if (f.Action == QLatin1String("map") || !(f.Type.isEmpty() || f.Type == QLatin1String("phone"))) continue;
-                const bool isNamed = std::any_of(named.cbegin(), named.cend(), [&](const TSectionFieldName& n) {
+                const bool isNamed = std::any_of(named_.cbegin(), named_.cend(), [&](const TSectionFieldName& n) {
                     return n.Section == f.Section && n.Field == f.Field;
                 });
                 if (isNamed) continue;

@@ -14,8 +14,8 @@
 //   // or, one file each:  for (id : ids) writer.SaveContactInFolder(folder, Read(id));
 //
 // A card is written in the original form: CR LF line ends, no byte order
-// mark, every line in the code page, values unescaped. What that form cannot
-// carry gets the forms of vCard 2.1 instead: a value that is not ASCII gets
+// mark, heads in the code page, plain ASCII values as they stand. What that
+// form cannot carry gets the forms of vCard 2.1 instead: a value that is not ASCII gets
 // ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE" and its UTF-8 bytes (this and
 // other programs read it back as it was, whatever their code page); a value
 // with line breaks gets ";ENCODING=QUOTED-PRINTABLE" after its head and
@@ -174,8 +174,8 @@ public:
     // clock gives the REV stamp (converted to UTC).
     explicit TExportVCard(quint32 codePage, std::function<QDateTime()> clock = Now);
 
-    void LoadMap(const QString& fileName) { map_ = TVCardMap::Load(fileName); }
-    void SetMap(TVCardMap map) { map_ = std::move(map); }
+    void LoadMap(const QString& fileName) { SetMap(TVCardMap::Load(fileName)); }
+    void SetMap(TVCardMap map);
     const TVCardMap& Map() const { return map_; }
 
     // Builds the contact's card into the current card and returns it (every
@@ -206,6 +206,7 @@ private:
     TCodePageEncoder encoder_;
     std::function<QDateTime()> clock_;
     TVCardMap map_;
+    QList<TSectionFieldName> named_;   // map_.SectionFields()
     QByteArray card_;
     struct TRevKey {
         QDate Date;

@@ -184,7 +184,7 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
         ErrorText += Label + QStringLiteral(": the file holds no card between BEGIN:VCARD and END:VCARD; ");
     for (const TVCard& card : file.Cards) {
         try {
-            AddCard(card, file.HadUtf8Bom, Label);
+            AddCard(card, Label);
         } catch (const Exception& e) {
             DropContactInProgress(*this);
             ErrorText += CardPlace(Label, card) + QStringLiteral(": ") + ExceptionReport(e) + QStringLiteral("; ");
@@ -192,8 +192,7 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     }
 }
 
-bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QString& Label) {
-    Utf8Default_ = Utf8Default;
+bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
     CurrentSections = TXmlNode();
     const QString place = CardPlace(Label, Card);
     auto text = [&](const TVCardProperty* p) { return p ? WithCrLfLineEnds(Decode(*p, p->Text())) : QString(); };

@@ -45,7 +45,7 @@ public:
     void ImportBytes(const QByteArray& Bytes, const QString& Label);
     // Adds the Contact element of one card; false (and a note in ErrorText)
     // when the card gives no name and is left out.
-    bool AddCard(const TVCard& Card, bool Utf8Default, const QString& Label);
+    bool AddCard(const TVCard& Card, const QString& Label);
 
 private:
     QString Decode(const TVCardProperty& Property, const QByteArray& Bytes) const;
@@ -54,7 +54,6 @@ private:
     bool MultipleCards_ = true;
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
-    bool Utf8Default_ = false;
     std::unique_ptr<TCodePageDecoder> AnsiDecoder_;
 };
 
