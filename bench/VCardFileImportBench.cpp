@@ -125,6 +125,19 @@ double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString*
     return seconds;
 }
 
+// The file to the document alone (read, parsed, converted), without the writes.
+double ConversionOnce(const QString& vcfFile) {
+    TFileImportContext context;
+    context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
+    context.AnsiCodePage = 1252;
+    QElapsedTimer timer;
+    timer.start();
+    const TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result.ErrorText.isEmpty() || result.FilesRead != 1) throw std::runtime_error("the file was not converted");
+    return seconds;
+}
+
 // The statements the XML import sends, for its floor.
 std::vector<TStatement> TraceXmlImport(const QString& db, const QString& xmlFile) {
     std::vector<TStatement> trace;
@@ -189,8 +202,8 @@ void Report(const char* name, const std::vector<double>& values, const char* tar
 
 }  // namespace
 
-// Rounds of the three taking turns, each on a fresh book; each ratio is the
-// median of the rounds' ratios of the rates.
+// Rounds of the three, each on a fresh book; each ratio is the median of the
+// rounds' ratios of the rates.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
@@ -206,11 +219,19 @@ int main(int argc, char** argv) {
         const std::vector<TStatement> trace = TraceXmlImport(FreshImportDatabase(dir, 0, "trace"), xmlFile);
         std::vector<double> overXml, overFloor;
         for (int round = 1; round <= rounds; ++round) {
-            const double vcard = VCardSourceOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr);
-            const double xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile);
-            const double floor = XmlFloorOnce(FreshImportDatabase(dir, round, "floor"), trace);
-            std::printf("round %d: vCard file %.0f cards/s, XML import %.0f contacts/s, XML floor %.0f contacts/s\n",
-                        round, kCards / vcard, kCards / xml, kCards / floor);
+            // The three take turns in another order each round, so that a
+            // machine busy with other work weighs on each alike.
+            const double conversion = ConversionOnce(vcfFile);
+            double vcard = 0, xml = 0, floor = 0;
+            const auto runVCard = [&] { vcard = VCardSourceOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr); };
+            const auto runXml = [&] { xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile); };
+            const auto runFloor = [&] { floor = XmlFloorOnce(FreshImportDatabase(dir, round, "floor"), trace); };
+            if (round % 3 == 1) runVCard(), runXml(), runFloor();
+            else if (round % 3 == 2) runXml(), runFloor(), runVCard();
+            else runFloor(), runVCard(), runXml();
+            std::printf("round %d: vCard file %.0f cards/s (its conversion alone %.0f cards/s), XML import %.0f "
+                        "contacts/s, XML floor %.0f contacts/s\n",
+                        round, kCards / vcard, kCards / conversion, kCards / xml, kCards / floor);
             std::fflush(stdout);
             overXml.push_back(xml / vcard);
             overFloor.push_back(floor / vcard);
