@@ -97,27 +97,36 @@ struct TStatement {
     SqlParams Params;
 };
 
-// The file through the dialog's vCard source into a fresh book; the seconds
-// it took. SaveXmlTo, when given, receives the document the source built.
-double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
-    TGDm dm;
-    dm.SetDatabase(db);
-    dm.OpenConnection();
+// The file through the dialog's vCard source, into the book of dm (none: the
+// document alone, without the writes); the seconds it took and what it did.
+std::pair<double, TFileImportResult> ThroughVCardSource(TGDm* dm, const QString& vcfFile) {
     TFileImportContext context;
-    context.DataModule = &dm;
+    context.DataModule = dm;
     context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
     context.AnsiCodePage = 1252;
     QElapsedTimer timer;
     timer.start();
-    const TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
+    TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result.ErrorText.isEmpty() || result.FilesRead != 1)
+        throw std::runtime_error(result.ErrorText.left(500).toStdString());
+    return {seconds, std::move(result)};
+}
+
+// The file through the source into a fresh book; the seconds it took.
+// SaveXmlTo, when given, receives the document the source built.
+double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    const auto [seconds, result] = ThroughVCardSource(&dm, vcfFile);
     dm.Disconnect();
-    if (!result.ErrorText.isEmpty()) throw std::runtime_error(result.ErrorText.left(500).toStdString());
     if (result.Outcome.Added != kCards) throw std::runtime_error("not every card was added");
     if (saveXmlTo) {
         // The same document again, kept for the XML import beside.
         TVcardToContacts importer;
-        importer.SetTemplate(LoadImportTemplate(context, QStringLiteral("ImportVCard.xml")));
+        importer.SetTemplate(std::make_shared<TXmlDocument>(
+            TXmlDocument::ParseFile(QStringLiteral(VELMORA_TEMPLATES "/ImportVCard.xml"))));
         importer.SetCodePage(1252);
         importer.ImportFiles({vcfFile});
         importer.SaveToFile(*saveXmlTo);
@@ -126,17 +135,7 @@ double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString*
 }
 
 // The file to the document alone (read, parsed, converted), without the writes.
-double ConversionOnce(const QString& vcfFile) {
-    TFileImportContext context;
-    context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
-    context.AnsiCodePage = 1252;
-    QElapsedTimer timer;
-    timer.start();
-    const TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!result.ErrorText.isEmpty() || result.FilesRead != 1) throw std::runtime_error("the file was not converted");
-    return seconds;
-}
+double ConversionOnce(const QString& vcfFile) { return ThroughVCardSource(nullptr, vcfFile).first; }
 
 // The statements the XML import sends, for its floor.
 std::vector<TStatement> TraceXmlImport(const QString& db, const QString& xmlFile) {
