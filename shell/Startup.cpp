@@ -17,6 +17,7 @@
 #include "base/MessageText.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
+#include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
@@ -402,6 +403,7 @@ private:
 
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
+        if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
         if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
             made_.Dm->LoadCachedLists();

@@ -136,7 +136,9 @@ struct TPhotoFile {
 TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QString& stem, const QString& ext,
                           const std::function<bool(const QString&)>& pending) {
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder))
+    // A folder made here is the user's alone, like the working folder's own.
+    if (!dir.exists() && !(QDir().mkpath(folder) &&
+                           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         throw EPhotoFileError(QStringLiteral("Cannot create the folder for linked files %1").arg(QuotedValue(folder)));
     const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
     for (int n = 0;; ++n) {
