@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/IntfCoreForms.h"
 #include "base/MessageText.h"
+#include "base/Trim.h"
 #include "data/DmG.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
@@ -329,6 +330,8 @@ bool TXmlToContacts::HasSettings() const {
 
 // ---- Contacts
 
+bool IsNoName(const QString& Name) { return TrimUnicode(Name).isEmpty(); }
+
 int TXmlToContacts::ImportContacts() {
     CheckRoot();
     TRunningImport running;
@@ -363,9 +366,11 @@ int TXmlToContacts::ImportContacts() {
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
     const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
     try {
+        int position = 0;
         for (const TXmlNode element : contacts.Children()) {
             TContactRecord record;
-            const TOutcome outcome = ImportContact(element, record);
+            ++position;
+            const TOutcome outcome = ImportContact(element, record, position);
             if (outcome == TOutcome::Stop) break;
             switch (outcome) {
             case TOutcome::Added:
@@ -437,10 +442,16 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
 // Each contact goes from its element to a plain record, and from the record
 // into the database; a name that is taken already asks the user between the
 // two, and the answer decides what the record does.
-TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record) {
+TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record, int Position) {
     Record = ReadContactRecord(Element);
     CurrentIsCompany = Record.IsCompany;
     const QString originalName = Record.FullName;
+    // A name of blanks and control characters only names nobody: such a
+    // contact is not stored, and the ones after it go on.
+    if (IsNoName(Record.FullName)) {
+        ErrorText += QStringLiteral("No name at contact %1; ").arg(Position);
+        return TOutcome::Failed;
+    }
     TOutcome outcome = TOutcome::Added;
     TContactWrite write(Dm(), Group_);
     try {
@@ -452,7 +463,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
                 QString newName = Record.FullName;
                 if (!Prompter().InputQuery(TranslateText(QStringLiteral("Change name")),
                                            TranslateText(QStringLiteral("New name")), newName, false) ||
-                    newName.trimmed().isEmpty())
+                    IsNoName(newName))
                     return TOutcome::Skipped;
                 Record.FullName = newName;
                 outcome = TOutcome::AddedRenamed;
