@@ -28,3 +28,6 @@ bool ErrorIsDuplicateSectionName(const Exception& e);
 bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName);
 // A value longer than its column.
 bool ErrorIsTruncation(const Exception& e);
+// The disk (or the user's quota, or a file size limit) is full: every later
+// write fails the same way, so a bulk write ends at the first one.
+bool ErrorIsStorageFull(const Exception& e);

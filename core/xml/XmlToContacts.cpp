@@ -54,7 +54,10 @@ public:
 
 // A failure that belongs to one contact: the database refused a value. A lost
 // connection is not one, since every later contact would fail the same way.
-bool IsContactFailure(const EDatabaseError& e) { return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost; }
+// A full disk is none either: the import ends at the first one.
+bool IsContactFailure(const EDatabaseError& e) {
+    return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost && !ErrorIsStorageFull(e);
+}
 
 // A photo file of one contact could not be written: that contact fails and
 // the import goes on with the next one.
@@ -489,7 +492,8 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         if (!IsContactFailure(e)) throw;
         ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
         return TOutcome::Failed;
-    } catch (const EPhotoFileError&) {
+    } catch (const EPhotoFileError& e) {
+        if (ErrorIsStorageFull(e)) throw;
         ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
         return TOutcome::Failed;
     }
