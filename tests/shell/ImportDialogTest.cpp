@@ -248,7 +248,7 @@ TEST_F(ImportDialogTest, AFileThatIsNoOutlookDataFileImportsNothing) {
         file.close();
         prompter.Messages.clear();
         factory.Calls.clear();
-        prompter.Files << path;
+        dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
         prompter.Buttons << mrOk;
         SelectTab("TabOutlook");
         dialog->BnImportClick();
