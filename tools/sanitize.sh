@@ -34,4 +34,12 @@ chmod 700 "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 cd "$build"
-dbus-run-session -- ctest -j "$jobs" --timeout 1500 --output-on-failure "$@"
+# LeakSanitizer's own tracer now and then falls over at a program's exit
+# under the load of the parallel run ("Tracer caught signal 11", no report
+# of a leak): the tests that failed run once more, one at a time, and only
+# a failure that repeats there counts.
+if dbus-run-session -- ctest -j "$jobs" --timeout 1500 --output-on-failure "$@"; then
+  exit 0
+fi
+echo "Running the failed tests again, one at a time:"
+dbus-run-session -- ctest -j 1 --timeout 1500 --rerun-failed --output-on-failure

@@ -42,7 +42,8 @@ QString Text(pst_item* Item, void* Base, size_t Offset) {
     if (!value.str) return {};
     pst_convert_utf8(Item, &value);
     Store(Base, Offset, value);   // libpst frees what the item holds
-    return QString::fromUtf8(value.str);
+    const char* text = value.str;  // by value: a reference to the packed field would be misaligned
+    return QString::fromUtf8(text);
 }
 
 // Days from 1899-12-30; 0 for none.
