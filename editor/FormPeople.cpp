@@ -99,10 +99,14 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     PmRecord->addAction(changeName);
 }
 
+void TFmPeople::FinishNameEdit(QWidget* Box) {
+    if (Box == EdFullName) SplitFullName();
+    else if (Box == EdGivenname || Box == EdMidName || Box == EdSurname) ComposeFullName();
+}
+
 bool TFmPeople::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == EdFullName) SplitFullName();
-        else if (watched == EdGivenname || watched == EdMidName || watched == EdSurname) ComposeFullName();
+        FinishNameEdit(qobject_cast<QWidget*>(watched));
         if (watched == EdFullName || watched == EdGivenname || watched == EdMidName || watched == EdSurname ||
             watched == EdTitle || watched == EdNotes)
             MarkModifiedIfChanged();

@@ -472,6 +472,20 @@ void TFmPeopleBase::CopyCurrentSection() {
     else Inform(kSelectSectionFirst.arg(QStringLiteral("copy current section to clipboard.")));
 }
 
+void TFmPeopleBase::NoteFocusedEdit() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+        if (TFrmField* row = AncestorOfType<TFrmField>(focused)) {
+            if (row->IsModified()) SetModified();
+        } else if (TFrmSection* section = AncestorOfType<TFrmSection>(focused)) {
+            if (section->IsModified()) SetModified();
+        } else {
+            FinishNameEdit(focused);
+        }
+    }
+    MarkModifiedIfChanged();
+}
+
 void TFmPeopleBase::MarkModifiedIfChanged() {
     if (!IsRecordModified()) return;
     // A new contact keeps its colour but must not be left without a question.
@@ -540,6 +554,7 @@ void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
 }
 
 bool TFmPeopleBase::CanLeave() {
+    NoteFocusedEdit();
     bool result = true;
     if (Modified) {
         try {

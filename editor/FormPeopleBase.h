@@ -126,6 +126,12 @@ protected:
     void SetContactId(qint64 Id);
     // Called by the subclasses when a name or notes box is left.
     void MarkModifiedIfChanged();
+    // What the user typed counts wherever the focus still is: the focused
+    // box of the window is taken as left before the contact is saved or left.
+    void NoteFocusedEdit();
+    // The name-panel part of leaving Box (the subclass completes the name
+    // from its parts, for example); nothing by default.
+    virtual void FinishNameEdit(QWidget* Box) { Q_UNUSED(Box); }
     // The sections' change handler.
     void SetModified() { Modified = true; }
     // A column of the shown People row; empty for a new contact.

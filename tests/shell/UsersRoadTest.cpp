@@ -1,0 +1,137 @@
+// The road a new user takes through the running program: the real start-up,
+// the windows it opens and the keys a user presses in them, and the book as
+// the next start finds it.
+
+#include "FormMain.h"
+#include "FormNav.h"
+#include "FormPeople.h"
+#include "FrameField.h"
+#include "FrameSection.h"
+#include "FrameSections.h"
+#include "StartupFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+namespace {
+
+class UsersRoad : public Startup {
+protected:
+    void Activate() {
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    }
+    template <class T>
+    T* Find(const char* formClass) const {
+        return qobject_cast<T*>(shown->FormFactory()->FindForm(QString::fromLatin1(formClass)));
+    }
+    TFmNav* People() const { return Find<TFmNav>("TFmNav"); }
+    TFmPeople* PersonEditor() const { return Find<TFmPeople>("TFmPeople"); }
+    // Keys go where the focus is, as a user's typing does.
+    static void Type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, text);
+    }
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key, modifiers);
+    }
+    // Ctrl+N in the people list: the person editor on a new person, its name box focused.
+    TFmPeople* NewPersonFromTheList() {
+        TFmNav* people = People();
+        if (!people) return nullptr;
+        people->LstPeople->setFocus();
+        QTest::keyClick(people->LstPeople, Qt::Key_N, Qt::ControlModifier);
+        TFmPeople* editor = PersonEditor();
+        if (editor && QApplication::focusWidget() != editor->EdFullName) return nullptr;
+        return editor;
+    }
+    static TFrmField* Row(TFmPeople* editor, const QString& name) {
+        for (int i = 0; i < editor->Sections()->SectionCount(); ++i)
+            for (int j = 0; j < editor->Sections()->GetSection(i)->FieldCount(); ++j)
+                if (TFrmField* row = editor->Sections()->GetSection(i)->GetField(j); row->GetFieldName() == name)
+                    return row;
+        return nullptr;
+    }
+    QStringList StoredNames() {
+        QStringList names;
+        const auto dm = OpenBookAgain();
+        if (!dm) return {QStringLiteral("(the book did not open)")};
+        dm->OpenRead(QStringLiteral("select FullName from People order by FullName"));
+        for (dm->QryRead->First(); !dm->QryRead->Eof(); dm->QryRead->Next())
+            names << dm->QryRead->FieldByName(QStringLiteral("FullName")).AsString();
+        return names;
+    }
+};
+
+TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
+    const QStringList arguments = BookArguments();
+    // A new person's name, and the main window closes with the caret in the name box.
+    whileRunning = [&] {
+        // From the next start on the name parts are shown ("Full name, surname and given name").
+        StationSettings->ShowNames = 1;
+        Activate();
+        ASSERT_NE(NewPersonFromTheList(), nullptr);
+        Type(QStringLiteral("Ada Newcomer"));
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    EXPECT_EQ(StoredNames(), QStringList{QStringLiteral("Ada Newcomer")}) << prompter.Messages.join(u'\n').toStdString();
+
+    // Given name and surname typed into their boxes, the editor's own Ctrl+N
+    // with the caret still in the surname: the full name is made from them.
+    QDir::setCurrent(empty);
+    whileRunning = [&] {
+        Activate();
+        TFmPeople* editor = NewPersonFromTheList();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->EdSurname->isVisible());
+        editor->EdGivenname->setFocus();
+        Type(QStringLiteral("Ben"));
+        TFrmField* phone = Row(editor, QStringLiteral("Phone"));
+        ASSERT_NE(phone, nullptr);
+        phone->GetEditBox()->setFocus();
+        Type(QStringLiteral("555 0000"));
+        editor->EdSurname->setFocus();
+        Type(QStringLiteral("Later"));
+        Press(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(editor->GetIsNewContact());
+        EXPECT_TRUE(editor->EdFullName->text().isEmpty());
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    EXPECT_EQ(StoredNames(), (QStringList{QStringLiteral("Ada Newcomer"), QStringLiteral("Ben Later")}));
+
+    // A stored person's phone changed in its row, and the editor's frame is
+    // closed with the caret in the value box.
+    QDir::setCurrent(empty);
+    whileRunning = [&] {
+        Activate();
+        People()->ListByCategory(0);
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(GDm->FindPersonIdByName(QStringLiteral("Ben Later")));
+        ASSERT_NE(editor, nullptr);
+        TFrmField* phone = Row(editor, QStringLiteral("Phone"));
+        ASSERT_NE(phone, nullptr);
+        ASSERT_EQ(phone->GetFieldValue(), QStringLiteral("555 0000"));
+        phone->GetEditBox()->setFocus();
+        phone->GetEditBox()->selectAll();
+        Type(QStringLiteral("555 0100"));
+        auto* frame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(PersonEditor(), nullptr);
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from SectionFields where FieldName = 'Phone' and FieldValue = ?"),
+                           {QStringLiteral("555 0100")}),
+              1);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+}
+
+} // namespace
