@@ -252,10 +252,9 @@ void TFmPeopleBase::PredefinedSectionClick(const QString& Name) {
     if (TFrmSection* section = SectionsFrame->FindSection(Name)) section->GetNameBox()->setFocus();
 }
 
-void TFmPeopleBase::FitIntoVisibleArea() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+void FitSubWindowIntoArea(QMdiSubWindow* frame) {
     QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area || frame->isMaximized()) return;
+    if (!area || frame->isMaximized() || frame->isMinimized()) return;
     const QSize visible = area->viewport()->size();
     const QSize size = frame->size().boundedTo(visible).expandedTo(frame->minimumSizeHint());
     frame->resize(size);
@@ -263,6 +262,8 @@ void TFmPeopleBase::FitIntoVisibleArea() {
     const int y = qBound(0, frame->y(), qMax(0, visible.height() - size.height()));
     frame->move(x, y);
 }
+
+void TFmPeopleBase::FitIntoVisibleArea() { FitSubWindowIntoArea(qobject_cast<QMdiSubWindow*>(parentWidget())); }
 
 void TFmPeopleBase::SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler) {
     OnFieldActionChanged = Handler;

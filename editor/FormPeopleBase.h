@@ -32,6 +32,12 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 
+class QMdiSubWindow;
+
+// Shrinks and moves an MDI child's frame so that it lies inside the visible
+// part of its area (as far as the child's minimum size allows).
+void FitSubWindowIntoArea(QMdiSubWindow* frame);
+
 class TFmPeopleBase : public QWidget {
     Q_OBJECT
 public:

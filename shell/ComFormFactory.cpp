@@ -61,6 +61,23 @@ int ScreenPixelsPerInch() {
 
 QString FormClassName(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
 
+bool ShownInItsArea(QMdiSubWindow* sub) {
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    return area && area->isVisible() && !area->viewport()->size().isEmpty();
+}
+
+// Ctrl+F4 opens the companies categories; the child frame's own menu keeps
+// its other keys (Ctrl+W closes it), so the main window's key is not taken.
+void LeaveMainWindowKeys(QMdiSubWindow* sub) {
+    const QKeySequence taken(Qt::CTRL | Qt::Key_F4);
+    QMenu* menu = sub->systemMenu();
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(taken) > 0) action->setShortcuts(keys);
+    }
+}
+
 } // namespace
 
 void TranslateForm(QWidget* form) {
@@ -162,6 +179,7 @@ QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
         if (area) {
             QMdiSubWindow* sub = area->addSubWindow(form, Qt::SubWindow | kChildFlags);
             sub->setAttribute(Qt::WA_DeleteOnClose);
+            LeaveMainWindowKeys(sub);
             sub->resize(sub->sizeHint().expandedTo(size));
             // A child that closes itself takes its frame along; deleteLater is
             // safe even while the frame itself is being destroyed.
@@ -185,9 +203,12 @@ QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
         TranslateForm(form);
     }
     QWidget* frame = SubWindowOf(form) ? static_cast<QWidget*>(SubWindowOf(form)) : form;
+    const bool placed = frame->isVisible();
     frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     frame->show();
     form->show();
+    // The area places a new child where it finds room; it stays inside what can be seen.
+    if (!placed && ShownInItsArea(SubWindowOf(form))) FitSubWindowIntoArea(SubWindowOf(form));
     return form;
 }
 

@@ -91,6 +91,8 @@ void TFmCategoryNavBase::Remember(qint64& Category, bool& Recursive, bool Listed
 }
 
 TFmCategoryNavPeople::TFmCategoryNavPeople(QWidget* parent) : TFmCategoryNavBase(parent) {
+    // The two panels side by side are told apart by their captions.
+    setWindowTitle(QStringLiteral("People Categories"));
     if (StationSettings) StylePanel(*this, StationSettings->PeopleNavColor);
 }
 
@@ -109,6 +111,7 @@ void TFmCategoryNavPeople::ListCategoryRecursive() {
 }
 
 TFmCategoryNavCompany::TFmCategoryNavCompany(QWidget* parent) : TFmCategoryNavBase(parent) {
+    setWindowTitle(QStringLiteral("Companies Categories"));
     if (StationSettings) StylePanel(*this, StationSettings->CompaniesNavColor);
 }
 

@@ -134,4 +134,55 @@ TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
 }
 
+TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
+    QStringList arguments = BookArguments();
+    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    int people = 0, companies = 0;
+    // Both lists and both category panels opened from the View menu's keys,
+    // the main window maximised; then it closes.
+    whileRunning = [&] {
+        Activate();
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_F3, Qt::NoModifier}, {Qt::Key_F3, Qt::ControlModifier},
+                                             {Qt::Key_F4, Qt::NoModifier}, {Qt::Key_F4, Qt::ControlModifier}})
+            Press(key, modifiers);
+        ASSERT_NE(Find<QWidget>("TFmCategoryNavCompany"), nullptr);
+        // Each window opens inside the main window, the two panels told apart.
+        const QRect visible = shown->MdiArea()->viewport()->rect();
+        for (QMdiSubWindow* frame : shown->MdiArea()->subWindowList())
+            EXPECT_TRUE(visible.contains(frame->geometry())) << frame->windowTitle().toStdString();
+        EXPECT_EQ(Find<QWidget>("TFmCategoryNavPeople")->windowTitle(), QStringLiteral("People Categories"));
+        EXPECT_EQ(Find<QWidget>("TFmCategoryNavCompany")->windowTitle(), QStringLiteral("Companies Categories"));
+        people = Find<TFmNav>("TFmNav")->LstPeople->Count();
+        companies = Find<TFmNav>("TFmNavCompany")->LstPeople->Count();
+        shown->showMaximized();
+        QTest::qWait(50);
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    ASSERT_GT(people, 0);
+    ASSERT_GT(companies, 0);
+
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "categories remembered" : "categories not remembered");
+        QDir::setCurrent(empty);
+        int peopleListed = -1, companiesListed = -1;
+        QString peopleCaption;
+        bool editor = true, maximised = false;
+        whileRunning = [&] {
+            peopleListed = Find<TFmNav>("TFmNav")->LstPeople->Count();
+            companiesListed = Find<TFmNav>("TFmNavCompany")->LstPeople->Count();
+            peopleCaption = Find<TFmNav>("TFmNav")->windowTitle();
+            editor = PersonEditor() != nullptr || Find<QWidget>("TFmCompany") != nullptr;
+            maximised = shown->isMaximized();
+            // Remembered from now on: the next start lists the category the panel shows.
+            StationSettings->CatEnabled = true;
+        };
+        ASSERT_EQ(Run(arguments), 0);
+        EXPECT_EQ(peopleListed, people);
+        EXPECT_EQ(companiesListed, companies);
+        EXPECT_EQ(peopleCaption, QStringLiteral("People  (%1)").arg(people));
+        EXPECT_FALSE(editor) << "no editor was open when the program closed";
+        EXPECT_TRUE(maximised);
+    }
+}
+
 } // namespace
