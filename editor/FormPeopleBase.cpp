@@ -591,6 +591,7 @@ void TFmPeopleBase::DeleteContact() {
                        TMsgDlgType::mtWarning, mbOK);
         return;
     }
+    if (FormFactory) FormFactory->RemoveListItem(ContactId);
     Modified = false;
     A_Add->trigger();
     Modified = false;

@@ -431,6 +431,18 @@ void TFormFactory::UpdateCompaniesListItem(const QString& Text, bool IsNew, qint
     if (auto* list = FindForm<TFmNavCompany>()) list->UpdateListItem(Text, IsNew, Id);
 }
 
+void TFormFactory::RemoveListItem(qint64 Id) {
+    if (auto* list = FindForm<TFmNav>()) list->RemoveListItem(Id);
+    if (auto* list = FindForm<TFmNavCompany>()) list->RemoveListItem(Id);
+}
+
+std::optional<qint64> TFormFactory::EditorContactId(bool IsCompany) {
+    const TFmPeopleBase* editor = IsCompany ? static_cast<TFmPeopleBase*>(FindForm<TFmCompany>())
+                                            : static_cast<TFmPeopleBase*>(FindForm<TFmPeople>());
+    if (!editor) return std::nullopt;
+    return editor->GetIsNewContact() ? -1 : editor->GetContactId();
+}
+
 void TFormFactory::RefreshPeopleList() {
     if (auto* list = FindForm<TFmNav>()) list->ListByInitial(QString());
 }

@@ -86,6 +86,8 @@ public:
     void AddCompaniesInitial(const QString& Initial) override;
     void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) override;
     void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) override;
+    void RemoveListItem(qint64 Id) override;
+    std::optional<qint64> EditorContactId(bool IsCompany) override;
     void RefreshPeopleList() override;
     void RefreshCompaniesList() override;
     QWidget* GetLastShownForm() override { return LastShownForm; }

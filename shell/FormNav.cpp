@@ -535,7 +535,18 @@ void TFmNav::EditCurrent() {
         NewContact();
         return;
     }
-    if (FormFactory) FormFactory->ShowPerson(CurrentId());
+    const qint64 id = CurrentId();
+    if (StillInTheBook(id) && FormFactory) FormFactory->ShowPerson(id);
+}
+
+bool TFmNav::StillInTheBook(qint64 Id) {
+    bool isCompany = false;
+    if (!GDm || Id < 0 || GDm->GetIsCompany(Id, isCompany)) return true;
+    ShowMessageDlg(TranslateText(QStringLiteral(
+                       "This contact is no longer in the address book; its entry is taken off the list.")),
+                   TMsgDlgType::mtInformation, mbOK);
+    RemoveListItem(Id);
+    return false;
 }
 
 void TFmNav::NewContact() {
@@ -678,6 +689,7 @@ void TFmNav::UpdateListItem(const QString& Text, bool IsNew, qint64 Id) {
         LstPeople->selectionModel()->select(LstPeople->currentIndex(), QItemSelectionModel::Deselect);
     if (IsNew) {
         LstPeople->SetCurrentRow(LstPeople->Items()->AddRow({Text, Id}));
+        UpdateCaptionCount(false);
         return;
     }
     const int row = LstPeople->Items()->FindId(Id);
@@ -689,12 +701,30 @@ void TFmNav::DeleteWithConfirmation() {
     if (ShowMessageDlg(WithCount(TranslateText(QStringLiteral("Are you going to delete contacts (total: %d) ?")), count),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
+    // An open editor of the kind leaves whatever contact it shows first; none
+    // is opened for it. One that keeps a contact to be deleted (the user
+    // stayed with its changes) stops the deletion.
+    if (!FormFactory || !FormFactory->EditorContactId(IsCompany())) {
+        DeleteSelected();
+        return;
+    }
     NewContact();
+    const std::optional<qint64> shown = FormFactory->EditorContactId(IsCompany());
+    if (shown && *shown >= 0 && SelectedIds().contains(QString::number(*shown))) return;
     DeleteSelected();
+}
+
+void TFmNav::RemoveListItem(qint64 Id) {
+    const int row = LstPeople->Items()->FindId(Id);
+    if (row < 0) return;
+    TFlagSet programmatic(Programmatic_);
+    LstPeople->Items()->RemoveRows({row});
+    UpdateCaptionCount(false);
 }
 
 void TFmNav::DeleteSelected() {
     const int failed = ListBoxDeleteSelected(*LstPeople);
+    UpdateCaptionCount(false);
     if (failed > 0)
         ShowMessageDlg(WithCount(TranslateText(QStringLiteral("Some contacts could not be deleted (total: %d).")), failed),
                        TMsgDlgType::mtWarning, mbOK);
@@ -711,7 +741,8 @@ void TFmNavCompany::ShowContactOfSameKind(qint64 Id) {
 }
 
 void TFmNavCompany::EditCurrent() {
-    if (FormFactory) FormFactory->ShowCompany(CurrentId());
+    const qint64 id = CurrentId();
+    if (StillInTheBook(id) && FormFactory) FormFactory->ShowCompany(id);
 }
 
 void TFmNavCompany::NewContact() {

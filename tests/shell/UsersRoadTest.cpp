@@ -185,4 +185,87 @@ TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
     }
 }
 
+TEST_F(UsersRoad, ADeletedContactLeavesTheListAndTheCountFollows) {
+    QStringList arguments = BookArguments();
+    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    whileRunning = [&] {
+        Activate();
+        TFmNav* people = People();
+        ASSERT_NE(people, nullptr);
+        const int listed = people->LstPeople->Count();
+        ASSERT_GT(listed, 3);
+        const auto caption = [&](int count) { return QStringLiteral("People  (%1)").arg(count); };
+        EXPECT_EQ(people->windowTitle(), caption(listed));
+        const auto doubleClick = [&](int row) {
+            const QRect place = people->LstPeople->visualRect(people->LstPeople->Items()->index(row));
+            // A double click as the window system delivers it: the first click, then the second.
+            QTest::mouseClick(people->LstPeople->viewport(), Qt::LeftButton, {}, place.center());
+            QTest::mouseDClick(people->LstPeople->viewport(), Qt::LeftButton, {}, place.center());
+        };
+        const auto listedIds = [&] { return people->ListedIds(); };
+
+        // A person opened from the list and deleted in the editor (Alt+Del, Yes).
+        const QString first = listedIds().first();
+        doubleClick(0);
+        TFmPeople* editor = PersonEditor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(QString::number(editor->GetContactId()), first);
+        editor->EdFullName->setFocus();
+        prompter.Buttons << mrYes;
+        Press(Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_TRUE(editor->GetIsNewContact());
+        EXPECT_FALSE(listedIds().contains(first));
+        EXPECT_EQ(people->windowTitle(), caption(listed - 1));
+
+        // The editor now holds a new person; saving it (Ctrl+S) adds a row.
+        Type(QStringLiteral("Zoe Newcomer"));
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(editor->GetIsNewContact());
+        EXPECT_TRUE(listedIds().contains(QString::number(editor->GetContactId())));
+        EXPECT_EQ(people->windowTitle(), caption(listed));
+
+        // A person deleted behind the list's back opens nothing and says so.
+        const qint64 saved = editor->GetContactId();
+        const qint64 gone = listedIds().at(2).toLongLong();
+        ASSERT_TRUE(GDm->DeleteContact(false, TContactId(gone)));
+        prompter.Messages.clear();
+        doubleClick(2);
+        EXPECT_EQ(editor->GetContactId(), saved) << "the editor stays on its contact";
+        EXPECT_EQ(prompter.Messages,
+                  QStringList{"This contact is no longer in the address book; its entry is taken off the list."});
+        EXPECT_FALSE(listedIds().contains(QString::number(gone)));
+        EXPECT_EQ(people->windowTitle(), caption(listed - 1));
+
+        // With no editor open, a deletion from the list opens none.
+        qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(PersonEditor(), nullptr);
+        people->LstPeople->setFocus();
+        people->LstPeople->SetCurrentRow(0);
+        prompter.Buttons << mrYes;
+        Press(Qt::Key_Delete, Qt::AltModifier);
+        EXPECT_EQ(PersonEditor(), nullptr);
+        EXPECT_EQ(people->windowTitle(), caption(listed - 2));
+    };
+    ASSERT_EQ(Run(arguments), 0);
+}
+
+TEST_F(UsersRoad, TheCountFollowsTheImportOfTheFirstStart) {
+    const QStringList arguments = BookArguments();
+    QFile xml(book + QStringLiteral("/All Contacts.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" MinorVersion=\"4\"/>"
+              "<Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/><Contacts>"
+              "<Contact Name=\"Old Friend\" IsCompany=\"0\" GivenName=\"Old\" SurName=\"Friend\"/>"
+              "<Contact Name=\"New Friend\" IsCompany=\"0\" GivenName=\"New\" SurName=\"Friend\"/></Contacts></Velmora>");
+    xml.close();
+    QString caption;
+    whileRunning = [&] {
+        QTest::qWait(200);
+        caption = People()->windowTitle();
+    };
+    EXPECT_EQ(Run(QStringList(arguments) << QStringLiteral("updatedbwithxml")), 0);
+    EXPECT_EQ(caption, QStringLiteral("People  (2)"));
+}
+
 } // namespace
