@@ -394,7 +394,7 @@ void TFmPeopleBase::AddEmptySection() {
 
 namespace {
 
-const QString kSelectSectionFirst = QStringLiteral("Please select a section or a sectioin field first in order to %1");
+const QString kSelectSectionFirst = QStringLiteral("Please select a section or a section field first in order to %1");
 
 void Inform(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtInformation, mbOK); }
 
@@ -422,7 +422,10 @@ TFrmSection* TFmPeopleBase::CurrentSection() const {
 
 bool TFmPeopleBase::AddFieldToCurrentSection(bool DropDown) {
     TFrmField* row = CurrentField();
-    TFrmSection* section = row ? row->Section : CurrentSection();
+    return AddFieldToSection(row ? row->Section : CurrentSection(), row, DropDown);
+}
+
+bool TFmPeopleBase::AddFieldToSection(TFrmSection* section, TFrmField* row, bool DropDown) {
     if (!section) {
         Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
         return false;
@@ -678,26 +681,39 @@ QStringList ClipboardLines() {
 }
 } // namespace
 
-void TFmPeopleBase::PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels) {
+void TFmPeopleBase::PasteRows(TFrmSection* Section, TFrmField* Row, const QStringList& Lines,
+                              const QStringList& Labels, bool StripLabels) {
+    // The first row goes where the caret was, each further one below the one before.
     for (qsizetype i = 0; i < Lines.size(); ++i) {
-        if (!AddFieldToCurrentSection(false) || !LastAddedField) return;
+        if (!AddFieldToSection(Section, i == 0 ? Row : LastAddedField.data(), false) || !LastAddedField) return;
         if (i < Labels.size()) LastAddedField->SetFieldName(Labels.at(i));
         LastAddedField->SetFieldValue(StripLabels ? StripFieldLabel(Lines.at(i)) : Lines.at(i));
         SetModified();
     }
 }
 
-void TFmPeopleBase::PasteLines() { PasteRows(ClipboardLines(), {}, false); }
+void TFmPeopleBase::PasteLines() {
+    TFrmField* row = CurrentField();
+    PasteRows(row ? row->Section : CurrentSection(), row, ClipboardLines(), {}, false);
+}
 
 void TFmPeopleBase::PasteWithLabels() {
     const QStringList lines = ClipboardLines();
+    // The section is the caret's now: the label dialog takes the focus with it.
+    const QPointer<TFrmField> row = CurrentField();
+    const QPointer<TFrmSection> section = row ? row->Section : CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
+        return;
+    }
     QStringList labels;
     if (FormFactory) {
         QString chosen = FormFactory->SelectPredefinedLabels();
         chosen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!chosen.isEmpty()) labels = chosen.split(QLatin1Char('\n'));
     }
-    PasteRows(lines, labels, true);
+    // A section that went while the dialog was open takes nothing.
+    if (section) PasteRows(section, row, lines, labels, true);
 }
 
 void TFmPeopleBase::PopupMemo() {

@@ -229,7 +229,11 @@ private:
     QPointer<TFrmField> LastAddedField;
     // Auto-completion for the row entered, while the preference is on.
     void FieldEntered(TFrmField* Field);
-    void PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels);
+    // A new row in Section: below Row, or at the top without one (the message
+    // of the field commands without a section).
+    bool AddFieldToSection(TFrmSection* Section, TFrmField* Row, bool DropDown);
+    void PasteRows(TFrmSection* Section, TFrmField* Row, const QStringList& Lines, const QStringList& Labels,
+                   bool StripLabels);
     friend class TRelationshipTabs;
     TRelationshipTabs* Links_ = nullptr;
     QPointer<QWidget> SectionLinksBar;

@@ -156,7 +156,7 @@ void TFmPredefined::DeleteFieldClick() {
     if (TFrmField* row = FocusedField(this))
         Frame->RemoveField(row);
     else
-        ShowMessageDlg(Translated("Please select a sectioin field first in order to delete."),
+        ShowMessageDlg(Translated("Please select a section field first in order to delete."),
                        TMsgDlgType::mtInformation, mbOK);
 }
 

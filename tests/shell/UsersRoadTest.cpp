@@ -8,9 +8,15 @@
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
+#include "FormLabels.h"
 #include "StartupFixture.h"
+#include "WhenModal.h"
+#include "xml/LabelsXml.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -266,6 +272,65 @@ TEST_F(UsersRoad, TheCountFollowsTheImportOfTheFirstStart) {
     };
     EXPECT_EQ(Run(QStringList(arguments) << QStringLiteral("updatedbwithxml")), 0);
     EXPECT_EQ(caption, QStringLiteral("People  (2)"));
+}
+
+TEST_F(UsersRoad, PasteWithLabelsAddsTheRowsThroughTheLabelDialog) {
+    const QStringList arguments = BookArguments();
+    whileRunning = [&] {
+        // Five label groups are stored; the third is the one used.
+        TXmlPredefinedLabels groups;
+        groups.NewDocument();
+        for (const QString& name : {"Home", "Office", "Phones", "Web", "Other"})
+            groups.AddGroup(name, name == QLatin1String("Phones") ? QStringLiteral("Mobile\r\nFax") : QStringLiteral("Email"));
+        QString xml;
+        groups.SaveToXml(xml);
+        GDm->Predefined().SaveLabelsProfile(xml);
+
+        Activate();
+        TFmPeople* editor = NewPersonFromTheList();
+        ASSERT_NE(editor, nullptr);
+        Type(QStringLiteral("Pam Paster"));
+        TFrmField* phone = Row(editor, QStringLiteral("Phone"));
+        ASSERT_NE(phone, nullptr);
+        TFrmSection* section = phone->Section;
+        const int rowsBefore = section->FieldCount();
+        phone->GetEditBox()->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("Mobile:\t0170 555\nFax: 030 555\n"));
+
+        bool allInView = false;
+        QString title;
+        int shownGroups = 0;
+        WhenModal([&](QDialog* dialog) {
+            title = dialog->windowTitle();
+            if (auto* labels = qobject_cast<TFmLabels*>(dialog)) {
+                shownGroups = labels->GroupCount();
+                const QRect view = labels->ScrollBox1->viewport()->rect();
+                allInView = !labels->ScrollBox1->horizontalScrollBar()->isVisible();
+                for (int i = 0; i < labels->GroupCount(); ++i)
+                    allInView = allInView && view.contains(labels->Group(i)->geometry());
+                dialog->activateWindow();
+                if (QTest::qWaitForWindowActive(dialog)) QTest::keyClick(dialog, Qt::Key_3, Qt::ControlModifier);
+            }
+            if (dialog->isVisible()) dialog->reject();
+        });
+        Press(Qt::Key_F, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_EQ(title, QStringLiteral("Select Predefined Labels as Field Names"));
+        EXPECT_EQ(shownGroups, 5);
+        EXPECT_TRUE(allInView) << "five groups fit the dialog";
+        ASSERT_EQ(section->FieldCount(), rowsBefore + 2) << prompter.Messages.join(u'\n').toStdString();
+        const int at = section->IndexOfField(phone);
+        EXPECT_EQ(section->GetField(at + 1)->GetFieldName(), QStringLiteral("Mobile"));
+        EXPECT_EQ(section->GetField(at + 1)->GetFieldValue(), QStringLiteral("0170 555"));
+        EXPECT_EQ(section->GetField(at + 2)->GetFieldName(), QStringLiteral("Fax"));
+        EXPECT_EQ(section->GetField(at + 2)->GetFieldValue(), QStringLiteral("030 555"));
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from SectionFields where FieldName = 'Fax' and FieldValue = ?"),
+                           {QStringLiteral("030 555")}),
+              1);
 }
 
 } // namespace
