@@ -16,6 +16,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -190,6 +191,18 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
                                                            : QStringLiteral("matching all selected categories")));
     });
     connect(LstPeople, &QListWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    // Enter in a condition box searches.
+    for (QLineEdit* box : {EdName, EdNotes, EdText, EdText2})
+        connect(box, &QLineEdit::returnPressed, A_Search, &QAction::trigger);
+}
+
+void TFmSearchContacts::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window, as its Close button does.
+    if (event->key() == Qt::Key_Escape) {
+        BnClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFmSearchContacts::SetFormFactory(IListForms* Factory) {

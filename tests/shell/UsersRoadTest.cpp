@@ -5,6 +5,8 @@
 #include "FormMain.h"
 #include "FormNav.h"
 #include "FormPeople.h"
+#include "FormQuickSearch.h"
+#include "FormSearchContacts.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
@@ -14,6 +16,8 @@
 #include "xml/LabelsXml.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QClipboard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -331,6 +335,52 @@ TEST_F(UsersRoad, PasteWithLabelsAddsTheRowsThroughTheLabelDialog) {
     EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from SectionFields where FieldName = 'Fax' and FieldValue = ?"),
                            {QStringLiteral("030 555")}),
               1);
+}
+
+TEST_F(UsersRoad, TheSearchWindowsTakeTheKeyboardAndEscapeClosesThem) {
+    QStringList arguments = BookArguments();
+    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    whileRunning = [&] {
+        Activate();
+        People()->LstPeople->setFocus();
+        // F7: the quick search on phones, ready for typing.
+        Press(Qt::Key_F7);
+        auto* quick = Find<TFmQuickSearch>("TFmQuickSearch");
+        ASSERT_NE(quick, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(quick));
+        EXPECT_EQ(QApplication::focusWidget(), quick->EdSearch);
+        Type(QStringLiteral("5550"));
+        quick->ReadAllHits();
+        EXPECT_GT(quick->LstPeople->count(), 3);
+
+        // Ctrl+F7 in the main window: e-mail addresses, the phone hits gone.
+        Activate();
+        People()->LstPeople->setFocus();
+        Press(Qt::Key_F7, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(quick));
+        EXPECT_EQ(quick->ComboBox1->currentText(), QStringLiteral("Email"));
+        EXPECT_EQ(QApplication::focusWidget(), quick->EdSearch);
+        EXPECT_TRUE(quick->EdSearch->text().isEmpty());
+        EXPECT_EQ(quick->LstPeople->count(), 0);
+        Press(Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Find<QWidget>("TFmQuickSearch"), nullptr);
+
+        // F2: Search Contacts; Enter in the name box searches, Escape closes.
+        Activate();
+        People()->LstPeople->setFocus();
+        Press(Qt::Key_F2);
+        auto* search = Find<TFmSearchContacts>("TFmSearchContacts");
+        ASSERT_NE(search, nullptr);
+        search->EdName->setFocus();
+        Type(QStringLiteral("Ambergate"));
+        Press(Qt::Key_Return);
+        EXPECT_EQ(search->LstPeople->count(), 2);
+        Press(Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Find<QWidget>("TFmSearchContacts"), nullptr);
+    };
+    ASSERT_EQ(Run(arguments), 0);
 }
 
 } // namespace
