@@ -41,6 +41,7 @@ bool Confirm(const QString& text) {
 
 TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     setProperty("Tag", 10);
+    setProperty("HelpFile", QStringLiteral("w_contact.htm"));
     resize(477, 543);
     setMinimumSize(400, 300);
     setMaximumSize(700, 900);

@@ -23,6 +23,7 @@
 #include "FormBatchProcessing.h"
 #include "FormEmailLauncher.h"
 #include "EmailDm.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -33,6 +34,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,6 +112,19 @@ QString HelpPagePath(const QString& programDir, const QString& page) {
     const QString path = QDir::cleanPath(helpDir + QLatin1Char('/') + QString(page).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!path.startsWith(helpDir + QLatin1Char('/'))) return {};
     return path;
+}
+
+bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open) {
+    const QString path = HelpPagePath(programDir, page);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The help page \"%1\" is not installed; it was looked for in "
+                                                    "the folder \"%2\"."))
+                           .arg(QuotedValue(page), QuotedValue(QDir::cleanPath(programDir + QStringLiteral("/Help")))),
+                       TMsgDlgType::mtInformation, mbOK);
+        return false;
+    }
+    if (open) open(path);
+    return true;
 }
 
 TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
@@ -266,9 +281,7 @@ void TFormFactory::ShowAbout() {
 }
 
 void TFormFactory::ShowHelpPage(const QString& Page) {
-    const QString path = HelpPagePath(QCoreApplication::applicationDirPath(), Page);
-    if (path.isEmpty() || !OpenDocument_) return;
-    OpenDocument_(path);
+    OpenHelpPage(QCoreApplication::applicationDirPath(), Page, OpenDocument_);
 }
 
 // ---- Operations whose windows join the program with their own units.

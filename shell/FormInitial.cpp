@@ -13,6 +13,7 @@ TFmInitial::TFmInitial(QWidget* parent, bool) : QWidget(parent) { Build(); }
 
 void TFmInitial::Build() {
     setWindowTitle(QStringLiteral("Initials"));
+    setProperty("HelpFile", QStringLiteral("w_Initials.htm"));
     setProperty("Tag", 10);
     resize(149, 196);
     QFont f(QStringLiteral("Arial"));

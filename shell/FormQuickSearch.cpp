@@ -94,6 +94,7 @@ QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FmQuickSearch"));
     setWindowTitle(QStringLiteral("Quick Search"));
+    setProperty("HelpFile", QStringLiteral("w_search.htm"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     ComboBox1 = new QComboBox(this);

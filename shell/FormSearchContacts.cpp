@@ -61,6 +61,7 @@ TDatePanel MakeDatePanel(QWidget* parent, const QString& suffix) {
 TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FmSearchContacts"));
     setWindowTitle(QStringLiteral("Search Contacts"));
+    setProperty("HelpFile", QStringLiteral("w_search.htm"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox(QStringLiteral("Conditions"), this);

@@ -10,11 +10,13 @@
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
+#include "ComFormFactory.h"
 #include "FormLabels.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"
 #include "xml/LabelsXml.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
@@ -381,6 +383,47 @@ TEST_F(UsersRoad, TheSearchWindowsTakeTheKeyboardAndEscapeClosesThem) {
         EXPECT_EQ(Find<QWidget>("TFmSearchContacts"), nullptr);
     };
     ASSERT_EQ(Run(arguments), 0);
+}
+
+TEST_F(UsersRoad, HelpOpensThePageOfTheActiveWindow) {
+    QStringList opened;
+    whileRunning = [&] {
+        auto* factory = dynamic_cast<TFormFactory*>(shown->FormFactory());
+        ASSERT_NE(factory, nullptr);
+        factory->SetDocumentOpener([&](const QString& path) { opened << path; });
+        Activate();
+        People()->LstPeople->setFocus();
+        Press(Qt::Key_F1);
+        ASSERT_NE(NewPersonFromTheList(), nullptr);
+        Press(Qt::Key_F1);
+        // Help > Homepage with no window: the contents.
+        for (QMdiSubWindow* frame : shown->MdiArea()->subWindowList()) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shown->findChild<QAction*>(QStringLiteral("A_Help"))->trigger();
+        // A page that is not there says so.
+        factory->ShowHelpPage(QStringLiteral("w_nothing.htm"));
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/");
+    EXPECT_EQ(opened, (QStringList{help + "w_contactslist.htm", help + "w_contact.htm", help + "index.htm"}));
+    ASSERT_FALSE(prompter.Messages.isEmpty());
+    EXPECT_EQ(prompter.Messages.last(),
+              QStringLiteral("The help page \"w_nothing.htm\" is not installed; it was looked for in the folder \"%1\".")
+                  .arg(QDir::cleanPath(help)));
+}
+
+TEST(HelpPages, EveryPageTheWindowsNameIsShipped) {
+    const char* const pages[] = {
+        "index.htm", "w_contactslist.htm", "w_categories.htm", "w_contact.htm", "w_Initials.htm", "w_search.htm",
+        "create_new_address_book.htm", "import_from_ms_outlook.htm", "import_from_ms_outlook_express.htm",
+        "import_from_xml.htm", "import_from_csv.htm", "import_from_vcard.htm", "import_from_eudora.htm",
+        "import_from_netscapemozillathu.htm", "import_from_ldif.htm", "import_from_windows_vista_contac.htm"};
+    for (const char* page : pages) {
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/Help/") + QLatin1String(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("<title>")) && text.contains(QStringLiteral("<h1>"))) << page;
+    }
 }
 
 } // namespace
