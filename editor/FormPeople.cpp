@@ -5,6 +5,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QEvent>
@@ -36,7 +37,7 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     auto makeEdit = [this, &font](const char* name) {
         auto* edit = new QLineEdit(Panel1);
         edit->setObjectName(QString::fromLatin1(name));
-        if (!font.isEmpty()) edit->setFont(QFont(font));
+        if (!font.isEmpty()) edit->setFont(QFont(ShownFontFamily(font)));
         edit->installEventFilter(this);
         return edit;
     };

@@ -9,6 +9,7 @@
 #include "IntfEditorForms.h"
 #include "EditAids.h"
 #include "RelationshipTabs.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -766,7 +767,7 @@ void TFmPeopleBase::BuildSectionLinks() {
         palette.setColor(QPalette::Window, PreferenceColor(EditorPreferences().CommandColor));
         bar->setPalette(palette);
     }
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font(ShownFontFamily(QStringLiteral("Times New Roman")));
     font.setPointSize(12);
     font.setUnderline(true);
     bar->setFont(font);

@@ -3,6 +3,7 @@
 #include "CheckTreeView.h"
 #include "IntfFormFactory.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ void StylePanel(TFmTreeBase& panel, TColor colour) {
     const QString fontName = StationSettings->GetCategoryFontName();
     if (fontName.isEmpty()) return;
     QFont font = panel.TheTree->font();
-    font.setFamily(fontName);
+    font.setFamily(ShownFontFamily(fontName));
     panel.TheTree->setFont(font);
 }
 

@@ -3,6 +3,7 @@
 #include "InitialGrid.h"
 #include "IntfFormFactory.h"
 #include "data/DmG.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -16,7 +17,7 @@ void TFmInitial::Build() {
     setProperty("HelpFile", QStringLiteral("w_Initials.htm"));
     setProperty("Tag", 10);
     resize(149, 196);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(ShownFontFamily(QStringLiteral("Arial")));
     f.setPixelSize(13);
     setFont(f);
     setWindowOpacity(220.0 / 255.0);

@@ -7,6 +7,7 @@
 #include "IntfFormFactory.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -385,9 +386,10 @@ void TFmNav::Build() {
     bar->setSpacing(2);
     BnInitial = new QToolButton(ToolBar2);
     BnInitial->setObjectName(QStringLiteral("BnInitial"));
-    BnInitial->setFixedSize(25, 23);
+    BnInitial->setMinimumSize(25, 23);
     BnInitial->setAutoRaise(true);
-    BnInitial->setText(QStringLiteral("A"));
+    BnInitial->setToolTip(TranslateText(QStringLiteral("Initials")));
+    ShowListedInitial(QString());
     bar->addWidget(BnInitial);
     EdSearch = new QLineEdit(ToolBar2);
     EdSearch->setObjectName(QStringLiteral("EdSearch"));
@@ -459,7 +461,7 @@ void TFmNav::FormCreate() {
     ApplyStyle();
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty()) {
         QFont f = LstPeople->font();
-        f.setFamily(StationSettings->GetContactListFontName());
+        f.setFamily(ShownFontFamily(StationSettings->GetContactListFontName()));
         LstPeople->setFont(f);
     }
     EdSearch->setPlaceholderText(TranslateText(QStringLiteral("Search")));
@@ -599,20 +601,32 @@ void TFmNav::ListFrom(const std::function<TContactListStatement(TGDm&)>& Source)
 }
 
 void TFmNav::ListByCategory(qint64 CategoryId) {
-    if (CategoryId == -2) ListFrom(nullptr);
-    else ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
+    if (CategoryId == -2) {
+        ListFrom(nullptr);
+        return;
+    }
+    ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
+    ShowListedInitial(QString());
 }
 
 void TFmNav::ListByInitial(const QString& Initial) {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListByInitial(Initial, IsCompany()); });
+    ShowListedInitial(Initial);
 }
 
 void TFmNav::ListByCategoryIds(const QStringList& Ids) {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategories(Ids, IsCompany()); });
+    ShowListedInitial(QString());
 }
 
 void TFmNav::ListWithoutCategory() {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListUncategorized(IsCompany()); });
+    ShowListedInitial(QString());
+}
+
+void TFmNav::ShowListedInitial(const QString& Initial) {
+    // The letter listed, or all of them.
+    BnInitial->setText(Initial.isEmpty() ? QStringLiteral("A-Z") : QString(Initial).replace(u'&', QStringLiteral("&&")));
 }
 
 void TFmNav::UpdateCaptionCount(bool ClearSearch) {

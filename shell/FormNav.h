@@ -182,6 +182,8 @@ protected:
     void ApplyStyleWith(int Color, const QString& Caption);
     // Drops the initials window down under BnInitial.
     void DropInitials(QWidget* Form);
+    // The initial button shows the letter listed, "A-Z" for any other listing.
+    void ShowListedInitial(const QString& Initial);
     // False, after telling the user and taking its entry off, for a contact
     // that is no longer in the book (deleted elsewhere).
     bool StillInTheBook(qint64 Id);

@@ -387,7 +387,10 @@ void TFmOptions::FillControls() {
     SetFontName(ListFontComboBox, s.GetContactListFontName());
     SetFontName(CategoryFontComboBox, s.GetCategoryFontName());
     Lbcodepage->setText(TranslateText(QStringLiteral("Code page:")) + u' ' + QString::number(s.AnsiCodePage));
-    LbDbVersion->setText(TranslateText(QStringLiteral("DB Version: ")) + s.DbVersion);
+    // This edition keeps no version of its own in the book: the engine's
+    // version of the file stands in for it.
+    const QString version = !s.DbVersion.isEmpty() ? s.DbVersion : GDm && GDm->Connected() ? GDm->StructureVersion() : QString();
+    LbDbVersion->setText(TranslateText(QStringLiteral("DB Version: ")) + version);
 }
 
 void TFmOptions::StoreControls() {

@@ -5,6 +5,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -102,9 +103,9 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
                          QStringLiteral("Address")});
     EdSearch = new QLineEdit(this);
     LstPeople = new QListWidget(this);
-    LstPeople->setFont(QFont(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
-                                 ? StationSettings->GetContactListFontName()
-                                 : QStringLiteral("Times New Roman")));
+    LstPeople->setFont(QFont(ShownFontFamily(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
+                                                 ? StationSettings->GetContactListFontName()
+                                                 : QStringLiteral("Times New Roman"))));
     layout->addWidget(ComboBox1);
     layout->addWidget(EdSearch);
     layout->addWidget(LstPeople, 1);

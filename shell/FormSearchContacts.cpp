@@ -7,6 +7,7 @@
 #include "FormCompany.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -162,7 +163,7 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     connect(LstPeople, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PmList->popup(LstPeople->viewport()->mapToGlobal(at)); });
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty())
-        LstPeople->setFont(QFont(StationSettings->GetContactListFontName()));
+        LstPeople->setFont(QFont(ShownFontFamily(StationSettings->GetContactListFontName())));
     layout->addWidget(LstPeople, 1);
 
     connect(A_Search, &QAction::triggered, this, [this] { Search(); });

@@ -11,13 +11,20 @@
 #include "FrameSection.h"
 #include "FrameSections.h"
 #include "ComFormFactory.h"
+#include "FormInitial.h"
 #include "FormLabels.h"
+#include "InitialGrid.h"
+#include "QtPrompter.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"
 #include "xml/LabelsXml.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QClipboard>
@@ -424,6 +431,79 @@ TEST(HelpPages, EveryPageTheWindowsNameIsShipped) {
         const QString text = QString::fromUtf8(file.readAll());
         EXPECT_TRUE(text.contains(QStringLiteral("<title>")) && text.contains(QStringLiteral("<h1>"))) << page;
     }
+}
+
+TEST_F(UsersRoad, SmallThingsOnTheWayLookAsTheyShould) {
+    QStringList arguments = BookArguments();
+    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    whileRunning = [&] {
+        Activate();
+        TFmNav* people = People();
+        ASSERT_NE(people, nullptr);
+
+        // The initial button names what the list shows.
+        EXPECT_EQ(people->BnInitial->text(), QStringLiteral("A-Z"));
+        people->BnInitial->click();
+        auto* initials = Find<TFmInitial>("TFmInitial");
+        ASSERT_NE(initials, nullptr);
+        TCustomInitialGrid* grid = initials->InitialGrid1;
+        QString letter;
+        int row = 0, column = 0;
+        for (; row < grid->rowCount() && letter.isEmpty(); ++row)
+            for (column = 0; column < grid->columnCount(); ++column)
+                if (QTableWidgetItem* cell = grid->item(row, column); cell && cell->text() == QLatin1String("M")) {
+                    letter = cell->text();
+                    break;
+                }
+        ASSERT_EQ(letter, QStringLiteral("M"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row - 1, column)).center());
+        EXPECT_EQ(people->BnInitial->text(), QStringLiteral("M"));
+        for (const QString& id : people->ListedIds()) {
+            QString name, email;
+            GDm->GetNameAndEmail(id.toLongLong(), name, email);
+            EXPECT_TRUE(name.startsWith(u'M')) << name.toStdString();
+        }
+
+        // The lists are drawn in the desktop's font, and a Chinese name has its glyphs.
+        EXPECT_EQ(QFontInfo(people->LstPeople->font()).family(), QFontInfo(QApplication::font()).family());
+        QTextLayout layout(QStringLiteral("欧阳明"), people->LstPeople->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        for (const QGlyphRun& run : runs)
+            for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << "a glyph is missing";
+
+        // A message box has a close button and no minimise or maximise button.
+        Qt::WindowFlags flags;
+        WhenModal([&](QDialog* box) {
+            flags = box->windowFlags();
+            box->reject();
+        });
+        TQtPrompter().MessageDlg(QStringLiteral("Question?"), TMsgDlgType::mtConfirmation, mbYes | mbNo, 0);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+        // The birthday row's calendar follows a typed date and Escape closes it.
+        Activate();
+        TFmPeople* editor = NewPersonFromTheList();
+        ASSERT_NE(editor, nullptr);
+        TFrmField* birthday = Row(editor, QStringLiteral("Birthday"));
+        ASSERT_NE(birthday, nullptr);
+        birthday->GetEditBox()->setFocus();
+        TFmDatePicker* picker = TFmDatePicker::OpenPicker();
+        ASSERT_NE(picker, nullptr);
+        Type(QStringLiteral("1970-01-31"));
+        EXPECT_EQ(picker->SelectedDate(), QDate(1970, 1, 31));
+        Press(Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), birthday->GetEditBox());
+        EXPECT_EQ(birthday->GetFieldValue(), QStringLiteral("1970-01-31"));
+    };
+    ASSERT_EQ(Run(arguments), 0);
 }
 
 } // namespace
