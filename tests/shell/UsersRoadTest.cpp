@@ -48,6 +48,8 @@ protected:
         return qobject_cast<T*>(shown->FormFactory()->FindForm(QString::fromLatin1(formClass)));
     }
     TFmNav* People() const { return Find<TFmNav>("TFmNav"); }
+    // The demo book of a working directory of its own.
+    QStringList DemoArguments() { return BookArguments() << QStringLiteral("changedb") << QStringLiteral("demo.fdb"); }
     TFmPeople* PersonEditor() const { return Find<TFmPeople>("TFmPeople"); }
     // Keys go where the focus is, as a user's typing does.
     static void Type(const QString& text) {
@@ -154,8 +156,7 @@ TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
 }
 
 TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
-    QStringList arguments = BookArguments();
-    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    const QStringList arguments = DemoArguments();
     int people = 0, companies = 0;
     // Both lists and both category panels opened from the View menu's keys,
     // the main window maximised; then it closes.
@@ -205,8 +206,7 @@ TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
 }
 
 TEST_F(UsersRoad, ADeletedContactLeavesTheListAndTheCountFollows) {
-    QStringList arguments = BookArguments();
-    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    const QStringList arguments = DemoArguments();
     whileRunning = [&] {
         Activate();
         TFmNav* people = People();
@@ -347,8 +347,7 @@ TEST_F(UsersRoad, PasteWithLabelsAddsTheRowsThroughTheLabelDialog) {
 }
 
 TEST_F(UsersRoad, TheSearchWindowsTakeTheKeyboardAndEscapeClosesThem) {
-    QStringList arguments = BookArguments();
-    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    const QStringList arguments = DemoArguments();
     whileRunning = [&] {
         Activate();
         People()->LstPeople->setFocus();
@@ -434,8 +433,7 @@ TEST(HelpPages, EveryPageTheWindowsNameIsShipped) {
 }
 
 TEST_F(UsersRoad, SmallThingsOnTheWayLookAsTheyShould) {
-    QStringList arguments = BookArguments();
-    arguments << QStringLiteral("changedb") << QStringLiteral("demo.fdb");
+    const QStringList arguments = DemoArguments();
     whileRunning = [&] {
         Activate();
         TFmNav* people = People();
