@@ -123,6 +123,26 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
                               "PmSpare", "PmTray"})
         EXPECT_NE(main->findChild<QMenu*>(QString::fromLatin1(popup)), nullptr) << popup;
     EXPECT_EQ(ActionOf(*main, "A_SubCustomPrint")->menu()->actions().size(), 3);
+
+    // Commands that are enabled and do nothing, in no menu.
+    const std::pair<const char*, const char*> idle[] = {
+        {"A_SubImport", "Import"},
+        {"A_SubImportCSV", "CSV"},
+        {"A_ViewNoCategory", "List contacts without category"},
+        {"A_ViewNoCategoryCompany", "List company contacts without category"},
+        {"A_AssignRegions", "Assign Regions to Selected Contacts"},
+        {"A_AssignRegionsCurrent", "Assign Regions to Current Contact"},
+        {"A_ViewContactsOfRegions", "List Contacts of Regions"},
+    };
+    for (const auto& [name, caption] : idle) {
+        QAction* action = ActionOf(*main, name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(caption));
+        EXPECT_TRUE(action->isEnabled()) << name;
+        EXPECT_TRUE(action->associatedObjects().size() == 1) << name << " is in no menu";
+        action->trigger();
+    }
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(MainWindowTest, CommandsFollowTheWindowsTheFactoryCanMake) {
