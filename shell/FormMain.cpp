@@ -261,8 +261,12 @@ QString ApplicationExceptionText(const QString& senderClass, const std::exceptio
 
 bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (!hostName.trimmed().isEmpty()) return true;
+    // host:path, with the first ":" at the second character or later; a
+    // drive letter, ":" and "\" is a local path, and so is a path whose
+    // folders come before a ":" of a file name.
     const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    if (colon < 2) return false;
+    if (colon < 1) return false;
+    if (database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
     const QString host = database.left(colon);
     return !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('\\'));
 }

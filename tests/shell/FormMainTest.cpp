@@ -235,11 +235,17 @@ TEST(MainWindowRoutines, CaptionColoursAndServerNames) {
         bool server;
     };
     const Case cases[] = {
+        // a drive letter, a colon and a backslash: local
         {"C:\\Velmora\\data\\demo.fdb", "", false},
-        {"C:/Velmora/data/demo.fdb", "", false},
+        // the colon at the second character, not followed by a backslash: host C
+        {"C:/data/book.fdb", "", true},
         {"dbhost:C:\\data\\book.fdb", "", true},
         {"dbhost:/var/lib/firebird/book.fdb", "", true},
+        {"10.0.0.7:book", "", true},
+        // a colon in a file name after its folders: local
         {"/home/ann/books/a:b.fdb", "", false},
+        {"data\\a:b.fdb", "", false},
+        {":book.fdb", "", false},
         {"data/demo.fdb", "", false},
         {"/var/lib/book.fdb", "dbhost", true},
         {"", "", false},
