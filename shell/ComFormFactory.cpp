@@ -19,6 +19,7 @@
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
+#include "LayoutCommands.h"
 #include "QuickViewForms.h"
 #include "FormBatchProcessing.h"
 #include "FormEmailLauncher.h"
@@ -257,7 +258,9 @@ QWidget* TFormFactory::CreateDialog(const QString& FormClass) {
     form = CreateForm(FormClass);
     if (!form) return nullptr;
     form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), true));
-    form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A dialog's title bar has a close button only (no minimise or maximise button).
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
     CentreOnMainWindow(form);
     TranslateForm(form);
     return form;
@@ -565,10 +568,17 @@ QWidget* TFormFactory::ImageViewer() {
     auto* viewer = qobject_cast<TFmImage*>(CreateForm(QStringLiteral("TFmImage")));
     if (!viewer) return nullptr;
     TranslateForm(viewer);
-    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0)
-        viewer->setGeometry(StationSettings->PvLeft, StationSettings->PvTop, StationSettings->PvWidth,
-                            StationSettings->PvHeight);
+    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0) {
+        const QSize size(StationSettings->PvWidth, StationSettings->PvHeight);
+        // Nothing stored yet (the place 0, 0): the window manager places the
+        // viewer, beside what is open, as the first time it always was.
+        if (StationSettings->PvLeft != 0 || StationSettings->PvTop != 0)
+            viewer->setGeometry(QRect(QPoint(StationSettings->PvLeft, StationSettings->PvTop), size));
+        else
+            viewer->resize(size);
+    }
     viewer->SetRememberPosition(true);
+    KeepFrameOnScreenSoon(viewer);
     return viewer;
 }
 

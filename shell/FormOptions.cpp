@@ -297,6 +297,8 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     EdDb->setReadOnly(true);
     BnSql = new QPushButton(QStringLiteral("Run Scripts"), pages[Database]);
     BnSql->setObjectName(QStringLiteral("BnSql"));
+    // The file boxes take the page's width, each below its (long) label.
+    form(Database)->setRowWrapPolicy(QFormLayout::WrapAllRows);
     form(Database)->insertRow(0, Lbcodepage);
     form(Database)->insertRow(1, LbDbVersion);
     form(Database)->insertRow(2, QStringLiteral("Database File"), EdDb);

@@ -154,6 +154,18 @@ QPoint FrameOnScreenShift(const QRect& Frame, const QRect& WorkArea) {
     return shift;
 }
 
+void ShiftFrameOnto(QWidget* Window, const QRect& WorkArea) {
+    if (!Window || !Window->isVisible() || Window->isMaximized() || Window->isFullScreen()) return;
+    const QPoint shift = FrameOnScreenShift(Window->frameGeometry(), WorkArea);
+    if (!shift.isNull()) Window->setGeometry(Window->geometry().translated(shift));
+}
+
+void KeepFrameOnScreenSoon(QWidget* Window) {
+    QTimer::singleShot(kFrameSettleMs, Window, [Window] {
+        if (const QScreen* screen = Window->screen()) ShiftFrameOnto(Window, screen->availableGeometry());
+    });
+}
+
 QString TLayoutCommands::CurrentLayoutText() const {
     QList<TLayoutWindow> windows;
     QList<QMdiSubWindow*> children = Main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -198,11 +210,7 @@ void TLayoutCommands::PlaceMainWindow(const QRect& Stored) {
     QTimer::singleShot(kFrameSettleMs, &Main, [this] { KeepMainFrameOnScreen(); });
 }
 
-void TLayoutCommands::KeepMainFrameOnScreen() {
-    if (!Main.isVisible() || Main.isMaximized() || Main.isFullScreen()) return;
-    const QPoint shift = FrameOnScreenShift(Main.frameGeometry(), WorkArea());
-    if (!shift.isNull()) Main.setGeometry(Main.geometry().translated(shift));
-}
+void TLayoutCommands::KeepMainFrameOnScreen() { ShiftFrameOnto(&Main, WorkArea()); }
 
 // The window of a layout entry, opened through the factory; nullptr for the
 // initials windows and for category panels this program cannot open.

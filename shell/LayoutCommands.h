@@ -14,6 +14,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QWidget>
 #include <QRect>
 #include <QString>
 
@@ -54,6 +55,12 @@ QRect StoredMainBounds(const QRect& Client, const QRect& Frame, bool Maximized, 
 // How far a window frame must move so that its top edge (the title bar) lies
 // inside the work area and at least 20 pixels of it stay on the screen.
 QPoint FrameOnScreenShift(const QRect& Frame, const QRect& WorkArea);
+// Moves Window's client area by that shift for WorkArea (a maximised or
+// full-screen window stays).
+void ShiftFrameOnto(QWidget* Window, const QRect& WorkArea);
+// Once the window manager has framed Window (it is shown by then), its
+// title bar is kept on its screen's work area.
+void KeepFrameOnScreenSoon(QWidget* Window);
 
 class TLayoutCommands : public QObject {
     Q_OBJECT
