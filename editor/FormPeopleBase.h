@@ -55,6 +55,9 @@ public:
     // pending changes first.
     bool CanLeave();
     void AnnounceCurrentFieldAction();
+    // The keyboard to the contact's name box (a window opened on a contact
+    // takes the keys typed next).
+    void FocusNameBox() { FocusName(); }
 
     // The save road; false when nothing was stored.
     bool SaveContact(bool Reload);

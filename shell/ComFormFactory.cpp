@@ -304,6 +304,8 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
     editor->SetOnActionPluginMenu(OnActionPluginMenu);
     QCoreApplication::processEvents();
     editor->ShowContact(Id);
+    // The editor shown takes the keys typed next (Alt+Del, Ctrl+S ...).
+    if (!editor->isAncestorOf(QApplication::focusWidget())) editor->FocusNameBox();
     return editor;
 }
 

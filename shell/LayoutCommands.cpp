@@ -36,6 +36,22 @@ const char* const kLayoutWindowNames[] = {"FmNav",   "FmNavCompany",        "FmP
                                           "FmCompany", "FmCategoryNavPeople", "FmCategoryNavCompany",
                                           "FmInitial", "FmInitialCompany"};
 
+// The keyboard to a window: its focus proxy (a list), the child it had the
+// focus in last, or its first child that takes the focus.
+void FocusForm(QWidget* form) {
+    if (!form) return;
+    QWidget* target = form->focusProxy() ? form : form->focusWidget();
+    if (!target) {
+        const auto children = form->findChildren<QWidget*>();
+        for (QWidget* child : children)
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(form) && child->isEnabled()) {
+                target = child;
+                break;
+            }
+    }
+    (target ? target : form)->setFocus(Qt::OtherFocusReason);
+}
+
 [[noreturn]] void Corrupted() { throw EAppError(QStringLiteral("LoadLayout might have data corrupted.")); }
 
 int LayoutNumber(const QString& line) {
@@ -288,6 +304,12 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     QWidget* front = personEditor ? personEditor.data() : companyEditor.data();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(front)) Main.MdiArea()->setActiveSubWindow(sub);
     if (front) front->raise();
+    // The windows were opened while the main window was disabled, which took
+    // no focus: once the first show is over, the keyboard goes to the active one.
+    QTimer::singleShot(0, &Main, [area = QPointer<QMdiArea>(Main.MdiArea())] {
+        // The current one: while the main window is not active yet, none is "active".
+        if (QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr) FocusForm(current->widget());
+    });
     return true;
 }
 

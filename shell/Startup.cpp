@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -258,11 +259,16 @@ private:
     // and on the screen (a message box of its own, or the prompter in force).
     int SayHandedOver() {
         const QString text = TranslateText(kHandedOverText);
-        if (hooks_.InstallPrompter) {
-            std::fprintf(stderr, "VelmoraV6: %s\n", text.toLocal8Bit().constData());
-            std::fflush(stderr);
+        if (!hooks_.InstallPrompter) {
+            ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+            return 0;
         }
-        ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+        std::fprintf(stderr, "VelmoraV6: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // The running copy comes to the front at the same time: the box stays above it.
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+        box.setWindowFlags(MessageBoxFlags() | Qt::WindowStaysOnTopHint);
+        box.exec();
         return 0;
     }
 

@@ -187,7 +187,14 @@ TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
         int peopleListed = -1, companiesListed = -1;
         QString peopleCaption;
         bool editor = true, maximised = false;
+        QString keyboardIn;
         whileRunning = [&] {
+            Activate();
+            QWidget* focused = QApplication::focusWidget();
+            for (QWidget* w = focused; w && keyboardIn.isEmpty(); w = w->parentWidget())
+                if (qobject_cast<QMdiSubWindow*>(w->parentWidget()) && w->parentWidget() == shown->MdiArea()->activeSubWindow())
+                    keyboardIn = w->objectName();
+            if (keyboardIn.isEmpty()) keyboardIn = QStringLiteral("(not the active window: %1)").arg(focused ? focused->objectName() : QStringLiteral("none"));
             peopleListed = Find<TFmNav>("TFmNav")->LstPeople->Count();
             companiesListed = Find<TFmNav>("TFmNavCompany")->LstPeople->Count();
             peopleCaption = Find<TFmNav>("TFmNav")->windowTitle();
@@ -201,6 +208,8 @@ TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
         EXPECT_EQ(companiesListed, companies);
         EXPECT_EQ(peopleCaption, QStringLiteral("People  (%1)").arg(people));
         EXPECT_FALSE(editor) << "no editor was open when the program closed";
+        // The keyboard is in the active window.
+        EXPECT_FALSE(keyboardIn.startsWith(u'(')) << keyboardIn.toStdString();
         EXPECT_TRUE(maximised);
     }
 }
@@ -229,7 +238,8 @@ TEST_F(UsersRoad, ADeletedContactLeavesTheListAndTheCountFollows) {
         TFmPeople* editor = PersonEditor();
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(QString::number(editor->GetContactId()), first);
-        editor->EdFullName->setFocus();
+        // The editor opened from the list takes the keys typed next.
+        EXPECT_EQ(QApplication::focusWidget(), editor->EdFullName);
         prompter.Buttons << mrYes;
         Press(Qt::Key_Delete, Qt::AltModifier);
         EXPECT_TRUE(editor->GetIsNewContact());
