@@ -336,6 +336,8 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
     // Whatever was pending belonged to the contact being left.
     Modified = false;
     SetContactId(Id);
+    // Read before the rows: a change made while they are read counts as one.
+    LoadedVersion = Id == -1 ? TContactVersion{} : ReadContactVersion(*GDm, Id);
     if (Id != -1 && OpenContactRow(Id)) {
         LoadSections();
         PaintNamePanelNormal();
@@ -506,8 +508,11 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     }
     const qint64 idBefore = ContactId;
     const QString initialBefore = Initial;
+    TContactVersion saved;
     try {
         TTransactionGuard transaction(*GDm);
+        // Another user's save since this window read the contact is not overwritten.
+        if (!IsNewContact) LockUnchangedContact(*GDm, ContactId, LoadedVersion);
         // A new contact needs its row before its sections can refer to it.
         if (IsNewContact || IsRecordModified()) {
             if (IsNewContact) InsertRecord();
@@ -516,6 +521,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         SectionsFrame->SaveSections(*GDm);
         for (const qint64 categoryId : NewContactCategories)
             GDm->Categories().AddContactToCategory(TContactId(ContactId), categoryId);
+        saved = ReadContactVersion(*GDm, ContactId);
         transaction.Commit();
     } catch (const Exception& e) {
         SectionsFrame->DiscardSaved();
@@ -526,6 +532,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         return false;
     }
     SectionsFrame->CommitSaved();
+    LoadedVersion = saved;
     NewContactCategories.clear();
     Modified = false;
     PaintNamePanelNormal();
@@ -543,8 +550,13 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
 }
 
 void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
+    // Two users saved one contact: the window keeps this user's edits.
+    if (ErrorIsUpdateConflict(e))
+        Warn(QStringLiteral("The record is not saved, because another user changed this contact after it was opened "
+                            "here. Your changes are still shown: note what you need, then use Discard Changes to "
+                            "load the stored contact and make them again."));
     // A clash of section names is the same mistake as a clash of fields.
-    if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
+    else if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
         Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
                             "same value or the record has identical section names."));
     else if (ErrorIsDuplicateName(e))

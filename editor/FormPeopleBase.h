@@ -9,6 +9,7 @@
 //   if (editor->CanLeave()) ...
 
 #include "FrameSections.h"
+#include "db/ContactVersion.h"
 #include "db/DataAbstract.h"
 #include "settings/EditorPreferences.h"
 #include "settings/PreferenceColor.h"
@@ -178,6 +179,9 @@ protected:
     QString Initial;
     bool IsNewContact = false;
     bool Modified = false;
+    // The stored contact as this window read or last saved it; a save finds
+    // out from it whether another user changed the contact meanwhile.
+    TContactVersion LoadedVersion;
     std::unique_ptr<TReadQuery> QryPeople;
 
     QFrame* BarMain = nullptr;

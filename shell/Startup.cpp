@@ -15,6 +15,7 @@
 #include "TranslationPatch.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/Prompter.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
 #include "settings/Credentials.h"
@@ -410,7 +411,7 @@ private:
     void CreateDataModule() {
         made_.Dm = std::make_unique<TGDm>();
         GDm = made_.Dm.get();
-        settings().RecallPassword();
+        passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
     }
@@ -424,11 +425,13 @@ private:
 
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
-        if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
+        if (AskServerPassword() && terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
             made_.Dm->LoadCachedLists();
+            KeepServerPassword();
             return true;
         }
+        if (passwordRecalled_) ForgetRefusedPassword();
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("Can not connect to database. Please make sure the database file exists. Do "
                                          "you want to locate the file?")),
@@ -436,6 +439,8 @@ private:
         if (answer != mrYes || !settings().LocateDatabase()) return false;
         ApplyLogin(*made_.Dm, settings());
         if (!terminationSignals_.WhileAttaching([this] { return made_.Dm->Reconnect(); })) {
+            // The locate dialog kept the password it was given; a refused one goes again.
+            ForgetRefusedPassword();
             ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
                            TMsgDlgType::mtInformation, mbOK);
             return false;
@@ -444,6 +449,46 @@ private:
         made_.Dm->LoadCachedLists();
         settings().WriteMainIni();
         return true;
+    }
+
+    // The server and the path of the book to open, as its keyring entry
+    // names them; no host for a local file.
+    bool ServerBook(QString& host, QString& path) {
+        ServerLogin(settings().Database, settings().HostName, host, path);
+        return !host.isEmpty();
+    }
+
+    // A server book whose password is neither kept in the keyring nor given
+    // (main.ini of an older version, changepwd) is asked for, masked. False
+    // when the user cancels: there is nothing to connect with.
+    bool AskServerPassword() {
+        QString host, path;
+        if (!settings().Password.isEmpty() || !ServerBook(host, path)) return true;
+        const QString user = settings().User.isEmpty() ? DefaultUserName() : settings().User;
+        QString password;
+        if (!Prompter().InputQuery(QStringLiteral("Login password to the database"),
+                                   TranslateText(QStringLiteral("The password of %1 on the database server %2"))
+                                       .arg(QuotedValue(user), QuotedValue(host)),
+                                   password, true))
+            return false;
+        settings().Password = password;
+        made_.Dm->SetPassword(password);
+        return true;
+    }
+
+    // A password that opened a server book is kept in the keyring for the
+    // next start (nothing is kept where there is no keyring: it is asked again).
+    void KeepServerPassword() {
+        QString host, path;
+        if (!passwordRecalled_ && ServerBook(host, path)) settings().StoreEnteredPassword();
+    }
+
+    // A kept password the server refused is no use to the next start either.
+    void ForgetRefusedPassword() {
+        QString host, path;
+        if (made_.Dm->LastConnectFailure() != EDatabaseError::Kind::LoginRefused || !ServerBook(host, path)) return;
+        ForgetServerPassword(host, path, settings().User);
+        passwordRecalled_ = false;
     }
 
     // 19. Automation clients find this working directory later.
@@ -475,6 +520,8 @@ private:
     TStartupHooks& hooks_;
     TTerminationSignals terminationSignals_;
     bool terminationRequested_ = false;
+    // The password came from the keyring (not asked for or given).
+    bool passwordRecalled_ = false;
     QPointer<TFmMain> shownMain_;
     QTimer giveUpDialogs_;
     TStartupObjects made_;

@@ -318,7 +318,15 @@ void TDataModAbstract::OpenConnection() {
     db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) Raise(db.lastError());
+    if (!db.open()) {
+        try {
+            Raise(db.lastError());
+        } catch (const EDatabaseError& e) {
+            lastConnectFailure_ = e.ErrorKind();
+            throw;
+        }
+    }
+    lastConnectFailure_ = EDatabaseError::Kind::Other;
     inTransaction_ = false;
 }
 
