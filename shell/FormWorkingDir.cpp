@@ -1,5 +1,6 @@
 #include "FormWorkingDir.h"
 
+#include "ComFormFactory.h"
 #include "ProgramIcon.h"
 #include "base/MessageText.h"
 #include "data/DmG.h"
@@ -402,5 +403,6 @@ bool TFmBrowseData::LocateWorkingDirectory(QString& folder) { return Run(woLocat
 bool TFmBrowseData::CreateDefaultWorkingDirectory(QString& folder) { return Run(woCreateDefault, folder); }
 
 void TFmBrowseData::ShowHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(programDir_ + QStringLiteral("/Help/create_new_address_book.htm")));
+    OpenHelpPage(programDir_, QStringLiteral("create_new_address_book.htm"),
+                 [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
 }
