@@ -9,6 +9,7 @@
 #include "IntfEditorForms.h"
 #include "EditAids.h"
 #include "RelationshipTabs.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +42,7 @@ bool Confirm(const QString& text) {
 
 TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     setProperty("Tag", 10);
+    setProperty("HelpFile", QStringLiteral("w_contact.htm"));
     resize(477, 543);
     setMinimumSize(400, 300);
     setMaximumSize(700, 900);
@@ -252,10 +254,9 @@ void TFmPeopleBase::PredefinedSectionClick(const QString& Name) {
     if (TFrmSection* section = SectionsFrame->FindSection(Name)) section->GetNameBox()->setFocus();
 }
 
-void TFmPeopleBase::FitIntoVisibleArea() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+void FitSubWindowIntoArea(QMdiSubWindow* frame) {
     QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area || frame->isMaximized()) return;
+    if (!area || frame->isMaximized() || frame->isMinimized()) return;
     const QSize visible = area->viewport()->size();
     const QSize size = frame->size().boundedTo(visible).expandedTo(frame->minimumSizeHint());
     frame->resize(size);
@@ -263,6 +264,8 @@ void TFmPeopleBase::FitIntoVisibleArea() {
     const int y = qBound(0, frame->y(), qMax(0, visible.height() - size.height()));
     frame->move(x, y);
 }
+
+void TFmPeopleBase::FitIntoVisibleArea() { FitSubWindowIntoArea(qobject_cast<QMdiSubWindow*>(parentWidget())); }
 
 void TFmPeopleBase::SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler) {
     OnFieldActionChanged = Handler;
@@ -395,7 +398,7 @@ void TFmPeopleBase::AddEmptySection() {
 
 namespace {
 
-const QString kSelectSectionFirst = QStringLiteral("Please select a section or a sectioin field first in order to %1");
+const QString kSelectSectionFirst = QStringLiteral("Please select a section or a section field first in order to %1");
 
 void Inform(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtInformation, mbOK); }
 
@@ -423,7 +426,10 @@ TFrmSection* TFmPeopleBase::CurrentSection() const {
 
 bool TFmPeopleBase::AddFieldToCurrentSection(bool DropDown) {
     TFrmField* row = CurrentField();
-    TFrmSection* section = row ? row->Section : CurrentSection();
+    return AddFieldToSection(row ? row->Section : CurrentSection(), row, DropDown);
+}
+
+bool TFmPeopleBase::AddFieldToSection(TFrmSection* section, TFrmField* row, bool DropDown) {
     if (!section) {
         Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
         return false;
@@ -472,6 +478,20 @@ void TFmPeopleBase::EditCurrentNotes() {
 void TFmPeopleBase::CopyCurrentSection() {
     if (TFrmSection* section = CurrentSection()) QGuiApplication::clipboard()->setText(section->GetSectionText());
     else Inform(kSelectSectionFirst.arg(QStringLiteral("copy current section to clipboard.")));
+}
+
+void TFmPeopleBase::NoteFocusedEdit() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+        if (TFrmField* row = AncestorOfType<TFrmField>(focused)) {
+            if (row->IsModified()) SetModified();
+        } else if (TFrmSection* section = AncestorOfType<TFrmSection>(focused)) {
+            if (section->IsModified()) SetModified();
+        } else {
+            FinishNameEdit(focused);
+        }
+    }
+    MarkModifiedIfChanged();
 }
 
 void TFmPeopleBase::MarkModifiedIfChanged() {
@@ -552,6 +572,7 @@ void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
 }
 
 bool TFmPeopleBase::CanLeave() {
+    NoteFocusedEdit();
     bool result = true;
     if (Modified) {
         try {
@@ -587,6 +608,7 @@ void TFmPeopleBase::DeleteContact() {
                        TMsgDlgType::mtWarning, mbOK);
         return;
     }
+    if (FormFactory) FormFactory->RemoveListItem(ContactId);
     Modified = false;
     A_Add->trigger();
     Modified = false;
@@ -673,26 +695,39 @@ QStringList ClipboardLines() {
 }
 } // namespace
 
-void TFmPeopleBase::PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels) {
+void TFmPeopleBase::PasteRows(TFrmSection* Section, TFrmField* Row, const QStringList& Lines,
+                              const QStringList& Labels, bool StripLabels) {
+    // The first row goes where the caret was, each further one below the one before.
     for (qsizetype i = 0; i < Lines.size(); ++i) {
-        if (!AddFieldToCurrentSection(false) || !LastAddedField) return;
+        if (!AddFieldToSection(Section, i == 0 ? Row : LastAddedField.data(), false) || !LastAddedField) return;
         if (i < Labels.size()) LastAddedField->SetFieldName(Labels.at(i));
         LastAddedField->SetFieldValue(StripLabels ? StripFieldLabel(Lines.at(i)) : Lines.at(i));
         SetModified();
     }
 }
 
-void TFmPeopleBase::PasteLines() { PasteRows(ClipboardLines(), {}, false); }
+void TFmPeopleBase::PasteLines() {
+    TFrmField* row = CurrentField();
+    PasteRows(row ? row->Section : CurrentSection(), row, ClipboardLines(), {}, false);
+}
 
 void TFmPeopleBase::PasteWithLabels() {
     const QStringList lines = ClipboardLines();
+    // The section is the caret's now: the label dialog takes the focus with it.
+    const QPointer<TFrmField> row = CurrentField();
+    const QPointer<TFrmSection> section = row ? row->Section : CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
+        return;
+    }
     QStringList labels;
     if (FormFactory) {
         QString chosen = FormFactory->SelectPredefinedLabels();
         chosen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!chosen.isEmpty()) labels = chosen.split(QLatin1Char('\n'));
     }
-    PasteRows(lines, labels, true);
+    // A section that went while the dialog was open takes nothing.
+    if (section) PasteRows(section, row, lines, labels, true);
 }
 
 void TFmPeopleBase::PopupMemo() {
@@ -744,7 +779,7 @@ void TFmPeopleBase::BuildSectionLinks() {
         palette.setColor(QPalette::Window, PreferenceColor(EditorPreferences().CommandColor));
         bar->setPalette(palette);
     }
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font(ShownFontFamily(QStringLiteral("Times New Roman")));
     font.setPointSize(12);
     font.setUnderline(true);
     bar->setFont(font);

@@ -1,6 +1,7 @@
 #include "ComImportCSV.h"
 
 #include "base/Exceptions.h"
+#include "xml/XmlToContacts.h"
 
 #include <QRegularExpression>
 
@@ -129,7 +130,7 @@ void TCSVToContacts::ConvertRows() {
             QString name = cell(fullNameCol);
             if (name.isEmpty() && NameFallback_) name = cell(kFallbackColumn);
             if (name.isEmpty() && !NameFallback_) name = JoinNameParts({cell(givenCol), cell(midCol), cell(surCol)});
-            if (IsBlankName(name)) name.clear();
+            if (IsNoName(name)) name.clear();
             TXmlNode contact = AddContact(name, false);
             building = contact;
             TNameParts parts;

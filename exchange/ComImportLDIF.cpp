@@ -6,6 +6,7 @@
 #include "base/MessageText.h"
 #include "data/CategoryStore.h"
 #include "data/DmG.h"
+#include "xml/XmlToContacts.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -120,7 +121,7 @@ void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString
     QString name = cn ? QString::fromUtf8(cn->Value).trimmed() : QString();
     if (name.isEmpty() && List.Dn()) name = QString::fromUtf8(List.Dn()->Value).trimmed();
     const QString place = QStringLiteral("%1: line %2").arg(Label).arg(List.Line);
-    if (IsBlankName(name)) {
+    if (IsNoName(name)) {
         ErrorText += QStringLiteral("%1: a mailing list without a name was left out; ").arg(place);
         return;
     }
@@ -171,14 +172,14 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
         name = name.trimmed();
         TNameParts parts;
         if (mapped("SurName").isEmpty() && mapped("GivenName").isEmpty()) {
-            if (Splitter_ && !IsBlankName(name)) parts = Splitter_(name);
+            if (Splitter_ && !IsNoName(name)) parts = Splitter_(name);
         } else {
             parts.GivenName = MappedValue(QStringLiteral("GivenName"));
             parts.MidName = MappedValue(QStringLiteral("MidName"));
             parts.Surname = MappedValue(QStringLiteral("SurName"));
             if (parts.GivenName.isEmpty() && parts.Surname.isEmpty()) parts.GivenName = parts.Surname = name;
         }
-        if (IsBlankName(name)) name.clear();
+        if (IsNoName(name)) name.clear();
         contact = AddContact(name, false);
         contact.SetAttribute(QStringLiteral("GivenName"), parts.GivenName);
         contact.SetAttribute(QStringLiteral("Surname"), parts.Surname);

@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "settings/FieldVocabulary.h"
+#include "xml/XmlToContacts.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -234,8 +235,8 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
             else if (!part.isEmpty()) divisions << part;
         }
     }
-    QString name = IsBlankName(fn) ? JoinPresent({given, family}) : fn;
-    if (IsBlankName(name)) name.clear();
+    QString name = IsNoName(fn) ? JoinPresent({given, family}) : fn;
+    if (IsNoName(name)) name.clear();
     bool isCompany = !orgName.isEmpty() && name == orgName;
     // 4.0 says so in KIND, and one desktop address book in a property of its own.
     const TVCardProperty* kind = Card.Find("KIND");

@@ -159,10 +159,6 @@ quint32 LegacyCodePage(quint32 CodePage) { return CodePage == 0 || CodePage == k
 
 namespace {
 
-bool IsNameNoise(QChar c) {
-    return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-}
-
 // The text cut to at most Chars characters (a surrogate pair is one), never inside one.
 QString CutToChars(const QString& Text, qsizetype Chars) {
     qsizetype count = 0;
@@ -182,16 +178,12 @@ QString WithCrLfLineEnds(QString Text) {
     return Text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
-bool IsBlankName(const QString& Name) {
-    return std::all_of(Name.cbegin(), Name.cend(), IsNameNoise);
-}
-
 TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones) {
-    if (!IsBlankName(Organisation)) return {Organisation.trimmed(), QStringLiteral("organisation")};
+    if (!IsNoName(Organisation)) return {Organisation.trimmed(), QStringLiteral("organisation")};
     for (const QString& email : Emails)
-        if (!IsBlankName(email)) return {email.trimmed(), QStringLiteral("e-mail address")};
+        if (!IsNoName(email)) return {email.trimmed(), QStringLiteral("e-mail address")};
     for (const QString& phone : Phones)
-        if (!IsBlankName(phone)) return {phone.trimmed(), QStringLiteral("phone number")};
+        if (!IsNoName(phone)) return {phone.trimmed(), QStringLiteral("phone number")};
     return {};
 }
 

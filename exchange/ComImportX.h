@@ -126,9 +126,6 @@ inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category
 // The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
 QString WithCrLfLineEnds(QString Text);
 
-// A name that holds nothing but blanks and control characters.
-bool IsBlankName(const QString& Name);
-
 // The name of a record that gives none, made from its other data: its
 // organisation, else its first e-mail address, else its first phone number.
 struct TFallbackName {

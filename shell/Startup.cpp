@@ -18,6 +18,7 @@
 #include "base/Prompter.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
+#include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
@@ -26,10 +27,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 
 #include <libintl.h>
 #include <memory>
@@ -192,12 +195,14 @@ public:
     int Run() {
         WatchTerminationSignals();
         if (!CreateSettings()) return kExitSettingsFailed;           // 1.
-        if (!ClaimSingleInstance()) return 0;                        // 2.
         InstallPrompter();
         InitTranslationAndNumbers(settings().ProgramDir);            // 3. and 4.
+        // Registering shows no window and is this start's own work, also
+        // while another copy runs.
+        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
+        if (!ClaimSingleInstance()) return SayHandedOver();          // 2.
         ReadCommandLine();                                           // 5.
         CreateAutomationServer();                                    // 7.
-        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
         if (!SettleWorkingDirectory()) return EndWithoutAddressBook();  // 9.
         OfferAutomation();                                           // 10.
         InitializeApplication();                                     // 11.
@@ -247,10 +252,26 @@ private:
         }
     }
 
-    // 2. One running instance per user: a second start brings the first forward and ends.
+    // 2. One running instance per login session: a second start brings the first forward and ends.
     bool ClaimSingleInstance() {
         instance_.emplace(hooks_.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks_.InstanceName);
         return instance_->Claim();
+    }
+    // The second start tells the user what became of it, on standard error
+    // and on the screen (a message box of its own, or the prompter in force).
+    int SayHandedOver() {
+        const QString text = TranslateText(kHandedOverText);
+        if (!hooks_.InstallPrompter) {
+            ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+            return 0;
+        }
+        std::fprintf(stderr, "VelmoraV6: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // The running copy comes to the front at the same time: the box stays above it.
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+        box.setWindowFlags(MessageBoxFlags() | Qt::WindowStaysOnTopHint);
+        box.exec();
+        return 0;
     }
 
     // Questions go to Qt dialogs unless the caller installed its own prompter.
@@ -282,9 +303,11 @@ private:
 
     // 8. Registering or unregistering shows no window and ends the program.
     bool RegisteringOnly() const {
-        return cmd_.StartMode == TStartMode::smRegServer || cmd_.StartMode == TStartMode::smUnregServer;
+        const TStartMode mode = StartModeFromArguments(arguments_);
+        return mode == TStartMode::smRegServer || mode == TStartMode::smUnregServer;
     }
     int RegisterOrUnregister() {
+        CreateComServer(StartModeFromArguments(arguments_));
         AddClassFactory();
         InitComServer();
         ReleaseComServer();
@@ -403,6 +426,7 @@ private:
 
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
+        if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
         if (AskServerPassword() && terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
             made_.Dm->LoadCachedLists();

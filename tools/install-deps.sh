@@ -12,6 +12,8 @@ packages=(
   dbus
   libxlsxwriter-dev
   poppler-utils  # pdftotext, for the report tests
+  fonts-dejavu-core fonts-noto-cjk  # the desktop's sans font, and glyphs for names in Chinese, Japanese, Korean
+  xvfb openbox xdotool x11-utils  # the desktop road test: an X server, a window manager, keys, frame extents
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -651,3 +651,17 @@ void RunInTransaction(TDataModAbstract& dm, const std::function<void()>& fn) {
     fn();
     guard.Commit();
 }
+
+QString TDataModAbstract::StructureVersion() {
+    try {
+        const auto q = OpenQuery(QStringLiteral(
+            "select mon$ods_major as OdsMajor, mon$ods_minor as OdsMinor, "
+            "rdb$get_context('SYSTEM', 'ENGINE_VERSION') as Engine from mon$database"));
+        if (q->IsEmpty()) return QString();
+        return QStringLiteral("ODS %1.%2 (Firebird %3)")
+            .arg(q->FieldByName(QStringLiteral("OdsMajor")).AsString(), q->FieldByName(QStringLiteral("OdsMinor")).AsString(),
+                 q->FieldByName(QStringLiteral("Engine")).AsString().trimmed());
+    } catch (const Exception&) {
+        return QString();
+    }
+}

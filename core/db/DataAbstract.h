@@ -150,6 +150,10 @@ public:
     EDatabaseError::Kind LastConnectFailure() const { return lastConnectFailure_; }
     void DoError(const QString& text) { if (OnError) OnError(text); }
 
+    // The open database's on-disk structure and engine, as "ODS 12.0
+    // (Firebird 3.0.11)"; empty when it cannot be read.
+    QString StructureVersion();
+
     // Lookups into the shared queries; the result stays until the next call.
     int OpenRead(const QString& sql, const SqlParams& params = {});
     int OpenMain(const QString& sql, const SqlParams& params = {});

@@ -59,6 +59,15 @@ bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName) {
 
 bool ErrorIsTruncation(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::Truncation; }
 
+bool ErrorIsStorageFull(const Exception& e) {
+    // The system's words for ENOSPC, EDQUOT and EFBIG, as Firebird and the
+    // file layer pass them on.
+    const QString& text = e.Message();
+    return text.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("Disk quota exceeded"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("File too large"), Qt::CaseInsensitive);
+}
+
 bool ErrorIsUpdateConflict(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::UpdateConflict; }
 
 bool ErrorIsLoginRefused(const Exception& e) { return ErrorKindOf(e) == EDatabaseError::Kind::LoginRefused; }

@@ -28,6 +28,9 @@ bool ErrorIsDuplicateSectionName(const Exception& e);
 bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName);
 // A value longer than its column.
 bool ErrorIsTruncation(const Exception& e);
+// The disk (or the user's quota, or a file size limit) is full: every later
+// write fails the same way, so a bulk write ends at the first one.
+bool ErrorIsStorageFull(const Exception& e);
 // Another user changed the row since this one read it, or holds it in a
 // transaction of their own (an update conflict, a deadlock, a lock conflict).
 bool ErrorIsUpdateConflict(const Exception& e);
