@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         ComServer()->SetInteractive(false);
         ComServer()->SetConnection(bus.Connect());
         ComServer()->AddClassFactory({.Create = [&dm]() -> std::unique_ptr<QObject> {
-            return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri([&dm] { return &dm; }, [] { return nullptr; }));
+            return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri([&dm] { return &dm.Cursor(); }, [&dm] { return &dm.ChangeLog(); },
+                                                                        [&dm] { return &dm.SyncWrites(); }, [] { return nullptr; }));
         }});
         InitComServer();
         if (!ComServer()->Serving()) throw std::runtime_error("the automation object is not served");
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
             for (int r = 0; r < rounds; ++r) {
                 QString xml;
                 const double floorChanged = Seconds([&] { BareChangeLogReads(dm, changedWhere, changedParams); });
-                const double changed = Seconds([&] { xml = TSyncFacade::GetChangeLogXML(dm, anchor); });
+                const double changed = Seconds([&] { xml = TSyncFacade::GetChangeLogXML(dm.ChangeLog(), anchor); });
                 CheckLog(xml, "<Update>");
                 QDBusMessage call = QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath,
                                                                    kAutomationInterface, QStringLiteral("GetChangeLogXML"));
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
                 if (onBus != xml) throw std::runtime_error("the bus gave another change log");
                 const double floorAll =
                     Seconds([&] { BareChangeLogReads(dm, QStringLiteral("CreateDate > ?"), {allAnchor}); });
-                const double all = Seconds([&] { xml = TSyncFacade::GetChangeLogXML(dm, allAnchor); });
+                const double all = Seconds([&] { xml = TSyncFacade::GetChangeLogXML(dm.ChangeLog(), allAnchor); });
                 CheckLog(xml, "<New>");
                 changedRatios.push_back(changed / floorChanged);
                 allRatios.push_back(all / floorAll);
@@ -241,7 +242,7 @@ int main(int argc, char** argv) {
                            {id, anchor.addSecs(1)});
         });
         QString lostXml;
-        const double withLost = Seconds([&] { lostXml = TSyncFacade::GetChangeLogXML(dm, anchor); });
+        const double withLost = Seconds([&] { lostXml = TSyncFacade::GetChangeLogXML(dm.ChangeLog(), anchor); });
         CheckLog(lostXml, "<Field Name=\"Fax\" Section=\"Home\"/>", 2 * kContacts);
         std::printf("changed and each with a lost field: %.0f ms\n", withLost * 1e3);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));

@@ -64,7 +64,7 @@ double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXml
     converter.SetTable(TCsvReader::Read(file.readAll()));
     converter.ConvertRows();
     if (saveXmlTo) converter.SaveToFile(*saveXmlTo);
-    const TImportOutcome outcome = HandToXmlReader(converter, dm, nullptr);
+    const TImportOutcome outcome = HandToXmlReader(converter, dm.ContactSink(), nullptr);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     dm.Disconnect();
     if (outcome.Added != kRows) throw std::runtime_error("not every row was added");

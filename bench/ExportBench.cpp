@@ -136,13 +136,13 @@ int main(int argc, char** argv) {
             TExportVCard writer(1252);
             writer.SetMap(map);
             writer.BeginFile(dir.path() + QStringLiteral("/all.vcf"));
-            ReadVCardContacts(dm, map, ids, 0, [&](const TVCardContact& c) { writer.AddContact(c); });
+            ReadVCardContacts(dm.Exports(), map, ids, 0, [&](const TVCardContact& c) { writer.AddContact(c); });
             writer.SaveFile();
         }));
         for (const bool toCsv : {true, false})
             (toCsv ? csv : xlsx).push_back(Seconds([&] {
                 TExportDm ex(1252);
-                ex.SetDataModule(&dm);
+                ex.SetExportLookups(&dm.Exports());
                 ex.SetTemplate(TXmlDocument::Parse(exportTemplate));
                 ex.FillTable(ids);
                 if (toCsv) ex.ExportToCsv(dir.path() + QStringLiteral("/all.csv"));

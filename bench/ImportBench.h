@@ -31,7 +31,7 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
     QElapsedTimer timer;
     timer.start();
     TXmlToContacts reader;
-    reader.SetDataModule(&dm);
+    reader.SetContactSink(&dm.ContactSink());
     reader.SetXmlDocument(std::make_shared<TXmlDocument>());
     reader.LoadFromFile(xmlFile);
     const int n = reader.ImportContacts();

@@ -145,7 +145,7 @@ std::vector<TStatement> TraceXmlImport(const QString& db, const QString& xmlFile
     dm.OpenConnection();
     dm.OnStatement = [&trace](const QString& sql, const SqlParams& params) { trace.push_back({sql, params}); };
     TXmlToContacts reader;
-    reader.SetDataModule(&dm);
+    reader.SetContactSink(&dm.ContactSink());
     reader.SetXmlDocument(std::make_shared<TXmlDocument>());
     reader.LoadFromFile(xmlFile);
     const int added = reader.ImportContacts();

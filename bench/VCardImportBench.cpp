@@ -88,7 +88,7 @@ double VCardOnce(const QString& db, const QString& vcfFile, const QString* saveX
     importer.ImportFiles({vcfFile});
     if (!importer.ErrorText.isEmpty()) throw std::runtime_error(importer.ErrorText.toStdString());
     if (saveXmlTo) importer.SaveToFile(*saveXmlTo);
-    const TImportOutcome outcome = HandToXmlReader(importer, dm, nullptr);
+    const TImportOutcome outcome = HandToXmlReader(importer, dm.ContactSink(), nullptr);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     dm.Disconnect();
     if (outcome.Added != kCards) throw std::runtime_error("not every card was added");

@@ -87,7 +87,7 @@ double ImportOnce(const QString& db, const QString& file, std::vector<TStatement
     QElapsedTimer timer;
     timer.start();
     TXmlToContacts reader;
-    reader.SetDataModule(&dm);
+    reader.SetContactSink(&dm.ContactSink());
     reader.SetXmlDocument(std::make_shared<TXmlDocument>());
     reader.LoadFromFile(file);
     const int n = reader.ImportContacts();

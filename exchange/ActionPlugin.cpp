@@ -1,6 +1,7 @@
 #include "ActionPlugin.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/MailingStore.h"
 #include "base/Exceptions.h"
 #include "Launcher.h"
 #include "MapServices.h"

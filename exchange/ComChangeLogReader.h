@@ -7,7 +7,7 @@
 //
 //   TChangeLogXml log(TStationSettings::GetProgramVersion());
 //   log.InitDocument(TChangeLogXml::FormatAnchor(anchor));
-//   TChangeLogReader reader(*GDm, anchor);
+//   TChangeLogReader reader(book, anchor);   // book: the edition's IChangeLogReads
 //   reader.SetChangeLogXml(&log);
 //   reader.ReadChanges();
 //
@@ -18,9 +18,11 @@
 // with its deleted fields at the end, for the fields it lost.
 
 #include <QDateTime>
+#include <QList>
 
+class IChangeLogReads;
 class TChangeLogXml;
-class TDataModAbstract;
+struct TLoggedContact;
 
 // The OLE date (days since 30 December 1899, the fraction the time of day,
 // local time) as a date and time, and back; they take whole milliseconds.
@@ -29,7 +31,7 @@ double DateTimeToOleDate(const QDateTime& time);
 
 class TChangeLogReader {
 public:
-    TChangeLogReader(TDataModAbstract& db, const QDateTime& anchor);
+    TChangeLogReader(IChangeLogReads& book, const QDateTime& anchor);
 
     // The log to fill, InitDocument already called; not owned.
     void SetChangeLogXml(TChangeLogXml* log) { log_ = log; }
@@ -43,8 +45,9 @@ private:
     void ReadCreated();
     void ReadChanged();
     void ReadLostFields();
+    void WriteContacts(void (TChangeLogXml::*openList)(), const QList<TLoggedContact>& contacts);
 
-    TDataModAbstract& db_;
+    IChangeLogReads& book_;
     QDateTime anchor_;
     TChangeLogXml* log_ = nullptr;
 };

@@ -1,11 +1,9 @@
 #include "ComExportVCard.h"
 
-#include "ExportContacts.h"
+#include "data/IntfExportLookups.h"
 #include "ExportFiles.h"
 #include "ReaderSupport.h"
 #include "base/XmlDom.h"
-#include "data/DmG.h"
-#include "data/CategoryStore.h"
 #include "data/MailingStore.h"
 #include "settings/GlobalVar.h"
 
@@ -392,45 +390,6 @@ QString TExportVCard::SaveContactInFolder(const QString& folder, const TVCardCon
 
 namespace {
 
-// The path of every category, from the names of the table (one read of it).
-QHash<qint64, QString> CategoryPaths(TDataModAbstract& db) {
-    struct TCategory {
-        QString Name;
-        qint64 Parent = 0;
-    };
-    QHash<qint64, TCategory> categories;
-    std::unique_ptr<TReadQuery> query = db.OpenQuery(QStringLiteral("select Id, Name, ParentId from Categories"), {});
-    for (; !query->Eof(); query->Next())
-        categories.insert(query->Fields(0).AsLargeInt(), {query->Fields(1).AsString(), query->Fields(2).AsLargeInt()});
-    QHash<qint64, QString> paths;
-    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
-        QStringList names;
-        qint64 id = it.key();
-        // A chain of parents that loops stops where it meets itself.
-        for (int depth = 0; id != 0 && categories.contains(id) && depth < 64; ++depth) {
-            names.prepend(TCategoryStore::PathName(categories[id].Name));
-            id = categories[id].Parent;
-        }
-        paths.insert(it.key(), names.join(u'/'));
-    }
-    return paths;
-}
-
-// The category paths of the contacts asked for.
-QHash<qint64, QStringList> ContactCategories(TDataModAbstract& db, const TIdList& ids) {
-    const QHash<qint64, QString> paths = CategoryPaths(db);
-    const QSet<qint64> wanted(ids.begin(), ids.end());
-    QHash<qint64, QStringList> byContact;
-    std::unique_ptr<TReadQuery> query =
-        db.OpenQuery(QStringLiteral("select ContactId, CategoryId from PeopleCategory order by ContactId, CategoryId"), {});
-    for (; !query->Eof(); query->Next()) {
-        const qint64 contact = query->Fields(0).AsLargeInt();
-        const QString path = paths.value(query->Fields(1).AsLargeInt());
-        if (wanted.contains(contact) && !path.isEmpty()) byContact[contact] << path;
-    }
-    return byContact;
-}
-
 // The bytes of a picture kept in the files folder under its name; empty for
 // a value that names no file there (a web address, a path elsewhere).
 QByteArray PictureInFolder(const QString& folder, const QString& name) {
@@ -444,7 +403,7 @@ QByteArray PictureInFolder(const QString& folder, const QString& name) {
 
 }  // namespace
 
-void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStringList& ids, int addressOrder,
                        const std::function<void(const TVCardContact&)>& each, const QString& filesFolder) {
     const TIdList list = ParseIdList(ids);
     const QList<TSectionFieldName> pairs = map.SectionFields();
@@ -455,9 +414,9 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
         if (line.Kind == TVCardMapLine::TKind::Photo) photoFields.append({line.Section, line.Field});
     const QString folder = !filesFolder.isEmpty() ? filesFolder : StationSettings ? StationSettings->GetFilesFolder() : QString();
     const QHash<qint64, QStringList> categories =
-        map.HasKind(TVCardMapLine::TKind::Categories) ? ContactCategories(dm, list) : QHash<qint64, QStringList>();
+        map.HasKind(TVCardMapLine::TKind::Categories) ? lookups.ContactCategoryPaths(list) : QHash<qint64, QStringList>();
     qint64 lastFound = 0;
-    ReadExportContacts(dm, list, false, [&](const TExportContact& read) {
+    lookups.ReadExportContacts(list, false, [&](const TExportContact& read) {
         if (!read.Found) return each(TVCardContact::NotFound(read.Id));
         lastFound = read.Id;
         TVCardContact card;
@@ -489,5 +448,5 @@ void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, i
         card.Categories = categories.value(read.Id);
         each(card);
     });
-    if (lastFound != 0) dm.LocateContactById(lastFound);
+    if (lastFound != 0) lookups.LocateContactById(lastFound);
 }

@@ -61,7 +61,7 @@
 
 #include <functional>
 
-class TGDm;
+class IExportLookups;
 class TXmlDocument;
 
 // One line that the map asks for, in map order.
@@ -230,5 +230,5 @@ private:
 // The automation cursor is left on the last contact found, as reading each
 // through LocateContactById left it. Raises EAppError for an id that is not
 // a number, before anything is read.
-void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStringList& ids, int addressOrder,
                        const std::function<void(const TVCardContact&)>& each, const QString& filesFolder = QString());

@@ -8,9 +8,9 @@
 //   TCSVToContacts converter;
 //   converter.SetTemplate(LoadCsvImportTemplate(path));  converter.SetTable(TCsvReader::Read(bytes));
 //   converter.SetCodePage(StationSettings->AnsiCodePage);
-//   converter.SetNameSplitter([&](const QString& n) { return GDm->SplitName(n); });
+//   converter.SetNameSplitter([&](const QString& n) { return sink.SplitName(n); });
 //   converter.ConvertRows();                       // problems in converter.ErrorText
-//   const TImportOutcome outcome = HandToXmlReader(converter, *GDm, factory);
+//   const TImportOutcome outcome = HandToXmlReader(converter, sink, factory);
 
 #include "ComImportX.h"
 #include "CsvReader.h"

@@ -8,9 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-TFileImportContext TFileImportContext::FromSettings(TGDm& DataModule, ICoreFormFactory* FormFactory) {
+TFileImportContext TFileImportContext::FromSettings(IContactSink& Sink, ICoreFormFactory* FormFactory) {
     TFileImportContext context;
-    context.DataModule = &DataModule;
+    context.Sink = &Sink;
     context.FormFactory = FormFactory;
     if (StationSettings) {
         context.TemplatesDir = StationSettings->WorkingDir + QStringLiteral("templates");
@@ -44,9 +44,9 @@ QString ImportFileLabel(const QString& FileName) { return QFileInfo(FileName).fi
 void HandOnContacts(const TXToContacts& Importer, const TFileImportContext& Context, TFileImportResult& Result) {
     if (Importer.ContactsNode.IsNull()) return;
     const int contacts = int(Importer.ContactsNode.Children(QStringLiteral("Contact")).size());
-    if (contacts == 0 || !Context.DataModule) return;
+    if (contacts == 0 || !Context.Sink) return;
     Result.Contacts += contacts;
-    const TImportOutcome outcome = HandToXmlReader(Importer, *Context.DataModule, Context.FormFactory);
+    const TImportOutcome outcome = HandToXmlReader(Importer, *Context.Sink, Context.FormFactory);
     Result.Outcome.Added += outcome.Added;
     Result.Outcome.PeopleIds << outcome.PeopleIds;
     Result.Outcome.CompanyIds << outcome.CompanyIds;

@@ -4,7 +4,7 @@
 // source file is read, and the hand-off of each finished document to the XML
 // reader, gathered into one result for the import dialog.
 //
-//   const TFileImportContext context = TFileImportContext::FromSettings(*GDm, factory);
+//   const TFileImportContext context = TFileImportContext::FromSettings(GDm->ContactSink(), factory);
 //   const TFileImportResult result = ImportVCardFiles(files, true, context);
 //   if (!result.ErrorText.isEmpty()) ShowWarning(result.ErrorText);
 //   DefineCategoriesOfContacts(result.Outcome.PeopleIds);
@@ -16,10 +16,10 @@
 #include <QString>
 
 class ICoreFormFactory;
-class TGDm;
+class IContactSink;
 
 struct TFileImportContext {
-    TGDm* DataModule = nullptr;
+    IContactSink* Sink = nullptr;
     ICoreFormFactory* FormFactory = nullptr;
     // The folder of the import templates and the LDIF mapping (the working
     // directory's templates/), with a trailing "/" or without.
@@ -28,7 +28,7 @@ struct TFileImportContext {
     quint32 AnsiCodePage = 0;
 
     // The station's working directory and code page.
-    static TFileImportContext FromSettings(TGDm& DataModule, ICoreFormFactory* FormFactory);
+    static TFileImportContext FromSettings(IContactSink& Sink, ICoreFormFactory* FormFactory);
     // TemplatesDir + Name, found without regard to letter case when the exact
     // name is missing.
     QString TemplatePath(const QString& Name) const;

@@ -5,7 +5,7 @@
 #include "base/Prompter.h"
 #include "base/MessageText.h"
 #include "data/CategoryStore.h"
-#include "data/DmG.h"
+#include "data/IntfContactSink.h"
 #include "xml/XmlToContacts.h"
 
 #include <QHash>
@@ -234,9 +234,9 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
 TFileImportResult ImportLdifFile(const QString& FileName, const QString& MappingFile, const TFileImportContext& Context) {
     TLDIFToContacts importer(MappingFile.isEmpty() ? Context.TemplatePath(QStringLiteral("ImportNetscapeMozillaThunderbird.xml"))
                                                    : MappingFile);
-    if (Context.DataModule) {
-        TGDm* dm = Context.DataModule;
-        importer.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
+    if (Context.Sink) {
+        IContactSink* sink = Context.Sink;
+        importer.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });
     }
     TFileImportResult result;
     try {

@@ -6,7 +6,7 @@
 // templates/ImportNetscapeMozillaThunderbird.xml.
 //
 //   TLDIFToContacts importer(mappingPath);             // a bad mapping raises
-//   importer.SetNameSplitter([&](const QString& n) { return GDm->SplitName(n); });
+//   importer.SetNameSplitter([&](const QString& n) { return sink.SplitName(n); });
 //   importer.ImportFile(path);                         // problems in ErrorText
 //
 // Mapping: a root (any name) with the elements FullName, GivenName, MidName,

@@ -11,7 +11,7 @@
 //   importer.SetTemplate(LoadOutlookImportTemplate(workingDir));
 //   importer.SetFilesFolder(StationSettings->GetFilesFolder());
 //   importer.ImportFromOutlook(true);               // problems in importer.ErrorText
-//   const TImportOutcome outcome = HandToXmlReader(importer, *GDm, factory);
+//   const TImportOutcome outcome = HandToXmlReader(importer, sink, factory);
 
 #include "ComImportX.h"
 #include "OutlookItems.h"

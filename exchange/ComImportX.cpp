@@ -4,7 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
-#include "data/DmG.h"
+#include "data/IntfContactSink.h"
 #include "settings/FieldVocabulary.h"
 #include "xml/XmlToContacts.h"
 
@@ -268,9 +268,9 @@ void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText
 
 // ---- Hand-off and undo
 
-TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, ICoreFormFactory* FormFactory) {
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory) {
     TXmlToContacts reader;
-    reader.SetDataModule(&DataModule);
+    reader.SetContactSink(&Sink);
     reader.SetFormFactory(FormFactory);
     reader.SetXmlDocument(Importer.GetXmlDocument());
     TImportOutcome outcome;
@@ -292,9 +292,9 @@ TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, I
     return outcome;
 }
 
-QList<qint64> UndoImportedContacts(TGDm& DataModule, const QList<qint64>& AddedIds) {
+QList<qint64> UndoImportedContacts(IContactSink& Sink, const QList<qint64>& AddedIds) {
     QList<qint64> failed;
     for (qint64 id : AddedIds)
-        if (!DataModule.DeleteContact(true, TContactId(id))) failed << id;
+        if (!Sink.DeleteContact(TContactId(id))) failed << id;
     return failed;
 }

@@ -10,7 +10,7 @@
 //   TStandardsToContacts importer;  importer.SetTemplate(templateDoc);  importer.LoadTemplate();
 //   importer.StartContacts();
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
-//   TXmlImportResult result = HandToXmlReader(importer, *GDm, factory);
+//   TXmlImportResult result = HandToXmlReader(importer, GDm->ContactSink(), factory);
 
 #include "ReaderSupport.h"
 #include "xml/ContactXmlBase.h"
@@ -23,7 +23,7 @@
 #include <memory>
 
 class ICoreFormFactory;
-class TGDm;
+class IContactSink;
 
 class TXToContacts : public TContactXMLBase {
 public:
@@ -163,8 +163,8 @@ struct TImportOutcome {
 
 // Hands the importer's document to TXmlToContacts (same-name questions and
 // summary through the factory) and reports what was written.
-TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, ICoreFormFactory* FormFactory);
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory);
 
 // Takes back exactly the contacts an import created (with deletion-log rows
 // when the change log is on); the ids that could not be deleted are returned.
-QList<qint64> UndoImportedContacts(TGDm& DataModule, const QList<qint64>& AddedIds);
+QList<qint64> UndoImportedContacts(IContactSink& Sink, const QList<qint64>& AddedIds);

@@ -44,7 +44,7 @@ struct TClassFactory {
     QString Path = kAutomationObjectPath;
     QString Interface = kAutomationInterface;
     std::function<std::unique_ptr<QObject>()> Create;
-    QDBusConnection::RegisterOptions Options = QDBusConnection::ExportAllSlots;
+    QDBusConnection::RegisterOptions Options = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors;
 };
 
 class TComServer : public QObject {

@@ -2,29 +2,29 @@
 
 #include "ComChangeLogReader.h"
 #include "ComChangeLogXml.h"
-#include "data/DmG.h"
+#include "data/IntfSyncWrites.h"
 #include "settings/GlobalVar.h"
 
-TSyncFacade::TSyncFacade(TGDm& dm) : dm_(dm), updater_(dm) {}
+TSyncFacade::TSyncFacade(ISyncWrites& writes) : updater_(writes) {}
 
-std::unique_ptr<TChangeLogXml> TSyncFacade::MakeChangeLog(TGDm& dm, const QDateTime& lastAnchor) {
+std::unique_ptr<TChangeLogXml> TSyncFacade::MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor) {
     auto log = std::make_unique<TChangeLogXml>(TStationSettings::GetProgramVersion());
     log->InitDocument(TChangeLogXml::FormatAnchor(lastAnchor));
-    TChangeLogReader reader(dm, lastAnchor);
+    TChangeLogReader reader(book, lastAnchor);
     reader.SetChangeLogXml(log.get());
     reader.ReadChanges();
     return log;
 }
 
-QString TSyncFacade::GetChangeLogXML(TGDm& dm, const QDateTime& lastAnchor) {
-    return MakeChangeLog(dm, lastAnchor)->RootMarkup();
+QString TSyncFacade::GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor) {
+    return MakeChangeLog(book, lastAnchor)->RootMarkup();
 }
 
-void TSyncFacade::SaveChangeLogToFile(TGDm& dm, const QString& fileName, const QDateTime& lastAnchor) {
-    MakeChangeLog(dm, lastAnchor)->SaveToFile(fileName);
+void TSyncFacade::SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor) {
+    MakeChangeLog(book, lastAnchor)->SaveToFile(fileName);
 }
 
-void TSyncFacade::ClearDeleteLog(TGDm& dm) { dm.ClearDeletionLogs(); }
+void TSyncFacade::ClearDeleteLog(ISyncWrites& writes) { writes.ClearDeletionLogs(); }
 
 const QStringList& TSyncFacade::UpdateWithChangeLog(const TXmlDocument& document) {
     updater_.ApplyChanges(document);

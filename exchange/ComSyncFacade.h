@@ -3,8 +3,8 @@
 // anchor (TChangeLogReader) as text or file, and applies an incoming log given
 // as text, file or document (TSyncUpdater), handing back the updater's answers.
 //
-//   const QString xml = TSyncFacade::GetChangeLogXML(*GDm, anchor);   // no declaration
-//   TSyncFacade facade(*GDm);
+//   const QString xml = TSyncFacade::GetChangeLogXML(GDm->ChangeLog(), anchor);   // no declaration
+//   TSyncFacade facade(GDm->SyncWrites());
 //   const QStringList pairs = facade.UpdateWithChangeLogXML(incoming);
 //
 // Errors of the reader, the updater and the XML parser pass on; a text that
@@ -16,20 +16,21 @@
 
 #include <memory>
 
+class IChangeLogReads;
+class ISyncWrites;
 class TChangeLogXml;
-class TGDm;
 
 class TSyncFacade {
 public:
-    explicit TSyncFacade(TGDm& dm);
+    explicit TSyncFacade(ISyncWrites& writes);
 
-    static std::unique_ptr<TChangeLogXml> MakeChangeLog(TGDm& dm, const QDateTime& lastAnchor);
+    static std::unique_ptr<TChangeLogXml> MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor);
     // The root element's markup.
-    static QString GetChangeLogXML(TGDm& dm, const QDateTime& lastAnchor);
+    static QString GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor);
     // With the XML declaration, in UTF-8; raises EFCreateError.
-    static void SaveChangeLogToFile(TGDm& dm, const QString& fileName, const QDateTime& lastAnchor);
+    static void SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor);
     // Empties DeletionLog and FieldDeletionLog.
-    static void ClearDeleteLog(TGDm& dm);
+    static void ClearDeleteLog(ISyncWrites& writes);
 
     const QStringList& UpdateWithChangeLog(const TXmlDocument& document);
     const QStringList& UpdateWithChangeLogFile(const QString& fileName);
@@ -45,6 +46,5 @@ public:
     int DeletedCount() const { return updater_.DeletedCount(); }
 
 private:
-    TGDm& dm_;
     TSyncUpdater updater_;
 };

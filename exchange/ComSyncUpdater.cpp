@@ -1,9 +1,7 @@
 #include "ComSyncUpdater.h"
 
 #include "base/Clock.h"
-#include "base/MessageText.h"
-#include "base/NameInitial.h"
-#include "data/DmG.h"
+#include "data/IntfSyncWrites.h"
 
 #include <exception>
 
@@ -18,21 +16,17 @@ struct TRunFailed : std::exception {
 
 QString ErrorLine(const Exception& e) { return e.ClassName() + QLatin1Char('~') + e.Message(); }
 
-// The People column of a contact property, whatever the letter case of its name.
-QString PropertyColumn(const QString& name) {
-    static const char* const kColumns[] = {"FullName", "Surname", "GivenName", "MidName", "Title", "Notes"};
-    for (const char* column : kColumns)
-        if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return QLatin1String(column);
-    return QString();
-}
-
 }  // namespace
 
 QString GeneratedContactName() {
     return QStringLiteral("vCardFnEmpty") + Now().toString(QStringLiteral("yyMMddhhmmsszzz"));
 }
 
-TSyncUpdater::TSyncUpdater(TGDm& dm) : dm_(dm) {}
+TSyncUpdater::TSyncUpdater(ISyncWrites& writes) : writes_(writes) {}
+
+QString TSyncUpdater::NameForEmpty() const {
+    return writes_.GeneratesMissingFullName() ? GeneratedContactName() : QString();
+}
 
 QString TSyncUpdater::GetLogText() const {
     QString text;
@@ -54,7 +48,7 @@ void TSyncUpdater::ApplyChanges(const TChangeLog& changes) {
     const QString addedNames = addedNames_, updatedNames = updatedNames_, deletedNames = deletedNames_;
     failed_ = false;
     try {
-        dm_.RunInTransaction([&] {
+        writes_.RunInTransaction([&] {
             for (const TChangeLogList& list : changes.Lists) {
                 switch (list.Kind) {
                 case TChangeLogList::TKind::Delete: ApplyDeleteList(list); break;
@@ -83,9 +77,9 @@ void TSyncUpdater::ApplyDeleteList(const TChangeLogList& list) {
     try {
         for (const TChangeLogEntry& entry : list.Entries) {
             id = entry.NumericId();
-            const QString name = dm_.GetContactName(id);
+            const QString name = writes_.GetContactName(id);
             QString failure;
-            if (!dm_.DeleteContact(true, TContactId(id), &failure)) {
+            if (!writes_.DeleteContactForSync(id, &failure)) {
                 Fail(failure + QStringLiteral(" with LocalID for deletion.") + QString::number(id));
                 return;
             }
@@ -117,12 +111,12 @@ void TSyncUpdater::ApplyNewList(const TChangeLogList& list) {
             Log(QStringLiteral("The contact record from server has empty name. Server ID: ") + serverId);
             continue;
         }
-        const QString nameForEmpty = GeneratedContactName();
-        qint64 id = dm_.FindContactIdByNameParts(fullName, surname, givenName, midName);
+        const QString nameForEmpty = NameForEmpty();
+        qint64 id = writes_.FindContactForSync(fullName, surname, givenName, midName);
         if (id == 0) {
             const QString name = fullName.isEmpty() ? nameForEmpty : fullName;
             try {
-                id = dm_.CreateContactForSync(name, entry.IsCompany).Value;
+                id = writes_.CreateContactForSync(name, entry.IsCompany);
             } catch (const Exception& e) {
                 Log(ErrorLine(e) + QStringLiteral(" with LocalID for adding.0 and Server ID ") + serverId);
                 continue;
@@ -148,11 +142,10 @@ void TSyncUpdater::ApplyUpdateList(const TChangeLogList& list) {
     try {
         for (const TChangeLogEntry& entry : list.Entries) {
             id = entry.NumericId();
-            bool isCompany = false;
-            if (!dm_.GetIsCompany(id, isCompany)) continue;
-            if (!ApplyEntry(entry, id, GeneratedContactName()))
+            if (!writes_.ContactExists(id)) continue;
+            if (!ApplyEntry(entry, id, NameForEmpty()))
                 throw EAppError(QStringLiteral("Fail to update for ") + entry.Markup);
-            updatedNames_ += dm_.GetContactName(id) + kLineEnd;
+            updatedNames_ += writes_.GetContactName(id) + kLineEnd;
             ++counted;
         }
         updatedCount_ = counted;
@@ -165,28 +158,15 @@ bool TSyncUpdater::ApplyEntry(const TChangeLogEntry& entry, qint64 id, const QSt
     for (const TChangeLogField& field : entry.Fields) {
         try {
             if (!field.Section.isEmpty())
-                dm_.SyncSetField(field.Section, field.Name, TContactId(id), field.Value);
+                writes_.SyncSetField(id, field.Section, field.Name, field.Value);
             else
-                SetProperty(id, field.Name, field.Value, nameForEmpty);
+                writes_.SetContactProperty(id, field.Name, field.Value, nameForEmpty);
         } catch (const Exception& e) {
-            Log(ErrorLine(e) + QStringLiteral(" with name ") + dm_.GetContactName(id) +
+            Log(ErrorLine(e) + QStringLiteral(" with name ") + writes_.GetContactName(id) +
                 QStringLiteral(" Section/Field/Value ") + field.Section + QLatin1Char('/') + field.Name +
                 QLatin1Char('/') + field.Value);
             return false;
         }
     }
     return true;
-}
-
-void TSyncUpdater::SetProperty(qint64 id, const QString& name, const QString& value, const QString& nameForEmpty) {
-    const QString column = PropertyColumn(name);
-    if (column.isEmpty())
-        throw EAppError(QStringLiteral("%1 is not a property of a contact.").arg(QuotedValue(name)));
-    const bool bySurname = dm_.Options().ListBySurname;
-    if ((bySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
-        (!bySurname && column == QLatin1String("FullName")))
-        dm_.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});
-    const QString stored = column == QLatin1String("FullName") && value.isEmpty() ? nameForEmpty : value;
-    // The column comes from the fixed list above, never from the document.
-    dm_.ExecSql(QStringLiteral("update People set %1=? where Id=?").arg(column), {stored, id});
 }

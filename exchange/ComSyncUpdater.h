@@ -5,7 +5,7 @@
 // "LocalID=ServerID" pairs of the New entries, counts, the names of the
 // contacts added, updated and deleted, and a log of what it refused.
 //
-//   TSyncUpdater updater(*GDm);
+//   TSyncUpdater updater(writes);   // writes: the edition's ISyncWrites
 //   updater.ApplyChanges(document);     // raises ESyncError when nothing was applied
 //   reply(updater.NewIdPairs(), updater.GetLogText());
 //
@@ -25,7 +25,7 @@
 
 #include <QStringList>
 
-class TGDm;
+class ISyncWrites;
 class TXmlDocument;
 
 class ESyncError : public EAppError {
@@ -36,7 +36,7 @@ public:
 
 class TSyncUpdater {
 public:
-    explicit TSyncUpdater(TGDm& dm);
+    explicit TSyncUpdater(ISyncWrites& writes);
 
     // Raises EAppError "There is no element Changes in the XML." before
     // anything is written, and ESyncError after a failed run.
@@ -61,11 +61,13 @@ private:
     void ApplyUpdateList(const TChangeLogList& list);
     // False after a failing field, which is logged.
     bool ApplyEntry(const TChangeLogEntry& entry, qint64 id, const QString& nameForEmpty);
-    void SetProperty(qint64 id, const QString& name, const QString& value, const QString& nameForEmpty);
     void Log(const QString& line) { log_ << line; }
     void Fail(const QString& line);
 
-    TGDm& dm_;
+    // The generated name of a contact without one, or empty where the layout keeps it empty.
+    QString NameForEmpty() const;
+
+    ISyncWrites& writes_;
     QStringList pairs_;
     QStringList log_;
     int addedCount_ = 0;
@@ -78,5 +80,6 @@ private:
 };
 
 // "vCardFnEmpty" and the time as yyMMddhhmmsszzz (from the program's clock):
-// the name given to a contact that arrives without a full name.
+// the name given to a contact that arrives without a full name, where the
+// layout generates one.
 QString GeneratedContactName();

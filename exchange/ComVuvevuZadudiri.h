@@ -2,8 +2,8 @@
 // The automation object: other programs of the user read, search, create and
 // change contacts, drive the main window and synchronise by change-log XML.
 // TVuvevuZadudiri is the plain object (tests call it directly); nearly every
-// method forwards to the automation cursor of the data module, to the main
-// window (IVuvevuZadudiriHost) or to the sync facade. TVuvevuZadudiriBus
+// method forwards to the automation cursor of the book (IAutomationCursor), to
+// the main window (IVuvevuZadudiriHost) or to the sync facade. TVuvevuZadudiriBus
 // exports it on the session bus as org.velmora.IVuvevuZadudiri at
 // /VuvevuZadudiri, with the methods and argument order of the interface:
 //
@@ -26,7 +26,9 @@
 #include <functional>
 #include <optional>
 
-class TGDm;
+class IAutomationCursor;
+class IChangeLogReads;
+class ISyncWrites;
 
 inline const QString kAutomationErrorName = QStringLiteral("org.velmora.IVuvevuZadudiri.Error");
 inline const QString kAutomationBusyName = QStringLiteral("org.velmora.IVuvevuZadudiri.Busy");
@@ -42,10 +44,11 @@ struct TSyncAnswer {
 
 class TVuvevuZadudiri {
 public:
-    // Both are asked at each call: the object is made before the data module
-    // connects and before the main window exists. A call that needs one that
-    // is not there yet raises EAppError.
-    TVuvevuZadudiri(std::function<TGDm*()> dataModule, std::function<IVuvevuZadudiriHost*()> host);
+    // What the book offers, asked at each call: the object is made before the
+    // book is open and before the main window exists (each gives nullptr
+    // until then). A call that needs one that is not there yet raises EAppError.
+    TVuvevuZadudiri(std::function<IAutomationCursor*()> cursor, std::function<IChangeLogReads*()> changeLog,
+                    std::function<ISyncWrites*()> syncWrites, std::function<IVuvevuZadudiriHost*()> host);
 
     int GetSelectedPeopleCount();
     void ShowVl();
@@ -105,22 +108,29 @@ public:
     bool DeleteAllContacts();
 
 private:
-    TGDm& Dm() const;
+    IAutomationCursor& Cursor() const;
+    IChangeLogReads& ChangeLog() const;
+    ISyncWrites& SyncWrites() const;
     IVuvevuZadudiriHost& Host() const;
     // The id at Idx of the cursor; an index outside it raises EAppError.
     qint64 CursorEntry(int Idx) const;
     void OpenEditor(qint64 Id);
 
-    std::function<TGDm*()> dataModule_;
+    std::function<IAutomationCursor*()> cursor_;
+    std::function<IChangeLogReads*()> changeLog_;
+    std::function<ISyncWrites*()> syncWrites_;
     std::function<IVuvevuZadudiriHost*()> host_;
 };
 
-// The object on the bus. Each call is admitted only from a process of this
-// Unix user and only while no contacts XML import runs; a caller counts as a
-// client of the automation server from its first admitted call.
-class TVuvevuZadudiriBus : public QObject, protected QDBusContext {
+// The object on the bus: the plain object, exported through the adaptor that
+// the build generates from resources/dbus/org.velmora.IVuvevuZadudiri.xml
+// (the one description of the interface: its methods, their names and
+// signatures). Each call is admitted only from a process of this Unix user,
+// only while no contacts XML import runs and only with texts no longer than
+// the address book keeps; a caller counts as a client of the automation
+// server from its first admitted call. A failure becomes an error reply.
+class TVuvevuZadudiriBus : public QObject, public TVuvevuZadudiri, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.velmora.IVuvevuZadudiri")
 public:
     explicit TVuvevuZadudiriBus(TVuvevuZadudiri object, QObject* parent = nullptr);
 
@@ -129,71 +139,25 @@ public:
     // Whether the program is busy; unset, whether a contacts XML import runs.
     void SetBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
 
-public slots:
-    int GetSelectedPeopleCount();
-    void ShowVl();
-    int GetPeopleCount();
-    int GetListedPeopleCount();
-    QString GetName();
-    QString GetField(const QString& Field);
-    void LocatePeople(int Idx);
-    QString GetNotes();
-    qlonglong CreateContact(const QString& n);
-    bool FindName(const QString& n);
-    void SetField(const QString& FieldName, const QString& FieldValue);
-    void SetNotes(const QString& v);
-    void RestoreVl();
-    void MinimizeVl();
-    void RefreshVlNav();
-    void ClearPeopleEdit();
-    int FindContactsByField(const QString& FieldName, const QString& FieldValue);
-    int FindContactsByName(const QString& AName);
-    int GetCompaniesCount();
-    int GetSelectedCompaniesCount();
-    int GetListedCompaniesCount();
-    QString GetSelectedContactsEmails();
-    QString GetListedContactsEmails();
-    void BeginCategories();
-    void EndCategories();
-    QString GetPredefinedFields();
-    QString GetExistingFields();
-    QString GetPredefinedSectionNames();
-    QString GetExistingSectionNames();
-    void BeginCompanies();
-    void EndCompanies();
-    void ClearCompanyEdit();
-    void ShowContact(int Idx);
-    int FindContactsByPhone(const QString& Phone);
-    int FindContactsByEmail(const QString& Email);
-    void ViewContact(qlonglong ID);
-    QString GetIds();
+    // Where the bus's types differ from the plain object's: dates as OLE day
+    // numbers, the answers of a change log as output arguments.
+    using TVuvevuZadudiri::FindContactsByDate;
+    using TVuvevuZadudiri::GetChangeLogXML;
+    using TVuvevuZadudiri::UpdateVlWithChangeLogXML;
     int FindContactsByDate(const QString& FieldName, double DateBegin, double DateEnd);
-    void QuickViewContact(qlonglong ID);
-    int FindContactsByFieldType(const QString& FieldType, const QString& FieldValue);
-    int FindContactsByFieldAction(const QString& FieldAction, const QString& FieldValue);
-    QString GetContactHTML(qlonglong ID);
-    void DoAction(const QString& Action, const QString& Value);
-    qlonglong GetContactID(int Idx);
-    int SearchBirthdays(const QString& command);
-    int SearchBirthdaysBetween(int m1, int d1, int m2, int d2);
-    void Test();
     QString GetChangeLogXML(double lastAnchor);
     QString UpdateVlWithChangeLogXML(const QString& xml, QString& errorMsg, QString& addedNames,
                                      QString& updatedNames, QString& deletedNames);
-    void ClearDeleteLog();
-    bool BeginSync(const QString& Msg);
-    void EndSync(const QString& Msg);
-    QString GetContactName(const QString& localID);
-    bool DeleteAllContacts();
+
+    // Runs one call of the adaptor's: refuses it with an error reply unless
+    // it may run (and counts the client), turns a failure into an error
+    // reply, and answers BeginCategories once the user has chosen. Returns
+    // what the adaptor's dispatch returns.
+    int Dispatch(const QByteArray& method, const std::function<int()>& invoke);
 
 private:
-    // Refuses the call with an error reply unless it may run; counts the client.
     bool Admit();
-    template <class T>
-    T Run(const std::function<T()>& fn);
-    void Run(const std::function<void()>& fn);
 
-    TVuvevuZadudiri object_;
     std::function<std::optional<uint>(const QString&)> uidOf_;
     std::function<bool()> busy_;
     QHash<QString, bool> admitted_;   // per unique bus name, never reused on one bus

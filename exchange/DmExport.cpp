@@ -1,6 +1,6 @@
 #include "DmExport.h"
 
-#include "ExportContacts.h"
+#include "data/IntfExportLookups.h"
 #include "ExportFiles.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
@@ -109,7 +109,7 @@ QStringList TExportDm::ColumnNames() const {
 }
 
 void TExportDm::FillTable(const QStringList& ids) {
-    if (!dm_) throw EAppError(QStringLiteral("The export has no data module."));
+    if (!lookups_) throw EAppError(QStringLiteral("The export has no data module."));
     const bool sectionNotes = std::any_of(columns_.cbegin(), columns_.cend(), [](const TExportColumn& c) {
         return c.Kind == TExportColumn::TKind::SectionNotes;
     });
@@ -123,7 +123,7 @@ void TExportDm::FillTable(const QStringList& ids) {
                 ++before;
         occurrence << before;
     }
-    ReadExportContacts(*dm_, ParseIdList(ids), sectionNotes, [&](const TExportContact& contact) {
+    lookups_->ReadExportContacts(ParseIdList(ids), sectionNotes, [&](const TExportContact& contact) {
         QStringList row;
         row.reserve(columns_.size());
         int basic = 0;

@@ -5,7 +5,7 @@
 // one for a section's notes when it asks for them).
 //
 //   TExportDm dm(StationSettings->AnsiCodePage);
-//   dm.SetDataModule(GDm);  dm.SetTemplate(TXmlDocument::ParseFile(path));
+//   dm.SetExportLookups(&GDm->Exports());  dm.SetTemplate(TXmlDocument::ParseFile(path));
 //   dm.FillTable(list->SelectedIds());  dm.ExportToCsv(target);   // or ExportToExcel
 //
 // Column names: FullName, GivenName, MidName, SurName, Title, Notes; a field
@@ -34,7 +34,7 @@
 #include <QString>
 #include <QStringList>
 
-class TDataModAbstract;
+class IExportLookups;
 class TXmlDocument;
 
 struct TExportColumn {
@@ -55,7 +55,8 @@ class TExportDm {
 public:
     explicit TExportDm(quint32 codePage);
 
-    void SetDataModule(TDataModAbstract* dm) { dm_ = dm; }
+    // What the table is read from (not owned).
+    void SetExportLookups(IExportLookups* lookups) { lookups_ = lookups; }
     // Raises EAppError "This XML file is invalid as an export template." for
     // a document whose root is not VelmoraExport.
     void SetTemplate(const TXmlDocument& document);
@@ -74,7 +75,7 @@ public:
     void ExportToExcel(const QString& fileName) const;
 
 private:
-    TDataModAbstract* dm_ = nullptr;
+    IExportLookups* lookups_ = nullptr;
     TCodePageEncoder encoder_;
     QList<TExportColumn> columns_;
     QList<QStringList> rows_;

@@ -1,6 +1,6 @@
 #include "EmailDm.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
 #include "base/Exceptions.h"
 
 TEmailDm* MailData = nullptr;

@@ -1,6 +1,6 @@
 #include "MailDataMod.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
 #include "base/Exceptions.h"
 #include "settings/GlobalVar.h"
 #include "Launcher.h"

@@ -2,12 +2,12 @@
 // The printed contact lists: TReportSimple (name, title, and for each
 // section its name and its fields) and TReportSimpleWithNotes (the same with
 // the contact's notes and each section's notes). Both lay out the rows of the
-// report query (GDm's PrepareContactsReport, one row per stored field, grouped
+// report query (the lookups' PrepareContactsReport, one row per stored field, grouped
 // by contact, then section) in bands on A4 portrait paper in two newspaper
 // columns, and paint them with QPainter onto any paged device: a QPrinter of
 // the print preview, or a PDF.
 //
-//   TReportSimple report(TContactReport::RowsOf(GDm->PrepareContactsReport(ids, isCompany)));
+//   TReportSimple report(TContactReport::RowsOf(lookups.PrepareContactsReport(ids, isCompany)));
 //   report.RenderToPdf(path);            // or report.Render(printer) from a preview
 //
 // A contact header starts when the Id changes, a section header when the Id

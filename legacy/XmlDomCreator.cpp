@@ -34,6 +34,10 @@ TStationSettings* TLegacyXmlSource::CurrentSettings() const { return Settings ? 
 
 TDataModAbstract& TLegacyXmlSource::Connection() { return Dm(); }
 
+std::unique_ptr<TReadQuery> TLegacyXmlSource::PredefinedSections() {
+    return Dm().OpenQuery(QStringLiteral("select * from PredefinedSections order by SectionName, OrderNo"));
+}
+
 TIdList TLegacyXmlSource::ParseIds(const QStringList& ids) { return ParseLegacyIds(ids); }
 
 std::unique_ptr<TReadQuery> TLegacyXmlSource::ContactRow(qint64 id) {

@@ -34,6 +34,7 @@ public:
                               const std::function<void(qint64, const QString&)>& fn) override;
     bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override;
     TDataModAbstract& Connection() override;
+    std::unique_ptr<TReadQuery> PredefinedSections() override;
     void AddPredefinedFields(TXmlNode list) override;
     void AddPreference(TXmlDocument& document, TXmlNode preference) override;
     std::unique_ptr<TReadQuery> Layouts() override;

@@ -145,7 +145,7 @@ std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const
     }
     const TBusyCursor busy;
     auto creator = std::make_unique<TXmlDomCreator>();
-    creator->SetDataModule(GDm);
+    creator->SetSource(&GDm->XmlSource());
     try {
         const QStringList ids = list->SelectedIds();
         creator->SetOptions(Options);
@@ -236,7 +236,7 @@ void TExportCommands::ExportToVCard() {
         const QString path = Main.ChooseSaveFile(QStringLiteral("vcf"), filter, preset);
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
-        ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+        ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
             try {
                 writer.SaveContact(path, contact);
             } catch (const std::exception& e) {
@@ -250,7 +250,7 @@ void TExportCommands::ExportToVCard() {
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
         writer.BeginFile(path);
-        ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder,
+        ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder,
                           [&](const TVCardContact& contact) { writer.AddContact(contact); });
         try {
             writer.SaveFile();
@@ -263,7 +263,7 @@ void TExportCommands::ExportToVCard() {
     if (folder.isEmpty()) return;
     TExportVCard writer = NewVCardWriter();
     const TBusyCursor busy;
-    ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+    ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
         try {
             writer.SaveContactInFolder(folder, contact);
         } catch (const std::exception& e) {
@@ -303,7 +303,7 @@ void TExportCommands::ExportToICS() {
             if (birthday.isValid()) contact.Birthday = birthday.date();
             if (contact.Birthday.isValid() && description) {
                 TXmlDomCreator creator;
-                creator.SetDataModule(GDm);
+                creator.SetSource(&GDm->XmlSource());
                 creator.CreateContactDocument(id);
                 contact.Description = description->TransformToString(*creator.GetXmlDocument());
             }
@@ -335,7 +335,7 @@ void TExportCommands::ExportWithTemplate(bool ToCsv) {
     {
         const TBusyCursor busy;
         try {
-            dm.SetDataModule(GDm);
+            dm.SetExportLookups(&GDm->Exports());
             dm.SetTemplate(document);
             dm.FillTable(list->SelectedIds());
         } catch (const std::exception& e) {

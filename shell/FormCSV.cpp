@@ -285,7 +285,7 @@ void TFmCSV::ImportRows() {
             ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
         }
         TBusyCursor writing;
-        outcome = HandToXmlReader(converter, *dm, FormFactory_);
+        outcome = HandToXmlReader(converter, dm->ContactSink(), FormFactory_);
     }
     LastAddedIds_ = outcome.AddedIds;
     BnUndo->setEnabled(true);
@@ -308,7 +308,7 @@ void TFmCSV::UndoLastImport() {
     QList<qint64> failed;
     {
         TBusyCursor busy;
-        failed = UndoImportedContacts(*dm, LastAddedIds_);
+        failed = UndoImportedContacts(dm->ContactSink(), LastAddedIds_);
         // What is gone is not taken back twice; what stayed can be tried again.
         LastAddedIds_ = failed;
         if (FormFactory_) {

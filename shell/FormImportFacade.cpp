@@ -35,7 +35,7 @@ TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Re
     TImportOutcome outcome;
     if (!Request.DataModule) return outcome;
     TXmlImportResult result;
-    ImportXmlFile(FileName, *Request.DataModule, Request.FormFactory, result,
+    ImportXmlFile(FileName, Request.DataModule->ContactSink(), Request.FormFactory, result,
                   [] { QCoreApplication::processEvents(); });
     outcome.Added = result.Added;
     outcome.PeopleIds = result.PeopleIds;
@@ -47,7 +47,7 @@ TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Re
 // a contacts document for the XML reader; their problems come back as the
 // importer's errors, which the dialog shows after the import.
 TFileImportContext FileContext(const TImportRequest& Request) {
-    TFileImportContext context = TFileImportContext::FromSettings(*Request.DataModule, Request.FormFactory);
+    TFileImportContext context = TFileImportContext::FromSettings(Request.DataModule->ContactSink(), Request.FormFactory);
     context.TemplatesDir = Request.WorkingDir + QStringLiteral("templates/");
     return context;
 }
@@ -115,7 +115,7 @@ TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest
         outcome.ImporterErrors = e.Message() + u'\n';
         return outcome;
     }
-    return HandToXmlReader(importer, *Request.DataModule, Request.FormFactory);
+    return HandToXmlReader(importer, Request.DataModule->ContactSink(), Request.FormFactory);
 }
 
 // The address book tab: nothing here reads an address book; it says so.

@@ -59,7 +59,7 @@ QDateTime TFmSync::Anchor() const { return QDateTime(DatePicker->date(), TimePic
 
 TSyncFacade& TFmSync::Facade() {
     if (!GDm) throw EAppError(QStringLiteral("The address book is not open."));
-    if (!Facade_) Facade_ = std::make_unique<TSyncFacade>(*GDm);
+    if (!Facade_) Facade_ = std::make_unique<TSyncFacade>(GDm->SyncWrites());
     return *Facade_;
 }
 
@@ -75,7 +75,7 @@ void TFmSync::TntButton1Click() {
                                                  QStringLiteral("log.xml"));
     if (file.isEmpty() || !GDm) return;
     try {
-        TSyncFacade::SaveChangeLogToFile(*GDm, file, Anchor());
+        TSyncFacade::SaveChangeLogToFile(GDm->ChangeLog(), file, Anchor());
     } catch (const Exception& e) {
         ShowFailure(e);
     }
@@ -107,7 +107,7 @@ void TFmSync::TntButton2Click() {
 void TFmSync::TntButton3Click() {
     if (!GDm) return;
     try {
-        TSyncFacade::ClearDeleteLog(*GDm);
+        TSyncFacade::ClearDeleteLog(GDm->SyncWrites());
     } catch (const Exception& e) {
         ShowFailure(e);
     }

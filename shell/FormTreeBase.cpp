@@ -116,7 +116,7 @@ void TFmTreeBase::LoadTree() {
 
 // Depth first; a row met twice (a parent chain that loops back) is left out.
 void TFmTreeBase::LoadChildren(QTreeWidgetItem* Parent, qint64 ParentId, QSet<qint64>& Loaded) {
-    ForEachChildCategory(*DataModule, ParentId, IsCompany, [&](qint64 id, const QString& name) {
+    DataModule->Categories().ForEachChildCategory(ParentId, IsCompany, [&](qint64 id, const QString& name) {
         if (Loaded.contains(id)) return;
         Loaded.insert(id);
         LoadChildren(AttachNode(Parent, name, id), id, Loaded);

@@ -69,7 +69,7 @@ void TProgramCommands::ExportCategories(bool IsCompany) {
     const QString file = Prompter().SaveFileName(QString(), QStringLiteral("XML with Categories|*.xml"), QString(), QString());
     if (file.isEmpty() || !GDm) return;
     TXmlCategories xml;
-    xml.SetDataModule(GDm);
+    xml.SetContactSink(&GDm->ContactSink());
     xml.NewDocument();
     xml.ExportCategories(IsCompany);
     if (xml.SaveToFile(file) != 0)
@@ -81,7 +81,7 @@ void TProgramCommands::ImportCategories() {
     const QString file = Prompter().OpenFileName(QString(), QStringLiteral("Xml with Categories|*.xml"), QString());
     if (file.isEmpty() || !GDm) return;
     TXmlCategories xml;
-    xml.SetDataModule(GDm);
+    xml.SetContactSink(&GDm->ContactSink());
     xml.LoadFromFile(file);
     xml.ImportCategories();
     // Only the people tree is refreshed, whatever kind the file held.
@@ -119,7 +119,7 @@ void TProgramCommands::ApplyTranslationPatch() {
     const QString settingsFile = QDir(StationSettings->WorkingDir).filePath(QStringLiteral("templates/Settings.xml"));
     if (GDm && QFileInfo(settingsFile).isFile()) {
         TXmlImportResult result;
-        ImportXmlFile(settingsFile, *GDm, dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
+        ImportXmlFile(settingsFile, GDm->ContactSink(), dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include "ComFormFactory.h"
 #include "FormQuickView.h"
+#include "data/DmG.h"
 
 QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExportOptions& Options, qint64 Id) {
     TXmlDomCreator writer;
-    writer.SetDataModule(DataModule);
+    writer.SetSource(DataModule ? &DataModule->XmlSource() : nullptr);
     writer.SetOptions(Options);
     writer.CreateContactDocument(Id);
     return Sheet.TransformToString(*writer.GetXmlDocument());
@@ -13,7 +14,7 @@ QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExp
 
 QString ContactNodeHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlNode& ContactNode) {
     TXmlDomCreator writer;
-    writer.SetDataModule(DataModule);
+    writer.SetSource(DataModule ? &DataModule->XmlSource() : nullptr);
     writer.SetOptions(TXmlExportOptions{});
     writer.CreateDocumentFromNode(ContactNode);
     return Sheet.TransformToString(*writer.GetXmlDocument());

@@ -295,8 +295,12 @@ private:
     // the data module and the main window at each call, once they exist.
     void AddClassFactory() {
         ComServer()->AddClassFactory({.Create = [main = &made_.Main]() -> std::unique_ptr<QObject> {
+            // The book's stores once it is open (nullptr before).
+            const auto open = [] { return GDm && GDm->Connected() ? GDm : nullptr; };
             return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri(
-                [] { return GDm; },
+                [open]() -> IAutomationCursor* { TGDm* dm = open(); return dm ? &dm->Cursor() : nullptr; },
+                [open]() -> IChangeLogReads* { TGDm* dm = open(); return dm ? &dm->ChangeLog() : nullptr; },
+                [open]() -> ISyncWrites* { TGDm* dm = open(); return dm ? &dm->SyncWrites() : nullptr; },
                 [main]() -> IVuvevuZadudiriHost* { return *main ? (*main)->Automation() : nullptr; }));
         }});
     }
@@ -384,7 +388,7 @@ private:
             hooks_.ImportXmlFile(file);
         } else if (GDm) {
             TXmlImportResult result;
-            if (ImportXmlFile(file, *GDm, made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+            if (ImportXmlFile(file, GDm->ContactSink(), made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
                 made_.Factory) {
                 made_.Factory->RefreshPeopleList();
                 made_.Factory->RefreshPeopleInitials();

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         dm.SetDatabase(out);
         if (!dm.Connect()) throw EAppError(QStringLiteral("can not open ") + out);
         TXmlImportResult imported;
-        const bool ok = ImportXmlFile(xml, dm, nullptr, imported);
+        const bool ok = ImportXmlFile(xml, dm.ContactSink(), nullptr, imported);
         dm.Disconnect();
         if (!ok || prompter.Asked || imported.Added != expected) {
             std::fprintf(stderr, "velmora_makedemo: %d of %d contacts imported\n", imported.Added, expected);

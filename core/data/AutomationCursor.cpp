@@ -222,3 +222,28 @@ QString TAutomationCursor::GetPredefinedSectionNames() {
 }
 
 QString TAutomationCursor::GetExistingSectionNames() { return QStringLiteral("Nothing in GetExistingSectionNames"); }
+
+QString TAutomationCursor::GetSectionNamesInUse() {
+    return GetColumnText(QStringLiteral("select distinct Name from Sections order by Name"), QStringLiteral("Name"));
+}
+
+int TAutomationCursor::FindContactsByDate(const QString& FieldName, const QDate& DateBegin, const QDate& DateEnd) {
+    return LoadCursorIds(db_.OpenQuery(
+        QStringLiteral("select People.ID from SectionFields, People where People.Id=SectionFields.ContactId and "
+                       "bit_and(LevelBit, ?)> 0 and "
+                       "IsCompany=0 and FieldName=? and "
+                       "fud_birthdaybetween(fud_pchartodate(?, FieldValue), ?, ?)=0"),
+        {options_.LevelMask, FieldName, options_.BirthdayDateFormat, DateBegin.toString(QStringLiteral("yyyy-MM-dd")),
+         DateEnd.toString(QStringLiteral("yyyy-MM-dd"))}));
+}
+
+bool TAutomationCursor::GetIsCompany(qint64 ContactId, bool& isCompany) {
+    return lookups_.GetIsCompany(ContactId, isCompany);
+}
+
+QString TAutomationCursor::GetContactName(qint64 ContactId) { return lookups_.GetContactName(ContactId); }
+
+void TAutomationCursor::DeleteAllContacts() {
+    writes_.DeleteAllContacts();
+    writes_.ClearDeletionLogs();
+}

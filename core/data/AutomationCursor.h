@@ -6,6 +6,8 @@
 //   QString phone = cursor.GetField("Home\\Phone");
 
 #include "data/ContactTypes.h"
+#include "data/DataModuleOptions.h"
+#include "data/IntfAutomationCursor.h"
 #include "db/DataAbstract.h"
 
 #include <QStringList>
@@ -16,67 +18,75 @@ class TCategoryStore;
 class TContactLookups;
 class TContactWrites;
 
-class TAutomationCursor {
+class TAutomationCursor : public IAutomationCursor {
 public:
-    TAutomationCursor(TDataModAbstract& db, TContactWrites& writes, TCategoryStore& categories,
-                      TContactLookups& lookups)
-        : db_(db), writes_(writes), categories_(categories), lookups_(lookups) {}
+    TAutomationCursor(TDataModAbstract& db, const TDataModuleOptions& options, TContactWrites& writes,
+                      TCategoryStore& categories, TContactLookups& lookups)
+        : db_(db), options_(options), writes_(writes), categories_(categories), lookups_(lookups) {}
 
     // The loaded ids (decimal texts) and the index of the cursor contact.
     const QStringList& CursorIds() const { return CursorIds_; }
+    QStringList CursorIdTexts() const override { return CursorIds_; }
     void SetCursorIds(const QStringList& ids) { CursorIds_ = ids; }
     int CursorIndex() const { return CursorIndex_; }
     // Whether names are looked up and created as companies.
     bool CompanyMode() const { return CompanyMode_; }
-    void SetCompanyMode(bool value) { CompanyMode_ = value; }
+    void SetCompanyMode(bool value) override { CompanyMode_ = value; }
     // The categories (decimal ids joined by commas) a created contact joins.
     const QString& NewContactCategoryIds() const { return NewContactCategoryIds_; }
     void SetNewContactCategoryIds(const QString& ids) { NewContactCategoryIds_ = ids; }
 
     // Each returns the number of ids now in CursorIds; CursorIndex keeps its value.
-    int GetPeopleCount();
-    int GetCompaniesCount();
-    void LocatePeople(int Index) { CursorIndex_ = Index; }
+    int GetPeopleCount() override;
+    int GetCompaniesCount() override;
+    void LocatePeople(int Index) override { CursorIndex_ = Index; }
     bool LocateContactById(qint64 ContactId);
     // -1 and the cursor unchanged when no contact of the kind has the name.
-    qint64 FindName(const QString& FullName);
-    int FindContactsByName(const QString& Text);
-    int FindContactsByEmail(const QString& Text);
-    int FindContactsByPhone(const QString& Text);
-    int FindContactsByFieldAction(const QString& Action, const QString& Text);
-    int FindContactsByFieldType(const QString& FieldType, const QString& Text);
+    qint64 FindName(const QString& FullName) override;
+    int FindContactsByName(const QString& Text) override;
+    int FindContactsByEmail(const QString& Text) override;
+    int FindContactsByPhone(const QString& Text) override;
+    int FindContactsByFieldAction(const QString& Action, const QString& Text) override;
+    int FindContactsByFieldType(const QString& FieldType, const QString& Text) override;
     // Path: "Section\Field" or a field name alone.
-    int FindContactsByField(const QString& Path, const QString& Text);
+    int FindContactsByField(const QString& Path, const QString& Text) override;
     int LoadCursorIds(TReadQuery& Query);
     int LoadCursorIds(std::unique_ptr<TReadQuery> Query);
 
     // The cursor contact: CursorIds[CursorIndex]. An index out of range or an
     // id that is not a number raises EAppError before any statement runs.
     TContactId CursorContactId() const;
-    QString GetName();
+    QString GetName() override;
     // False, and Parts unchanged, when the contact is missing.
     bool GetNameParts(TNameParts& Parts);
     QString GetTitle();
-    QString GetNotes();
-    QString GetField(const QString& Path);
+    QString GetNotes() override;
+    QString GetField(const QString& Path) override;
     QString GetSectionFieldValue(const QString& SectionName, const QString& FieldName);
     void SetTitle(const QString& Text);
-    void SetNotes(const QString& Text);
+    void SetNotes(const QString& Text) override;
     // An empty Value removes the field. A bare field name changes the first
     // field of that name; when there is none, a value raises EAppError.
-    void SetField(const QString& Path, const QString& Value);
+    void SetField(const QString& Path, const QString& Value) override;
     // The new id, -2 when the name exists, -3 on any other failure.
-    qint64 CreateContact(const QString& FullName);
+    qint64 CreateContact(const QString& FullName) override;
 
     // Name lists: each value followed by a carriage return and line feed.
     QString GetColumnText(const QString& Sql, const QString& Column);
-    QString GetExistingFields();
-    QString GetPredefinedFields();
-    QString GetPredefinedSectionNames();
+    QString GetExistingFields() override;
+    QString GetPredefinedFields() override;
+    QString GetPredefinedSectionNames() override;
     QString GetExistingSectionNames();
+    QString GetSectionNamesInUse() override;
+    int FindContactsByDate(const QString& FieldName, const QDate& DateBegin, const QDate& DateEnd) override;
+    bool GetIsCompany(qint64 ContactId, bool& isCompany) override;
+    QString GetContactName(qint64 ContactId) override;
+    // Every contact, then both deletion logs.
+    void DeleteAllContacts() override;
 
 private:
     TDataModAbstract& db_;
+    const TDataModuleOptions& options_;
     TContactWrites& writes_;
     TCategoryStore& categories_;
     TContactLookups& lookups_;

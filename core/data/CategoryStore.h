@@ -11,6 +11,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // A category id with the number of chosen contacts in it.
 class TIdAndCount {
 public:
@@ -56,6 +58,11 @@ public:
     void SaveContactCategories(qint64 contactId, const QList<qint64>& categoryIds);
     // Links the contact to the category unless it is linked already.
     void AddContactToCategoryIfMissing(qint64 contactId, qint64 categoryId);
+    // Calls fn with the id and name of each category of the kind whose parent
+    // is parentId, in OrderNo order. The rows are read before the first call,
+    // so fn may run further statements (and walk the next level down).
+    void ForEachChildCategory(qint64 parentId, bool isCompany,
+                              const std::function<void(qint64 id, const QString& name)>& fn);
 
 private:
     TDataModAbstract& db_;

@@ -11,6 +11,11 @@
 //   Categories()  the category trees and the contacts in them
 //   Cursor()      the automation cursor
 //   Mailing()     mailing addresses and address assembly
+//   ChangeLog()   the change-log reads of synchronisation
+//   SyncWrites()  the writes of an incoming change log
+//   Exports()     what the exporters read of the chosen contacts
+//   XmlSource()   the contacts XML writer's statements
+//   ContactSink() what the contacts XML reader, the category XML and the importers write through
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
 
@@ -18,13 +23,18 @@
 #include "base/NameInitial.h"
 #include "data/AutomationCursor.h"
 #include "data/CategoryStore.h"
+#include "data/ChangeLogStore.h"
+#include "data/ContactSink.h"
+#include "data/ContactXmlStore.h"
 #include "data/ContactLookups.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "data/ContactWrites.h"
 #include "data/DataModuleOptions.h"
+#include "data/ExportStore.h"
 #include "data/MailingStore.h"
 #include "data/PredefinedStore.h"
+#include "data/SyncStore.h"
 #include "db/DataAbstract.h"
 #include "db/StoredProcedure.h"
 
@@ -52,6 +62,11 @@ public:
     TCategoryStore& Categories() { return Categories_; }
     TAutomationCursor& Cursor() { return Cursor_; }
     TMailingStore& Mailing() { return Mailing_; }
+    TChangeLogStore& ChangeLog() { return ChangeLog_; }
+    TSyncStore& SyncWrites() { return Sync_; }
+    TExportStore& Exports() { return Exports_; }
+    TContactSink& ContactSink() { return Sink_; }
+    TContactXmlStore& XmlSource() { return XmlSource_; }
 
     // ---- Preferences the stores follow
     const TDataModuleOptions& Options() const { return Options_; }
@@ -412,6 +427,11 @@ private:
     TContactWrites Writes_;
     TAutomationCursor Cursor_;
     TMailingStore Mailing_;
+    TChangeLogStore ChangeLog_;
+    TSyncStore Sync_;
+    TExportStore Exports_;
+    TContactSink Sink_;
+    TContactXmlStore XmlSource_;
 };
 
 // The program's one main data module (set by the start-up; nullptr before).

@@ -1,26 +1,15 @@
 #include "xml/CategoryXml.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfContactSink.h"
+#include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
-
-void ForEachChildCategory(TGDm& dm, qint64 parentId, bool isCompany,
-                          const std::function<void(qint64 id, const QString& name)>& fn) {
-    const auto query = dm.OpenQuery(
-        QStringLiteral("select * from Categories where ParentID=? and IsCompany=? order by OrderNo"),
-        {parentId, isCompany ? 1 : 0});
-    for (query->First(); !query->Eof(); query->Next()) {
-        const qint64 id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
-        // A row with id 0 would be its own child under the top.
-        if (id == 0) continue;
-        fn(id, query->FieldByName(QStringLiteral("Name")).AsString());
-    }
-}
 
 TXmlCategories::TXmlCategories() { NewDocument(); }
 
-TGDm& TXmlCategories::Dm() const {
-    if (!DataModule) throw EAppError(QStringLiteral("The category XML has no data module"));
-    return *DataModule;
+IContactSink& TXmlCategories::Sink() const {
+    if (!Sink_) throw EAppError(QStringLiteral("The category XML has no data module"));
+    return *Sink_;
 }
 
 void TXmlCategories::NewDocument() {
@@ -39,7 +28,7 @@ void TXmlCategories::ExportCategories(bool isCompany) {
 
 void TXmlCategories::AddChildren(TXmlNode node, qint64 parentId, bool isCompany) {
     TXmlNode list;
-    ForEachChildCategory(Dm(), parentId, isCompany, [&](qint64 id, const QString& name) {
+    Sink().ForEachChildCategory(parentId, isCompany, [&](qint64 id, const QString& name) {
         if (!list) list = node.AppendElement(QStringLiteral("Categories"));
         TXmlNode child = list.AppendElement(QStringLiteral("Category"))
                              .SetAttribute(QStringLiteral("Name"), name)
@@ -68,15 +57,15 @@ void TXmlCategories::ImportCategories() {
 }
 
 void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId) {
-    TGDm& dm = Dm();
+    IContactSink& sink = Sink();
     try {
         // The top stands for the tree itself and is never stored.
         qint64 id = 0;
         if (parentId >= 0) {
-            TTransactionGuard guard(dm);
+            TTransactionGuard guard(sink.Connection());
             const QString name = node.Attribute(QStringLiteral("Name"));
-            if (!dm.FindCategory(name, IsCompany, parentId, id)) {
-                id = dm.FindOrInsertCategory(name, IsCompany, parentId, orderNo);
+            if (!sink.FindCategory(name, IsCompany, parentId, id)) {
+                id = sink.FindOrInsertCategory(name, IsCompany, parentId, orderNo);
                 guard.Commit();
             }
         }

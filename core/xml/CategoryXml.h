@@ -3,7 +3,7 @@
 // import adds only the categories that are missing and never changes or
 // removes one.
 //
-//   TXmlCategories xml;  xml.SetDataModule(GDm);
+//   TXmlCategories xml;  xml.SetContactSink(&GDm->ContactSink());
 //   xml.NewDocument();  xml.ExportCategories(true);  if (xml.SaveToFile(path) != 0) report();
 //   xml.LoadFromFile(path);  xml.ImportCategories();
 
@@ -13,19 +13,14 @@
 
 #include <functional>
 
-class TGDm;
-
-// Calls fn with the id and name of each category of the kind whose parent is
-// parentId, in OrderNo order. The rows are read before the first call, so fn
-// may run further statements (and walk the next level down).
-void ForEachChildCategory(TGDm& dm, qint64 parentId, bool isCompany,
-                          const std::function<void(qint64 id, const QString& name)>& fn);
+class IContactSink;
 
 class TXmlCategories {
 public:
     TXmlCategories();
 
-    void SetDataModule(TGDm* dataModule) { DataModule = dataModule; }
+    // The book the trees are read from and written into (not owned).
+    void SetContactSink(IContactSink* sink) { Sink_ = sink; }
     // An empty document with the document element VelmoraCategories.
     void NewDocument();
     void ExportCategories(bool isCompany);
@@ -39,11 +34,11 @@ public:
     TXmlDocument& Document() { return document_; }
 
 private:
-    TGDm& Dm() const;
+    IContactSink& Sink() const;
     void AddChildren(TXmlNode node, qint64 parentId, bool isCompany);
     void ImportNode(TXmlNode node, int orderNo, qint64 parentId);
 
     TXmlDocument document_;
-    TGDm* DataModule = nullptr;
+    IContactSink* Sink_ = nullptr;
     bool IsCompany = false;
 };

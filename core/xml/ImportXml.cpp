@@ -1,16 +1,17 @@
 #include "xml/ImportXml.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfContactSink.h"
 #include "xml/XmlToContacts.h"
 
-bool ImportXmlFile(const QString& FileName, TGDm& DataModule, ICoreFormFactory* FormFactory,
+bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory* FormFactory,
                    TXmlImportResult& Result, const std::function<void()>& Pump) {
     Result = TXmlImportResult();
     if (FileName.isEmpty()) return true;
     try {
         TXmlToContacts reader;
         reader.SetXmlDocument(std::make_shared<TXmlDocument>());
-        reader.SetDataModule(&DataModule);
+        reader.SetContactSink(&Sink);
         reader.SetFormFactory(FormFactory);
         reader.SetMessagePump(Pump);
         reader.LoadFromFile(FileName);

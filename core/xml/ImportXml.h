@@ -4,14 +4,14 @@
 // file's settings, imports the contacts and reports a failure as an error box.
 //
 //   TXmlImportResult result;
-//   if (ImportXmlFile(path, *GDm, factory, result)) offerCategories(result.PeopleIds);
+//   if (ImportXmlFile(path, GDm->ContactSink(), factory, result)) offerCategories(result.PeopleIds);
 
 #include <QStringList>
 
 #include <functional>
 
 class ICoreFormFactory;
-class TGDm;
+class IContactSink;
 
 struct TXmlImportResult {
     int Added = 0;
@@ -21,5 +21,5 @@ struct TXmlImportResult {
 
 // Nothing happens for an empty name. False when the import failed (the
 // failure was shown); contacts committed before it stay.
-bool ImportXmlFile(const QString& FileName, TGDm& DataModule, ICoreFormFactory* FormFactory,
+bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory* FormFactory,
                    TXmlImportResult& Result, const std::function<void()>& Pump = {});

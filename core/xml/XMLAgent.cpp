@@ -1,9 +1,6 @@
 #include "xml/XMLAgent.h"
 
-#include "data/DmG.h"
-#include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
-#include "xml/CategoryXml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,85 +19,6 @@ bool IsFileName(const QString& path) {
 // Deeper trees than this are a parent chain that loops.
 constexpr int kMaxCategoryDepth = 64;
 
-// The current book's statements, on the writer's data module.
-class TCurrentBookSource : public TContactXmlSource {
-public:
-    explicit TCurrentBookSource(TGDm* const& dataModule) : dataModule_(dataModule) {}
-
-    TIdList ParseIds(const QStringList& ids) override { return ParseIdList(ids); }
-    std::unique_ptr<TReadQuery> ContactRow(qint64 id) override {
-        return Dm().OpenQuery(QStringLiteral("select * from people where id=?"), {id});
-    }
-    std::unique_ptr<TReadQuery> Sections(qint64 id) override { return Dm().QueryContactSections(id); }
-    QString FieldAction(const QString& fieldName) override {
-        TGDm& dm = Dm();
-        if (!dm.ValidateRules().Active()) dm.ValidateRules().Open();
-        QString type, action;
-        bool multiLine = false;
-        dm.LookupPredefinedField(fieldName, type, action, multiLine);
-        return action;
-    }
-    std::unique_ptr<TReadQuery> Links(qint64 id, bool companies) override {
-        return Dm().OpenQuery(
-            companies ? QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
-                                       "as ID, FullName from ContactsRelationships, People  where ContactId=? and "
-                                       "ContactsRelationships.Other=People.Id and IsCompany=1 Order by FullName")
-                      : QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
-                                       "as ID, FullName, GivenName, Surname, Midname from ContactsRelationships, "
-                                       "People  where ContactId=? and ContactsRelationships.Other=People.Id and "
-                                       "IsCompany=0 Order by FullName"),
-            {id});
-    }
-    QList<QPair<qint64, QString>> Categories(qint64 id) override {
-        TGDm& dm = Dm();
-        QList<QPair<qint64, QString>> categories;
-        const auto rows = dm.OpenQuery(QStringLiteral("select name, categoryid, parentid from peoplecategory, "
-                                                      "categories where id=categoryid and ContactId=? order by name"),
-                                       {id});
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const qint64 categoryId = rows->FieldByName(QStringLiteral("categoryid")).AsLargeInt();
-            // The path quotes every name that holds "/", the category's own
-            // included, so that an import finds the same category.
-            categories.append({categoryId, dm.GetCategoryPath(categoryId)});
-        }
-        return categories;
-    }
-    void ForEachChildCategory(qint64 parentId, bool isCompany,
-                              const std::function<void(qint64, const QString&)>& fn) override {
-        ::ForEachChildCategory(Dm(), parentId, isCompany, fn);
-    }
-    bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override {
-        return Dm().GetMailingFields(id, names, values, section, org);
-    }
-    TDataModAbstract& Connection() override { return Dm(); }
-    void AddPredefinedFields(TXmlNode list) override {
-        const auto rows = Dm().OpenQuery(QStringLiteral("select * from PredefinedFields"));
-        for (rows->First(); !rows->Eof(); rows->Next())
-            list.AppendElement(QStringLiteral("Field"))
-                .SetAttribute(QStringLiteral("Name"), Text(*rows, "FieldName"))
-                .SetAttribute(QStringLiteral("Type"), Text(*rows, "FieldType"))
-                .SetAttribute(QStringLiteral("Action"), Text(*rows, "FieldAction"))
-                .SetAttribute(QStringLiteral("History"),
-                              QString::number(rows->FieldByName(QStringLiteral("AutoComplete")).AsInteger()))
-                .SetAttribute(QStringLiteral("MultiLine"),
-                              QString::number(rows->FieldByName(QStringLiteral("MultiLine")).AsInteger()));
-    }
-    void AddPreference(TXmlDocument& document, TXmlNode preference) override {
-        if (StationSettings) StationSettings->AppendWindowsOptions(document, preference);
-    }
-    std::unique_ptr<TReadQuery> Layouts() override {
-        return Dm().OpenQuery(QStringLiteral("select * from LayoutProfiles"));
-    }
-    QString FilesFolder() override { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
-
-private:
-    TGDm& Dm() const {
-        if (!dataModule_) throw EAppError(QStringLiteral("The contacts XML writer has no data module"));
-        return *dataModule_;
-    }
-    TGDm* const& dataModule_;
-};
-
 } // namespace
 
 TXmlDomCreator::TXmlDomCreator() : MaxEmbeddedSize(TBase64ForBinary::MaxEmbeddedSize()) {}
@@ -108,9 +26,8 @@ TXmlDomCreator::TXmlDomCreator() : MaxEmbeddedSize(TBase64ForBinary::MaxEmbedded
 TXmlDomCreator::~TXmlDomCreator() = default;
 
 TContactXmlSource& TXmlDomCreator::Source() {
-    if (source_) return *source_;
-    if (!ownSource_) ownSource_ = std::make_unique<TCurrentBookSource>(DataModule);
-    return *ownSource_;
+    if (!source_) throw EAppError(QStringLiteral("The contacts XML writer has no data module"));
+    return *source_;
 }
 
 TXmlNode TXmlDomCreator::NewContactsNode() {
@@ -261,8 +178,7 @@ void TXmlDomCreator::AddSettings() {
     source.AddPredefinedFields(settings.AppendElement(QStringLiteral("PredefinedFields")));
     {
         TXmlNode list = settings.AppendElement(QStringLiteral("PredefinedSections"));
-        const auto rows = source.Connection().OpenQuery(
-            QStringLiteral("select * from PredefinedSections order by SectionName, OrderNo"));
+        const auto rows = source.PredefinedSections();
         TXmlNode section;
         for (rows->First(); !rows->Eof(); rows->Next()) {
             const QString name = Text(*rows, "SectionName");

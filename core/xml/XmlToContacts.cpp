@@ -4,7 +4,11 @@
 #include "base/IntfCoreForms.h"
 #include "base/MessageText.h"
 #include "base/Trim.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "base/NameInitial.h"
+#include "base/Prompter.h"
+#include "data/IntfContactSink.h"
+#include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
@@ -194,7 +198,7 @@ class TXmlToContacts::TCommitGroup {
 public:
     // OnEnd runs after each end of a group: Stored tells whether what the
     // group held is in the database now, or was lost with its transaction.
-    TCommitGroup(TGDm& dm, int Contacts, qint64 Millis, std::function<void(bool Stored)> OnEnd)
+    TCommitGroup(TDataModAbstract& dm, int Contacts, qint64 Millis, std::function<void(bool Stored)> OnEnd)
         : dm_(dm), own_(!dm.InTransaction()), contacts_(Contacts), millis_(Millis), onEnd_(std::move(OnEnd)) {}
     ~TCommitGroup() {
         if (open_ && dm_.InTransaction()) {
@@ -254,7 +258,7 @@ private:
         photos_.clear();
     }
 
-    TGDm& dm_;
+    TDataModAbstract& dm_;
     const bool own_;
     const int contacts_;
     const qint64 millis_;
@@ -272,7 +276,7 @@ private:
 // a contact names under a name no contact has.
 class TXmlToContacts::TContactWrite {
 public:
-    TContactWrite(TGDm& dm, TCommitGroup* group) : group_(group), guard_(Opened(dm, group)) {}
+    TContactWrite(TDataModAbstract& dm, TCommitGroup* group) : group_(group), guard_(Opened(dm, group)) {}
     ~TContactWrite() {
         if (committed_) return;
         for (const TPhotoFile& photo : photos_) QFile::remove(photo.PartPath);
@@ -291,7 +295,7 @@ public:
     void PathLearned(QHash<QString, qint64>* map, const QString& path) { paths_.append({map, path}); }
 
 private:
-    static TGDm& Opened(TGDm& dm, TCommitGroup* group) {
+    static TDataModAbstract& Opened(TDataModAbstract& dm, TCommitGroup* group) {
         if (group) group->Open();
         return dm;
     }
@@ -308,9 +312,9 @@ TXmlToContacts::~TXmlToContacts() = default;
 
 bool TXmlToContacts::ImportRunning() { return AnyImportRunning; }
 
-TGDm& TXmlToContacts::Dm() const {
-    if (!DataModule_) throw EAppError(QStringLiteral("The XML reader has no data module"));
-    return *DataModule_;
+IContactSink& TXmlToContacts::Sink() const {
+    if (!Sink_) throw EAppError(QStringLiteral("The XML reader has no data module"));
+    return *Sink_;
 }
 
 void TXmlToContacts::CheckRoot() const {
@@ -353,7 +357,7 @@ int TXmlToContacts::ImportContacts() {
     QList<TContactRecord> added, groupAdded;
     QStringList groupPeople, groupCompanies;
     int groupUpdated = 0;
-    TCommitGroup group(Dm(), GroupContacts_, GroupMillis_, [&](bool stored) {
+    TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (stored) {
             added << groupAdded;
             PeopleIds << groupPeople;
@@ -435,7 +439,7 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
         const QString name = match.captured(1);
         const QString target = dir.filePath(name);
         if (!Occupied(target) &&
-            Dm().FieldValueExists(name) &&
+            Sink().FieldValueExists(name) &&
             MoveWithoutReplacing(info.filePath(), target))
             continue;
         QFile::remove(info.filePath());
@@ -456,11 +460,11 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         return TOutcome::Failed;
     }
     TOutcome outcome = TOutcome::Added;
-    TContactWrite write(Dm(), Group_);
+    TContactWrite write(Sink().Connection(), Group_);
     try {
         while (!InsertContactRow(write, Record)) {
-            const qint64 existing = Record.IsCompany ? Dm().FindCompanyIdByName(Record.FullName)
-                                                     : Dm().FindPersonIdByName(Record.FullName);
+            const qint64 existing = Record.IsCompany ? Sink().FindCompanyIdByName(Record.FullName)
+                                                     : Sink().FindPersonIdByName(Record.FullName);
             const int answer = AskSameName(Element, existing);
             if (answer == mrOk) {
                 QString newName = Record.FullName;
@@ -503,14 +507,14 @@ bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TContactRecord& Reco
     const QString& name = Record.FullName;
     try {
         if (Record.IsCompany) {
-            Record.Id = Dm().InsertCompany(name, GetNameInitial(name), Record.Notes).Value;
+            Record.Id = Sink().InsertCompany(name, GetNameInitial(name), Record.Notes).Value;
         } else {
             TNameParts parts;
             parts.Surname = Record.Surname;
             parts.GivenName = Record.GivenName;
             parts.MidName = Record.MidName;
-            Record.Id = Dm().InsertPerson(name, parts.Surname, parts.GivenName, parts.MidName,
-                                          Dm().PersonInitial(name, parts), Record.Title, Record.Notes)
+            Record.Id = Sink().InsertPerson(name, parts.Surname, parts.GivenName, parts.MidName,
+                                          Sink().PersonInitial(name, parts), Record.Title, Record.Notes)
                             .Value;
         }
     } catch (const EDatabaseError& e) {
@@ -530,13 +534,13 @@ void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& R
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
-            categoryId = Dm().FindOrAddCategoryPath(path, Record.IsCompany);
+            categoryId = Sink().FindOrAddCategoryPath(path, Record.IsCompany);
             map.insert(path, categoryId);
             Write.PathLearned(&map, path);
         }
         if (categoryId <= 0 || linked.contains(categoryId)) continue;
         linked.insert(categoryId);
-        Dm().AddContactToCategory(TContactId(Record.Id), categoryId);
+        Sink().AddContactToCategory(TContactId(Record.Id), categoryId);
     }
 }
 
@@ -545,7 +549,7 @@ void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& 
     int order = 0;
     for (const TSectionRecord& section : Record.Sections) {
         if (!section.HasNotes && section.Fields.isEmpty()) continue;
-        const TSectionId sectionId = Dm().InsertSection(section.Name, section.Notes, order, id);
+        const TSectionId sectionId = Sink().InsertSection(section.Name, section.Notes, order, id);
         for (int j = 0; j < section.Fields.size(); ++j) {
             const TFieldRecord& field = section.Fields[j];
             QString value = field.Value;
@@ -558,7 +562,7 @@ void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& 
                 Write.PhotoWritten(photo);
                 value = photo.Name;
             }
-            if (!value.isEmpty()) Dm().InsertField(field.Name, value, j, sectionId, id);
+            if (!value.isEmpty()) Sink().InsertField(field.Name, value, j, sectionId, id);
         }
         ++order;
     }
@@ -587,12 +591,12 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
     const TContactId id(ExistingId);
     try {
         // A source without titles must not blank the stored one.
-        if (!Record.IsCompany && Record.HasTitle) Dm().SetContactTitle(id, Record.Title);
-        if (Record.HasNotes) Dm().SetContactNotes(id, Record.Notes);
+        if (!Record.IsCompany && Record.HasTitle) Sink().SetContactTitle(id, Record.Title);
+        if (Record.HasNotes) Sink().SetContactNotes(id, Record.Notes);
         for (const TSectionRecord& section : Record.Sections) {
             if (!section.Standard) continue;
             for (const TFieldRecord& field : section.Fields)
-                if (field.Standard) Dm().SetContactField(id, true, section.Name, field.Name, field.Value);
+                if (field.Standard) Sink().SetContactField(id, section.Name, field.Name, field.Value);
         }
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
@@ -605,16 +609,16 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
 void TXmlToContacts::ImportContactLinks(const TContactRecord& Record) {
     const TContactId contactId(Record.Id);
     for (const TContactLinkRecord& other : Record.LinkedPersons) {
-        QList<qint64> people = Dm().PersonIdsByName(other.Name);
+        QList<qint64> people = Sink().PersonIdsByName(other.Name);
         if (people.size() > 1)
-            people = Dm().PersonIdsByNameParts(other.Name, other.GivenName, other.Surname, other.MidName);
+            people = Sink().PersonIdsByNameParts(other.Name, other.GivenName, other.Surname, other.MidName);
         if (people.size() != 1) continue;
-        Dm().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
+        Sink().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
     }
     for (const TContactLinkRecord& company : Record.LinkedCompanies) {
-        const qint64 found = Dm().FindCompanyIdByName(company.Name);
+        const qint64 found = Sink().FindCompanyIdByName(company.Name);
         if (found < 0) continue;
-        Dm().AddRelationship(company.Relationship, contactId, TContactId(found));
+        Sink().AddRelationship(company.Relationship, contactId, TContactId(found));
     }
 }
 
@@ -622,11 +626,11 @@ void TXmlToContacts::ImportContactMailing(const TContactRecord& Record) {
     if (!Record.HasMailing) return;
     const TContactId contactId(Record.Id);
     if (!Record.MailingOrg.isEmpty()) {
-        const qint64 org = Dm().FindCompanyIdByName(Record.MailingOrg);
-        if (org >= 0) Dm().SetMailing(contactId, QString(), org);
+        const qint64 org = Sink().FindCompanyIdByName(Record.MailingOrg);
+        if (org >= 0) Sink().SetMailing(contactId, QString(), org);
         return;
     }
-    Dm().SetMailing(contactId, Record.MailingSection, 0);
+    Sink().SetMailing(contactId, Record.MailingSection, 0);
 }
 
 // ---- Settings
@@ -653,23 +657,23 @@ bool TXmlToContacts::ImportSettings() {
 // Each replacement of a table runs in one transaction, so that a failure
 // leaves the old rows rather than an emptied table.
 void TXmlToContacts::ImportPredefinedFields(TXmlNode Parent) {
-    TTransactionGuard guard(Dm());
-    Dm().DeleteAllPredefinedFields();
+    TTransactionGuard guard(Sink().Connection());
+    Sink().DeleteAllPredefinedFields();
     for (const TXmlNode field : Parent.Children(QStringLiteral("Field"))) {
         const QString name = field.Attribute(QStringLiteral("Name"));
         const QString type = field.Attribute(QStringLiteral("Type"));
         const QString action = field.Attribute(QStringLiteral("Action"));
         const bool history = field.Attribute(QStringLiteral("History")) == QLatin1String("1");
         const bool multiLine = field.Attribute(QStringLiteral("MultiLine")) == QLatin1String("1");
-        if (Dm().PredefinedFieldExists(name)) Dm().UpdatePredefinedField(name, name, type, action, history, multiLine);
-        else Dm().InsertPredefinedField(name, type, action, history, multiLine);
+        if (Sink().PredefinedFieldExists(name)) Sink().UpdatePredefinedField(name, name, type, action, history, multiLine);
+        else Sink().InsertPredefinedField(name, type, action, history, multiLine);
     }
     guard.Commit();
 }
 
 void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
-    TTransactionGuard guard(Dm());
-    Dm().DeleteAllPredefinedSections();
+    TTransactionGuard guard(Sink().Connection());
+    Sink().DeleteAllPredefinedSections();
     for (const TXmlNode section : Parent.Children(QStringLiteral("Section"))) {
         const QString sectionName = section.Attribute(QStringLiteral("Name"));
         QString fieldName;
@@ -686,7 +690,7 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
                 bool ok = false;
                 const int order = field.Attribute(QStringLiteral("Order")).trimmed().toInt(&ok);
                 if (!ok) throw EAppError(QStringLiteral("The order of a predefined field is not a number"));
-                Dm().InsertPredefinedSectionField(sectionName, fieldName, order);
+                Sink().InsertPredefinedSectionField(sectionName, fieldName, order);
             }
         } catch (const EDatabaseError& e) {
             // Firebird undoes only the failed statement.
@@ -700,7 +704,7 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
 }
 
 void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent) {
-    TTransactionGuard guard(Dm());
+    TTransactionGuard guard(Sink().Connection());
     ImportCategoryChildren(IsCompany, Parent, 0);
     guard.Commit();
 }
@@ -709,7 +713,7 @@ void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qin
     const QVector<TXmlNode> children = Parent.Children();
     for (int i = 0; i < children.size(); ++i) {
         const qint64 id =
-            Dm().FindOrInsertCategory(children[i].Attribute(QStringLiteral("Name")), IsCompany, ParentId, i);
+            Sink().FindOrInsertCategory(children[i].Attribute(QStringLiteral("Name")), IsCompany, ParentId, i);
         ImportCategoryChildren(IsCompany, children[i], id);
     }
 }
@@ -772,9 +776,9 @@ bool TXmlToContacts::TakeFilesFolder(const QString& Folder) {
 }
 
 void TXmlToContacts::ImportLayouts(TXmlNode Parent) {
-    TTransactionGuard guard(Dm());
-    Dm().DeleteAllLayoutProfiles();
+    TTransactionGuard guard(Sink().Connection());
+    Sink().DeleteAllLayoutProfiles();
     for (const TXmlNode layout : Parent.Children(QStringLiteral("Layout")))
-        Dm().InsertLayoutProfile(layout.Attribute(QStringLiteral("Name")), layout.Text());
+        Sink().InsertLayoutProfile(layout.Attribute(QStringLiteral("Name")), layout.Text());
     guard.Commit();
 }

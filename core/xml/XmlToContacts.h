@@ -5,7 +5,7 @@
 // a contacts XML document (TContactXMLBase) and hands it over. Each Contact
 // element is read into a plain record (ContactXmlRecords.h), then written.
 //
-//   TXmlToContacts reader;  reader.SetDataModule(GDm);  reader.SetFormFactory(factory);
+//   TXmlToContacts reader;  reader.SetContactSink(&GDm->ContactSink());  reader.SetFormFactory(factory);
 //   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
 //   int added = reader.ImportContacts();
 
@@ -20,7 +20,7 @@
 #include <memory>
 
 class ICoreFormFactory;
-class TGDm;
+class IContactSink;
 
 // Whether a contact name is empty once blanks and control characters are
 // taken away: such a name is refused wherever a contact is made.
@@ -33,7 +33,8 @@ public:
     TXmlToContacts(const TXmlToContacts&) = delete;
     TXmlToContacts& operator=(const TXmlToContacts&) = delete;
 
-    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    // What the contacts go into (not owned).
+    void SetContactSink(IContactSink* Sink) { Sink_ = Sink; }
     void SetFormFactory(ICoreFormFactory* FormFactory) { FormFactory_ = FormFactory; }
     void SetXmlDocument(std::shared_ptr<TXmlDocument> Document) { XmlDocument = std::move(Document); }
     // Runs between two contacts so that windows repaint; the GUI passes processEvents.
@@ -103,9 +104,9 @@ private:
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
     void ImportLayouts(TXmlNode Parent);
-    TGDm& Dm() const;
+    IContactSink& Sink() const;
 
-    TGDm* DataModule_ = nullptr;
+    IContactSink* Sink_ = nullptr;
     TCommitGroup* Group_ = nullptr;   // while ImportContacts runs
     int GroupContacts_ = 200;
     qint64 GroupMillis_ = 1000;

@@ -203,7 +203,7 @@ protected:
         converter.SetTable(TCsvReader::Read(csv));
         converter.ConvertRows();
         EXPECT_EQ(converter.ErrorText, "");
-        return HandToXmlReader(converter, *gdm, &factory);
+        return HandToXmlReader(converter, gdm->ContactSink(), &factory);
     }
     TAnsweringFactory factory;
     TScriptedPrompter prompter;
@@ -271,7 +271,7 @@ TEST_F(CsvImportTest, SameNameAnsweredEachWayAndUndoTakesBackOnlyWhatWasAdded) {
 
         // A contact made by other means while the import window was open survives the undo.
         const qint64 other = gdm->InsertPerson("Meanwhile Made", "Made", "Meanwhile", "", "M", "", "").Value;
-        EXPECT_TRUE(UndoImportedContacts(*gdm, outcome.AddedIds).isEmpty());
+        EXPECT_TRUE(UndoImportedContacts(gdm->ContactSink(), outcome.AddedIds).isEmpty());
         EXPECT_EQ(IdOf("New Person"), -1);
         EXPECT_EQ(IdOf("Ann Lee"), qint64(Ann));   // updated or not, it was not added
         EXPECT_NE(IdOf("Meanwhile Made"), -1);

@@ -260,7 +260,7 @@ TEST_F(OutlookImportIntoBook, ContactsFieldsAndCategoriesArriveInTheBook) {
     importer.SetTemplate(TemplateOf({"HomeTelephoneNumber"}));
     importer.ImportFromOutlook(true);
     TQuietFactory factory;
-    const TImportOutcome outcome = HandToXmlReader(importer, *gdm, &factory);
+    const TImportOutcome outcome = HandToXmlReader(importer, gdm->ContactSink(), &factory);
     EXPECT_EQ(outcome.ReaderErrors + outcome.ImporterErrors, "");
     EXPECT_EQ(outcome.Added, 2);
     ASSERT_EQ(outcome.PeopleIds.size(), 1);

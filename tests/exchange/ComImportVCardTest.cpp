@@ -327,7 +327,7 @@ TEST_F(DatabaseTest, TemplatesOfTheWorkingDirectoryWhateverTheirLetterCase) {
     settings.SetWorkingDir(work.path());
     settings.AnsiCodePage = 1250;
     StationSettings = &settings;
-    const TFileImportContext context = TFileImportContext::FromSettings(*gdm, nullptr);
+    const TFileImportContext context = TFileImportContext::FromSettings(gdm->ContactSink(), nullptr);
     StationSettings = nullptr;
     EXPECT_EQ(context.AnsiCodePage, 1250u);
     EXPECT_EQ(context.TemplatePath("ImportVCard.xml"), work.filePath("templates/importvcard.XML"));

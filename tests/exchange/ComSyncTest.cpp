@@ -38,7 +38,7 @@ public:
     void LogDeletion(qint64 id, const QDateTime& at) {
         gdm->ExecSql(QStringLiteral("insert into DeletionLog (ContactId, DeletionTime) values (?, ?)"), {id, at});
     }
-    QString ChangesSince(const QDateTime& anchor) { return TSyncFacade::GetChangeLogXML(*gdm, anchor); }
+    QString ChangesSince(const QDateTime& anchor) { return TSyncFacade::GetChangeLogXML(gdm->ChangeLog(), anchor); }
     int PeopleCount() {
         gdm->OpenRead(QStringLiteral("select count(*) n from People"));
         return gdm->QryRead->FieldByName(QStringLiteral("n")).AsInteger();
@@ -284,7 +284,7 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         gdm->ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs, {});
         gdm->ExecSql(u"create trigger People_Keep for People before delete as begin "
                      u"if (old.Id = 5) then exception E_KEEP; end"_qs, {});
-        TSyncFacade facade(*gdm);
+        TSyncFacade facade(gdm->SyncWrites());
         bool applied = true;
         try {
             facade.UpdateWithChangeLogXML(Log(c.changes));
@@ -306,7 +306,7 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
 
 TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
     gdm->SetEnableSyncLog(true);
-    TSyncFacade facade(*gdm);
+    TSyncFacade facade(gdm->SyncWrites());
     facade.UpdateWithChangeLogXML(Log(u"<Delete><D ID=\"6\"/><D ID=\"77\"/></Delete><Update>"_qs +
                                       Person(u"1"_qs, Field("", "Title", u"Prof."_qs) +
                                                           Field("Home", "Email", QString())) +
@@ -329,7 +329,7 @@ TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
 }
 
 TEST_F(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
-    TSyncFacade facade(*gdm);
+    TSyncFacade facade(gdm->SyncWrites());
     EXPECT_THROW(facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><Changes><New>"_qs), EXmlError);
     try {
         facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><New/></VelmoraChangeLog>"_qs);
@@ -366,7 +366,7 @@ TEST_F(SyncTest, ABookTravelsFromOneDatabaseToAnother) {
     TGDm b;
     b.SetDatabase(other.Path());
     b.OpenConnection();
-    TSyncFacade facade(b);
+    TSyncFacade facade(b.SyncWrites());
     const QStringList pairs = facade.UpdateWithChangeLogXML(xml);
     EXPECT_EQ(pairs.size(), 6);
     EXPECT_EQ(facade.GetErrorMessages(), QString());

@@ -90,7 +90,8 @@ protected:
         ComServer()->SetQuit([this] { ++quits; });
         ComServer()->AddClassFactory({.Create = [this]() -> std::unique_ptr<QObject> {
             auto object = std::make_unique<TVuvevuZadudiriBus>(
-                TVuvevuZadudiri([this] { return gdm.get(); }, [this] { return &host; }));
+                TVuvevuZadudiri([this] { return &gdm->Cursor(); }, [this] { return &gdm->ChangeLog(); },
+                                [this] { return &gdm->SyncWrites(); }, [this] { return &host; }));
             served = object.get();
             return object;
         }});
@@ -378,7 +379,7 @@ TEST_F(AutomationBusTest, EveryCallAnswersBusyWhileAnXmlImportRuns) {
     auto client = Client();
     QList<QDBusMessage> replies;
     TXmlImportResult result;
-    const bool imported = ImportXmlFile(TestDataPath(u"contacts-xml/persons-companies-sections.xml"_qs), *gdm, nullptr,
+    const bool imported = ImportXmlFile(TestDataPath(u"contacts-xml/persons-companies-sections.xml"_qs), gdm->ContactSink(), nullptr,
                                         result, [&] {
                                             if (replies.isEmpty()) replies << Call(*client, u"GetPeopleCount"_qs);
                                         });

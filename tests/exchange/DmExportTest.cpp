@@ -23,7 +23,7 @@ class ExportDmTest : public FixtureBookTest {
 protected:
     TExportDm Filled(const QString& templateText, const QStringList& ids) {
         TExportDm dm(1252);
-        dm.SetDataModule(gdm.get());
+        dm.SetExportLookups(&gdm->Exports());
         dm.SetTemplate(TXmlDocument::Parse(templateText));
         dm.FillTable(ids);
         return dm;
@@ -129,7 +129,7 @@ TEST_F(ExportDmTest, AFolderThatCannotBeWrittenLeavesNoFile) {
 
 TEST_F(ExportDmTest, AnotherRootAndAnIdThatIsNoNumberAreRefused) {
     TExportDm dm(1252);
-    dm.SetDataModule(gdm.get());
+    dm.SetExportLookups(&gdm->Exports());
     try {
         dm.SetTemplate(TXmlDocument::Parse(u"<VelmoraCustomPrint/>"_qs));
         FAIL();
@@ -152,7 +152,7 @@ TEST_F(ExportDmTest, CardsAreReadFromTheBookInOrder) {
     writer.SetMap(map);
     QStringList read;
     QByteArray cards;
-    ReadVCardContacts(*gdm, map, {u"1"_qs, u"999"_qs, u"2"_qs}, 0, [&](const TVCardContact& c) {
+    ReadVCardContacts(gdm->Exports(), map, {u"1"_qs, u"999"_qs, u"2"_qs}, 0, [&](const TVCardContact& c) {
         read << QString::number(c.Id) + (c.Found ? QString() : u"?"_qs);
         cards += writer.WriteCard(c);
     });

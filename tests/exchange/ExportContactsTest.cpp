@@ -4,7 +4,7 @@
 // addresses are the ones GetAddressFields assembles.
 
 #include "ComExportVCard.h"
-#include "ExportContacts.h"
+#include "data/IntfExportLookups.h"
 #include "TestDatabase.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
@@ -77,7 +77,7 @@ TEST_F(ExportContactsTest, BatchesReadWhatTheJoinReadsInTheOrderOfTheSelection) 
     const TIdList ids = Selection();
     for (const bool sectionNotes : {true, false}) {
         TIdList seen;
-        ReadExportContacts(*gdm, ids, sectionNotes, [&](const TExportContact& c) {
+        gdm->Exports().ReadExportContacts(ids, sectionNotes, [&](const TExportContact& c) {
             seen << c.Id;
             const auto people = gdm->OpenQuery(u"select FullName, GivenName, Surname from People where Id = ?"_qs, {c.Id});
             ASSERT_EQ(c.Found, people->RecordCount() == 1) << c.Id;
@@ -104,13 +104,13 @@ TEST_F(ExportContactsTest, BatchesReadWhatTheJoinReadsInTheOrderOfTheSelection) 
         EXPECT_EQ(seen, ids);
     }
     // The section without fields is there, with its notes.
-    ReadExportContacts(*gdm, {Ann}, true, [&](const TExportContact& c) {
+    gdm->Exports().ReadExportContacts({Ann}, true, [&](const TExportContact& c) {
         ASSERT_FALSE(c.Fields.isEmpty());
         EXPECT_EQ(c.Fields[0].Section, u"Empty"_qs);
         EXPECT_TRUE(c.Fields[0].Field.isEmpty());
         EXPECT_EQ(c.SectionNotes(u"Empty"_qs), u"Only notes"_qs);
     });
-    ReadExportContacts(*gdm, {}, false, [](const TExportContact&) { ADD_FAILURE() << "no contact asked for"; });
+    gdm->Exports().ReadExportContacts({}, false, [](const TExportContact&) { ADD_FAILURE() << "no contact asked for"; });
 }
 
 TEST_F(ExportContactsTest, CardAddressesAreTheOnesGetAddressFieldsAssembles) {
@@ -122,7 +122,7 @@ TEST_F(ExportContactsTest, CardAddressesAreTheOnesGetAddressFieldsAssembles) {
     for (const qint64 id : Selection()) ids << QString::number(id);
     for (const int order : {0, 1, 2, 3, 7}) {
         int cards = 0;
-        ReadVCardContacts(*gdm, map, ids, order, [&](const TVCardContact& card) {
+        ReadVCardContacts(gdm->Exports(), map, ids, order, [&](const TVCardContact& card) {
             if (!card.Found) return;
             ++cards;
             ASSERT_EQ(card.Addresses.size(), 4);
@@ -140,7 +140,7 @@ TEST_F(ExportContactsTest, CardAddressesAreTheOnesGetAddressFieldsAssembles) {
     }
     // The two addresses of one contact, each from its own section's lines.
     TAddressParts work;
-    ReadVCardContacts(*gdm, map, {QString::number(John)}, 0, [&](const TVCardContact& card) {
+    ReadVCardContacts(gdm->Exports(), map, {QString::number(John)}, 0, [&](const TVCardContact& card) {
         work = card.AddressOf(u"Work"_qs);
         EXPECT_EQ(card.AddressOf(u"Home"_qs).Street, u"1 Main Street"_qs);
     });

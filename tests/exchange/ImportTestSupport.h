@@ -4,6 +4,7 @@
 // contacts a converter built as short texts, and golden documents.
 
 #include "ComImportFiles.h"
+#include "data/DmG.h"
 #include "ReaderTestSupport.h"
 
 #include "settings/FieldVocabulary.h"
@@ -71,7 +72,7 @@ inline void ExpectGolden(const QString& actual, const QString& path) {
 // A context that writes into the test's database through the shipped templates.
 inline TFileImportContext BookContext(TGDm* dm, quint32 codePage = 1252) {
     TFileImportContext context;
-    context.DataModule = dm;
+    context.Sink = dm ? &dm->ContactSink() : nullptr;
     context.TemplatesDir = kShippedTemplates;
     context.AnsiCodePage = codePage;
     return context;

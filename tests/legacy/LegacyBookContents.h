@@ -59,7 +59,7 @@ inline QMap<QString, std::string> ContactsOf(const TXmlDocument& doc) {
 // links, embedded photos: what the migration's export carries as well).
 inline QMap<QString, std::string> CurrentContents(::TGDm& gdm) {
     TXmlDomCreator writer;
-    writer.SetDataModule(&gdm);
+    writer.SetSource(&gdm.XmlSource());
     TXmlExportOptions options;
     options.Categories = options.Links = options.LinkedPhoto = true;
     writer.SetOptions(options);

@@ -79,7 +79,7 @@ TEST_F(LegacyExportAllTest, TheCurrentImportReadsBackEveryContactFieldByField) {
     TScriptedPrompter prompter;
     prompter.Buttons << mrYes << mrOk;
     TXmlImportResult result;
-    const bool imported = ImportXmlFile(file, gdm, nullptr, result);
+    const bool imported = ImportXmlFile(file, gdm.ContactSink(), nullptr, result);
     EXPECT_TRUE(imported) << prompter.Messages.join('\n').toStdString();
     EXPECT_EQ(result.Added, 4);
 

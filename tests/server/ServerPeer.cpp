@@ -131,7 +131,7 @@ private:
                 Say(QStringLiteral("person %1|%2").arg(row.Text).arg(row.Id));
         } else if (verb == QLatin1String("import")) {
             TXmlImportResult result;
-            const bool done = ImportXmlFile(rest, *GDm, nullptr, result, [] { QCoreApplication::processEvents(); });
+            const bool done = ImportXmlFile(rest, GDm->ContactSink(), nullptr, result, [] { QCoreApplication::processEvents(); });
             Say(QStringLiteral("%1 %2").arg(done ? QStringLiteral("imported") : QStringLiteral("failed")).arg(result.Added));
         } else {
             throw EAppError(QStringLiteral("unknown command ") + verb);

@@ -335,7 +335,7 @@ TEST_F(TwoUsersWithChangeLog, LogsRecordTheChangesOfBothUsers) {
 
     TChangeLogXml log(TStationSettings::GetProgramVersion());
     log.InitDocument(TChangeLogXml::FormatAnchor(anchor));
-    TChangeLogReader reader(*check, anchor);
+    TChangeLogReader reader(check->ChangeLog(), anchor);
     reader.SetChangeLogXml(&log);
     reader.ReadChanges();
     QMap<TChangeLogList::TKind, QSet<qint64>> ids;

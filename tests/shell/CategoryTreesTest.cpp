@@ -432,12 +432,12 @@ TEST_F(CategoryTreesTest, ANameWithSlashQuoteAndAccentsWorksEverywhere) {
 
     const QString file = db->Folder() + "/categories.xml";
     TXmlCategories out;
-    out.SetDataModule(gdm.get());
+    out.SetContactSink(&gdm->ContactSink());
     out.ExportCategories(false);
     ASSERT_EQ(out.SaveToFile(file), 0);
     gdm->ExecSql("delete from Categories where Id = 2");
     TXmlCategories in;
-    in.SetDataModule(gdm.get());
+    in.SetContactSink(&gdm->ContactSink());
     in.LoadFromFile(file);
     in.ImportCategories();
     qint64 id = 0;

@@ -157,7 +157,7 @@ TEST_F(ProgramCommands, PacksThatAreIncompleteOrUnsafe) {
 // The tree of a kind as "parent/child" lines.
 QStringList Tree(TGDm& dm, bool isCompany, qint64 parent = 0, const QString& path = {}) {
     QStringList lines;
-    ForEachChildCategory(dm, parent, isCompany, [&](qint64 id, const QString& name) {
+    dm.Categories().ForEachChildCategory(parent, isCompany, [&](qint64 id, const QString& name) {
         lines << path + name;
         lines << Tree(dm, isCompany, id, path + name + QLatin1Char('/'));
     });

@@ -268,7 +268,7 @@ protected:
         TExportVCard writer(settings.AnsiCodePage);
         writer.LoadMap(book.Work() + QStringLiteral("templates/ExportVCard.xml"));
         writer.BeginFile(path);
-        ReadVCardContacts(book.dm, writer.Map(), book.Ids(), settings.AddressOrder,
+        ReadVCardContacts(book.dm.Exports(), writer.Map(), book.Ids(), settings.AddressOrder,
                           [&](const TVCardContact& c) { writer.AddContact(c); });
         writer.SaveFile();
         return path;
@@ -309,7 +309,7 @@ protected:
             importSections += QStringLiteral("<Section Name=\"%1\"><Fields>%2</Fields></Section>").arg(section, importFields);
         }
         TExportDm dm(settings.AnsiCodePage);
-        dm.SetDataModule(&book.dm);
+        dm.SetExportLookups(&book.dm.Exports());
         dm.SetTemplate(TXmlDocument::Parse(QStringLiteral("<VelmoraExport><FullName/><GivenName/><MidName/><SurName/>"
                                                           "<Title/><Notes/><Sections>%1</Sections></VelmoraExport>")
                                                .arg(exportSections)));

@@ -23,7 +23,7 @@ class CategoryXmlTest : public FixtureBookTest {
 protected:
     QString Export(bool isCompany) {
         TXmlCategories xml;
-        xml.SetDataModule(gdm.get());
+        xml.SetContactSink(&gdm->ContactSink());
         xml.NewDocument();
         xml.ExportCategories(isCompany);
         const QString path = dir.filePath(isCompany ? "companies.xml" : "people.xml");
@@ -32,7 +32,7 @@ protected:
     }
     void Import(TGDm& dm, const QString& path) {
         TXmlCategories xml;
-        xml.SetDataModule(&dm);
+        xml.SetContactSink(&dm.ContactSink());
         xml.LoadFromFile(path);
         xml.ImportCategories();
     }
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(CategoryXmlTest, ExportWritesTheTreeInOrder) {
     TXmlCategories xml;
-    xml.SetDataModule(gdm.get());
+    xml.SetContactSink(&gdm->ContactSink());
     xml.ExportCategories(false);
     EXPECT_EQ(xml.Document().ToString(false).toStdString(),
               "<VelmoraCategories Iscompany=\"0\"><Category Name=\"All\" ID=\"0\"><Categories>"
@@ -72,7 +72,7 @@ TEST_F(CategoryXmlTest, EmptyTreeHasOnlyTheTop) {
     gdm->ExecSql("delete from PeopleCategory");
     gdm->ExecSql("delete from Categories");
     TXmlCategories xml;
-    xml.SetDataModule(gdm.get());
+    xml.SetContactSink(&gdm->ContactSink());
     xml.ExportCategories(false);
     EXPECT_EQ(xml.Document().ToString(false).toStdString(),
               "<VelmoraCategories Iscompany=\"0\"><Category Name=\"All\" ID=\"0\"/></VelmoraCategories>");

@@ -30,7 +30,7 @@ protected:
     }
     TXmlDomCreator& Writer(const TXmlExportOptions& options) {
         writer = std::make_unique<TXmlDomCreator>();
-        writer->SetDataModule(gdm.get());
+        writer->SetSource(&gdm->XmlSource());
         writer->SetOptions(options);
         return *writer;
     }
@@ -241,7 +241,7 @@ TEST_F(ContactXmlWriterTest, SettingsHoldTablesTreesPreferencesAndLayouts) {
 
 TEST_F(DatabaseTest, SettingsOfAnEmptyBookStillHoldAllSixParts) {
     TXmlDomCreator writer;
-    writer.SetDataModule(gdm.get());
+    writer.SetSource(&gdm->XmlSource());
     writer.SetOptions({false, false, false, false, true, false, false});
     writer.AddSettings();
     const TXmlNode settings = writer.GetXmlDocument()->DocumentElement().FirstChild("Settings");

@@ -54,7 +54,7 @@ TEST_F(ImportXmlFileTest, SettingsComeInOnlyWhenTheUserSaysYes) {
         prompter.Buttons.clear();
         prompter.Buttons.enqueue(answer);
         TXmlImportResult result;
-        EXPECT_TRUE(ImportXmlFile(Write("Velmora", kBody), *gdm, nullptr, result));
+        EXPECT_TRUE(ImportXmlFile(Write("Velmora", kBody), gdm->ContactSink(), nullptr, result));
         ASSERT_EQ(prompter.Messages.size(), 2);
         EXPECT_EQ(prompter.Messages[0], kSettingsQuestion);
         EXPECT_EQ(prompter.Messages[1], "2 record(s) added;");
@@ -80,7 +80,7 @@ TEST_F(ImportXmlFileTest, FailuresAreShownWithTheImportPhraseAndChangeNothing) {
         prompter.Buttons.clear();
         prompter.Buttons << mrYes << mrYes;
         TXmlImportResult result;
-        EXPECT_FALSE(ImportXmlFile(Write(c.root, c.body), *gdm, nullptr, result));
+        EXPECT_FALSE(ImportXmlFile(Write(c.root, c.body), gdm->ContactSink(), nullptr, result));
         ASSERT_EQ(prompter.Messages.size(), 1);
         EXPECT_TRUE(prompter.Messages[0].startsWith(c.message)) << prompter.Messages[0].toStdString();
         EXPECT_TRUE(prompter.Messages[0].endsWith("   while importing contacts from XML."));
@@ -91,7 +91,7 @@ TEST_F(ImportXmlFileTest, FailuresAreShownWithTheImportPhraseAndChangeNothing) {
 
 TEST_F(ImportXmlFileTest, AnEmptyFileNameDoesNothing) {
     TXmlImportResult result;
-    EXPECT_TRUE(ImportXmlFile(QString(), *gdm, nullptr, result));
+    EXPECT_TRUE(ImportXmlFile(QString(), gdm->ContactSink(), nullptr, result));
     EXPECT_TRUE(prompter.Messages.isEmpty());
 }
 

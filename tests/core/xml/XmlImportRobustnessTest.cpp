@@ -47,7 +47,7 @@ TEST(XmlImportChild, ImportsTheFileItIsGiven) {
     dm.SetDatabase(database);
     dm.OpenConnection();
     TXmlImportResult result;
-    EXPECT_TRUE(ImportXmlFile(qEnvironmentVariable("VELMORA_CHILD_XML"), dm, nullptr, result));
+    EXPECT_TRUE(ImportXmlFile(qEnvironmentVariable("VELMORA_CHILD_XML"), dm.ContactSink(), nullptr, result));
     StationSettings = nullptr;
 }
 
@@ -107,7 +107,7 @@ TEST(XmlImportKill, AKilledImportLeavesNoFileThatNoContactNames) {
         settings.FilesFolder = files;
         StationSettings = &settings;
         TXmlToContacts reader;
-        reader.SetDataModule(&dm);
+        reader.SetContactSink(&dm.ContactSink());
         reader.SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse("<Velmora><Contacts/></Velmora>")));
         reader.ImportContacts();
         StationSettings = nullptr;
@@ -271,7 +271,7 @@ TEST_F(XmlImportFuzz, MangledFilesLeaveNoHalfContactAndNoStrayFile) {
         prompter.Buttons << mrYes;   // the settings are taken; a folder outside is not confirmed
         prompter.Messages.clear();
         TXmlImportResult result;
-        ImportXmlFile(input, *gdm, nullptr, result);
+        ImportXmlFile(input, gdm->ContactSink(), nullptr, result);
         imported += result.Added;
         SCOPED_TRACE(("round " + QString::number(i) + ": " + QString::fromUtf8(text)).toStdString());
         ExpectWholeContacts(text, last);

@@ -138,7 +138,7 @@ TEST_F(XmlLimitsFiles, EveryKindOfDocumentIsRefusedWithTheLimitNamed) {
 
     // The import shows the refusal as its failure and changes nothing.
     TXmlImportResult result;
-    EXPECT_FALSE(ImportXmlFile(Huge("import.xml", "<Velmora><Contacts><Contact Name=\"Big\" IsCompany=\"0\"/>"), *gdm,
+    EXPECT_FALSE(ImportXmlFile(Huge("import.xml", "<Velmora><Contacts><Contact Name=\"Big\" IsCompany=\"0\"/>"), gdm->ContactSink(),
                                nullptr, result));
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_TRUE(prompter.Messages[0].startsWith("EXmlError--")) << prompter.Messages[0].toStdString();

@@ -81,7 +81,7 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
     StationSettings = &settings;
 
     TXmlDomCreator writer;
-    writer.SetDataModule(gdm.get());
+    writer.SetSource(&gdm->XmlSource());
     TXmlExportOptions options;
     options.Categories = options.Links = options.LinkedPhoto = options.MailMerge = true;
     writer.SetOptions(options);
@@ -100,7 +100,7 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
     GDm = &target;
     settings.FilesFolder = newFiles;
     TXmlToContacts reader;
-    reader.SetDataModule(&target);
+    reader.SetContactSink(&target.ContactSink());
     reader.LoadFromFile(file);
     EXPECT_EQ(reader.ImportContacts(), 7);
     EXPECT_TRUE(reader.ErrorText.isEmpty()) << reader.ErrorText.toStdString();

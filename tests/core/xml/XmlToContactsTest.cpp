@@ -62,7 +62,7 @@ protected:
     }
     TXmlToContacts& Reader(const QString& xml) {
         reader = std::make_unique<TXmlToContacts>();
-        reader->SetDataModule(gdm.get());
+        reader->SetContactSink(&gdm->ContactSink());
         reader->SetFormFactory(&factory);
         reader->SetScreenWidth(1000);
         reader->SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml)));
@@ -172,7 +172,7 @@ TEST_F(XmlReaderTest, SampleFilesGiveTheirExpectedResults) {
         for (auto q = gdm->OpenQuery("select Id from Categories"); !q->Eof(); q->Next())
             categoriesBefore.insert(q->Fields(0).AsLargeInt());
         reader = std::make_unique<TXmlToContacts>();
-        reader->SetDataModule(gdm.get());
+        reader->SetContactSink(&gdm->ContactSink());
         reader->SetFormFactory(&factory);
         reader->SetXmlDocument(document);
         factory.Answers.clear();
@@ -473,7 +473,7 @@ TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted
 TEST_F(XmlReaderTest, ASecondImportWhileOneRunsIsRefused) {
     Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Second" IsCompany="0"/>)"));
     TXmlToContacts other;
-    other.SetDataModule(gdm.get());
+    other.SetContactSink(&gdm->ContactSink());
     other.SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse(Wrap(R"(<Contact Name="Inner" IsCompany="0"/>)"))));
     int refused = 0;
     reader->SetMessagePump([&] {
@@ -593,7 +593,7 @@ TEST_F(XmlReaderTest, AWrongRootIsRefusedBeforeAnythingChanges) {
     }
     TXmlToContacts loader;
     loader.SetXmlDocument(std::make_shared<TXmlDocument>());
-    loader.SetDataModule(gdm.get());
+    loader.SetContactSink(&gdm->ContactSink());
     try {
         loader.LoadFromFile(path);
         ADD_FAILURE() << "no error";
@@ -621,7 +621,7 @@ FilesFolder=relative/folder
 </Preference></Settings><Contacts/></Velmora>)");
     }
     TXmlToContacts loader;
-    loader.SetDataModule(gdm.get());
+    loader.SetContactSink(&gdm->ContactSink());
     loader.LoadFromFile(path);
     EXPECT_TRUE(loader.IsLegacyFile);
     EXPECT_TRUE(loader.ImportSettings());

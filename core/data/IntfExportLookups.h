@@ -1,28 +1,20 @@
 #pragma once
 // What the exporters read of the chosen contacts: the People row and every
 // section with its fields in section order, then field order, each field with
-// the type and action of its predefined field. Contacts come out in the order
-// of the ids; an id without a People row comes out with Found false.
+// the type and action of its predefined field, and the category paths of the
+// contacts. Contacts come out in the order of the ids; an id without a
+// contact comes out with Found false. Each layout reads its own tables.
 //
-// A few statements serve the whole selection, not one per contact and field,
-// nor one per 1,500 ids in IN lists (Firebird compares every row it reads
-// with each value of the list): ids that lie close together are read as
-// ranges ("between"), which reads at most eight times the rows asked for
-// (the whole list is one range), the lone ones in short IN lists; the rows
-// are put in order here, not by the database (its sort over the wide field
-// rows costs more than the reading). The predefined fields are read once,
-// the selection a slice of kExportSlice ids at a time.
-//
-//   ReadExportContacts(*GDm, ParseIdList(list->SelectedIds()), false, [&](const TExportContact& c) { ... });
+//   lookups.ReadExportContacts(ParseIdList(list->SelectedIds()), false, [&](const TExportContact& c) { ... });
 
 #include "db/IdList.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-
-class TDataModAbstract;
 
 struct TExportField {
     QString Section;
@@ -54,9 +46,17 @@ struct TExportContact {
     QList<const TExportField*> MapFields(const QString& section) const;
 };
 
-constexpr qsizetype kExportSlice = 20000;
-
-// sectionNotes false leaves SectionNotes empty (they are text blobs, each
-// read on its own).
-void ReadExportContacts(TDataModAbstract& db, const TIdList& ids, bool sectionNotes,
-                        const std::function<void(const TExportContact&)>& each);
+class IExportLookups {
+public:
+    virtual ~IExportLookups() = default;
+    // sectionNotes false leaves SectionNotes empty (they are text blobs, each
+    // read on its own).
+    virtual void ReadExportContacts(const TIdList& ids, bool sectionNotes,
+                                    const std::function<void(const TExportContact&)>& each) = 0;
+    // The category paths of the contacts ("/" between names, a name holding
+    // "/" or '"' quoted), by contact; contacts without a category are left out.
+    virtual QHash<qint64, QStringList> ContactCategoryPaths(const TIdList& ids) = 0;
+    // Puts the automation cursor on the contact (an export leaves it on the
+    // last contact it found).
+    virtual void LocateContactById(qint64 id) = 0;
+};

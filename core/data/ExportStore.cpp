@@ -1,9 +1,13 @@
-#include "ExportContacts.h"
+#include "data/ExportStore.h"
+
+#include "data/AutomationCursor.h"
+#include "data/CategoryStore.h"
 
 #include "base/Trim.h"
 #include "db/DataAbstract.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -133,8 +137,9 @@ QList<const TExportField*> TExportContact::MapFields(const QString& section) con
     return fields;
 }
 
-void ReadExportContacts(TDataModAbstract& db, const TIdList& ids, bool sectionNotes,
-                        const std::function<void(const TExportContact&)>& each) {
+void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
+                                      const std::function<void(const TExportContact&)>& each) {
+    TDataModAbstract& db = db_;
     if (ids.isEmpty()) return;
     QHash<QString, TPredefined> predefined;
     const auto predefinedRows = db.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
@@ -232,3 +237,47 @@ void ReadExportContacts(TDataModAbstract& db, const TIdList& ids, bool sectionNo
         for (qint64 id : slice) each(contacts[position.value(id)]);
     });
 }
+
+namespace {
+
+// The path of every category, from the names of the table (one read of it).
+QHash<qint64, QString> CategoryPaths(TDataModAbstract& db) {
+    struct TCategory {
+        QString Name;
+        qint64 Parent = 0;
+    };
+    QHash<qint64, TCategory> categories;
+    std::unique_ptr<TReadQuery> query = db.OpenQuery(QStringLiteral("select Id, Name, ParentId from Categories"), {});
+    for (; !query->Eof(); query->Next())
+        categories.insert(query->Fields(0).AsLargeInt(), {query->Fields(1).AsString(), query->Fields(2).AsLargeInt()});
+    QHash<qint64, QString> paths;
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+        QStringList names;
+        qint64 id = it.key();
+        // A chain of parents that loops stops where it meets itself.
+        for (int depth = 0; id != 0 && categories.contains(id) && depth < 64; ++depth) {
+            names.prepend(TCategoryStore::PathName(categories[id].Name));
+            id = categories[id].Parent;
+        }
+        paths.insert(it.key(), names.join(u'/'));
+    }
+    return paths;
+}
+
+}  // namespace
+
+QHash<qint64, QStringList> TExportStore::ContactCategoryPaths(const TIdList& ids) {
+    const QHash<qint64, QString> paths = CategoryPaths(db_);
+    const QSet<qint64> wanted(ids.begin(), ids.end());
+    QHash<qint64, QStringList> byContact;
+    std::unique_ptr<TReadQuery> query = db_.OpenQuery(
+        QStringLiteral("select ContactId, CategoryId from PeopleCategory order by ContactId, CategoryId"), {});
+    for (; !query->Eof(); query->Next()) {
+        const qint64 contact = query->Fields(0).AsLargeInt();
+        const QString path = paths.value(query->Fields(1).AsLargeInt());
+        if (wanted.contains(contact) && !path.isEmpty()) byContact[contact] << path;
+    }
+    return byContact;
+}
+
+void TExportStore::LocateContactById(qint64 id) { cursor_.LocateContactById(id); }

@@ -1,0 +1,60 @@
+#include "data/SyncStore.h"
+
+#include "base/MessageText.h"
+#include "base/NameInitial.h"
+#include "data/ContactLookups.h"
+#include "data/ContactWrites.h"
+
+namespace {
+
+// The People column of a row property, whatever the letter case of its name.
+QString PropertyColumn(const QString& name) {
+    static const char* const kColumns[] = {"FullName", "Surname", "GivenName", "MidName", "Title", "Notes"};
+    for (const char* column : kColumns)
+        if (name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0) return QLatin1String(column);
+    return QString();
+}
+
+}  // namespace
+
+void TSyncStore::RunInTransaction(const std::function<void()>& fn) { writes_.RunInTransaction(fn); }
+
+QString TSyncStore::GetContactName(qint64 id) { return lookups_.GetContactName(id); }
+
+bool TSyncStore::ContactExists(qint64 id) {
+    bool isCompany = false;
+    return lookups_.GetIsCompany(id, isCompany);
+}
+
+qint64 TSyncStore::FindContactForSync(const QString& fullName, const QString& surname, const QString& givenName,
+                                      const QString& midName) {
+    return lookups_.FindContactIdByNameParts(fullName, surname, givenName, midName);
+}
+
+qint64 TSyncStore::CreateContactForSync(const QString& name, bool isCompany) {
+    return writes_.CreateContactForSync(name, isCompany).Value;
+}
+
+bool TSyncStore::DeleteContactForSync(qint64 id, QString* failureText) {
+    return writes_.DeleteContact(true, TContactId(id), failureText);
+}
+
+void TSyncStore::SyncSetField(qint64 id, const QString& section, const QString& field, const QString& value) {
+    writes_.SyncSetField(section, field, TContactId(id), value);
+}
+
+void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
+                                    const QString& nameForEmpty) {
+    const QString column = PropertyColumn(property);
+    if (column.isEmpty())
+        throw EAppError(QStringLiteral("%1 is not a property of a contact.").arg(QuotedValue(property)));
+    const bool bySurname = options_.ListBySurname;
+    if ((bySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
+        (!bySurname && column == QLatin1String("FullName")))
+        db_.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});
+    const QString stored = column == QLatin1String("FullName") && value.isEmpty() ? nameForEmpty : value;
+    // The column comes from the fixed list above, never from the caller.
+    db_.ExecSql(QStringLiteral("update People set %1=? where Id=?").arg(column), {stored, id});
+}
+
+void TSyncStore::ClearDeletionLogs() { writes_.ClearDeletionLogs(); }

@@ -1,0 +1,38 @@
+#pragma once
+// The sync writes on the current layout, over the contact writes and lookups.
+//
+//   TSyncUpdater updater(GDm->SyncWrites());
+
+#include "data/DataModuleOptions.h"
+#include "data/IntfSyncWrites.h"
+#include "db/DataAbstract.h"
+
+class TContactLookups;
+class TContactWrites;
+
+class TSyncStore : public ISyncWrites {
+public:
+    TSyncStore(TDataModAbstract& db, const TDataModuleOptions& options, TContactWrites& writes,
+               TContactLookups& lookups)
+        : db_(db), options_(options), writes_(writes), lookups_(lookups) {}
+
+    bool GeneratesMissingFullName() const override { return true; }
+    bool SyncLogEnabled() const override { return options_.EnableSyncLog; }
+    void RunInTransaction(const std::function<void()>& fn) override;
+    QString GetContactName(qint64 id) override;
+    bool ContactExists(qint64 id) override;
+    qint64 FindContactForSync(const QString& fullName, const QString& surname, const QString& givenName,
+                              const QString& midName) override;
+    qint64 CreateContactForSync(const QString& name, bool isCompany) override;
+    bool DeleteContactForSync(qint64 id, QString* failureText) override;
+    void SyncSetField(qint64 id, const QString& section, const QString& field, const QString& value) override;
+    void SetContactProperty(qint64 id, const QString& property, const QString& value,
+                            const QString& nameForEmpty) override;
+    void ClearDeletionLogs() override;
+
+private:
+    TDataModAbstract& db_;
+    const TDataModuleOptions& options_;
+    TContactWrites& writes_;
+    TContactLookups& lookups_;
+};
