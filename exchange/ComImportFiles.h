@@ -4,7 +4,7 @@
 // source file is read, and the hand-off of each finished document to the XML
 // reader, gathered into one result for the import dialog.
 //
-//   const TFileImportContext context = TFileImportContext::FromSettings(GDm->ContactSink(), factory);
+//   const TFileImportContext context = TFileImportContext::FromSettings(sink, factory);
 //   const TFileImportResult result = ImportVCardFiles(files, true, context);
 //   if (!result.ErrorText.isEmpty()) ShowWarning(result.ErrorText);
 //   DefineCategoriesOfContacts(result.Outcome.PeopleIds);

@@ -10,7 +10,7 @@
 //   TStandardsToContacts importer;  importer.SetTemplate(templateDoc);  importer.LoadTemplate();
 //   importer.StartContacts();
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
-//   TXmlImportResult result = HandToXmlReader(importer, GDm->ContactSink(), factory);
+//   TXmlImportResult result = HandToXmlReader(importer, sink, factory);   // sink: the edition's IContactSink
 
 #include "ReaderSupport.h"
 #include "xml/ContactXmlBase.h"

@@ -3,8 +3,8 @@
 // anchor (TChangeLogReader) as text or file, and applies an incoming log given
 // as text, file or document (TSyncUpdater), handing back the updater's answers.
 //
-//   const QString xml = TSyncFacade::GetChangeLogXML(GDm->ChangeLog(), anchor);   // no declaration
-//   TSyncFacade facade(GDm->SyncWrites());
+//   const QString xml = TSyncFacade::GetChangeLogXML(changeLog, anchor);   // no declaration
+//   TSyncFacade facade(syncWrites);   // the edition's IChangeLogReads and ISyncWrites
 //   const QStringList pairs = facade.UpdateWithChangeLogXML(incoming);
 //
 // Errors of the reader, the updater and the XML parser pass on; a text that

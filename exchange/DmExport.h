@@ -5,7 +5,7 @@
 // one for a section's notes when it asks for them).
 //
 //   TExportDm dm(StationSettings->AnsiCodePage);
-//   dm.SetExportLookups(&GDm->Exports());  dm.SetTemplate(TXmlDocument::ParseFile(path));
+//   dm.SetExportLookups(&lookups);  dm.SetTemplate(TXmlDocument::ParseFile(path));
 //   dm.FillTable(list->SelectedIds());  dm.ExportToCsv(target);   // or ExportToExcel
 //
 // Column names: FullName, GivenName, MidName, SurName, Title, Notes; a field

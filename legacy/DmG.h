@@ -13,6 +13,7 @@
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
 
 #include "DataAbstract.h"
+#include "SyncStore.h"
 #include "data/ContactTypes.h"
 
 #include <QDateTime>
@@ -64,6 +65,9 @@ public:
     void SetEnableSyncLog(bool value) { EnableSyncLog = value; }
     // Takes the mask, the list-by-surname flag, the code page and the change log flag.
     void CopyPreferences(const TStationSettings& settings);
+
+    // The writes of an incoming change log (the sync updater's).
+    TSyncStore& SyncWrites() { return SyncWrites_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -244,6 +248,7 @@ private:
 
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
+    TSyncStore SyncWrites_{*this};
 };
 
 // The program's one data module (nullptr before it is created).

@@ -43,18 +43,22 @@ void TSyncStore::SyncSetField(qint64 id, const QString& section, const QString& 
     writes_.SyncSetField(section, field, TContactId(id), value);
 }
 
-void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
-                                    const QString& nameForEmpty) {
+void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, const QString& property,
+                       const QString& value, const QString& nameForEmpty) {
     const QString column = PropertyColumn(property);
     if (column.isEmpty())
         throw EAppError(QStringLiteral("%1 is not a property of a contact.").arg(QuotedValue(property)));
-    const bool bySurname = options_.ListBySurname;
-    if ((bySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
-        (!bySurname && column == QLatin1String("FullName")))
-        db_.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});
+    if ((listBySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
+        (!listBySurname && column == QLatin1String("FullName")))
+        db.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});
     const QString stored = column == QLatin1String("FullName") && value.isEmpty() ? nameForEmpty : value;
     // The column comes from the fixed list above, never from the caller.
-    db_.ExecSql(QStringLiteral("update People set %1=? where Id=?").arg(column), {stored, id});
+    db.ExecSql(QStringLiteral("update People set %1=? where Id=?").arg(column), {stored, id});
+}
+
+void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
+                                    const QString& nameForEmpty) {
+    SetPeopleProperty(db_, options_.ListBySurname, id, property, value, nameForEmpty);
 }
 
 void TSyncStore::ClearDeletionLogs() { writes_.ClearDeletionLogs(); }

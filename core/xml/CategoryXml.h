@@ -3,7 +3,7 @@
 // import adds only the categories that are missing and never changes or
 // removes one.
 //
-//   TXmlCategories xml;  xml.SetContactSink(&GDm->ContactSink());
+//   TXmlCategories xml;  xml.SetContactSink(&sink);
 //   xml.NewDocument();  xml.ExportCategories(true);  if (xml.SaveToFile(path) != 0) report();
 //   xml.LoadFromFile(path);  xml.ImportCategories();
 

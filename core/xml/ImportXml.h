@@ -4,7 +4,7 @@
 // file's settings, imports the contacts and reports a failure as an error box.
 //
 //   TXmlImportResult result;
-//   if (ImportXmlFile(path, GDm->ContactSink(), factory, result)) offerCategories(result.PeopleIds);
+//   if (ImportXmlFile(path, sink, factory, result)) offerCategories(result.PeopleIds);
 
 #include <QStringList>
 

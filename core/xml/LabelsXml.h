@@ -3,7 +3,7 @@
 // each group's text in a CDATA section. Built group by group, walked in
 // document order.
 //
-//   TXmlPredefinedLabels labels;  labels.LoadFromXml(GDm->GetLabelsProfile());
+//   TXmlPredefinedLabels labels;  labels.LoadFromXml(predefined.GetLabelsProfile());
 //   QString name, text;
 //   if (labels.First()) while (labels.Next(name, text)) use(name, text);
 

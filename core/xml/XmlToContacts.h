@@ -5,7 +5,7 @@
 // a contacts XML document (TContactXMLBase) and hands it over. Each Contact
 // element is read into a plain record (ContactXmlRecords.h), then written.
 //
-//   TXmlToContacts reader;  reader.SetContactSink(&GDm->ContactSink());  reader.SetFormFactory(factory);
+//   TXmlToContacts reader;  reader.SetContactSink(&sink);  reader.SetFormFactory(factory);
 //   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
 //   int added = reader.ImportContacts();
 

@@ -1,4 +1,5 @@
 #include "ComVuvevuZadudiri.h"
+#include "base/XmlDom.h"
 
 #include "ComServer.h"
 #include "PrivateBus.h"
@@ -422,6 +423,45 @@ TEST_F(AutomationBusTest, GdbusCallsItAsAUserWould) {
     EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetContactID"_qs, u"0"_qs}), u"(int64 2,)"_qs);
     EXPECT_TRUE(run({u"org.velmora.IVuvevuZadudiri.GetContactName"_qs, u"x"_qs})
                     .contains(u"org.velmora.IVuvevuZadudiri.Error"_qs));
+}
+
+// What a peer sees when it asks the object for its description: the one
+// interface, once, with exactly the methods and signatures of the interface's
+// description that the adaptor is generated from.
+TEST_F(AutomationBusTest, PeersSeeTheDescribedInterfaceOnce) {
+    if (QStandardPaths::findExecutable(u"gdbus"_qs).isEmpty()) GTEST_SKIP() << "no gdbus";
+    QProcess gdbus;
+    gdbus.start(u"gdbus"_qs, {u"introspect"_qs, u"--address"_qs, bus->Address(), u"--dest"_qs, kAutomationService,
+                              u"--object-path"_qs, kAutomationObjectPath, u"--xml"_qs});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 20000));
+    const TXmlDocument served = TXmlDocument::Parse(QString::fromUtf8(gdbus.readAllStandardOutput()));
+    const TXmlDocument described = TXmlDocument::ParseFile(
+        QStringLiteral(VELMORA_SOURCE_DIR "/resources/dbus/org.velmora.IVuvevuZadudiri.xml"));
+    // Each method as "Name(in types)->(out types)", in order.
+    const auto methods = [](const TXmlDocument& document, int& interfaces) {
+        QStringList list;
+        interfaces = 0;
+        for (const TXmlNode& interface : document.DocumentElement().Children(u"interface"_qs)) {
+            if (interface.Attribute(u"name"_qs) != kAutomationInterface) continue;
+            ++interfaces;
+            for (const TXmlNode& method : interface.Children(u"method"_qs)) {
+                QString in, out;
+                for (const TXmlNode& arg : method.Children(u"arg"_qs))
+                    (arg.Attribute(u"direction"_qs) == u"out"_qs ? out : in) += arg.Attribute(u"type"_qs);
+                list << method.Attribute(u"name"_qs) + u'(' + in + QStringLiteral(")->(") + out + u')';
+            }
+        }
+        return list;
+    };
+    int servedInterfaces = 0, describedInterfaces = 0;
+    const QStringList servedMethods = methods(served, servedInterfaces);
+    const QStringList describedMethods = methods(described, describedInterfaces);
+    EXPECT_EQ(servedInterfaces, 1);
+    EXPECT_EQ(describedInterfaces, 1);
+    EXPECT_EQ(servedMethods.size(), 54);
+    EXPECT_EQ(servedMethods, describedMethods);
+    EXPECT_TRUE(servedMethods.contains(u"UpdateVlWithChangeLogXML(s)->(sssss)"_qs)) << servedMethods.join(u' ').toStdString();
+    EXPECT_TRUE(servedMethods.contains(u"FindContactsByDate(sdd)->(i)"_qs));
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "SyncStore.h"
+
+#include "DmG.h"
+
+#include "data/SyncStore.h"
+
+#include <limits>
+
+namespace legacy {
+
+TLegacyId LegacyIdOf(qint64 id) {
+    if (id < std::numeric_limits<TLegacyId>::min() || id > std::numeric_limits<TLegacyId>::max())
+        throw EAppError(QStringLiteral("%1 is no id of this address book: its ids are 32-bit numbers.").arg(id));
+    return TLegacyId(id);
+}
+
+bool TSyncStore::SyncLogEnabled() const { return dm_.EnableSyncLog; }
+
+void TSyncStore::RunInTransaction(const std::function<void()>& fn) { ::RunInTransaction(dm_, fn); }
+
+QString TSyncStore::GetContactName(qint64 id) { return dm_.GetContactName(LegacyIdOf(id)); }
+
+bool TSyncStore::ContactExists(qint64 id) {
+    bool isCompany = false;
+    return dm_.GetIsCompany(LegacyIdOf(id), isCompany);
+}
+
+qint64 TSyncStore::FindContactForSync(const QString& fullName, const QString& surname, const QString& givenName,
+                                      const QString& midName) {
+    const TLegacyId byAllParts = dm_.FindContactIdByNameParts(fullName, surname, givenName, midName);
+    if (byAllParts >= 1) return byAllParts;
+    return qMax<TLegacyId>(0, dm_.FindContactIdBySplitName(surname, givenName, midName));
+}
+
+qint64 TSyncStore::CreateContactForSync(const QString& name, bool isCompany) {
+    return dm_.CreateContactForSync(name, isCompany);
+}
+
+bool TSyncStore::DeleteContactForSync(qint64 id, QString* failureText) {
+    if (dm_.DeleteContact(LegacyIdOf(id))) return true;
+    if (failureText) *failureText = QStringLiteral("The contact %1 could not be deleted.").arg(id);
+    return false;
+}
+
+void TSyncStore::SyncSetField(qint64 id, const QString& section, const QString& field, const QString& value) {
+    dm_.SyncSetField(LegacyIdOf(id), section, field, value);
+}
+
+void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
+                                    const QString& nameForEmpty) {
+    SetPeopleProperty(dm_, dm_.ListBySurname, LegacyIdOf(id), property, value, nameForEmpty);
+}
+
+void TSyncStore::ClearDeletionLogs() { dm_.ClearDeletionLogs(); }
+
+}  // namespace legacy

@@ -1,0 +1,79 @@
+// The sync updater of the current edition applying change logs to a book of
+// the legacy layout through the legacy data module's sync writes: the
+// layout's own rules (no generated name, the split-name match) and its
+// 32-bit ids, refused at the entry when they do not fit.
+
+#include "LegacyTestBook.h"
+
+#include "ComSyncFacade.h"
+
+namespace {
+
+using legacy::TLegacyId;
+
+class LegacySyncTest : public LegacyBookTest {
+protected:
+    QStringList Apply(const QString& lists) {
+        TSyncFacade facade(dm->SyncWrites());
+        const QStringList pairs =
+            facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><Changes>"_qs + lists + u"</Changes></VelmoraChangeLog>"_qs);
+        log = facade.GetErrorMessages();
+        return pairs;
+    }
+    static QString Entry(const QString& id, const QString& fields) {
+        return u"<C ID=\""_qs + id + u"\" IsCompany=\"0\">"_qs + fields + u"</C>"_qs;
+    }
+    static QString Field(const char* section, const char* name, const QString& value) {
+        return QStringLiteral("<Field Name=\"%1\" Section=\"%2\">%3</Field>")
+            .arg(QLatin1String(name), QLatin1String(section), value);
+    }
+    QString Row(TLegacyId id, const char* column) {
+        dm->OpenRead(QStringLiteral("select %1 from People where Id=?").arg(QLatin1String(column)), {id});
+        return dm->QryRead->Fields(0).AsString();
+    }
+
+    QString log;
+};
+
+TEST_F(LegacySyncTest, ANewEntryKeepsAnEmptyFullNameAndFindsAContactByItsSplitName) {
+    const TLegacyId ann = AddPerson(u"Ann Lee"_qs);
+    ASSERT_EQ(Row(ann, "Surname"), u"Lee"_qs);
+
+    // No contact has the four parts; the split name alone finds Ann, who takes the new full name.
+    const QStringList matched = Apply(u"<New>"_qs +
+                                      Entry(u"s1"_qs, Field("", "FullName", u"Ann B. Lee"_qs) + Field("", "Surname", u"Lee"_qs) +
+                                                         Field("", "GivenName", u"Ann"_qs) + Field("Home", "Phone", u"555"_qs)) +
+                                      u"</New>"_qs);
+    EXPECT_EQ(matched, QStringList{QString::number(ann) + u"=s1"_qs}) << log.toStdString();
+    EXPECT_EQ(Row(ann, "FullName"), u"Ann B. Lee"_qs);
+
+    // A surname alone makes a contact whose full name stays empty (the current layout generates one).
+    const QStringList created = Apply(u"<New>"_qs + Entry(u"s2"_qs, Field("", "Surname", u"Doe"_qs)) + u"</New>"_qs);
+    ASSERT_EQ(created.size(), 1) << log.toStdString();
+    const TLegacyId doe = created[0].section(u'=', 0, 0).toInt();
+    EXPECT_NE(doe, ann);
+    EXPECT_EQ(Row(doe, "FullName"), QString());
+    EXPECT_EQ(Row(doe, "Surname"), u"Doe"_qs);
+}
+
+TEST_F(LegacySyncTest, AnIdBeyondThirtyTwoBitsIsRefusedAndTheLogUndone) {
+    const TLegacyId ann = AddPerson(u"Ann Lee"_qs);
+    const QString tooBig = QString::number(qint64(1) << 33);
+    for (const QString& list : {u"<Update>"_qs + Entry(tooBig, Field("", "Title", u"Dr"_qs)) + u"</Update>"_qs,
+                                u"<Delete><D ID=\""_qs + tooBig + u"\"/></Delete>"_qs}) {
+        SCOPED_TRACE(list.toStdString());
+        const QString before = Row(ann, "Title");
+        EXPECT_THROW(Apply(u"<Update>"_qs + Entry(QString::number(ann), Field("", "Title", u"Prof"_qs)) + u"</Update>"_qs +
+                           list),
+                     ESyncError);
+        EXPECT_EQ(Row(ann, "Title"), before) << "the whole log is undone";
+    }
+    try {
+        Apply(u"<Update>"_qs + Entry(tooBig, Field("", "Title", u"Dr"_qs)) + u"</Update>"_qs);
+        ADD_FAILURE() << "an id beyond 32 bits was taken";
+    } catch (const ESyncError& e) {
+        EXPECT_TRUE(e.Message().contains(u"32-bit"_qs)) << e.Message().toStdString();
+    }
+}
+
+}  // namespace
