@@ -12,6 +12,7 @@
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
 
+#include "AutomationCursor.h"
 #include "DataAbstract.h"
 #include "SyncStore.h"
 #include "data/ContactTypes.h"
@@ -68,6 +69,8 @@ public:
 
     // The writes of an incoming change log (the sync updater's).
     TSyncStore& SyncWrites() { return SyncWrites_; }
+    // The automation cursor below under the automation object's 64-bit ids.
+    TAutomationCursor& Cursor() { return Cursor_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -249,6 +252,7 @@ private:
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
     TSyncStore SyncWrites_{*this};
+    TAutomationCursor Cursor_{*this};
 };
 
 // The program's one data module (nullptr before it is created).
