@@ -13,6 +13,7 @@
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
 
 #include "AutomationCursor.h"
+#include "ChangeLogStore.h"
 #include "DataAbstract.h"
 #include "SyncStore.h"
 #include "data/ContactTypes.h"
@@ -69,6 +70,8 @@ public:
 
     // The writes of an incoming change log (the sync updater's).
     TSyncStore& SyncWrites() { return SyncWrites_; }
+    // What the change reader reads of the book.
+    ::TChangeLogStore& ChangeLog() { return ChangeLog_; }
     // The automation cursor below under the automation object's 64-bit ids.
     TAutomationCursor& Cursor() { return Cursor_; }
 
@@ -252,6 +255,7 @@ private:
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
     TSyncStore SyncWrites_{*this};
+    ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
 };
 

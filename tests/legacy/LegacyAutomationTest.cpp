@@ -4,6 +4,7 @@
 
 #include "LegacyTestBook.h"
 
+#include "ComChangeLogXml.h"
 #include "ComVuvevuZadudiri.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class LegacyAutomationTest : public LegacyBookTest {
 protected:
     TVuvevuZadudiri Object() {
-        return TVuvevuZadudiri([this] { return &dm->Cursor(); }, [] { return nullptr; },
+        return TVuvevuZadudiri([this] { return &dm->Cursor(); }, [this] { return &dm->ChangeLog(); },
                                [this] { return &dm->SyncWrites(); }, [] { return nullptr; });
     }
 };
@@ -38,7 +39,7 @@ TEST_F(LegacyAutomationTest, TheCursorWalksTheLegacyBook) {
     EXPECT_EQ(object.GetExistingSectionNames().trimmed(), u"Home"_qs);
 }
 
-TEST_F(LegacyAutomationTest, IdsBeyondThirtyTwoBitsAndTheMissingOperationsAreRefused) {
+TEST_F(LegacyAutomationTest, AnIdBeyondThirtyTwoBitsIsRefused) {
     TVuvevuZadudiri object = Object();
     const QString tooBig = QString::number(qint64(1) << 32);
     try {
@@ -47,7 +48,41 @@ TEST_F(LegacyAutomationTest, IdsBeyondThirtyTwoBitsAndTheMissingOperationsAreRef
     } catch (const EAppError& e) {
         EXPECT_TRUE(e.Message().contains(u"32-bit"_qs)) << e.Message().toStdString();
     }
-    EXPECT_THROW(object.GetChangeLogXML(QDateTime::currentDateTime()), EAppError) << "no change log reads yet";
+}
+
+TEST_F(LegacyAutomationTest, TheChangeLogListsTheLegacyBooksChangesSinceTheAnchor) {
+    const legacy::TLegacyId ann = AddPerson(u"Ann Lee"_qs);
+    const legacy::TLegacyId carl = AddPerson(u"Carl Berg"_qs);
+    // Both stored long before the anchor.
+    dm->ExecSql("alter trigger People_BU inactive");
+    dm->ExecSql("update People set CreateDate='2020-01-01 00:00:00', DateModified='2020-01-01 00:00:00'");
+    dm->ExecSql("alter trigger People_BU active");
+    const QDateTime anchor(QDate(2024, 1, 1), QTime(0, 0));
+
+    TVuvevuZadudiri object = Object();
+    const qint64 bob = object.CreateContact(u"Bob Stone"_qs);
+    ASSERT_GT(bob, 0);
+    ASSERT_TRUE(object.FindName(u"Ann Lee"_qs));
+    object.SetField(u"Home\\Phone"_qs, u"555"_qs);
+    dm->EnableSyncLog = true;
+    ASSERT_TRUE(dm->DeleteContact(carl));
+
+    const TChangeLog log = ReadChangeLogText(object.GetChangeLogXML(anchor));
+    QStringList lists;
+    for (const TChangeLogList& list : log.Lists) {
+        QStringList entries;
+        for (const TChangeLogEntry& entry : list.Entries) {
+            QString text = entry.IdText;
+            for (const TChangeLogField& field : entry.Fields)
+                if (!field.Section.isEmpty()) text += u' ' + field.Section + u'/' + field.Name + u'=' + field.Value;
+            entries << text;
+        }
+        lists << QString::number(int(list.Kind)) + u':' + entries.join(u',');
+    }
+    EXPECT_EQ(lists, (QStringList{QString::number(int(TChangeLogList::TKind::Delete)) + u':' + QString::number(carl),
+                                  QString::number(int(TChangeLogList::TKind::New)) + u':' + QString::number(bob),
+                                  QString::number(int(TChangeLogList::TKind::Update)) + u':' + QString::number(ann) +
+                                      u" Home/Phone=555"_qs}));
 }
 
 }  // namespace
