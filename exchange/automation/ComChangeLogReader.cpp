@@ -1,6 +1,6 @@
-#include "ComChangeLogReader.h"
+#include "automation/ComChangeLogReader.h"
 
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogXml.h"
 #include "base/Clock.h"
 #include "db/DataAbstract.h"
 

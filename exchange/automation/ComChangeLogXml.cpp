@@ -1,6 +1,6 @@
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogXml.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "base/MessageText.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ComServer.h"
+#include "automation/ComServer.h"
 
 #include "base/Exceptions.h"
 #include "base/Prompter.h"

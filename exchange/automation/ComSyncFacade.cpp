@@ -1,7 +1,7 @@
-#include "ComSyncFacade.h"
+#include "automation/ComSyncFacade.h"
 
-#include "ComChangeLogReader.h"
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComChangeLogXml.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 

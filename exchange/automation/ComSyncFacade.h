@@ -10,7 +10,7 @@
 // Errors of the reader, the updater and the XML parser pass on; a text that
 // does not parse, or lacks Changes, changes nothing.
 
-#include "ComSyncUpdater.h"
+#include "automation/ComSyncUpdater.h"
 
 #include <QDateTime>
 

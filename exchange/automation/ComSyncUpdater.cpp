@@ -1,4 +1,4 @@
-#include "ComSyncUpdater.h"
+#include "automation/ComSyncUpdater.h"
 
 #include "base/Clock.h"
 #include "base/MessageText.h"

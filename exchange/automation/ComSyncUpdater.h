@@ -21,7 +21,7 @@
 // The log and the names add up over the runs of one updater; each count is
 // that of the last run of its list; the pairs are those of the last run.
 
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogXml.h"
 
 #include <QStringList>
 

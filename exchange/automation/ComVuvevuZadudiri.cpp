@@ -1,8 +1,8 @@
-#include "ComVuvevuZadudiri.h"
+#include "automation/ComVuvevuZadudiri.h"
 
-#include "ComChangeLogReader.h"
-#include "ComServer.h"
-#include "ComSyncFacade.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComServer.h"
+#include "automation/ComSyncFacade.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Prompter.h"

@@ -17,7 +17,7 @@
 // and while a contacts XML import runs every call answers busy
 // (org.velmora.IVuvevuZadudiri.Busy).
 
-#include "IntfVuvevuZadudiri.h"
+#include "automation/IntfVuvevuZadudiri.h"
 
 #include <QDBusContext>
 #include <QObject>

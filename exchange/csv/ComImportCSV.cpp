@@ -1,4 +1,4 @@
-#include "ComImportCSV.h"
+#include "csv/ComImportCSV.h"
 
 #include "base/Exceptions.h"
 #include "xml/XmlToContacts.h"

@@ -12,8 +12,8 @@
 //   converter.ConvertRows();                       // problems in converter.ErrorText
 //   const TImportOutcome outcome = HandToXmlReader(converter, *GDm, factory);
 
-#include "ComImportX.h"
-#include "CsvReader.h"
+#include "import/ComImportX.h"
+#include "csv/CsvReader.h"
 #include "data/ContactTypes.h"
 
 #include <functional>

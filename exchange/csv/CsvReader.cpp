@@ -1,6 +1,6 @@
-#include "CsvReader.h"
+#include "csv/CsvReader.h"
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 
 #include <algorithm>
 

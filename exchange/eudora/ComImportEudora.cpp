@@ -1,4 +1,4 @@
-#include "ComImportEudora.h"
+#include "eudora/ComImportEudora.h"
 
 #include "base/Exceptions.h"
 #include "settings/FieldVocabulary.h"

@@ -11,8 +11,8 @@
 // mark). Inside tags and notes the byte 0x03 stands for a line break: it
 // becomes "; " in single values and separates the items of the lists.
 
-#include "ComImportFiles.h"
-#include "EudoraReader.h"
+#include "import/ComImportFiles.h"
+#include "eudora/EudoraReader.h"
 
 class TEudoraToContacts : public TStandardsToContacts {
 public:

@@ -1,4 +1,4 @@
-#include "EudoraReader.h"
+#include "eudora/EudoraReader.h"
 
 namespace {
 

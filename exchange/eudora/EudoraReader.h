@@ -8,7 +8,7 @@
 //   const TEudoraFile file = TEudoraReader::Read(bytes);
 //   for (const TEudoraRecord& r : file.Records) Use(r.Nickname, r.TagValue("first"));
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ComICS.h"
+#include "export/ComICS.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "base/MessageText.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
-#include "DmExport.h"
+#include "export/DmExport.h"
 
-#include "ExportContacts.h"
-#include "ExportFiles.h"
+#include "export/ExportContacts.h"
+#include "export/ExportFiles.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/XmlDom.h"

@@ -28,7 +28,7 @@
 // Both are written whole to a temporary file that then takes the target's
 // name, so a failed export leaves no partial file.
 
-#include "CodePage.h"
+#include "import/CodePage.h"
 
 #include <QList>
 #include <QString>

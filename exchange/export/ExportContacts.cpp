@@ -1,4 +1,4 @@
-#include "ExportContacts.h"
+#include "export/ExportContacts.h"
 
 #include "base/Trim.h"
 #include "db/DataAbstract.h"

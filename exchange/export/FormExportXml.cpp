@@ -1,4 +1,4 @@
-#include "FormExportXml.h"
+#include "export/FormExportXml.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "ReportLayouts.h"
+#include "export/ReportLayouts.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "base/Exceptions.h"
 #include "db/DataAbstract.h"
 

@@ -1,4 +1,4 @@
-#include "ComImportFiles.h"
+#include "import/ComImportFiles.h"
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"

@@ -9,8 +9,8 @@
 //   if (!result.ErrorText.isEmpty()) ShowWarning(result.ErrorText);
 //   DefineCategoriesOfContacts(result.Outcome.PeopleIds);
 
-#include "ComImportX.h"
-#include "ReaderSupport.h"
+#include "import/ComImportX.h"
+#include "import/ReaderSupport.h"
 
 #include <QByteArray>
 #include <QString>

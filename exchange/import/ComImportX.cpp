@@ -1,6 +1,6 @@
-#include "ComImportX.h"
+#include "import/ComImportX.h"
 
-#include "CodePage.h"
+#include "import/CodePage.h"
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"

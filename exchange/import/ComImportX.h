@@ -12,7 +12,7 @@
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
 //   TXmlImportResult result = HandToXmlReader(importer, *GDm, factory);
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 #include "xml/ContactXmlBase.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
-#include "ActionPlugin.h"
+#include "launch/ActionPlugin.h"
 
 #include "data/DmG.h"
 #include "base/Exceptions.h"
-#include "Launcher.h"
-#include "MapServices.h"
+#include "launch/Launcher.h"
+#include "launch/MapServices.h"
 #include "base/MessageText.h"
 #include "base/XmlDom.h"
 

@@ -1,4 +1,4 @@
-#include "EmailDm.h"
+#include "launch/EmailDm.h"
 
 #include "data/DmG.h"
 #include "base/Exceptions.h"

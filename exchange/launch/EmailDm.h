@@ -8,7 +8,7 @@
 //   TEmailDm* mail = new TEmailDm(app);          // at start-up, handed to the main window
 //   mail->AddCc(CurrentName, CurrentActionValue);
 
-#include "MailDataMod.h"
+#include "launch/MailDataMod.h"
 
 class TEmailDm : public TMailDataMod {
     Q_OBJECT

@@ -1,9 +1,9 @@
-#include "MailDataMod.h"
+#include "launch/MailDataMod.h"
 
 #include "data/DmG.h"
 #include "base/Exceptions.h"
 #include "settings/GlobalVar.h"
-#include "Launcher.h"
+#include "launch/Launcher.h"
 
 namespace {
 

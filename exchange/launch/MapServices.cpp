@@ -1,7 +1,7 @@
-#include "MapServices.h"
+#include "launch/MapServices.h"
 
 #include "settings/GlobalVar.h"
-#include "Launcher.h"
+#include "launch/Launcher.h"
 
 #include <QCoreApplication>
 #include <QLocale>

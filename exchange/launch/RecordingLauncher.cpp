@@ -1,4 +1,4 @@
-#include "RecordingLauncher.h"
+#include "launch/RecordingLauncher.h"
 
 TRecordingLauncher::TRecordingLauncher() : previous_(SetLauncher(this)) {}
 

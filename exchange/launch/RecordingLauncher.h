@@ -8,7 +8,7 @@
 //   MapServices().OpenMap();
 //   EXPECT_EQ(launcher.OpenedUrls(), QStringList{expected});
 
-#include "Launcher.h"
+#include "launch/Launcher.h"
 
 #include <QList>
 #include <QQueue>

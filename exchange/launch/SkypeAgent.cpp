@@ -1,6 +1,6 @@
-#include "SkypeAgent.h"
+#include "launch/SkypeAgent.h"
 
-#include "Launcher.h"
+#include "launch/Launcher.h"
 
 #include <QCoreApplication>
 #include <QPointer>

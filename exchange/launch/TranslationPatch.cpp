@@ -1,4 +1,4 @@
-#include "TranslationPatch.h"
+#include "launch/TranslationPatch.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -12,7 +12,7 @@
 // invites a link planted by another user and mixes an older pack's files
 // into the next.
 
-#include "ZipExtract.h"
+#include "launch/ZipExtract.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ZipExtract.h"
+#include "launch/ZipExtract.h"
 
 #include "base/MessageText.h"
 

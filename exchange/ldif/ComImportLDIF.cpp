@@ -1,4 +1,4 @@
-#include "ComImportLDIF.h"
+#include "ldif/ComImportLDIF.h"
 
 #include "base/Exceptions.h"
 #include "base/Messages.h"

@@ -15,8 +15,8 @@
 // Fields (one element per field, attributes Name and Value = the attribute)
 // and an optional Notes naming the attribute of the section's notes.
 
-#include "ComImportFiles.h"
-#include "LdifReader.h"
+#include "import/ComImportFiles.h"
+#include "ldif/LdifReader.h"
 #include "data/ContactTypes.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "LdifReader.h"
+#include "ldif/LdifReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //   for (const TLdifEntry& entry : file.Entries)
 //       if (const TLdifAttribute* cn = entry.Find("cn", Qt::CaseSensitive)) Use(cn->Value);
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 
 #include <QByteArray>
 #include <QList>

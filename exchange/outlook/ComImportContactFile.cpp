@@ -1,4 +1,4 @@
-#include "ComImportContactFile.h"
+#include "outlook/ComImportContactFile.h"
 
 #include "base/Exceptions.h"
 

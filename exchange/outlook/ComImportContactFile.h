@@ -8,7 +8,7 @@
 //   TVistaToContacts importer(templates + "/ImportVista.xsl");
 //   int converted = importer.ConvertFiles(files);   // failures in ErrorText
 
-#include "ComImportFiles.h"
+#include "import/ComImportFiles.h"
 #include "base/XslTransform.h"
 
 class TVistaToContacts : public TXToContacts {

@@ -1,6 +1,6 @@
-#include "ComImportOutlook.h"
+#include "outlook/ComImportOutlook.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "base/Prompter.h"

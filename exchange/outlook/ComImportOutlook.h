@@ -13,8 +13,8 @@
 //   importer.ImportFromOutlook(true);               // problems in importer.ErrorText
 //   const TImportOutcome outcome = HandToXmlReader(importer, *GDm, factory);
 
-#include "ComImportX.h"
-#include "OutlookItems.h"
+#include "import/ComImportX.h"
+#include "outlook/OutlookItems.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ComImportWab.h"
+#include "outlook/ComImportWab.h"
 
-#include "ComImportOutlook.h"
+#include "outlook/ComImportOutlook.h"
 #include "base/Messages.h"
 #include "settings/FieldVocabulary.h"
 

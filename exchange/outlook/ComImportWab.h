@@ -12,7 +12,7 @@
 //   importer.SetTemplate(templateDoc);
 //   importer.ImportFromWab();
 
-#include "ComImportX.h"
+#include "import/ComImportX.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "PstOutlookSource.h"
+#include "outlook/PstOutlookSource.h"
 
-#include "Launcher.h"
+#include "launch/Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 

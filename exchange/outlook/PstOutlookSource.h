@@ -7,7 +7,7 @@
 // file that is no .pst, or one that is damaged, raises EOutlookFileError
 // and gives nothing; the import goes on with its other files.
 
-#include "ComImportOutlook.h"
+#include "outlook/ComImportOutlook.h"
 #include "base/Exceptions.h"
 
 // A file the reader could not read: its message names the file.

@@ -1,8 +1,8 @@
-#include "ComExportVCard.h"
+#include "vcard/ComExportVCard.h"
 
-#include "ExportContacts.h"
-#include "ExportFiles.h"
-#include "ReaderSupport.h"
+#include "export/ExportContacts.h"
+#include "export/ExportFiles.h"
+#include "import/ReaderSupport.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
 #include "data/CategoryStore.h"

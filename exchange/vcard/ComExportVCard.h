@@ -48,7 +48,7 @@
 //                           (item1.TEL;HOME:... item1.X-ABLabel:Summer house)
 // Other types, and type "a" without a="map", are left out.
 
-#include "CodePage.h"
+#include "import/CodePage.h"
 #include "base/Clock.h"
 #include "data/ContactRecords.h"
 #include "base/Exceptions.h"

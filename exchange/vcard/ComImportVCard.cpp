@@ -1,4 +1,4 @@
-#include "ComImportVCard.h"
+#include "vcard/ComImportVCard.h"
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"

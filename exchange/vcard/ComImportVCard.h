@@ -25,8 +25,8 @@
 // address, else its first number, and says so in ErrorText, as it says what
 // was cut to fit the book (FitContactToBook) and what could not be read.
 
-#include "ComImportFiles.h"
-#include "VCardParser.h"
+#include "import/ComImportFiles.h"
+#include "vcard/VCardParser.h"
 
 class TVcardToContacts : public TStandardsToContacts {
 public:

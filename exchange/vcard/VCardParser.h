@@ -10,7 +10,7 @@
 //       if (const TVCardProperty* n = card.Find("N")) Use(n->Components());
 //   for (const TReadProblem& p : file.Problems) Report(p.Text());
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

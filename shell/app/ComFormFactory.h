@@ -7,7 +7,7 @@
 // Operations whose window class is not registered do nothing and answer
 // nullptr, false, 0 or an empty value.
 
-#include "IntfFormFactory.h"
+#include "forms/IntfFormFactory.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "FormWorkingDir.h"
+#include "app/FormWorkingDir.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 //   const TCommandLine cmd = ParseCommandLine(app.arguments().mid(1));
 //   if (cmd.Database) ...
 
-#include "ComServer.h"
+#include "automation/ComServer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "FormWorkingDir.h"
+#include "app/FormWorkingDir.h"
 
-#include "ComFormFactory.h"
+#include "app/ComFormFactory.h"
 #include "ProgramIcon.h"
 #include "base/MessageText.h"
 #include "data/DmG.h"

@@ -1,10 +1,10 @@
 // The form factory's import operations and the registration of the import
 // windows: the import dialog, the same-name question, the CSV import window.
-#include "ComFormFactory.h"
-#include "FormCSV.h"
-#include "FormImportFacade.h"
-#include "FormImportOptions.h"
-#include "FormRegistry.h"
+#include "app/ComFormFactory.h"
+#include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
+#include "import/FormImportOptions.h"
+#include "app/FormRegistry.h"
 #include "base/Prompter.h"
 #include "settings/GlobalVar.h"
 

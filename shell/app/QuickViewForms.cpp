@@ -1,10 +1,10 @@
-#include "QuickViewForms.h"
+#include "app/QuickViewForms.h"
 
-#include "LayoutCommands.h"
+#include "main/LayoutCommands.h"
 
-#include "ComFormFactory.h"
-#include "FormQuickView.h"
-#include "QuickViewAgent.h"
+#include "app/ComFormFactory.h"
+#include "quickview/FormQuickView.h"
+#include "quickview/QuickViewAgent.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 

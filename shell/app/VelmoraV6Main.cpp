@@ -1,9 +1,9 @@
 // VelmoraV6: the address book of a working directory in its main window.
-#include "ComServer.h"
+#include "automation/ComServer.h"
 #include "ProgramIcon.h"
-#include "QtPrompter.h"
-#include "Startup.h"
-#include "TerminationSignals.h"
+#include "app/QtPrompter.h"
+#include "app/Startup.h"
+#include "app/TerminationSignals.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
 

@@ -1,4 +1,4 @@
-#include "CheckTreeView.h"
+#include "categories/CheckTreeView.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

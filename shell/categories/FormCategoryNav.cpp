@@ -1,7 +1,7 @@
-#include "FormCategoryNav.h"
+#include "categories/FormCategoryNav.h"
 
-#include "CheckTreeView.h"
-#include "IntfFormFactory.h"
+#include "categories/CheckTreeView.h"
+#include "forms/IntfFormFactory.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 

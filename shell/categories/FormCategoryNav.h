@@ -7,7 +7,7 @@
 //
 //   panel->SetDataModule(GDm, false);  panel->SetFormFactory(factory);  panel->Run();
 
-#include "FormTreeBase.h"
+#include "categories/FormTreeBase.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "FormDefineCategories.h"
+#include "categories/FormDefineCategories.h"
 
-#include "CheckTreeView.h"
+#include "categories/CheckTreeView.h"
 #include "base/Messages.h"
 #include "data/DmG.h"
 #include "db/IdList.h"

@@ -7,7 +7,7 @@
 //   TFmDefineCategories dialog;  dialog.SetDataModule(GDm, false);
 //   QString ids;  dialog.DefineContactCategories(-1, ids);   // "12,15" for a new contact
 
-#include "FormTreeBase.h"
+#include "categories/FormTreeBase.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "FormTree.h"
+#include "categories/FormTree.h"
 
-#include "CheckTreeView.h"
+#include "categories/CheckTreeView.h"
 #include "base/Clock.h"
 #include "base/Messages.h"
 #include "data/DmG.h"

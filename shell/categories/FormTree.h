@@ -5,7 +5,7 @@
 //
 //   TFmTree editor;  editor.SetDataModule(GDm, false);  editor.Run();
 
-#include "FormTreeBase.h"
+#include "categories/FormTreeBase.h"
 
 #include <QPersistentModelIndex>
 

@@ -1,6 +1,6 @@
-#include "FormTreeBase.h"
+#include "categories/FormTreeBase.h"
 
-#include "CheckTreeView.h"
+#include "categories/CheckTreeView.h"
 #include "base/Messages.h"
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"

@@ -1,4 +1,4 @@
-#include "FormBasicMapping.h"
+#include "import/FormBasicMapping.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

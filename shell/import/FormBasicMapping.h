@@ -5,7 +5,7 @@
 //   TBasicMappingTexts texts{...};
 //   TFmBasicMapping dialog;  if (dialog.Execute(texts)) write(texts);
 
-#include "IntfFormFactory.h"
+#include "forms/IntfFormFactory.h"
 
 #include <QDialog>
 

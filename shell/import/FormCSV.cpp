@@ -1,7 +1,7 @@
-#include "FormCSV.h"
+#include "import/FormCSV.h"
 
-#include "BusyCursor.h"
-#include "IntfFormFactory.h"
+#include "forms/BusyCursor.h"
+#include "forms/IntfFormFactory.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/DmG.h"

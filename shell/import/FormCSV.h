@@ -10,7 +10,7 @@
 //   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
 //   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
 
-#include "ComImportCSV.h"
+#include "csv/ComImportCSV.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

@@ -13,7 +13,7 @@
 //   auto* dialog = factory.ShowImport();   // one instance, an MDI child
 //   dialog->ImportXmlFile(path);            // the XML tab without asking
 
-#include "ComImportX.h"
+#include "import/ComImportX.h"
 
 #include <QString>
 #include <QStringList>

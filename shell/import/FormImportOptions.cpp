@@ -1,4 +1,4 @@
-#include "FormImportOptions.h"
+#include "import/FormImportOptions.h"
 
 #include "base/Prompter.h"
 

@@ -1,4 +1,4 @@
-#include "FormSync.h"
+#include "import/FormSync.h"
 
 #include "base/Clock.h"
 #include "base/MessageText.h"

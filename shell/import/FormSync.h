@@ -5,7 +5,7 @@
 // counts, names and messages carry over from one applied file to the next.
 // Shown through the form factory (ShowSyncTest, the command A_TestChangeLog).
 
-#include "ComSyncFacade.h"
+#include "automation/ComSyncFacade.h"
 
 #include <QWidget>
 

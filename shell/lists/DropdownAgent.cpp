@@ -1,4 +1,4 @@
-#include "DropdownAgent.h"
+#include "lists/DropdownAgent.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
-#include "FormInitial.h"
+#include "lists/FormInitial.h"
 
-#include "InitialGrid.h"
-#include "IntfFormFactory.h"
+#include "lists/InitialGrid.h"
+#include "forms/IntfFormFactory.h"
 #include "data/DmG.h"
 #include "settings/PreferenceFont.h"
 

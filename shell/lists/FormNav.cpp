@@ -1,10 +1,10 @@
-#include "FormNav.h"
+#include "lists/FormNav.h"
 
-#include "BusyCursor.h"
+#include "forms/BusyCursor.h"
 
-#include "DropdownAgent.h"
-#include "FormInitial.h"
-#include "IntfFormFactory.h"
+#include "lists/DropdownAgent.h"
+#include "lists/FormInitial.h"
+#include "forms/IntfFormFactory.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"

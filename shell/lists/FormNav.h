@@ -5,7 +5,7 @@
 // in one item model behind a list view, so that a hundred thousand contacts
 // list without a widget item each.
 
-#include "IntfListAgent.h"
+#include "forms/IntfListAgent.h"
 #include "data/ContactLookups.h"
 #include "data/ContactRecords.h"
 

@@ -1,4 +1,4 @@
-#include "InitialGrid.h"
+#include "lists/InitialGrid.h"
 
 #include <QCoreApplication>
 #include <QCollator>

@@ -1,6 +1,6 @@
-#include "BatchCommands.h"
+#include "main/BatchCommands.h"
 
-#include "FormMain.h"
+#include "main/FormMain.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
-#include "CategoryCommands.h"
+#include "main/CategoryCommands.h"
 
-#include "FormMain.h"
+#include "main/FormMain.h"
 
 #include <QAction>
 

@@ -1,9 +1,9 @@
-#include "ConvertCommands.h"
+#include "main/ConvertCommands.h"
 
-#include "BusyCursor.h"
-#include "FormMain.h"
+#include "forms/BusyCursor.h"
+#include "main/FormMain.h"
 #include "FormPeopleBase.h"
-#include "IntfListAgent.h"
+#include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "data/BatchStore.h"

@@ -1,4 +1,4 @@
-#include "FormAbout.h"
+#include "main/FormAbout.h"
 
 #include "ProgramIcon.h"
 

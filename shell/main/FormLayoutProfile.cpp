@@ -1,4 +1,4 @@
-#include "FormLayoutProfile.h"
+#include "main/FormLayoutProfile.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

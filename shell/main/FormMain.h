@@ -4,7 +4,7 @@
 // preferences and the start-up work reach it through TMainWindowSeam.
 //   TFmMain main(seam);  main.SetFormFactory(&factory);  main.show();
 
-#include "IntfFormFactory.h"
+#include "forms/IntfFormFactory.h"
 
 #include <QMainWindow>
 #include <QPointer>

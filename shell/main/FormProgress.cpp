@@ -1,6 +1,6 @@
-#include "FormProgress.h"
+#include "main/FormProgress.h"
 
-#include "ComFormFactory.h"
+#include "app/ComFormFactory.h"
 
 #include <QLabel>
 #include <QProgressBar>

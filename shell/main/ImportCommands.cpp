@@ -1,7 +1,7 @@
-#include "ImportCommands.h"
+#include "main/ImportCommands.h"
 
-#include "FormImportFacade.h"
-#include "FormMain.h"
+#include "import/FormImportFacade.h"
+#include "main/FormMain.h"
 
 #include <QAction>
 

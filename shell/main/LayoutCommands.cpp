@@ -1,8 +1,8 @@
-#include "LayoutCommands.h"
+#include "main/LayoutCommands.h"
 
-#include "FormMain.h"
-#include "FormNav.h"
-#include "FormProgress.h"
+#include "main/FormMain.h"
+#include "lists/FormNav.h"
+#include "main/FormProgress.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"

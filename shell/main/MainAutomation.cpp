@@ -1,10 +1,10 @@
-#include "MainAutomation.h"
+#include "main/MainAutomation.h"
 
-#include "EmailListCommands.h"
+#include "main/EmailListCommands.h"
 
-#include "FormMain.h"
-#include "IntfFormFactory.h"
-#include "IntfListAgent.h"
+#include "main/FormMain.h"
+#include "forms/IntfFormFactory.h"
+#include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "data/DmG.h"

@@ -9,7 +9,7 @@
 //   TMainAutomation* automation = main.Automation();
 //   automation->GetListedPeopleCount();   // the cursor := the listed people
 
-#include "IntfVuvevuZadudiri.h"
+#include "automation/IntfVuvevuZadudiri.h"
 
 #include <QObject>
 #include <QStringList>

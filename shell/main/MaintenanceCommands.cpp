@@ -1,7 +1,7 @@
-#include "MaintenanceCommands.h"
+#include "main/MaintenanceCommands.h"
 
-#include "FormMain.h"
-#include "Launcher.h"
+#include "main/FormMain.h"
+#include "launch/Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/DmG.h"

@@ -1,6 +1,6 @@
-#include "OptionsCommands.h"
+#include "main/OptionsCommands.h"
 
-#include "FormMain.h"
+#include "main/FormMain.h"
 #include "base/Messages.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "SearchCommands.h"
+#include "main/SearchCommands.h"
 
-#include "FormMain.h"
-#include "FormQuickSearch.h"
-#include "IntfFormFactory.h"
+#include "main/FormMain.h"
+#include "search/FormQuickSearch.h"
+#include "forms/IntfFormFactory.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
-#include "TemplateCommands.h"
+#include "main/TemplateCommands.h"
 
-#include "FormMain.h"
+#include "main/FormMain.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"

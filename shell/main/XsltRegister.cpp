@@ -1,7 +1,7 @@
-#include "XsltRegister.h"
+#include "main/XsltRegister.h"
 
-#include "ExportCommands.h"
-#include "FormMain.h"
+#include "main/ExportCommands.h"
+#include "main/FormMain.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"

@@ -1,8 +1,8 @@
-#include "FormBatchProcessing.h"
+#include "options/FormBatchProcessing.h"
 
-#include "BusyCursor.h"
-#include "ComFormFactory.h"
-#include "FormLegacyDateFormat.h"
+#include "forms/BusyCursor.h"
+#include "app/ComFormFactory.h"
+#include "options/FormLegacyDateFormat.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "base/Prompter.h"

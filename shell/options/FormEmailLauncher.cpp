@@ -1,7 +1,7 @@
-#include "FormEmailLauncher.h"
+#include "options/FormEmailLauncher.h"
 
-#include "EmailDm.h"
-#include "FormMain.h"
+#include "launch/EmailDm.h"
+#include "main/FormMain.h"
 #include "base/Messages.h"
 #include "settings/GlobalVar.h"
 

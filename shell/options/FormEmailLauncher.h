@@ -10,7 +10,7 @@
 //   launcher->AddCc(QStringLiteral("Ann Lee <ann@example.org>"));   // the CC page, row 0
 //   launcher->findChild<QPushButton*>("BnThunderbird")->click();
 
-#include "MailDataMod.h"
+#include "launch/MailDataMod.h"
 
 #include <QPointer>
 #include <QStringList>

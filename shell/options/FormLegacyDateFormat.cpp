@@ -1,6 +1,6 @@
-#include "FormLegacyDateFormat.h"
+#include "options/FormLegacyDateFormat.h"
 
-#include "ComFormFactory.h"
+#include "app/ComFormFactory.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "FormOptions.h"
+#include "options/FormOptions.h"
 
 #include "base/Exceptions.h"
 #include "base/Messages.h"

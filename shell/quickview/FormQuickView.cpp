@@ -1,7 +1,7 @@
-#include "FormQuickView.h"
+#include "quickview/FormQuickView.h"
 
-#include "FormMain.h"
-#include "Launcher.h"
+#include "main/FormMain.h"
+#include "launch/Launcher.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "settings/GlobalVar.h"

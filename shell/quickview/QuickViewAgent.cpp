@@ -1,7 +1,7 @@
-#include "QuickViewAgent.h"
+#include "quickview/QuickViewAgent.h"
 
-#include "ComFormFactory.h"
-#include "FormQuickView.h"
+#include "app/ComFormFactory.h"
+#include "quickview/FormQuickView.h"
 
 QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExportOptions& Options, qint64 Id) {
     TXmlDomCreator writer;

@@ -1,4 +1,4 @@
-#include "BirthdaySearch.h"
+#include "search/BirthdaySearch.h"
 
 #include <array>
 

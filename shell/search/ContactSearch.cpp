@@ -1,4 +1,4 @@
-#include "ContactSearch.h"
+#include "search/ContactSearch.h"
 
 #include "base/Exceptions.h"
 #include "data/DmG.h"

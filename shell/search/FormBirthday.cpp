@@ -1,7 +1,7 @@
-#include "FormBirthday.h"
+#include "search/FormBirthday.h"
 
-#include "ContactSearch.h"
-#include "IntfFormFactory.h"
+#include "search/ContactSearch.h"
+#include "forms/IntfFormFactory.h"
 #include "base/Clock.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"

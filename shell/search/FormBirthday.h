@@ -8,8 +8,8 @@
 //   auto* birthdays = factory->ShowBirthdaySearch();
 //   int found = birthdays->SearchByPeriod(QStringLiteral("nextweek"));
 
-#include "BirthdaySearch.h"
-#include "IntfListAgent.h"
+#include "search/BirthdaySearch.h"
+#include "forms/IntfListAgent.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "FormPeriod.h"
+#include "search/FormPeriod.h"
 
 #include "base/Clock.h"
 

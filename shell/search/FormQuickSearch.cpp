@@ -1,7 +1,7 @@
-#include "FormQuickSearch.h"
+#include "search/FormQuickSearch.h"
 
-#include "BusyCursor.h"
-#include "IntfFormFactory.h"
+#include "forms/BusyCursor.h"
+#include "forms/IntfFormFactory.h"
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"

@@ -1,6 +1,6 @@
-#include "FormSearchContacts.h"
+#include "search/FormSearchContacts.h"
 
-#include "IntfFormFactory.h"
+#include "forms/IntfFormFactory.h"
 #include "base/Clock.h"
 #include "base/Messages.h"
 #include "FormPeople.h"

@@ -6,8 +6,8 @@
 //
 //   auto* search = factory->ShowSearch();  search->EdName->setText("Ann");  search->Search();
 
-#include "ContactSearch.h"
-#include "IntfListAgent.h"
+#include "search/ContactSearch.h"
+#include "forms/IntfListAgent.h"
 
 #include <QWidget>
 

@@ -4,8 +4,8 @@
 #include "ServerBook.h"
 #include "ServerPeer.h"
 
-#include "ComChangeLogReader.h"
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComChangeLogXml.h"
 #include "data/DbSettings.h"
 #include "settings/GlobalVar.h"
 

@@ -1,6 +1,6 @@
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogXml.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "ExportTestSupport.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "ComServer.h"
+#include "automation/ComServer.h"
 
 #include "PrivateBus.h"
 

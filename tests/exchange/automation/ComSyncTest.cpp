@@ -1,5 +1,5 @@
-#include "ComChangeLogReader.h"
-#include "ComSyncFacade.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComSyncFacade.h"
 
 #include "TestDatabase.h"
 #include "base/Clock.h"

@@ -1,6 +1,6 @@
-#include "ComVuvevuZadudiri.h"
+#include "automation/ComVuvevuZadudiri.h"
 
-#include "ComServer.h"
+#include "automation/ComServer.h"
 #include "PrivateBus.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"

@@ -1,5 +1,5 @@
-#include "CodePage.h"
-#include "ComImportCSV.h"
+#include "import/CodePage.h"
+#include "csv/ComImportCSV.h"
 
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"

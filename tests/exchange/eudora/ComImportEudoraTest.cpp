@@ -1,6 +1,6 @@
-#include "ComImportEudora.h"
+#include "eudora/ComImportEudora.h"
 
-#include "CodePage.h"
+#include "import/CodePage.h"
 #include "ImportTestSupport.h"
 #include "ReaderTestSupport.h"
 #include "TestDatabase.h"

@@ -2,12 +2,12 @@
 // table of templates, the workbook read back from its sheet XML, and the
 // cards' contents read in batches from the database.
 
-#include "ComExportVCard.h"
-#include "DmExport.h"
-#include "ExportFiles.h"
+#include "vcard/ComExportVCard.h"
+#include "export/DmExport.h"
+#include "export/ExportFiles.h"
 #include "ExportTestSupport.h"
 #include "TestDatabase.h"
-#include "ZipExtract.h"
+#include "launch/ZipExtract.h"
 #include "base/XmlDom.h"
 
 #include <QTemporaryDir>

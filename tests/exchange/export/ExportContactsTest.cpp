@@ -3,8 +3,8 @@
 // with the rows that the contact-by-contact join reads, and the cards'
 // addresses are the ones GetAddressFields assembles.
 
-#include "ComExportVCard.h"
-#include "ExportContacts.h"
+#include "vcard/ComExportVCard.h"
+#include "export/ExportContacts.h"
 #include "TestDatabase.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"

@@ -1,6 +1,6 @@
 // The XML export options dialog and the mailing address choice.
 
-#include "FormExportXml.h"
+#include "export/FormExportXml.h"
 #include "WhenModal.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // of the texts, the notes of the second layout, and the page breaks.
 
 #include "ExportTestSupport.h"
-#include "ReportLayouts.h"
+#include "export/ReportLayouts.h"
 #include "TestDatabase.h"
 
 #include <QProcess>

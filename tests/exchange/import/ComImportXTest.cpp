@@ -1,5 +1,5 @@
-#include "CodePage.h"
-#include "ComImportX.h"
+#include "import/CodePage.h"
+#include "import/ComImportX.h"
 
 #include "base/Exceptions.h"
 #include "settings/FieldVocabulary.h"

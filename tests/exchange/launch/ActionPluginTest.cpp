@@ -1,6 +1,6 @@
-#include "ActionPlugin.h"
-#include "MapServices.h"
-#include "RecordingLauncher.h"
+#include "launch/ActionPlugin.h"
+#include "launch/MapServices.h"
+#include "launch/RecordingLauncher.h"
 
 #include "base/Exceptions.h"
 #include "ScriptedPrompter.h"

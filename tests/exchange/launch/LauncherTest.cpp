@@ -1,5 +1,5 @@
-#include "Launcher.h"
-#include "RecordingLauncher.h"
+#include "launch/Launcher.h"
+#include "launch/RecordingLauncher.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "EmailDm.h"
-#include "MailDataMod.h"
-#include "RecordingLauncher.h"
+#include "launch/EmailDm.h"
+#include "launch/MailDataMod.h"
+#include "launch/RecordingLauncher.h"
 
 #include "base/Exceptions.h"
 #include "settings/GlobalVar.h"

@@ -1,5 +1,5 @@
-#include "MapServices.h"
-#include "RecordingLauncher.h"
+#include "launch/MapServices.h"
+#include "launch/RecordingLauncher.h"
 
 #include "settings/GlobalVar.h"
 

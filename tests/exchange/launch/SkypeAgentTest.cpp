@@ -1,5 +1,5 @@
-#include "SkypeAgent.h"
-#include "RecordingLauncher.h"
+#include "launch/SkypeAgent.h"
+#include "launch/RecordingLauncher.h"
 
 namespace {
 

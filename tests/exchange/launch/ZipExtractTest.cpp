@@ -2,7 +2,7 @@
 // and that a refused or damaged archive leaves every folder as it was.
 // The archives are written here with libzip.
 
-#include "ZipExtract.h"
+#include "launch/ZipExtract.h"
 
 #include <QDir>
 #include <QDirIterator>

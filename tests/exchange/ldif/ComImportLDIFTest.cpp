@@ -1,4 +1,4 @@
-#include "ComImportLDIF.h"
+#include "ldif/ComImportLDIF.h"
 
 #include "ImportTestSupport.h"
 #include "ReaderTestSupport.h"

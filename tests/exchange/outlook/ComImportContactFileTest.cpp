@@ -1,4 +1,4 @@
-#include "ComImportContactFile.h"
+#include "outlook/ComImportContactFile.h"
 
 #include "ImportTestSupport.h"
 #include "TestDatabase.h"

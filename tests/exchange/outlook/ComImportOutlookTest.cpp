@@ -1,6 +1,6 @@
-#include "ComImportOutlook.h"
+#include "outlook/ComImportOutlook.h"
 
-#include "ComImportX.h"
+#include "import/ComImportX.h"
 #include "ScriptedPrompter.h"
 #include "StandardImportTemplate.h"
 #include "TestDatabase.h"

@@ -1,4 +1,4 @@
-#include "ComImportWab.h"
+#include "outlook/ComImportWab.h"
 
 #include "StandardImportTemplate.h"
 #include "base/Exceptions.h"

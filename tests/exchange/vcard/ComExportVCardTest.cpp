@@ -1,8 +1,8 @@
-#include "ComExportVCard.h"
+#include "vcard/ComExportVCard.h"
 
-#include "ExportFiles.h"
+#include "export/ExportFiles.h"
 #include "ExportTestSupport.h"
-#include "VCardParser.h"
+#include "vcard/VCardParser.h"
 #include "base/XmlDom.h"
 
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ComImportVCard.h"
+#include "vcard/ComImportVCard.h"
 
 #include "ImportTestSupport.h"
 #include "ReaderTestSupport.h"

@@ -1,4 +1,4 @@
-#include "VCardParser.h"
+#include "vcard/VCardParser.h"
 
 #include "ReaderTestSupport.h"
 

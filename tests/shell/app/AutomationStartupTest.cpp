@@ -1,4 +1,4 @@
-#include "ComServer.h"
+#include "automation/ComServer.h"
 #include "FormPeople.h"
 #include "StartupFixture.h"
 

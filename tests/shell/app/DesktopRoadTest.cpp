@@ -4,7 +4,7 @@
 // automation service on the bus and the book's file after the program ended.
 // Without an X server to start the test is skipped, saying why.
 
-#include "ComServer.h"
+#include "automation/ComServer.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
 

@@ -3,7 +3,7 @@
 
 #include "EditorDialogs.h"
 #include "FormCompany.h"
-#include "FormExportXml.h"
+#include "export/FormExportXml.h"
 #include "FormPeople.h"
 #include "ListFormsFixture.h"
 #include "RelationshipTabs.h"

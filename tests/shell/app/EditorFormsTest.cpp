@@ -1,9 +1,9 @@
 // The contact editors reached through the form factory.
 
-#include "ComFormFactory.h"
+#include "app/ComFormFactory.h"
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "FormRegistry.h"
+#include "app/FormRegistry.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 

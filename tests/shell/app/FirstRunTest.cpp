@@ -4,7 +4,7 @@
 
 #include "StartupFixture.h"
 
-#include "FormAbout.h"
+#include "main/FormAbout.h"
 #include "FormPeople.h"
 #include "FrameField.h"
 #include "FrameSection.h"

@@ -1,8 +1,8 @@
 // The form factory's creation rules: one window per class, MDI or docked
 // showing, and the answers of operations whose window is not built in.
-#include "ComFormFactory.h"
-#include "FormAbout.h"
-#include "IntfListAgent.h"
+#include "app/ComFormFactory.h"
+#include "main/FormAbout.h"
+#include "forms/IntfListAgent.h"
 #include "base/Prompter.h"
 
 #include <QApplication>

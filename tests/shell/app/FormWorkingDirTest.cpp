@@ -1,4 +1,4 @@
-#include "FormWorkingDir.h"
+#include "app/FormWorkingDir.h"
 
 #include "ScriptedPrompter.h"
 #include "data/DmG.h"

@@ -1,6 +1,6 @@
 // The built program as a user's desktop or an install script runs it: as a
 // process of its own, ended by a signal, or registering without a display.
-#include "TerminationSignals.h"
+#include "app/TerminationSignals.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The road of one edit through the real windows: list, editor, save, list.
 
 #include "FormPeople.h"
-#include "FormRegistry.h"
+#include "app/FormRegistry.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
 #include "ListFormsFixture.h"

@@ -1,11 +1,11 @@
 // The category windows as a user reaches them from the program's start-up:
 // the View command opens the people panel, a click lists the category in the
 // people list, the list assigns categories, the Tools command opens the editor.
-#include "CheckTreeView.h"
-#include "FormCategoryNav.h"
-#include "FormDefineCategories.h"
-#include "FormNav.h"
-#include "FormTree.h"
+#include "categories/CheckTreeView.h"
+#include "categories/FormCategoryNav.h"
+#include "categories/FormDefineCategories.h"
+#include "lists/FormNav.h"
+#include "categories/FormTree.h"
 #include "StartupFixture.h"
 
 #include <QAction>

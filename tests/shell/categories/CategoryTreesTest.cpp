@@ -1,10 +1,10 @@
 // The category windows over the fixture book: the editor's adds, renames,
 // deletes and moves as stored rows, the panels' listing through a recording
 // factory, and the assignment dialog for one and several contacts.
-#include "CheckTreeView.h"
-#include "FormCategoryNav.h"
-#include "FormDefineCategories.h"
-#include "FormTree.h"
+#include "categories/CheckTreeView.h"
+#include "categories/FormCategoryNav.h"
+#include "categories/FormDefineCategories.h"
+#include "categories/FormTree.h"
 #include "ListFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "base/Clock.h"

@@ -1,6 +1,6 @@
 // The check-box tree: the selection-change event for user changes only,
 // marks, item positions and check states that survive turning the boxes off.
-#include "CheckTreeView.h"
+#include "categories/CheckTreeView.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The CSV import window over the fixture book: the three steps in order and
 // out of order, the table and its column chooser, the import with its
 // problems, categories and reloads, and the undo of exactly the added contacts.
-#include "CodePage.h"
-#include "FormCSV.h"
+#include "import/CodePage.h"
+#include "import/FormCSV.h"
 #include "ImportFormsFixture.h"
 #include "ScriptedPrompter.h"
 

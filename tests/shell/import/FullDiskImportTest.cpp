@@ -1,6 +1,6 @@
 // An import that meets a full disk, through the import dialog of the running
 // program: it ends at the first "no space left" and keeps what it committed.
-#include "FormImportFacade.h"
+#include "import/FormImportFacade.h"
 #include "StartupFixture.h"
 
 #include <QAction>

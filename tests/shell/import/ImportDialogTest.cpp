@@ -2,9 +2,9 @@
 // (a recording factory stands in for the other windows), the XML tab's import
 // with the same-name question answered each way, the question's own dialog,
 // and the dialog reached from the main window's Import command.
-#include "FormImportFacade.h"
-#include "FormImportOptions.h"
-#include "FormMain.h"
+#include "import/FormImportFacade.h"
+#include "import/FormImportOptions.h"
+#include "main/FormMain.h"
 #include "ImportFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "WhenModal.h"

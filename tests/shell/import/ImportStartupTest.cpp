@@ -1,9 +1,9 @@
 // The import windows as a user reaches them from the started program: the
 // main window's Import command opens the import dialog, whose CSV tab opens
 // the CSV import window.
-#include "FormCSV.h"
-#include "FormImportFacade.h"
-#include "Launcher.h"
+#include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
+#include "launch/Launcher.h"
 #include "PstFixture.h"
 #include "StartupFixture.h"
 

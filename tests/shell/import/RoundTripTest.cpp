@@ -4,10 +4,10 @@
 // and back into another new book. What the first book holds is a golden
 // dump (with what the import said); what the second holds is compared with
 // the first field by field, through a table of what each format carries.
-#include "ComExportVCard.h"
-#include "DmExport.h"
-#include "FormCSV.h"
-#include "FormImportFacade.h"
+#include "vcard/ComExportVCard.h"
+#include "export/DmExport.h"
+#include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
 #include "ImportFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "base/XmlDom.h"

@@ -1,8 +1,8 @@
 // The people and companies lists over the fixture address book: what each
 // source lists, selection, e-mail and text collection, and what reaches the
 // form factory when a contact is opened, viewed or deleted.
-#include "ComFormFactory.h"
-#include "FormNav.h"
+#include "app/ComFormFactory.h"
+#include "lists/FormNav.h"
 #include "ListFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"

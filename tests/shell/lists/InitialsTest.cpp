@@ -1,10 +1,10 @@
 // The initials grid and windows: which letters they show, how the grid lays
 // them out, what a chosen letter lists, and where the drop-down opens.
-#include "ComFormFactory.h"
-#include "DropdownAgent.h"
-#include "FormInitial.h"
-#include "FormNav.h"
-#include "InitialGrid.h"
+#include "app/ComFormFactory.h"
+#include "lists/DropdownAgent.h"
+#include "lists/FormInitial.h"
+#include "lists/FormNav.h"
+#include "lists/InitialGrid.h"
 #include "ListFormsFixture.h"
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"

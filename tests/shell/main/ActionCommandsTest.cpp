@@ -2,17 +2,17 @@
 // it, a click mails, calls or maps through the launcher, and the plug-ins of
 // the plug-in folder join its menu when the preference allows them.
 
-#include "ActionCommands.h"
-#include "EmailDm.h"
-#include "EmailListCommands.h"
-#include "FormEmailLauncher.h"
-#include "FormNav.h"
+#include "main/ActionCommands.h"
+#include "launch/EmailDm.h"
+#include "main/EmailListCommands.h"
+#include "options/FormEmailLauncher.h"
+#include "lists/FormNav.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
-#include "MailDataMod.h"
-#include "MapServices.h"
-#include "RecordingLauncher.h"
+#include "launch/MailDataMod.h"
+#include "launch/MapServices.h"
+#include "launch/RecordingLauncher.h"
 #include "StartupFixture.h"
 #include "data/DbSettings.h"
 

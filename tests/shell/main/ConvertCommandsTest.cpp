@@ -1,8 +1,8 @@
 // The main window's convert, Define Myself, find and F9 commands as the user
 // reaches them in the running program.
 
-#include "FormDefineCategories.h"
-#include "FormNav.h"
+#include "categories/FormDefineCategories.h"
+#include "lists/FormNav.h"
 #include "StartupFixture.h"
 
 #include <QAction>

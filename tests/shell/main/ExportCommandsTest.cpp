@@ -2,10 +2,10 @@
 // program started by RunVelmoraV6 on a book of its own, contacts selected in
 // the people list, the commands triggered from the main window.
 
-#include "FormNav.h"
-#include "PrintCommands.h"
-#include "RecordingLauncher.h"
-#include "ReportLayouts.h"
+#include "lists/FormNav.h"
+#include "main/PrintCommands.h"
+#include "launch/RecordingLauncher.h"
+#include "export/ReportLayouts.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"
 #include "base/XmlDom.h"

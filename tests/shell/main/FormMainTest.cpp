@@ -1,7 +1,7 @@
 // The main window frame: its named commands, first showing, closing, the
 // failure handler and the shared routines of its commands.
-#include "ComFormFactory.h"
-#include "FormMain.h"
+#include "app/ComFormFactory.h"
+#include "main/FormMain.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 

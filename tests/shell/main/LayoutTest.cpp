@@ -1,12 +1,12 @@
 // Layout profiles: the layout text, the screen rule, saving and loading the
 // main window's arrangement, the layouts menu, deleting, and the restore at
 // start-up.
-#include "ComFormFactory.h"
-#include "FormLayoutProfile.h"
-#include "FormMain.h"
-#include "FormNav.h"
-#include "FormRegistry.h"
-#include "LayoutCommands.h"
+#include "app/ComFormFactory.h"
+#include "main/FormLayoutProfile.h"
+#include "main/FormMain.h"
+#include "lists/FormNav.h"
+#include "app/FormRegistry.h"
+#include "main/LayoutCommands.h"
 #include "MainWindowFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "StartupFixture.h"

@@ -1,8 +1,8 @@
-#include "MainAutomation.h"
+#include "main/MainAutomation.h"
 
 #include "FormCompany.h"
 #include "FormPeople.h"
-#include "FormSync.h"
+#include "import/FormSync.h"
 #include "MainWindowFormsFixture.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // Backup, restore and the demo switch as the user reaches them in the running
 // program, with the real gbak.
 
-#include "Launcher.h"
-#include "MaintenanceCommands.h"
+#include "launch/Launcher.h"
+#include "main/MaintenanceCommands.h"
 #include "StartupFixture.h"
 #include "data/DbSettings.h"
 

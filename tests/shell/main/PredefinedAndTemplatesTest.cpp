@@ -3,7 +3,7 @@
 
 #include "FormGetSections.h"
 #include "FormLabels.h"
-#include "FormMain.h"
+#include "main/FormMain.h"
 #include "FormPredefined.h"
 #include "FrameSection.h"
 #include "StartupFixture.h"

@@ -2,10 +2,10 @@
 // translation pack installed from the Tools menu and spoken at the next
 // start, category trees carried from one book to another, the hand-over to
 // the companion program and the synchronisation client.
-#include "ProgramCommands.h"
-#include "RecordingLauncher.h"
+#include "main/ProgramCommands.h"
+#include "launch/RecordingLauncher.h"
 #include "StartupFixture.h"
-#include "TranslationPatch.h"
+#include "launch/TranslationPatch.h"
 #include "base/Messages.h"
 #include "xml/CategoryXml.h"
 

@@ -2,9 +2,9 @@
 // Batch Processing command, the choices, the input boxes and the date
 // format dialog, and what reaches the database.
 
-#include "FormBatchProcessing.h"
-#include "FormLegacyDateFormat.h"
-#include "FormNav.h"
+#include "options/FormBatchProcessing.h"
+#include "options/FormLegacyDateFormat.h"
+#include "lists/FormNav.h"
 #include "FrameSections.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"

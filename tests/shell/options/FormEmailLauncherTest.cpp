@@ -2,10 +2,10 @@
 // buttons hand the lists to Thunderbird, the shell's mailto handler or the
 // desktop's mail program, each value one argument or percent-encoded in one URI.
 
-#include "ComFormFactory.h"
-#include "FormEmailLauncher.h"
-#include "FormRegistry.h"
-#include "RecordingLauncher.h"
+#include "app/ComFormFactory.h"
+#include "options/FormEmailLauncher.h"
+#include "app/FormRegistry.h"
+#include "launch/RecordingLauncher.h"
 #include "ScriptedPrompter.h"
 #include "settings/GlobalVar.h"
 

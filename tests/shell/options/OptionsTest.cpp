@@ -2,7 +2,7 @@
 // command, the controls, OK and Cancel, and what reaches the database and
 // the rest of the program.
 
-#include "FormOptions.h"
+#include "options/FormOptions.h"
 #include "FrameSections.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"

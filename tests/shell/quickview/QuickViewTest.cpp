@@ -1,15 +1,15 @@
 // The quick view: link decoding, the hand-over of its links to the main
 // window's DoAction, the shipped style sheets over the fixture book, the
 // Lock box, placement and the floating views.
-#include "ComFormFactory.h"
+#include "app/ComFormFactory.h"
 #include "FormCompany.h"
-#include "FormMain.h"
-#include "FormNav.h"
-#include "FormQuickView.h"
-#include "FormRegistry.h"
+#include "main/FormMain.h"
+#include "lists/FormNav.h"
+#include "quickview/FormQuickView.h"
+#include "app/FormRegistry.h"
 #include "MainWindowFormsFixture.h"
-#include "MailDataMod.h"
-#include "RecordingLauncher.h"
+#include "launch/MailDataMod.h"
+#include "launch/RecordingLauncher.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"

@@ -1,10 +1,10 @@
 // The birthday search under a fixed today: named periods and their spans,
 // the age at today or at the end of the span, the sort orders, and the
 // window reached from the main window's command.
-#include "BirthdaySearch.h"
-#include "FormBirthday.h"
-#include "FormSearchContacts.h"
-#include "MainAutomation.h"
+#include "search/BirthdaySearch.h"
+#include "search/FormBirthday.h"
+#include "search/FormSearchContacts.h"
+#include "main/MainAutomation.h"
 #include "StartupFixture.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"

@@ -1,12 +1,12 @@
 // The contact search as a user fills its conditions: typed text taken as it
 // stands (quotes, "%" and "_" are no wildcards), field and date conditions,
 // categories any or all, the kind, and the ready searches over their periods.
-#include "ContactSearch.h"
-#include "FormPeriod.h"
+#include "search/ContactSearch.h"
+#include "search/FormPeriod.h"
 #include "FormPeople.h"
 #include "FrameSections.h"
-#include "FormQuickSearch.h"
-#include "FormSearchContacts.h"
+#include "search/FormQuickSearch.h"
+#include "search/FormSearchContacts.h"
 #include "StartupFixture.h"
 #include "TestDatabase.h"
 #include "base/Exceptions.h"

@@ -1,7 +1,7 @@
 // The quick search against the searches it stands for: the same hits in the
 // same order whether they come from the bounded read or, for many hits, from
 // the ordered one; the digits the database keeps for the phone search.
-#include "FormQuickSearch.h"
+#include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
 
