@@ -7,8 +7,8 @@
 // exports it on the session bus as org.velmora.IVuvevuZadudiri at
 // /VuvevuZadudiri, with the methods and argument order of the interface:
 //
-//   gdbus call --session --dest org.velmora.AddressBook --object-path /VuvevuZadudiri \
-//       --method org.velmora.IVuvevuZadudiri.GetPeopleCount
+//   gdbus call --session --dest org.velmora.AddressBook --object-path /VuvevuZadudiri
+//       --method org.velmora.IVuvevuZadudiri.GetPeopleCount       (one command line)
 //
 // Types on the bus: text s, 32-bit i, ids x, booleans b, dates d (the OLE
 // day number: days since 30 December 1899, the fraction the time of day). A

@@ -1,4 +1,5 @@
 #include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 
 #include "EditorDialogs.h"
 #include "export/FormExportXml.h"
@@ -57,11 +58,6 @@ namespace {
 constexpr auto kChildFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                              Qt::CustomizeWindowHint;
 
-int ScreenPixelsPerInch() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? qRound(screen->logicalDotsPerInch()) : 96;
-}
-
 QString FormClassName(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
 
 bool ShownInItsArea(QMdiSubWindow* sub) {
@@ -82,38 +78,6 @@ void LeaveMainWindowKeys(QMdiSubWindow* sub) {
 }
 
 } // namespace
-
-void TranslateForm(QWidget* form) {
-    if (!form) return;
-    form->setWindowTitle(TranslateText(form->windowTitle()));
-    const auto widgets = form->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (!w->toolTip().isEmpty()) w->setToolTip(TranslateText(w->toolTip()));
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(TranslateText(b->text()));
-        else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(TranslateText(l->text()));
-        else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(TranslateText(g->title()));
-        else if (auto* m = qobject_cast<QMenu*>(w)) m->setTitle(TranslateText(m->title()));
-    }
-    const auto actions = form->findChildren<QAction*>();
-    for (QAction* a : actions) {
-        a->setText(TranslateText(a->text()));
-        if (!a->toolTip().isEmpty() && a->toolTip() != a->text()) a->setToolTip(TranslateText(a->toolTip()));
-    }
-}
-
-QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog) {
-    if (ppi == 96) return designed;
-    const int factor = dialog ? ppi - 5 : ppi;
-    return {factor * designed.width() / 96, factor * designed.height() / 96};
-}
-
-QString HelpPagePath(const QString& programDir, const QString& page) {
-    const QString helpDir = QDir::cleanPath(programDir + QStringLiteral("/Help"));
-    if (page.isEmpty() || QDir::isAbsolutePath(page)) return {};
-    const QString path = QDir::cleanPath(helpDir + QLatin1Char('/') + QString(page).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    if (!path.startsWith(helpDir + QLatin1Char('/'))) return {};
-    return path;
-}
 
 bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open) {
     const QString path = HelpPagePath(programDir, page);
@@ -142,6 +106,10 @@ TFormFactory::~TFormFactory() {
 void TFormFactory::RegisterForm(const QString& FormClass, TFormCreator Creator) {
     Creators_.insert(FormClass, std::move(Creator));
     emit FormsChanged();
+}
+
+QMetaObject::Connection TFormFactory::WhenFormsChange(QObject* Receiver, std::function<void()> OnChanged) {
+    return connect(this, &TFormFactory::FormsChanged, Receiver, std::move(OnChanged));
 }
 
 void TFormFactory::NotAvailable(const char* operation) const {

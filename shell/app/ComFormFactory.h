@@ -7,6 +7,7 @@
 // Operations whose window class is not registered do nothing and answer
 // nullptr, false, 0 or an empty value.
 
+#include "forms/FormHelpers.h"
 #include "forms/IntfFormFactory.h"
 
 #include <QList>
@@ -21,17 +22,6 @@
 class QMdiSubWindow;
 class TQuickViewForms;
 
-// Translates the window's own texts (title, labels, buttons, actions, menus,
-// tool tips) through the catalogue.
-void TranslateForm(QWidget* form);
-
-// The designed size of a window on a screen of ppi pixels per inch; dialogs
-// scale by ppi - 5, and nothing changes at 96.
-QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog);
-
-// The file a help page opens: program folder + "Help/" + page. Empty when the
-// page would lead out of the help folder.
-QString HelpPagePath(const QString& programDir, const QString& page);
 // Opens help page Page of programDir's Help folder with Open; a page that is
 // not there is reported to the user instead. True when it was opened.
 bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open);
@@ -93,6 +83,7 @@ public:
     std::optional<qint64> EditorContactId(bool IsCompany) override;
     void RefreshPeopleList() override;
     void RefreshCompaniesList() override;
+    QMetaObject::Connection WhenFormsChange(QObject* Receiver, std::function<void()> OnChanged) override;
     QWidget* GetLastShownForm() override { return LastShownForm; }
     void SetOnFieldActionChanged(TFieldActionEvent Handler) override { OnFieldActionChanged = std::move(Handler); }
     void SetOnActionPluginMenu(TActionPluginMenuEvent Handler) override { OnActionPluginMenu = std::move(Handler); }
@@ -186,7 +177,7 @@ private:
     QMdiSubWindow* SubWindowOf(const QWidget* form) const;
     void BringToFront(QWidget* form);
     void CentreOnMainWindow(QWidget* dialog) const;
-    // The one answer of an operation whose window class is not built in.
+    // The one answer of an operation whose window class is not registered.
     void NotAvailable(const char* operation) const;
     // The label groups window in choose or edit mode, filled from the database.
     QString RunLabels(bool EditMode);

@@ -14,8 +14,8 @@
 //   19 the working directory remembered for automation clients
 //   20 the main window shows and the message loop runs
 // (6, 14 and 15 need no step here: windows are translated by walking their
-// widgets, the e-mail module is not built yet, and failures in the window's
-// handlers go to the main window's own handler, RunGuarded.)
+// widgets, the e-mail module is made with the main window (12), and failures
+// in the window's handlers go to the main window's own handler, RunGuarded.)
 // SIGTERM and SIGINT close the main window the way the user does
 // (TerminationSignals.h); main() blocks them first.
 //
@@ -36,7 +36,8 @@ struct TStartupHooks {
     // Questions go to Qt dialogs; off when the caller has installed its own prompter.
     bool InstallPrompter = true;
     // Imports a contacts XML file into the open database (the updatedbwithxml
-    // step after the first show). Unset: nothing is imported.
+    // step after the first show). Unset: the file goes through the contacts
+    // XML reader into the open book, and the lists and initials are refreshed.
     std::function<void(const QString& fileName)> ImportXmlFile;
     // Called once the main window is set up and connected, just before it is shown.
     std::function<void(TFmMain& main)> BeforeShow;

@@ -8,16 +8,14 @@
 //   if (auto* w = FormFactory->FindForm<TFmNav>()) ...
 //
 // Where a new operation goes: with the window that answers it, into the
-// part of the callers that call it (a window that is not built yet has no
-// operation here; its step adds it). The main window's commands for windows
-// that are not built (categories, search, predefined data, options) stay
-// disabled until their window class is registered, and their step connects
-// them to the operation it adds.
+// part of the callers that call it. The main window's commands for a window
+// whose class is not registered stay disabled (IsFormAvailable).
 
 #include "IntfEditorForms.h"
 #include "base/IntfCoreForms.h"
 
 #include <QDate>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -63,7 +61,7 @@ public:
     virtual TFmNavCompany* ShowCompaniesListByInitial(const QString& Initial) = 0;
     virtual TFmInitial* CreatePeopleInitials() = 0;
     virtual TFmInitialCompany* CreateCompaniesInitials() = 0;
-    // The quick view of a contact. Not available yet.
+    // The quick view of a contact.
     virtual void QuickViewContact(qint64 Id) = 0;
     // The category dialog for chosen contacts.
     virtual void DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) = 0;
@@ -93,6 +91,9 @@ public:
     virtual void SetMdiChildMode(bool Value) = 0;
     virtual void SetHostControl(QWidget* Control) = 0;
     virtual QWidget* GetLastShownForm() = 0;
+    // Calls OnChanged, while Receiver lives, whenever a window class is
+    // registered: what IsFormAvailable answers may have changed then.
+    virtual QMetaObject::Connection WhenFormsChange(QObject* Receiver, std::function<void()> OnChanged) = 0;
 
     virtual TFmNav* ShowPeopleList(qint64 CategoryId) = 0;
     virtual TFmNavCompany* ShowCompaniesList(qint64 CategoryId) = 0;

@@ -1,6 +1,6 @@
 #include "import/FormImportFacade.h"
 
-#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 #include "forms/BusyCursor.h"
 #include "outlook/ComImportContactFile.h"
 #include "eudora/ComImportEudora.h"

@@ -55,7 +55,7 @@ struct TImportSource {
     const char* Label = "";          // the text on the tab
     const char* FileFilter = "";     // "Title|*.ext" of the open dialog
     const char* HelpPage = "";       // a page of the program's help folder
-    TImportFileFunction ImportFile;  // unset: the tab is shown disabled
+    TImportFileFunction ImportFile{};  // unset: the tab is shown disabled
     bool Enabled = false;
     TImportOptionDef Option{};
     bool MultipleFiles = false;      // the open dialog takes several files, imported in turn
@@ -70,9 +70,9 @@ struct TImportSource {
     bool CategoryEditorsFirst = false;  // the category editors before all steps (companies first)
     const char* MappingFilter = "";     // a mapping file is chosen on the tab ("Title|*.xml")
     // Replaces the file import (the CSV tab opens its own window).
-    std::function<void(TFmImportFacade&)> Run;
+    std::function<void(TFmImportFacade&)> Run{};
     // Adds the tab's own buttons below its label.
-    std::function<void(TFmImportFacade&, QWidget* Page)> BuildPage;
+    std::function<void(TFmImportFacade&, QWidget* Page)> BuildPage{};
 };
 
 // The sources in the order of their tabs.

@@ -1,7 +1,7 @@
 #include "main/FormMain.h"
+#include "forms/FormHelpers.h"
 
 #include "main/CategoryCommands.h"
-#include "app/ComFormFactory.h"
 #include "FormPeopleBase.h"
 #include "main/TemplateCommands.h"
 #include "main/LayoutCommands.h"
@@ -240,24 +240,9 @@ const TMenuDef kPopupMenus[] = {
     {"PmTray", "", {"A_Show", "A_Exit"}},
 };
 
-QString ExceptionClass(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->ClassName();
-    return QStringLiteral("Exception");
-}
-
-QString ExceptionMessage(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-    return QString::fromUtf8(e.what());
-}
-
 bool TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 } // namespace
-
-QString ApplicationExceptionText(const QString& senderClass, const std::exception& e) {
-    return QStringLiteral("Object: ") + senderClass + QStringLiteral("-- ") + ExceptionClass(e) + QLatin1Char('~') +
-           ExceptionMessage(e);
-}
 
 bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (!hostName.trimmed().isEmpty()) return true;
@@ -269,13 +254,6 @@ bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
     const QString host = database.left(colon);
     return !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('\\'));
-}
-
-QString WithDefaultExtension(const QString& fileName, const QString& defaultExt) {
-    QString ext = defaultExt;
-    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-    if (fileName.isEmpty() || ext.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
-    return fileName + QLatin1Char('.') + ext;
 }
 
 QString MainCaption(const QString& title, const QString& alias) {
@@ -468,8 +446,7 @@ void TFmMain::SetFormFactory(IMainForms* factory) {
     if (FormsChanged) disconnect(FormsChanged);
     FormFactory_ = factory;
     // Window classes register after the factory was handed over.
-    if (auto* own = dynamic_cast<TFormFactory*>(factory))
-        FormsChanged = connect(own, &TFormFactory::FormsChanged, this, &TFmMain::UpdateActionStates);
+    if (factory) FormsChanged = factory->WhenFormsChange(this, [this] { UpdateActionStates(); });
     UpdateActionStates();
 }
 

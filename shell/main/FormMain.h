@@ -4,6 +4,7 @@
 // preferences and the start-up work reach it through TMainWindowSeam.
 //   TFmMain main(seam);  main.SetFormFactory(&factory);  main.show();
 
+#include "forms/FormHelpers.h"
 #include "forms/IntfFormFactory.h"
 
 #include <QMainWindow>
@@ -63,15 +64,11 @@ struct TMainWindowSeam {
     std::function<void()> AfterShow;
 };
 
-// "Object: <sender class>-- <class>~<message>", the report of an unhandled failure.
-QString ApplicationExceptionText(const QString& senderClass, const std::exception& e);
 // True when the database text names a server database: a host name is set,
 // or the text has the form host:path (its first ":" at the second character
 // or later, not followed by "\", no "/" or "\" before it). "C:\x.fdb",
 // "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb.
 bool IsServerDatabaseName(const QString& database, const QString& hostName);
-// The file name with ".ext" added when it has no extension of its own.
-QString WithDefaultExtension(const QString& fileName, const QString& defaultExt);
 // The caption: the application title, then "  : " and the alias when one is set.
 QString MainCaption(const QString& title, const QString& alias);
 // The menu bar's colour: each of the command colour's red, green and blue masked with F3.

@@ -1,6 +1,6 @@
 #include "main/FormProgress.h"
 
-#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "options/FormBatchProcessing.h"
 
 #include "forms/BusyCursor.h"
-#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 #include "options/FormLegacyDateFormat.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"

@@ -1,7 +1,7 @@
 #include "options/FormEmailLauncher.h"
 
 #include "launch/EmailDm.h"
-#include "main/FormMain.h"
+#include "forms/FormHelpers.h"
 #include "base/Messages.h"
 #include "settings/GlobalVar.h"
 

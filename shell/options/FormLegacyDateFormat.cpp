@@ -1,6 +1,6 @@
 #include "options/FormLegacyDateFormat.h"
 
-#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "quickview/FormQuickView.h"
 
-#include "main/FormMain.h"
+#include "forms/FormHelpers.h"
 #include "launch/Launcher.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"

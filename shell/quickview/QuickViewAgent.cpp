@@ -1,6 +1,6 @@
 #include "quickview/QuickViewAgent.h"
 
-#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
 #include "quickview/FormQuickView.h"
 
 QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExportOptions& Options, qint64 Id) {

@@ -181,8 +181,9 @@ TEST_F(EditorFaceTest, TheNamePanelGivesTheTitleAQuarterAndTheNameTheRest) {
         EXPECT_EQ(notes.top(), above->geometry().bottom() + 2);
         EXPECT_EQ(notes.bottom() + 1, panel->height() - 2);
         for (const QWidget* box : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (box->isVisibleTo(panel))
+            if (box->isVisibleTo(panel)) {
                 EXPECT_TRUE(panel->rect().contains(box->geometry())) << box->objectName().toStdString();
+            }
     }
 
     TFmCompany company;
