@@ -25,6 +25,7 @@
 #include "options/FormBatchProcessing.h"
 #include "options/FormEmailLauncher.h"
 #include "launch/EmailDm.h"
+#include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
@@ -113,7 +114,8 @@ QMetaObject::Connection TFormFactory::WhenFormsChange(QObject* Receiver, std::fu
 }
 
 void TFormFactory::NotAvailable(const char* operation) const {
-    qDebug() << "Form factory:" << operation << "has no window in this build";
+    throw EAppError(QStringLiteral("The form factory has no window for %1: its window class is not registered.")
+                        .arg(QString::fromLatin1(operation)));
 }
 
 QMdiArea* TFormFactory::ChildArea() const {

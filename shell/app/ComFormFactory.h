@@ -4,8 +4,10 @@
 // Window classes join by registering a creator:
 //   factory.RegisterForm<TFmNav>();
 //   factory.SetMdiArea(main.MdiArea());  factory.SetMdiChildMode(true);
-// Operations whose window class is not registered do nothing and answer
-// nullptr, false, 0 or an empty value.
+// An operation that opens a dialog, an editor or a quick view whose window
+// class is not registered raises EAppError; the lists and panels answer
+// nullptr (the main window keeps their commands disabled), and the lookups
+// (FindForm, IsFormAvailable, Is...Open) nullptr or false.
 
 #include "forms/FormHelpers.h"
 #include "forms/IntfFormFactory.h"
@@ -177,8 +179,9 @@ private:
     QMdiSubWindow* SubWindowOf(const QWidget* form) const;
     void BringToFront(QWidget* form);
     void CentreOnMainWindow(QWidget* dialog) const;
-    // The one answer of an operation whose window class is not registered.
-    void NotAvailable(const char* operation) const;
+    // Raises EAppError for an operation whose window class is not registered:
+    // a program that lacks a window its menus offer is a fault to be seen.
+    [[noreturn]] void NotAvailable(const char* operation) const;
     // The label groups window in choose or edit mode, filled from the database.
     QString RunLabels(bool EditMode);
     bool EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption);

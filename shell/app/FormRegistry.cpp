@@ -81,3 +81,10 @@ void RegisterOptionsForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmBatchProcessing>();
 }
 void RegisterSyncForms(TFormFactory& Factory) { Factory.RegisterForm<TFmSync>(); }
+
+void RegisterProgramForms(TFormFactory& Factory) {
+    RegisterListForms(Factory);
+    RegisterEditorForms(Factory);
+    RegisterQuickViewForms(Factory);
+    RegisterSyncForms(Factory);
+}

@@ -26,3 +26,5 @@ void RegisterOptionsForms(TFormFactory& Factory);
 void RegisterImportForms(TFormFactory& Factory);
 // The change-log test window.
 void RegisterSyncForms(TFormFactory& Factory);
+// Every group above: the windows of the program as the start-up joins them.
+void RegisterProgramForms(TFormFactory& Factory);

@@ -395,17 +395,14 @@ private:
         StationSettings->EnableDemo = false;
     }
 
-    // 13. The form factory, showing MDI children in the main window, with the
-    // windows built so far.
+    // 13. The form factory, showing MDI children in the main window, with
+    // every window of the program.
     void CreateFormFactory() {
         made_.Factory = std::make_unique<TFormFactory>();
         made_.Factory->SetMdiArea(made_.Main->MdiArea());
         made_.Factory->SetMdiChildMode(true);
         made_.Main->SetFormFactory(made_.Factory.get());
-        RegisterListForms(*made_.Factory);
-        RegisterEditorForms(*made_.Factory);
-        RegisterQuickViewForms(*made_.Factory);
-        RegisterSyncForms(*made_.Factory);
+        RegisterProgramForms(*made_.Factory);
     }
 
     // 16. GDm with the login of the settings.

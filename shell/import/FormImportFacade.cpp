@@ -1,6 +1,7 @@
 #include "import/FormImportFacade.h"
 
 #include "forms/FormHelpers.h"
+#include "forms/IntfFormFactory.h"
 #include "forms/BusyCursor.h"
 #include "outlook/ComImportContactFile.h"
 #include "eudora/ComImportEudora.h"

@@ -2,6 +2,7 @@
 
 #include "forms/BusyCursor.h"
 #include "forms/FormHelpers.h"
+#include "forms/IntfFormFactory.h"
 #include "options/FormLegacyDateFormat.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"

@@ -1,6 +1,8 @@
 // The form factory's creation rules: one window per class, MDI or docked
 // showing, and the answers of operations whose window is not built in.
 #include "app/ComFormFactory.h"
+#include "app/FormRegistry.h"
+#include "base/Exceptions.h"
 #include "main/FormAbout.h"
 #include "forms/IntfListAgent.h"
 #include "base/Prompter.h"
@@ -190,10 +192,8 @@ TEST(FormFactoryMissingWindows, AnswerWithoutCreatingAnything) {
     TFormFactory factory;
     const int before = QApplication::topLevelWidgets().size();
     EXPECT_EQ(factory.ShowPeopleList(-1), nullptr);
-    EXPECT_EQ(factory.ShowPerson(-1), nullptr);
     EXPECT_FALSE(factory.AddPeopleInitial(QStringLiteral("A")));
     EXPECT_FALSE(factory.GetSelectedPeopleIds().has_value());
-    EXPECT_EQ(factory.ShowImportOptions(), mrCancel);
     EXPECT_FALSE(factory.IsFormAvailable(QStringLiteral("TFmNav")));
     EXPECT_TRUE(factory.IsFormAvailable(QStringLiteral("TFmAbout")));
     EXPECT_FALSE(factory.IsQuickViewOpen());
@@ -201,6 +201,50 @@ TEST(FormFactoryMissingWindows, AnswerWithoutCreatingAnything) {
     EXPECT_TRUE(factory.IsAvailable());
     EXPECT_EQ(factory.GetQuickViewContactId(), 0);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+// A dialog, editor or quick view whose window was never registered is a fault
+// of the program's make-up: the operation raises, the caller's error display
+// shows it, and nothing is created.
+TEST(FormFactoryMissingWindows, OperationsOfUnregisteredWindowsRaise) {
+    TFormFactory factory;
+    const int before = QApplication::topLevelWidgets().size();
+    const std::vector<std::pair<const char*, std::function<void()>>> operations{
+        {"ShowPerson", [&] { factory.ShowPerson(-1); }},
+        {"ShowImportOptions", [&] { factory.ShowImportOptions(); }},
+        {"ShowOptions", [&] { factory.ShowOptions(); }},
+        {"QuickViewContact", [&] { factory.QuickViewContact(1); }},
+        {"EditWideText", [&] { QString text; factory.EditWideText(QStringLiteral("Notes"), text, 0); }},
+    };
+    for (const auto& [name, call] : operations) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no failure";
+        } catch (const EAppError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(name))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String("not registered"))) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+// The windows the factory's operations open, each joined by the start-up's
+// registration. The legacy edition has no form factory of its own yet, so
+// there is no operation of it to list here.
+TEST(FormFactoryRegistry, EveryOperationOfTheProgramHasItsWindow) {
+    TFormFactory factory;
+    RegisterProgramForms(factory);
+    const char* windows[] = {
+        "TFmPeople", "TFmCompany", "TFmNav", "TFmNavCompany", "TFmInitial", "TFmInitialCompany",
+        "TFmPredefined", "TFmPredefinedFields", "TFmPredefinedField", "TFmLabels", "TFmGetSections",
+        "TFmRelationship", "TFmImage", "TFmWideMemo", "TFmBasicMapping", "TFmPhoneNumber", "TFmOneLineAddress",
+        "TFmChooseMailing", "TFmExportXml", "TFmTree", "TFmCategoryNavPeople", "TFmCategoryNavCompany",
+        "TFmDefineCategories", "TFmSearchContacts", "TFmQuickSearch", "TFmBirthday", "TFmPeriod", "TFmOptions",
+        "TFmBatchProcessing", "TFmSync", "TFmImportFacade", "TFmImportOptions", "TFmCSV", "TFmQuickView",
+        "TFmLayoutProfile", "TFmEmailLauncher", "TFmAbout"};
+    for (const char* window : windows)
+        EXPECT_TRUE(factory.IsFormAvailable(QString::fromLatin1(window))) << window;
 }
 
 TEST(FormFactoryContactLists, AreRecognisedByInterface) {
