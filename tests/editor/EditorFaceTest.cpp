@@ -215,7 +215,7 @@ TEST_F(EditorFaceTest, AnEditorShownInTheMainWindowFitsItsVisibleArea) {
         const QRect visible = area.viewport()->rect();
         EXPECT_EQ(visible.contains(frame->geometry()), c.fits);
         // Too small an area: the editor keeps its minimum size at the area's top left.
-        if (!c.fits) EXPECT_EQ(frame->pos(), QPoint(0, 0));
+        if (!c.fits) { EXPECT_EQ(frame->pos(), QPoint(0, 0)); }
         EXPECT_GE(frame->width(), editor->minimumWidth());
     }
 }

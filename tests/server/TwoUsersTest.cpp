@@ -171,7 +171,7 @@ TEST_F(TwoUsers, SecondOfTwoEditorsSavingOneContactIsToldAndKeepsItsEdits) {
         ASSERT_EQ(ann->Command(open).last(), "ok Heidi Klum" + suffix);
         ASSERT_EQ(bob->Command(open).last(), "ok Heidi Klum" + suffix);
         for (const QString& step : c.annDoes) ann->Command(step);
-        if (c.annDoes.first() != "delete") ASSERT_TRUE(Saved(ann->Command("save")).startsWith("saved "));
+        if (c.annDoes.first() != "delete") { ASSERT_TRUE(Saved(ann->Command("save")).startsWith("saved ")); }
         const QStringList annLeft = Fields(id);
         const QString annName = Name(id);
 

@@ -213,7 +213,7 @@ TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
         SCOPED_TRACE(c.method);
         const QDBusMessage reply = Call(*client, QLatin1String(c.method), c.args);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
-        if (!c.message.isEmpty()) EXPECT_EQ(reply.errorMessage(), c.message);
+        if (!c.message.isEmpty()) { EXPECT_EQ(reply.errorMessage(), c.message); }
     }
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"999"_qs}).toString(), QString());
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"2"_qs}).toString(), u"Ann Lee"_qs);

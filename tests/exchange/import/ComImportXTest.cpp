@@ -60,7 +60,7 @@ TEST(StandardImportTemplate, ReadsSectionsAndFieldsOrRefuses) {
         } catch (const EAppError& failure) {
             error = failure.Message();
         }
-        if (!test.error.isEmpty()) EXPECT_TRUE(error.startsWith(test.error)) << error.toStdString();
+        if (!test.error.isEmpty()) { EXPECT_TRUE(error.startsWith(test.error)) << error.toStdString(); }
         EXPECT_EQ(test.error.isEmpty(), error.isEmpty());
         EXPECT_EQ(Names(mapping), test.mapping);
     }

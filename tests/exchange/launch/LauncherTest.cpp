@@ -117,7 +117,7 @@ TEST(Launcher, RefusesWhatIsNoUriAndReportsAProgramThatCannotStart) {
     TDesktopLauncher launcher(QStringLiteral("/nonexistent/opener"));
     for (const Case& c : cases) {
         EXPECT_EQ(IsUriText(c.text), c.uri) << c.text.toStdString();
-        if (!c.uri) EXPECT_FALSE(launcher.OpenUrl(c.text)) << c.text.toStdString();
+        if (!c.uri) { EXPECT_FALSE(launcher.OpenUrl(c.text)) << c.text.toStdString(); }
     }
     const TProcessResult r = launcher.StartAndWait(QStringLiteral("/nonexistent/program"), {});
     EXPECT_FALSE(r.Started);

@@ -65,8 +65,9 @@ TEST(SkypeAgent, OpensThroughTheHandlerThatExistsAndSaysFalseWithoutOne) {
         EXPECT_EQ(launcher.OpenedUrls(), c.urls) << c.what;
         ASSERT_GE(launcher.Launches.size(), 1) << c.what;
         EXPECT_EQ(launcher.Launches[0], (TLaunch{TLaunch::lkStartAndWait, "xdg-mime", skypeQuery, {}})) << c.what;
-        if (c.answers.size() == 2)
+        if (c.answers.size() == 2) {
             EXPECT_EQ(launcher.Launches[1], (TLaunch{TLaunch::lkStartAndWait, "xdg-mime", calltoQuery, {}})) << c.what;
+        }
     }
 
     TRecordingLauncher launcher;

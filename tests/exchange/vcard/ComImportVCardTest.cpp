@@ -198,7 +198,7 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
         SCOPED_TRACE(c.name);
         const TConverted out = Convert(c.card);
         EXPECT_EQ(out.fields, c.fields);
-        if (!c.head.isEmpty()) EXPECT_EQ(out.heads, QStringList{c.head});
+        if (!c.head.isEmpty()) { EXPECT_EQ(out.heads, QStringList{c.head}); }
         EXPECT_EQ(out.errors, c.errors) << out.errors.toStdString();
     }
 }

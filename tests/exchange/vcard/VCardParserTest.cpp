@@ -240,8 +240,8 @@ TEST(VCardParser, EscapesAndStructuredValues) {
     };
     for (const Case& c : cases) {
         const TVCardProperty p = OnlyProperty("VERSION:" + c.version + "\r\n" + c.line + "\r\n");
-        if (!c.text.isEmpty()) EXPECT_EQ(p.Text(), c.text) << c.line.toStdString();
-        if (!c.parts.isEmpty()) EXPECT_EQ(p.ComponentLists(), c.parts) << c.line.toStdString();
+        if (!c.text.isEmpty()) { EXPECT_EQ(p.Text(), c.text) << c.line.toStdString(); }
+        if (!c.parts.isEmpty()) { EXPECT_EQ(p.ComponentLists(), c.parts) << c.line.toStdString(); }
     }
     const TVCardProperty nick = OnlyProperty("VERSION:3.0\r\nNICKNAME:Al,Big\\, Al,\r\n");
     EXPECT_EQ(nick.ListItems(), QByteArrayList({"Al", "Big, Al", ""}));
