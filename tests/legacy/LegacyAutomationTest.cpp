@@ -4,8 +4,8 @@
 
 #include "LegacyTestBook.h"
 
-#include "ComChangeLogXml.h"
-#include "ComVuvevuZadudiri.h"
+#include "automation/ComChangeLogXml.h"
+#include "automation/ComVuvevuZadudiri.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "LegacyTestBook.h"
 
-#include "ComSyncFacade.h"
+#include "automation/ComSyncFacade.h"
 
 namespace {
 
