@@ -53,32 +53,32 @@ std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategories(const QStringList& c
     const TIdList ids = ParseLegacyIds(categoryIds);
     if (ids.isEmpty())
         return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
-                         {Kind(isCompany), LevelMask});
+                         {Kind(isCompany), LevelMask()});
     return OpenQuery(kListColumns + QStringLiteral(" where id in ( select distinct Id from people, PeopleCategory where "
                                                    "Id=PeopleId and  %1 and IsCompany=? and bit_and(LevelBit, ?)>0) "
                                                    "order by FullName")
                                         .arg(IdCondition(QStringLiteral("CategoryId"), ids.size())),
-                     IdParams(ids) + SqlParams{Kind(isCompany), LevelMask});
+                     IdParams(ids) + SqlParams{Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategory(qint64 categoryId, bool isCompany) {
     if (categoryId <= 0) return QueryContactsInCategories({}, isCompany);
     return OpenQuery(kListColumns + QStringLiteral(", PeopleCategory where Id=PeopleId and CategoryId=? and IsCompany=? "
                                                    "and bit_and(LevelBit, ?)>0 order by FullName"),
-                     {categoryId, Kind(isCompany), LevelMask});
+                     {categoryId, Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsByInitial(const QString& initial, bool isCompany) {
     if (initial.isEmpty()) return QueryContactsInCategories({}, isCompany);
     return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
                                                    "order by FullName"),
-                     {Kind(isCompany), initial, LevelMask});
+                     {Kind(isCompany), initial, LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryUncategorizedContacts(bool isCompany) {
     return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
                                                    "(select peopleid from peoplecategory) order by FullName"),
-                     {Kind(isCompany), LevelMask});
+                     {Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInRegions(qint32 regionMask, bool isCompany) {
@@ -92,14 +92,14 @@ void TGDm::GetInitials(QStringList& list, bool isCompany) {
     list << QString();
     const auto q = OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
                                             "bit_and(LevelBit, ?)> 0 order by initial"),
-                             {Kind(isCompany), LevelMask});
+                             {Kind(isCompany), LevelMask()});
     for (q->First(); !q->Eof(); q->Next()) list << q->Fields(0).AsString();
 }
 
 void TGDm::FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
     list.Names.clear();
     list.Ids.clear();
-    const bool bySurname = ListBySurname && !isCompany;
+    const bool bySurname = ListBySurname() && !isCompany;
     for (query->First(); !query->Eof(); query->Next()) {
         list.Ids << TLegacyId(query->FieldByName(QStringLiteral("Id")).AsInteger());
         list.Names << (bySurname ? query->FieldByName(QStringLiteral("Surname")).AsString() + QStringLiteral(", ") +
@@ -169,7 +169,7 @@ TReadQuery* TGDm::QueryBirthdaysBetween(const QString& fieldName, int m1, int d1
     OpenRead(QStringLiteral("select ID, FullName, FieldValue  from sectionfields, people where Id=PeopleId and "
                             "bit_and(LevelBit, ?)> 0 and IsCompany=0 and FieldName=? and fud_BirthdayBetweenMonthDay( "
                             "fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
-             {LevelMask, fieldName, BirthdayDateFormat, m1, d1, m2, d2});
+             {LevelMask(), fieldName, BirthdayDateFormat(), m1, d1, m2, d2});
     return QryRead.get();
 }
 
@@ -207,7 +207,7 @@ void TGDm::PrepareContactsReportFiltered(const QStringList& ids, const QList<QPa
         }
         extra += QStringLiteral(" )");
     }
-    QryPeopleReport->SetSql(ReportSql(ListBySurname && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
+    QryPeopleReport->SetSql(ReportSql(ListBySurname() && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
     QryPeopleReport->SetParams(params);
     QryPeopleReport->Open();
 }

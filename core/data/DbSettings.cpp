@@ -163,10 +163,10 @@ TColor ColorFromStored(qint64 value) {
     return TColor(0x02000000u | quint32(RGBColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF))));
 }
 
-// The program's settings give the data module the preferences it keeps
-// each time they are read, so it never works with stale ones.
-void HandOverToDataModule(const TStationSettings& s) {
-    if (&s == StationSettings && GDm) GDm->CopyPreferences(s);
+// Once the program's settings have been read the data module follows them:
+// they are the one record its stores read their preferences from.
+void HandOverToDataModule(TStationSettings& s) {
+    if (&s == StationSettings && GDm) GDm->FollowSettings(s);
 }
 
 // Texts that went through an 8-bit code page on their way in hold UTF-8 bytes

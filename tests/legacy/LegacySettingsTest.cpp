@@ -158,7 +158,7 @@ TEST_F(LegacyDbSettingsTest, MissingRowLoadsDefaultsAndTheFirstSaveInsertsIt) {
     db.SetSettings(&again);
     db.LoadSettings();
     EXPECT_EQ(again.DefaultCity, QString::fromUtf8("Zürich 😀"));
-    EXPECT_TRUE(dm->EnableSyncLog);
+    EXPECT_TRUE(dm->EnableSyncLog());
 }
 
 TEST_F(LegacyDbSettingsTest, SaveKeepsKeysTheWriterNoLongerWrites) {
@@ -224,7 +224,7 @@ TEST_F(LegacyStartupTest, OpensTheBookOfMainIniWithItsPreferencesAndVersion) {
     EXPECT_EQ(legacy::GDm, book.Dm.get());
     EXPECT_TRUE(book.Dm->Connected());
     EXPECT_TRUE(book.Settings->ListBySurname);
-    EXPECT_TRUE(book.Dm->ListBySurname);
+    EXPECT_TRUE(book.Dm->ListBySurname());
     EXPECT_EQ(book.Settings->DbVersion, "2.9");
     EXPECT_EQ(book.Dm->Surnames.size(), 18);
 }
