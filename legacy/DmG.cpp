@@ -141,8 +141,8 @@ void TGDm::DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& 
 
 void TGDm::ClearDeletionLogs() {
     RunInTransaction(*this, [&] {
-        ExecSql(QStringLiteral("Delete from DeletionLog"), SqlParams{});
-        ExecSql(QStringLiteral("Delete from FieldDeletionLog"), SqlParams{});
+        ExecSql(QStringLiteral("Delete from DeletionLog"));
+        ExecSql(QStringLiteral("Delete from FieldDeletionLog"));
     });
 }
 

@@ -244,8 +244,8 @@ void TContactWrites::DeleteContactsCreatedBetween(const QDateTime& StartTime, co
 void TContactWrites::ClearDeletionLogs() {
     // Both logs or neither: one left alone would describe changes the other no longer knows.
     RunInTransaction([&] {
-        db_.ExecSql(QStringLiteral("Delete from DeletionLog"), {});
-        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"), {});
+        db_.ExecSql(QStringLiteral("Delete from DeletionLog"));
+        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"));
     });
 }
 

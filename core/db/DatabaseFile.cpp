@@ -54,7 +54,7 @@ void CreateDatabaseFromScript(const QString& path, const QString& scriptPath) {
     dm.SetDatabase(path);
     dm.OpenConnection();
     dm.TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
-    dm.ExecSql(text);
+    dm.ExecScript(text);
     dm.Disconnect();
 }
 

@@ -191,7 +191,7 @@ TEST_F(LegacyDbSettingsTest, VersionRow) {
         EXPECT_EQ(settings.DbVersion, c.readBack);
     }
     // Without the row, or with a broken connection, the version stays.
-    dm->ExecSql("delete from Profiles where ProfileName='OrvendRegister'");
+    dm->ExecScript("delete from Profiles where ProfileName='OrvendRegister'");
     settings.DbVersion = "2.7";
     db.ReadDbVersion();
     EXPECT_EQ(settings.DbVersion, "2.7");
@@ -216,7 +216,7 @@ protected:
 };
 
 TEST_F(LegacyStartupTest, OpensTheBookOfMainIniWithItsPreferencesAndVersion) {
-    dm->ExecSql("insert into Profiles (ProfileName, Profile) values ('OrvendProfile', 'ListBySurname=1')");
+    dm->ExecScript("insert into Profiles (ProfileName, Profile) values ('OrvendProfile', 'ListBySurname=1')");
     dm->Disconnect();
     WriteMainIni(path);
     legacy::TLegacyBook book;
