@@ -13,6 +13,7 @@
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
 
 #include "DataAbstract.h"
+#include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
 
@@ -151,9 +152,7 @@ public:
     // contact already visited gives false.
     bool GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
                           QStringList& names);
-    struct TAddress {
-        QString Geo, Nation, Zip, Region, City, Street, ExtendedAddress, Address;
-    };
+    using TAddress = TAddressParts;
     bool GetAddressFields(TLegacyId id, const QString& section, TAddress& address, int addressOrder);
 
     // ---- The automation cursor

@@ -3,6 +3,8 @@
 
 #include "DmG.h"
 
+#include "data/MailingStore.h"
+
 #include "base/NameInitial.h"
 #include "db/ConnectionReport.h"
 #include "db/DatabaseErrors.h"
@@ -346,27 +348,19 @@ bool TGDm::GetMapFieldsOfSection(TLegacyId id, const QString& section, QStringLi
 
 bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
                             QStringList& names) {
-    companyName.clear();
-    // The chain of companies whose address serves; it normally ends at a
-    // company without one, and a contact met twice ends it with false.
-    QSet<TLegacyId> visited;
-    TLegacyId current = id;
-    TLegacyId firstCompany = 0;
-    bool found = false;
-    for (;;) {
-        if (visited.contains(current)) return false;
-        visited.insert(current);
-        TLegacyId org = 0;
-        if (!GetMailing(current, section, org)) break;
-        if (org == 0 && !section.isEmpty()) {
-            found = GetMapFieldsOfSection(current, section, values, names);
-            break;
-        }
-        if (firstCompany == 0) firstCompany = org;
-        current = org;
-    }
-    if (firstCompany != 0) companyName = GetContactName(firstCompany);
-    return found;
+    const TMailingRows rows{
+        [this](qint64 contact, QString& mailing, qint64& lender) {
+            TLegacyId company = 0;
+            const bool found = GetMailing(TLegacyId(contact), mailing, company);
+            lender = company;
+            return found;
+        },
+        [this](qint64 contact, const QString& name, QStringList& n, QStringList& v) {
+            return GetMapFieldsOfSection(TLegacyId(contact), name, v, n);
+        },
+        [this](qint64 contact) { return GetContactName(TLegacyId(contact)); },
+    };
+    return FollowMailingFields(rows, id, names, values, section, companyName);
 }
 
 bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, int addressOrder) {
@@ -375,22 +369,7 @@ bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, i
                                             "validaterules where sectionfields.FieldName=validaterules.fieldname and "
                                             "FieldAction='map' and PeopleId=? and sectionfields.SectionName=?"),
                              {id, section});
-    const bool heldFirst = addressOrder == 0 || addressOrder == 2;
-    auto join = [&](QString& held, const QString& value) {
-        held = heldFirst ? JoinWithComma(held, value) : JoinWithComma(value, held);
-    };
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString value = q->Fields(0).AsString();
-        const QString type = q->Fields(1).AsString();
-        if (type == QLatin1String("address")) a.Address = value;
-        else if (type == QLatin1String("city")) a.City = value;
-        else if (type == QLatin1String("region")) a.Region = value;
-        else if (type == QLatin1String("zip")) a.Zip = value;
-        else if (type == QLatin1String("nation")) a.Nation = value;
-        else if (type == QLatin1String("geo")) a.Geo = value;
-        else if (type == QLatin1String("street")) join(a.Street, value);
-        else if (type == QLatin1String("extadr")) join(a.ExtendedAddress, value);
-    }
+    for (q->First(); !q->Eof(); q->Next()) AddAddressPart(a, q->Fields(1).AsString(), q->Fields(0).AsString(), addressOrder);
     return !q->IsEmpty();
 }
 

@@ -264,12 +264,42 @@ TEST_F(LegacyStartupTest, FailedConnectionOffersToLocateAndEndsWithAStatus) {
 }
 
 TEST(LegacyCommandLine, SwitchesTakeTheNextArgument) {
-    const auto c = legacy::TLegacyCommandLine::Parse({"changedb", "a.fdb", "changeuser", "changepwd", "pw", "exportall"});
+    const auto c = ReadCommandLine({"changedb", "a.fdb", "changeuser", "changepwd", "pw", "exportall"},
+                                   TEditionSwitches::Legacy);
     EXPECT_EQ(c.Database, "a.fdb");
-    // A value that is a switch's name acts as that switch too.
+    EXPECT_EQ(c.Protocol, "firebird-2.0");
+    // A value that is a switch's name is read as the value only.
     EXPECT_EQ(c.User, "changepwd");
-    EXPECT_EQ(c.Password, "pw");
+    EXPECT_EQ(c.Password, std::nullopt);
+    EXPECT_TRUE(c.AdminPassword);
     EXPECT_EQ(c.ExportFile, "");
+}
+
+TEST(LegacyCommandLine, TheEditionsSwitchSet) {
+    struct Case {
+        QStringList args;
+        bool createAddressBook;
+        std::optional<QString> exportFile, caller;
+    };
+    const Case cases[] = {
+        {{"createaddressbook"}, true, std::nullopt, std::nullopt},
+        {{"exportall", "out.xml", "createaddressbook"}, true, QString("out.xml"), std::nullopt},
+        // The current edition's own switch means nothing here.
+        {{"updatedbwithxml", "exportall", "b.xml"}, false, QString("b.xml"), std::nullopt},
+        {{"setcaller", "exportall"}, false, std::nullopt, QString("exportall")},
+        {{"exportall", "createaddressbook"}, false, QString("createaddressbook"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto line = ReadCommandLine(c.args, TEditionSwitches::Legacy);
+        EXPECT_EQ(line.CreateAddressBookFlag, c.createAddressBook) << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.ExportFile, c.exportFile) << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.CallerName, c.caller) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(line.UpdateDbWithXmlFlag);
+    }
+    // The current edition reads exportall as nothing and updatedbwithxml as its flag.
+    const auto current = ReadCommandLine({"updatedbwithxml", "exportall", "b.xml"}, TEditionSwitches::Current);
+    EXPECT_TRUE(current.UpdateDbWithXmlFlag);
+    EXPECT_EQ(current.ExportFile, std::nullopt);
 }
 
 } // namespace
