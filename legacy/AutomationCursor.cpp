@@ -31,7 +31,7 @@ int TAutomationCursor::FindContactsByDate(const QString& FieldName, const QDate&
     return dm_.LoadCursorIds(dm_.OpenQuery(
         QStringLiteral("select ID from sectionfields, people where Id=PeopleId and bit_and(LevelBit, ?)> 0 and "
                        "IsCompany=0 and FieldName=? and fud_birthdaybetween(fud_pchartodate(?, FieldValue), ?, ?)=0"),
-        {dm_.LevelMask, FieldName, dm_.BirthdayDateFormat, DateBegin.toString(QStringLiteral("yyyy-MM-dd")),
+        {dm_.LevelMask(), FieldName, dm_.BirthdayDateFormat(), DateBegin.toString(QStringLiteral("yyyy-MM-dd")),
          DateEnd.toString(QStringLiteral("yyyy-MM-dd"))}));
 }
 

@@ -14,7 +14,7 @@ TLegacyId LegacyIdOf(qint64 id) {
     return TLegacyId(id);
 }
 
-bool TSyncStore::SyncLogEnabled() const { return dm_.EnableSyncLog; }
+bool TSyncStore::SyncLogEnabled() const { return dm_.EnableSyncLog(); }
 
 void TSyncStore::RunInTransaction(const std::function<void()>& fn) { ::RunInTransaction(dm_, fn); }
 
@@ -48,7 +48,7 @@ void TSyncStore::SyncSetField(qint64 id, const QString& section, const QString& 
 
 void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
                                     const QString& nameForEmpty) {
-    SetPeopleProperty(dm_, dm_.ListBySurname, LegacyIdOf(id), property, value, nameForEmpty);
+    SetPeopleProperty(dm_, dm_.ListBySurname(), LegacyIdOf(id), property, value, nameForEmpty);
 }
 
 void TSyncStore::ClearDeletionLogs() { dm_.ClearDeletionLogs(); }

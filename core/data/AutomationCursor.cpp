@@ -233,7 +233,7 @@ int TAutomationCursor::FindContactsByDate(const QString& FieldName, const QDate&
                        "bit_and(LevelBit, ?)> 0 and "
                        "IsCompany=0 and FieldName=? and "
                        "fud_birthdaybetween(fud_pchartodate(?, FieldValue), ?, ?)=0"),
-        {options_.LevelMask, FieldName, options_.BirthdayDateFormat, DateBegin.toString(QStringLiteral("yyyy-MM-dd")),
+        {options_.LevelMask(), FieldName, options_.BirthdayDateFormat(), DateBegin.toString(QStringLiteral("yyyy-MM-dd")),
          DateEnd.toString(QStringLiteral("yyyy-MM-dd"))}));
 }
 

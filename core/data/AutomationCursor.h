@@ -20,7 +20,7 @@ class TContactWrites;
 
 class TAutomationCursor : public IAutomationCursor {
 public:
-    TAutomationCursor(TDataModAbstract& db, const TDataModuleOptions& options, TContactWrites& writes,
+    TAutomationCursor(TDataModAbstract& db, const TDataModulePreferences& options, TContactWrites& writes,
                       TCategoryStore& categories, TContactLookups& lookups)
         : db_(db), options_(options), writes_(writes), categories_(categories), lookups_(lookups) {}
 
@@ -86,7 +86,7 @@ public:
 
 private:
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     TContactWrites& writes_;
     TCategoryStore& categories_;
     TContactLookups& lookups_;

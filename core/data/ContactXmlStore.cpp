@@ -88,7 +88,7 @@ void TContactXmlStore::AddPreference(TXmlDocument& document, TXmlNode preference
 }
 
 std::unique_ptr<TReadQuery> TContactXmlStore::Layouts() {
-    return db_.OpenQuery(QStringLiteral("select * from LayoutProfiles"));
+    return predefined_.OpenLayoutProfiles();
 }
 
 QString TContactXmlStore::FilesFolder() { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }

@@ -58,7 +58,7 @@ void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, cons
 
 void TSyncStore::SetContactProperty(qint64 id, const QString& property, const QString& value,
                                     const QString& nameForEmpty) {
-    SetPeopleProperty(db_, options_.ListBySurname, id, property, value, nameForEmpty);
+    SetPeopleProperty(db_, options_.ListBySurname(), id, property, value, nameForEmpty);
 }
 
 void TSyncStore::ClearDeletionLogs() { writes_.ClearDeletionLogs(); }

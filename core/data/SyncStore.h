@@ -19,12 +19,12 @@ void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, cons
 
 class TSyncStore : public ISyncWrites {
 public:
-    TSyncStore(TDataModAbstract& db, const TDataModuleOptions& options, TContactWrites& writes,
+    TSyncStore(TDataModAbstract& db, const TDataModulePreferences& options, TContactWrites& writes,
                TContactLookups& lookups)
         : db_(db), options_(options), writes_(writes), lookups_(lookups) {}
 
     bool GeneratesMissingFullName() const override { return true; }
-    bool SyncLogEnabled() const override { return options_.EnableSyncLog; }
+    bool SyncLogEnabled() const override { return options_.EnableSyncLog(); }
     void RunInTransaction(const std::function<void()>& fn) override;
     QString GetContactName(qint64 id) override;
     bool ContactExists(qint64 id) override;
@@ -39,7 +39,7 @@ public:
 
 private:
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     TContactWrites& writes_;
     TContactLookups& lookups_;
 };

@@ -64,7 +64,7 @@ TEST_F(LegacyAutomationTest, TheChangeLogListsTheLegacyBooksChangesSinceTheAncho
     ASSERT_GT(bob, 0);
     ASSERT_TRUE(object.FindName(u"Ann Lee"_qs));
     object.SetField(u"Home\\Phone"_qs, u"555"_qs);
-    dm->EnableSyncLog = true;
+    dm->SetEnableSyncLog(true);
     ASSERT_TRUE(dm->DeleteContact(carl));
 
     const TChangeLog log = ReadChangeLogText(object.GetChangeLogXML(anchor));
