@@ -155,6 +155,7 @@ double BareListRead(const TContactListStatement& statement) {
 // in the list, beside the bare statement.
 void ListNameSearch(int rounds) {
     TFmNav list;
+    list.SetDataSources(&GDm->Lookups(), &GDm->Writes());
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");

@@ -350,12 +350,18 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
+// The data the list, search and category windows read and write: the
+// current edition's stores.
+IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
+IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
+
 // What every showing of a list does before it lists.
 template <class T>
 T* PreparedList(IListForms* factory, QWidget* form) {
     auto* list = qobject_cast<T*>(form);
     if (!list) return nullptr;
     list->SetFormFactory(factory);
+    list->SetDataSources(ContactLists(), ContactDeletion());
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
@@ -363,7 +369,9 @@ T* PreparedList(IListForms* factory, QWidget* form) {
 template <class T>
 T* PreparedInitials(IListForms* factory, QWidget* form) {
     auto* initials = qobject_cast<T*>(form);
-    if (initials) initials->SetFormFactory(factory);
+    if (!initials) return nullptr;
+    initials->SetFormFactory(factory);
+    initials->SetContactLists(ContactLists());
     return initials;
 }
 
