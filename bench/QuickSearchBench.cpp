@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
     try {
         for (const TMode& mode : modes) {
             TFmQuickSearch window;
+            window.SetDataSources(&GDm->Searches(), &GDm->Lookups());
             window.show();
             window.StartSearch(mode.Mode);
             const QString typed = QString::fromLatin1(mode.Typed);

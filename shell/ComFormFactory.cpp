@@ -354,6 +354,8 @@ namespace {
 // current edition's stores.
 IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
 IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
+ICategoryTree* CategoryTree() { return GDm ? &GDm->Categories() : nullptr; }
+IContactSearches* ContactSearches() { return GDm ? &GDm->Searches() : nullptr; }
 
 // What every showing of a list does before it lists.
 template <class T>
@@ -734,7 +736,7 @@ int TFormFactory::EditCategories(bool IsCompany) {
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetDataModule(GDm, IsCompany);
+    editor->SetCategoryTree(CategoryTree(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -751,7 +753,7 @@ void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TF
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetDataModule(GDm, IsCompany);
+    dialog->SetCategoryTree(CategoryTree(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -774,7 +776,7 @@ template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
     auto* panel = ShowChildForm<TPanel>();
     if (!panel) return nullptr;
-    panel->SetDataModule(GDm, IsCompany);
+    panel->SetCategoryTree(CategoryTree(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -813,7 +815,10 @@ void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCo
 TFmSearchContacts* TFormFactory::ShowSearch() {
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
-    if (search && !shown) search->SetFormFactory(this);
+    if (search && !shown) {
+        search->SetDataSources(ContactSearches(), ContactLists(), ContactDeletion());
+        search->SetFormFactory(this);
+    }
     return search;
 }
 
@@ -821,6 +826,7 @@ TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
     auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
     if (!search) return nullptr;
     search->SetFormFactory(this);
+    search->SetDataSources(ContactSearches(), ContactLists());
     search->StartSearch(Mode);
     return search;
 }
@@ -838,7 +844,9 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
     auto* birthdays = ShowChildForm<TFmBirthday>();
-    if (birthdays) birthdays->SetFormFactory(this);
+    if (!birthdays) return nullptr;
+    birthdays->SetFormFactory(this);
+    birthdays->SetDataSources(ContactSearches(), ContactLists());
     return birthdays;
 }
 
