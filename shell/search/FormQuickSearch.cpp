@@ -1,0 +1,143 @@
+#include "search/FormQuickSearch.h"
+
+#include "forms/BusyCursor.h"
+#include "forms/IntfFormFactory.h"
+#include "data/IntfContactLists.h"
+#include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// Hits listed per idle turn.
+constexpr int kIdleHits = 100;
+} // namespace
+
+TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("FmQuickSearch"));
+    setWindowTitle(QStringLiteral("Quick Search"));
+    setProperty("HelpFile", QStringLiteral("w_search.htm"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->addItems({QStringLiteral("Any Field"), QStringLiteral("Phone"), QStringLiteral("Email"),
+                         QStringLiteral("Address")});
+    EdSearch = new QLineEdit(this);
+    LstPeople = new QListWidget(this);
+    LstPeople->setFont(QFont(ShownFontFamily(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
+                                                 ? StationSettings->GetContactListFontName()
+                                                 : QStringLiteral("Times New Roman"))));
+    layout->addWidget(ComboBox1);
+    layout->addWidget(EdSearch);
+    layout->addWidget(LstPeople, 1);
+    EdSearch->installEventFilter(this);
+    LstPeople->installEventFilter(this);
+    connect(EdSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.size() >= 2) RunQuickSearch(text);
+    });
+    connect(LstPeople, &QListWidget::itemDoubleClicked, this, [this] { OpenHit(); });
+    // Another mode chosen in the box: the text is searched in it, or the old hits go.
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        if (EdSearch->text().size() >= 2) RunQuickSearch(EdSearch->text());
+        else ClearHits();
+        EdSearch->setFocus();
+    });
+}
+
+void TFmQuickSearch::StartSearch(int Mode) {
+    // The hits of another mode are no answer in this one.
+    if (ComboBox1->currentIndex() != Mode) ClearHits();
+    ComboBox1->setCurrentIndex(Mode);
+    {
+        const QSignalBlocker block(EdSearch);
+        EdSearch->clear();
+    }
+    show();
+    // What the user types next goes into the search box.
+    raise();
+    activateWindow();
+    EdSearch->setFocus();
+}
+
+void TFmQuickSearch::ClearHits() {
+    Hits.reset();
+    ++SearchNo;
+    LstPeople->clear();
+}
+
+void TFmQuickSearch::RunQuickSearch(const QString& Text) {
+    if (Text.size() < 2 || !Searches) return;
+    const int mode = ComboBox1->currentIndex();
+    if (mode < AnyField || mode > Address) return;
+    TBusyCursor busy;
+    // A newer text ends the reading of the older one's hits.
+    Hits.reset();
+    ++SearchNo;
+    std::unique_ptr<IQuickSearchHits> hits = Searches->QuickSearch(mode, Text);
+    LstPeople->clear();
+    Hits = std::move(hits);
+    AddHits(FirstHits);
+}
+
+void TFmQuickSearch::AddHits(int Max) {
+    if (!Hits) return;
+    const QList<TQuickSearchHit> hits = Hits->Next(Max);
+    for (const TQuickSearchHit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.FullName + QStringLiteral(" (") + hit.FieldValue + u')');
+        item->setData(Qt::UserRole, hit.Id);
+        LstPeople->addItem(item);
+    }
+    if (Hits->AtEnd()) Hits.reset();
+    else ReadLater();
+}
+
+void TFmQuickSearch::ReadLater() {
+    // Only for the search that asked; a newer one has ended it.
+    QTimer::singleShot(0, this, [this, search = SearchNo] {
+        if (search == SearchNo) AddHits(kIdleHits);
+    });
+}
+
+void TFmQuickSearch::ReadAllHits() {
+    while (Hits) AddHits(kIdleHits);
+}
+
+void TFmQuickSearch::OpenHit() {
+    QListWidgetItem* item = LstPeople->currentItem();
+    if (!item || !FormFactory || !Lists) return;
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
+    bool isCompany = false;
+    if (!Lists->GetIsCompany(id, isCompany)) return;
+    if (isCompany) FormFactory->ShowCompany(id);
+    else FormFactory->ShowPerson(id);
+}
+
+void TFmQuickSearch::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TFmQuickSearch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == EdSearch && LstPeople->count() > 0 && !LstPeople->currentItem())
+                LstPeople->setCurrentRow(0);
+            OpenHit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
