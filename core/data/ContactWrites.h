@@ -21,7 +21,7 @@ class TContactLookups;
 
 class TContactWrites : public IContactDeletion {
 public:
-    TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, const TContactLookups& lookups);
+    TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, const TContactLookups& lookups);
 
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
                             const QString& MidName, const QString& Initial, const QString& Title,
@@ -104,6 +104,6 @@ public:
 
 private:
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     const TContactLookups& lookups_;
 };
