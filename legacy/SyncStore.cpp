@@ -4,15 +4,7 @@
 
 #include "data/SyncStore.h"
 
-#include <limits>
-
 namespace legacy {
-
-TLegacyId LegacyIdOf(qint64 id) {
-    if (id < std::numeric_limits<TLegacyId>::min() || id > std::numeric_limits<TLegacyId>::max())
-        throw EAppError(QStringLiteral("%1 is no id of this address book: its ids are 32-bit numbers.").arg(id));
-    return TLegacyId(id);
-}
 
 bool TSyncStore::SyncLogEnabled() const { return dm_.EnableSyncLog(); }
 

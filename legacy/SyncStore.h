@@ -15,9 +15,6 @@ namespace legacy {
 
 class TGDm;
 
-// The id as the legacy layout stores it; raises EAppError when it does not fit.
-TLegacyId LegacyIdOf(qint64 id);
-
 class TSyncStore : public ::ISyncWrites {
 public:
     explicit TSyncStore(TGDm& dm) : dm_(dm) {}

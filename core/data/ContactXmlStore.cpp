@@ -2,6 +2,7 @@
 
 #include "data/CategoryStore.h"
 #include "data/ContactLookups.h"
+#include "data/DmG.h"
 #include "data/MailingStore.h"
 #include "data/PredefinedStore.h"
 #include "settings/GlobalVar.h"
@@ -92,3 +93,8 @@ std::unique_ptr<TReadQuery> TContactXmlStore::Layouts() {
 }
 
 QString TContactXmlStore::FilesFolder() { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
+
+std::unique_ptr<TContactXmlSource> NewCurrentBookSource(TGDm& dataModule) {
+    return std::make_unique<TContactXmlStore>(dataModule, dataModule.Predefined(), dataModule.Lookups(),
+                                              dataModule.Categories(), dataModule.Mailing());
+}

@@ -5,7 +5,10 @@
 
 #include "data/IntfContactXmlSource.h"
 
+#include <memory>
+
 class TCategoryStore;
+class TGDm;
 class TContactLookups;
 class TMailingStore;
 class TPredefinedStore;
@@ -39,3 +42,8 @@ private:
     TCategoryStore& categories_;
     TMailingStore& mailing_;
 };
+
+// A statement source of the current layout over the data module (which
+// outlives it), owned by the caller: for the writers of windows that are
+// handed a source (the quick views).
+std::unique_ptr<TContactXmlSource> NewCurrentBookSource(TGDm& dataModule);

@@ -46,7 +46,7 @@ TEST_F(LegacyAutomationTest, AnIdBeyondThirtyTwoBitsIsRefused) {
         object.GetContactName(tooBig);
         ADD_FAILURE() << "an id beyond 32 bits was looked up";
     } catch (const EAppError& e) {
-        EXPECT_TRUE(e.Message().contains(u"32-bit"_qs)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(tooBig + u"' is not a valid id"_qs)) << e.Message().toStdString();
     }
 }
 

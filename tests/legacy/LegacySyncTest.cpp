@@ -72,7 +72,7 @@ TEST_F(LegacySyncTest, AnIdBeyondThirtyTwoBitsIsRefusedAndTheLogUndone) {
         Apply(u"<Update>"_qs + Entry(tooBig, Field("", "Title", u"Dr"_qs)) + u"</Update>"_qs);
         ADD_FAILURE() << "an id beyond 32 bits was taken";
     } catch (const ESyncError& e) {
-        EXPECT_TRUE(e.Message().contains(u"32-bit"_qs)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(tooBig + u"' is not a valid id"_qs)) << e.Message().toStdString();
     }
 }
 
