@@ -30,14 +30,12 @@ bool ExecuteScriptFile(TDataModAbstract& dm, const QString& path) {
     return true;
 }
 
-namespace {
 TIdList WithinLegacyRange(TIdList ids) {
     for (const qint64 id : ids)
         if (id < std::numeric_limits<TLegacyId>::min() || id > std::numeric_limits<TLegacyId>::max())
             throw EAppError(QStringLiteral("'%1' is not a valid id").arg(id));
     return ids;
 }
-} // namespace
 
 TIdList ParseLegacyIds(const QStringList& ids) { return WithinLegacyRange(ParseIdList(ids)); }
 

@@ -185,7 +185,7 @@ void TGDm::ConvertToPerson(TLegacyId id) { ConvertKind(id, false); }
 void TGDm::ConvertToCompany(TLegacyId id) { ConvertKind(id, true); }
 
 namespace {
-void RecomputeInitials(TDataModAbstract& dm, const QString& column) {
+void RecomputeInitialsOf(TDataModAbstract& dm, const QString& column) {
     const auto q = dm.OpenQuery(QStringLiteral("select id, %1 from people where iscompany=0").arg(column));
     RunInTransaction(dm, [&] {
         for (q->First(); !q->Eof(); q->Next())
@@ -195,9 +195,9 @@ void RecomputeInitials(TDataModAbstract& dm, const QString& column) {
 }
 } // namespace
 
-void TGDm::RecomputeInitialsFromFullName() { RecomputeInitials(*this, QStringLiteral("fullname")); }
+void TGDm::RecomputeInitialsFromFullName() { RecomputeInitialsOf(*this, QStringLiteral("fullname")); }
 
-void TGDm::RecomputeInitialsFromSurname() { RecomputeInitials(*this, QStringLiteral("surname")); }
+void TGDm::RecomputeInitialsFromSurname() { RecomputeInitialsOf(*this, QStringLiteral("surname")); }
 
 void TGDm::RenameSection(const QString& oldName, const QString& newName, const QStringList& ids) {
     const TIdList parsed = ParseLegacyIds(ids);
@@ -226,6 +226,51 @@ void TGDm::RenameFieldInSections(const QString& section, const QString& oldField
         });
     });
 }
+
+void TGDm::RecomputeInitials(bool BySurname) {
+    if (BySurname) RecomputeInitialsFromSurname();
+    else RecomputeInitialsFromFullName();
+}
+
+namespace {
+QStringList IdTexts(const QList<qint64>& ids) {
+    QStringList texts;
+    for (const qint64 id : WithinLegacyRange(ids)) texts << QString::number(id);
+    return texts;
+}
+} // namespace
+
+bool TGDm::RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) {
+    if (IsBlankBatchName(NewName) || ContactIds.isEmpty()) return false;
+    RenameSection(OldName, NewName, IdTexts(ContactIds));
+    return true;
+}
+
+bool TGDm::RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                       const QList<qint64>& ContactIds) {
+    if (IsBlankBatchName(NewFieldName) || ContactIds.isEmpty()) return false;
+    RenameFieldInSections(SectionName, OldFieldName, NewFieldName, IdTexts(ContactIds));
+    return true;
+}
+
+bool TGDm::RenameRelationship(const QString&, const QString&) {
+    throw EAppError(QStringLiteral("Relationship names are not changed in a batch in this address book."));
+}
+
+void TGDm::ConvertContacts(const QList<qint64>& ContactIds, bool ToCompany) {
+    const TIdList ids = WithinLegacyRange(ContactIds);
+    if (ids.isEmpty()) return;
+    RunInTransaction(*this, [&] {
+        for (const qint64 id : ids) ConvertKind(TLegacyId(id), ToCompany);
+    });
+}
+
+void TGDm::RunScript(const QString& Script) {
+    ConfigureScriptProcessor(*this);
+    RunInTransaction(*this, [&] { ExecSql(Script); });
+}
+
+QString TGDm::StructureVersion() { return Connected() ? TDataModAbstract::StructureVersion() : QString(); }
 
 void TGDm::ConvertDateFieldsToIso(const TDateFormatSettings& format) {
     const auto q = OpenQuery(QStringLiteral(

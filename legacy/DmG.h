@@ -14,6 +14,9 @@
 
 #include "DataAbstract.h"
 #include "data/ContactTypes.h"
+#include "data/IntfBatchProcessing.h"
+#include "data/IntfContactConversion.h"
+#include "data/IntfMaintenance.h"
 
 #include <QDateTime>
 #include <QList>
@@ -35,7 +38,9 @@ struct TContactList {
 // Free routines of the unit.
 QString JoinWithComma(const QString& first, const QString& second);
 
-class TGDm : public TDataModAbstract {
+// Also the book's batch changes, conversions and upkeep for the windows the
+// editions share; ids from them are checked against the 32-bit range first.
+class TGDm : public TDataModAbstract, public IBatchProcessing, public IContactConversion, public IMaintenance {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
@@ -72,8 +77,8 @@ public:
     // ---- Contacts, sections, fields and relationships
     // False (nothing changed) when any statement fails.
     bool DeleteContact(TLegacyId id);
-    void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to);
-    void ClearDeletionLogs();
+    void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to) override;
+    void ClearDeletionLogs() override;
     void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void DeleteRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void ConvertToPerson(TLegacyId id);
@@ -84,11 +89,27 @@ public:
     void RenameSection(const QString& oldName, const QString& newName, const QStringList& ids);
     void RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
                                const QStringList& ids);
-    void ConvertDateFieldsToIso(const TDateFormatSettings& format);
+    void ConvertDateFieldsToIso(const TDateFormatSettings& format) override;
     void SyncSetField(TLegacyId id, const QString& section, const QString& field, const QString& value);
     TLegacyId CreateContactForSync(const QString& fullName, bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactSections(TLegacyId id);
     QStringList GetContactText(TLegacyId id);
+
+    // ---- Batch changes, conversions and upkeep (the shared windows' interfaces)
+    void RecomputeInitials(bool BySurname) override;
+    // Blank new names and empty lists change nothing (false).
+    bool RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) override;
+    bool RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                     const QList<qint64>& ContactIds) override;
+    // The layout stores relationship names, but the legacy batch offers no
+    // change of them: RenameRelationship refuses with EAppError.
+    bool CanRenameRelationships() const override { return false; }
+    bool RenameRelationship(const QString& OldText, const QString& NewText) override;
+    void ConvertContacts(const QList<qint64>& ContactIds, bool ToCompany) override;
+    // With the legacy script splitter, in one transaction.
+    void RunScript(const QString& Script) override;
+    // Empty when no book is open.
+    QString StructureVersion() override;
 
     // ---- Lists (each query is handed to FillContactList or freed)
     std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);

@@ -22,6 +22,7 @@
 #include "LayoutCommands.h"
 #include "QuickViewForms.h"
 #include "FormBatchProcessing.h"
+#include "FormSync.h"
 #include "FormEmailLauncher.h"
 #include "EmailDm.h"
 #include "base/MessageText.h"
@@ -132,6 +133,8 @@ TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
     RegisterForm<TFmAbout>();
     OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
+
+TGDm* TFormFactory::DataModule() const { return DataModule_ ? DataModule_ : GDm; }
 
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
@@ -518,20 +521,20 @@ QString TFormFactory::RunLabels(bool EditMode) {
                                                   : QStringLiteral("Select Predefined Labels as Field Names")));
     dialog->SetEditMode(EditMode);
     if (EditMode)
-        dialog->SetOnSave([](TFmLabels* labels) {
+        dialog->SetOnSave([this](TFmLabels* labels) {
             QString xml;
             labels->CreateLabelsXml().SaveToXml(xml);
             try {
-                GDm->Predefined().SaveLabelsProfile(xml);
+                DataModule()->Predefined().SaveLabelsProfile(xml);
             } catch (const Exception& e) {
                 ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
             }
         });
     bool loaded = false;
-    if (GDm && GDm->LabelsProfileExists()) {
+    if (DataModule() && DataModule()->LabelsProfileExists()) {
         TXmlPredefinedLabels stored;
         try {
-            stored.LoadFromXml(GDm->GetLabelsProfile());
+            stored.LoadFromXml(DataModule()->GetLabelsProfile());
             QString name, text;
             if (stored.First()) {
                 loaded = true;
@@ -594,7 +597,7 @@ void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
     QStringList photos;
-    if (GDm && GDm->Connected()) GDm->GetImageFieldValues(Id, photos);
+    if (DataModule() && DataModule()->Connected()) DataModule()->GetImageFieldValues(Id, photos);
     viewer->SetPhotos(photos);
 }
 
@@ -607,8 +610,8 @@ void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, 
         if (!dialog) return NotAvailable("EditRelationship");
         RelationshipDialog = dialog;
         QStringList names;
-        if (GDm && GDm->Connected())
-            for (const QString& stored : GDm->Lookups().RelationshipNames()) {
+        if (DataModule() && DataModule()->Connected())
+            for (const QString& stored : DataModule()->Lookups().RelationshipNames()) {
                 const QString name = stored.trimmed();
                 if (name.isEmpty()) continue;
                 const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
@@ -686,7 +689,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = GDm ? GDm->GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = DataModule() ? DataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);
@@ -726,7 +729,7 @@ int TFormFactory::EditCategories(bool IsCompany) {
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetDataModule(GDm, IsCompany);
+    editor->SetDataModule(DataModule(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -743,7 +746,7 @@ void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TF
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetDataModule(GDm, IsCompany);
+    dialog->SetDataModule(DataModule(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -766,7 +769,7 @@ template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
     auto* panel = ShowChildForm<TPanel>();
     if (!panel) return nullptr;
-    panel->SetDataModule(GDm, IsCompany);
+    panel->SetDataModule(DataModule(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -867,6 +870,11 @@ bool TFormFactory::ShowOptions() {
         NotAvailable("ShowOptions");
         return false;
     }
+    if (TGDm* dm = DataModule()) {
+        dialog->SetMaintenance(&dm->Maintenance());
+        dialog->SetPredefinedSectionNames([dm] { return dm->Predefined().GetPredefinedSectionNameList(); });
+        dialog->SetContactNames([dm](qint64 id) { return dm->Lookups().GetContactName(id); });
+    }
     return dialog->Execute();
 }
 
@@ -877,13 +885,22 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
         return nullptr;
     }
     form->SetFormFactory(this);
-    form->SetDataModule(GDm);
+    TGDm* dm = DataModule();
+    form->SetDataModule(dm ? &dm->Batch() : nullptr);
     return form;
 }
 
 void TFormFactory::ShowSyncTest() {
     QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
     if (!form) return NotAvailable("ShowSyncTest");
+    TGDm* dm = DataModule();
+    if (auto* sync = qobject_cast<TFmSync*>(form); sync && dm && !sync->HasFacade()) {
+        sync->SetFacade(std::make_unique<TSyncFacade>(*dm));
+        sync->SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
+            TSyncFacade::SaveChangeLogToFile(*dm, file, anchor);
+        });
+        sync->SetMaintenance(&dm->Maintenance());
+    }
     BringToFront(form);
 }
 

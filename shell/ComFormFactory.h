@@ -19,6 +19,7 @@
 
 #include <QMdiArea>
 class QMdiSubWindow;
+class TGDm;
 class TQuickViewForms;
 
 // Translates the window's own texts (title, labels, buttons, actions, menus,
@@ -52,6 +53,10 @@ public:
     // The frame whose MDI area holds the child windows; without one, the
     // factory looks for the main window's central MDI area.
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
+    // The edition's data module, whose stores the windows are handed as the
+    // interfaces they use (the start-up sets it; unset, the program's one).
+    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    TGDm* DataModule() const;
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 
@@ -214,6 +219,7 @@ private:
     QMap<QString, TFormCreator> Creators_;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
+    TGDm* DataModule_ = nullptr;
     std::function<void(const QString&)> OpenDocument_;
     // The photo viewer, made and placed where it was last closed.
     QWidget* ImageViewer();

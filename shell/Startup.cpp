@@ -106,6 +106,9 @@ struct TStartupObjects {
 
     // The orderly end before the message loop.
     int ShutdownProgram() {
+        // The windows let go of the data module before it ends.
+        if (Main) Main->SetDataModule(nullptr);
+        if (Factory) Factory->SetDataModule(nullptr);
         if (Dm) {
             try {
                 Dm->Disconnect();
@@ -294,9 +297,9 @@ private:
     // The automation object, made when the server goes on the bus: it finds
     // the data module and the main window at each call, once they exist.
     void AddClassFactory() {
-        ComServer()->AddClassFactory({.Create = [main = &made_.Main]() -> std::unique_ptr<QObject> {
+        ComServer()->AddClassFactory({.Create = [main = &made_.Main, dm = &made_.Dm]() -> std::unique_ptr<QObject> {
             return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri(
-                [] { return GDm; },
+                [dm]() -> TGDm* { return dm->get(); },
                 [main]() -> IVuvevuZadudiriHost* { return *main ? (*main)->Automation() : nullptr; }));
         }});
     }
@@ -382,9 +385,9 @@ private:
         const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
         if (hooks_.ImportXmlFile) {
             hooks_.ImportXmlFile(file);
-        } else if (GDm) {
+        } else if (made_.Dm) {
             TXmlImportResult result;
-            if (ImportXmlFile(file, *GDm, made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+            if (ImportXmlFile(file, *made_.Dm, made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
                 made_.Factory) {
                 made_.Factory->RefreshPeopleList();
                 made_.Factory->RefreshPeopleInitials();
@@ -415,6 +418,10 @@ private:
         passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
+        // The factory hands the windows it makes the stores they use; the
+        // main window its command units.
+        made_.Factory->SetDataModule(made_.Dm.get());
+        made_.Main->SetDataModule(made_.Dm.get());
     }
 
     // 17. The preference store on GDm.

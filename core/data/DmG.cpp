@@ -13,7 +13,9 @@ TGDm::TGDm(QObject* parent)
       Categories_(*this),
       Writes_(*this, Options_, Lookups_),
       Cursor_(*this, Writes_, Categories_, Lookups_),
-      Mailing_(*this, Lookups_) {
+      Mailing_(*this, Lookups_),
+      Batch_(*this),
+      Maintenance_(*this, Writes_) {
     TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
     SetProtocol(QStringLiteral("firebird-2.1"));
 }

@@ -11,12 +11,15 @@
 //   Categories()  the category trees and the contacts in them
 //   Cursor()      the automation cursor
 //   Mailing()     mailing addresses and address assembly
+//   Batch()       changes in bulk and conversions between person and company
+//   Maintenance() deletion logs, update scripts, the structure's version
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/AutomationCursor.h"
+#include "data/BatchStore.h"
 #include "data/CategoryStore.h"
 #include "data/ContactLookups.h"
 #include "data/ContactRecords.h"
@@ -24,6 +27,7 @@
 #include "data/ContactWrites.h"
 #include "data/DataModuleOptions.h"
 #include "data/MailingStore.h"
+#include "data/MaintenanceStore.h"
 #include "data/PredefinedStore.h"
 #include "db/DataAbstract.h"
 #include "db/StoredProcedure.h"
@@ -52,6 +56,8 @@ public:
     TCategoryStore& Categories() { return Categories_; }
     TAutomationCursor& Cursor() { return Cursor_; }
     TMailingStore& Mailing() { return Mailing_; }
+    TBatchStore& Batch() { return Batch_; }
+    TMaintenanceStore& Maintenance() { return Maintenance_; }
 
     // ---- Preferences the stores follow
     const TDataModuleOptions& Options() const { return Options_; }
@@ -412,6 +418,8 @@ private:
     TContactWrites Writes_;
     TAutomationCursor Cursor_;
     TMailingStore Mailing_;
+    TBatchStore Batch_;
+    TMaintenanceStore Maintenance_;
 };
 
 // The program's one main data module (set by the start-up; nullptr before).

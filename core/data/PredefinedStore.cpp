@@ -128,6 +128,14 @@ void TPredefinedStore::InsertLayoutProfile(const QString& Name, const QString& P
     db_.ExecSql(QStringLiteral("Insert into LayoutProfiles (OwnerId, Name, Profile) Values (1, ?, ?)"), {Name, Profile});
 }
 
+void TPredefinedStore::UpdateLayoutProfile(const QString& Name, const QString& Profile) {
+    db_.ExecSql(QStringLiteral("update LayoutProfiles set Profile = ? where Name = ?"), {Profile, Name});
+}
+
+void TPredefinedStore::DeleteLayoutProfile(const QString& Name) {
+    db_.ExecSql(QStringLiteral("delete from LayoutProfiles where Name = ?"), {Name});
+}
+
 std::unique_ptr<QStringList> TPredefinedStore::GetFieldValueHistory() {
     if (!QryValidateRules_->Active() || QryValidateRules_->Eof()) return nullptr;
     const QString fieldName = QryValidateRules_->FieldByName(QStringLiteral("FieldName")).AsString();

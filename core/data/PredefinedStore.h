@@ -55,6 +55,9 @@ public:
     void DeleteAllPredefinedSections();
     void DeleteAllLayoutProfiles();
     void InsertLayoutProfile(const QString& Name, const QString& Profile);
+    // The main window's save and delete of one named layout.
+    void UpdateLayoutProfile(const QString& Name, const QString& Profile);
+    void DeleteLayoutProfile(const QString& Name);
     // The distinct values stored under the field name of the current row of
     // ValidateRules, any letter case; null when there are no values.
     std::unique_ptr<QStringList> GetFieldValueHistory();
