@@ -3,17 +3,19 @@
 #include "data/DmG.h"
 #include "db/IdList.h"
 
+TBatchStore::TBatchStore(TGDm& dm) : writes_(dm.Writes()) {}
+
 void TBatchStore::RecomputeInitials(bool BySurname) {
-    dm_.RunInTransaction([&] {
-        if (BySurname) dm_.RecomputeInitialsFromSurname();
-        else dm_.RecomputeInitialsFromFullName();
+    writes_.RunInTransaction([&] {
+        if (BySurname) writes_.RecomputeInitialsFromSurname();
+        else writes_.RecomputeInitialsFromFullName();
     });
 }
 
 bool TBatchStore::RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) {
     // A section renamed to nothing would go with its fields at the next save.
     if (IsBlankBatchName(NewName) || ContactIds.isEmpty()) return false;
-    dm_.RunInTransaction([&] { dm_.RenameSection(OldName, NewName, ContactIds); });
+    writes_.RunInTransaction([&] { writes_.RenameSection(OldName, NewName, ContactIds); });
     return true;
 }
 
@@ -25,7 +27,7 @@ bool TBatchStore::RenameSection(const QString& OldName, const QString& NewName, 
 bool TBatchStore::RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
                               const QList<qint64>& ContactIds) {
     if (IsBlankBatchName(NewFieldName) || ContactIds.isEmpty()) return false;
-    dm_.RunInTransaction([&] { dm_.RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ContactIds); });
+    writes_.RunInTransaction([&] { writes_.RenameFieldInSections(SectionName, OldFieldName, NewFieldName, ContactIds); });
     return true;
 }
 
@@ -38,12 +40,12 @@ bool TBatchStore::RenameField(const QString& SectionName, const QString& OldFiel
 bool TBatchStore::RenameRelationship(const QString& OldText, const QString& NewText) {
     // An empty OldText would match every name.
     if (IsBlankBatchName(OldText) || IsBlankBatchName(NewText)) return false;
-    dm_.RunInTransaction([&] { dm_.RenameRelationship(OldText, NewText); });
+    writes_.RunInTransaction([&] { writes_.RenameRelationship(OldText, NewText); });
     return true;
 }
 
 void TBatchStore::ConvertDateFieldsToIso(const TDateFormatSettings& Format) {
-    dm_.RunInTransaction([&] { dm_.ConvertDateFieldsToIso(Format); });
+    writes_.RunInTransaction([&] { writes_.ConvertDateFieldsToIso(Format); });
 }
 
 void TBatchStore::ConvertContacts(const QStringList& ContactIds, bool ToCompany) {
@@ -53,10 +55,10 @@ void TBatchStore::ConvertContacts(const QStringList& ContactIds, bool ToCompany)
 
 void TBatchStore::ConvertContacts(const QList<qint64>& ContactIds, bool ToCompany) {
     if (ContactIds.isEmpty()) return;
-    dm_.RunInTransaction([&] {
+    writes_.RunInTransaction([&] {
         for (const qint64 id : ContactIds) {
-            if (ToCompany) dm_.ConvertToCompany(TContactId(id));
-            else dm_.ConvertToPerson(TContactId(id));
+            if (ToCompany) writes_.ConvertToCompany(TContactId(id));
+            else writes_.ConvertToPerson(TContactId(id));
         }
     });
 }

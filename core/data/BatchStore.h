@@ -13,11 +13,13 @@
 
 #include <QStringList>
 
+class TContactWrites;
 class TGDm;
 
 class TBatchStore : public IBatchProcessing, public IContactConversion {
 public:
-    explicit TBatchStore(TGDm& dm) : dm_(dm) {}
+    // Over the data module's contact writes.
+    explicit TBatchStore(TGDm& dm);
 
     // The initials of every person, of the surname or of the full name.
     void RecomputeInitials(bool BySurname) override;
@@ -45,5 +47,5 @@ public:
     void ConvertContacts(const QStringList& ContactIds, bool ToCompany);
 
 private:
-    TGDm& dm_;
+    TContactWrites& writes_;
 };
