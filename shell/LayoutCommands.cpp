@@ -201,12 +201,7 @@ bool TLayoutCommands::BookOpen() const { return Profiles && Connection && Connec
 
 bool TLayoutCommands::SaveLayout(const QString& Name) {
     const QString text = CurrentLayoutText();
-    if (Store().LayoutProfileExists(Name)) {
-        Store().UpdateLayoutProfile(Name, text);
-    } else {
-        Store().InsertLayoutProfile(Name, text);
-        FillLayoutsMenu();
-    }
+    if (Store().SaveLayoutProfile(Name, text)) FillLayoutsMenu();
     return true;
 }
 

@@ -128,14 +128,6 @@ void TPredefinedStore::InsertLayoutProfile(const QString& Name, const QString& P
     db_.ExecSql(QStringLiteral("Insert into LayoutProfiles (OwnerId, Name, Profile) Values (1, ?, ?)"), {Name, Profile});
 }
 
-void TPredefinedStore::UpdateLayoutProfile(const QString& Name, const QString& Profile) {
-    db_.ExecSql(QStringLiteral("update LayoutProfiles set Profile = ? where Name = ?"), {Profile, Name});
-}
-
-void TPredefinedStore::DeleteLayoutProfile(const QString& Name) {
-    db_.ExecSql(QStringLiteral("delete from LayoutProfiles where Name = ?"), {Name});
-}
-
 std::unique_ptr<QStringList> TPredefinedStore::GetFieldValueHistory() {
     if (!QryValidateRules_->Active() || QryValidateRules_->Eof()) return nullptr;
     const QString fieldName = QryValidateRules_->FieldByName(QStringLiteral("FieldName")).AsString();
@@ -163,6 +155,19 @@ QString TPredefinedStore::GetLayoutProfile(const QString& Name) {
 QStringList TPredefinedStore::GetLayoutProfileNames() {
     db_.OpenRead(QStringLiteral("select Name from LayoutProfiles order by Name"));
     return ColumnValues(*db_.QryRead, QStringLiteral("Name"));
+}
+
+bool TPredefinedStore::SaveLayoutProfile(const QString& Name, const QString& Profile) {
+    if (LayoutProfileExists(Name)) {
+        db_.ExecSql(QStringLiteral("update LayoutProfiles set Profile = ? where Name = ?"), {Profile, Name});
+        return false;
+    }
+    InsertLayoutProfile(Name, Profile);
+    return true;
+}
+
+void TPredefinedStore::DeleteLayoutProfile(const QString& Name) {
+    db_.ExecSql(QStringLiteral("delete from LayoutProfiles where Name = ?"), {Name});
 }
 
 QString TPredefinedStore::GetLabelsProfile() {

@@ -55,9 +55,6 @@ public:
     void DeleteAllPredefinedSections();
     void DeleteAllLayoutProfiles();
     void InsertLayoutProfile(const QString& Name, const QString& Profile);
-    // The main window's save and delete of one named layout.
-    void UpdateLayoutProfile(const QString& Name, const QString& Profile);
-    void DeleteLayoutProfile(const QString& Name);
     // The distinct values stored under the field name of the current row of
     // ValidateRules, any letter case; null when there are no values.
     std::unique_ptr<QStringList> GetFieldValueHistory();
@@ -67,6 +64,10 @@ public:
     // Empty when there is no layout of that name.
     QString GetLayoutProfile(const QString& Name);
     QStringList GetLayoutProfileNames();
+    // Stores a layout under its name, replacing the text of one stored
+    // before; true when the name is new.
+    bool SaveLayoutProfile(const QString& Name, const QString& Profile);
+    void DeleteLayoutProfile(const QString& Name);
     // The label groups row; empty when it is missing.
     QString GetLabelsProfile();
     bool LabelsProfileExists();
