@@ -11,7 +11,7 @@ void TMaintenanceStore::DeleteContactsCreatedBetween(const QDateTime& StartTime,
 }
 
 void TMaintenanceStore::RunScript(const QString& Script) {
-    RunInTransaction(db_, [&] { db_.ExecSql(Script); });
+    RunInTransaction(db_, [&] { db_.ExecScript(Script); });
 }
 
 QString TMaintenanceStore::StructureVersion() { return db_.Connected() ? db_.StructureVersion() : QString(); }

@@ -68,6 +68,8 @@ public:
     // before; true when the name is new.
     bool SaveLayoutProfile(const QString& Name, const QString& Profile);
     void DeleteLayoutProfile(const QString& Name);
+    // Every stored layout (Name, Profile); the caller owns the rows.
+    std::unique_ptr<TReadQuery> OpenLayoutProfiles();
     // The label groups row; empty when it is missing.
     QString GetLabelsProfile();
     bool LabelsProfileExists();
