@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +66,14 @@ inline void FillBenchBook(const QString& path, int count) {
         }
         db.commit();
     });
+}
+
+// The value that the share p (0 to 1) of the values do not exceed (nearest rank).
+inline double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::max(1.0, std::ceil(p * double(v.size()))));
+    return v[std::min(rank, v.size()) - 1];
 }
 
 inline double Median(std::vector<double> v) {

@@ -7,6 +7,7 @@ CREATE GENERATOR GEN_PEOPLE_ID;
 CREATE GENERATOR GEN_SECTIONS_ID;
 CREATE GENERATOR GEN_SECTIONFIELDS_ID;
 CREATE GENERATOR GEN_CATEGORIES_ID;
+CREATE GENERATOR GEN_WORDS_ID;
 
 CREATE EXCEPTION E_DUPLICATE_CATEGORY 'Duplicate category name on this level';
 
@@ -91,6 +92,45 @@ CREATE TABLE PhoneSuffixes (
         ON DELETE CASCADE ON UPDATE CASCADE
 );
 CREATE INDEX IDX_PHONESUFFIXES_DIGITS ON PhoneSuffixes (Digits);
+
+/* The words of the field values, for the searches "a field value contains
+   the text" (the quick search). Blanks, tabs, line ends and the ASCII
+   punctuation part the upper-cased value into words. Each word of the text
+   then lies in a word of every value that contains the text: inside it, at
+   its start or end, or the whole of it where the text has a parting
+   character beside it; and two words of the text parted by such characters
+   lie in two words that follow each other. Looking up one such word, or two
+   that follow each other, therefore finds every value that can contain the
+   text, through an index, and the text itself then decides.
+   Each distinct word is kept once (Words) with its endings of two or more
+   characters, each cut to its first 12 (WordSuffixes); FieldWords ties a
+   field to each of its words, with the field's name (for the searches by
+   field type) and the first 12 characters of the word that follows. The
+   trigger of SectionFields keeps them. Words that no field uses any more
+   stay, unused. */
+CREATE TABLE Words (
+    Id   BIGINT NOT NULL,
+    Word VARCHAR(700) NOT NULL,
+    CONSTRAINT PK_WORDS PRIMARY KEY (Id)
+);
+CREATE INDEX IDX_WORDS_WORD ON Words (Word);
+
+CREATE TABLE WordSuffixes (
+    WordId BIGINT NOT NULL,
+    Suffix VARCHAR(12) NOT NULL
+);
+CREATE INDEX IDX_WORDSUFFIXES_SUFFIX ON WordSuffixes (Suffix);
+
+CREATE TABLE FieldWords (
+    FieldId   BIGINT NOT NULL,
+    WordId    BIGINT NOT NULL,
+    FieldName VARCHAR(100),
+    NextWord  VARCHAR(12),
+    CONSTRAINT FK_FIELDWORDS_FIELDS FOREIGN KEY (FieldId) REFERENCES SectionFields (Id)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_FIELDWORDS_WORD ON FieldWords (WordId, FieldName, NextWord);
+CREATE INDEX IDX_FIELDWORDS_NEXT ON FieldWords (WordId, NextWord);
 
 CREATE TABLE PredefinedFields (
     OwnerId      INTEGER DEFAULT 1 NOT NULL,
@@ -350,6 +390,64 @@ BEGIN
         INSERT INTO PhoneSuffixes (FieldId, Digits) VALUES (NEW.Id, SUBSTRING(NEW.PhoneDigits FROM :i));
         i = i + 1;
     END
+END^
+
+/* The words of a new or changed field value (Words, WordSuffixes, FieldWords):
+   the parting characters become blanks, then each word between two blanks
+   is looked up or added, and tied to the field with the start of the next. */
+CREATE TRIGGER SectionFields_Words FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 1 AS
+DECLARE v VARCHAR(701);
+DECLARE n INTEGER;
+DECLARE p INTEGER = 0;
+DECLARE q INTEGER;
+DECLARE word VARCHAR(700);
+DECLARE wordId BIGINT;
+DECLARE lastId BIGINT;
+DECLARE i INTEGER;
+BEGIN
+    IF (UPDATING) THEN
+    BEGIN
+        IF (NEW.Id = OLD.Id AND NEW.FieldValue IS NOT DISTINCT FROM OLD.FieldValue AND
+            NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
+        DELETE FROM FieldWords WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
+    END
+    IF (NEW.FieldValue IS NULL) THEN EXIT;
+    v = UPPER(NEW.FieldValue) || ' ';
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ASCII_CHAR(9), ' '), ASCII_CHAR(10), ' '), ASCII_CHAR(13), ' '), '!', ' '), '"', ' '), '#', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '$', ' '), '%', ' '), '&', ' '), '''', ' '), '(', ' '), ')', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '*', ' '), '+', ' '), ',', ' '), '-', ' '), '.', ' '), '/', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ':', ' '), ';', ' '), '<', ' '), '=', ' '), '>', ' '), '?', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '@', ' '), '[', ' '), '\', ' '), ']', ' '), '^', ' '), '_', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '`', ' '), '{', ' '), '|', ' '), '}', ' '), '~', ' ');
+    n = CHAR_LENGTH(v);
+    WHILE (p < n) DO
+    BEGIN
+        q = POSITION(' ', v, p + 1);
+        IF (q > p + 1) THEN
+        BEGIN
+            word = SUBSTRING(v FROM p + 1 FOR q - p - 1);
+            wordId = NULL;
+            SELECT FIRST 1 Id FROM Words WHERE Word = :word INTO :wordId;
+            IF (wordId IS NULL) THEN
+            BEGIN
+                wordId = GEN_ID(GEN_WORDS_ID, 1);
+                INSERT INTO Words (Id, Word) VALUES (:wordId, :word);
+                i = 1;
+                WHILE (i < q - p - 1) DO
+                BEGIN
+                    INSERT INTO WordSuffixes (WordId, Suffix) VALUES (:wordId, SUBSTRING(:word FROM :i FOR 12));
+                    i = i + 1;
+                END
+            END
+            IF (lastId IS NOT NULL) THEN
+                INSERT INTO FieldWords (FieldId, WordId, FieldName, NextWord)
+                VALUES (NEW.Id, :lastId, NEW.FieldName, LEFT(:word, 12));
+            lastId = wordId;
+        END
+        p = q;
+    END
+    IF (lastId IS NOT NULL) THEN
+        INSERT INTO FieldWords (FieldId, WordId, FieldName) VALUES (NEW.Id, :lastId, NEW.FieldName);
 END^
 
 CREATE TRIGGER People_Suffixes FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS

@@ -32,8 +32,8 @@ int CompareAsStored(const QString& a, const QString& b);
 // The hits of one quick search in the order of the full names, then of the
 // contact ids and values, each (contact, value) once. The first read runs
 // the bounded statement; when it meets more hits than the bound (or the
-// probe counts more), the hits come from the ordered statement a name at a
-// time.
+// index counted more already), the hits come from the ordered statement a
+// name at a time.
 class TQuickSearchHits {
 public:
     TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
