@@ -63,10 +63,13 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
 }
 
 // The floor of an import: the procedure calls and lookups the XML import
-// made, each text prepared once, all in one transaction, through the driver
-// directly; the seconds. The savepoints around each contact are left out:
-// they are what the import pays for keeping each contact whole.
-inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace) {
+// made, through the driver directly, each text prepared once per
+// transaction, committed after every GroupContacts contacts as the import
+// commits (one transaction of ten thousand contacts costs the engine more
+// than the commits do); the seconds. The savepoints around each contact are left out: they are
+// what the import pays for keeping each contact whole, and they tell where
+// a contact ends.
+inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200) {
     double seconds = 0;
     const QString name = QStringLiteral("bench-floor");
     {
@@ -80,9 +83,21 @@ inline double ReplaySeconds(const QString& path, const std::vector<TImportStatem
         {
             QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
             volatile qsizetype sink = 0;
+            int depth = 0, contacts = 0;
             for (const TImportStatement& s : trace) {
-                if (s.Sql.startsWith(QLatin1String("SAVEPOINT ")) || s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
+                if (s.Sql.startsWith(QLatin1String("SAVEPOINT "))) {
+                    ++depth;
                     continue;
+                }
+                if (s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT "))) {
+                    if (--depth == 0 && ++contacts % GroupContacts == 0) {
+                        // Prepared once per transaction, as the import prepares them.
+                        prepared.clear();
+                        db.commit();
+                        db.transaction();
+                    }
+                    continue;
+                }
                 std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
                 if (!q) {
                     q = std::make_shared<QSqlQuery>(db);

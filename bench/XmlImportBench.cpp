@@ -4,7 +4,7 @@
 // how much the contacts around the 50,000th cost beside those around the
 // 1,000th, in time and in CPU time (the process's, the database engine's
 // threads with it).
-//   velmora_bench_xmlimport [ROUNDS]
+//   velmora_bench_xmlimport [ROUNDS] [--growth-only]
 
 #include "BenchBook.h"
 #include "ImportBench.h"
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -85,6 +86,49 @@ struct TGrowth {
     }
 };
 
+// The rounds of the import of 10,000 contacts beside its floor.
+void Rounds(const QTemporaryDir& dir, const QString& file, int rounds) {
+    std::vector<TImportStatement> trace;
+    XmlImportSeconds(kContacts, FreshImportDatabase(dir, 0, "trace"), file, &trace);
+    std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        const double import = XmlImportSeconds(kContacts, FreshImportDatabase(dir, round, "import"), file);
+        const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
+        std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
+                    kContacts / floor);
+        std::fflush(stdout);
+        ratios.push_back(floor / import);
+    }
+    std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
+    std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.7)\n", Median(ratios));
+    std::fflush(stdout);
+}
+
+// One import of 50,000 contacts into a fresh book: what the contacts cost
+// as it grows.
+void Growth(const QTemporaryDir& dir, const QString& growthFile) {
+    TGrowth growth;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu0 = CpuSeconds();
+    const QString gdb = FreshImportDatabase(dir, 0, "growth");
+    const double all = XmlImportSeconds(kGrowthContacts, gdb, growthFile, nullptr, [&] {
+        growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
+        growth.Cpu.push_back(CpuSeconds() - cpu0);
+    });
+    for (const int at : {1000, 10000, 25000, 49750}) {
+        const auto [wall, cpu] = growth.Around(at);
+        std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
+    }
+    std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
+                kGrowthContacts, all, all - growth.Wall.back());
+    if (getenv("KEEP")) { QFile::copy(gdb, getenv("KEEP")); QFile::copy(growthFile, QString(getenv("KEEP")) + ".xml"); }
+    const auto first = growth.Around(1000), last = growth.Around(49750);
+    std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
+                last.second / first.second);
+}
+
 } // namespace
 
 // Rounds of the import and its floor taking turns, each on a fresh book;
@@ -93,43 +137,14 @@ struct TGrowth {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool growthOnly = argc > 2 && std::strcmp(argv[2], "--growth-only") == 0;
     QTemporaryDir dir;
     const QString file = dir.filePath("contacts.xml"), growthFile = dir.filePath("growth.xml");
     WriteContactsFile(file, kContacts);
     WriteContactsFile(growthFile, kGrowthContacts);
     return RunImportBench("velmora_bench_xmlimport", dir, [&] {
-        std::vector<TImportStatement> trace;
-        XmlImportSeconds(kContacts, FreshImportDatabase(dir, 0, "trace"), file, &trace);
-        std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
-        std::vector<double> ratios;
-        for (int round = 1; round <= rounds; ++round) {
-            const double import = XmlImportSeconds(kContacts, FreshImportDatabase(dir, round, "import"), file);
-            const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
-            std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
-                        kContacts / floor);
-            std::fflush(stdout);
-            ratios.push_back(floor / import);
-        }
-        std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
-        std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.7)\n", Median(ratios));
-        std::fflush(stdout);
-
-        TGrowth growth;
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu0 = CpuSeconds();
-        const double all = XmlImportSeconds(kGrowthContacts, FreshImportDatabase(dir, 0, "growth"), growthFile, nullptr, [&] {
-            growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
-            growth.Cpu.push_back(CpuSeconds() - cpu0);
-        });
-        for (const int at : {1000, 10000, 25000, 49750}) {
-            const auto [wall, cpu] = growth.Around(at);
-            std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
-        }
-        std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
-                    kGrowthContacts, all, all - growth.Wall.back());
-        const auto first = growth.Around(1000), last = growth.Around(49750);
-        std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
-                    last.second / first.second);
+        if (!growthOnly) Rounds(dir, file, rounds);
+        Growth(dir, growthFile);
     });
 }
+

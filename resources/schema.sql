@@ -40,18 +40,6 @@ CREATE TABLE People (
 CREATE UNIQUE INDEX UNQ1_PEOPLE ON People (FullName, IsCompany);
 CREATE INDEX IDX_PEOPLE_INITIAL ON People (IsCompany, Initial);
 
-/* Every ending of two or more characters of a contact's full name in upper
-   case, kept by a trigger of People: "the name contains a text" becomes "an
-   ending starts with it", which the index answers without reading every name
-   when few contacts have it. */
-CREATE TABLE NameSuffixes (
-    ContactId BIGINT NOT NULL,
-    Suffix    VARCHAR(250) NOT NULL,
-    CONSTRAINT FK_NAMESUFFIXES_PEOPLE FOREIGN KEY (ContactId) REFERENCES People (Id)
-        ON DELETE CASCADE ON UPDATE CASCADE
-);
-CREATE INDEX IDX_NAMESUFFIXES_SUFFIX ON NameSuffixes (Suffix);
-
 CREATE TABLE Sections (
     Id        BIGINT NOT NULL,
     ContactId BIGINT NOT NULL,
@@ -103,11 +91,13 @@ CREATE INDEX IDX_PHONESUFFIXES_DIGITS ON PhoneSuffixes (Digits);
    that follow each other, therefore finds every value that can contain the
    text, through an index, and the text itself then decides.
    Each distinct word is kept once (Words) with its endings of two or more
-   characters, each cut to its first 12 (WordSuffixes); FieldWords ties a
+   characters, each cut to its first 12 (WordSuffixes). FieldWords ties a
    field to each of its words, with the field's name (for the searches by
-   field type) and the first 12 characters of the word that follows. The
-   trigger of SectionFields keeps them. Words that no field uses any more
-   stay, unused. */
+   field type) and the first 12 characters of the word that follows; words
+   of digits alone are left to the endings of the digits (PhoneSuffixes).
+   NameWords ties each contact to the words of its full name alike (the
+   people list's search by name). The triggers of SectionFields and People
+   keep them. Words that no field or name uses any more stay, unused. */
 CREATE TABLE Words (
     Id   BIGINT NOT NULL,
     Word VARCHAR(700) NOT NULL,
@@ -131,6 +121,15 @@ CREATE TABLE FieldWords (
 );
 CREATE INDEX IDX_FIELDWORDS_WORD ON FieldWords (WordId, FieldName, NextWord);
 CREATE INDEX IDX_FIELDWORDS_NEXT ON FieldWords (WordId, NextWord);
+
+CREATE TABLE NameWords (
+    ContactId BIGINT NOT NULL,
+    WordId    BIGINT NOT NULL,
+    NextWord  VARCHAR(12),
+    CONSTRAINT FK_NAMEWORDS_PEOPLE FOREIGN KEY (ContactId) REFERENCES People (Id)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_NAMEWORDS_NEXT ON NameWords (WordId, NextWord);
 
 CREATE TABLE PredefinedFields (
     OwnerId      INTEGER DEFAULT 1 NOT NULL,
@@ -373,8 +372,9 @@ BEGIN
     NEW.PhoneDigits = purephone(NEW.FieldValue);
 END^
 
-/* The two suffix triggers write their loop out: a selectable procedure of
-   the endings, called for every row, made an insert into People 8% slower. */
+/* The endings of the digits (PhoneSuffixes). The trigger writes its loop
+   out: a selectable procedure of the endings, called for every row, made an
+   insert 8% slower. */
 CREATE TRIGGER SectionFields_Suffixes FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
 DECLARE i INTEGER = 1;
 DECLARE n INTEGER;
@@ -392,27 +392,20 @@ BEGIN
     END
 END^
 
-/* The words of a new or changed field value (Words, WordSuffixes, FieldWords):
-   the parting characters become blanks, then each word between two blanks
-   is looked up or added, and tied to the field with the start of the next. */
-CREATE TRIGGER SectionFields_Words FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 1 AS
+/* The words of a text (Words_Of): the parting characters of the upper-cased
+   text become blanks, and each word between two blanks comes with the first
+   12 characters of the next one. Word_Id looks a word up, adding it with its
+   endings when it is new. */
+CREATE PROCEDURE Words_Of (Text VARCHAR(700))
+RETURNS (Word VARCHAR(700), NextWord VARCHAR(12)) AS
 DECLARE v VARCHAR(701);
 DECLARE n INTEGER;
 DECLARE p INTEGER = 0;
 DECLARE q INTEGER;
-DECLARE word VARCHAR(700);
-DECLARE wordId BIGINT;
-DECLARE lastId BIGINT;
-DECLARE i INTEGER;
+DECLARE w VARCHAR(700);
 BEGIN
-    IF (UPDATING) THEN
-    BEGIN
-        IF (NEW.Id = OLD.Id AND NEW.FieldValue IS NOT DISTINCT FROM OLD.FieldValue AND
-            NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
-        DELETE FROM FieldWords WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
-    END
-    IF (NEW.FieldValue IS NULL) THEN EXIT;
-    v = UPPER(NEW.FieldValue) || ' ';
+    IF (Text IS NULL) THEN EXIT;
+    v = UPPER(Text) || ' ';
     v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ASCII_CHAR(9), ' '), ASCII_CHAR(10), ' '), ASCII_CHAR(13), ' '), '!', ' '), '"', ' '), '#', ' ');
     v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '$', ' '), '%', ' '), '&', ' '), '''', ' '), '(', ' '), ')', ' ');
     v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '*', ' '), '+', ' '), ',', ' '), '-', ' '), '.', ' '), '/', ' ');
@@ -425,47 +418,76 @@ BEGIN
         q = POSITION(' ', v, p + 1);
         IF (q > p + 1) THEN
         BEGIN
-            word = SUBSTRING(v FROM p + 1 FOR q - p - 1);
-            wordId = NULL;
-            SELECT FIRST 1 Id FROM Words WHERE Word = :word INTO :wordId;
-            IF (wordId IS NULL) THEN
+            w = SUBSTRING(v FROM p + 1 FOR q - p - 1);
+            IF (Word IS NOT NULL) THEN
             BEGIN
-                wordId = GEN_ID(GEN_WORDS_ID, 1);
-                INSERT INTO Words (Id, Word) VALUES (:wordId, :word);
-                i = 1;
-                WHILE (i < q - p - 1) DO
-                BEGIN
-                    INSERT INTO WordSuffixes (WordId, Suffix) VALUES (:wordId, SUBSTRING(:word FROM :i FOR 12));
-                    i = i + 1;
-                END
+                NextWord = LEFT(w, 12);
+                SUSPEND;
             END
-            IF (lastId IS NOT NULL) THEN
-                INSERT INTO FieldWords (FieldId, WordId, FieldName, NextWord)
-                VALUES (NEW.Id, :lastId, NEW.FieldName, LEFT(:word, 12));
-            lastId = wordId;
+            Word = w;
         END
         p = q;
     END
-    IF (lastId IS NOT NULL) THEN
-        INSERT INTO FieldWords (FieldId, WordId, FieldName) VALUES (NEW.Id, :lastId, NEW.FieldName);
+    IF (Word IS NOT NULL) THEN
+    BEGIN
+        NextWord = NULL;
+        SUSPEND;
+    END
 END^
 
-CREATE TRIGGER People_Suffixes FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+CREATE PROCEDURE Word_Id (Word VARCHAR(700))
+RETURNS (Id BIGINT) AS
 DECLARE i INTEGER = 1;
 DECLARE n INTEGER;
-DECLARE name VARCHAR(250);
+BEGIN
+    SELECT FIRST 1 Id FROM Words WHERE Word = :Word INTO :Id;
+    IF (Id IS NOT NULL) THEN EXIT;
+    Id = GEN_ID(GEN_WORDS_ID, 1);
+    INSERT INTO Words (Id, Word) VALUES (:Id, :Word);
+    n = CHAR_LENGTH(Word) - 1;
+    WHILE (i <= n) DO
+    BEGIN
+        INSERT INTO WordSuffixes (WordId, Suffix) VALUES (:Id, SUBSTRING(:Word FROM :i FOR 12));
+        i = i + 1;
+    END
+END^
+
+/* The words of a new or changed field value. Words of digits alone are left
+   out: the endings of the value's digits (PhoneSuffixes) find them. */
+CREATE TRIGGER SectionFields_Words FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 1 AS
+DECLARE word VARCHAR(700);
+DECLARE nextWord VARCHAR(12);
+DECLARE wordId BIGINT;
+BEGIN
+    IF (UPDATING) THEN
+    BEGIN
+        IF (NEW.Id = OLD.Id AND NEW.FieldValue IS NOT DISTINCT FROM OLD.FieldValue AND
+            NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
+        DELETE FROM FieldWords WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
+    END
+    FOR SELECT Word, NextWord FROM Words_Of(NEW.FieldValue) INTO :word, :nextWord DO
+    BEGIN
+        IF (word SIMILAR TO '[0-9]+') THEN CONTINUE;
+        EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :wordId;
+        INSERT INTO FieldWords (FieldId, WordId, FieldName, NextWord) VALUES (NEW.Id, :wordId, NEW.FieldName, :nextWord);
+    END
+END^
+
+/* The words of a new or changed full name. */
+CREATE TRIGGER People_Words FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+DECLARE word VARCHAR(700);
+DECLARE nextWord VARCHAR(12);
+DECLARE wordId BIGINT;
 BEGIN
     IF (UPDATING) THEN
     BEGIN
         IF (NEW.Id = OLD.Id AND NEW.FullName IS NOT DISTINCT FROM OLD.FullName) THEN EXIT;
-        DELETE FROM NameSuffixes WHERE ContactId = OLD.Id OR ContactId = NEW.Id;
+        DELETE FROM NameWords WHERE ContactId = OLD.Id OR ContactId = NEW.Id;
     END
-    name = UPPER(NEW.FullName);
-    n = COALESCE(CHAR_LENGTH(name), 0) - 1;
-    WHILE (i <= n) DO
+    FOR SELECT Word, NextWord FROM Words_Of(NEW.FullName) INTO :word, :nextWord DO
     BEGIN
-        INSERT INTO NameSuffixes (ContactId, Suffix) VALUES (NEW.Id, SUBSTRING(:name FROM :i));
-        i = i + 1;
+        EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :wordId;
+        INSERT INTO NameWords (ContactId, WordId, NextWord) VALUES (NEW.Id, :wordId, :nextWord);
     END
 END^
 

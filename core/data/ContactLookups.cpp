@@ -126,6 +126,196 @@ void TContactLookups::FillContactList(QList<TContactListRow>& list, std::unique_
     SelectedPersonId_ = -1;
 }
 
+// ---- The words of the values
+
+namespace {
+// The words of the field values with their endings (Words, WordSuffixes,
+// FieldWords), which a book made before they were kept lacks.
+bool KeepsFieldWords(TDataModAbstract& dm) {
+    return BookHasColumn(dm, QStringLiteral("FIELDWORDS"), QStringLiteral("WORDID"));
+}
+
+} // namespace
+
+bool TContactLookups::ManyRows(const QString& rows, const SqlParams& params) const {
+    constexpr qint64 kRememberedMs = 60000;
+    constexpr int kRemembered = 256;
+    QString key = rows;
+    for (const QVariant& value : params) key += QChar(0x1f) + value.toString();
+    if (!ManyRowsClock_.isValid()) ManyRowsClock_.start();
+    const qint64 now = ManyRowsClock_.elapsed();
+    const auto seen = ManyRowsSeen_.constFind(key);
+    if (seen != ManyRowsSeen_.constEnd() && now - *seen < kRememberedMs) return true;
+    const bool many = db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from ")
+                                            .arg(QuickSearchBound + 1) +
+                                        rows + u')',
+                                    params)
+                          ->Fields(0)
+                          .AsInteger() > QuickSearchBound;
+    if (many) {
+        if (ManyRowsSeen_.size() >= kRemembered) ManyRowsSeen_.clear();
+        ManyRowsSeen_.insert(key, now);
+    }
+    return many;
+}
+
+bool TContactLookups::IsWordParting(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') return true;
+    return u > 32 && u < 127 && !c.isLetterOrNumber();
+}
+
+QList<TContactLookups::TSearchWord> TContactLookups::QuickSearchWords(const QString& text) {
+    // Any other ASCII character (a control character) parts the words of the
+    // text too, but not those of the values: the value's word then reaches
+    // across it.
+    const auto inWord = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x80 || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    QList<TSearchWord> words;
+    bool parted = false;   // the characters before the word part the value's words
+    for (qsizetype i = 0; i < text.size();) {
+        if (inWord(text[i])) {
+            const qsizetype start = i;
+            while (i < text.size() && inWord(text[i])) ++i;
+            words.append({text.mid(start, i - start), parted});
+            continue;
+        }
+        const qsizetype start = i;
+        bool clean = true;
+        while (i < text.size() && !inWord(text[i])) clean = IsWordParting(text[i++]) && clean;
+        if (!words.isEmpty()) {
+            words.last().Ends = clean;
+            words.last().NextFollows = clean && i < text.size();
+        }
+        parted = clean && i > start;
+    }
+    return words;
+}
+
+namespace {
+
+// Where the words of values are tied to what holds them: FieldWords to
+// fields (with their names; words of digits alone are left to the endings of
+// the digits, PhoneSuffixes), NameWords to contacts by their full names.
+struct TPostings {
+    QString Table;
+    QString Id;          // the column of what holds the word
+    QString NextIndex;   // the index of (WordId, NextWord)
+    QString NameIndex;   // the index of (WordId, FieldName, NextWord), if any
+    bool DigitsApart = false;
+};
+
+const TPostings kFieldPostings{QStringLiteral("FieldWords"), QStringLiteral("FieldId"),
+                               QStringLiteral("IDX_FIELDWORDS_NEXT"), QStringLiteral("IDX_FIELDWORDS_WORD"), true};
+const TPostings kNamePostings{QStringLiteral("NameWords"), QStringLiteral("ContactId"),
+                              QStringLiteral("IDX_NAMEWORDS_NEXT"), QString(), false};
+
+// A way to what may hold the text: the postings w that one word of the text
+// (and the next one) may lie in, as "from" and "where" with its values, and
+// the plan; w.<Id> is what holds the word. Rank orders the ways from the
+// fewest rows they are likely to give. ByFieldName: the postings go by the
+// field name of predefined fields d.
+struct TWordsWay {
+    QString From;
+    QString Where;
+    QString Plan;
+    SqlParams Params;
+    bool ByFieldName = false;
+    int Rank = 0;
+};
+
+qsizetype LengthOf(const QString& text) { return CodePoints(text); }
+
+// The first count characters (not code units).
+QString FirstCharacters(const QString& text, int count) {
+    qsizetype units = 0;
+    for (int n = 0; units < text.size() && n < count; ++n)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(units);
+}
+
+bool AllDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The way of one word of the text, with the next one's start when next is
+// given; none (an empty From) when the kept words cannot answer it.
+TWordsWay WordsWay(const TContactLookups::TSearchWord& word, const TContactLookups::TSearchWord* next,
+                   const TPostings& postings, bool byFieldName) {
+    constexpr int kept = TContactLookups::QuickSearchWordLength;
+    const qsizetype length = LengthOf(word.Text);
+    if (length > 700) return {};
+    TWordsWay way;
+    if (postings.DigitsApart && AllDigits(word.Text)) {
+        // Through the endings of the digits, which every value's digits have.
+        if (next || length < 2) return {};
+        way.From = QStringLiteral("PhoneSuffixes w");
+        way.Where = QStringLiteral("w.Digits starting with cast(? as varchar(700) character set ascii)");
+        way.Plan = QStringLiteral("w index (IDX_PHONESUFFIXES_DIGITS)");
+        way.Params = {word.Text};
+        way.Rank = 2;
+        return way;
+    }
+    way.ByFieldName = byFieldName && !postings.NameIndex.isEmpty();
+    const QString wordName = way.ByFieldName ? QStringLiteral(" and w.FieldName = d.FieldName") : QString();
+    const QString wordIndex = way.ByFieldName ? postings.NameIndex : postings.NextIndex;
+    const bool ends = word.Ends || next;
+    if (word.Starts) {
+        // The whole word, or its start: through the words themselves.
+        way.From = QStringLiteral("Words v join ") + postings.Table + QStringLiteral(" w on w.WordId = v.Id") + wordName;
+        way.Where = ends ? QStringLiteral("v.Word = upper(cast(? as varchar(700)))")
+                         : QStringLiteral("v.Word starting with upper(cast(? as varchar(700)))");
+        way.Plan = QStringLiteral("v index (IDX_WORDS_WORD), w index (") + wordIndex + u')';
+        way.Params = {word.Text};
+        way.Rank = ends ? 0 : 1;
+    } else {
+        // Its end, or any part of it: through the endings, which start two
+        // characters or more before the word's end.
+        if (length < 2) return {};
+        way.From = QStringLiteral("WordSuffixes s join ") + postings.Table + QStringLiteral(" w on w.WordId = s.WordId") +
+                   wordName;
+        way.Where = (ends ? QStringLiteral("s.Suffix = upper(cast(? as varchar(%1)))")
+                          : QStringLiteral("s.Suffix starting with upper(cast(? as varchar(%1)))"))
+                        .arg(kept);
+        way.Plan = QStringLiteral("s index (IDX_WORDSUFFIXES_SUFFIX), w index (") + wordIndex + u')';
+        way.Params = {FirstCharacters(word.Text, kept)};
+        way.Rank = ends ? 1 : 2;
+    }
+    if (next) {
+        way.Where += QStringLiteral(" and w.NextWord starting with upper(cast(? as varchar(%1)))").arg(kept);
+        way.Params << FirstCharacters(next->Text, kept);
+        way.Rank = -1;
+    }
+    return way;
+}
+
+// The ways of a text's words, those likely to give the fewest rows first:
+// two words that follow each other, then whole words, starts and ends, and
+// any other word; the longer first among alike.
+QList<TWordsWay> WordsWays(const QList<TContactLookups::TSearchWord>& words, const TPostings& postings,
+                           bool byFieldName) {
+    QList<std::pair<qsizetype, TWordsWay>> ways;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i].NextFollows && i + 1 < words.size()) {
+            TWordsWay pair = WordsWay(words[i], &words[i + 1], postings, byFieldName);
+            if (!pair.From.isEmpty())
+                ways.append({LengthOf(words[i].Text) + LengthOf(words[i + 1].Text), std::move(pair)});
+        }
+        TWordsWay single = WordsWay(words[i], nullptr, postings, byFieldName);
+        if (!single.From.isEmpty()) ways.append({LengthOf(words[i].Text), std::move(single)});
+    }
+    std::stable_sort(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
+        return a.second.Rank != b.second.Rank ? a.second.Rank < b.second.Rank : a.first > b.first;
+    });
+    QList<TWordsWay> result;
+    for (auto& [length, way] : ways) result << std::move(way);
+    return result;
+}
+
+} // namespace
+
 // ---- The lists of the list windows
 
 namespace {
@@ -191,18 +381,30 @@ TContactListStatement TContactLookups::ListUncategorized(bool isCompany) const {
 
 TContactListStatement TContactLookups::ListByName(const QString& text, bool isCompany) const {
     const QString where = QStringLiteral("IsCompany=? and FullName containing cast(? as varchar(8191))");
-    if (FewNameHits(text))
-        // The few contacts whose name has an ending that starts with the text,
-        // read through the index of the endings and then ordered; the name
-        // condition stays, so the hits are those of the walk below.
+    const SqlParams params{Kind(isCompany), text};
+    if (BookHasColumn(db_, QStringLiteral("NAMEWORDS"), QStringLiteral("WORDID"))) {
+        // The few contacts whose names' words hold the text's words, read
+        // through the index of the words and then ordered; the name condition
+        // stays, so the hits are those of the walk below.
+        for (const TWordsWay& way : WordsWays(QuickSearchWords(text), kNamePostings, false).mid(0, 4)) {
+            const QString rows = way.From + QStringLiteral(" where ") + way.Where + QStringLiteral(" plan join (") +
+                                 way.Plan + u')';
+            if (ManyRows(rows, way.Params)) continue;
+            return ListStatement(ListText(options_, isCompany),
+                                 QStringLiteral("people join (select distinct w.ContactId from ") + rows +
+                                     QStringLiteral(") Hits on Hits.ContactId = people.Id"),
+                                 where, way.Params + params, false);
+        }
+    } else if (FewNameHits(text)) {
+        // A book that kept the endings of the names instead.
         return ListStatement(ListText(options_, isCompany),
                              QStringLiteral("people join (select distinct ContactId from NameSuffixes where Suffix "
                                             "starting with upper(cast(? as varchar(250)))) Hits on "
                                             "Hits.ContactId = people.Id"),
-                             where, {text, Kind(isCompany), text}, false);
+                             where, SqlParams{text} + params, false);
+    }
     // Many hits: down the name index, where the first screen's rows come first.
-    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, {Kind(isCompany), text},
-                         false);
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, params, false);
 }
 
 bool TContactLookups::FewNameHits(const QString& text) const {
@@ -309,158 +511,6 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
         result);
 }
 
-namespace {
-// The words of the field values with their endings (Words, WordSuffixes,
-// FieldWords), which a book made before they were kept lacks.
-bool KeepsFieldWords(TDataModAbstract& dm) {
-    return BookHasColumn(dm, QStringLiteral("FIELDWORDS"), QStringLiteral("WORDID"));
-}
-
-} // namespace
-
-bool TContactLookups::ManyRows(const QString& rows, const SqlParams& params) {
-    constexpr qint64 kRememberedMs = 60000;
-    constexpr int kRemembered = 256;
-    QString key = rows;
-    for (const QVariant& value : params) key += QChar(0x1f) + value.toString();
-    if (!ManyRowsClock_.isValid()) ManyRowsClock_.start();
-    const qint64 now = ManyRowsClock_.elapsed();
-    const auto seen = ManyRowsSeen_.constFind(key);
-    if (seen != ManyRowsSeen_.constEnd() && now - *seen < kRememberedMs) return true;
-    const bool many = db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from ")
-                                            .arg(QuickSearchBound + 1) +
-                                        rows + u')',
-                                    params)
-                          ->Fields(0)
-                          .AsInteger() > QuickSearchBound;
-    if (many) {
-        if (ManyRowsSeen_.size() >= kRemembered) ManyRowsSeen_.clear();
-        ManyRowsSeen_.insert(key, now);
-    }
-    return many;
-}
-
-bool TContactLookups::IsWordParting(QChar c) {
-    const char16_t u = c.unicode();
-    if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') return true;
-    return u > 32 && u < 127 && !c.isLetterOrNumber();
-}
-
-QList<TContactLookups::TSearchWord> TContactLookups::QuickSearchWords(const QString& text) {
-    // Any other ASCII character (a control character) parts the words of the
-    // text too, but not those of the values: the value's word then reaches
-    // across it.
-    const auto inWord = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u >= 0x80 || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-    };
-    QList<TSearchWord> words;
-    bool parted = false;   // the characters before the word part the value's words
-    for (qsizetype i = 0; i < text.size();) {
-        if (inWord(text[i])) {
-            const qsizetype start = i;
-            while (i < text.size() && inWord(text[i])) ++i;
-            words.append({text.mid(start, i - start), parted});
-            continue;
-        }
-        const qsizetype start = i;
-        bool clean = true;
-        while (i < text.size() && !inWord(text[i])) clean = IsWordParting(text[i++]) && clean;
-        if (!words.isEmpty()) {
-            words.last().Ends = clean;
-            words.last().NextFollows = clean && i < text.size();
-        }
-        parted = clean && i > start;
-    }
-    return words;
-}
-
-namespace {
-
-// A way to the fields that may hold the text: the words of FieldWords w that
-// one word of the text (and the next one) may lie in, as "from" and "where"
-// with its values, and the plan. Rank orders the ways from the fewest fields
-// they are likely to give.
-struct TWordsWay {
-    QString From;
-    QString Where;
-    QString Plan;
-    SqlParams Params;
-    int Rank = 0;
-};
-
-qsizetype LengthOf(const QString& text) { return CodePoints(text); }
-
-// The first count characters (not code units).
-QString FirstCharacters(const QString& text, int count) {
-    qsizetype units = 0;
-    for (int n = 0; units < text.size() && n < count; ++n)
-        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
-    return text.left(units);
-}
-
-// The way of one word of the text, with the next one's start when pair is
-// set; none (an empty From) when the kept words cannot answer it.
-TWordsWay WordsWay(const TContactLookups::TSearchWord& word, const TContactLookups::TSearchWord* next,
-                   bool byFieldName) {
-    constexpr int kept = TContactLookups::QuickSearchWordLength;
-    const qsizetype length = LengthOf(word.Text);
-    if (length > 700) return {};
-    const QString wordName = byFieldName ? QStringLiteral(" and w.FieldName = d.FieldName") : QString();
-    const QString wordIndex = byFieldName ? QStringLiteral("IDX_FIELDWORDS_WORD") : QStringLiteral("IDX_FIELDWORDS_NEXT");
-    const bool ends = word.Ends || next;
-    TWordsWay way;
-    if (word.Starts) {
-        // The whole word, or its start: through the words themselves.
-        way.From = QStringLiteral("Words v join FieldWords w on w.WordId = v.Id") + wordName;
-        way.Where = ends ? QStringLiteral("v.Word = upper(cast(? as varchar(700)))")
-                         : QStringLiteral("v.Word starting with upper(cast(? as varchar(700)))");
-        way.Plan = QStringLiteral("v index (IDX_WORDS_WORD), w index (") + wordIndex + u')';
-        way.Params = {word.Text};
-        way.Rank = ends ? 0 : 1;
-    } else {
-        // Its end, or any part of it: through the endings, which start two
-        // characters or more before the word's end.
-        if (length < 2) return {};
-        way.From = QStringLiteral("WordSuffixes s join FieldWords w on w.WordId = s.WordId") + wordName;
-        way.Where = (ends ? QStringLiteral("s.Suffix = upper(cast(? as varchar(%1)))")
-                          : QStringLiteral("s.Suffix starting with upper(cast(? as varchar(%1)))"))
-                        .arg(kept);
-        way.Plan = QStringLiteral("s index (IDX_WORDSUFFIXES_SUFFIX), w index (") + wordIndex + u')';
-        way.Params = {FirstCharacters(word.Text, kept)};
-        way.Rank = ends ? 1 : 2;
-    }
-    if (next) {
-        way.Where += QStringLiteral(" and w.NextWord starting with upper(cast(? as varchar(%1)))").arg(kept);
-        way.Params << FirstCharacters(next->Text, kept);
-        way.Rank = -1;
-    }
-    return way;
-}
-
-// The ways of a text's words, those likely to give the fewest fields first:
-// two words that follow each other, then whole words, starts and ends, and
-// any other word; the longer first among alike.
-QList<TWordsWay> WordsWays(const QList<TContactLookups::TSearchWord>& words, bool byFieldName) {
-    QList<std::pair<qsizetype, TWordsWay>> ways;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        if (words[i].NextFollows && i + 1 < words.size()) {
-            TWordsWay pair = WordsWay(words[i], &words[i + 1], byFieldName);
-            if (!pair.From.isEmpty())
-                ways.append({LengthOf(words[i].Text) + LengthOf(words[i + 1].Text), std::move(pair)});
-        }
-        TWordsWay single = WordsWay(words[i], nullptr, byFieldName);
-        if (!single.From.isEmpty()) ways.append({LengthOf(words[i].Text), std::move(single)});
-    }
-    std::stable_sort(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
-        return a.second.Rank != b.second.Rank ? a.second.Rank < b.second.Rank : a.first > b.first;
-    });
-    QList<TWordsWay> result;
-    for (auto& [length, way] : ways) result << std::move(way);
-    return result;
-}
-
-} // namespace
 
 TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& text) {
     const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
@@ -526,21 +576,32 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
         // A value contains the text only when its words hold the text's
         // words as QuickSearchWords tells. The fields of a type come through
         // the few predefined fields of that type, by the field's name.
-        const QList<TWordsWay> ways = WordsWays(QuickSearchWords(text), predefined);
+        const QList<TWordsWay> ways = WordsWays(QuickSearchWords(text), kFieldPostings, predefined);
         // The first way that leads to few fields is taken.
+        const QString fields = QStringLiteral(" join SectionFields f on f.Id = w.FieldId");
+        const QString fieldsPlan = QStringLiteral(", f index (PK_SECTIONFIELDS)");
         for (const TWordsWay& way : ways.mid(0, 4)) {
-            const QString from = predefined ? QStringLiteral("PredefinedFields d cross join ") + way.From : way.From;
+            // What the probe counts (the fields, of the type when it matters),
+            // and the rest of the way to the hits.
+            QString from = way.From, plan = way.Plan, rest = fields, restPlan = fieldsPlan;
+            if (way.ByFieldName) {
+                from = QStringLiteral("PredefinedFields d cross join ") + from;
+                plan = QStringLiteral("d natural, ") + plan;
+                rest += QStringLiteral(" and f.FieldName = d.FieldName");
+            } else if (predefined) {
+                from += fields + QStringLiteral(" join PredefinedFields d on d.FieldName = f.FieldName");
+                plan += fieldsPlan + QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS)");
+                rest.clear();
+                restPlan.clear();
+            }
             const QString where = predefined ? defined + QStringLiteral(" and ") + way.Where : way.Where;
             const SqlParams wayParams = predefined ? definedParams + way.Params : way.Params;
-            const QString plan = (predefined ? QStringLiteral("d natural, ") : QString()) + way.Plan;
             if (ManyRows(from + QStringLiteral(" where ") + where + QStringLiteral(" plan join (") + plan + u')',
                          wayParams))
                 continue;
-            result.Bounded = first + from + QStringLiteral(" join SectionFields f on f.Id = w.FieldId") +
-                             (predefined ? QStringLiteral(" and f.FieldName = d.FieldName") : QString()) +
-                             QStringLiteral(" join People p on p.Id = f.ContactId where ") + where +
+            result.Bounded = first + from + rest + QStringLiteral(" join People p on p.Id = f.ContactId where ") + where +
                              QStringLiteral(" and f.FieldValue") + typed + QStringLiteral(" plan join (") + plan +
-                             QStringLiteral(", f index (PK_SECTIONFIELDS), p index (PK_PEOPLE))");
+                             restPlan + QStringLiteral(", p index (PK_PEOPLE))");
             result.BoundedParams = wayParams + SqlParams{text};
             return result;
         }

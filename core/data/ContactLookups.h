@@ -188,14 +188,14 @@ private:
     // probe that did is not run again for a while: typing on, the next text
     // mostly has the same words, and a way taken for one with many rows only
     // leads to the walk in name order, which finds every hit all the same.
-    bool ManyRows(const QString& rows, const SqlParams& params);
+    bool ManyRows(const QString& rows, const SqlParams& params) const;
 
     TDataModAbstract& db_;
     const TDataModuleOptions& options_;
     std::unique_ptr<TReadQuery> QryPeopleReport_;
     QStringList Surnames_;
-    QHash<QString, qint64> ManyRowsSeen_;   // probe and values -> when, in ms of the clock below
-    QElapsedTimer ManyRowsClock_;
+    mutable QHash<QString, qint64> ManyRowsSeen_;   // probe and values -> when, in ms of the clock below
+    mutable QElapsedTimer ManyRowsClock_;
     qint64 SelectedPersonId_ = -1;
     qint64 SelectedCompanyId_ = -1;
 };

@@ -321,10 +321,10 @@ TEST_F(QuickSearchWords, TheDatabasePartsWordsWhereTheLookupsDo) {
 TEST_F(QuickSearchWords, BookWithoutKeptWords) {
     const QStringList before = Hits(TFmQuickSearch::AnyField, "straße");
     ASSERT_EQ(before.size(), 2);
-    gdm->ExecSql(QStringLiteral("drop trigger SectionFields_Words"));
-    gdm->ExecSql(QStringLiteral("drop table FieldWords"));
-    gdm->ExecSql(QStringLiteral("drop table WordSuffixes"));
-    gdm->ExecSql(QStringLiteral("drop table Words"));
+    for (const char* drop : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Word_Id",
+                             "drop procedure Words_Of", "drop table FieldWords", "drop table NameWords",
+                             "drop table WordSuffixes", "drop table Words"})
+        gdm->ExecSql(QString::fromLatin1(drop));
     EXPECT_EQ(Hits(TFmQuickSearch::AnyField, "straße"), before);
     EXPECT_EQ(ValuesSortedPerName(Hits(TFmQuickSearch::Address, "e 5")),
               ValuesSortedPerName(Stated(TFmQuickSearch::Address, "e 5")));
