@@ -47,8 +47,8 @@ QString MakeDatabase(const QTemporaryDir& dir) {
     const bool withoutWords = !qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS");
     if (withoutWords)
         OnBenchConnection(path, QStringLiteral("bench-schema"), [](QSqlDatabase& db) {
-            for (const char* sql : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Word_Id",
-                                    "drop procedure Words_Of", "drop table FieldWords", "drop table NameWords",
+            for (const char* sql : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Words_Of",
+                                    "drop procedure Word_Id", "drop table FieldWords", "drop table NameWords",
                                     "drop table WordSuffixes", "drop table Words"}) {
                 QSqlQuery q(db);
                 q.prepare(QString::fromLatin1(sql));

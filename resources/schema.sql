@@ -392,49 +392,7 @@ BEGIN
     END
 END^
 
-/* The words of a text (Words_Of): the parting characters of the upper-cased
-   text become blanks, and each word between two blanks comes with the first
-   12 characters of the next one. Word_Id looks a word up, adding it with its
-   endings when it is new. */
-CREATE PROCEDURE Words_Of (Text VARCHAR(700))
-RETURNS (Word VARCHAR(700), NextWord VARCHAR(12)) AS
-DECLARE v VARCHAR(701);
-DECLARE n INTEGER;
-DECLARE p INTEGER = 0;
-DECLARE q INTEGER;
-DECLARE w VARCHAR(700);
-BEGIN
-    IF (Text IS NULL) THEN EXIT;
-    v = UPPER(Text) || ' ';
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ASCII_CHAR(9), ' '), ASCII_CHAR(10), ' '), ASCII_CHAR(13), ' '), '!', ' '), '"', ' '), '#', ' ');
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '$', ' '), '%', ' '), '&', ' '), '''', ' '), '(', ' '), ')', ' ');
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '*', ' '), '+', ' '), ',', ' '), '-', ' '), '.', ' '), '/', ' ');
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ':', ' '), ';', ' '), '<', ' '), '=', ' '), '>', ' '), '?', ' ');
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '@', ' '), '[', ' '), '\', ' '), ']', ' '), '^', ' '), '_', ' ');
-    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '`', ' '), '{', ' '), '|', ' '), '}', ' '), '~', ' ');
-    n = CHAR_LENGTH(v);
-    WHILE (p < n) DO
-    BEGIN
-        q = POSITION(' ', v, p + 1);
-        IF (q > p + 1) THEN
-        BEGIN
-            w = SUBSTRING(v FROM p + 1 FOR q - p - 1);
-            IF (Word IS NOT NULL) THEN
-            BEGIN
-                NextWord = LEFT(w, 12);
-                SUSPEND;
-            END
-            Word = w;
-        END
-        p = q;
-    END
-    IF (Word IS NOT NULL) THEN
-    BEGIN
-        NextWord = NULL;
-        SUSPEND;
-    END
-END^
-
+/* A word's id (Word_Id), the word added with its endings when it is new. */
 CREATE PROCEDURE Word_Id (Word VARCHAR(700))
 RETURNS (Id BIGINT) AS
 DECLARE i INTEGER = 1;
@@ -452,12 +410,52 @@ BEGIN
     END
 END^
 
+/* The words of a text (Words_Of), by their ids: the parting characters of
+   the upper-cased text become blanks, and each word between two blanks
+   comes with the first 12 characters of the next one. With SkipDigits set,
+   words of digits alone are passed over (they still show as the next word). */
+CREATE PROCEDURE Words_Of (Text VARCHAR(700), SkipDigits SMALLINT)
+RETURNS (WordId BIGINT, NextWord VARCHAR(12)) AS
+DECLARE v VARCHAR(701);
+DECLARE n INTEGER;
+DECLARE p INTEGER = 0;
+DECLARE q INTEGER;
+DECLARE w VARCHAR(700);
+DECLARE word VARCHAR(700);
+BEGIN
+    IF (Text IS NULL) THEN EXIT;
+    v = UPPER(Text) || ' ';
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ASCII_CHAR(9), ' '), ASCII_CHAR(10), ' '), ASCII_CHAR(13), ' '), '!', ' '), '"', ' '), '#', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '$', ' '), '%', ' '), '&', ' '), '''', ' '), '(', ' '), ')', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '*', ' '), '+', ' '), ',', ' '), '-', ' '), '.', ' '), '/', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ':', ' '), ';', ' '), '<', ' '), '=', ' '), '>', ' '), '?', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '@', ' '), '[', ' '), '\', ' '), ']', ' '), '^', ' '), '_', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '`', ' '), '{', ' '), '|', ' '), '}', ' '), '~', ' ');
+    n = CHAR_LENGTH(v);
+    WHILE (p <= n) DO
+    BEGIN
+        /* The next blank, or past the end, where the last word ends. */
+        q = IIF(p < n, POSITION(' ', v, p + 1), n + 1);
+        IF (q > p + 1 OR q > n) THEN
+        BEGIN
+            w = IIF(q <= n, SUBSTRING(v FROM p + 1 FOR q - p - 1), NULL);
+            IF (word IS NOT NULL AND NOT (SkipDigits = 1 AND word SIMILAR TO '[0-9]+')) THEN
+            BEGIN
+                NextWord = LEFT(w, 12);
+                EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :WordId;
+                SUSPEND;
+            END
+            word = w;
+        END
+        p = q;
+    END
+END^
+
 /* The words of a new or changed field value. Words of digits alone are left
    out: the endings of the value's digits (PhoneSuffixes) find them. */
 CREATE TRIGGER SectionFields_Words FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 1 AS
-DECLARE word VARCHAR(700);
-DECLARE nextWord VARCHAR(12);
 DECLARE wordId BIGINT;
+DECLARE nextWord VARCHAR(12);
 BEGIN
     IF (UPDATING) THEN
     BEGIN
@@ -465,30 +463,22 @@ BEGIN
             NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
         DELETE FROM FieldWords WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
     END
-    FOR SELECT Word, NextWord FROM Words_Of(NEW.FieldValue) INTO :word, :nextWord DO
-    BEGIN
-        IF (word SIMILAR TO '[0-9]+') THEN CONTINUE;
-        EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :wordId;
+    FOR SELECT WordId, NextWord FROM Words_Of(NEW.FieldValue, 1) INTO :wordId, :nextWord DO
         INSERT INTO FieldWords (FieldId, WordId, FieldName, NextWord) VALUES (NEW.Id, :wordId, NEW.FieldName, :nextWord);
-    END
 END^
 
 /* The words of a new or changed full name. */
 CREATE TRIGGER People_Words FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
-DECLARE word VARCHAR(700);
-DECLARE nextWord VARCHAR(12);
 DECLARE wordId BIGINT;
+DECLARE nextWord VARCHAR(12);
 BEGIN
     IF (UPDATING) THEN
     BEGIN
         IF (NEW.Id = OLD.Id AND NEW.FullName IS NOT DISTINCT FROM OLD.FullName) THEN EXIT;
         DELETE FROM NameWords WHERE ContactId = OLD.Id OR ContactId = NEW.Id;
     END
-    FOR SELECT Word, NextWord FROM Words_Of(NEW.FullName) INTO :word, :nextWord DO
-    BEGIN
-        EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :wordId;
+    FOR SELECT WordId, NextWord FROM Words_Of(NEW.FullName, 0) INTO :wordId, :nextWord DO
         INSERT INTO NameWords (ContactId, WordId, NextWord) VALUES (NEW.Id, :wordId, :nextWord);
-    END
 END^
 
 /* Reads a date written under a display format made of d, dd, M, MM, yy and

@@ -321,8 +321,8 @@ TEST_F(QuickSearchWords, TheDatabasePartsWordsWhereTheLookupsDo) {
 TEST_F(QuickSearchWords, BookWithoutKeptWords) {
     const QStringList before = Hits(TFmQuickSearch::AnyField, "straße");
     ASSERT_EQ(before.size(), 2);
-    for (const char* drop : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Word_Id",
-                             "drop procedure Words_Of", "drop table FieldWords", "drop table NameWords",
+    for (const char* drop : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Words_Of",
+                             "drop procedure Word_Id", "drop table FieldWords", "drop table NameWords",
                              "drop table WordSuffixes", "drop table Words"})
         gdm->ExecSql(QString::fromLatin1(drop));
     EXPECT_EQ(Hits(TFmQuickSearch::AnyField, "straße"), before);
