@@ -112,8 +112,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     QElapsedTimer clock;
     clock.start();
     const double cpu0 = CpuSeconds();
-    const QString gdb = FreshImportDatabase(dir, 0, "growth");
-    const double all = XmlImportSeconds(kGrowthContacts, gdb, growthFile, nullptr, [&] {
+    const double all = XmlImportSeconds(kGrowthContacts, FreshImportDatabase(dir, 0, "growth"), growthFile, nullptr, [&] {
         growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
         growth.Cpu.push_back(CpuSeconds() - cpu0);
     });
@@ -123,7 +122,6 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     }
     std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
                 kGrowthContacts, all, all - growth.Wall.back());
-    if (getenv("KEEP")) { QFile::copy(gdb, getenv("KEEP")); QFile::copy(growthFile, QString(getenv("KEEP")) + ".xml"); }
     const auto first = growth.Around(1000), last = growth.Around(49750);
     std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
                 last.second / first.second);
