@@ -136,10 +136,13 @@ TInTextBoxLabel::TInTextBoxLabel(QObject* Owner, const QString& Caption_, QLineE
 }
 
 bool TInTextBoxLabel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit) {
-        if (event->type() == QEvent::FocusIn) Edit->setPlaceholderText(QString());
-        else if (event->type() == QEvent::FocusOut) Edit->setPlaceholderText(Caption);
-    }
+    // Only focus changes matter. A box being destroyed still sends them (it
+    // gives up the focus) while it is no line edit any more: qobject_cast
+    // asks the object what it is now, and the pointer is never converted.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut) return QObject::eventFilter(watched, event);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && edit == Edit.data()) edit->setPlaceholderText(type == QEvent::FocusIn ? QString() : Caption);
     return QObject::eventFilter(watched, event);
 }
 

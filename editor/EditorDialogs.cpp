@@ -294,8 +294,10 @@ void TFmImage::Prev() {
 
 void TFmImage::closeEvent(QCloseEvent* event) {
     if (RememberPosition && StationSettings) {
-        StationSettings->PvLeft = x();
-        StationSettings->PvTop = y();
+        // The client area's place, where the next viewer is put whether the
+        // window manager's frame is known then or not.
+        StationSettings->PvLeft = geometry().x();
+        StationSettings->PvTop = geometry().y();
         StationSettings->PvWidth = width();
         StationSettings->PvHeight = height();
     }

@@ -4,6 +4,7 @@
 #include "IntfEditorForms.h"
 #include "RelationshipTabs.h"
 #include "data/DmG.h"
+#include "settings/PreferenceFont.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,8 +26,8 @@ TFmCompany::TFmCompany(QWidget* parent) : TFmPeopleBase(parent) {
     EdNotes->setObjectName(QStringLiteral("EdNotes"));
     EdNotes->setTabChangesFocus(true);
     if (!prefs.FieldValueFontName.isEmpty()) {
-        EdFullName->setFont(QFont(prefs.FieldValueFontName));
-        EdNotes->setFont(QFont(prefs.FieldValueFontName));
+        EdFullName->setFont(QFont(ShownFontFamily(prefs.FieldValueFontName)));
+        EdNotes->setFont(QFont(ShownFontFamily(prefs.FieldValueFontName)));
     }
     EdFullName->installEventFilter(this);
     EdNotes->installEventFilter(this);

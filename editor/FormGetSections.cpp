@@ -7,6 +7,7 @@
 #include "base/Trim.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
+#include "settings/PreferenceFont.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QToolButton* FlatButton(QWidget* parent, QLayout* layout, const char* name, cons
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QString::fromUtf8(caption));
     button->setAutoRaise(true);
-    button->setFont(QFont(QStringLiteral("Times New Roman"), -1));
+    button->setFont(QFont(ShownFontFamily(QStringLiteral("Times New Roman")), -1));
     button->setStyleSheet(QStringLiteral("QToolButton:hover { color: blue; }"));
     button->setFixedWidth(110);
     layout->addWidget(button);

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -204,7 +206,23 @@ void TFmLabels::DeleteCurrentGroup() {
     GroupLayout->removeWidget(gone);
 }
 
+void TFmLabels::FitToGroups() {
+    // Every group in view, as far as the screen allows, and the window kept
+    // where it was centred.
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = int(Groups.size()) * kGroupWidth + 2 * ScrollBox1->frameWidth() + margins.left() +
+                       margins.right();
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - 40 : wanted;
+    const int width = qMax(this->width(), qMin(wanted, room));
+    if (width == this->width()) return;
+    const QPoint centre = geometry().center();
+    resize(width, height());
+    move(pos() + centre - geometry().center());
+}
+
 QString TFmLabels::Execute() {
+    FitToGroups();
     exec();
     return ChosenLabels;
 }

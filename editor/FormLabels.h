@@ -61,8 +61,10 @@ public:
     bool GetEditMode() const { return EditMode; }
     TFrmLabel* AddGroup(const QString& Name, const QString& Labels);
     void SetOnSave(std::function<void(TFmLabels*)> Handler) { OnSave = std::move(Handler); }
-    // Shows the window modally; the lines of the group used, or empty.
+    // Shows the window modally, wide enough for all its groups (as far as
+    // the screen allows); the lines of the group used, or empty.
     QString Execute();
+    void FitToGroups();
     // A new label groups document of the groups in their order on screen.
     TXmlPredefinedLabels CreateLabelsXml() const;
 

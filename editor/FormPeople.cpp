@@ -5,6 +5,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QEvent>
@@ -36,7 +37,7 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     auto makeEdit = [this, &font](const char* name) {
         auto* edit = new QLineEdit(Panel1);
         edit->setObjectName(QString::fromLatin1(name));
-        if (!font.isEmpty()) edit->setFont(QFont(font));
+        if (!font.isEmpty()) edit->setFont(QFont(ShownFontFamily(font)));
         edit->installEventFilter(this);
         return edit;
     };
@@ -99,10 +100,14 @@ TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     PmRecord->addAction(changeName);
 }
 
+void TFmPeople::FinishNameEdit(QWidget* Box) {
+    if (Box == EdFullName) SplitFullName();
+    else if (Box == EdGivenname || Box == EdMidName || Box == EdSurname) ComposeFullName();
+}
+
 bool TFmPeople::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
-        if (watched == EdFullName) SplitFullName();
-        else if (watched == EdGivenname || watched == EdMidName || watched == EdSurname) ComposeFullName();
+        FinishNameEdit(qobject_cast<QWidget*>(watched));
         if (watched == EdFullName || watched == EdGivenname || watched == EdMidName || watched == EdSurname ||
             watched == EdTitle || watched == EdNotes)
             MarkModifiedIfChanged();

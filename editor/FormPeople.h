@@ -45,6 +45,8 @@ protected:
     void ChooseNewContactCategories() override;
     void FocusName() override;
     void ShowContactOfSameKind(qint64 Id) override;
+    // The full name is split into its parts, or made from them, as leaving the box does.
+    void FinishNameEdit(QWidget* Box) override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Titles typed before are offered in the title box.

@@ -9,6 +9,7 @@
 #include "IntfEditorForms.h"
 #include "EditAids.h"
 #include "RelationshipTabs.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +42,7 @@ bool Confirm(const QString& text) {
 
 TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     setProperty("Tag", 10);
+    setProperty("HelpFile", QStringLiteral("w_contact.htm"));
     resize(477, 543);
     setMinimumSize(400, 300);
     setMaximumSize(700, 900);
@@ -252,10 +254,9 @@ void TFmPeopleBase::PredefinedSectionClick(const QString& Name) {
     if (TFrmSection* section = SectionsFrame->FindSection(Name)) section->GetNameBox()->setFocus();
 }
 
-void TFmPeopleBase::FitIntoVisibleArea() {
-    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+void FitSubWindowIntoArea(QMdiSubWindow* frame) {
     QMdiArea* area = frame ? frame->mdiArea() : nullptr;
-    if (!area || frame->isMaximized()) return;
+    if (!area || frame->isMaximized() || frame->isMinimized()) return;
     const QSize visible = area->viewport()->size();
     const QSize size = frame->size().boundedTo(visible).expandedTo(frame->minimumSizeHint());
     frame->resize(size);
@@ -263,6 +264,8 @@ void TFmPeopleBase::FitIntoVisibleArea() {
     const int y = qBound(0, frame->y(), qMax(0, visible.height() - size.height()));
     frame->move(x, y);
 }
+
+void TFmPeopleBase::FitIntoVisibleArea() { FitSubWindowIntoArea(qobject_cast<QMdiSubWindow*>(parentWidget())); }
 
 void TFmPeopleBase::SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler) {
     OnFieldActionChanged = Handler;
@@ -333,6 +336,8 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
     // Whatever was pending belonged to the contact being left.
     Modified = false;
     SetContactId(Id);
+    // Read before the rows: a change made while they are read counts as one.
+    LoadedVersion = Id == -1 ? TContactVersion{} : ReadContactVersion(*GDm, Id);
     if (Id != -1 && OpenContactRow(Id)) {
         LoadSections();
         PaintNamePanelNormal();
@@ -393,7 +398,7 @@ void TFmPeopleBase::AddEmptySection() {
 
 namespace {
 
-const QString kSelectSectionFirst = QStringLiteral("Please select a section or a sectioin field first in order to %1");
+const QString kSelectSectionFirst = QStringLiteral("Please select a section or a section field first in order to %1");
 
 void Inform(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtInformation, mbOK); }
 
@@ -421,7 +426,10 @@ TFrmSection* TFmPeopleBase::CurrentSection() const {
 
 bool TFmPeopleBase::AddFieldToCurrentSection(bool DropDown) {
     TFrmField* row = CurrentField();
-    TFrmSection* section = row ? row->Section : CurrentSection();
+    return AddFieldToSection(row ? row->Section : CurrentSection(), row, DropDown);
+}
+
+bool TFmPeopleBase::AddFieldToSection(TFrmSection* section, TFrmField* row, bool DropDown) {
     if (!section) {
         Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
         return false;
@@ -472,6 +480,20 @@ void TFmPeopleBase::CopyCurrentSection() {
     else Inform(kSelectSectionFirst.arg(QStringLiteral("copy current section to clipboard.")));
 }
 
+void TFmPeopleBase::NoteFocusedEdit() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+        if (TFrmField* row = AncestorOfType<TFrmField>(focused)) {
+            if (row->IsModified()) SetModified();
+        } else if (TFrmSection* section = AncestorOfType<TFrmSection>(focused)) {
+            if (section->IsModified()) SetModified();
+        } else {
+            FinishNameEdit(focused);
+        }
+    }
+    MarkModifiedIfChanged();
+}
+
 void TFmPeopleBase::MarkModifiedIfChanged() {
     if (!IsRecordModified()) return;
     // A new contact keeps its colour but must not be left without a question.
@@ -486,8 +508,11 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     }
     const qint64 idBefore = ContactId;
     const QString initialBefore = Initial;
+    TContactVersion saved;
     try {
         TTransactionGuard transaction(*GDm);
+        // Another user's save since this window read the contact is not overwritten.
+        if (!IsNewContact) LockUnchangedContact(*GDm, ContactId, LoadedVersion);
         // A new contact needs its row before its sections can refer to it.
         if (IsNewContact || IsRecordModified()) {
             if (IsNewContact) InsertRecord();
@@ -496,6 +521,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         SectionsFrame->SaveSections(*GDm);
         for (const qint64 categoryId : NewContactCategories)
             GDm->Categories().AddContactToCategory(TContactId(ContactId), categoryId);
+        saved = ReadContactVersion(*GDm, ContactId);
         transaction.Commit();
     } catch (const Exception& e) {
         SectionsFrame->DiscardSaved();
@@ -506,6 +532,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         return false;
     }
     SectionsFrame->CommitSaved();
+    LoadedVersion = saved;
     NewContactCategories.clear();
     Modified = false;
     PaintNamePanelNormal();
@@ -523,8 +550,13 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
 }
 
 void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
+    // Two users saved one contact: the window keeps this user's edits.
+    if (ErrorIsUpdateConflict(e))
+        Warn(QStringLiteral("The record is not saved, because another user changed this contact after it was opened "
+                            "here. Your changes are still shown: note what you need, then use Discard Changes to "
+                            "load the stored contact and make them again."));
     // A clash of section names is the same mistake as a clash of fields.
-    if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
+    else if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
         Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
                             "same value or the record has identical section names."));
     else if (ErrorIsDuplicateName(e))
@@ -540,6 +572,7 @@ void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
 }
 
 bool TFmPeopleBase::CanLeave() {
+    NoteFocusedEdit();
     bool result = true;
     if (Modified) {
         try {
@@ -575,6 +608,7 @@ void TFmPeopleBase::DeleteContact() {
                        TMsgDlgType::mtWarning, mbOK);
         return;
     }
+    if (FormFactory) FormFactory->RemoveListItem(ContactId);
     Modified = false;
     A_Add->trigger();
     Modified = false;
@@ -661,26 +695,39 @@ QStringList ClipboardLines() {
 }
 } // namespace
 
-void TFmPeopleBase::PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels) {
+void TFmPeopleBase::PasteRows(TFrmSection* Section, TFrmField* Row, const QStringList& Lines,
+                              const QStringList& Labels, bool StripLabels) {
+    // The first row goes where the caret was, each further one below the one before.
     for (qsizetype i = 0; i < Lines.size(); ++i) {
-        if (!AddFieldToCurrentSection(false) || !LastAddedField) return;
+        if (!AddFieldToSection(Section, i == 0 ? Row : LastAddedField.data(), false) || !LastAddedField) return;
         if (i < Labels.size()) LastAddedField->SetFieldName(Labels.at(i));
         LastAddedField->SetFieldValue(StripLabels ? StripFieldLabel(Lines.at(i)) : Lines.at(i));
         SetModified();
     }
 }
 
-void TFmPeopleBase::PasteLines() { PasteRows(ClipboardLines(), {}, false); }
+void TFmPeopleBase::PasteLines() {
+    TFrmField* row = CurrentField();
+    PasteRows(row ? row->Section : CurrentSection(), row, ClipboardLines(), {}, false);
+}
 
 void TFmPeopleBase::PasteWithLabels() {
     const QStringList lines = ClipboardLines();
+    // The section is the caret's now: the label dialog takes the focus with it.
+    const QPointer<TFrmField> row = CurrentField();
+    const QPointer<TFrmSection> section = row ? row->Section : CurrentSection();
+    if (!section) {
+        Inform(kSelectSectionFirst.arg(QStringLiteral("add a new field.")));
+        return;
+    }
     QStringList labels;
     if (FormFactory) {
         QString chosen = FormFactory->SelectPredefinedLabels();
         chosen.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!chosen.isEmpty()) labels = chosen.split(QLatin1Char('\n'));
     }
-    PasteRows(lines, labels, true);
+    // A section that went while the dialog was open takes nothing.
+    if (section) PasteRows(section, row, lines, labels, true);
 }
 
 void TFmPeopleBase::PopupMemo() {
@@ -732,7 +779,7 @@ void TFmPeopleBase::BuildSectionLinks() {
         palette.setColor(QPalette::Window, PreferenceColor(EditorPreferences().CommandColor));
         bar->setPalette(palette);
     }
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font(ShownFontFamily(QStringLiteral("Times New Roman")));
     font.setPointSize(12);
     font.setUnderline(true);
     bar->setFont(font);

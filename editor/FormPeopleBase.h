@@ -9,6 +9,7 @@
 //   if (editor->CanLeave()) ...
 
 #include "FrameSections.h"
+#include "db/ContactVersion.h"
 #include "db/DataAbstract.h"
 #include "settings/EditorPreferences.h"
 #include "settings/PreferenceColor.h"
@@ -32,6 +33,12 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 
+class QMdiSubWindow;
+
+// Shrinks and moves an MDI child's frame so that it lies inside the visible
+// part of its area (as far as the child's minimum size allows).
+void FitSubWindowIntoArea(QMdiSubWindow* frame);
+
 class TFmPeopleBase : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +56,9 @@ public:
     // pending changes first.
     bool CanLeave();
     void AnnounceCurrentFieldAction();
+    // The keyboard to the contact's name box (a window opened on a contact
+    // takes the keys typed next).
+    void FocusNameBox() { FocusName(); }
 
     // The save road; false when nothing was stored.
     bool SaveContact(bool Reload);
@@ -126,6 +136,12 @@ protected:
     void SetContactId(qint64 Id);
     // Called by the subclasses when a name or notes box is left.
     void MarkModifiedIfChanged();
+    // What the user typed counts wherever the focus still is: the focused
+    // box of the window is taken as left before the contact is saved or left.
+    void NoteFocusedEdit();
+    // The name-panel part of leaving Box (the subclass completes the name
+    // from its parts, for example); nothing by default.
+    virtual void FinishNameEdit(QWidget* Box) { Q_UNUSED(Box); }
     // The sections' change handler.
     void SetModified() { Modified = true; }
     // A column of the shown People row; empty for a new contact.
@@ -163,6 +179,9 @@ protected:
     QString Initial;
     bool IsNewContact = false;
     bool Modified = false;
+    // The stored contact as this window read or last saved it; a save finds
+    // out from it whether another user changed the contact meanwhile.
+    TContactVersion LoadedVersion;
     std::unique_ptr<TReadQuery> QryPeople;
 
     QFrame* BarMain = nullptr;
@@ -217,7 +236,11 @@ private:
     QPointer<TFrmField> LastAddedField;
     // Auto-completion for the row entered, while the preference is on.
     void FieldEntered(TFrmField* Field);
-    void PasteRows(const QStringList& Lines, const QStringList& Labels, bool StripLabels);
+    // A new row in Section: below Row, or at the top without one (the message
+    // of the field commands without a section).
+    bool AddFieldToSection(TFrmSection* Section, TFrmField* Row, bool DropDown);
+    void PasteRows(TFrmSection* Section, TFrmField* Row, const QStringList& Lines, const QStringList& Labels,
+                   bool StripLabels);
     friend class TRelationshipTabs;
     TRelationshipTabs* Links_ = nullptr;
     QPointer<QWidget> SectionLinksBar;

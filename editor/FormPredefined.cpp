@@ -9,6 +9,7 @@
 #include "data/DmG.h"
 #include "db/DatabaseErrors.h"
 #include "settings/FieldVocabulary.h"
+#include "settings/PreferenceFont.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ TFmPredefined::TFmPredefined(QWidget* parent) : QWidget(parent) {
     LkSections->setObjectName(QStringLiteral("LkSections"));
     LkSections->setFixedWidth(228);
     LkSections->setToolTip(QStringLiteral("Load existing predefined section"));
-    LkSections->setFont(QFont(QStringLiteral("Times New Roman"), -1));
+    LkSections->setFont(QFont(ShownFontFamily(QStringLiteral("Times New Roman")), -1));
     row3->addWidget(label1);
     row3->addWidget(LkSections);
     row3->addStretch(1);
@@ -156,7 +157,7 @@ void TFmPredefined::DeleteFieldClick() {
     if (TFrmField* row = FocusedField(this))
         Frame->RemoveField(row);
     else
-        ShowMessageDlg(Translated("Please select a sectioin field first in order to delete."),
+        ShowMessageDlg(Translated("Please select a section field first in order to delete."),
                        TMsgDlgType::mtInformation, mbOK);
 }
 
@@ -248,7 +249,7 @@ TFmPredefinedFields::TFmPredefinedFields(QWidget* parent) : QWidget(parent) {
     QPalette p = GridList->palette();
     p.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));   // 16776176
     GridList->setPalette(p);
-    GridList->setFont(QFont(QStringLiteral("Times New Roman"), -1));
+    GridList->setFont(QFont(ShownFontFamily(QStringLiteral("Times New Roman")), -1));
     layout->addWidget(GridList, 1);
     auto* buttons = new QHBoxLayout;
     BnAdd = Button(this, buttons, "BnAdd", "&Add");
@@ -361,7 +362,7 @@ TFmPredefinedField::TFmPredefinedField(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FmPredefinedField"));
     setWindowTitle(QStringLiteral("Predefined Field"));
     resize(500, 143);
-    setFont(QFont(QStringLiteral("Times New Roman"), -1));
+    setFont(QFont(ShownFontFamily(QStringLiteral("Times New Roman")), -1));
     auto* layout = new QGridLayout(this);
     auto label = [this, layout](const char* name, const char* caption, int column) {
         auto* l = new QLabel(QString::fromUtf8(caption), this);

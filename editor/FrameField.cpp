@@ -4,6 +4,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/FieldVocabulary.h"
+#include "settings/PreferenceFont.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -100,11 +101,15 @@ QString DateHintText(const TEditorSettings& settings) {
     return settings.DateFormat == 0 ? TranslateText(QStringLiteral("YYYY-MM-DD or MM-DD")) : settings.DateDisplayFormat;
 }
 
-QDate PickerStartDate(const QString& text, const QString& displayFormat, const QDate& today) {
+QDate TypedFieldDate(const QString& text, const QString& displayFormat) {
     QDate date = QDate::fromString(text, displayFormat);
     if (!date.isValid()) date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid() || date < QDate(1800, 1, 23)) date = today;
-    return date;
+    return date.isValid() && date >= QDate(1800, 1, 23) ? date : QDate();
+}
+
+QDate PickerStartDate(const QString& text, const QString& displayFormat, const QDate& today) {
+    const QDate date = TypedFieldDate(text, displayFormat);
+    return date.isValid() ? date : today;
 }
 
 QString FormatFieldDate(const QDate& date, const QString& displayFormat) { return date.toString(displayFormat); }
@@ -242,6 +247,8 @@ TFmDatePicker::TFmDatePicker(QWidget* edit, TDateSelected onDateSelected, const 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now != Edit && !isAncestorOf(now)) close();
     });
+    // Escape in the box closes the calendar (and goes no further).
+    if (Edit) Edit->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) close();
     });
@@ -263,6 +270,15 @@ void TFmDatePicker::PickDate(const QDate& date) {
     if (closing_) return;
     if (OnDateSelected) OnDateSelected(this, date);
     close();
+}
+
+bool TFmDatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !closing_) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFmDatePicker::closeEvent(QCloseEvent* event) {
@@ -343,7 +359,7 @@ TFrmField::TFrmField(QWidget* owner, THeightChanged onHeightChanged, qint64 fiel
     Id = fieldId;
     IsNew = fieldId == 0;
     QFont font = EdText->font();
-    font.setFamily(Settings.FieldValueFontName);
+    font.setFamily(ShownFontFamily(Settings.FieldValueFontName));
     EdText->setFont(font);
     if (IsNew) PaintRow(Settings.InsertedColor);
     LkField->setFocusPolicy(Settings.TabStopAtFieldName ? Qt::StrongFocus : Qt::ClickFocus);
@@ -544,6 +560,12 @@ void TFrmField::OpenDatePicker() {
     if (Picker) {
         Picker->SetOnClosed([self](TFmDatePicker*) {
             if (self) self->Picker = nullptr;
+        });
+        // A date typed whole is shown in the calendar as it is typed.
+        connect(EdText, &QLineEdit::textEdited, Picker, [self](const QString& text) {
+            if (!self || !self->Picker) return;
+            if (const QDate typed = TypedFieldDate(text, self->Settings.DateDisplayFormat); typed.isValid())
+                self->Picker->GetCalendar()->setSelectedDate(typed);
         });
     }
 }

@@ -87,8 +87,10 @@ QString TypedTextAccepted(const QString& fieldType, const QString& typed);
 bool IsDateFieldType(const QString& fieldType);
 // The grey hint of an empty date box.
 QString DateHintText(const TEditorSettings& settings);
-// The calendar's starting day for a box text: the text in the display format,
-// else as yyyyMMdd, else today; days before 23 January 1800 become today.
+// The date a box text names: the text in the display format, else as
+// yyyyMMdd; none for any other text and for days before 23 January 1800.
+QDate TypedFieldDate(const QString& text, const QString& displayFormat);
+// The calendar's starting day for a box text: its TypedFieldDate, else today.
 QDate PickerStartDate(const QString& text, const QString& displayFormat, const QDate& today);
 QString FormatFieldDate(const QDate& date, const QString& displayFormat);
 // Height of a multi-line row for its value: 40, 55 or 70 pixels by lines.
@@ -151,6 +153,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TFmDatePicker(QWidget* edit, TDateSelected onDateSelected, const QDate& date);

@@ -1,6 +1,7 @@
 #include "FrameSection.h"
 
 #include "base/Trim.h"
+#include "settings/PreferenceFont.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -48,7 +49,7 @@ TFrmSection::TFrmSection(QWidget* owner, bool isNew, const QString& name, const 
     : QWidget(owner), Settings(settings) {
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
-    QFont frameFont(QStringLiteral("Arial"));
+    QFont frameFont(ShownFontFamily(QStringLiteral("Arial")));
     frameFont.setPixelSize(13);
     setFont(frameFont);
 
@@ -92,7 +93,7 @@ TFrmSection::TFrmSection(QWidget* owner, bool isNew, const QString& name, const 
     EdSection->setText(name);
     OldName = name;
     QFont valueFont = EdSection->font();
-    valueFont.setFamily(Settings.FieldValueFontName);
+    valueFont.setFamily(ShownFontFamily(Settings.FieldValueFontName));
     EdSection->setFont(valueFont);
     EdMemo->setFont(valueFont);
     SetIsNew(isNew);

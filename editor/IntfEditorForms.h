@@ -35,6 +35,8 @@ public:
     virtual void AddCompaniesInitial(const QString& Initial) = 0;
     virtual void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
     virtual void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) = 0;
+    // A deleted contact's entry leaves the open lists.
+    virtual void RemoveListItem(qint64 Id) = 0;
     // The category dialog of one contact; with Id -1 (not stored yet)
     // IdsText receives the checked ids as comma text.
     virtual void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) = 0;

@@ -31,7 +31,7 @@ TFrmSection* FocusedSection(QWidget* Window) {
 }
 
 void InformSelectSectionFirst(const QString& Purpose) {
-    ShowMessageDlg(TranslateText(QStringLiteral("Please select a section or a sectioin field first in order to ") +
+    ShowMessageDlg(TranslateText(QStringLiteral("Please select a section or a section field first in order to ") +
                                  Purpose),
                    TMsgDlgType::mtInformation, mbOK);
 }

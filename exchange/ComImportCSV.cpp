@@ -1,6 +1,7 @@
 #include "ComImportCSV.h"
 
 #include "base/Exceptions.h"
+#include "xml/XmlToContacts.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void TCSVToContacts::ConvertRows() {
             QString name = cell(fullNameCol);
             if (name.isEmpty() && NameFallback_) name = cell(kFallbackColumn);
             if (name.isEmpty() && !NameFallback_) name = JoinNameParts({cell(givenCol), cell(midCol), cell(surCol)});
-            if (name.trimmed().isEmpty()) {
+            if (IsNoName(name)) {
                 ErrorText += QStringLiteral("No name at line %1; ").arg(counter);
                 continue;
             }

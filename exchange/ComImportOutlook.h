@@ -14,45 +14,11 @@
 //   const TImportOutcome outcome = HandToXmlReader(importer, *GDm, factory);
 
 #include "ComImportX.h"
+#include "OutlookItems.h"
 
-#include <QByteArray>
-#include <QHash>
-#include <QList>
 #include <QString>
 
 #include <memory>
-
-// A link of an item; Type 40 is a link to a contact.
-struct TOutlookLink {
-    int Type = 0;
-    QString Name;
-};
-
-struct TOutlookAttachment {
-    int Position = 0;
-    QString FileName;
-    QByteArray Bytes;   // the attachment's content, as it would be saved
-};
-
-// One item of a folder. Texts and dates by Outlook's property names; a date
-// counts days from 1899-12-30 (Outlook keeps a value far beyond 3904 for none).
-struct TOutlookItem {
-    bool IsContact = true;   // distribution lists and the like are not
-    QHash<QString, QString> Texts;
-    QHash<QString, double> Dates;
-    int Gender = 0;          // 1 female, 2 male, other values unspecified
-    QList<TOutlookLink> Links;
-    bool HasPicture = false;
-    QList<TOutlookAttachment> Attachments;
-
-    QString Text(const QString& Property) const { return Texts.value(Property); }
-};
-
-struct TOutlookFolder {
-    QString Name;
-    QList<TOutlookItem> Items;
-    QList<TOutlookFolder> Folders;
-};
 
 class IOutlookSource {
 public:

@@ -4,6 +4,7 @@
 #include "ComServer.h"
 #include "ComSyncFacade.h"
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "base/Prompter.h"
 #include "data/DmG.h"
 #include "db/IdList.h"
@@ -12,9 +13,23 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QTimer>
 
 namespace {
 const QString kLineEnd = QStringLiteral("\r\n");
+
+// The longest text an argument may be: the address book stores none longer
+// (a field value holds 700 characters, a field path two names of 100), only
+// notes and change logs, which have limits of their own.
+constexpr qsizetype kLongestText = 1024;
+constexpr qsizetype kLongestNotes = 1 << 20;
+constexpr qsizetype kLongestChangeLog = 64 << 20;
+
+qsizetype LongestArgument(const QString& Method) {
+    if (Method == QLatin1String("SetNotes")) return kLongestNotes;
+    if (Method == QLatin1String("UpdateVlWithChangeLogXML")) return kLongestChangeLog;
+    return kLongestText;
+}
 }
 
 TVuvevuZadudiri::TVuvevuZadudiri(std::function<TGDm*()> dataModule, std::function<IVuvevuZadudiriHost*()> host)
@@ -56,7 +71,13 @@ QString TVuvevuZadudiri::GetName() { return Dm().GetName(); }
 QString TVuvevuZadudiri::GetField(const QString& Field) { return Dm().GetField(Field); }
 void TVuvevuZadudiri::LocatePeople(int Idx) { Dm().LocatePeople(Idx); }
 QString TVuvevuZadudiri::GetNotes() { return Dm().GetNotes(); }
-qint64 TVuvevuZadudiri::CreateContact(const QString& n) { return Dm().CreateContact(n); }
+qint64 TVuvevuZadudiri::CreateContact(const QString& n) {
+    // A name of blanks and control characters only names nobody.
+    if (IsNoName(n))
+        throw EAppError(QStringLiteral("CreateContact needs a name; the text given is empty or holds only blanks and "
+                                       "control characters."));
+    return Dm().CreateContact(n);
+}
 bool TVuvevuZadudiri::FindName(const QString& n) { return Dm().FindName(n) >= 0; }
 void TVuvevuZadudiri::SetField(const QString& FieldName, const QString& FieldValue) {
     Dm().SetField(FieldName, FieldValue);
@@ -135,6 +156,15 @@ void TVuvevuZadudiri::DoAction(const QString& Action, const QString& Value) { Ho
 qint64 TVuvevuZadudiri::GetContactID(int Idx) { return CursorEntry(Idx); }
 int TVuvevuZadudiri::SearchBirthdays(const QString& command) { return Host().SearchBirthdaysByPeriod(command); }
 int TVuvevuZadudiri::SearchBirthdaysBetween(int m1, int d1, int m2, int d2) {
+    const auto month = [](int m) { return m >= 1 && m <= 12; };
+    const auto day = [](int d) { return d >= 1 && d <= 31; };
+    if (!month(m1) || !day(d1) || !month(m2) || !day(d2))
+        throw EAppError(QStringLiteral("SearchBirthdaysBetween takes months from 1 to 12 and days from 1 to 31 "
+                                       "(given: month %1 day %2 to month %3 day %4).")
+                            .arg(m1)
+                            .arg(d1)
+                            .arg(m2)
+                            .arg(d2));
     return Host().SearchBirthdaysBetween(m1, d1, m2, d2);
 }
 
@@ -169,7 +199,12 @@ void TVuvevuZadudiri::EndSync(const QString&) {
     RefreshVlNav();
 }
 
-QString TVuvevuZadudiri::GetContactName(const QString& localID) { return Dm().GetContactName(ParseId(localID)); }
+QString TVuvevuZadudiri::GetContactName(const QString& localID) {
+    bool number = false;
+    localID.trimmed().toLongLong(&number);
+    if (!number) throw EAppError(QStringLiteral("%1 is not a valid id").arg(QuotedValue(localID)));
+    return Dm().GetContactName(ParseId(localID));
+}
 
 bool TVuvevuZadudiri::DeleteAllContacts() {
     TGDm& dm = Dm();
@@ -200,6 +235,18 @@ bool TVuvevuZadudiriBus::Admit() {
                        QStringLiteral("The address book serves only programs of its own user."));
         return false;
     }
+    // A text longer than any the address book keeps is refused before it is read.
+    const qsizetype longest = LongestArgument(message().member());
+    for (const QVariant& argument : message().arguments())
+        if (argument.metaType().id() == QMetaType::QString && argument.toString().size() > longest) {
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QStringLiteral("An argument of %1 is %2 characters long; the address book keeps no text "
+                                          "longer than %3 characters there.")
+                               .arg(message().member())
+                               .arg(argument.toString().size())
+                               .arg(longest));
+            return false;
+        }
     if (busy_ ? busy_() : TXmlToContacts::ImportRunning()) {
         sendErrorReply(kAutomationBusyName,
                        QStringLiteral("The address book is busy importing contacts. Please try again later."));
@@ -215,9 +262,10 @@ T TVuvevuZadudiriBus::Run(const std::function<T()>& fn) {
     try {
         return fn();
     } catch (const Exception& e) {
-        if (calledFromDBus()) sendErrorReply(kAutomationErrorName, e.Message());
+        // An error quotes what it was given at a bounded length.
+        if (calledFromDBus()) sendErrorReply(kAutomationErrorName, BoundedMessage(e.Message()));
     } catch (const std::exception& e) {
-        if (calledFromDBus()) sendErrorReply(kAutomationErrorName, QString::fromLocal8Bit(e.what()));
+        if (calledFromDBus()) sendErrorReply(kAutomationErrorName, BoundedMessage(QString::fromLocal8Bit(e.what())));
     }
     return T();
 }
@@ -259,7 +307,24 @@ int TVuvevuZadudiriBus::GetSelectedCompaniesCount() { VZ_RUN(int, object_.GetSel
 int TVuvevuZadudiriBus::GetListedCompaniesCount() { VZ_RUN(int, object_.GetListedCompaniesCount()); }
 QString TVuvevuZadudiriBus::GetSelectedContactsEmails() { VZ_RUN(QString, object_.GetSelectedContactsEmails()); }
 QString TVuvevuZadudiriBus::GetListedContactsEmails() { VZ_RUN(QString, object_.GetListedContactsEmails()); }
-void TVuvevuZadudiriBus::BeginCategories() { VZ_DO(object_.BeginCategories()); }
+// The category choice waits for the user: the call is answered when the
+// choice is made, from the message loop, so that the bus's dispatch never
+// waits inside a dialog.
+void TVuvevuZadudiriBus::BeginCategories() {
+    if (!calledFromDBus()) return VZ_DO(object_.BeginCategories());
+    if (!Admit()) return;
+    setDelayedReply(true);
+    QTimer::singleShot(0, this, [this, call = message(), bus = connection()]() mutable {
+        try {
+            object_.BeginCategories();
+            bus.send(call.createReply());
+        } catch (const Exception& e) {
+            bus.send(call.createErrorReply(kAutomationErrorName, BoundedMessage(e.Message())));
+        } catch (const std::exception& e) {
+            bus.send(call.createErrorReply(kAutomationErrorName, BoundedMessage(QString::fromLocal8Bit(e.what()))));
+        }
+    });
+}
 void TVuvevuZadudiriBus::EndCategories() { VZ_DO(object_.EndCategories()); }
 QString TVuvevuZadudiriBus::GetPredefinedFields() { VZ_RUN(QString, object_.GetPredefinedFields()); }
 QString TVuvevuZadudiriBus::GetExistingFields() { VZ_RUN(QString, object_.GetExistingFields()); }

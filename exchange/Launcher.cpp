@@ -1,12 +1,22 @@
 #include "Launcher.h"
 
+#include "base/Messages.h"
+
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +41,40 @@ bool StartDetached(const QString& program, const QStringList& arguments, const Q
         process.setStandardErrorFile(QProcess::nullDevice());
     }
     return process.startDetached();
+}
+
+// The end of a program's output: its last line that holds more than blanks,
+// at most a line's length.
+QString LastLine(const QByteArray& Output) {
+    const QList<QByteArray> lines = Output.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString text = QString::fromLocal8Bit(*line).trimmed();
+        if (!text.isEmpty()) return text.left(120);
+    }
+    return {};
+}
+
+// A program to wait for, with an empty standard input.
+void PrepareWaited(QProcess& Process, const QString& Program, const QStringList& Arguments,
+                   const QString& WorkingFolder) {
+    Process.setProgram(Program);
+    Process.setArguments(Arguments);
+    if (!WorkingFolder.isEmpty()) Process.setWorkingDirectory(WorkingFolder);
+    Process.setStandardInputFile(QProcess::nullDevice());
+}
+
+// After the wait: a program still running (cancelled, or the application
+// quits) is ended; then what it left is collected.
+void CollectEnd(QProcess& Process, TProcessResult& Result) {
+    if (Process.state() != QProcess::NotRunning) {
+        Process.kill();
+        Process.waitForFinished(-1);
+        Result.Cancelled = true;
+    }
+    Result.Crashed = Process.exitStatus() == QProcess::CrashExit;
+    Result.ExitCode = Process.exitCode();
+    Result.Output += Process.readAllStandardOutput();
+    Result.ErrorOutput += Process.readAllStandardError();
 }
 
 }  // namespace
@@ -73,9 +117,7 @@ TProcessResult TDesktopLauncher::StartAndWait(const QString& program, const QStr
     TProcessResult result;
     if (program.isEmpty()) return result;
     QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
+    PrepareWaited(process, program, arguments, workingFolder);
     process.start();
     if (!process.waitForStarted(-1)) return result;
     result.Started = true;
@@ -84,10 +126,58 @@ TProcessResult TDesktopLauncher::StartAndWait(const QString& program, const QStr
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    result.Crashed = process.exitStatus() == QProcess::CrashExit;
-    result.ExitCode = process.exitCode();
-    result.Output = process.readAllStandardOutput();
-    result.ErrorOutput = process.readAllStandardError();
+    CollectEnd(process, result);
+    return result;
+}
+
+TProcessResult TDesktopLauncher::RunWithProgress(const QString& program, const QStringList& arguments,
+                                                 const QString& Text) {
+    TProcessResult result;
+    if (program.isEmpty()) return result;
+    QProcess process;
+    PrepareWaited(process, program, arguments, QString());
+    process.setChildProcessModifier([self = ::getpid()] {
+        ::umask(077);
+        // Ended with us, even when we are killed; a parent already gone ends it at once.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != self) ::_exit(127);
+    });
+    process.start();
+    if (!process.waitForStarted(-1)) return result;
+    result.Started = true;
+
+    QEventLoop loop;
+    QPointer<QProgressDialog> window;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window = new QProgressDialog(Text, TranslateText(QStringLiteral("Cancel")), 0, 0,
+                                     QApplication::activeWindow());
+        window->setObjectName(QString::fromLatin1(kProgressWindowName));
+        window->setWindowTitle(QCoreApplication::applicationName());
+        window->setWindowModality(Qt::ApplicationModal);
+        window->setAutoClose(false);
+        window->setAutoReset(false);
+        window->setMinimumDuration(0);
+        window->setMinimumWidth(420);
+        QObject::connect(window, &QProgressDialog::canceled, &loop, [&] {
+            result.Cancelled = true;
+            loop.quit();
+        });
+        window->show();
+    }
+    // What the program says comes in as it runs; its latest line shows progress.
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
+        result.Output += process.readAllStandardOutput();
+        if (window) {
+            const QString line = LastLine(result.Output);
+            window->setLabelText(line.isEmpty() ? Text : Text + u'\n' + line);
+        }
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &loop,
+                     [&] { result.ErrorOutput += process.readAllStandardError(); });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning) loop.exec();
+    delete window.data();
+    CollectEnd(process, result);
     return result;
 }
 

@@ -7,8 +7,13 @@
 //
 //   Launcher().OpenUrl(QStringLiteral("mailto:a@example.org?cc=b@example.org"));
 //   Launcher().StartProgram(thunderbird, {QStringLiteral("-compose"), mailto});
-//   const TProcessResult r = Launcher().StartAndWait(QStringLiteral("gbak"), arguments);
-//   if (!r.Succeeded()) show(QString::fromLocal8Bit(r.ErrorOutput));
+//   const TProcessResult r = Launcher().StartAndWait(QStringLiteral("xdg-mime"), arguments);
+//   const TProcessResult b = Launcher().RunWithProgress(gbak, arguments, QStringLiteral("Backing up..."));
+//   if (!b.Succeeded() && !b.Cancelled) show(QString::fromLocal8Bit(b.ErrorOutput));
+//
+// A program waited for gets an empty standard input: one that asks a question
+// (gbak wanting its next volume) reads the end of its input and stops instead
+// of waiting for an answer nobody can give.
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +26,7 @@ struct TProcessResult {
     int ExitCode = -1;       // meaningful when started and not crashed
     QByteArray Output;       // standard output
     QByteArray ErrorOutput;  // standard error
+    bool Cancelled = false;  // ended by us: the user cancelled, or our program is ending
 
     bool Succeeded() const { return Started && !Crashed && ExitCode == 0; }
 };
@@ -40,6 +46,17 @@ public:
     // meanwhile, user input waits.
     virtual TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                                         const QString& workingFolder = QString()) = 0;
+    // Starts a long-running program and waits for its end behind a window
+    // that shows Text, the program's latest line of output, a moving bar and
+    // Cancel; the other windows take no input meanwhile. Cancel, or the end
+    // of our own program, ends it (Cancelled). The files it creates are the
+    // user's alone (umask 077), and it is ended when our process dies.
+    // Launchers that start nothing answer as StartAndWait does.
+    virtual TProcessResult RunWithProgress(const QString& program, const QStringList& arguments,
+                                           const QString& Text) {
+        (void)Text;
+        return StartAndWait(program, arguments);
+    }
 };
 
 // Whether text begins with a URI scheme ("name:") and holds no control
@@ -59,6 +76,8 @@ public:
                       const QString& workingFolder = QString()) override;
     TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder = QString()) override;
+    TProcessResult RunWithProgress(const QString& program, const QStringList& arguments,
+                                   const QString& Text) override;
 
 private:
     QString opener_;
@@ -69,3 +88,7 @@ ILauncher& Launcher();
 // Installs a launcher (not owned); nullptr restores the desktop one. Returns
 // the launcher installed before (nullptr for the desktop one).
 ILauncher* SetLauncher(ILauncher* launcher);
+
+// The window RunWithProgress shows while it waits (its object name), for
+// whoever has to find it.
+inline constexpr const char* kProgressWindowName = "FmProgramWait";

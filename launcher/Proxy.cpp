@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -60,6 +61,8 @@ bool TProxy::IsServerBook() const {
 }
 
 int TProxy::MigrateOrStart() {
+    // The copy of the check goes whichever way the run ends.
+    const auto removeCopy = qScopeGuard([this] { RemoveCheckCopy(); });
     ReadConnectionSettings();
     if (!QFileInfo::exists(SettingsFile)) {
         Say(QStringLiteral("no main.ini in ") + WorkingDir);
@@ -71,7 +74,9 @@ int TProxy::MigrateOrStart() {
     // A server password the user entered in the current edition is kept in the keyring.
     if (password.isEmpty() && IsServerBook()) password = StoredServerPassword(HostName, DatabasePath, User);
     dm_.SetPassword(password);
-    dm_.SetDatabase(DatabasePath);
+    if (!MakeCheckCopy() && !IsServerBook() && QFileInfo(DatabasePath).isFile())
+        Say(QStringLiteral("no copy of ") + DatabasePath + QStringLiteral(" could be made; it is attached itself"));
+    dm_.SetDatabase(checkCopy_.isEmpty() ? DatabasePath : checkCopy_);
     dm_.SetProtocol(Protocol);
     QString failure;
     dm_.OnError = [&failure](const QString& text) { failure = text; };
@@ -84,9 +89,11 @@ int TProxy::MigrateOrStart() {
     const bool current = IsVersion6Database();
     // The embedded engine holds the file while it is attached: let go before any edition opens it.
     dm_.Disconnect();
-    if (current)
+    if (current) {
+        RemoveCheckCopy();
         return StartDetached(Program("VelmoraV6"), {QStringLiteral("changedir"), WorkingDir}) ? ProxyDone
                                                                                              : ProxyStartFailed;
+    }
 
     if (IsServerBook()) {
         Refuse(TranslateText(QStringLiteral("The address book %1 is on a database server and is not migrated from "
@@ -104,11 +111,33 @@ int TProxy::MigrateOrStart() {
         }
     Inform(TranslateText(QStringLiteral("Current database is for Velmora v5 or below, and the database will be "
                                         "exported to an XML file which will be imported into Velmora v6.")));
-    if (!ExportVersion5()) return ProxyExportFailed;
+    const bool exported = ExportVersion5();
+    RemoveCheckCopy();
+    if (!exported) return ProxyExportFailed;
     if (!PrepareTarget()) return ProxyCopyFailed;
     if (!PointSettingsToNewDatabase()) return ProxySettingsFailed;
     Inform(TranslateText(QStringLiteral("Velmora v6 will be launched, and data in XML will be imported.")));
     return ImportIntoVersion6();
+}
+
+bool TProxy::MakeCheckCopy() {
+    RemoveCheckCopy();
+    const QFileInfo book(DatabasePath);
+    if (IsServerBook() || !book.isFile()) return false;
+    // Beside the book, where the migration writes anyway (a temporary folder may be too small).
+    auto folder = std::make_unique<QTemporaryDir>(book.absolutePath() + QStringLiteral("/.velmora-check-XXXXXX"));
+    if (!folder->isValid()) return false;
+    const QString copy = folder->filePath(book.fileName());
+    if (!QFile::copy(book.absoluteFilePath(), copy)) return false;
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    checkFolder_ = std::move(folder);
+    checkCopy_ = copy;
+    return true;
+}
+
+void TProxy::RemoveCheckCopy() {
+    checkFolder_.reset();
+    checkCopy_.clear();
 }
 
 bool TProxy::IsVersion6Database() {
@@ -125,7 +154,10 @@ bool TProxy::ExportVersion5() {
     int exitCode = 0;
     bool crashed = false;
     QString reason;
-    if (!StartAndWait(Program("VelmoraV5"), {QStringLiteral("exportall"), file}, exitCode, crashed))
+    QStringList arguments{QStringLiteral("exportall"), file};
+    // The export reads the copy the check was made on.
+    if (!checkCopy_.isEmpty()) arguments << QStringLiteral("changedb") << checkCopy_;
+    if (!StartAndWait(Program("VelmoraV5"), arguments, exitCode, crashed))
         reason = TranslateText(QStringLiteral("VelmoraV5 could not be started."));
     else if (crashed)
         reason = TranslateText(QStringLiteral("VelmoraV5 ended abnormally."));

@@ -4,7 +4,12 @@
 // (a book of the current layout) or migrates it first: VelmoraV5 exports the
 // whole book to "All Contacts.xml", the shipped empty book is copied beside
 // the old one as "defaultv6.fdb", main.ini is pointed at the copy, and
-// VelmoraV6 imports the XML. The old book's file is never changed.
+// VelmoraV6 imports the XML. The old book's file is never changed: attaching
+// a database file rewrites its header (the engine counts attachments and
+// transactions there), so its layout is checked, and a legacy book exported,
+// on a copy beside it that is removed afterwards. Only where no copy can be
+// made (a book on a database server, or no room for one) is the book itself
+// attached, which changes those counters and nothing else.
 //
 // Every step checks its outcome: a failed export (exit code, no fresh file),
 // a failed or declined copy, or a main.ini that cannot be written stops the
@@ -16,6 +21,10 @@
 //   return proxy.LauncherMain(QCoreApplication::arguments().mid(1));
 
 #include "db/DataAbstract.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <QDateTime>
 #include <QString>
@@ -76,6 +85,12 @@ private:
     bool IsServerBook() const;
     // A migration step failed: the message and the reason on stderr.
     void Refuse(const QString& text);
+    // The copy of a local book that is attached in its place; false (no
+    // copy) for a server book or when it cannot be made.
+    bool MakeCheckCopy();
+    void RemoveCheckCopy();
 
     TDataModAbstract dm_;
+    std::unique_ptr<QTemporaryDir> checkFolder_;
+    QString checkCopy_;      // the copy's file, empty without one
 };

@@ -19,10 +19,12 @@
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "IntfListAgent.h"
+#include "LayoutCommands.h"
 #include "QuickViewForms.h"
 #include "FormBatchProcessing.h"
 #include "FormEmailLauncher.h"
 #include "EmailDm.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
@@ -33,6 +35,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,6 +63,23 @@ int ScreenPixelsPerInch() {
 }
 
 QString FormClassName(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
+
+bool ShownInItsArea(QMdiSubWindow* sub) {
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    return area && area->isVisible() && !area->viewport()->size().isEmpty();
+}
+
+// Ctrl+F4 opens the companies categories; the child frame's own menu keeps
+// its other keys (Ctrl+W closes it), so the main window's key is not taken.
+void LeaveMainWindowKeys(QMdiSubWindow* sub) {
+    const QKeySequence taken(Qt::CTRL | Qt::Key_F4);
+    QMenu* menu = sub->systemMenu();
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(taken) > 0) action->setShortcuts(keys);
+    }
+}
 
 } // namespace
 
@@ -93,6 +113,19 @@ QString HelpPagePath(const QString& programDir, const QString& page) {
     const QString path = QDir::cleanPath(helpDir + QLatin1Char('/') + QString(page).replace(QLatin1Char('\\'), QLatin1Char('/')));
     if (!path.startsWith(helpDir + QLatin1Char('/'))) return {};
     return path;
+}
+
+bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open) {
+    const QString path = HelpPagePath(programDir, page);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The help page \"%1\" is not installed; it was looked for in "
+                                                    "the folder \"%2\"."))
+                           .arg(QuotedValue(page), QuotedValue(QDir::cleanPath(programDir + QStringLiteral("/Help")))),
+                       TMsgDlgType::mtInformation, mbOK);
+        return false;
+    }
+    if (open) open(path);
+    return true;
 }
 
 TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
@@ -162,6 +195,7 @@ QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
         if (area) {
             QMdiSubWindow* sub = area->addSubWindow(form, Qt::SubWindow | kChildFlags);
             sub->setAttribute(Qt::WA_DeleteOnClose);
+            LeaveMainWindowKeys(sub);
             sub->resize(sub->sizeHint().expandedTo(size));
             // A child that closes itself takes its frame along; deleteLater is
             // safe even while the frame itself is being destroyed.
@@ -185,9 +219,12 @@ QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
         TranslateForm(form);
     }
     QWidget* frame = SubWindowOf(form) ? static_cast<QWidget*>(SubWindowOf(form)) : form;
+    const bool placed = frame->isVisible();
     frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     frame->show();
     form->show();
+    // The area places a new child where it finds room; it stays inside what can be seen.
+    if (!placed && ShownInItsArea(SubWindowOf(form))) FitSubWindowIntoArea(SubWindowOf(form));
     return form;
 }
 
@@ -221,7 +258,9 @@ QWidget* TFormFactory::CreateDialog(const QString& FormClass) {
     form = CreateForm(FormClass);
     if (!form) return nullptr;
     form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), true));
-    form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // A dialog's title bar has a close button only (no minimise or maximise button).
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
     CentreOnMainWindow(form);
     TranslateForm(form);
     return form;
@@ -245,9 +284,7 @@ void TFormFactory::ShowAbout() {
 }
 
 void TFormFactory::ShowHelpPage(const QString& Page) {
-    const QString path = HelpPagePath(QCoreApplication::applicationDirPath(), Page);
-    if (path.isEmpty() || !OpenDocument_) return;
-    OpenDocument_(path);
+    OpenHelpPage(QCoreApplication::applicationDirPath(), Page, OpenDocument_);
 }
 
 // ---- Operations whose windows join the program with their own units.
@@ -267,6 +304,8 @@ TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
     editor->SetOnActionPluginMenu(OnActionPluginMenu);
     QCoreApplication::processEvents();
     editor->ShowContact(Id);
+    // The editor shown takes the keys typed next (Alt+Del, Ctrl+S ...).
+    if (!editor->isAncestorOf(QApplication::focusWidget())) editor->FocusNameBox();
     return editor;
 }
 
@@ -410,6 +449,18 @@ void TFormFactory::UpdateCompaniesListItem(const QString& Text, bool IsNew, qint
     if (auto* list = FindForm<TFmNavCompany>()) list->UpdateListItem(Text, IsNew, Id);
 }
 
+void TFormFactory::RemoveListItem(qint64 Id) {
+    if (auto* list = FindForm<TFmNav>()) list->RemoveListItem(Id);
+    if (auto* list = FindForm<TFmNavCompany>()) list->RemoveListItem(Id);
+}
+
+std::optional<qint64> TFormFactory::EditorContactId(bool IsCompany) {
+    const TFmPeopleBase* editor = IsCompany ? static_cast<TFmPeopleBase*>(FindForm<TFmCompany>())
+                                            : static_cast<TFmPeopleBase*>(FindForm<TFmPeople>());
+    if (!editor) return std::nullopt;
+    return editor->GetIsNewContact() ? -1 : editor->GetContactId();
+}
+
 void TFormFactory::RefreshPeopleList() {
     if (auto* list = FindForm<TFmNav>()) list->ListByInitial(QString());
 }
@@ -519,10 +570,17 @@ QWidget* TFormFactory::ImageViewer() {
     auto* viewer = qobject_cast<TFmImage*>(CreateForm(QStringLiteral("TFmImage")));
     if (!viewer) return nullptr;
     TranslateForm(viewer);
-    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0)
-        viewer->setGeometry(StationSettings->PvLeft, StationSettings->PvTop, StationSettings->PvWidth,
-                            StationSettings->PvHeight);
+    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0) {
+        const QSize size(StationSettings->PvWidth, StationSettings->PvHeight);
+        // Nothing stored yet (the place 0, 0): the window manager places the
+        // viewer, beside what is open, as the first time it always was.
+        if (StationSettings->PvLeft != 0 || StationSettings->PvTop != 0)
+            viewer->setGeometry(QRect(QPoint(StationSettings->PvLeft, StationSettings->PvTop), size));
+        else
+            viewer->resize(size);
+    }
     viewer->SetRememberPosition(true);
+    KeepFrameOnScreenSoon(viewer);
     return viewer;
 }
 

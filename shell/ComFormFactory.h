@@ -32,6 +32,9 @@ QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog);
 // The file a help page opens: program folder + "Help/" + page. Empty when the
 // page would lead out of the help folder.
 QString HelpPagePath(const QString& programDir, const QString& page);
+// Opens help page Page of programDir's Help folder with Open; a page that is
+// not there is reported to the user instead. True when it was opened.
+bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open);
 
 class TFormFactory : public QObject, public IFormFactory {
     Q_OBJECT
@@ -86,6 +89,8 @@ public:
     void AddCompaniesInitial(const QString& Initial) override;
     void UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) override;
     void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) override;
+    void RemoveListItem(qint64 Id) override;
+    std::optional<qint64> EditorContactId(bool IsCompany) override;
     void RefreshPeopleList() override;
     void RefreshCompaniesList() override;
     QWidget* GetLastShownForm() override { return LastShownForm; }

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -100,7 +101,7 @@ TFmBirthday::TFmBirthday(QWidget* parent) : QWidget(parent) {
     if (StationSettings) {
         EdField->setText(StationSettings->BirthdayField);
         if (!StationSettings->GetContactListFontName().isEmpty())
-            TheGrid->setFont(QFont(StationSettings->GetContactListFontName()));
+            TheGrid->setFont(QFont(ShownFontFamily(StationSettings->GetContactListFontName())));
     }
 
     connect(EdPeriod, &QComboBox::activated, this, [this] { ApplyPeriod(); });

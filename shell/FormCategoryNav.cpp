@@ -3,6 +3,7 @@
 #include "CheckTreeView.h"
 #include "IntfFormFactory.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ void StylePanel(TFmTreeBase& panel, TColor colour) {
     const QString fontName = StationSettings->GetCategoryFontName();
     if (fontName.isEmpty()) return;
     QFont font = panel.TheTree->font();
-    font.setFamily(fontName);
+    font.setFamily(ShownFontFamily(fontName));
     panel.TheTree->setFont(font);
 }
 
@@ -91,6 +92,8 @@ void TFmCategoryNavBase::Remember(qint64& Category, bool& Recursive, bool Listed
 }
 
 TFmCategoryNavPeople::TFmCategoryNavPeople(QWidget* parent) : TFmCategoryNavBase(parent) {
+    // The two panels side by side are told apart by their captions.
+    setWindowTitle(QStringLiteral("People Categories"));
     if (StationSettings) StylePanel(*this, StationSettings->PeopleNavColor);
 }
 
@@ -109,6 +112,7 @@ void TFmCategoryNavPeople::ListCategoryRecursive() {
 }
 
 TFmCategoryNavCompany::TFmCategoryNavCompany(QWidget* parent) : TFmCategoryNavBase(parent) {
+    setWindowTitle(QStringLiteral("Companies Categories"));
     if (StationSettings) StylePanel(*this, StationSettings->CompaniesNavColor);
 }
 

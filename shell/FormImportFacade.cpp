@@ -99,7 +99,9 @@ void BuildCsvPage(TFmImportFacade& Dialog, QWidget* Page) {
     QObject::connect(edit, &QPushButton::clicked, &Dialog, [&Dialog] { Dialog.EditCsvTemplate(); });
 }
 
-// The Outlook tab: the contacts folders of a .pst file the user chose.
+// The Outlook tab: the contacts folders of the .pst files the user chose. A
+// file that cannot be read (not a .pst, or damaged) is reported after the
+// import, and the other files go on.
 TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest& Request) {
     TImportOutcome outcome;
     if (!Request.DataModule) return outcome;
@@ -107,7 +109,12 @@ TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest
     TOutlookToContacts importer(source);
     importer.SetTemplate(LoadOutlookImportTemplate(Request.WorkingDir));
     if (StationSettings) importer.SetFilesFolder(StationSettings->GetFilesFolder());
-    importer.ImportFromOutlook(Request.Option);
+    try {
+        importer.ImportFromOutlook(Request.Option);
+    } catch (const EOutlookFileError& e) {
+        outcome.ImporterErrors = e.Message() + u'\n';
+        return outcome;
+    }
     return HandToXmlReader(importer, *Request.DataModule, Request.FormFactory);
 }
 
@@ -132,7 +139,8 @@ const QList<TImportSource>& ImportSources() {
          .Option = {"ChkOutlookGroups", "Import Outlook Groups",
                     "Create categories of the first level for each category(group) of Outlook Contacts and import "
                     "categories of each contact.", true},
-         .FailurePhrase = " While importing from outlook.", .PersonSteps = "CDELIT", .CompanySteps = "CDELIT"},
+         .MultipleFiles = true, .FailurePhrase = " While importing from outlook.", .PersonSteps = "CDELIT",
+         .CompanySteps = "CDELIT"},
         {.Tab = "TabWab", .Caption = "WAB", .Label = kWabUnavailable,
          .FileFilter = "Addressbook of Outlook Express|*.wab", .HelpPage = "import_from_ms_outlook_express.htm",
          .Enabled = true, .FailurePhrase = " While importing from Outlook Express.", .PersonSteps = "CEDLI",

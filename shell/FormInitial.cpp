@@ -3,6 +3,7 @@
 #include "InitialGrid.h"
 #include "IntfFormFactory.h"
 #include "data/DmG.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -13,9 +14,10 @@ TFmInitial::TFmInitial(QWidget* parent, bool) : QWidget(parent) { Build(); }
 
 void TFmInitial::Build() {
     setWindowTitle(QStringLiteral("Initials"));
+    setProperty("HelpFile", QStringLiteral("w_Initials.htm"));
     setProperty("Tag", 10);
     resize(149, 196);
-    QFont f(QStringLiteral("Arial"));
+    QFont f(ShownFontFamily(QStringLiteral("Arial")));
     f.setPixelSize(13);
     setFont(f);
     setWindowOpacity(220.0 / 255.0);

@@ -143,6 +143,14 @@ const TActionDef kActions[] = {
     {"A_Image", "Image", "", ""},
     {"A_FindName", "Find Name", "", ""},
     {"A_FindCName", "Find Company", "", ""},
+    // Heads of submenus and commands of another edition; none is in a menu here.
+    {"A_SubImport", "Import", "", ""},
+    {"A_SubImportCSV", "CSV", "", ""},
+    {"A_ViewNoCategory", "List contacts without category", "", ""},
+    {"A_ViewNoCategoryCompany", "List company contacts without category", "", ""},
+    {"A_AssignRegions", "Assign Regions to Selected Contacts", "", ""},
+    {"A_AssignRegionsCurrent", "Assign Regions to Current Contact", "", ""},
+    {"A_ViewContactsOfRegions", "List Contacts of Regions", "", ""},
 };
 
 // Commands of this frame that open one window through the factory: enabled
@@ -177,6 +185,10 @@ const TWindowCommand kWindowCommands[] = {
     {"A_Import", "TFmImportFacade"},
 };
 const char* const kAlwaysEnabled[] = {"A_Help", "A_Show", "A_Exit"};
+// Enabled commands whose execution does nothing.
+const char* const kDoNothing[] = {"A_SubImport",     "A_SubImportCSV",         "A_ViewNoCategory",
+                                  "A_ViewNoCategoryCompany", "A_AssignRegions", "A_AssignRegionsCurrent",
+                                  "A_ViewContactsOfRegions"};
 
 // Menus: an item is an action name, "-" for a separator, ">" opens a submenu
 // on the action named next and "<" closes it.
@@ -249,8 +261,12 @@ QString ApplicationExceptionText(const QString& senderClass, const std::exceptio
 
 bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (!hostName.trimmed().isEmpty()) return true;
+    // host:path, with the first ":" at the second character or later; a
+    // drive letter, ":" and "\" is a local path, and so is a path whose
+    // folders come before a ":" of a file name.
     const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    if (colon < 2) return false;
+    if (colon < 1) return false;
+    if (database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
     const QString host = database.left(colon);
     return !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('\\'));
 }
@@ -443,6 +459,7 @@ void TFmMain::UpdateActionStates() {
         Action(command.Action)->setEnabled(FormFactory_ &&
                                            FormFactory_->IsFormAvailable(QString::fromLatin1(command.FormClass)));
     for (const char* name : kAlwaysEnabled) Action(name)->setEnabled(true);
+    for (const char* name : kDoNothing) Action(name)->setEnabled(true);
     Action("A_Help")->setEnabled(FormFactory_ != nullptr);
     if (TemplateCommands_) TemplateCommands_->UpdateStates();
 }

@@ -66,8 +66,9 @@ struct TMainWindowSeam {
 // "Object: <sender class>-- <class>~<message>", the report of an unhandled failure.
 QString ApplicationExceptionText(const QString& senderClass, const std::exception& e);
 // True when the database text names a server database: a host name is set,
-// or the text before the first ":" is a host (two characters or more, no
-// "/" or "\"). "C:\x.fdb", "/data/a:b.fdb" and "x.fdb" are local.
+// or the text has the form host:path (its first ":" at the second character
+// or later, not followed by "\", no "/" or "\" before it). "C:\x.fdb",
+// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb.
 bool IsServerDatabaseName(const QString& database, const QString& hostName);
 // The file name with ".ext" added when it has no extension of its own.
 QString WithDefaultExtension(const QString& fileName, const QString& defaultExt);

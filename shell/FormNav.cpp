@@ -7,6 +7,7 @@
 #include "IntfFormFactory.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -385,9 +386,10 @@ void TFmNav::Build() {
     bar->setSpacing(2);
     BnInitial = new QToolButton(ToolBar2);
     BnInitial->setObjectName(QStringLiteral("BnInitial"));
-    BnInitial->setFixedSize(25, 23);
+    BnInitial->setMinimumSize(25, 23);
     BnInitial->setAutoRaise(true);
-    BnInitial->setText(QStringLiteral("A"));
+    BnInitial->setToolTip(TranslateText(QStringLiteral("Initials")));
+    ShowListedInitial(QString());
     bar->addWidget(BnInitial);
     EdSearch = new QLineEdit(ToolBar2);
     EdSearch->setObjectName(QStringLiteral("EdSearch"));
@@ -459,7 +461,7 @@ void TFmNav::FormCreate() {
     ApplyStyle();
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty()) {
         QFont f = LstPeople->font();
-        f.setFamily(StationSettings->GetContactListFontName());
+        f.setFamily(ShownFontFamily(StationSettings->GetContactListFontName()));
         LstPeople->setFont(f);
     }
     EdSearch->setPlaceholderText(TranslateText(QStringLiteral("Search")));
@@ -535,7 +537,18 @@ void TFmNav::EditCurrent() {
         NewContact();
         return;
     }
-    if (FormFactory) FormFactory->ShowPerson(CurrentId());
+    const qint64 id = CurrentId();
+    if (StillInTheBook(id) && FormFactory) FormFactory->ShowPerson(id);
+}
+
+bool TFmNav::StillInTheBook(qint64 Id) {
+    bool isCompany = false;
+    if (!GDm || Id < 0 || GDm->GetIsCompany(Id, isCompany)) return true;
+    ShowMessageDlg(TranslateText(QStringLiteral(
+                       "This contact is no longer in the address book; its entry is taken off the list.")),
+                   TMsgDlgType::mtInformation, mbOK);
+    RemoveListItem(Id);
+    return false;
 }
 
 void TFmNav::NewContact() {
@@ -588,20 +601,32 @@ void TFmNav::ListFrom(const std::function<TContactListStatement(TGDm&)>& Source)
 }
 
 void TFmNav::ListByCategory(qint64 CategoryId) {
-    if (CategoryId == -2) ListFrom(nullptr);
-    else ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
+    if (CategoryId == -2) {
+        ListFrom(nullptr);
+        return;
+    }
+    ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
+    ShowListedInitial(QString());
 }
 
 void TFmNav::ListByInitial(const QString& Initial) {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListByInitial(Initial, IsCompany()); });
+    ShowListedInitial(Initial);
 }
 
 void TFmNav::ListByCategoryIds(const QStringList& Ids) {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategories(Ids, IsCompany()); });
+    ShowListedInitial(QString());
 }
 
 void TFmNav::ListWithoutCategory() {
     ListFrom([&](TGDm& dm) { return dm.Lookups().ListUncategorized(IsCompany()); });
+    ShowListedInitial(QString());
+}
+
+void TFmNav::ShowListedInitial(const QString& Initial) {
+    // The letter listed, or all of them.
+    BnInitial->setText(Initial.isEmpty() ? QStringLiteral("A-Z") : QString(Initial).replace(u'&', QStringLiteral("&&")));
 }
 
 void TFmNav::UpdateCaptionCount(bool ClearSearch) {
@@ -678,6 +703,7 @@ void TFmNav::UpdateListItem(const QString& Text, bool IsNew, qint64 Id) {
         LstPeople->selectionModel()->select(LstPeople->currentIndex(), QItemSelectionModel::Deselect);
     if (IsNew) {
         LstPeople->SetCurrentRow(LstPeople->Items()->AddRow({Text, Id}));
+        UpdateCaptionCount(false);
         return;
     }
     const int row = LstPeople->Items()->FindId(Id);
@@ -689,12 +715,30 @@ void TFmNav::DeleteWithConfirmation() {
     if (ShowMessageDlg(WithCount(TranslateText(QStringLiteral("Are you going to delete contacts (total: %d) ?")), count),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
+    // An open editor of the kind leaves whatever contact it shows first; none
+    // is opened for it. One that keeps a contact to be deleted (the user
+    // stayed with its changes) stops the deletion.
+    if (!FormFactory || !FormFactory->EditorContactId(IsCompany())) {
+        DeleteSelected();
+        return;
+    }
     NewContact();
+    const std::optional<qint64> shown = FormFactory->EditorContactId(IsCompany());
+    if (shown && *shown >= 0 && SelectedIds().contains(QString::number(*shown))) return;
     DeleteSelected();
+}
+
+void TFmNav::RemoveListItem(qint64 Id) {
+    const int row = LstPeople->Items()->FindId(Id);
+    if (row < 0) return;
+    TFlagSet programmatic(Programmatic_);
+    LstPeople->Items()->RemoveRows({row});
+    UpdateCaptionCount(false);
 }
 
 void TFmNav::DeleteSelected() {
     const int failed = ListBoxDeleteSelected(*LstPeople);
+    UpdateCaptionCount(false);
     if (failed > 0)
         ShowMessageDlg(WithCount(TranslateText(QStringLiteral("Some contacts could not be deleted (total: %d).")), failed),
                        TMsgDlgType::mtWarning, mbOK);
@@ -711,7 +755,8 @@ void TFmNavCompany::ShowContactOfSameKind(qint64 Id) {
 }
 
 void TFmNavCompany::EditCurrent() {
-    if (FormFactory) FormFactory->ShowCompany(CurrentId());
+    const qint64 id = CurrentId();
+    if (StillInTheBook(id) && FormFactory) FormFactory->ShowCompany(id);
 }
 
 void TFmNavCompany::NewContact() {

@@ -159,6 +159,8 @@ public:
     void ListByCategoryIds(const QStringList& Ids);
     void ListWithoutCategory();
     void UpdateListItem(const QString& Text, bool IsNew, qint64 Id);
+    // The entry of a contact deleted elsewhere leaves the list.
+    void RemoveListItem(qint64 Id);
     void DeleteSelected();
     void UpdateCaptionCount(bool ClearSearch);
     void OpenCurrentGuarded();
@@ -183,6 +185,11 @@ protected:
     void ApplyStyleWith(int Color, const QString& Caption);
     // Drops the initials window down under BnInitial.
     void DropInitials(QWidget* Form);
+    // The initial button shows the letter listed, "A-Z" for any other listing.
+    void ShowListedInitial(const QString& Initial);
+    // False, after telling the user and taking its entry off, for a contact
+    // that is no longer in the book (deleted elsewhere).
+    bool StillInTheBook(qint64 Id);
 
     IListForms* FormFactory = nullptr;
     bool QuickSearchVisible = false;

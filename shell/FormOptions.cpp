@@ -297,6 +297,8 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     EdDb->setReadOnly(true);
     BnSql = new QPushButton(QStringLiteral("Run Scripts"), pages[Database]);
     BnSql->setObjectName(QStringLiteral("BnSql"));
+    // The file boxes take the page's width, each below its (long) label.
+    form(Database)->setRowWrapPolicy(QFormLayout::WrapAllRows);
     form(Database)->insertRow(0, Lbcodepage);
     form(Database)->insertRow(1, LbDbVersion);
     form(Database)->insertRow(2, QStringLiteral("Database File"), EdDb);
@@ -387,7 +389,10 @@ void TFmOptions::FillControls() {
     SetFontName(ListFontComboBox, s.GetContactListFontName());
     SetFontName(CategoryFontComboBox, s.GetCategoryFontName());
     Lbcodepage->setText(TranslateText(QStringLiteral("Code page:")) + u' ' + QString::number(s.AnsiCodePage));
-    LbDbVersion->setText(TranslateText(QStringLiteral("DB Version: ")) + s.DbVersion);
+    // This edition keeps no version of its own in the book: the engine's
+    // version of the file stands in for it.
+    const QString version = !s.DbVersion.isEmpty() ? s.DbVersion : GDm && GDm->Connected() ? GDm->StructureVersion() : QString();
+    LbDbVersion->setText(TranslateText(QStringLiteral("DB Version: ")) + version);
 }
 
 void TFmOptions::StoreControls() {

@@ -5,6 +5,7 @@
 #include "base/Trim.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -105,6 +106,7 @@ QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FmQuickSearch"));
     setWindowTitle(QStringLiteral("Quick Search"));
+    setProperty("HelpFile", QStringLiteral("w_search.htm"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     ComboBox1 = new QComboBox(this);
@@ -112,9 +114,9 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
                          QStringLiteral("Address")});
     EdSearch = new QLineEdit(this);
     LstPeople = new QListWidget(this);
-    LstPeople->setFont(QFont(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
-                                 ? StationSettings->GetContactListFontName()
-                                 : QStringLiteral("Times New Roman")));
+    LstPeople->setFont(QFont(ShownFontFamily(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
+                                                 ? StationSettings->GetContactListFontName()
+                                                 : QStringLiteral("Times New Roman"))));
     layout->addWidget(ComboBox1);
     layout->addWidget(EdSearch);
     layout->addWidget(LstPeople, 1);
@@ -124,17 +126,34 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
         if (text.size() >= 2) RunQuickSearch(text);
     });
     connect(LstPeople, &QListWidget::itemDoubleClicked, this, [this] { OpenHit(); });
+    // Another mode chosen in the box: the text is searched in it, or the old hits go.
+    connect(ComboBox1, &QComboBox::activated, this, [this] {
+        if (EdSearch->text().size() >= 2) RunQuickSearch(EdSearch->text());
+        else ClearHits();
+        EdSearch->setFocus();
+    });
 }
 
 void TFmQuickSearch::StartSearch(int Mode) {
     if (GDm) GDm->Lookups().ForgetQuickSearchCounts();
+    // The hits of another mode are no answer in this one.
+    if (ComboBox1->currentIndex() != Mode) ClearHits();
     ComboBox1->setCurrentIndex(Mode);
     {
         const QSignalBlocker block(EdSearch);
         EdSearch->clear();
     }
     show();
+    // What the user types next goes into the search box.
+    raise();
+    activateWindow();
     EdSearch->setFocus();
+}
+
+void TFmQuickSearch::ClearHits() {
+    Hits.reset();
+    ++SearchNo;
+    LstPeople->clear();
 }
 
 void TFmQuickSearch::RunQuickSearch(const QString& Text) {
@@ -184,9 +203,21 @@ void TFmQuickSearch::OpenHit() {
     else FormFactory->ShowPerson(id);
 }
 
+void TFmQuickSearch::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool TFmQuickSearch::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            close();
+            return true;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == EdSearch && LstPeople->count() > 0 && !LstPeople->currentItem())
                 LstPeople->setCurrentRow(0);

@@ -60,7 +60,9 @@ public:
     explicit TFmQuickSearch(QWidget* parent = nullptr);
 
     void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
-    // Selects the mode, empties the text (the old hits stay) and shows the window.
+    // Selects the mode, empties the text and shows the window with the focus
+    // in the text; the old hits stay in the same mode and go in another.
+    // Escape closes the window.
     void StartSearch(int Mode);
     // Searches Text in the selected mode; fewer than two characters search nothing.
     void RunQuickSearch(const QString& Text);
@@ -76,9 +78,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddHits(int Max);
+    void ClearHits();
     void ReadLater();
 
     IListForms* FormFactory = nullptr;

@@ -211,8 +211,9 @@ void TFmQuickView::closeEvent(QCloseEvent* event) {
     if (!Toolbar1->isHidden() && StationSettings) {
         StationSettings->QuickViewShown = false;
         if (RememberPlacement) {
-            StationSettings->QvLeft = x();
-            StationSettings->QvTop = y();
+            // The client area's place, as the next view is put there.
+            StationSettings->QvLeft = geometry().x();
+            StationSettings->QvTop = geometry().y();
             StationSettings->QvWidth = width();
             StationSettings->QvHeight = height();
         }

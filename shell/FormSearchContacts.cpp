@@ -7,6 +7,7 @@
 #include "FormCompany.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "settings/PreferenceFont.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +62,7 @@ TDatePanel MakeDatePanel(QWidget* parent, const QString& suffix) {
 TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FmSearchContacts"));
     setWindowTitle(QStringLiteral("Search Contacts"));
+    setProperty("HelpFile", QStringLiteral("w_search.htm"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox(QStringLiteral("Conditions"), this);
@@ -160,7 +163,7 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     connect(LstPeople, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PmList->popup(LstPeople->viewport()->mapToGlobal(at)); });
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty())
-        LstPeople->setFont(QFont(StationSettings->GetContactListFontName()));
+        LstPeople->setFont(QFont(ShownFontFamily(StationSettings->GetContactListFontName())));
     layout->addWidget(LstPeople, 1);
 
     connect(A_Search, &QAction::triggered, this, [this] { Search(); });
@@ -190,6 +193,18 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
                                                            : QStringLiteral("matching all selected categories")));
     });
     connect(LstPeople, &QListWidget::itemDoubleClicked, this, [this] { OpenCurrent(); });
+    // Enter in a condition box searches.
+    for (QLineEdit* box : {EdName, EdNotes, EdText, EdText2})
+        connect(box, &QLineEdit::returnPressed, A_Search, &QAction::trigger);
+}
+
+void TFmSearchContacts::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window, as its Close button does.
+    if (event->key() == Qt::Key_Escape) {
+        BnClose->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFmSearchContacts::SetFormFactory(IListForms* Factory) {

@@ -67,6 +67,10 @@ public:
     QAction *A_Search, *A_Clear, *A_Edit, *A_Categories, *A_Delete, *A_SelectAll;
     QAction *A_ContactsModifiedBetween, *A_ContactsCreatedBetween, *A_ContactsWithoutCategory;
 
+protected:
+    // Escape closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void FieldChanged(int Condition);
     void RangeChanged(int Index);

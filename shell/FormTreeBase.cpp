@@ -5,6 +5,7 @@
 #include "data/DmG.h"
 #include "settings/PreferenceColor.h"
 #include "xml/CategoryXml.h"
+#include "settings/PreferenceFont.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -29,7 +30,7 @@ TFmTreeBase::TFmTreeBase(QWidget* parent) : QDialog(parent) {
     TheTree->SetLineColor(QColor(PreferenceColor(TColor(13160660))));
     TheTree->SetItemHeight(18);
     QFont font = TheTree->font();
-    font.setFamily(QStringLiteral("Times New Roman"));
+    font.setFamily(ShownFontFamily(QStringLiteral("Times New Roman")));
     TheTree->setFont(font);
     panelLayout->addWidget(TheTree);
     layout->addWidget(Panel1, 1);

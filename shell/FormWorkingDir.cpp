@@ -1,8 +1,10 @@
 #include "FormWorkingDir.h"
 
+#include "ComFormFactory.h"
 #include "ProgramIcon.h"
 #include "base/MessageText.h"
 #include "data/DmG.h"
+#include "db/DatabaseFile.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -56,11 +58,22 @@ bool SameContent(const QString& path, const QByteArray& content) {
     return file.open(QIODevice::ReadOnly) && file.readAll() == content;
 }
 
+// Makes a folder (with its missing parents) when it is not there; the folder
+// itself is the user's alone (0700). An existing folder keeps its mode.
+bool MakePrivateFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return true;
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool IsDatabaseFile(const QString& name) { return name.endsWith(QStringLiteral(".fdb"), Qt::CaseInsensitive); }
+
 // Copies a folder tree without replacing a file and without following a link
 // in the source. A link in the target is never descended into or written
-// through: such entries are added to Skipped.
+// through: such entries are added to Skipped. The folders it makes and the
+// address books it copies are the user's alone, whatever the shipped modes.
 bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringList& Skipped) {
-    if (!QDir().mkpath(target)) return false;
+    if (!MakePrivateFolder(target)) return false;
     bool ok = true;
     const QFileInfoList entries =
         source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
@@ -73,7 +86,9 @@ bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringL
         } else if (entry.isDir()) {
             ok = CopyTreeKeepingExisting(QDir(entry.filePath()), to, Skipped) && ok;
         } else if (entry.isFile() && !existing.exists()) {
-            ok = QFile::copy(entry.filePath(), to) && ok;
+            bool copied = QFile::copy(entry.filePath(), to);
+            if (copied && IsDatabaseFile(entry.fileName())) copied = MakeFilePrivate(to);
+            ok = copied && ok;
         }
     }
     return ok;
@@ -154,7 +169,7 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder) {
 
 bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& programDir) {
     QStringList skipped;
-    bool ok = QDir().mkpath(folder);
+    bool ok = MakePrivateFolder(folder);
     const QDir dataset(programDir + QStringLiteral("/Dataset"));
     if (ok && dataset.exists()) ok = CopyTreeKeepingExisting(dataset, folder, skipped);
 
@@ -170,10 +185,9 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& progr
             if (!skipped.contains(path)) skipped << path;
         }
         if (!linked) {
-            if (!QDir().mkpath(dataDir)) ok = false;
+            if (!MakePrivateFolder(dataDir)) ok = false;
             else if (!QFileInfo::exists(dbPath))
-                ok = QFile::copy(ShippedEmptyDatabase(programDir), dbPath) &&
-                     QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+                ok = QFile::copy(ShippedEmptyDatabase(programDir), dbPath) && MakeFilePrivate(dbPath);
             ok = ok && WriteNewMainIni(iniPath, kNewDatabaseName);
         }
     }
@@ -389,5 +403,6 @@ bool TFmBrowseData::LocateWorkingDirectory(QString& folder) { return Run(woLocat
 bool TFmBrowseData::CreateDefaultWorkingDirectory(QString& folder) { return Run(woCreateDefault, folder); }
 
 void TFmBrowseData::ShowHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(programDir_ + QStringLiteral("/Help/create_new_address_book.htm")));
+    OpenHelpPage(programDir_, QStringLiteral("create_new_address_book.htm"),
+                 [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
 }

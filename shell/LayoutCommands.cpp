@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +27,30 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr int kLayoutMenuTag = 19;
 constexpr int kLayoutWindowTag = 10;
+// How long after the placement the window manager has framed the main window.
+constexpr int kFrameSettleMs = 300;
 
 // Window names a layout may hold; the initials windows are never MDI
 // children, so they are read but open nothing.
 const char* const kLayoutWindowNames[] = {"FmNav",   "FmNavCompany",        "FmPeople",
                                           "FmCompany", "FmCategoryNavPeople", "FmCategoryNavCompany",
                                           "FmInitial", "FmInitialCompany"};
+
+// The keyboard to a window: its focus proxy (a list), the child it had the
+// focus in last, or its first child that takes the focus.
+void FocusForm(QWidget* form) {
+    if (!form) return;
+    QWidget* target = form->focusProxy() ? form : form->focusWidget();
+    if (!target) {
+        const auto children = form->findChildren<QWidget*>();
+        for (QWidget* child : children)
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(form) && child->isEnabled()) {
+                target = child;
+                break;
+            }
+    }
+    (target ? target : form)->setFocus(Qt::OtherFocusReason);
+}
 
 [[noreturn]] void Corrupted() { throw EAppError(QStringLiteral("LoadLayout might have data corrupted.")); }
 
@@ -131,16 +150,50 @@ QAction* TLayoutCommands::Action(const char* Name) const {
     return Main.findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
 }
 
+QRect StoredMainBounds(const QRect& Client, const QRect& Frame, bool Maximized, const QRect& WorkArea) {
+    // A maximised window is kept by its frame, at least the work area (also
+    // while the window system is still growing it), so that it comes back
+    // maximised; any other by its client area, which means the same place
+    // whether the window manager's frame is known yet or not.
+    return Maximized ? Frame.united(WorkArea) : Client;
+}
+
+QPoint FrameOnScreenShift(const QRect& Frame, const QRect& WorkArea) {
+    constexpr int kVisible = 20;
+    const int lowestTop = qMax(WorkArea.y(), WorkArea.y() + WorkArea.height() - kVisible);
+    const int rightmostLeft = qMax(WorkArea.x(), WorkArea.x() + WorkArea.width() - kVisible);
+    QPoint shift;
+    if (Frame.y() < WorkArea.y()) shift.setY(WorkArea.y() - Frame.y());
+    else if (Frame.y() > lowestTop) shift.setY(lowestTop - Frame.y());
+    if (Frame.x() > rightmostLeft) shift.setX(rightmostLeft - Frame.x());
+    else if (Frame.x() + Frame.width() < WorkArea.x() + kVisible) shift.setX(WorkArea.x() - Frame.x());
+    return shift;
+}
+
+void ShiftFrameOnto(QWidget* Window, const QRect& WorkArea) {
+    if (!Window || !Window->isVisible() || Window->isMaximized() || Window->isFullScreen()) return;
+    const QPoint shift = FrameOnScreenShift(Window->frameGeometry(), WorkArea);
+    if (!shift.isNull()) Window->setGeometry(Window->geometry().translated(shift));
+}
+
+void KeepFrameOnScreenSoon(QWidget* Window) {
+    QTimer::singleShot(kFrameSettleMs, Window, [Window] {
+        if (const QScreen* screen = Window->screen()) ShiftFrameOnto(Window, screen->availableGeometry());
+    });
+}
+
 QString TLayoutCommands::CurrentLayoutText() const {
     QList<TLayoutWindow> windows;
     QList<QMdiSubWindow*> children = Main.MdiArea()->subWindowList(QMdiArea::StackingOrder);
     // The stacking order lists the front-most last.
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
         QWidget* form = (*it)->widget();
-        if (!form || form->property("Tag").toInt() != kLayoutWindowTag) continue;
+        // A window the user cannot see is no part of the arrangement.
+        if (!form || (*it)->isHidden() || form->property("Tag").toInt() != kLayoutWindowTag) continue;
         windows << TLayoutWindow{form->objectName(), (*it)->geometry()};
     }
-    return BuildLayoutText(QRect(Main.x(), Main.y(), Main.width(), Main.height()), windows);
+    return BuildLayoutText(StoredMainBounds(Main.geometry(), Main.frameGeometry(), Main.isMaximized(), WorkArea()),
+                           windows);
 }
 
 bool TLayoutCommands::SaveLayout(const QString& Name) {
@@ -155,20 +208,25 @@ bool TLayoutCommands::SaveLayout(const QString& Name) {
 }
 
 void TLayoutCommands::PlaceMainWindow(const QRect& Stored) {
-    Main.move(Stored.topLeft());
     switch (MainWindowPlacement(Stored.topLeft(), Stored.size(), WorkArea(), MonitorCount())) {
     case TMainPlacement::mpPrimaryOrigin:
-        Main.move(0, 0);
+        Main.move(WorkArea().topLeft());
         break;
     case TMainPlacement::mpMaximized:
+        Main.move(Stored.topLeft());
         Main.setWindowState((Main.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         break;
     case TMainPlacement::mpNormal:
         Main.setWindowState(Main.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        Main.resize(Stored.size());
+        Main.setGeometry(Stored);
         break;
     }
+    // The window manager's frame is known once the window is on the screen:
+    // then its title bar is kept inside the work area.
+    QTimer::singleShot(kFrameSettleMs, &Main, [this] { KeepMainFrameOnScreen(); });
 }
+
+void TLayoutCommands::KeepMainFrameOnScreen() { ShiftFrameOnto(&Main, WorkArea()); }
 
 // The window of a layout entry, opened through the factory; nullptr for the
 // initials windows and for category panels this program cannot open.
@@ -194,16 +252,13 @@ QWidget* TLayoutCommands::OpenLayoutWindow(const QString& Name) {
     return nullptr;
 }
 
-// The lists show all their contacts again; a remembered category is the
-// category panels' to select.
+// The lists were opened keeping their (no) items: an open panel lists its
+// remembered category again, and a list without one shows all its contacts.
 void TLayoutCommands::RestoreCategories() {
     IMainForms* factory = Main.FormFactory();
     if (!factory) return;
-    if (factory->FindForm(QStringLiteral("TFmNav")) && !factory->FindForm(QStringLiteral("TFmCategoryNavPeople")))
-        factory->ShowPeopleList(0);
-    if (factory->FindForm(QStringLiteral("TFmNavCompany")) &&
-        !factory->FindForm(QStringLiteral("TFmCategoryNavCompany")))
-        factory->ShowCompaniesList(0);
+    factory->RestorePeopleCategory();
+    factory->RestoreCompaniesCategory();
 }
 
 bool TLayoutCommands::LoadLayout(const QString& Name) {
@@ -249,6 +304,12 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     QWidget* front = personEditor ? personEditor.data() : companyEditor.data();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(front)) Main.MdiArea()->setActiveSubWindow(sub);
     if (front) front->raise();
+    // The windows were opened while the main window was disabled, which took
+    // no focus: once the first show is over, the keyboard goes to the active one.
+    QTimer::singleShot(0, &Main, [area = QPointer<QMdiArea>(Main.MdiArea())] {
+        // The current one: while the main window is not active yet, none is "active".
+        if (QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr) FocusForm(current->widget());
+    });
     return true;
 }
 

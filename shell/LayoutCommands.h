@@ -7,12 +7,14 @@
 // A_DeleteLayout and fills the menu.
 //
 // The layout text, lines ending in CR LF, the last one too:
-//   FmMain / left / top / width / height, then five lines per MDI child of
-//   tag 10, front-most first: its name (FmNav, FmPeople, ...), left, top,
-//   width, height.
+//   FmMain / left / top / width / height, then five lines per shown MDI child
+//   of tag 10, front-most first: its name (FmNav, FmPeople, ...), left, top,
+//   width, height. The main window's numbers are its client area (its frame
+//   while it is maximised), those of a child its frame in the main window.
 
 #include <QList>
 #include <QObject>
+#include <QWidget>
 #include <QRect>
 #include <QString>
 
@@ -46,6 +48,19 @@ int LayoutProgress(int LineCount, int EntriesDone);
 // Where a stored main window goes on a screen with this work area.
 enum class TMainPlacement { mpPrimaryOrigin, mpMaximized, mpNormal };
 TMainPlacement MainWindowPlacement(const QPoint& TopLeft, const QSize& Size, const QRect& WorkArea, int Monitors);
+// The main window's bounds as a layout stores them: while it is maximised its
+// frame, at least the work area (so that it comes back maximised), else its
+// client area.
+QRect StoredMainBounds(const QRect& Client, const QRect& Frame, bool Maximized, const QRect& WorkArea);
+// How far a window frame must move so that its top edge (the title bar) lies
+// inside the work area and at least 20 pixels of it stay on the screen.
+QPoint FrameOnScreenShift(const QRect& Frame, const QRect& WorkArea);
+// Moves Window's client area by that shift for WorkArea (a maximised or
+// full-screen window stays).
+void ShiftFrameOnto(QWidget* Window, const QRect& WorkArea);
+// Once the window manager has framed Window (it is shown by then), its
+// title bar is kept on its screen's work area.
+void KeepFrameOnScreenSoon(QWidget* Window);
 
 class TLayoutCommands : public QObject {
     Q_OBJECT
@@ -71,6 +86,7 @@ private:
     void DeleteLayoutExecute();
     void LayoutMenuItemExecute(QAction* Item);
     void PlaceMainWindow(const QRect& Stored);
+    void KeepMainFrameOnScreen();
     QWidget* OpenLayoutWindow(const QString& Name);
     void RestoreCategories();
     QAction* Action(const char* Name) const;

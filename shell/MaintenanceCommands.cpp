@@ -1,20 +1,24 @@
 #include "MaintenanceCommands.h"
 
-#include "BusyCursor.h"
 #include "FormMain.h"
 #include "Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/DmG.h"
+#include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -33,19 +37,38 @@ QString FreeSibling(const QString& Path, const QString& Suffix) {
     return candidate;
 }
 
-// What gbak said, for the user (its messages name files, never the password).
+// The messages of gbak's own in what it wrote: its error lines when it has
+// any, else the end of what it said, else how it ended. They name files,
+// never the password.
 QString GbakReport(const TProcessResult& result) {
     if (!result.Started) return QStringLiteral("gbak could not be started.");
-    QString text = QString::fromLocal8Bit(result.ErrorOutput).trimmed();
-    const QString output = QString::fromLocal8Bit(result.Output).trimmed();
-    if (text.isEmpty()) text = output;
+    QStringList errors, said;
+    for (const QByteArray& stream : {result.ErrorOutput, result.Output})
+        for (const QByteArray& line : stream.split('\n')) {
+            const QString text = QString::fromLocal8Bit(line).trimmed();
+            if (text.isEmpty()) continue;
+            said << text;
+            if (text.contains(QStringLiteral("ERROR"))) errors << text;
+        }
+    QString text = errors.isEmpty() ? said.mid(qMax(0, said.size() - 3)).join(u'\n') : errors.join(u'\n');
+    if (result.Crashed)
+        text = QStringLiteral("gbak was ended by a signal (a file size limit or a crash).") +
+               (text.isEmpty() ? QString() : u'\n' + text);
     if (text.isEmpty()) text = QStringLiteral("gbak ended with exit code %1.").arg(result.ExitCode);
     return BoundedMessage(text);
 }
 
-TProcessResult RunGbak(const QStringList& arguments) {
-    TBusyCursor busy;
-    return Launcher().StartAndWait(QStandardPaths::findExecutable(QStringLiteral("gbak")), arguments);
+// A file name as a message quotes it.
+QString Shown(const QString& path) { return BoundedMessage(QDir::toNativeSeparators(path)); }
+
+TProcessResult RunGbak(const QStringList& arguments, const QString& progressText) {
+    return Launcher().RunWithProgress(QStandardPaths::findExecutable(QStringLiteral("gbak")), arguments,
+                                      progressText);
+}
+
+// Replaces Target with Source in one step (Target may exist).
+bool ReplaceFile(const QString& Source, const QString& Target) {
+    return ::rename(QFile::encodeName(Source).constData(), QFile::encodeName(Target).constData()) == 0;
 }
 
 // A restored file must open and hold the address book's tables.
@@ -66,46 +89,57 @@ bool OpensAsAddressBook(const QString& File, QString& Error) {
     return true;
 }
 
-// Restores Backup into a new file beside Database, then puts that file in
-// Database's place; OldCopy receives the file the database was moved to.
-// False, with Error, when anything failed: Database is then untouched.
-bool RestoreBeside(const QString& Backup, const QString& Database, QString& OldCopy, QString& Error) {
-    const QString target = FreeSibling(Database, QStringLiteral(".restoring"));
-    const TProcessResult result = RunGbak(GbakRestoreArguments(LoginUser(), Backup, target));
+enum class TRestoreEnd { Restored, Cancelled, Failed };
+
+// Restores Backup into a copy beside Database, then puts that copy in
+// Database's place in one step; OldCopy receives a link to the file the
+// database was. Anything else leaves Database untouched (Error says why).
+TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QString& OldCopy, QString& Error) {
+    // What a restore that was killed left is removed first.
+    RemoveLeftRestoreCopy(Database);
+    const QString target = RestoringCopyPath(Database);
+    const TProcessResult result =
+        RunGbak(GbakRestoreArguments(LoginUser(), Backup, target),
+                TranslateText(QStringLiteral("Restoring the address book from %1 ...")).arg(Shown(Backup)));
     if (!result.Succeeded()) {
         QFile::remove(target);
         Error = GbakReport(result);
-        return false;
+        return result.Cancelled ? TRestoreEnd::Cancelled : TRestoreEnd::Failed;
     }
     if (!OpensAsAddressBook(target, Error)) {
         QFile::remove(target);
-        return false;
+        return TRestoreEnd::Failed;
     }
+    MakeFilePrivate(target);
     OldCopy = FreeSibling(Database, QStringLiteral(".old"));
-    if (QFileInfo::exists(Database) && !QFile::rename(Database, OldCopy)) {
+    const QByteArray database = QFile::encodeName(Database);
+    if (QFileInfo::exists(Database) && ::link(database.constData(), QFile::encodeName(OldCopy).constData()) != 0 &&
+        !QFile::rename(Database, OldCopy)) {
         QFile::remove(target);
         Error = QStringLiteral("The database file could not be moved aside.");
         OldCopy.clear();
-        return false;
+        return TRestoreEnd::Failed;
     }
-    if (!QFile::rename(target, Database)) {
-        QFile::rename(OldCopy, Database);
+    if (!ReplaceFile(target, Database)) {
+        if (!QFileInfo::exists(Database)) QFile::rename(OldCopy, Database);
+        else QFile::remove(OldCopy);
         QFile::remove(target);
         Error = QStringLiteral("The restored file could not take the database's place.");
         OldCopy.clear();
-        return false;
+        return TRestoreEnd::Failed;
     }
-    return true;
+    return TRestoreEnd::Restored;
 }
 
 } // namespace
 
+// -v: gbak names each step, which the wait shows as its progress.
 QStringList GbakBackupArguments(const QString& User, const QString& Database, const QString& BackupFile) {
-    return {QStringLiteral("-b"), QStringLiteral("-user"), User, Database, BackupFile};
+    return {QStringLiteral("-b"), QStringLiteral("-user"), User, QStringLiteral("-v"), Database, BackupFile};
 }
 
 QStringList GbakRestoreArguments(const QString& User, const QString& BackupFile, const QString& Target) {
-    return {QStringLiteral("-c"), QStringLiteral("-user"), User, BackupFile, Target};
+    return {QStringLiteral("-c"), QStringLiteral("-user"), User, QStringLiteral("-v"), BackupFile, Target};
 }
 
 TMaintenanceCommands::TMaintenanceCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
@@ -151,11 +185,24 @@ void TMaintenanceCommands::BackupExecute() {
         ShowMessageDlg(TranslateText(QStringLiteral("The backup file can not be the database itself.")),
                        TMsgDlgType::mtWarning, mbOK);
     } else if (!file.isEmpty()) {
-        const TProcessResult result = RunGbak(GbakBackupArguments(LoginUser(), database, file));
+        // gbak writes under a name of its own; only a finished backup gets the
+        // chosen name, so a failed or killed one never looks whole.
+        const QString writing = FreeSibling(file, QStringLiteral(".writing"));
+        const TProcessResult result =
+            RunGbak(GbakBackupArguments(LoginUser(), database, writing),
+                    TranslateText(QStringLiteral("Backing up the address book to %1 ...")).arg(Shown(file)));
         if (!result.Succeeded()) {
-            // A half-written backup must not pass for one.
-            QFile::remove(file);
-            ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' + GbakReport(result),
+            QFile::remove(writing);
+            if (result.Cancelled)
+                ShowMessageDlg(TranslateText(QStringLiteral("The backup was cancelled. No backup file was written.")),
+                               TMsgDlgType::mtInformation, mbOK);
+            else
+                ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' + GbakReport(result),
+                               TMsgDlgType::mtWarning, mbOK);
+        } else if (!MakeFilePrivate(writing) || !ReplaceFile(writing, file)) {
+            QFile::remove(writing);
+            ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' +
+                               QStringLiteral("The backup file %1 could not be written.").arg(Shown(file)),
                            TMsgDlgType::mtWarning, mbOK);
         }
     }
@@ -177,21 +224,27 @@ void TMaintenanceCommands::RestoreExecute() {
     QString oldCopy;
     if (!file.isEmpty()) {
         QString error;
-        if (!RestoreBeside(file, database, oldCopy, error))
+        switch (RestoreBeside(file, database, oldCopy, error)) {
+        case TRestoreEnd::Restored:
+            break;
+        case TRestoreEnd::Cancelled:
+            ShowMessageDlg(TranslateText(QStringLiteral("The restore was cancelled. The address book is unchanged.")),
+                           TMsgDlgType::mtInformation, mbOK);
+            break;
+        case TRestoreEnd::Failed:
             ShowMessageDlg(TranslateText(QStringLiteral("The backup could not be restored. The address book is "
                                                         "unchanged.")) +
                                u'\n' + error,
                            TMsgDlgType::mtWarning, mbOK);
+            break;
+        }
     }
     if (ConnectTo(database)) {
         if (!oldCopy.isEmpty()) QFile::remove(oldCopy);
         return;
     }
     // The restored file does not open in the program: the old one comes back.
-    if (!oldCopy.isEmpty()) {
-        QFile::remove(database);
-        if (QFile::rename(oldCopy, database)) ConnectTo(database);
-    }
+    if (!oldCopy.isEmpty() && ReplaceFile(oldCopy, database)) ConnectTo(database);
 }
 
 void TMaintenanceCommands::LoadDemoExecute() {

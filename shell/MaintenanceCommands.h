@@ -7,9 +7,14 @@
 //
 // Backup and restore work on local database files only (a server database is
 // refused): the embedded engine opens them without a password, so none is
-// handed to gbak. A restore goes into a new file beside the database first;
-// only a complete, openable result takes the database's place, and the old
-// file stays until the reconnection succeeded.
+// handed to gbak. gbak runs with no input (a question for its next volume
+// ends it) behind a wait window whose Cancel ends it. A backup is written under
+// a name of its own and gets the chosen name only when gbak succeeded. A
+// restore goes into a copy beside the database (".restoring", which the next
+// restore or start removes when a killed one left it); only a complete,
+// openable result takes the database's place, and the old file stays until
+// the reconnection succeeded. Backups and restored books are the user's
+// alone (0600).
 //
 //   new TMaintenanceCommands(main);   // owned by the main window
 

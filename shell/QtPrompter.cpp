@@ -59,6 +59,11 @@ QString QtFileFilter(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+Qt::WindowFlags MessageBoxFlags() {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
 QWidget* TQtPrompter::Parent() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
@@ -66,6 +71,8 @@ QWidget* TQtPrompter::Parent() {
 
 int TQtPrompter::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     QMessageBox box(IconOf(type), QCoreApplication::applicationName(), text, QMessageBox::NoButton, Parent());
+    // A question is answered, not minimised or maximised: its title bar has a close button only.
+    box.setWindowFlags(MessageBoxFlags());
     for (const auto& [flag, button] : kButtons)
         if (buttons & flag) box.addButton(button);
     if (buttons == 0) box.addButton(QMessageBox::Ok);

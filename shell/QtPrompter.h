@@ -6,8 +6,12 @@
 
 class QWidget;
 
+#include <Qt>
+
 // "Title|*.a;*.b|Other|*.c" as Qt's "Title (*.a *.b);;Other (*.c)".
 QString QtFileFilter(const QString& filter);
+// The window flags of a message box: a title bar with a close button only.
+Qt::WindowFlags MessageBoxFlags();
 
 class TQtPrompter : public IPrompter {
 public:

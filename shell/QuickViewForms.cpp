@@ -1,5 +1,7 @@
 #include "QuickViewForms.h"
 
+#include "LayoutCommands.h"
+
 #include "ComFormFactory.h"
 #include "FormQuickView.h"
 #include "QuickViewAgent.h"
@@ -62,12 +64,14 @@ TFmQuickView* TQuickViewForms::DockedQuickView(TFormFactory& Factory, const TQui
     if (StationSettings) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             StationSettings->SetDesktopSize(screen->availableGeometry().size());
-        view->move(StationSettings->GetQvLeftOnScreen(), StationSettings->GetQvTopOnScreen());
-        if (StationSettings->QvWidth > 0 && StationSettings->QvHeight > 0)
-            view->resize(StationSettings->QvWidth, StationSettings->QvHeight);
+        const QSize size = StationSettings->QvWidth > 0 && StationSettings->QvHeight > 0
+                               ? QSize(StationSettings->QvWidth, StationSettings->QvHeight)
+                               : view->size();
+        view->setGeometry(QRect(QPoint(StationSettings->GetQvLeftOnScreen(), StationSettings->GetQvTopOnScreen()), size));
     }
     view->SetRememberPlacement(true);
     view->show();
+    KeepFrameOnScreenSoon(view);
     return view;
 }
 

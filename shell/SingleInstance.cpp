@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <sys/socket.h>
@@ -44,9 +45,25 @@ QString TSingleInstance::RuntimeFolder(uid_t uid) {
     return QString();
 }
 
+QString TSingleInstance::SessionKey() {
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (!display.isEmpty()) {
+        // ":0" and ":0.0" are one display; the screen number is no session of its own.
+        static const QRegularExpression screen(QStringLiteral("\\.\\d+$"));
+        if (display.lastIndexOf(u':') >= 0 && display.indexOf(screen) > display.lastIndexOf(u':')) display.remove(screen);
+    } else {
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    }
+    if (display.isEmpty()) return QStringLiteral("nodisplay");
+    QString key;
+    for (const QChar c : std::as_const(display))
+        key += (c.isLetterOrNumber() && c.unicode() < 128) || c == u'.' || c == u'-' ? c : QChar(u'_');
+    return key.left(40);
+}
+
 QString TSingleInstance::DefaultServerName() {
     const QString folder = RuntimeFolder(::getuid());
-    return folder.isEmpty() ? QString() : folder + u'/' + kSocketName;
+    return folder.isEmpty() ? QString() : folder + u'/' + kSocketName + u'-' + SessionKey();
 }
 
 std::optional<uid_t> TSingleInstance::PeerUid(qintptr socketDescriptor) {

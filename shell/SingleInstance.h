@@ -1,9 +1,11 @@
 #pragma once
-// One running program per user. The first start listens on a local socket
-// in a folder only this user can enter; a later start sends it a request
-// (the first raises its main window) and ends. Each side checks the other's
-// user id on the socket itself, so that another user's socket neither stops
-// a start nor hands it requests.
+// One running program per login session: the user's private runtime folder
+// and the display the program shows on. The first start listens on a local
+// socket in a folder only this user can enter; a later start in the same
+// session sends it a request (the first raises its main window) and ends; a
+// start on another display runs a copy of its own. Each side checks the
+// other's user id on the socket itself, so that another user's socket
+// neither stops a start nor hands it requests.
 //
 //   TSingleInstance instance;
 //   if (!instance.Claim()) return 0;             // another one runs and was asked to come forward
@@ -41,8 +43,12 @@ public:
     // test sets another to meet its own sockets as those of a stranger.
     void SetOwnUid(uid_t uid) { ownUid_ = uid; }
 
-    // The socket in RuntimeFolder; empty when there is no fit folder.
+    // The socket of this session in RuntimeFolder; empty when there is no fit folder.
     static QString DefaultServerName();
+    // The display part of the socket's name: DISPLAY (without its screen
+    // number) or WAYLAND_DISPLAY, made safe for a file name; "nodisplay"
+    // without either.
+    static QString SessionKey();
     // The folder for this user's sockets: XDG_RUNTIME_DIR when it is private
     // to the user, else a private folder "velmora-<uid>" in the temporary
     // folder, else "velmora-runtime" in the user's cache folder; empty when

@@ -15,8 +15,10 @@
 #include "TranslationPatch.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/Prompter.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
+#include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
@@ -25,10 +27,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 
 #include <libintl.h>
 #include <memory>
@@ -191,12 +195,14 @@ public:
     int Run() {
         WatchTerminationSignals();
         if (!CreateSettings()) return kExitSettingsFailed;           // 1.
-        if (!ClaimSingleInstance()) return 0;                        // 2.
         InstallPrompter();
         InitTranslationAndNumbers(settings().ProgramDir);            // 3. and 4.
+        // Registering shows no window and is this start's own work, also
+        // while another copy runs.
+        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
+        if (!ClaimSingleInstance()) return SayHandedOver();          // 2.
         ReadCommandLine();                                           // 5.
         CreateAutomationServer();                                    // 7.
-        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
         if (!SettleWorkingDirectory()) return EndWithoutAddressBook();  // 9.
         OfferAutomation();                                           // 10.
         InitializeApplication();                                     // 11.
@@ -246,10 +252,26 @@ private:
         }
     }
 
-    // 2. One running instance per user: a second start brings the first forward and ends.
+    // 2. One running instance per login session: a second start brings the first forward and ends.
     bool ClaimSingleInstance() {
         instance_.emplace(hooks_.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks_.InstanceName);
         return instance_->Claim();
+    }
+    // The second start tells the user what became of it, on standard error
+    // and on the screen (a message box of its own, or the prompter in force).
+    int SayHandedOver() {
+        const QString text = TranslateText(kHandedOverText);
+        if (!hooks_.InstallPrompter) {
+            ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+            return 0;
+        }
+        std::fprintf(stderr, "VelmoraV6: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // The running copy comes to the front at the same time: the box stays above it.
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+        box.setWindowFlags(MessageBoxFlags() | Qt::WindowStaysOnTopHint);
+        box.exec();
+        return 0;
     }
 
     // Questions go to Qt dialogs unless the caller installed its own prompter.
@@ -281,9 +303,11 @@ private:
 
     // 8. Registering or unregistering shows no window and ends the program.
     bool RegisteringOnly() const {
-        return cmd_.StartMode == TStartMode::smRegServer || cmd_.StartMode == TStartMode::smUnregServer;
+        const TStartMode mode = StartModeFromArguments(arguments_);
+        return mode == TStartMode::smRegServer || mode == TStartMode::smUnregServer;
     }
     int RegisterOrUnregister() {
+        CreateComServer(StartModeFromArguments(arguments_));
         AddClassFactory();
         InitComServer();
         ReleaseComServer();
@@ -388,7 +412,7 @@ private:
     void CreateDataModule() {
         made_.Dm = std::make_unique<TGDm>();
         GDm = made_.Dm.get();
-        settings().RecallPassword();
+        passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
     }
@@ -402,11 +426,14 @@ private:
 
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
-        if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
+        if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
+        if (AskServerPassword() && terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
             made_.Dm->LoadCachedLists();
+            KeepServerPassword();
             return true;
         }
+        if (passwordRecalled_) ForgetRefusedPassword();
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("Can not connect to database. Please make sure the database file exists. Do "
                                          "you want to locate the file?")),
@@ -414,6 +441,8 @@ private:
         if (answer != mrYes || !settings().LocateDatabase()) return false;
         ApplyLogin(*made_.Dm, settings());
         if (!terminationSignals_.WhileAttaching([this] { return made_.Dm->Reconnect(); })) {
+            // The locate dialog kept the password it was given; a refused one goes again.
+            ForgetRefusedPassword();
             ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
                            TMsgDlgType::mtInformation, mbOK);
             return false;
@@ -422,6 +451,46 @@ private:
         made_.Dm->LoadCachedLists();
         settings().WriteMainIni();
         return true;
+    }
+
+    // The server and the path of the book to open, as its keyring entry
+    // names them; no host for a local file.
+    bool ServerBook(QString& host, QString& path) {
+        ServerLogin(settings().Database, settings().HostName, host, path);
+        return !host.isEmpty();
+    }
+
+    // A server book whose password is neither kept in the keyring nor given
+    // (main.ini of an older version, changepwd) is asked for, masked. False
+    // when the user cancels: there is nothing to connect with.
+    bool AskServerPassword() {
+        QString host, path;
+        if (!settings().Password.isEmpty() || !ServerBook(host, path)) return true;
+        const QString user = settings().User.isEmpty() ? DefaultUserName() : settings().User;
+        QString password;
+        if (!Prompter().InputQuery(QStringLiteral("Login password to the database"),
+                                   TranslateText(QStringLiteral("The password of %1 on the database server %2"))
+                                       .arg(QuotedValue(user), QuotedValue(host)),
+                                   password, true))
+            return false;
+        settings().Password = password;
+        made_.Dm->SetPassword(password);
+        return true;
+    }
+
+    // A password that opened a server book is kept in the keyring for the
+    // next start (nothing is kept where there is no keyring: it is asked again).
+    void KeepServerPassword() {
+        QString host, path;
+        if (!passwordRecalled_ && ServerBook(host, path)) settings().StoreEnteredPassword();
+    }
+
+    // A kept password the server refused is no use to the next start either.
+    void ForgetRefusedPassword() {
+        QString host, path;
+        if (made_.Dm->LastConnectFailure() != EDatabaseError::Kind::LoginRefused || !ServerBook(host, path)) return;
+        ForgetServerPassword(host, path, settings().User);
+        passwordRecalled_ = false;
     }
 
     // 19. Automation clients find this working directory later.
@@ -453,6 +522,8 @@ private:
     TStartupHooks& hooks_;
     TTerminationSignals terminationSignals_;
     bool terminationRequested_ = false;
+    // The password came from the keyring (not asked for or given).
+    bool passwordRecalled_ = false;
     QPointer<TFmMain> shownMain_;
     QTimer giveUpDialogs_;
     TStartupObjects made_;

@@ -1,10 +1,11 @@
 #pragma once
 // The program's main sequence, in its numbered steps (Startup.cpp has one
 // function for each):
-//    1 the station settings           2 one running instance per user
+//    1 the station settings           2 one running instance per login session
 //    3 translation                    4 the number format "."
 //    5 the command line (start mode included, read once)
 //    7 the automation server          8 register or unregister, and end
+// (3, 4 and 8 come before 2: a registering start is done before any hand-over)
 //    9 the working directory and main.ini (or end)
 //   10 automation offered or off     11 the application initialises
 //   12 the main window               13 the form factory and its windows
@@ -30,7 +31,7 @@ class TFmMain;
 
 // What a caller may replace or observe. Unset members keep the program's own behaviour.
 struct TStartupHooks {
-    // The single-instance socket; the per-user default when empty.
+    // The single-instance socket; the default of the login session when empty.
     QString InstanceName;
     // Questions go to Qt dialogs; off when the caller has installed its own prompter.
     bool InstallPrompter = true;
@@ -58,6 +59,11 @@ bool CheckWorkingDirectory(bool createAddressBook);
 void InitTranslationAndNumbers(const QString& programDir);
 // The setlang switch: translation uses Language from now on.
 void SetLanguage(const QString& language);
+
+// What a second start in the same login session says before it ends.
+inline const QString kHandedOverText = QStringLiteral(
+    "Velmora is already running in this session. The running copy was asked to show its window; this start ends "
+    "here.");
 
 // The file the updatedbwithxml step imports from the working directory.
 inline const QString kMigrationXmlFile = QStringLiteral("All Contacts.xml");

@@ -6,8 +6,37 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DVELMORA_TESTS=ON
 cmake --build build
+
+# --- A Firebird server of this run's own for the tests labelled "server"
+# (tools/fb-private-server.sh: its own folder, security database and SYSDBA
+# password, on 127.0.0.1 at a free port). The tests learn it from the
+# VELMORA_TEST_FB_* variables; it is stopped when the run ends, also when
+# the run fails.
+source tools/fb-private-server.sh
+fb_server_dir=$(mktemp -d "${TMPDIR:-/tmp}/velmora-fbserver.XXXXXX")
+fb_server_state="skipped (the server was not started)"
+fb_server_end() {
+  fb_server_stop "$fb_server_dir"
+  rm -rf "$fb_server_dir"
+  echo "Server tests (label server): $fb_server_state"
+}
+trap fb_server_end EXIT
+if fb_server_start "$fb_server_dir" 2>"$fb_server_dir/start.err"; then
+  source "$fb_server_dir/env"
+  fb_server_state="ran against a private Firebird server on 127.0.0.1:$VELMORA_TEST_FB_PORT"
+else
+  cat "$fb_server_dir/start.err" >&2
+  fb_server_state="skipped, the private server did not start: $(tail -n 1 "$fb_server_dir/start.err")"
+fi
+# ---
+
 cd build
 QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j "$(nproc)"
+
+# --- The private server ends here, before anything looks for processes left over.
+trap - EXIT
+fb_server_end
+# ---
 
 # A test run leaves no process behind: every test program, and whatever it
 # starts, carries this build folder in VELMORA_TEST_TREE.

@@ -21,7 +21,11 @@ private:
 class EDatabaseError : public Exception {
 public:
     // What kind of failure the database reported; see ClassifyDatabaseError.
-    enum class Kind { Other, Duplicate, Truncation, ConnectionLost, MissingObject };
+    // UpdateConflict: another connection changed or holds the row (a server
+    // with several users); LoginRefused and ServerUnreachable: a server
+    // refused the login, or could not be reached at all.
+    enum class Kind { Other, Duplicate, Truncation, ConnectionLost, MissingObject, UpdateConflict, LoginRefused,
+                      ServerUnreachable };
 
     EDatabaseError(QString message, Kind kind, int sqlCode = 0)
         : Exception(std::move(message)), kind_(kind), sqlCode_(sqlCode) {}

@@ -389,6 +389,17 @@ TXmlDocument TXmlDocument::Parse(const QString& text) {
     return TXmlDocument(ParseMemory(text.toUtf8(), "UTF-8", QStringLiteral("The text")));
 }
 
+QByteArray ReadAtMost(QIODevice& device, qint64 maxBytes) {
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray bytes;
+    while (bytes.size() <= maxBytes) {
+        const QByteArray piece = device.read(std::min(kPiece, maxBytes + 1 - qint64(bytes.size())));
+        if (piece.isEmpty()) break;
+        bytes += piece;
+    }
+    return bytes;
+}
+
 TXmlDocument TXmlDocument::ParseBytes(const QByteArray& bytes) {
     return TXmlDocument(ParseMemory(bytes, nullptr, QStringLiteral("The text")));
 }
@@ -399,7 +410,7 @@ TXmlDocument TXmlDocument::ParseFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) throw EXmlError(QStringLiteral("Cannot read %1: %2").arg(what, file.errorString()));
     // One byte over the limit is enough to refuse it, without reading a huge file whole.
     if (file.size() > kMaxDocumentBytes) throw TooLarge(what);
-    return TXmlDocument(ParseMemory(file.read(kMaxDocumentBytes + 1), nullptr, what));
+    return TXmlDocument(ParseMemory(ReadAtMost(file, kMaxDocumentBytes), nullptr, what));
 }
 
 TXmlDocument TXmlDocument::Clone() const {

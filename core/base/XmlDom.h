@@ -80,6 +80,13 @@ private:
     _xmlNode* node_ = nullptr;
 };
 
+class QIODevice;
+
+// The bytes of a device up to its end, read in pieces, and at most
+// maxBytes + 1 of them (one over is enough to refuse it): memory grows with
+// what the device holds, never to the cap up front.
+QByteArray ReadAtMost(QIODevice& device, qint64 maxBytes);
+
 class TXmlDocument {
 public:
     // Limits of every parsed document; real files stay far below them.

@@ -318,7 +318,15 @@ void TDataModAbstract::OpenConnection() {
     db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open()) Raise(db.lastError());
+    if (!db.open()) {
+        try {
+            Raise(db.lastError());
+        } catch (const EDatabaseError& e) {
+            lastConnectFailure_ = e.ErrorKind();
+            throw;
+        }
+    }
+    lastConnectFailure_ = EDatabaseError::Kind::Other;
     inTransaction_ = false;
 }
 
@@ -642,4 +650,18 @@ void RunInTransaction(TDataModAbstract& dm, const std::function<void()>& fn) {
     TTransactionGuard guard(dm);
     fn();
     guard.Commit();
+}
+
+QString TDataModAbstract::StructureVersion() {
+    try {
+        const auto q = OpenQuery(QStringLiteral(
+            "select mon$ods_major as OdsMajor, mon$ods_minor as OdsMinor, "
+            "rdb$get_context('SYSTEM', 'ENGINE_VERSION') as Engine from mon$database"));
+        if (q->IsEmpty()) return QString();
+        return QStringLiteral("ODS %1.%2 (Firebird %3)")
+            .arg(q->FieldByName(QStringLiteral("OdsMajor")).AsString(), q->FieldByName(QStringLiteral("OdsMinor")).AsString(),
+                 q->FieldByName(QStringLiteral("Engine")).AsString().trimmed());
+    } catch (const Exception&) {
+        return QString();
+    }
 }

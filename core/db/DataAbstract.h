@@ -145,7 +145,14 @@ public:
     virtual bool Reconnect() { return Connect(); }
     void OpenConnection();
     bool Connected() const;
+    // What the last failed attempt to open the connection was (a refused
+    // login, an unreachable server, ...); Other after one that opened.
+    EDatabaseError::Kind LastConnectFailure() const { return lastConnectFailure_; }
     void DoError(const QString& text) { if (OnError) OnError(text); }
+
+    // The open database's on-disk structure and engine, as "ODS 12.0
+    // (Firebird 3.0.11)"; empty when it cannot be read.
+    QString StructureVersion();
 
     // Lookups into the shared queries; the result stays until the next call.
     int OpenRead(const QString& sql, const SqlParams& params = {});
@@ -204,6 +211,7 @@ private:
     QString connectionName_;
     QString protocol_, host_, database_, user_, password_;
     bool inTransaction_ = false;
+    EDatabaseError::Kind lastConnectFailure_ = EDatabaseError::Kind::Other;
     int savepointCounter_ = 0;
     int savepointDepth_ = 0;
     std::unique_ptr<TStatementCache> statements_;

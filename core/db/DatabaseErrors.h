@@ -28,3 +28,13 @@ bool ErrorIsDuplicateSectionName(const Exception& e);
 bool ErrorIsDuplicateOf(const Exception& e, const QString& ruleName);
 // A value longer than its column.
 bool ErrorIsTruncation(const Exception& e);
+// The disk (or the user's quota, or a file size limit) is full: every later
+// write fails the same way, so a bulk write ends at the first one.
+bool ErrorIsStorageFull(const Exception& e);
+// Another user changed the row since this one read it, or holds it in a
+// transaction of their own (an update conflict, a deadlock, a lock conflict).
+bool ErrorIsUpdateConflict(const Exception& e);
+// The server refused the user name and password.
+bool ErrorIsLoginRefused(const Exception& e);
+// No server answered at the host (or the host is unknown).
+bool ErrorIsServerUnreachable(const Exception& e);

@@ -5,6 +5,7 @@
 #include "settings/Credentials.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ibase.h>
 
@@ -55,4 +56,17 @@ void CreateDatabaseFromScript(const QString& path, const QString& scriptPath) {
     dm.TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
     dm.ExecSql(text);
     dm.Disconnect();
+}
+
+QString RestoringCopyPath(const QString& databasePath) { return databasePath + QStringLiteral(".restoring"); }
+
+void RemoveLeftRestoreCopy(const QString& databasePath) {
+    if (databasePath.isEmpty() || !QFileInfo(databasePath).isAbsolute()) return;
+    // A link is removed itself, never followed.
+    const QFileInfo left(RestoringCopyPath(databasePath));
+    if (left.isSymLink() || left.isFile()) QFile::remove(left.filePath());
+}
+
+bool MakeFilePrivate(const QString& path) {
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }

@@ -10,3 +10,14 @@ void CreateDatabaseFile(const QString& path, const QString& user = QString(), co
 
 // Creates the file and runs the schema script in it.
 void CreateDatabaseFromScript(const QString& path, const QString& scriptPath);
+
+// The file a restore writes into beside the database before it takes the
+// database's place.
+QString RestoringCopyPath(const QString& databasePath);
+
+// Removes what a restore that was killed left beside a local database file
+// (the half-written copy). A server path or an empty one is left alone.
+void RemoveLeftRestoreCopy(const QString& databasePath);
+
+// Gives a database file, or a backup of one, to its owner alone (0600).
+bool MakeFilePrivate(const QString& path);

@@ -3,6 +3,7 @@
 #include "settings/Registry.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #ifdef VELMORA_HAVE_KEYCHAIN
 #include <QEventLoop>
@@ -90,21 +91,42 @@ QString CredentialKey(const QString& host, const QString& database, const QStrin
 
 void SplitDatabaseHost(const QString& database, QString& host, QString& path) {
     const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    // One letter before the colon is a drive, and a folder is no host name.
-    if (colon <= 1 || database.left(colon).contains(QLatin1Char('/')) ||
-        database.left(colon).contains(QLatin1Char('\\'))) {
+    const QString before = colon < 0 ? QString() : database.left(colon);
+    // One letter before the colon is a drive, and a folder is no host name;
+    // a host may name its port or service after a slash ("books/3051").
+    static const QRegularExpression hostName(QStringLiteral("^[^/\\\\]+(/[A-Za-z0-9_-]+)?$"));
+    if (colon <= 1 || !hostName.match(before).hasMatch()) {
         host.clear();
         path = database;
         return;
     }
-    host = database.left(colon);
+    host = before;
     path = database.mid(colon + 1);
 }
 
+void ServerLogin(const QString& database, const QString& hostName, QString& host, QString& path) {
+    SplitDatabaseHost(database, host, path);
+    if (host.isEmpty()) host = hostName.trimmed();
+}
+
+namespace {
+// The one key of a login, however its host was given (in the database text
+// or apart from it).
+QString LoginKey(const QString& host, const QString& database, const QString& user) {
+    QString server, path;
+    ServerLogin(database, host, server, path);
+    return CredentialKey(server, path, user);
+}
+}  // namespace
+
 bool StoreServerPassword(const QString& host, const QString& database, const QString& user, const QString& password) {
-    return Keyring().WritePassword(CredentialKey(host, database, user), password);
+    return Keyring().WritePassword(LoginKey(host, database, user), password);
 }
 
 QString StoredServerPassword(const QString& host, const QString& database, const QString& user) {
-    return Keyring().ReadPassword(CredentialKey(host, database, user));
+    return Keyring().ReadPassword(LoginKey(host, database, user));
+}
+
+void ForgetServerPassword(const QString& host, const QString& database, const QString& user) {
+    Keyring().DeletePassword(LoginKey(host, database, user));
 }

@@ -39,8 +39,16 @@ void SetKeyring(IKeyring* keyring);
 
 // The keyring entry of a login: host, database path and user.
 QString CredentialKey(const QString& host, const QString& database, const QString& user);
-// Splits "host:path" into its host and path; a plain path has no host.
+// Splits "host:path" (or "host/port:path") into its host and path; a plain
+// path, a drive letter or a folder before the colon has no host.
 void SplitDatabaseHost(const QString& database, QString& host, QString& path);
+// The server and the path of a login: the host of "host:path", or else the
+// host name given apart (empty for a local file).
+void ServerLogin(const QString& database, const QString& hostName, QString& host, QString& path);
 
+// The keyring entry of a login. The host may come apart or inside the
+// database text ("host:path"): both forms name the same entry.
 bool StoreServerPassword(const QString& host, const QString& database, const QString& user, const QString& password);
 QString StoredServerPassword(const QString& host, const QString& database, const QString& user);
+// Removes the entry (a password the server refused).
+void ForgetServerPassword(const QString& host, const QString& database, const QString& user);

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/XmlDom.h"
 #include "settings/Registry.h"
 
 #include <QBuffer>
@@ -56,7 +57,7 @@ std::optional<QByteArray> TBase64ForBinary::ReadEmbeddableFile(const QString& fi
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) RaiseFileError(QStringLiteral("Cannot read"), file);
     if (file.size() > maxBytes) return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
+    QByteArray bytes = ReadAtMost(file, maxBytes);
     if (bytes.size() > maxBytes) return std::nullopt;   // grew while being read
     if (bytes.isEmpty()) return bytes;
     QBuffer buffer(&bytes);

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/IntfCoreForms.h"
 #include "base/MessageText.h"
+#include "base/Trim.h"
 #include "data/DmG.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
@@ -53,7 +54,10 @@ public:
 
 // A failure that belongs to one contact: the database refused a value. A lost
 // connection is not one, since every later contact would fail the same way.
-bool IsContactFailure(const EDatabaseError& e) { return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost; }
+// A full disk is none either: the import ends at the first one.
+bool IsContactFailure(const EDatabaseError& e) {
+    return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost && !ErrorIsStorageFull(e);
+}
 
 // A photo file of one contact could not be written: that contact fails and
 // the import goes on with the next one.
@@ -136,7 +140,9 @@ struct TPhotoFile {
 TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QString& stem, const QString& ext,
                           const std::function<bool(const QString&)>& pending) {
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder))
+    // A folder made here is the user's alone, like the working folder's own.
+    if (!dir.exists() && !(QDir().mkpath(folder) &&
+                           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         throw EPhotoFileError(QStringLiteral("Cannot create the folder for linked files %1").arg(QuotedValue(folder)));
     const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
     for (int n = 0;; ++n) {
@@ -327,6 +333,8 @@ bool TXmlToContacts::HasSettings() const {
 
 // ---- Contacts
 
+bool IsNoName(const QString& Name) { return TrimUnicode(Name).isEmpty(); }
+
 int TXmlToContacts::ImportContacts() {
     CheckRoot();
     TRunningImport running;
@@ -361,9 +369,11 @@ int TXmlToContacts::ImportContacts() {
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
     const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
     try {
+        int position = 0;
         for (const TXmlNode element : contacts.Children()) {
             TContactRecord record;
-            const TOutcome outcome = ImportContact(element, record);
+            ++position;
+            const TOutcome outcome = ImportContact(element, record, position);
             if (outcome == TOutcome::Stop) break;
             switch (outcome) {
             case TOutcome::Added:
@@ -435,10 +445,16 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
 // Each contact goes from its element to a plain record, and from the record
 // into the database; a name that is taken already asks the user between the
 // two, and the answer decides what the record does.
-TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record) {
+TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record, int Position) {
     Record = ReadContactRecord(Element);
     CurrentIsCompany = Record.IsCompany;
     const QString originalName = Record.FullName;
+    // A name of blanks and control characters only names nobody: such a
+    // contact is not stored, and the ones after it go on.
+    if (IsNoName(Record.FullName)) {
+        ErrorText += QStringLiteral("No name at contact %1; ").arg(Position);
+        return TOutcome::Failed;
+    }
     TOutcome outcome = TOutcome::Added;
     TContactWrite write(Dm(), Group_);
     try {
@@ -450,7 +466,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
                 QString newName = Record.FullName;
                 if (!Prompter().InputQuery(TranslateText(QStringLiteral("Change name")),
                                            TranslateText(QStringLiteral("New name")), newName, false) ||
-                    newName.trimmed().isEmpty())
+                    IsNoName(newName))
                     return TOutcome::Skipped;
                 Record.FullName = newName;
                 outcome = TOutcome::AddedRenamed;
@@ -476,7 +492,8 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         if (!IsContactFailure(e)) throw;
         ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
         return TOutcome::Failed;
-    } catch (const EPhotoFileError&) {
+    } catch (const EPhotoFileError& e) {
+        if (ErrorIsStorageFull(e)) throw;
         ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
         return TOutcome::Failed;
     }

@@ -22,6 +22,10 @@
 class ICoreFormFactory;
 class TGDm;
 
+// Whether a contact name is empty once blanks and control characters are
+// taken away: such a name is refused wherever a contact is made.
+bool IsNoName(const QString& Name);
+
 class TXmlToContacts {
 public:
     TXmlToContacts();
@@ -78,8 +82,9 @@ private:
     class TCommitGroup;
 
     void CheckRoot() const;
-    // Record receives the contact as read, with its id once written.
-    TOutcome ImportContact(TXmlNode Element, TContactRecord& Record);
+    // Record receives the contact as read, with its id once written;
+    // Position counts the elements from 1 (the "No name" note names it).
+    TOutcome ImportContact(TXmlNode Element, TContactRecord& Record, int Position);
     // ---- The record into the database. False when the name is taken.
     bool InsertContactRow(TContactWrite& Write, TContactRecord& Record);
     void AddCategories(TContactWrite& Write, const TContactRecord& Record);

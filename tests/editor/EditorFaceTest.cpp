@@ -99,7 +99,7 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
     editor.EdFullName->setFocus();
     Button(editor, "btnField")->click();
     EXPECT_EQ(prompter.Messages,
-              QStringList{"Please select a section or a sectioin field first in order to add a new field."});
+              QStringList{"Please select a section or a section field first in order to add a new field."});
 
     TFmCompany company;
     company.show();

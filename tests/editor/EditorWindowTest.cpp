@@ -328,7 +328,7 @@ TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
     editor.findChild<QAction*>("A_DeleteField")->trigger();
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0].toStdString(),
-              "Please select a section or a sectioin field first in order to delete.");
+              "Please select a section or a section field first in order to delete.");
 
     TFrmSections& sections = *editor.Sections();
     sections.GetSection(1)->GetField(0)->GetEditBox()->setFocus(Qt::OtherFocusReason);

@@ -33,6 +33,7 @@ public:
     void AddCompaniesInitial(const QString&) override {}
     void UpdatePeopleListItem(const QString&, bool, qint64) override {}
     void UpdateCompaniesListItem(const QString&, bool, qint64) override {}
+    void RemoveListItem(qint64 Id) override { Calls << QStringLiteral("RemoveListItem %1").arg(Id); }
     void DefineContactCategories(bool, QString&, qint64) override {}
     void ShowImages(const QStringList& Files) override { Calls << QStringLiteral("ShowImages ") + Files.join(u','); }
     bool IsImageViewerOpen() override { return false; }

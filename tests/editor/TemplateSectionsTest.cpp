@@ -156,8 +156,8 @@ TEST_F(TemplateSectionsTest, PredefinedSectionComesWithItsFieldNamesAndAddFieldN
     });
     ASSERT_TRUE(dialog.Execute(1, document));
     EXPECT_EQ(prompter.Messages,
-              (QStringList{"Please select a section or a sectioin field first in order to add a new field.",
-                           "Please select a section or a sectioin field first in order to define the notes of "
+              (QStringList{"Please select a section or a section field first in order to add a new field.",
+                           "Please select a section or a section field first in order to define the notes of "
                            "current section."}));
     EXPECT_EQ(document.DocumentElement().ToString(),
               QStringLiteral(R"(<VelmoraExport><Sections><Section Name="O'Brien's"><Fields><Field Name="Pub" Value=""/>)"

@@ -7,6 +7,9 @@
 #include "xml/ImportXml.h"
 
 #include <QDBusInterface>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QStandardPaths>
@@ -14,6 +17,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <climits>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +45,11 @@ public:
         Record(SelectedOnly ? "SelectedEmails" : "ListedEmails");
         return QStringLiteral("Ann Lee <ann@example.org>") + Separator;
     }
-    void BeginCategories() override { Record("BeginCategories"); }
+    void BeginCategories() override {
+        Record("BeginCategories");
+        if (OnBeginCategories) OnBeginCategories();
+    }
+    std::function<void()> OnBeginCategories;
     void EndCategories() override { Record("EndCategories"); }
     void DoAction(const QString& ActionName, const QString& Value) override {
         Calls << QStringLiteral("DoAction %1 %2").arg(ActionName, Value);
@@ -209,6 +218,73 @@ TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"999"_qs}).toString(), QString());
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"2"_qs}).toString(), u"Ann Lee"_qs);
     EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 6);
+}
+
+// Calls a hostile client may make: each is answered at once with a clear,
+// short error, and nothing is written.
+TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
+    auto client = Client();
+    const QString huge(10 * 1024 * 1024, u'7');
+    struct Case {
+        const char* what;
+        const char* method;
+        QVariantList args;
+        const char* says;   // a part of the error message
+    };
+    const Case cases[] = {
+        {"an empty name", "CreateContact", {QString()}, "CreateContact needs a name"},
+        {"a name of blanks", "CreateContact", {u"   "_qs}, "CreateContact needs a name"},
+        {"a name of control characters", "CreateContact", {QString::fromUtf8("\x01\t\x7f")},
+         "CreateContact needs a name"},
+        {"the lowest month", "SearchBirthdaysBetween", {int(INT_MIN), 1, 12, 31}, "months from 1 to 12"},
+        {"day 32", "SearchBirthdaysBetween", {1, 1, 12, 32}, "days from 1 to 31"},
+        {"month 0", "SearchBirthdaysBetween", {0, 1, 12, 31}, "month 0 day 1"},
+        {"a 10 MB id", "GetContactName", {huge}, "characters long"},
+        {"a 10 MB name", "FindContactsByName", {huge}, "characters long"},
+        {"a 10 MB field value", "SetField", {u"Home\\Phone"_qs, huge}, "characters long"},
+        {"a 10 MB command", "SearchBirthdays", {huge}, "characters long"},
+    };
+    const int before = gdm->GetPeopleCount() + gdm->GetCompaniesCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
+        const QDBusMessage reply = Call(*client, QLatin1String(c.method), c.args);
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().contains(QLatin1String(c.says))) << reply.errorMessage().toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 2100);
+    }
+    EXPECT_FALSE(host.Calls.contains(u"SearchBirthdaysBetween"_qs));
+    // An id that is no number is quoted in part only.
+    const QDBusMessage echoed = Call(*client, u"GetContactName"_qs, {QString(1000, u'x')});
+    ASSERT_EQ(echoed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_LT(echoed.errorMessage().size(), 400) << echoed.errorMessage().toStdString();
+    // A text as long as a stored one still passes; notes may be longer.
+    EXPECT_EQ(Value(*client, u"FindContactsByName"_qs, {QString(700, u'q')}).toInt(), 0);
+    EXPECT_TRUE(Value(*client, u"FindName"_qs, {u"John Smith"_qs}).toBool());
+    Value(*client, u"SetNotes"_qs, {QString(100000, u'n')});
+    EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString().size(), 100000);
+    EXPECT_EQ(Value(*client, u"SearchBirthdaysBetween"_qs, {12, 31, 1, 1}).toInt(), 2);
+    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), before);
+}
+
+// The category choice waits for the user, then answers.
+TEST_F(AutomationBusTest, BeginCategoriesAnswersWhenTheChoiceIsMade) {
+    auto client = Client();
+    host.OnBeginCategories = [&] {
+        QEventLoop choice;   // as a modal dialog runs
+        QTimer::singleShot(300, &choice, &QEventLoop::quit);
+        choice.exec();
+    };
+    QDBusPendingCall pending = client->asyncCallWithArgumentList(u"BeginCategories"_qs, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 20000));
+    EXPECT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage) << pending.reply().errorMessage().toStdString();
+    EXPECT_TRUE(host.Calls.contains(u"BeginCategories"_qs));
+    host.OnBeginCategories = [] { throw EAppError(QStringLiteral("The main window is closing.")); };
+    const QDBusMessage failed = Call(*client, u"BeginCategories"_qs);
+    EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(failed.errorMessage(), u"The main window is closing."_qs);
 }
 
 TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {

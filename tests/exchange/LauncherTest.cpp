@@ -152,3 +152,27 @@ TEST(Launcher, TheRecorderStandsInWhileItLivesAndAnswersFromItsScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program waited for reads an empty input: "cat" ends at once instead of
+// waiting for a line that never comes (gbak asking for its next volume). A
+// long run creates files for its user alone and gets its own output back.
+TEST(Launcher, AProgramWaitedForGetsNoInputAndALongRunMakesPrivateFiles) {
+    TDesktopLauncher launcher;
+    QDeadlineTimer deadline(20000);
+    const TProcessResult waited = launcher.StartAndWait(QStringLiteral("cat"), {});
+    EXPECT_TRUE(waited.Succeeded());
+    const TProcessResult run = launcher.RunWithProgress(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat; umask; echo oops >&2; exit 4")},
+        QStringLiteral("Working ..."));
+    EXPECT_FALSE(deadline.hasExpired());
+    EXPECT_TRUE(run.Started);
+    EXPECT_FALSE(run.Cancelled);
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Output.trimmed(), QByteArray("0077"));
+    EXPECT_EQ(run.ErrorOutput.trimmed(), QByteArray("oops"));
+    EXPECT_FALSE(launcher.RunWithProgress(QStringLiteral("/nonexistent/program"), {}, QString()).Started);
+}
+
+} // namespace

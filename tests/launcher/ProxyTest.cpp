@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -103,7 +104,8 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         const char* message;        // held by the last message shown; empty: none shown
     };
     const QString v6Import = QStringLiteral("VelmoraV6|[updatedbwithxml]");
-    const QString v5Export = QStringLiteral("VelmoraV5|") + exportFile.arg(work);
+    // The export reads the copy the check was made on ({copy}: beside the book).
+    const QString v5Export = QStringLiteral("VelmoraV5|") + exportFile.arg(work) + QStringLiteral("[changedb][{copy}]");
     const Case cases[] = {
         {"a current book starts VelmoraV6 in its folder", TBook::Current, false, {}, 0, true, false, true, 0, true,
          ProxyDone, {QStringLiteral("VelmoraV6|[changedir][%1]").arg(work)}, false, ""},
@@ -162,6 +164,8 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
             existing.write("an earlier copy");
         }
         const QByteArray iniBefore = MainIni();
+        QByteArray bookBefore;
+        if (QFile file(book); file.open(QIODevice::ReadOnly)) bookBefore = file.readAll();
 
         TScriptedPrompter prompter;
         if (c.existingCopy) prompter.Buttons << mrOk << c.existingCopy;
@@ -172,8 +176,19 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         for (int i = 0; i < 50 && Calls().size() < c.calls.size(); ++i) QThread::msleep(100);
 
         QStringList expected;
-        for (const QString& call : c.calls) expected << call.section(u'|', 0, 0) + u'|' + work + u'|' + call.section(u'|', 1);
-        EXPECT_EQ(Calls().join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+        const QString copyOfBook = QFileInfo(book).path() + QStringLiteral("/.velmora-check-*/") + QFileInfo(book).fileName();
+        for (const QString& call : c.calls)
+            expected << call.section(u'|', 0, 0) + u'|' + work + u'|' + QString(call.section(u'|', 1)).replace("{copy}", copyOfBook);
+        static const QRegularExpression checkFolder(QStringLiteral("/\\.velmora-check-[^/]+/"));
+        EXPECT_EQ(Calls().join(u'\n').replace(checkFolder, QStringLiteral("/.velmora-check-*/")).toStdString(),
+                  expected.join(u'\n').toStdString());
+        // The old book is read from a copy, which is gone again: its file is as it was.
+        if (c.book != TBook::None) {
+            QFile file(book);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll() == bookBefore) << "the book's file changed";
+            EXPECT_TRUE(QDir(QFileInfo(book).path()).entryList({QStringLiteral(".velmora-check-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
         if (c.repointed) {
             EXPECT_EQ(TIniFile(work + QStringLiteral("/main.ini")).ReadString("General", "Database", {}).toStdString(),
                       copy.toStdString());

@@ -228,11 +228,15 @@ TEST_F(QuickSearch, FourModesFromTwoCharactersOn) {
     EXPECT_EQ(Hits(), QStringList{QStringLiteral("Ann Lee (555-0199)")});
     window.EdSearch->setText(QStringLiteral("01"));
     EXPECT_EQ(Hits().size(), 3);
-    // Starting again in Address mode empties the text and keeps the hits.
+    // Starting again in the same mode empties the text and keeps the hits;
+    // in Address mode the phone hits go.
+    window.StartSearch(TFmQuickSearch::Phone);
+    EXPECT_TRUE(window.EdSearch->text().isEmpty());
+    EXPECT_EQ(Hits().size(), 3);
     window.StartSearch(TFmQuickSearch::Address);
     EXPECT_EQ(window.ComboBox1->currentText(), QStringLiteral("Address"));
     EXPECT_TRUE(window.EdSearch->text().isEmpty());
-    EXPECT_EQ(Hits().size(), 3);
+    EXPECT_TRUE(Hits().isEmpty());
 }
 
 // From the start-up: the Search command opens the window, typed text finds

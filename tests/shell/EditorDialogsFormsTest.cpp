@@ -183,15 +183,27 @@ TEST_F(EditorDialogsForms, ThePhotoViewerIsOneWindowPlacedWhereItWasLastClosed) 
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(factory.IsImageViewerOpen());
     EXPECT_EQ(viewer->GetPhotos(), QStringList{"zoe.png"});
-    EXPECT_EQ(viewer->geometry().size(), QSize(320, 240));
+    EXPECT_EQ(viewer->geometry(), QRect(30, 40, 320, 240));
     factory.ShowImages({"a.png", "b.png"});
     EXPECT_EQ(factory.FindForm("TFmImage"), viewer);
     EXPECT_EQ(viewer->GetPhotos(), (QStringList{"a.png", "b.png"}));
-    viewer->resize(300, 200);
+    viewer->setGeometry(50, 60, 300, 200);
     viewer->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(factory.IsImageViewerOpen());
-    EXPECT_EQ(settings->PvWidth, 300);
+    // Its client area is kept, so the next viewer comes back at the same place.
+    EXPECT_EQ(QRect(settings->PvLeft, settings->PvTop, settings->PvWidth, settings->PvHeight), QRect(50, 60, 300, 200));
+
+    // With no place stored the window manager places the viewer (it is not
+    // put at the screen's corner, over the quick view).
+    settings->PvLeft = settings->PvTop = 0;
+    factory.ShowImages({"a.png"});
+    viewer = qobject_cast<TFmImage*>(factory.FindForm("TFmImage"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_FALSE(viewer->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(viewer->size(), QSize(300, 200));
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -123,6 +123,26 @@ TEST_F(MainWindowTest, EveryNamedCommandExistsAndLaterOnesAreDisabled) {
                               "PmSpare", "PmTray"})
         EXPECT_NE(main->findChild<QMenu*>(QString::fromLatin1(popup)), nullptr) << popup;
     EXPECT_EQ(ActionOf(*main, "A_SubCustomPrint")->menu()->actions().size(), 3);
+
+    // Commands that are enabled and do nothing, in no menu.
+    const std::pair<const char*, const char*> idle[] = {
+        {"A_SubImport", "Import"},
+        {"A_SubImportCSV", "CSV"},
+        {"A_ViewNoCategory", "List contacts without category"},
+        {"A_ViewNoCategoryCompany", "List company contacts without category"},
+        {"A_AssignRegions", "Assign Regions to Selected Contacts"},
+        {"A_AssignRegionsCurrent", "Assign Regions to Current Contact"},
+        {"A_ViewContactsOfRegions", "List Contacts of Regions"},
+    };
+    for (const auto& [name, caption] : idle) {
+        QAction* action = ActionOf(*main, name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(caption));
+        EXPECT_TRUE(action->isEnabled()) << name;
+        EXPECT_TRUE(action->associatedObjects().size() == 1) << name << " is in no menu";
+        action->trigger();
+    }
+    EXPECT_TRUE(main->MdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(MainWindowTest, CommandsFollowTheWindowsTheFactoryCanMake) {
@@ -215,11 +235,17 @@ TEST(MainWindowRoutines, CaptionColoursAndServerNames) {
         bool server;
     };
     const Case cases[] = {
+        // a drive letter, a colon and a backslash: local
         {"C:\\Velmora\\data\\demo.fdb", "", false},
-        {"C:/Velmora/data/demo.fdb", "", false},
+        // the colon at the second character, not followed by a backslash: host C
+        {"C:/data/book.fdb", "", true},
         {"dbhost:C:\\data\\book.fdb", "", true},
         {"dbhost:/var/lib/firebird/book.fdb", "", true},
+        {"10.0.0.7:book", "", true},
+        // a colon in a file name after its folders: local
         {"/home/ann/books/a:b.fdb", "", false},
+        {"data\\a:b.fdb", "", false},
+        {":book.fdb", "", false},
         {"data/demo.fdb", "", false},
         {"/var/lib/book.fdb", "dbhost", true},
         {"", "", false},

@@ -36,6 +36,9 @@ public:
     void DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) override {
         Calls << QStringLiteral("DefineCategoriesOfContacts %1 %2").arg(Ids.join(QLatin1Char(','))).arg(IsCompany);
     }
+    // The contact an editor of either kind shows; none is open by default.
+    std::optional<qint64> EditorShows;
+    std::optional<qint64> EditorContactId(bool) override { return EditorShows; }
 };
 
 void Select(TFmNav* list, const QList<int>& rows) {
@@ -295,11 +298,29 @@ TEST_F(FormNavTest, ConfirmedDeletionStartsANewContactThenRemovesContactsAndItem
     EXPECT_EQ(Texts(people).size(), 3);
     EXPECT_TRUE(factory.Calls.isEmpty());
 
+    // An editor that stays on one of the contacts (the user kept its changes) stops the deletion.
+    factory.EditorShows = qint64(2);
+    prompter.Buttons << mrYes;
+    people->A_Delete->trigger();
+    EXPECT_EQ(factory.Calls, (QStringList{"ShowPerson -1"}));
+    EXPECT_EQ(Texts(people).size(), 3);
+
+    factory.Calls.clear();
+    factory.EditorShows = qint64(-1);
     prompter.Buttons << mrYes;
     people->A_Delete->trigger();
     EXPECT_EQ(factory.Calls, (QStringList{"ShowPerson -1"}));
     EXPECT_EQ(Texts(people), (QStringList{"John Smith"}));
     EXPECT_EQ(gdm->OpenRead("select Id from People where Id in (2, 3)"), 0);
+
+    // Without an open editor none is opened for the deletion.
+    factory.Calls.clear();
+    factory.EditorShows.reset();
+    Select(people, {0});
+    prompter.Buttons << mrYes;
+    people->A_Delete->trigger();
+    EXPECT_TRUE(factory.Calls.isEmpty());
+    EXPECT_TRUE(Texts(people).isEmpty());
 }
 
 TEST_F(FormNavTest, AContactThatCouldNotBeDeletedKeepsItsItem) {

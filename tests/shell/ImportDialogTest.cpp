@@ -98,6 +98,7 @@ TEST_F(ImportDialogTest, EachTabCallsTheFactory) {
         // No file chosen: nothing is imported.
         {"TabOutlook", false, &TFmImportFacade::BnImportClick, {}},
     };
+    dialog->SetOpenFileNames([](const QString&) { return QStringList(); });
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.tab) + (test.createCategories ? " with categories" : ""));
         factory.Calls.clear();
@@ -248,7 +249,7 @@ TEST_F(ImportDialogTest, AFileThatIsNoOutlookDataFileImportsNothing) {
         file.close();
         prompter.Messages.clear();
         factory.Calls.clear();
-        prompter.Files << path;
+        dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
         prompter.Buttons << mrOk;
         SelectTab("TabOutlook");
         dialog->BnImportClick();

@@ -3,6 +3,8 @@
 // the CSV import window.
 #include "FormCSV.h"
 #include "FormImportFacade.h"
+#include "Launcher.h"
+#include "PstFixture.h"
 #include "StartupFixture.h"
 
 #include <QAction>
@@ -110,4 +112,43 @@ TEST_F(Startup, TheOutlookTabRefusesADamagedFileAndTheAddressBookTabSaysWhy) {
     EXPECT_TRUE(messages[0].contains("is not an Outlook data file (.pst), or it is damaged. Nothing was imported."))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[1].contains(".wab files cannot be read here")) << messages[1].toStdString();
+}
+
+// Outlook data files are read by a reader program of their own: a file on
+// which libpst falls over ends that reader only. The damaged file is named in
+// the message after the import, and the files chosen with it are imported.
+TEST_F(Startup, ADamagedOutlookFileThatBringsTheReaderDownIsReportedAndTheOtherFilesGoOn) {
+    const QString damaged = root.path() + QStringLiteral("/damaged.pst");
+    const QString whole = root.path() + QStringLiteral("/contacts.pst");
+    ASSERT_TRUE(WritePstFile(damaged, {{"Dora Damaged", "Dora", "Damaged", "dora@example.org"}}, TPstForm::Damaged));
+    ASSERT_TRUE(WritePstFile(whole, {{"Ann Pst", "Ann", "Pst", "ann@example.org"}, {"Bob Pst", "Bob", "Pst", ""}}));
+    QStringList names, messages;
+    bool running = false;
+    // The categories of the imported contacts are asked for: closed as they come.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() != QLatin1String(kProgressWindowName)) modal->close();
+    });
+    closer.start(20);
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetOpenFileNames([&](const QString&) { return QStringList{damaged, whole}; });
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabOutlook")));
+        dialog->BnImport->click();
+        auto people = GDm->OpenQuery(QStringLiteral("select FullName from People order by FullName"));
+        for (people->First(); !people->Eof(); people->Next()) names << people->Fields(0).AsString();
+        running = GDm->Connected() && shown->isVisible();
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(names.contains(QStringLiteral("Ann Pst"))) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Bob Pst"))) << names.join(u',').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("Dora Damaged")));
+    const QString report = messages.filter(QStringLiteral("This Outlook data file is damaged")).value(0);
+    EXPECT_TRUE(report.contains(QStringLiteral("damaged.pst"))) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("contacts.pst"))) << report.toStdString();
 }

@@ -88,6 +88,30 @@ TEST(LayoutText, ScreenRule) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MainWindowPlacement(c.At, c.Size, work, c.Monitors), c.Expected) << c.At.x() << "," << c.At.y();
+
+    // A maximised window is stored so that the rule maximises it again, even
+    // where its frame is no larger than the work area or still growing.
+    for (const QRect& frame : {QRect(0, 0, 1000, 700), QRect(-4, -4, 1008, 708), QRect(0, 0, 800, 560)}) {
+        const QRect stored = StoredMainBounds(QRect(2, 22, 700, 500), frame, true, work);
+        EXPECT_EQ(MainWindowPlacement(stored.topLeft(), stored.size(), work, 1), TMainPlacement::mpMaximized);
+    }
+    EXPECT_EQ(StoredMainBounds(QRect(2, 22, 700, 500), QRect(1, 2, 702, 525), false, work), QRect(2, 22, 700, 500));
+}
+
+TEST(LayoutText, TheMainWindowsTitleBarStaysOnTheScreen) {
+    const QRect work(0, 0, 1000, 700);
+    struct Case {
+        QRect Frame;
+        QPoint Shift;
+    };
+    const Case cases[] = {
+        {{100, 50, 600, 400}, {0, 0}},
+        {{0, -20, 1002, 726}, {0, 20}},     // a client placed at the top edge, its title bar above it
+        {{100, 690, 600, 400}, {0, -10}},   // at most 20 pixels from the bottom
+        {{995, 50, 600, 400}, {-15, 0}},
+        {{-590, 50, 600, 400}, {590, 0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FrameOnScreenShift(c.Frame, work), c.Shift) << c.Frame.x() << "," << c.Frame.y();
 }
 
 class LayoutTest : public MainWindowFormsTest {
@@ -131,7 +155,8 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
     const QString name = QStringLiteral("Bob's \"desk\"");
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(name));
     const TLayoutText stored = ParseLayoutText(gdm->GetLayoutProfile(name));
-    EXPECT_EQ(stored.Main, QRect(main->x(), main->y(), 900, 650));
+    EXPECT_EQ(stored.Main, main->geometry()) << "the client area, where the frame is not known yet too";
+    EXPECT_EQ(stored.Main.size(), QSize(900, 650));
     ASSERT_EQ(stored.Windows.size(), 2);
     EXPECT_EQ(stored.Windows[0].Name, QStringLiteral("FmPeople")) << "front-most first";
     EXPECT_EQ(stored.Windows[1], (TLayoutWindow{QStringLiteral("FmNavCompany"), QRect(10, 15, 300, 320)}));

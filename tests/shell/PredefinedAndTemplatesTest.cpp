@@ -147,8 +147,8 @@ TEST_F(PredefinedAndTemplates, PredefinedSectionsAreAddedRenamedRefusedAndDelete
         window->DeleteFieldClick();
         window->AddFieldClick();
         EXPECT_EQ(prompter.Messages,
-                  (QStringList{"Please select a sectioin field first in order to delete.",
-                               "Please select a section or a sectioin field first in order to add a new field."}));
+                  (QStringList{"Please select a section field first in order to delete.",
+                               "Please select a section or a section field first in order to add a new field."}));
 
         // Deleting asks first; No keeps the section.
         prompter.Messages.clear();

@@ -253,9 +253,9 @@ TEST_F(QuickViewTest, LockPlacementAndTheViewCommand) {
     EXPECT_TRUE(ShownText().contains(QStringLiteral("John Smith")));
     EXPECT_EQ(factory.GetQuickViewContactId(), Ann);
 
-    View()->move(120, 80);
-    View()->resize(300, 350);
-    const QRect placed(View()->pos(), View()->size());
+    View()->setGeometry(120, 80, 300, 350);
+    // The client area is what is kept and restored.
+    const QRect placed = View()->geometry();
     View()->close();
     FlushEvents();
     EXPECT_EQ(View(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(QuickViewTest, LockPlacementAndTheViewCommand) {
     main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
     main->findChild<QAction*>(QStringLiteral("A_QuickView"))->trigger();
     ASSERT_NE(View(), nullptr);
-    EXPECT_EQ(QRect(View()->pos(), View()->size()), placed);
+    EXPECT_EQ(View()->geometry(), placed);
     EXPECT_NE(factory.GetQuickViewContactId(), 0);
     settings->QvWidth = 0;
     View()->close();

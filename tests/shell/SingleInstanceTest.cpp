@@ -143,7 +143,8 @@ protected:
         EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
         return path;
     }
-    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME"};
+    static constexpr const char* kNames[] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "DISPLAY",
+                                             "WAYLAND_DISPLAY"};
     QTemporaryDir dir;
     QList<std::tuple<const char*, bool, QByteArray>> saved;
 };
@@ -173,7 +174,8 @@ TEST_F(SingleInstanceFolder, WithoutARuntimeFolderTheSocketLiesInAPrivateFolder)
         else qputenv("XDG_RUNTIME_DIR", QFile::encodeName(c.runtime));
         qputenv("TMPDIR", QFile::encodeName(c.temp));
         EXPECT_EQ(TSingleInstance::RuntimeFolder(uid), c.folder);
-        EXPECT_EQ(TSingleInstance::DefaultServerName(), c.folder + "/org.velmora.AddressBook.instance");
+        EXPECT_EQ(TSingleInstance::DefaultServerName(),
+                  c.folder + "/org.velmora.AddressBook.instance-" + TSingleInstance::SessionKey());
         EXPECT_TRUE(TSingleInstance::IsPrivateFolder(c.folder, uid, false));
     }
     // A start claims and answers there.
@@ -182,6 +184,40 @@ TEST_F(SingleInstanceFolder, WithoutARuntimeFolderTheSocketLiesInAPrivateFolder)
     EXPECT_TRUE(first.IsRunningInstance());
     TSingleInstance second;
     EXPECT_FALSE(second.Claim());
+}
+
+TEST_F(SingleInstanceFolder, EachDisplayOfTheUserIsASessionOfItsOwn) {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Made(dir.filePath("runtime"), 0700)));
+    struct Case {
+        const char *display, *wayland, *key;
+    };
+    const Case cases[] = {
+        {":35", "", "_35"},
+        {":35.0", "", "_35"},            // the screen number names no session
+        {"localhost:10.0", "", "localhost_10"},
+        {"", "wayland-1", "wayland-1"},
+        {"", "", "nodisplay"},
+        {"../../x", "", ".._.._x"},       // never a path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        for (const auto& [name, value] : {std::pair{"DISPLAY", c.display}, std::pair{"WAYLAND_DISPLAY", c.wayland}}) {
+            if (*value) qputenv(name, value);
+            else qunsetenv(name);
+        }
+        EXPECT_EQ(TSingleInstance::SessionKey(), QString::fromLatin1(c.key));
+    }
+
+    qputenv("DISPLAY", ":35");
+    TSingleInstance onThirtyFive;
+    ASSERT_TRUE(onThirtyFive.Claim());
+    qputenv("DISPLAY", ":36");
+    TSingleInstance onThirtySix;
+    EXPECT_TRUE(onThirtySix.Claim()) << "a start on another display runs a copy of its own";
+    EXPECT_TRUE(onThirtySix.IsRunningInstance());
+    qputenv("DISPLAY", ":35.0");
+    TSingleInstance again;
+    EXPECT_FALSE(again.Claim());
 }
 
 }  // namespace

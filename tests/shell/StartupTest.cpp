@@ -7,6 +7,7 @@
 #include "FormWorkingDir.h"
 #include "QtPrompter.h"
 #include "ScriptedPrompter.h"
+#include "SingleInstance.h"
 #include "StartupFixture.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
@@ -161,6 +162,34 @@ TEST_F(Startup, RegisterAndUnregisterEndAfterTheActivationFile) {
     EXPECT_EQ(shown, nullptr);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(Startup, ASecondStartSaysItHandedOverAndRegistersOnItsOwn) {
+    // A copy of the program runs in this session.
+    TSingleInstance running(hooks.InstanceName);
+    QList<QByteArray> requests;
+    running.SetOnRequest([&](const QByteArray& request) { requests << request; });
+    ASSERT_TRUE(running.Claim());
+    const auto delivered = [&](qsizetype count) {
+        for (int i = 0; i < 100 && requests.size() < count; ++i) QTest::qWait(20);
+        return requests.size() == count;
+    };
+
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(delivered(1));
+    EXPECT_EQ(prompter.Messages, QStringList{kHandedOverText});
+    EXPECT_FALSE(QFile::exists(book + QStringLiteral("/main.ini"))) << "nothing of its command line is carried out";
+
+    // Registering is no request to the running copy: this start does it.
+    const QString file = AutomationServiceFilePath();
+    EXPECT_EQ(Run({QStringLiteral("-regserver")}), 0);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("/UNREGSERVER")}), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    QTest::qWait(100);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(prompter.Messages.size(), 1);
 }
 
 TEST_F(Startup, PreferencesAreSavedOnCloseAndReadOnTheNextStart) {

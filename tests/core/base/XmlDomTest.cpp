@@ -1,7 +1,13 @@
 #include "base/XmlDom.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/resource.h>
 
 TEST(XmlDom, BuildsAndSerialisesWithoutDeclaration) {
     TXmlDocument doc;
@@ -103,3 +109,68 @@ TEST(XmlDom, FileRoundTrip) {
     doc.SaveToFile(path);
     EXPECT_EQ(TXmlDocument::ParseFile(path).DocumentElement().FirstChild("Name").Text(), "Zoë's");
 }
+
+namespace {
+
+// A device that tells the largest piece it was asked for.
+class TMeasuredDevice : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 Largest = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        Largest = std::max(Largest, maxSize);
+        return QBuffer::readData(data, maxSize);
+    }
+};
+
+// Reading up to the size cap asks for pieces, never for the cap at once, and
+// stops one byte over it.
+TEST(XmlDom, AFileIsReadInPiecesUpToItsCap) {
+    QByteArray content(3 * 1024 * 1024 + 17, 'a');
+    struct Case {
+        qint64 cap;
+        qsizetype read;
+    };
+    const Case cases[] = {{TXmlDocument::kMaxDocumentBytes, content.size()}, {1000, 1001}, {content.size(), content.size()}};
+    for (const Case& c : cases) {
+        TMeasuredDevice device(&content);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ReadAtMost(device, c.cap).size(), c.read) << c.cap;
+        EXPECT_LE(device.Largest, 1 << 20) << c.cap;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Parses path with the address space held to what the process has now and
+// 128 MiB more; exits 0 when the document was read.
+[[noreturn]] void ParseWithLittleAddressSpace(const QString& path) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 size = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) size = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    const rlim_t cap = rlim_t(size + (128 << 20));
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool ok = TXmlDocument::ParseFile(path).DocumentElement().Name() == QLatin1String("Velmora");
+    std::_Exit(ok ? 0 : 1);
+}
+
+// A small file parses in a process whose address space would not hold the
+// cap (as under "ulimit -v").
+TEST(XmlDomDeathTest, ASmallFileParsesWithLittleAddressSpace) {
+    // Forked without a new start: the child runs only the parse.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("small.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Velmora><Contacts><Contact Name=\"Ann\"/></Contacts></Velmora>");
+    file.close();
+    EXPECT_EXIT(ParseWithLittleAddressSpace(path), ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+} // namespace

@@ -39,3 +39,44 @@ TEST_F(FixtureBookTest, ErrorPredicatesTellTheBrokenRulesApart) {
         }
     }
 }
+
+// The kinds of failure a server adds, from its texts and SQL codes as the
+// driver passes them on (tests/server meets them on a real server).
+TEST(DatabaseErrors, ServerFailuresAreClassifiedByCodeAndText) {
+    using K = EDatabaseError::Kind;
+    struct Case {
+        int code;
+        const char* text;
+        K kind;
+    };
+    const Case cases[] = {
+        {-913, "Unable to execute query deadlock update conflicts with concurrent update concurrent transaction number is 91",
+         K::UpdateConflict},
+        {-913, "deadlock", K::UpdateConflict},
+        {-901, "lock conflict on no wait transaction", K::UpdateConflict},
+        {0, "The contact was changed by another user after it was read here (update conflicts with concurrent update).",
+         K::UpdateConflict},
+        {-902, "Error opening database Your user name and password are not defined. Ask your database administrator to "
+               "set up a Firebird login.",
+         K::LoginRefused},
+        {-902, "Error opening database Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
+               "connection.",
+         K::ServerUnreachable},
+        // A server that went away in the middle of the work is a lost connection, not an unreachable one.
+        {-902, "Unable to complete network request to host \"127.0.0.1\". Error writing data to the connection.",
+         K::ConnectionLost},
+        // A duplicate found after waiting for another user's insert stays a duplicate.
+        {-803, "attempt to store duplicate value (visible to active transactions) in unique index \"UNQ1_PEOPLE\"",
+         K::Duplicate},
+        {-204, "Table unknown PEOPLEX", K::MissingObject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(ClassifyDatabaseError(c.code, text), c.kind);
+        const EDatabaseError e(text, ClassifyDatabaseError(c.code, text), c.code);
+        EXPECT_EQ(ErrorIsUpdateConflict(e), c.kind == K::UpdateConflict);
+        EXPECT_EQ(ErrorIsLoginRefused(e), c.kind == K::LoginRefused);
+        EXPECT_EQ(ErrorIsServerUnreachable(e), c.kind == K::ServerUnreachable);
+    }
+}

@@ -1,3 +1,4 @@
+#include "MemoryKeyring.h"
 #include "ScriptedPrompter.h"
 #include "base/Exceptions.h"
 #include "settings/Credentials.h"
@@ -25,17 +26,10 @@ void WriteFile(const QString& path, const QByteArray& text) {
     file.write(text);
 }
 
-class TFakeKeyring : public IKeyring {
+class TFakeKeyring : public TMemoryKeyring {
 public:
     TFakeKeyring() { SetKeyring(this); }
     ~TFakeKeyring() override { SetKeyring(nullptr); }
-    bool WritePassword(const QString& key, const QString& password) override {
-        Entries[key] = password;
-        return true;
-    }
-    QString ReadPassword(const QString& key) override { return Entries.value(key); }
-    void DeletePassword(const QString& key) override { Entries.remove(key); }
-    QMap<QString, QString> Entries;
 };
 
 class TFakeMailFacts : public IMailClientFacts {
@@ -308,12 +302,8 @@ TEST_F(StationSettingsTest, PasswordsNeverReachMainIniOrTheLog) {
     }
     {
         // Without a usable keyring the password is not kept anywhere.
-        class TNoKeyring : public IKeyring {
-        public:
-            bool WritePassword(const QString&, const QString&) override { return false; }
-            QString ReadPassword(const QString&) override { return {}; }
-            void DeletePassword(const QString&) override {}
-        } none;
+        TMemoryKeyring none;
+        none.Available = false;
         SetKeyring(&none);
         TScriptedPrompter prompter;
         prompter.Buttons << mrYes;

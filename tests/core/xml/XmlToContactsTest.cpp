@@ -433,6 +433,33 @@ TEST_F(XmlReaderTest, SameNameAnswersUpdateRenameSkipOrStop) {
     }
 }
 
+// A name of blanks, control or format characters only names nobody: such a
+// contact is refused with a note naming its place, and the import goes on.
+// The names with control characters come in as importers build documents.
+TEST_F(XmlReaderTest, NamelessContactsAreRefusedAndTheImportGoesOn) {
+    const QString xml = Wrap(R"(<Contact IsCompany="0"/><Contact Name="Ann Nameful" IsCompany="0"/>)"
+                             R"(<Contact Name="   " IsCompany="0"/><Contact Name="" IsCompany="1"/>)"
+                             R"(<Contact Name="x" IsCompany="0"/><Contact Name="x" IsCompany="0"/>)"
+                             R"(<Contact Name="Bob Nameful" IsCompany="0"/>)");
+    auto document = std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml));
+    // Two rows whose names are control characters would otherwise meet as one
+    // name and the second update the first.
+    QVector<TXmlNode> contacts = document->DocumentElement().FirstChild("Contacts").Children();
+    contacts[4].SetAttribute("Name", QString::fromUtf8("\x01\x02 \t"));
+    contacts[5].SetAttribute("Name", QString::fromUtf8("\u200b\u00a0\x7f"));
+    Reader(xml).SetXmlDocument(document);
+    const int before = Count("select * from People");
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_EQ(Count("select * from People"), before + 2);
+    EXPECT_GT(IdOf("Ann Nameful"), 0);
+    EXPECT_GT(IdOf("Bob Nameful"), 0);
+    EXPECT_EQ(Count("select * from People where trim(FullName) = ''"), 0);
+    EXPECT_EQ(reader->Summary(), "2 record(s) added;something wrong when importing these contacts: "
+                                 "No name at contact 1; No name at contact 3; No name at contact 4; "
+                                 "No name at contact 5; No name at contact 6; ");
+    EXPECT_TRUE(factory.IncomingNames.isEmpty());  // no same-name question among them
+}
+
 TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted) {
     Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Odd" IsCompany="yes"/><Contact Name="After" IsCompany="0"/>)"));
     EXPECT_THROW(reader->ImportContacts(), EAppError);

@@ -1,0 +1,57 @@
+#include "ServerBook.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+
+std::optional<TServerLogin> RunServer(QString* whyNot) {
+    TServerLogin login;
+    login.Host = qEnvironmentVariable("VELMORA_TEST_FB_HOST");
+    login.Port = qEnvironmentVariableIntValue("VELMORA_TEST_FB_PORT");
+    login.Password = qEnvironmentVariable("VELMORA_TEST_FB_PASSWORD");
+    login.DataFolder = qEnvironmentVariable("VELMORA_TEST_FB_DATA");
+    if (login.Host.isEmpty() || login.Port <= 0 || login.Password.isEmpty() || login.DataFolder.isEmpty()) {
+        if (whyNot)
+            *whyNot = QStringLiteral("no Firebird server for this run: VELMORA_TEST_FB_HOST, _PORT, _PASSWORD and "
+                                     "_DATA are set by tools/test.sh once it has started its private server");
+        return std::nullopt;
+    }
+    return login;
+}
+
+namespace {
+QAtomicInt bookCounter;
+}
+
+TServerBook::TServerBook(const TServerLogin& login, const QString& name) : login_(login) {
+    path_ = QStringLiteral("%1/%2-%3-%4.fdb")
+                .arg(login.DataFolder, name)
+                .arg(QCoreApplication::applicationPid())
+                .arg(bookCounter.fetchAndAddRelaxed(1));
+    QFile::remove(path_);
+    if (!QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path_))
+        throw std::runtime_error("cannot put the empty book into the server's folder");
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TServerBook::~TServerBook() { QFile::remove(path_); }
+
+std::unique_ptr<TGDm> ConnectToBook(const TServerLogin& login, const TServerBook& book) {
+    auto dm = std::make_unique<TGDm>();
+    dm->SetUser(QStringLiteral("SYSDBA"));
+    dm->SetPassword(login.Password);
+    dm->SetDatabase(book.Database());
+    dm->OpenConnection();
+    return dm;
+}
+
+void ServerTest::SetUp() {
+    QString whyNot;
+    const std::optional<TServerLogin> server = RunServer(&whyNot);
+    if (!server) GTEST_SKIP() << whyNot.toStdString();
+    login = *server;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    book = std::make_unique<TServerBook>(login, QString::fromLatin1(info->name()));
+}
+
+void ServerTest::TearDown() { book.reset(); }

@@ -1,0 +1,155 @@
+// The connection layer against a real server: what its refusals are
+// classified as, and how two connections meet at one row.
+#include "ServerBook.h"
+#include "db/ContactVersion.h"
+#include "db/DatabaseErrors.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class ServerConnection : public ServerTest {};
+
+// Runs fn and returns the database error it raised; fails the test when none.
+template <class Fn>
+EDatabaseError ErrorOf(Fn fn) {
+    try {
+        fn();
+    } catch (const EDatabaseError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no database error";
+    return EDatabaseError(QString(), EDatabaseError::Kind::Other);
+}
+
+TEST_F(ServerConnection, RefusalsAreToldApart) {
+    // A port where nothing listens on this machine: the server's one, left when it is free again.
+    struct Case {
+        const char* what;
+        QString user, password, database;
+        EDatabaseError::Kind kind;
+    };
+    const QString closedPort = login.Host + QStringLiteral("/1:") + book->Path();
+    const Case cases[] = {
+        {"wrong password", "SYSDBA", "not-" + login.Password, book->Database(), EDatabaseError::Kind::LoginRefused},
+        {"unknown user", "NOBODY_HERE", login.Password, book->Database(), EDatabaseError::Kind::LoginRefused},
+        {"no server at the port", "SYSDBA", login.Password, closedPort, EDatabaseError::Kind::ServerUnreachable},
+        {"no such book", "SYSDBA", login.Password, book->Database() + ".gone", EDatabaseError::Kind::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGDm dm;
+        dm.SetUser(c.user);
+        dm.SetPassword(c.password);
+        dm.SetDatabase(c.database);
+        QString reported;
+        dm.OnError = [&](const QString& text) { reported = text; };
+        EXPECT_FALSE(dm.TDataModAbstract::Connect());
+        EXPECT_EQ(dm.LastConnectFailure(), c.kind) << reported.toStdString();
+        EXPECT_TRUE(reported.startsWith("EDatabaseError--")) << reported.toStdString();
+        EXPECT_FALSE(reported.contains(login.Password)) << "the password is never part of a report";
+    }
+    // A connection that opens clears what the last failure was.
+    TGDm dm;
+    dm.SetUser("SYSDBA");
+    dm.SetPassword("wrong");
+    dm.SetDatabase(book->Database());
+    EXPECT_FALSE(dm.TDataModAbstract::Connect());
+    dm.SetPassword(login.Password);
+    EXPECT_TRUE(dm.TDataModAbstract::Connect());
+    EXPECT_EQ(dm.LastConnectFailure(), EDatabaseError::Kind::Other);
+}
+
+TEST_F(ServerConnection, SecondWriterOfARowGetsAnUpdateConflict) {
+    auto ann = Connect();
+    auto bob = Connect();
+    const qint64 id = ann->InsertNamedContact("Carol Jones", false).Value;
+
+    // Bob's transaction began before Ann's change was committed.
+    bob->StartTransaction();
+    bob->OpenRead("select FullName from People where Id = ?", {id});
+    ann->ExecSql("update People set Title = 'Dr' where Id = ?", {id});
+    const EDatabaseError e = ErrorOf([&] { bob->ExecSql("update People set Title = 'Ms' where Id = ?", {id}); });
+    EXPECT_TRUE(ErrorIsUpdateConflict(e)) << e.Message().toStdString();
+    EXPECT_FALSE(ErrorIsDuplicate(e));
+    bob->Rollback();
+
+    ann->OpenRead("select Title from People where Id = ?", {id});
+    EXPECT_EQ(ann->QryRead->FieldByName("Title").AsString(), "Dr");
+}
+
+// Ann holds the row in an open transaction and commits a moment later, on a
+// thread of her own: Bob's write waits for her, then gets the conflict.
+TEST_F(ServerConnection, WriterWaitingForAnotherOneGetsTheConflictWhenItCommits) {
+    auto setup = Connect();
+    const qint64 id = setup->InsertNamedContact("Dan Brown", false).Value;
+    setup.reset();
+
+    std::atomic<bool> holding{false};
+    std::thread annThread([&] {
+        auto ann = ConnectToBook(login, *book);
+        ann->StartTransaction();
+        ann->ExecSql("update People set Title = 'Dr' where Id = ?", {id});
+        holding = true;
+        QThread::msleep(600);
+        ann->Commit();
+        ann->Disconnect();
+    });
+    while (!holding) QThread::msleep(10);
+    auto bob = Connect();
+    bob->StartTransaction();
+    QElapsedTimer waited;
+    waited.start();
+    const EDatabaseError e = ErrorOf([&] { bob->ExecSql("update People set Title = 'Ms' where Id = ?", {id}); });
+    EXPECT_GE(waited.elapsed(), 300) << "the write waited for the other transaction";
+    EXPECT_TRUE(ErrorIsUpdateConflict(e)) << e.Message().toStdString();
+    bob->Rollback();
+    annThread.join();
+}
+
+TEST_F(ServerConnection, ContactVersionSeesEveryChangeOfAnotherConnection) {
+    auto ann = Connect();
+    auto bob = Connect();
+    const qint64 id = ann->InsertNamedContact("Eve Adams", false).Value;
+    const qint64 section = ann->InsertSection("Home", "", 1, TContactId(id)).Value;
+    const qint64 field = ann->InsertField("Phone", "555 0100", 0, TSectionId(section), TContactId(id)).Value;
+
+    struct Change {
+        const char* what;
+        const char* sql;
+        bool counts;
+    };
+    const Change changes[] = {
+        {"name", "update People set FullName = 'Eve Adams-Lee' where Id = :c", true},
+        {"notes", "update People set Notes = 'met at the fair' where Id = :c", true},
+        {"mailing address (not shown by an editor)", "update People set Mailing = 'Home' where Id = :c", false},
+        {"field value", "update SectionFields set FieldValue = '555 0199' where Id = :f", true},
+        {"new field", "insert into SectionFields (ContactId, SectionId, FieldName, FieldValue) values (:c, :s, 'Fax', '1')", true},
+        {"removed field", "delete from SectionFields where FieldName = 'Fax' and ContactId = :c", true},
+        {"section notes", "update Sections set Notes = 'ring first' where Id = :s", true},
+        {"removed contact", "delete from People where Id = :c", true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const TContactVersion before = ReadContactVersion(*bob, id);
+        QString sql = QString::fromLatin1(c.sql);
+        sql.replace(":c", QString::number(id)).replace(":s", QString::number(section)).replace(":f", QString::number(field));
+        ann->ExecSql(sql, {});
+        const TContactVersion after = ReadContactVersion(*bob, id);
+        EXPECT_EQ(after != before, c.counts) << before.Text.toStdString() << " / " << after.Text.toStdString();
+        bob->StartTransaction();
+        if (c.counts) {
+            const EDatabaseError e = ErrorOf([&] { LockUnchangedContact(*bob, id, before); });
+            EXPECT_TRUE(ErrorIsUpdateConflict(e));
+        } else {
+            EXPECT_NO_THROW(LockUnchangedContact(*bob, id, before));
+        }
+        bob->Rollback();
+    }
+    EXPECT_EQ(ReadContactVersion(*bob, id).Text, "gone");
+}
+
+} // namespace
