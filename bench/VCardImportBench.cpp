@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
             importRatios.push_back(floor / vcard);
             parseOverWrites.push_back(floor / parse);
         }
-        std::printf("vcard_parse = %.0f cards/s (target >= 50000)\n", Median(parseRates));
+        std::printf("vcard_parse = %.0f cards/s (target >= 20000)\n", Median(parseRates));
         std::printf("ratio vcard_parse_vs_xml_floor = %.1f (target >= 10: the parser far faster than the writes)\n",
                     Median(parseOverWrites));
-        std::printf("ratio vcard_import_vs_xml_floor = %.3f (target >= 0.55)\n", Median(importRatios));
+        std::printf("ratio vcard_import_vs_xml_floor = %.3f (target >= 0.7)\n", Median(importRatios));
     });
 }
