@@ -198,7 +198,8 @@ namespace {
 
 // Where the words of values are tied to what holds them: FieldWords to
 // fields (with their names; words of digits alone are left to the endings of
-// the digits, PhoneSuffixes), NameWords to contacts by their full names.
+// the digits, PhoneSuffixes, which every book that keeps the words keeps
+// too), NameWords to contacts by their full names.
 struct TPostings {
     QString Table;
     QString Id;          // the column of what holds the word
@@ -510,7 +511,6 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
                       {text}),
         result);
 }
-
 
 TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& text) {
     const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
