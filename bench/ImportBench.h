@@ -65,8 +65,10 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
 // The floor of an import: the procedure calls and lookups the XML import
 // made, through the driver directly, each text prepared once per
 // transaction, committed after every GroupContacts contacts as the import
-// commits (one transaction of ten thousand contacts costs the engine more
-// than the commits do); the seconds. The savepoints around each contact are left out: they are
+// commits. The commits (each waits for the disk) and the statements
+// prepared again after each are work the import must do too, so that a
+// failure loses little; a floor in one transaction leaves them out and
+// runs about a tenth faster on a quiet disk, more on a busy one. The savepoints around each contact are left out: they are
 // what the import pays for keeping each contact whole, and they tell where
 // a contact ends.
 inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200) {
