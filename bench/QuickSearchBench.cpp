@@ -1,9 +1,9 @@
 // How long one keystroke of the quick search takes over 100,000 persons,
 // each with a phone number, an e-mail address, a street and a city: the
 // window's search from the changed text to the first hits listed, beside the
-// bare statements the window runs for them (TContactLookups::QuickSearchStatements)
-// read through the driver; and how long one idle turn that lists more hits
-// takes. Each mode reports the 90th percentile and the slowest keystroke.
+// bare statements the window sent for them, read through the driver; and how
+// long one idle turn that lists more hits takes. Each mode reports the 90th
+// percentile and the slowest keystroke.
 //   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
 #include "FormNav.h"
@@ -20,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -118,42 +119,44 @@ QString MakeDatabase(const QTemporaryDir& dir) {
     return path;
 }
 
-// The floor: the statements of the window's search on a connection of their
-// own, read through the driver as far as the window reads them for its
-// first hits (the bounded read, and the ordered one's first rows when the
-// bounded one meets more hits than its bound or the index counted more
-// already); the milliseconds.
-double BareSearch(const TQuickSearchStatements& statements, int firstRows) {
+struct TSent {
+    QString Sql;
+    QVariantList Params;
+};
+
+// The floor: every statement the window sent for the keystroke (the look at
+// the book's tables, the counts through the index, the bounded read and the
+// ordered one), on a connection of its own, read through the driver as far
+// as the window reads them: a walk in name order for its first rows
+// (firstRows), the others whole; the milliseconds.
+double BareSearch(const std::vector<TSent>& sent, int firstRows) {
     double ms = 0;
     OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
-        auto read = [&](const QString& sql, const QVariantList& params, int max) {
-            QSqlQuery q(db);
-            ExecBound(q, sql, params);
-            int count = 0;
-            while (count < max && q.next()) {
-                (void)q.value(1).toString();
-                (void)q.value(2).toString();
-                ++count;
-            }
-            return count;
-        };
         QElapsedTimer timer;
         timer.start();
-        if (statements.ManyHits ||
-            read(statements.Bounded, statements.BoundedParams, TContactLookups::QuickSearchBound + 1) >
-                TContactLookups::QuickSearchBound)
-            read(statements.Ordered, statements.OrderedParams, firstRows);
+        for (const TSent& statement : sent) {
+            const bool walk = statement.Sql.contains(QLatin1String(" order UNQ1_PEOPLE")) ||
+                              statement.Sql.endsWith(QLatin1String(" order by FullName"));
+            QSqlQuery q(db);
+            ExecBound(q, statement.Sql, statement.Params);
+            const int columns = q.record().count();
+            for (int count = 0; (!walk || count < firstRows) && q.next(); ++count)
+                for (int c = 0; c < columns; ++c) (void)q.value(c).toString();
+        }
         ms = double(timer.nsecsElapsed()) / 1e6;
     });
     return ms;
 }
 
-// One keystroke in the window: the text changes and the hits are listed.
-double Keystroke(TFmQuickSearch& window, const QString& text, int* hits) {
+// One keystroke in the window: the text changes and the hits are listed;
+// sent receives the statements the window sent for them.
+double Keystroke(TFmQuickSearch& window, const QString& text, int* hits, std::vector<TSent>* sent) {
+    GDm->OnStatement = [sent](const QString& sql, const SqlParams& params) { sent->push_back({sql, params}); };
     QElapsedTimer timer;
     timer.start();
     window.EdSearch->setText(text);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    GDm->OnStatement = nullptr;
     if (hits) *hits = window.LstPeople->count();
     return ms;
 }
@@ -167,48 +170,42 @@ double IdleTurn(TFmQuickSearch& window) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// The floor of the list's name search: its statement read through the
-// driver as far as the list reads it before it paints (the first chunk).
-double BareListRead(const TContactListStatement& statement) {
-    double ms = 0;
-    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
-        QElapsedTimer timer;
-        timer.start();
-        QSqlQuery q(db);
-        ExecBound(q, statement.Rows, statement.Params);
-        for (int count = 0; count < TContactListModel::kFirstChunk && q.next(); ++count) (void)q.value(1).toString();
-        ms = double(timer.nsecsElapsed()) / 1e6;
-    });
-    return ms;
-}
-
 // The people list's search by name, a character at a time from the second
 // on (the first lists by initial): from the changed text to the first rows
-// in the list, beside the bare statement.
+// in the list, beside the bare statements the list sent for them (read as
+// the quick search's are: the list's rows for its first chunk, the others
+// whole).
 void ListNameSearch(int rounds) {
     TFmNav list;
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");
-    std::vector<double> ratios, times;
+    std::vector<double> ratios, times, bares;
     for (int round = 0; round <= rounds; ++round) {
+        GDm->Lookups().ForgetQuickSearchCounts();
         for (int length = 2; length <= typed.size(); ++length) {
             const QString text = typed.left(length);
-            const double bare = BareListRead(GDm->Lookups().ListByName(text, false));
+            std::vector<TSent> sent;
+            GDm->OnStatement = [&sent](const QString& sql, const SqlParams& params) { sent.push_back({sql, params}); };
             QElapsedTimer timer;
             timer.start();
             list.EdSearch->setText(text);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
+            GDm->OnStatement = nullptr;
+            const double bare = BareSearch(sent, TContactListModel::kFirstChunk);
             if (round == 0) continue;   // warms the caches
-            std::printf("name '%s': %d rows listed, bare statement %.1f ms, keystroke %.1f ms\n", qPrintable(text),
+            std::printf("name '%s': %d rows listed, bare statements %.1f ms, keystroke %.1f ms\n", qPrintable(text),
                         list.LstPeople->Count(), bare, ms);
             ratios.push_back(ms / bare);
             times.push_back(ms);
+            bares.push_back(bare);
         }
         list.EdSearch->clear();
     }
-    std::printf("keystroke_name p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms)\n", Percentile(times, 0.9),
-                *std::max_element(times.begin(), times.end()));
+    std::printf("keystroke_name p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms); bare statements p90 %.1f ms, "
+                "slowest %.1f ms\n",
+                Percentile(times, 0.9), *std::max_element(times.begin(), times.end()), Percentile(bares, 0.9),
+                *std::max_element(bares.begin(), bares.end()));
     std::printf("ratio quicksearch_name_vs_statement = %.3f (target <= 1.5)\n", Median(ratios));
     std::fflush(stdout);
 }
@@ -254,11 +251,11 @@ int main(int argc, char** argv) {
                     for (int length = 2; length <= typed.size(); ++length) {
                         const QString text = typed.left(length);
                         int hits = 0;
-                        const double window_ms = Keystroke(window, text, &hits);
+                        std::vector<TSent> sent;
+                        const double window_ms = Keystroke(window, text, &hits, &sent);
                         const bool more = window.Reading();
                         const double turn = IdleTurn(window);
-                        const double bare = BareSearch(GDm->Lookups().QuickSearchStatements(mode.Mode, text),
-                                                       TFmQuickSearch::FirstHits);
+                        const double bare = BareSearch(sent, TFmQuickSearch::FirstHits);
                         if (round == 0) continue;   // warms the caches
                         std::printf("%s '%s': %d%s hits listed, bare statements %.1f ms, keystroke %.1f ms", mode.Name,
                                     qPrintable(text), hits, more ? "+" : "", bare, window_ms);
