@@ -3,7 +3,7 @@
 // ratio of the two rates; then reads a file of 50,000 contacts and prints
 // how much the contacts around the 50,000th cost beside those around the
 // 1,000th, in time and in CPU time (the process's, the database engine's
-// threads with it).
+// threads with it): each the median of ten blocks of 200 contacts around it.
 //   velmora_bench_xmlimport [ROUNDS] [--growth-only]
 
 #include "BenchBook.h"
@@ -76,13 +76,22 @@ double CpuSeconds() {
 }
 
 // The cost of one contact at points of a growing book: the time and CPU time
-// between the end of each contact and the next, averaged over 500 contacts
-// around each point.
+// between the end of each contact and the next, in blocks of 200 contacts
+// (one commit each); at a point, the median of the ten blocks around it, so
+// that a moment when other work takes the machine does not count as the
+// book's growth.
 struct TGrowth {
     std::vector<double> Wall, Cpu;   // at the end of each contact
+    static constexpr int kBlock = 200;
     std::pair<double, double> Around(int contact) const {
-        const int from = std::max(0, contact - 250), to = std::min(int(Wall.size()) - 1, contact + 250);
-        return {(Wall[to] - Wall[from]) / (to - from), (Cpu[to] - Cpu[from]) / (to - from)};
+        const int last = int(Wall.size()) - 1;
+        const int from = std::clamp(contact - 5 * kBlock, 0, std::max(0, last - 10 * kBlock));
+        std::vector<double> wall, cpu;
+        for (int b = from; b + kBlock <= last && wall.size() < 10; b += kBlock) {
+            wall.push_back((Wall[b + kBlock] - Wall[b]) / kBlock);
+            cpu.push_back((Cpu[b + kBlock] - Cpu[b]) / kBlock);
+        }
+        return {Median(wall), Median(cpu)};
     }
 };
 
@@ -116,13 +125,13 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
         growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
         growth.Cpu.push_back(CpuSeconds() - cpu0);
     });
-    for (const int at : {1000, 10000, 25000, 49750}) {
+    for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = growth.Around(at);
         std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
     }
     std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
                 kGrowthContacts, all, all - growth.Wall.back());
-    const auto first = growth.Around(1000), last = growth.Around(49750);
+    const auto first = growth.Around(1000), last = growth.Around(49000);
     std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
                 last.second / first.second);
 }
