@@ -5,7 +5,7 @@
 
 namespace {
 
-QByteArray IconvName(quint32 codePage) {
+QByteArray IconvNameOf(quint32 codePage) {
     if (codePage == 65001) return "UTF-8";
     if (codePage == 20127) return "ASCII";
     if (codePage == 20866) return "KOI8-R";
@@ -35,7 +35,7 @@ struct TCodePageEncoder::TConverter {
 
 TCodePageEncoder::TCodePageEncoder(quint32 codePage) : converter_(std::make_unique<TConverter>()) {
     codePage_ = codePage == 0 ? 1252 : codePage;
-    name_ = IconvName(codePage_);
+    name_ = IconvNameOf(codePage_);
     if (codePage_ == 65001) return;
     converter_->Handle = iconv_open(name_.constData(), "UTF-8");
     if (converter_->Handle == iconv_t(-1)) {
@@ -81,3 +81,5 @@ QByteArray TCodePageEncoder::Encode(const QString& text, bool* lossless) const {
     out.truncate(to - out.data());
     return out;
 }
+
+QByteArray CodePageIconvName(quint32 codePage) { return IconvNameOf(codePage); }

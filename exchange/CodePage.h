@@ -14,6 +14,10 @@
 
 #include <memory>
 
+// The system's conversion name of a Windows code page number ("CP1252",
+// "ISO-8859-15" for 28605, "UTF-8" for 65001).
+QByteArray CodePageIconvName(quint32 codePage);
+
 class TCodePageEncoder {
 public:
     // 0, and a page that the system has no conversion for, give windows-1252.

@@ -3,6 +3,10 @@
 #include "base/Exceptions.h"
 #include "xml/XmlToContacts.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace {
 
 const QString kInvalidTemplate = QStringLiteral("This XML file is invalid as an import template.");
@@ -14,14 +18,20 @@ QString ElementText(const TXmlNode& Root, const QString& Name) {
 }
 
 // A template column number as a 0-based index; raises for anything but an
-// integer from 1 to kCsvImportColumns.
-int ColumnIndex(const QString& ColumnText) {
+// integer from 1 on.
+int ColumnIndex(const QString& ColumnText, int Columns) {
     bool ok = false;
     const int column = ColumnText.trimmed().toInt(&ok);
-    if (!ok) throw EAppError(QStringLiteral("\"%1\" is not a valid column number").arg(ColumnText));
-    if (column < 1 || column > kCsvImportColumns)
-        throw EAppError(QStringLiteral("Column %1 is out of range 1 to %2").arg(column).arg(kCsvImportColumns));
+    if (!ok) throw EAppError(QStringLiteral("\"%1\" is not a valid column number").arg(ColumnText.left(16)));
+    if (column < 1) throw EAppError(QStringLiteral("Column %1 is out of range 1 to %2").arg(column).arg(Columns));
     return column - 1;
+}
+
+// "0/0/00", "00.00.0000", "0000-00-00": the empty date that spreadsheet and
+// mail program exports write into a date column without a date.
+bool IsEmptyDate(const QByteArray& Cell) {
+    static const QRegularExpression kZeroDate(QStringLiteral(R"(^\s*0+([/.-])0+\g{1}0+\s*$)"));
+    return Cell.size() <= 16 && Cell.contains('0') && kZeroDate.match(QString::fromLatin1(Cell)).hasMatch();
 }
 
 QString JoinNameParts(std::initializer_list<QString> Parts) {
@@ -32,6 +42,22 @@ QString JoinNameParts(std::initializer_list<QString> Parts) {
 }
 
 }  // namespace
+
+int CsvColumnCount(const TCsvTable& Table) { return std::max(kCsvImportColumns, Table.Columns); }
+
+quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage) {
+    return Table.HadUtf8Bom || Table.IsUtf8 ? kUtf8CodePage : LegacyCodePage(FallbackPage);
+}
+
+int CsvHeaderRows(const TXmlDocument& Template) {
+    const TXmlNode root = Template.DocumentElement();
+    const QString text = root.IsNull() ? QString() : ElementText(root, QStringLiteral("HeaderRows"));
+    if (text.isEmpty()) return 0;
+    bool ok = false;
+    const int rows = text.toInt(&ok);
+    if (!ok || rows < 0) throw EAppError(QStringLiteral("\"%1\" is not a valid number of header rows").arg(text.left(16)));
+    return rows;
+}
 
 void CheckCsvImportTemplate(const TXmlDocument& Template) {
     const TXmlNode root = Template.DocumentElement();
@@ -80,15 +106,17 @@ void TCSVToContacts::ConvertRows() {
     const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
     const bool splitName = givenCol.isEmpty() && surCol.isEmpty();
 
-    const TCodePageDecoder decoder(CodePage_);
-    const bool utf8 = Table_.HadUtf8Bom;
+    const TCodePageDecoder decoder(Encoding_ ? *Encoding_ : CsvTextEncoding(Table_, CodePage_));
+    const int columns = CsvColumnCount(Table_);
+    const int headerRows = CsvHeaderRows(*Template());
     const TCsvRow* row = nullptr;
     auto cell = [&](const QString& column) -> QString {
         if (column.isEmpty()) return {};
-        const int index = ColumnIndex(column);
+        const int index = ColumnIndex(column, columns);
         if (index >= row->Fields.size()) return {};
         const QByteArray& bytes = row->Fields[index];
-        return utf8 ? QString::fromUtf8(bytes) : decoder.Decode(bytes);
+        if (IsEmptyDate(bytes)) return {};
+        return WithCrLfLineEnds(decoder.Decode(bytes));
     };
     static const QString kFallbackColumn = QStringLiteral("5");
 
@@ -98,19 +126,16 @@ void TCSVToContacts::ConvertRows() {
         for (const TCsvRow& current : Table_.Rows) {
             building = TXmlNode();
             row = &current;
-            ++counter;
+            if (++counter <= headerRows) continue;
             QString name = cell(fullNameCol);
             if (name.isEmpty() && NameFallback_) name = cell(kFallbackColumn);
             if (name.isEmpty() && !NameFallback_) name = JoinNameParts({cell(givenCol), cell(midCol), cell(surCol)});
-            if (IsNoName(name)) {
-                ErrorText += QStringLiteral("No name at line %1; ").arg(counter);
-                continue;
-            }
+            if (IsNoName(name)) name.clear();
             TXmlNode contact = AddContact(name, false);
             building = contact;
             TNameParts parts;
             if (splitName) {
-                if (Splitter_) parts = Splitter_(name);
+                if (Splitter_ && !name.isEmpty()) parts = Splitter_(name);
             } else {
                 parts.GivenName = cell(givenCol);
                 parts.MidName = cell(midCol);
@@ -138,6 +163,21 @@ void TCSVToContacts::ConvertRows() {
                 const QString sectionNotesCol = ElementText(section, QStringLiteral("Notes"));
                 if (!sectionNotesCol.isEmpty()) AddSectionNotes(sectionName, cell(sectionNotesCol));
             }
+            const QString place = QStringLiteral("Line %1").arg(counter);
+            if (name.isEmpty()) {
+                // Named after its other data rather than dropped with them.
+                const TFallbackName fallback = NameFromFields(contact);
+                if (fallback.Name.isEmpty()) {
+                    contact.Remove();
+                    CurrentSections = TXmlNode();
+                    building = TXmlNode();
+                    ErrorText += QStringLiteral("No name at line %1; ").arg(counter);
+                    continue;
+                }
+                contact.SetAttribute(QStringLiteral("Name"), fallback.Name);
+                ErrorText += NamedAfterNote(place, fallback);
+            }
+            FitContactToBook(contact, place, ErrorText);
         }
     } catch (const Exception& e) {
         // The failing row is left out whole rather than stored in part.

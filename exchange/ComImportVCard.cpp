@@ -1,12 +1,15 @@
 #include "ComImportVCard.h"
 
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "settings/FieldVocabulary.h"
+#include "xml/XmlToContacts.h"
 
 #include <QHash>
 #include <QStringDecoder>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -14,42 +17,50 @@ namespace {
 enum TTelFlag : unsigned {
     TfHome = 1u << 0, TfWork = 1u << 1, TfPref = 1u << 2, TfVoice = 1u << 3, TfFax = 1u << 4, TfMsg = 1u << 5,
     TfCell = 1u << 6, TfPager = 1u << 7, TfBbs = 1u << 8, TfModem = 1u << 9, TfCar = 1u << 10, TfIsdn = 1u << 11,
-    TfVideo = 1u << 12, TfPcs = 1u << 13, TfText = 1u << 14, TfTextPhone = 1u << 15,
+    TfVideo = 1u << 12, TfPcs = 1u << 13, TfText = 1u << 14, TfTextPhone = 1u << 15, TfOther = 1u << 16,
 };
 
-unsigned TelFlags(const TVCardProperty& p) {
+unsigned TypeFlags(const QByteArrayList& types) {
     static const std::pair<const char*, unsigned> kWords[] = {
         {"HOME", TfHome},   {"WORK", TfWork},   {"PREF", TfPref},   {"VOICE", TfVoice},      {"FAX", TfFax},
         {"MSG", TfMsg},     {"CELL", TfCell},   {"PAGER", TfPager}, {"BBS", TfBbs},          {"MODEM", TfModem},
         {"CAR", TfCar},     {"ISDN", TfIsdn},   {"VIDEO", TfVideo}, {"PCS", TfPcs},          {"TEXT", TfText},
-        {"TEXTPHONE", TfTextPhone},
+        {"TEXTPHONE", TfTextPhone}, {"OTHER", TfOther}, {"X-OTHER", TfOther}, {"IPHONE", TfCell},
     };
-    unsigned flags = p.IsPreferred() ? TfPref : 0;
-    for (const QByteArray& type : p.Types)
+    unsigned flags = 0;
+    for (const QByteArray& type : types)
         for (const auto& [word, flag] : kWords)
             if (type == word) flags |= flag;
     return flags;
 }
 
-// Line ends as the address book keeps them: CR LF.
-QString WithCrLf(QString text) {
-    if (!text.contains(u'\n') && !text.contains(u'\r')) return text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    return text.replace(u'\n', QStringLiteral("\r\n"));
+// The group label of a property (item2.TEL with item2.X-ABLabel): the type
+// words a standard label stands for ("_$!<HomeFAX>!$_"), or else the label
+// itself, which becomes the name of the field.
+struct TGroupLabel {
+    QByteArrayList Types;
+    QString Name;
+};
+
+TGroupLabel LabelMeaning(const QString& label) {
+    static const std::pair<const char*, QByteArrayList> kStandard[] = {
+        {"Mobile", {"CELL"}},        {"iPhone", {"CELL"}},          {"Home", {"HOME"}},
+        {"Work", {"WORK"}},          {"Main", {"WORK", "PREF"}},    {"HomeFAX", {"HOME", "FAX"}},
+        {"WorkFAX", {"WORK", "FAX"}}, {"OtherFAX", {"FAX"}},        {"Pager", {"PAGER"}},
+        {"Other", {"OTHER"}},        {"HomePage", {"HOME"}},
+    };
+    QString inner = label.trimmed();
+    if (!inner.startsWith(QLatin1String("_$!<")) || !inner.endsWith(QLatin1String(">!$_")) || inner.size() < 8)
+        return {{}, inner};
+    inner = inner.mid(4, inner.size() - 8);
+    for (const auto& [word, types] : kStandard)
+        if (inner.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return {types, {}};
+    return {{}, inner};
 }
 
-// Items joined by ","; an item holding a blank, a comma or a double quote is
-// quoted (inner quotes doubled).
-QString CommaText(const QStringList& items) {
-    QStringList out;
-    for (const QString& item : items) {
-        if (item.contains(u' ') || item.contains(u',') || item.contains(u'"'))
-            out << u'"' + QString(item).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        else
-            out << item;
-    }
-    return out.join(u',');
-}
+// Items joined by ", ", as one field holds a list (the units of an
+// organisation, nicknames); the items themselves stay as they are.
+QString ListText(const QStringList& items) { return items.join(QStringLiteral(", ")); }
 
 QString JoinPresent(const QStringList& parts) {
     QStringList present;
@@ -59,6 +70,28 @@ QString JoinPresent(const QStringList& parts) {
 }
 
 QString GeoText(double v) { return QString::number(v, 'g', 12); }
+
+// A date of BDAY or ANNIVERSARY as the date fields keep it: yyyy-MM-dd, or
+// MM-dd for a day without a year (--0412, --04-12). Empty for the day
+// numbered 0 of some writers (1899-12-30), which means none; nullopt for
+// text that gives no date.
+std::optional<QString> DateText(const TVCardProperty& p) {
+    const QDate date = p.DateValue();
+    static const QDate kDayZero(1899, 12, 30);
+    if (date.isValid()) return date == kDayZero ? QString() : date.toString(QStringLiteral("yyyy-MM-dd"));
+    const QByteArray t = p.Text().trimmed();
+    if (t.startsWith("--")) {
+        QByteArray digits = t.mid(2);
+        const qsizetype stop = digits.indexOf('T');
+        if (stop >= 0) digits.truncate(stop);
+        digits.replace('-', "");
+        bool ok = digits.size() == 4;
+        for (const char c : digits) ok = ok && c >= '0' && c <= '9';
+        if (ok && QDate(2000, digits.left(2).toInt(), digits.mid(2).toInt()).isValid())
+            return QString::fromLatin1(digits.left(2) + '-' + digits.mid(2));
+    }
+    return std::nullopt;
+}
 
 // The file extension of an embedded photo: from its first bytes, else from its media type.
 QString PhotoFileType(const TVCardProperty& p) {
@@ -86,6 +119,10 @@ bool IsInstantMessaging(QByteArrayView name) {
     return false;
 }
 
+bool IsSkype(const TVCardProperty& p, const QString& value) {
+    return p.Name == "X-SKYPE" || p.Name == "X-SKYPE-USERNAME" || value.startsWith(QLatin1String("skype:"), Qt::CaseInsensitive);
+}
+
 QString CardPlace(const QString& Label, const TVCard& Card) {
     return QStringLiteral("%1: card %2 (line %3)").arg(Label).arg(Card.Number).arg(Card.FirstLine);
 }
@@ -94,7 +131,10 @@ QString CardPlace(const QString& Label, const TVCard& Card) {
 
 QString TVcardToContacts::Decode(const TVCardProperty& Property, const QByteArray& Bytes) const {
     if (Bytes.isEmpty()) return {};
-    if (!Property.Charset.isEmpty()) {
+    // Text that is UTF-8 is read as such, whatever the card declares; other
+    // bytes in the declared charset, else in the code page.
+    if (IsUtf8Text(Bytes)) return QString::fromUtf8(Bytes);
+    if (!Property.Charset.isEmpty() && !EqualsAsciiNoCase(Property.Charset, "UTF-8")) {
         // One decoder per charset name, kept for the run.
         static thread_local QHash<QByteArray, std::shared_ptr<QStringDecoder>> decoders;
         std::shared_ptr<QStringDecoder>& decoder = decoders[Property.Charset.toUpper()];
@@ -104,7 +144,6 @@ QString TVcardToContacts::Decode(const TVCardProperty& Property, const QByteArra
             return decoder->decode(Bytes);
         }
     }
-    if (Utf8Default_ || Property.Version != TVCardVersion::V21) return QString::fromUtf8(Bytes);
     return AnsiDecoder_ ? AnsiDecoder_->Decode(Bytes) : QString::fromLatin1(Bytes);
 }
 
@@ -135,15 +174,18 @@ int TVcardToContacts::ImportFiles(const QStringList& FileNames) {
 
 void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
     if (ContactsNode.IsNull()) StartContacts();
-    if (!AnsiDecoder_ || AnsiDecoder_->CodePage() != (CodePage_ == 0 ? 1252u : CodePage_))
-        AnsiDecoder_ = std::make_unique<TCodePageDecoder>(CodePage_);
-    const TVCardFile file = MultipleCards_ ? TVCardParser::ParseCards(Bytes) : TVCardParser::ParseAsOneCard(Bytes);
+    if (!AnsiDecoder_ || AnsiDecoder_->CodePage() != LegacyCodePage(CodePage_))
+        AnsiDecoder_ = std::make_unique<TCodePageDecoder>(LegacyCodePage(CodePage_));
+    // A file of several cards is read card by card whatever the option says:
+    // phones and web mail write a whole address book into one file.
+    const bool cardByCard = MultipleCards_ || TVCardParser::CountCards(Bytes) > 1;
+    const TVCardFile file = cardByCard ? TVCardParser::ParseCards(Bytes) : TVCardParser::ParseAsOneCard(Bytes);
     NoteReadProblems(ErrorText, Label, file.Problems);
-    if (MultipleCards_ && file.Cards.isEmpty() && !Bytes.trimmed().isEmpty())
+    if (cardByCard && file.Cards.isEmpty() && !Bytes.trimmed().isEmpty())
         ErrorText += Label + QStringLiteral(": the file holds no card between BEGIN:VCARD and END:VCARD; ");
     for (const TVCard& card : file.Cards) {
         try {
-            AddCard(card, file.HadUtf8Bom, Label);
+            AddCard(card, Label);
         } catch (const Exception& e) {
             DropContactInProgress(*this);
             ErrorText += CardPlace(Label, card) + QStringLiteral(": ") + ExceptionReport(e) + QStringLiteral("; ");
@@ -151,19 +193,28 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     }
 }
 
-bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QString& Label) {
-    Utf8Default_ = Utf8Default;
+bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
     CurrentSections = TXmlNode();
-    auto text = [&](const TVCardProperty* p) { return p ? WithCrLf(Decode(*p, p->Text())) : QString(); };
+    const QString place = CardPlace(Label, Card);
+    auto text = [&](const TVCardProperty* p) { return p ? WithCrLfLineEnds(Decode(*p, p->Text())) : QString(); };
     auto joinedItems = [&](const TVCardProperty& p, const QByteArrayList& items) {
         QStringList decoded;
         for (const QByteArray& item : items) decoded << Decode(p, item);
         return JoinPresent(decoded);
     };
+    // The labels of the card's groups: the types a standard label stands for
+    // count for every property of the group; a label of the user's own names
+    // the field of a telephone number.
+    QHash<QByteArray, TGroupLabel> labels;
+    for (const TVCardProperty* label : Card.FindAll("X-ABLABEL"))
+        if (!label->Group.isEmpty()) labels.insert(label->Group.toLower(), LabelMeaning(text(label)));
+    auto labelOf = [&](const TVCardProperty& p) -> TGroupLabel {
+        return p.Group.isEmpty() ? TGroupLabel() : labels.value(p.Group.toLower());
+    };
+    auto typesOf = [&](const TVCardProperty& p) { return p.Types + labelOf(p).Types; };
 
     // ---- Names and the company decision
-    const TVCardProperty* fnProperty = Card.Find("FN");
-    const QString fn = text(fnProperty).trimmed();
+    const QString fn = text(Card.Find("FN")).trimmed();
     QString family, given, additional, prefix, suffix;
     if (const TVCardProperty* n = Card.Find("N")) {
         const QList<QByteArrayList> parts = n->ComponentLists();
@@ -179,12 +230,13 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     if (const TVCardProperty* org = Card.Find("ORG")) {
         const QByteArrayList parts = org->Components();
         for (int i = 0; i < parts.size(); ++i) {
-            const QString part = Decode(*org, parts[i]).trimmed();
+            const QString part = WithCrLfLineEnds(Decode(*org, parts[i])).trimmed();
             if (i == 0) orgName = part;
             else if (!part.isEmpty()) divisions << part;
         }
     }
-    QString name = fn.isEmpty() ? JoinPresent({given, family}) : fn;
+    QString name = IsNoName(fn) ? JoinPresent({given, family}) : fn;
+    if (IsNoName(name)) name.clear();
     bool isCompany = !orgName.isEmpty() && name == orgName;
     // 4.0 says so in KIND, and one desktop address book in a property of its own.
     const TVCardProperty* kind = Card.Find("KIND");
@@ -192,41 +244,39 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     if ((kind && EqualsAsciiNoCase(kind->Text().trimmed(), "org")) ||
         (showAs && EqualsAsciiNoCase(showAs->Text().trimmed(), "COMPANY")))
         isCompany = true;
-    if (name.isEmpty() && !orgName.isEmpty()) {
-        name = orgName;
-        isCompany = true;
-    }
-    if (name.isEmpty()) {
-        ErrorText += QStringLiteral("No name at line %1 (%2, card %3); ").arg(Card.FirstLine).arg(Label).arg(Card.Number);
-        return false;
-    }
 
-    // ---- The standard properties the card feeds
-    std::array<QStringList, StandardFieldCount> values;
-    auto add = [&](quint8 standard, const QString& value) {
-        if (!value.isEmpty()) values[standard] << value;
+    // ---- The standard properties the card feeds; a value may carry the
+    // name of its field (a group label) instead of the template's.
+    struct TValue {
+        QString Text;
+        QString FieldName;
+    };
+    std::array<QList<TValue>, StandardFieldCount> values;
+    auto add = [&](quint8 standard, const QString& value, const QString& fieldName = QString()) {
+        if (!value.isEmpty()) values[standard].append({value, fieldName});
     };
 
     if (const TVCardProperty* bday = Card.Find("BDAY")) {
-        const QDate date = bday->DateValue();
-        static const QDate kDayZero(1899, 12, 30);
-        if (date.isValid() && date > kDayZero && kDayZero.daysTo(date) < 732000)
-            add(SfBirthday, date.toString(QStringLiteral("yyyy-MM-dd")));
+        if (const std::optional<QString> date = DateText(*bday)) add(SfBirthday, *date);
+        else if (const QString t = text(bday).trimmed(); !t.isEmpty())
+            ErrorText += QStringLiteral("%1: the birthday \"%2\" could not be read; ").arg(place, QuotedValue(t, 60));
     }
     for (const char* anniversary : {"ANNIVERSARY", "X-ANNIVERSARY", "X-MS-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY"}) {
-        if (const TVCardProperty* p = Card.Find(anniversary); p && p->DateValue().isValid()) {
-            add(SfAnniversary, p->DateValue().toString(QStringLiteral("yyyy-MM-dd")));
-            break;
-        }
+        const TVCardProperty* p = Card.Find(anniversary);
+        if (!p) continue;
+        if (const std::optional<QString> date = DateText(*p)) add(SfAnniversary, *date);
+        else if (const QString t = text(p).trimmed(); !t.isEmpty())
+            ErrorText += QStringLiteral("%1: the anniversary \"%2\" could not be read; ").arg(place, QuotedValue(t, 60));
+        break;
     }
 
     bool workAddress = false, homeAddress = false;
     for (const TVCardProperty* adr : Card.FindAll("ADR")) {
-        const bool work = adr->HasType("WORK");
+        const bool work = (TypeFlags(typesOf(*adr)) & TfWork) != 0;
         if (work ? workAddress : homeAddress) continue;
         (work ? workAddress : homeAddress) = true;
         const QByteArrayList parts = adr->Components();
-        auto part = [&](int i) { return i < parts.size() ? WithCrLf(Decode(*adr, parts[i])).trimmed() : QString(); };
+        auto part = [&](int i) { return i < parts.size() ? WithCrLfLineEnds(Decode(*adr, parts[i])).trimmed() : QString(); };
         add(work ? SfBusinessAddressPostOfficeBox : SfHomeAddressPostOfficeBox, part(0));
         add(work ? SfBusinessAddressUnit : SfHomeAddressUnit, part(1));
         add(work ? SfBusinessAddressStreet : SfHomeAddressStreet, part(2));
@@ -236,58 +286,78 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
         add(work ? SfBusinessAddressCountry : SfHomeAddressCountry, part(6));
     }
 
-    // Telephone numbers: the "every" classes take each of theirs; the others
-    // the last number of their kind. A number no class takes is kept in the
-    // phone list, so that no number of the card is lost.
+    // Telephone numbers, each into one field: the kinds that name a line
+    // (fax, mobile, pager, car, video) before home and work, and a
+    // preferred number by its preference only when nothing else names it.
+    // A number no class takes is kept in the phone list, so that no number
+    // of the card is lost.
     struct TNumber {
         QString Number;
         unsigned Flags;
+        QString FieldName;
         bool Taken = false;
     };
     QList<TNumber> numbers;
+    QStringList allNumbers;
     for (const TVCardProperty* tel : Card.FindAll("TEL")) {
         QString number = text(tel).trimmed();
         if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) number = number.mid(4);
-        if (!number.isEmpty()) numbers.append({number, TelFlags(*tel)});
+        if (number.isEmpty()) continue;
+        numbers.append({number, TypeFlags(typesOf(*tel)) | (tel->IsPreferred() ? TfPref : 0u), labelOf(*tel).Name});
+        allNumbers << number;
     }
-    const unsigned businessOnly = TfWork | TfVoice, homeOnly = TfHome | TfVoice;
-    for (TNumber& t : numbers) {
-        if ((t.Flags & TfWork) && (t.Flags & ~businessOnly) == 0) {
-            add(SfBusinessTelephoneNumber, t.Number);
+    auto every = [&](quint8 standard, auto qualifies) {
+        for (TNumber& t : numbers) {
+            if (t.Taken || !qualifies(t.Flags)) continue;
+            add(standard, t.Number, t.FieldName);
             t.Taken = true;
-        } else if (!(t.Flags & TfWork) && (t.Flags & ~homeOnly) == 0) {
-            add(SfHomeTelephoneNumber, t.Number);
-            t.Taken = true;
-        }
-    }
-    auto last = [&](quint8 standard, auto qualifies) {
-        for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
-            if (!qualifies(numbers[i].Flags)) continue;
-            add(standard, numbers[i].Number);
-            numbers[i].Taken = true;
-            return;
         }
     };
-    last(SfCompanyMainTelephoneNumber, [](unsigned f) { return (f & TfWork) && (f & TfPref); });
-    last(SfPrimaryTelephoneNumber, [](unsigned f) { return (f & TfPref) && !(f & TfWork); });
-    last(SfBusinessFaxNumber, [](unsigned f) { return (f & TfWork) && (f & TfFax); });
-    last(SfHomeFaxNumber, [](unsigned f) { return (f & TfFax) && !(f & TfWork); });
-    last(SfBusinessMobileTelephoneNumber, [](unsigned f) { return (f & TfWork) && (f & TfCell); });
-    last(SfMobileTelephoneNumber, [](unsigned f) { return (f & TfCell) && !(f & TfWork); });
-    last(SfPagerNumber, [](unsigned f) { return (f & TfPager) != 0; });
-    last(SfCarTelephoneNumber, [](unsigned f) { return (f & TfCar) != 0; });
-    last(SfVideoPhone, [](unsigned f) { return (f & TfVideo) != 0; });
+    // Voice mail on a line (MSG) makes it no other kind of line.
+    const unsigned businessOnly = TfWork | TfVoice | TfMsg, homeOnly = TfHome | TfVoice | TfMsg;
+    every(SfPhoneList, [](unsigned f) { return (f & TfOther) != 0; });
+    every(SfBusinessFaxNumber, [](unsigned f) { return (f & TfWork) && (f & TfFax); });
+    every(SfHomeFaxNumber, [](unsigned f) { return (f & TfFax) && !(f & TfWork); });
+    every(SfBusinessMobileTelephoneNumber, [](unsigned f) { return (f & TfWork) && (f & TfCell); });
+    every(SfMobileTelephoneNumber, [](unsigned f) { return (f & TfCell) && !(f & TfWork); });
+    every(SfPagerNumber, [](unsigned f) { return (f & TfPager) != 0; });
+    every(SfCarTelephoneNumber, [](unsigned f) { return (f & TfCar) != 0; });
+    every(SfVideoPhone, [](unsigned f) { return (f & TfVideo) != 0; });
+    every(SfBusinessTelephoneNumber, [&](unsigned f) { return (f & TfWork) && (f & ~businessOnly) == 0; });
+    every(SfHomeTelephoneNumber, [&](unsigned f) { return !(f & TfWork) && (f & ~homeOnly) == 0; });
+    every(SfCompanyMainTelephoneNumber, [](unsigned f) { return (f & TfWork) && (f & TfPref); });
+    every(SfPrimaryTelephoneNumber, [](unsigned f) { return (f & TfPref) && !(f & TfWork); });
     for (const TNumber& t : numbers)
-        if (!t.Taken) add(SfPhoneList, t.Number);
+        if (!t.Taken) add(SfPhoneList, t.Number, t.FieldName);
 
+    // E-mail addresses by their type: work, home, or the personal list.
+    QStringList emails;
     for (const TVCardProperty* email : Card.FindAll("EMAIL")) {
         const QString address = text(email).trimmed();
+        const QByteArrayList types = typesOf(*email);
         if (email->HasType("TLX")) add(SfTelexNumber, address);
-        else if (!email->HasType("X400")) add(SfEmailList, address);
+        else if (email->HasType("X400")) continue;
+        else if (TypeFlags(types) & TfWork) add(SfEmail2Address, address);
+        else if (TypeFlags(types) & TfHome) add(SfEmail1Address, address);
+        else add(SfEmailList, address);
+        if (!address.isEmpty()) emails << address;
+    }
+
+    if (name.isEmpty()) {
+        // Named after its other data rather than dropped with them: a card
+        // with only an organisation is that company.
+        const TFallbackName fallback = NameFromOtherData(orgName, emails, allNumbers);
+        if (fallback.Name.isEmpty()) {
+            ErrorText += QStringLiteral("No name at line %1 (%2, card %3); ").arg(Card.FirstLine).arg(Label).arg(Card.Number);
+            return false;
+        }
+        name = fallback.Name;
+        if (fallback.FromOrganisation()) isCompany = true;
+        else ErrorText += NamedAfterNote(place, fallback);
     }
 
     if (!isCompany) add(SfCompanyName, orgName);
-    if (!divisions.isEmpty()) add(SfDepartment, CommaText(divisions));
+    if (!divisions.isEmpty()) add(SfDepartment, ListText(divisions));
     add(SfJobTitle, text(Card.Find("TITLE")).trimmed());
     add(SfRole, text(Card.Find("ROLE")).trimmed());
     QStringList nicknames;
@@ -300,19 +370,20 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
         if (parts.size() > 1 && parts[0] == "vnd.android.cursor.item/nickname")
             if (const QString n = Decode(*custom, parts[1]).trimmed(); !n.isEmpty()) nicknames << n;
     }
-    if (!nicknames.isEmpty()) add(SfNickName, CommaText(nicknames));
+    if (!nicknames.isEmpty()) add(SfNickName, ListText(nicknames));
     add(SfSuffix, suffix);
 
     // Web pages: the first entry is the personal page unless it is typed
     // WORK; the first WORK entry is the business page; the rest go to the list.
     const QList<const TVCardProperty*> urls = Card.FindAll("URL");
     QList<bool> urlTaken(urls.size(), false);
-    if (!urls.isEmpty() && !urls[0]->HasType("WORK")) {
+    auto urlFlags = [&](qsizetype i) { return TypeFlags(typesOf(*urls[i])); };
+    if (!urls.isEmpty() && !(urlFlags(0) & TfWork)) {
         add(SfPersonalHomePage, text(urls[0]).trimmed());
         urlTaken[0] = true;
     }
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (!urls[i]->HasType("WORK")) continue;
+        if (!(urlFlags(i) & TfWork)) continue;
         add(SfBusinessHomePage, text(urls[i]).trimmed());
         urlTaken[i] = true;
         break;
@@ -320,8 +391,12 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     for (qsizetype i = 0; i < urls.size(); ++i)
         if (!urlTaken[i]) add(SfWebList, text(urls[i]).trimmed());
 
-    for (const TVCardProperty& p : Card.Properties)
-        if (IsInstantMessaging(p.Name)) add(SfIMAddress, text(&p).trimmed());
+    for (const TVCardProperty& p : Card.Properties) {
+        if (!IsInstantMessaging(p.Name)) continue;
+        const QString address = text(&p).trimmed();
+        // A Skype name is kept in the field the Skype action works on.
+        add(SfIMAddress, address, IsSkype(p, address) ? QStringLiteral("Skype") : QString());
+    }
 
     if (const TVCardProperty* geo = Card.Find("GEO")) {
         if (const auto position = geo->GeoValue(); position && (position->first != 0 || position->second != 0))
@@ -337,13 +412,24 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
     contact.SetAttribute(QStringLiteral("Surname"), family);
     contact.SetAttribute(QStringLiteral("MidName"), additional);
     contact.SetAttribute(QStringLiteral("Title"), prefix);
-    QString notes;
-    for (const TVCardProperty* note : Card.FindAll("NOTE")) {
-        const QString body = WithCrLf(Decode(*note, note->Text()));
-        if (body.isEmpty()) continue;
-        notes += body + QStringLiteral("\r\n");
+    // The notes of every NOTE, one after the other on lines of their own.
+    QStringList notes;
+    for (const TVCardProperty* note : Card.FindAll("NOTE"))
+        if (const QString body = WithCrLfLineEnds(Decode(*note, note->Text())); !body.isEmpty()) notes << body;
+    if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes.join(QStringLiteral("\r\n")));
+    // Categories become the contact's categories, made when missing; a "/"
+    // in one names a category under another, as the book's paths do.
+    QStringList categories;
+    for (const TVCardProperty* p : Card.FindAll("CATEGORIES")) {
+        QByteArrayList items = p->ListItems();
+        if (p->Version == TVCardVersion::V21 && items.size() == 1 && items[0].contains(';')) items = items[0].split(';');
+        for (const QByteArray& item : items)
+            if (const QString c = Decode(*p, item).trimmed(); !c.isEmpty() && !categories.contains(c)) categories << c;
     }
-    if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
+    if (!categories.isEmpty()) {
+        TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
+        for (const QString& c : categories) list.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), c);
+    }
     BeginSections(contact);
     for (const TSectionOfFieldAndEnum& section : Mapping) {
         for (const TFieldNameAndEnum& field : section.Fields) {
@@ -357,9 +443,11 @@ bool TVcardToContacts::AddCard(const TVCard& Card, bool Utf8Default, const QStri
                     .SetText(QString::fromLatin1(photo->Binary.toBase64()));
                 continue;
             }
-            for (const QString& value : values[field.StandardField]) AddField(section.SectionName, field.FieldName, value);
+            for (const TValue& value : values[field.StandardField])
+                AddField(section.SectionName, value.FieldName.isEmpty() ? field.FieldName : value.FieldName, value.Text);
         }
     }
+    FitContactToBook(contact, place, ErrorText);
     return true;
 }
 

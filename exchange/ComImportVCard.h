@@ -8,9 +8,22 @@
 //
 //   const TFileImportResult result = ImportVCardFiles({"a.vcf", "b.vcf"}, true, context);
 //
-// Texts are decoded by the property's CHARSET; without one, 3.0 and 4.0
-// cards (and files that begin with a UTF-8 byte order mark) are UTF-8 and 2.1
-// cards are in the code page of the preferences, as 2.1 writers use it.
+// Texts that are UTF-8 are read as UTF-8; other bytes are decoded by the
+// property's CHARSET, else in the code page of the preferences (LegacyCodePage),
+// as older 2.1 writers use it.
+//
+// Besides the standard properties of the template, a card gives its
+// contact: its CATEGORIES as categories (made when missing), its NOTEs as
+// the notes, one after the other. Each telephone number, e-mail address and
+// web page goes into one field, by its types (and those a group's standard
+// label stands for, "_$!<HomeFAX>!$_"); a group's own label ("Summer house")
+// names the field of a telephone number instead of the template, and a Skype
+// name goes to a field "Skype". E-mail addresses typed WORK feed
+// Email2Address, those typed HOME Email1Address, the others EmailList. A
+// birthday without a year is kept as "MM-dd". A card without a name is named
+// after its organisation (and is that company), else its first e-mail
+// address, else its first number, and says so in ErrorText, as it says what
+// was cut to fit the book (FitContactToBook) and what could not be read.
 
 #include "ComImportFiles.h"
 #include "VCardParser.h"
@@ -18,7 +31,8 @@
 class TVcardToContacts : public TStandardsToContacts {
 public:
     // Several cards per file between BEGIN:VCARD and END:VCARD lines; without
-    // it all lines of a file are one card.
+    // it the lines of a file with one BEGIN:VCARD (or none) are one card. A
+    // file with more is read card by card either way.
     void SetMultipleCards(bool Value) { MultipleCards_ = Value; }
     void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
 
@@ -31,7 +45,7 @@ public:
     void ImportBytes(const QByteArray& Bytes, const QString& Label);
     // Adds the Contact element of one card; false (and a note in ErrorText)
     // when the card gives no name and is left out.
-    bool AddCard(const TVCard& Card, bool Utf8Default, const QString& Label);
+    bool AddCard(const TVCard& Card, const QString& Label);
 
 private:
     QString Decode(const TVCardProperty& Property, const QByteArray& Bytes) const;
@@ -40,7 +54,6 @@ private:
     bool MultipleCards_ = true;
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
-    bool Utf8Default_ = false;
     std::unique_ptr<TCodePageDecoder> AnsiDecoder_;
 };
 

@@ -1,11 +1,16 @@
 #include "ComImportX.h"
 
+#include "CodePage.h"
+
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/FieldVocabulary.h"
 #include "xml/XmlToContacts.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -111,7 +116,8 @@ bool TStandardsToContacts::LoadTemplate() {
 // ---- Code pages
 
 TCodePageDecoder::TCodePageDecoder(quint32 CodePage) : CodePage_(CodePage == 0 ? 1252 : CodePage) {
-    iconv_t handle = iconv_open("UTF-8", ("CP" + QByteArray::number(CodePage_)).constData());
+    if (CodePage_ == kUtf8CodePage) return;
+    iconv_t handle = iconv_open("UTF-8", CodePageIconvName(CodePage_).constData());
     if (handle == iconv_t(-1)) {
         CodePage_ = 1252;
         handle = iconv_open("UTF-8", "CP1252");
@@ -125,6 +131,7 @@ TCodePageDecoder::~TCodePageDecoder() {
 
 QString TCodePageDecoder::Decode(const QByteArray& Bytes) const {
     if (Bytes.isEmpty()) return {};
+    if (CodePage_ == kUtf8CodePage) return QString::fromUtf8(Bytes);
     if (!Handle_) return QString::fromLatin1(Bytes);
     const iconv_t handle = iconv_t(Handle_);
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
@@ -144,6 +151,119 @@ QString TCodePageDecoder::Decode(const QByteArray& Bytes) const {
         --inLeft;
     }
     return QString::fromUtf8(out.constData(), out.size() - qsizetype(toLeft));
+}
+
+quint32 LegacyCodePage(quint32 CodePage) { return CodePage == 0 || CodePage == kUtf8CodePage ? 1252 : CodePage; }
+
+// ---- Records that a book could not take as they stand
+
+namespace {
+
+// The text cut to at most Chars characters (a surrogate pair is one), never inside one.
+QString CutToChars(const QString& Text, qsizetype Chars) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (count == Chars) return Text.left(i);
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+        ++count;
+    }
+    return Text;
+}
+
+}  // namespace
+
+QString WithCrLfLineEnds(QString Text) {
+    if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return Text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones) {
+    if (!IsNoName(Organisation)) return {Organisation.trimmed(), QStringLiteral("organisation")};
+    for (const QString& email : Emails)
+        if (!IsNoName(email)) return {email.trimmed(), QStringLiteral("e-mail address")};
+    for (const QString& phone : Phones)
+        if (!IsNoName(phone)) return {phone.trimmed(), QStringLiteral("phone number")};
+    return {};
+}
+
+TFallbackName NameFromFields(const TXmlNode& Contact) {
+    QString organisation;
+    QStringList emails, phones;
+    for (const TXmlNode& section : Contact.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
+            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
+            const QString name = field.Attribute(QStringLiteral("Name"));
+            const QString value = field.Attribute(QStringLiteral("Value"));
+            if (organisation.isEmpty() &&
+                (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Organisation"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Organization"), Qt::CaseInsensitive) == 0))
+                organisation = value;
+            else if (LooksLikeEmailAddress(value)) emails << value;
+            else if (LooksLikePhoneNumber(value)) phones << value;
+        }
+    }
+    return NameFromOtherData(organisation, emails, phones);
+}
+
+QString NamedAfterNote(const QString& Place, const TFallbackName& Name) {
+    return QStringLiteral("%1: no name; named after its %2 \"%3\"; ").arg(Place, Name.Source, QuotedValue(Name.Name, 60));
+}
+
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText) {
+    const auto cut = [&](const QString& text, qsizetype chars, const QString& what) {
+        if (text.size() <= chars) return text;   // fewer units than characters allowed: fits
+        const QString fitted = CutToChars(text, chars);
+        if (fitted.size() < text.size())
+            ErrorText += QStringLiteral("%1: %2 was cut to %3 characters; ").arg(Place, what).arg(chars);
+        return fitted;
+    };
+    const auto cutAttribute = [&](TXmlNode node, const char* attribute, qsizetype chars, const QString& what) {
+        const QString name = QString::fromLatin1(attribute);
+        if (!node.HasAttribute(name)) return;
+        const QString value = node.Attribute(name);
+        const QString fitted = cut(value, chars, what);
+        if (fitted.size() != value.size()) node.SetAttribute(name, fitted);
+    };
+    const QString name = Contact.Attribute(QStringLiteral("Name"));
+    cutAttribute(Contact, "Name", kFullNameChars, QStringLiteral("the name \"%1\"").arg(QuotedValue(name, 60)));
+    cutAttribute(Contact, "GivenName", kNamePartChars, QStringLiteral("the given name"));
+    cutAttribute(Contact, "Surname", kNamePartChars, QStringLiteral("the surname"));
+    cutAttribute(Contact, "MidName", kNamePartChars, QStringLiteral("the middle name"));
+    cutAttribute(Contact, "Title", kNamePartChars, QStringLiteral("the title"));
+
+    for (TXmlNode category : Contact.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"))) {
+        const QString path = category.Attribute(QStringLiteral("Name"));
+        QStringList levels = path.split(u'/');
+        bool changed = false;
+        for (QString& level : levels) {
+            const QString fitted =
+                cut(level, kCategoryNameChars, QStringLiteral("the category \"%1\"").arg(QuotedValue(level, 60)));
+            changed = changed || fitted.size() != level.size();
+            level = fitted;
+        }
+        if (changed) category.SetAttribute(QStringLiteral("Name"), levels.join(u'/'));
+    }
+
+    for (TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        cutAttribute(section, "Name", kSectionNameChars,
+                     QStringLiteral("the section name \"%1\"").arg(QuotedValue(section.Attribute(QStringLiteral("Name")), 60)));
+        const QString sectionName = section.Attribute(QStringLiteral("Name"));
+        QSet<QPair<QString, QString>> seen;
+        for (TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
+            cutAttribute(field, "Name", kFieldNameChars,
+                         QStringLiteral("the field name \"%1\"").arg(QuotedValue(field.Attribute(QStringLiteral("Name")), 60)));
+            const QString fieldName = field.Attribute(QStringLiteral("Name"));
+            if (!field.HasAttribute(QStringLiteral("Encoding")))
+                cutAttribute(field, "Value", kFieldValueChars,
+                             QStringLiteral("the value of \"%1\"").arg(QuotedValue(sectionName + u'/' + fieldName, 60)));
+            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
+            const QPair<QString, QString> key{fieldName, field.Attribute(QStringLiteral("Value"))};
+            if (seen.contains(key)) field.Remove();
+            else seen.insert(key);
+        }
+    }
 }
 
 // ---- Hand-off and undo

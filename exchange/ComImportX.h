@@ -12,6 +12,7 @@
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
 //   TXmlImportResult result = HandToXmlReader(importer, *GDm, factory);
 
+#include "ReaderSupport.h"
 #include "xml/ContactXmlBase.h"
 
 #include <QByteArray>
@@ -85,9 +86,18 @@ private:
     std::shared_ptr<TXmlDocument> Template_;
 };
 
+// The number that stands for UTF-8 where a code page is asked for (as Windows numbers it).
+inline constexpr quint32 kUtf8CodePage = 65001;
+
 // 8-bit text of the preferences' code page (`AnsiCodePage`, a Windows code
 // page number) as Unicode; 0 and a page the system cannot convert read as
-// windows-1252. A byte the page does not define becomes U+FFFD.
+// windows-1252, kUtf8CodePage as UTF-8. A byte the page does not define
+// becomes U+FFFD.
+// The code page that text which is no UTF-8 is read in: the page given, or
+// windows-1252 when that is none or UTF-8 itself (the page of a system whose
+// locale is UTF-8), which could not read it.
+quint32 LegacyCodePage(quint32 CodePage);
+
 class TCodePageDecoder {
 public:
     explicit TCodePageDecoder(quint32 CodePage);
@@ -102,6 +112,44 @@ private:
     quint32 CodePage_ = 1252;
     void* Handle_ = nullptr;   // iconv_t
 };
+
+// ---- Records that a book could not take as they stand
+
+// The sizes of the book's texts, in characters.
+inline constexpr qsizetype kFullNameChars = 250;
+inline constexpr qsizetype kNamePartChars = 100;      // given name, surname, middle name, title
+inline constexpr qsizetype kSectionNameChars = 100;
+inline constexpr qsizetype kFieldNameChars = 100;
+inline constexpr qsizetype kFieldValueChars = 700;
+inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category path
+
+// The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
+QString WithCrLfLineEnds(QString Text);
+
+// The name of a record that gives none, made from its other data: its
+// organisation, else its first e-mail address, else its first phone number.
+struct TFallbackName {
+    QString Name;      // empty when the record has none of them
+    QString Source;    // "organisation", "e-mail address" or "phone number"
+    bool FromOrganisation() const { return Source == QLatin1String("organisation"); }
+};
+TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones);
+// The same from the fields of a Contact element built already (a CSV row, an
+// LDIF entry): the organisation is a field named "Company" or "Organisation",
+// an e-mail address a value such as a@b.c, a phone number a value of digits
+// (at least three) with the usual signs between.
+TFallbackName NameFromFields(const TXmlNode& Contact);
+// "<place>: no name; named after its e-mail address "a@b.c"; "
+QString NamedAfterNote(const QString& Place, const TFallbackName& Name);
+
+// Makes the Contact element fit the book, so that it is stored whole rather
+// than refused: the name (250 characters), the name parts and the title (100),
+// section and field names (100), field values (700) and each level of a
+// category (100) are cut at a whole character, each cut noted in ErrorText as
+// "<place>: the given name was cut to 100 characters; "; a field that repeats
+// the value of an earlier field of the same name in its section (the book
+// keeps one) is left out.
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText);
 
 // What the reader added from an importer's document.
 struct TImportOutcome {

@@ -2,6 +2,8 @@
 
 #include "ReaderSupport.h"
 
+#include <algorithm>
+
 namespace {
 
 // One pass over the bytes; pos always stands on the next unread byte.
@@ -120,6 +122,8 @@ TCsvTable TCsvReader::Read(QByteArrayView bytes, char delimiter) {
     TCsvTable table;
     const QByteArrayView text = WithoutUtf8Bom(bytes, &table.HadUtf8Bom);
     table.Rows = TCsvScanner(text, delimiter).ReadRows();
+    table.IsUtf8 = IsUtf8Text(text);
+    for (const TCsvRow& row : table.Rows) table.Columns = std::max(table.Columns, int(row.Fields.size()));
     return table;
 }
 

@@ -20,6 +20,8 @@ struct TCsvRow {
 struct TCsvTable {
     QList<TCsvRow> Rows;
     bool HadUtf8Bom = false;     // the file began with a UTF-8 byte order mark, left out of the first field
+    bool IsUtf8 = false;         // the file is UTF-8 text throughout (ASCII is)
+    int Columns = 0;             // the fields of the widest row
 };
 
 class TCsvReader {

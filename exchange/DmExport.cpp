@@ -35,6 +35,16 @@ QString BasicValue(const TExportContact& c, int column) {
     }
 }
 
+// The nth value (0-based) of the column's field in its section; empty when
+// the contact has fewer.
+QString NthFieldValue(const TExportContact& c, const TExportColumn& column, int n) {
+    for (const TExportField& f : c.Fields) {
+        if (f.Section != column.Section || f.Field != column.Field || f.Value.isEmpty()) continue;
+        if (n-- == 0) return f.Value;
+    }
+    return QString();
+}
+
 } // namespace
 
 QString CutToUtf8Bytes(const QString& text, int maxBytes) {
@@ -103,15 +113,26 @@ void TExportDm::FillTable(const QStringList& ids) {
     const bool sectionNotes = std::any_of(columns_.cbegin(), columns_.cend(), [](const TExportColumn& c) {
         return c.Kind == TExportColumn::TKind::SectionNotes;
     });
-    ReadExportContacts(*dm_, ParseIdList(ids), sectionNotes, [this](const TExportContact& contact) {
+    // The nth column of a (section, field) pair takes the pair's nth value.
+    QList<int> occurrence;
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        int before = 0;
+        for (qsizetype j = 0; j < i; ++j)
+            if (columns_[j].Kind == TExportColumn::TKind::Field && columns_[j].Section == columns_[i].Section &&
+                columns_[j].Field == columns_[i].Field)
+                ++before;
+        occurrence << before;
+    }
+    ReadExportContacts(*dm_, ParseIdList(ids), sectionNotes, [&](const TExportContact& contact) {
         QStringList row;
         row.reserve(columns_.size());
         int basic = 0;
-        for (const TExportColumn& column : columns_) {
+        for (qsizetype i = 0; i < columns_.size(); ++i) {
+            const TExportColumn& column = columns_[i];
             QString value;
             switch (column.Kind) {
             case TExportColumn::TKind::Basic: value = BasicValue(contact, basic++); break;
-            case TExportColumn::TKind::Field: value = contact.FieldValue(column.Section, column.Field); break;
+            case TExportColumn::TKind::Field: value = NthFieldValue(contact, column, occurrence[i]); break;
             case TExportColumn::TKind::SectionNotes: value = contact.SectionNotes(column.Section); break;
             }
             row << CutToUtf8Bytes(value, column.Width);

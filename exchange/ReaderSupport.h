@@ -49,3 +49,13 @@ QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom);
 
 // Whether a and b are equal when ASCII letters are compared without case.
 bool EqualsAsciiNoCase(QByteArrayView a, QByteArrayView b);
+
+// Whether the bytes are UTF-8 throughout (ASCII text is): such text is read
+// as UTF-8, and only other text falls back to a code page.
+bool IsUtf8Text(QByteArrayView Bytes);
+
+// Whether a value looks like an e-mail address (a@b.c) or like a phone
+// number (digits, at least three, with blanks, dots, dashes, slashes and
+// brackets between, and perhaps a leading "+").
+bool LooksLikeEmailAddress(const QString& Value);
+bool LooksLikePhoneNumber(const QString& Value);

@@ -548,3 +548,18 @@ TVCardFile TVCardParser::ParseAsOneCard(QByteArrayView bytes) {
     file.Cards.append(builder.Build(0, count, 1, count > 0 ? 1 : 0, count));
     return file;
 }
+
+qsizetype TVCardParser::CountCards(QByteArrayView bytes) {
+    qsizetype count = 0;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        QByteArrayView line = bytes.sliced(start, end - start);
+        if (start == 0) line = WithoutUtf8Bom(line, nullptr);
+        if (IsWholeLine(line, "BEGIN:VCARD")) ++count;
+        start = end + 1;
+    }
+    return count;
+}

@@ -112,6 +112,8 @@ public:
     // All lines of the input as one card, BEGIN and END lines passed over: the
     // result has exactly one card.
     static TVCardFile ParseAsOneCard(QByteArrayView bytes);
+    // The whole lines BEGIN:VCARD of the input (letter case and trailing blanks ignored).
+    static qsizetype CountCards(QByteArrayView bytes);
 };
 
 // Decodes quoted-printable text: =XX (either case) is the byte; a "=" that

@@ -7,6 +7,7 @@
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,13 +19,42 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char kInvalidTemplate[] = "This XML file is invalid as an import template.";
 
 void ShowError(const QString& Text) { ShowMessageDlg(BoundedMessage(Text), TMsgDlgType::mtError, mbOK); }
 
-quint32 CodePageOfSettings() { return StationSettings ? StationSettings->AnsiCodePage : 0; }
+// The code page that a file which is no UTF-8 is read in.
+quint32 CodePageOfSettings() { return LegacyCodePage(StationSettings ? StationSettings->AnsiCodePage : 0); }
+
+// The encodings the box offers: UTF-8, then the Windows code pages (the
+// preferences' own among them, added when it is another).
+QList<std::pair<quint32, QString>> EncodingChoices() {
+    QList<std::pair<quint32, QString>> choices{
+        {kUtf8CodePage, QStringLiteral("UTF-8")},
+        {1250, QStringLiteral("Windows-1250 (Central European)")},
+        {1251, QStringLiteral("Windows-1251 (Cyrillic)")},
+        {1252, QStringLiteral("Windows-1252 (Western)")},
+        {1253, QStringLiteral("Windows-1253 (Greek)")},
+        {1254, QStringLiteral("Windows-1254 (Turkish)")},
+        {1255, QStringLiteral("Windows-1255 (Hebrew)")},
+        {1256, QStringLiteral("Windows-1256 (Arabic)")},
+        {1257, QStringLiteral("Windows-1257 (Baltic)")},
+        {1258, QStringLiteral("Windows-1258 (Vietnamese)")},
+        {874, QStringLiteral("Windows-874 (Thai)")},
+        {932, QStringLiteral("Windows-932 (Japanese)")},
+        {936, QStringLiteral("Windows-936 (Simplified Chinese)")},
+        {949, QStringLiteral("Windows-949 (Korean)")},
+        {950, QStringLiteral("Windows-950 (Traditional Chinese)")},
+    };
+    const quint32 own = CodePageOfSettings();
+    if (std::none_of(choices.cbegin(), choices.cend(), [&](const auto& c) { return c.first == own; }))
+        choices.append({own, QStringLiteral("Code page %1").arg(own)});
+    return choices;
+}
 
 } // namespace
 
@@ -36,8 +66,14 @@ TCsvTableModel::~TCsvTableModel() = default;
 void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage) {
     beginResetModel();
     Table_ = std::move(Table);
-    Decoder_ = Table_.HadUtf8Bom ? nullptr : std::make_unique<TCodePageDecoder>(CodePage);
+    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
     Open_ = true;
+    endResetModel();
+}
+
+void TCsvTableModel::SetCodePage(quint32 CodePage) {
+    beginResetModel();
+    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
     endResetModel();
 }
 
@@ -53,7 +89,7 @@ int TCsvTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TCsvTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() || !Open_ ? 0 : kCsvImportColumns;
+    return parent.isValid() || !Open_ ? 0 : CsvColumnCount(Table_);
 }
 
 QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
@@ -61,7 +97,7 @@ QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
     const QList<QByteArray>& fields = Table_.Rows[index.row()].Fields;
     if (index.column() >= fields.size()) return QString();
     const QByteArray& cell = fields[index.column()];
-    return Decoder_ ? Decoder_->Decode(cell) : QString::fromUtf8(cell);
+    return Decoder_->Decode(cell);
 }
 
 QVariant TCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -99,7 +135,21 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
 
     auto [step2, step2Layout] = group("Step 2: Load CSV content");
     BnLoad = button(step2, "BnLoad", "Load CSV File");
-    step2Layout->addWidget(BnLoad, 0, Qt::AlignLeft);
+    LbEncoding = new QLabel(QStringLiteral("Encoding:"), step2);
+    LbEncoding->setObjectName(QStringLiteral("LbEncoding"));
+    CbEncoding = new QComboBox(step2);
+    CbEncoding->setObjectName(QStringLiteral("CbEncoding"));
+    CbEncoding->setToolTip(QStringLiteral("The characters the file is written in: a file that is UTF-8 is read as "
+                                          "UTF-8, any other in the code page of the preferences"));
+    for (const auto& [page, name] : EncodingChoices()) CbEncoding->addItem(name, page);
+    LbEncoding->setBuddy(CbEncoding);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(BnLoad);
+    row2->addSpacing(12);
+    row2->addWidget(LbEncoding);
+    row2->addWidget(CbEncoding);
+    row2->addStretch(1);
+    step2Layout->addLayout(row2);
     Model_ = new TCsvTableModel(this);
     JvDBGrid1 = new QTableView(step2);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
@@ -130,6 +180,8 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     connect(BnImport, &QPushButton::clicked, this, &TFmCSV::BnImportClick);
     connect(BnUndo, &QPushButton::clicked, this, &TFmCSV::BnUndoClick);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
+    connect(CbEncoding, &QComboBox::activated, this, &TFmCSV::EncodingChosen);
+    SetEncoding(CodePageOfSettings());
     resize(640, 480);
 }
 
@@ -194,7 +246,9 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
         return false;
     }
     try {
-        Model_->SetTable(TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_)), CodePageOfSettings());
+        TCsvTable table = TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_));
+        SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
+        Model_->SetTable(std::move(table), Encoding());
     } catch (const Exception& e) {
         busy.Restore();
         ShowError(ExceptionReport(e));
@@ -220,6 +274,7 @@ void TFmCSV::ImportRows() {
     converter.SetNameFallback(NameFallback_);
     converter.SetTable(Model_->Table());
     converter.SetCodePage(CodePageOfSettings());
+    converter.SetEncoding(Encoding());
     converter.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
     TImportOutcome outcome;
     {
@@ -278,7 +333,7 @@ void TFmCSV::BnUndoClick() {
 
 bool TFmCSV::SetColumnVisible(int Column, bool Visible) {
     QHeaderView* header = JvDBGrid1->horizontalHeader();
-    if (Column < 0 || Column >= kCsvImportColumns) return false;
+    if (Column < 0 || Column >= Model_->columnCount()) return false;
     if (!Visible && !header->isSectionHidden(Column) && header->count() - header->hiddenSectionCount() <= 1) {
         ShowMessageDlg(TranslateText(QStringLiteral("At least one column must be visible!")),
                        TMsgDlgType::mtWarning, mbOK);
@@ -291,7 +346,7 @@ bool TFmCSV::SetColumnVisible(int Column, bool Visible) {
 void TFmCSV::ShowColumnChooser(const QPoint& Pos) {
     QMenu menu(TranslateText(QStringLiteral("Select columns")), this);
     menu.setObjectName(QStringLiteral("ColumnChooser"));
-    for (int column = 0; column < kCsvImportColumns; ++column) {
+    for (int column = 0; column < Model_->columnCount(); ++column) {
         QAction* action = menu.addAction(QString::number(column + 1));
         action->setCheckable(true);
         action->setChecked(!JvDBGrid1->isColumnHidden(column));
@@ -299,3 +354,13 @@ void TFmCSV::ShowColumnChooser(const QPoint& Pos) {
     }
     menu.exec(JvDBGrid1->horizontalHeader()->mapToGlobal(Pos));
 }
+
+quint32 TFmCSV::Encoding() const { return CbEncoding->currentData().toUInt(); }
+
+void TFmCSV::SetEncoding(quint32 CodePage) {
+    const int index = CbEncoding->findData(CodePage);
+    CbEncoding->setCurrentIndex(index >= 0 ? index : CbEncoding->findData(CodePageOfSettings()));
+    if (Model_->IsOpen() && Model_->CodePage() != Encoding()) Model_->SetCodePage(Encoding());
+}
+
+void TFmCSV::EncodingChosen(int) { SetEncoding(Encoding()); }

@@ -1,8 +1,11 @@
 #pragma once
 // "Import CSV": step 1 loads a CSV import template, step 2 a CSV file into a
-// table of 72 numbered columns (a model over the rows, with a column chooser
-// in the header's menu), step 3 imports the rows as persons; the last import
-// can be taken back (exactly the contacts it added).
+// table of 72 numbered columns, or as many as the widest row has (a model
+// over the rows, with a column chooser in the header's menu), step 3 imports
+// the rows as persons; the last import can be taken back (exactly the
+// contacts it added). A file that is UTF-8 text is read as UTF-8, any other
+// in the code page of the preferences; the box beside the Load button shows
+// which and lets the user read the file in another.
 //
 //   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
 //   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
@@ -15,13 +18,15 @@
 #include <memory>
 
 class IFormFactory;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
 class TGDm;
 
-// The rows of a CSV file as a table of kCsvImportColumns columns named 1 to
-// 72; cells are decoded from the code page (UTF-8 after a byte order mark).
+// The rows of a CSV file as a table of columns named 1 to 72 (or to the
+// widest row's last field); cells are decoded from the code page given
+// (kUtf8CodePage: UTF-8).
 class TCsvTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,6 +34,9 @@ public:
     ~TCsvTableModel() override;
 
     void SetTable(TCsvTable Table, quint32 CodePage);
+    // Decodes the cells anew from another code page.
+    void SetCodePage(quint32 CodePage);
+    quint32 CodePage() const { return Decoder_ ? Decoder_->CodePage() : kUtf8CodePage; }
     void Clear();
     const TCsvTable& Table() const { return Table_; }
     bool IsOpen() const { return Open_; }
@@ -82,10 +90,15 @@ public:
     TCsvTableModel* Model() const { return Model_; }
     // Hides or shows a column of the table; the last visible one stays.
     bool SetColumnVisible(int Column, bool Visible);
+    // The code page the cells are read in (kUtf8CodePage: UTF-8), as the box shows it.
+    quint32 Encoding() const;
+    void SetEncoding(quint32 CodePage);
 
     QPushButton* Button1 = nullptr;
     QLabel* LbPath = nullptr;
     QPushButton* BnLoad = nullptr;
+    QLabel* LbEncoding = nullptr;
+    QComboBox* CbEncoding = nullptr;
     QTableView* JvDBGrid1 = nullptr;
     QPushButton* BnImport = nullptr;
     QPushButton* BnUndo = nullptr;
@@ -96,6 +109,7 @@ protected:
 
 private:
     void ShowColumnChooser(const QPoint& Pos);
+    void EncodingChosen(int Index);
     TGDm* Dm() const;
 
     IFormFactory* FormFactory_ = nullptr;

@@ -46,7 +46,7 @@ TVCardContact JaneWithPhoneAndStreet() {
     TVCardContact c = Person(u"Jane"_qs, u"Doe"_qs, u"Jane Doe"_qs);
     c.Fields = {{u"Work"_qs, u"Phone"_qs, u"555 0000"_qs},
                 {u"Home"_qs, u"Phone"_qs, u"555 1234"_qs},
-                {u"Home"_qs, u"Phone"_qs, u"555 9999"_qs}};   // the first one is written
+                {u"Home"_qs, u"Phone"_qs, u"555 9999"_qs}};   // every one is written, in order
     TAddressParts home;
     home.Street = u"Main St 1"_qs;
     home.City = u"Springfield"_qs;
@@ -90,7 +90,7 @@ TEST(ExportVCardTest, CardsAreWrittenByteForByte) {
              c.Addresses = {{u"Home"_qs, home}};
              return c;
          }},
-        {"code-page.vcf",
+        {"utf8-values.vcf",
          [] {
              TVCardContact c = Person(u"Łukasz"_qs, u"Müller"_qs, u"Jürgen Müller"_qs);
              c.Notes = u"Grüße = greetings"_qs;
@@ -130,7 +130,7 @@ TEST(ExportVCardTest, ValuesWithLineBreaksAreQuotedPrintable) {
         {u"a\r\nb "_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab=20"},
         {u"x=y\nz"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:x=3Dy=0D=0Az"},
         {u"tab\there \r"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:tab\there =0D=0A"},
-        {u"\u00fc\n\u00fc\t"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:=FC=0D=0A=FC=09"},
+        {u"\u00fc\n\u00fc\t"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=BC=0D=0A=C3=BC=09"},
         {u"\u0141\n"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=81=0D=0A"},
         {u"no break, = and blank "_qs, "NOTE:no break, = and blank "},
     };
@@ -163,9 +163,12 @@ TEST(ExportVCardTest, TheMapIsReadAsItStands) {
         <e type="sf" s="Work"/>
         <f type="sf" s="Home" f="Phone" vch="TEL;VOICE"/>
         <g type="a" a="map" s="Home" vch="LABEL"/>
+        <h type="parts" vch="ORG"><part s="Work" f="Company"/><part s="Office" f="Department"/></h>
+        <i type="photo" s="Personal" f="Photo" vch="PHOTO"/>
+        <j type="a" a="map" s="Office" pobox="PO box" vch="ADR;WORK"/>
       </lines></VelmoraVCard>)"_qs);
     using K = TVCardMapLine::TKind;
-    ASSERT_EQ(map.Lines.size(), 5);
+    ASSERT_EQ(map.Lines.size(), 8);
     const auto line = [&](int i) {
         const TVCardMapLine& l = map.Lines[i];
         return QStringList{l.Kind == K::Address ? u"a"_qs : u"sf"_qs, l.Section, l.Field, l.Head}.join(u'|');
@@ -174,8 +177,16 @@ TEST(ExportVCardTest, TheMapIsReadAsItStands) {
     EXPECT_EQ(line(1), u"a|Home||ADR;HOME"_qs);
     EXPECT_EQ(line(2), u"sf|Work||"_qs);
     EXPECT_EQ(line(3), u"sf|Home|Phone|TEL;VOICE"_qs);
-    EXPECT_EQ(map.SectionFields().size(), 2);
-    EXPECT_EQ(map.AddressSections(), QStringList({u"Home"_qs}));
+    EXPECT_EQ(map.Lines[5].Kind, K::Parts);
+    EXPECT_EQ(map.Lines[5].Parts.size(), 2);
+    EXPECT_EQ(map.Lines[6].Kind, K::Photo);
+    EXPECT_EQ(map.Lines[7].PoBox, u"PO box"_qs);
+    // What is read for each contact: the fields named by any line, each once.
+    QStringList pairs;
+    for (const TSectionFieldName& p : map.SectionFields()) pairs << p.Section + u'/' + p.Field;
+    EXPECT_EQ(pairs, QStringList({u"Home/Phone"_qs, u"Work/"_qs, u"Work/Company"_qs, u"Office/Department"_qs,
+                                  u"Personal/Photo"_qs, u"Office/PO box"_qs}));
+    EXPECT_EQ(map.AddressSections(), QStringList({u"Home"_qs, u"Office"_qs}));
 
     struct Case {
         QString text;
@@ -197,9 +208,8 @@ TEST(ExportVCardTest, TheMapIsReadAsItStands) {
 
 TEST(ExportVCardTest, LoadsTheMapFromItsFile) {
     QTemporaryDir dir;
-    WriteBytes(dir.filePath(u"ExportVCard.xml"_qs), Golden(u"vcard/ExportVCard.xml"_qs));
     TExportVCard writer(1252);
-    writer.LoadMap(dir.filePath(u"ExportVCard.xml"_qs));
+    writer.LoadMap(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates/ExportVCard.xml"));
     EXPECT_FALSE(writer.Map().Lines.isEmpty());
     EXPECT_THROW(writer.LoadMap(dir.filePath(u"missing.xml"_qs)), EXmlError);
     WriteBytes(dir.filePath(u"broken.xml"_qs), "<VelmoraVCard><lines>");
@@ -276,28 +286,112 @@ TEST(ExportVCardTest, SavesIntoTheChosenFileOrFailsCleanly) {
     EXPECT_EQ(FolderEntries(dir.path()), QStringList({u"chosen.vcf"_qs}));
 }
 
-// Every line of the card in the code page the preferences name.
-TEST(ExportVCardTest, LinesGoOutInTheCodePage) {
+// The numbers of a section under names of the user's own go out as
+// labelled groups; what the map names, the parts of an address, fields of
+// another type and values that are no numbers do not.
+TEST(ExportVCardTest, NumbersUnderNamesOfTheirOwnGoOutAsGroups) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Home" f="Phone" vch="TEL;HOME"/>
+        <line type="others" s="Home" vch="TEL;HOME;VOICE"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = JohnPaulSmith();
+    c.Fields = {{u"Home"_qs, u"Phone"_qs, u"555 1"_qs, u"phone"_qs, u"phone"_qs},
+                {u"Home"_qs, u"Summer house"_qs, u"+46 8 765 432"_qs},
+                {u"Home"_qs, u"Postcode"_qs, u"12345"_qs, u"zip"_qs, u"map"_qs},
+                {u"Home"_qs, u"Birthday"_qs, u"1980-05-17"_qs, u"bday"_qs},
+                {u"Home"_qs, u"Gate"_qs, u"code 1234"_qs},
+                {u"Home"_qs, u"Boat"_qs, u"(0)30 99"_qs, u"phone"_qs},
+                {u"Work"_qs, u"Other"_qs, u"555 3"_qs}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nTEL;HOME:555 1\r\nitem1.TEL;HOME;VOICE:+46 8 765 432\r\nitem1.X-ABLabel:Summer house\r\n"
+                              "item2.TEL;HOME;VOICE:(0)30 99\r\nitem2.X-ABLabel:Boat\r\nREV:"))
+        << card.toStdString();
+}
+
+// A value that is not ASCII goes out as UTF-8 and says so, whatever the code
+// page of the preferences: this and other programs read it back as it was.
+TEST(ExportVCardTest, ValuesThatAreNotAsciiGoOutAsUtf8) {
     struct Case {
         quint32 codePage;
         QString fullName;
         QByteArray line;
     } cases[] = {
-        {1252, u"Jürgen"_qs, "FN:J\xFCrgen"},
-        {0, u"Jürgen"_qs, "FN:J\xFCrgen"},         // no page: windows-1252
-        {99999, u"Jürgen"_qs, "FN:J\xFCrgen"},     // a page the system has no conversion for
-        {1251, u"Юрий"_qs, "FN:\xDE\xF0\xE8\xE9"},
-        {65001, u"Юрий"_qs, "FN:\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9"},
-        {1251, u"Jürgen"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen"},
-        {28605, u"5 €"_qs, "FN:5 \xA4"},
+        {1252, u"John"_qs, "FN:John"},
+        {1252, u"Jürgen"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen"},
+        {0, u"Jürgen"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen"},
+        {1251, u"Иван"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD"},
+        {65001, u"Иван"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD"},
+        {28605, u"5 €"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:5 =E2=82=AC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
         TExportVCard writer(c.codePage, FixedClock(2024, 1, 31));
         TVCardContact contact = JohnPaulSmith();
         contact.FullName = c.fullName;
-        EXPECT_TRUE(writer.WriteCard(contact).contains("\r\n" + c.line + "\r\n")) << writer.CurrentCard().toStdString();
+        const QByteArray card = writer.WriteCard(contact);
+        EXPECT_TRUE(card.contains("\r\n" + c.line + "\r\n")) << card.toStdString();
+        const TVCardFile file = TVCardParser::ParseCards(card);
+        ASSERT_EQ(file.Cards.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(file.Cards[0].Find("FN")->Text()), c.fullName);
     }
+}
+
+// The map's other lines: every value of a field, dates, the organisation
+// (a company's name first), the suffix, addresses with post office box and
+// extended address, categories and the picture.
+TEST(ExportVCardTest, EveryKindOfMapLine) {
+    const QString map = uR"(<VelmoraVCard><lines>
+        <line type="suffix" s="Personal" f="Suffix"/>
+        <line type="sf" s="Personal" f="Birthday" vch="BDAY"/>
+        <line type="sf" s="Dates" f="Anniversary" vch="X-ANNIVERSARY"/>
+        <line type="parts" vch="ORG"><part s="Work" f="Company"/><part s="Office" f="Department"/></line>
+        <line type="sf" s="Personal" f="Email" vch="EMAIL;INTERNET"/>
+        <line type="sf" s="Personal" f="Note" vch="X-NOTE"/>
+        <line type="a" a="map" s="Home" pobox="PO box" extadr="Extended address" vch="ADR;HOME"/>
+        <line type="categories" vch="CATEGORIES"/>
+        <line type="photo" s="Personal" f="Photo" vch="PHOTO"/>
+      </lines></VelmoraVCard>)"_qs;
+    TVCardContact person = JohnPaulSmith();
+    person.Fields = {{u"Personal"_qs, u"Suffix"_qs, u"Jr."_qs},       {u"Personal"_qs, u"Birthday"_qs, u"04-12"_qs},
+                     {u"Dates"_qs, u"Anniversary"_qs, u"2009-08-08"_qs}, {u"Office"_qs, u"Department"_qs, u"R;D"_qs},
+                     {u"Personal"_qs, u"Email"_qs, u"a@x"_qs},         {u"Personal"_qs, u"Email"_qs, u"b@x"_qs},
+                     {u"Personal"_qs, u"Email"_qs, u"c@x"_qs},         {u"Personal"_qs, u"Note"_qs, u"C:\\new\\;x"_qs},
+                     {u"Home"_qs, u"PO box"_qs, u"PO 7"_qs},           {u"Home"_qs, u"Extended address"_qs, u"Flat 2"_qs}};
+    TAddressParts home;
+    home.Street = u"Main St 1"_qs;
+    person.Addresses = {{u"Home"_qs, home}};
+    person.Categories = {u"Friends"_qs, u"Work/Clients, old"_qs};
+    const QByteArray png = ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
+    person.Photos = {{u"Personal"_qs, u"Photo"_qs, u"ann.png"_qs, png}, {u"Personal"_qs, u"Photo"_qs, u"http://e/p.jpg"_qs, {}},
+                     {u"Personal"_qs, u"Photo"_qs, u"lost.jpg"_qs, {}}};
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(map));
+    QByteArray expected = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;John;Paul;Dr.;Jr.\r\nFN:John Paul Smith\r\n"
+                          "BDAY:--0412\r\nX-ANNIVERSARY:2009-08-08\r\nORG:;R\\;D\r\n"
+                          "EMAIL;INTERNET:a@x\r\nEMAIL;INTERNET:b@x\r\nEMAIL;INTERNET:c@x\r\nX-NOTE:C:\\new\\\\;x\r\n"
+                          "ADR;HOME:PO 7;Flat 2;Main St 1;;;;\r\nCATEGORIES:Friends,Work/Clients\\, old\r\n"
+                          "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n";
+    const QByteArray base64 = png.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 76) expected += ' ' + base64.mid(i, 76) + "\r\n";
+    expected += "\r\nPHOTO;VALUE=URL:http://e/p.jpg\r\nREV:20240131T174502Z\r\nEND:VCARD\r\n";
+    EXPECT_EQ(writer.WriteCard(person), expected);
+
+    // A company is its organisation: the first part of ORG is its name.
+    TVCardContact company = Person({}, {}, u"Acme Ltd"_qs);
+    company.IsCompany = true;
+    EXPECT_TRUE(writer.WriteCard(company).contains("\r\nORG:Acme Ltd\r\n")) << writer.CurrentCard().toStdString();
+    company.Fields = {{u"Office"_qs, u"Department"_qs, u"Sales"_qs}};
+    EXPECT_TRUE(writer.WriteCard(company).contains("\r\nORG:Acme Ltd;Sales\r\n")) << writer.CurrentCard().toStdString();
+
+    // What the card carries reads back as it was.
+    const TVCardFile file = TVCardParser::ParseCards(writer.WriteCard(person));
+    ASSERT_EQ(file.Cards.size(), 1);
+    const TVCard& card = file.Cards[0];
+    EXPECT_EQ(card.Find("N")->Components().value(4), "Jr.");
+    EXPECT_EQ(card.Find("X-NOTE")->Text(), "C:\\new\\;x");
+    EXPECT_EQ(card.Find("CATEGORIES")->ListItems(), QByteArrayList({"Friends", "Work/Clients, old"}));
+    EXPECT_EQ(card.Find("PHOTO")->Binary, png);
+    EXPECT_EQ(card.FindAll("PHOTO").size(), 2);
 }
 
 }  // namespace

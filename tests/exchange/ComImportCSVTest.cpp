@@ -8,6 +8,7 @@
 #include "data/DmG.h"
 
 #include <QQueue>
+#include <optional>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -74,9 +75,31 @@ TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
                      "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='2'/>"
                      "<Field Name='Bad' Value='x'/></Fields></Section></Sections>"),
          false, ",,\nBob,b@x\nCid,\n", {},
-         "No name at line 1;  Other Errors: EAppError--\"x\" is not a valid column number"},
-        {"a column above 72 is refused", CsvTemplate("73", "", "", "", "", ""), false, "Ann\n", {},
-         " Other Errors: EAppError--Column 73 is out of range 1 to 72"},
+         " Other Errors: EAppError--\"x\" is not a valid column number"},
+        {"a column below 1 is refused", CsvTemplate("0", "", "", "", "", ""), false, "Ann\n", {},
+         " Other Errors: EAppError--Column 0 is out of range 1 to 72"},
+        {"a file wider than 72 columns: column 78 is read", CsvTemplate("1", "", "", "", "78", ""), false,
+         "Ann Lee" + QByteArray(76, ',') + ",Dr\n", {"Ann Lee|Ann||Lee|Dr"}, ""},
+        {"without a name: named after the organisation, the e-mail address, the phone number",
+         CsvTemplate("1", "", "", "", "", "",
+                     "<Sections><Section Name='Work'><Fields><Field Name='Company' Value='2'/>"
+                     "<Field Name='Email' Value='3'/><Field Name='Phone' Value='4'/></Fields></Section></Sections>"),
+         false, ",Acme,,\n,,ann@example.org,+1 555 0100\n,,,(0)30 1234\n,,not mail,12\n",
+         {"Acme||||", "ann@example.org||||", "(0)30 1234||||"},
+         "Line 1: no name; named after its organisation \"Acme\"; "
+         "Line 2: no name; named after its e-mail address \"ann@example.org\"; "
+         "Line 3: no name; named after its phone number \"(0)30 1234\"; No name at line 4; "},
+        {"header rows are passed over, and an empty spreadsheet date is no value",
+         std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+             "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/><Title>2</Title><Notes/>"
+             "<HeaderRows>1</HeaderRows></VelmoraCSVImport>")),
+         false, "Name,Birthday\nAnn Lee,0/0/00\nBob Roe,00.00.0000\nCy Poe,1/2/03\n",
+         {"Ann Lee|Ann||Lee|", "Bob Roe|Bob||Roe|", "Cy Poe|Cy||Poe|1/2/03"}, ""},
+        {"a name longer than the book takes is cut, and says so", CsvTemplate("1", "2", "", "", "", ""), false,
+         QByteArray(260, 'N') + "," + QByteArray(150, 'g') + "\n",
+         {QString(250, 'N') + "|" + QString(100, 'g') + "|||"},
+         "Line 1: the name \"" + QString(60, 'N') + QString::fromUtf8("…") +
+             "\" was cut to 250 characters; Line 1: the given name was cut to 100 characters; "},
         {"a template without the basic elements reads no column",
          std::make_shared<TXmlDocument>(TXmlDocument::Parse("<VelmoraCSVImport><FullName>2</FullName></VelmoraCSVImport>")),
          false, "x,Ann Lee,y\n", {"Ann Lee|Ann||Lee|"}, ""},
@@ -90,7 +113,7 @@ TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
         converter.SetTable(TCsvReader::Read(test.csv));
         converter.ConvertRows();
         EXPECT_EQ(ContactsOf(converter), test.contacts);
-        EXPECT_EQ(converter.ErrorText, test.errors);
+        EXPECT_EQ(converter.ErrorText.toStdString(), test.errors.toStdString());
     }
 }
 
@@ -111,10 +134,29 @@ TEST(CsvRowConverter, SectionsNotesAndCodePage) {
                                 "<Section Name=\"Home\"><Fields/><Notes>x &lt; y</Notes></Section>"
                                 "<Section Name=\"Work\"><Fields><Field Name=\"Phone\" Value=\"555\"/></Fields></Section>"
                                 "</Sections></Contact></Contacts>"));
-    // A byte order mark means UTF-8, whatever the page.
-    converter.SetTable(TCsvReader::Read(QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Zoë").toUtf8()));
-    converter.ConvertRows();
-    EXPECT_EQ(ContactsOf(converter), QStringList{QString::fromUtf8("Zoë||||")});
+    // A byte order mark means UTF-8, whatever the page; so does UTF-8 text
+    // without one; only other text is in the page, unless the user chose.
+    struct Case {
+        QByteArray bytes;
+        std::optional<quint32> chosen;
+        const char* name;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF") + "Zo\xC3\xAB", std::nullopt, "Zoë"},
+        {"Jos\xC3\xA9", std::nullopt, "José"},
+        {"Jos\xE9", std::nullopt, "José"},
+        {"Jos\xC3\xA9", 1252, "JosÃ©"},
+        {"\xC8\xE2\xE0\xED", 1251, "Иван"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVToContacts reader;
+        reader.SetTemplate(CsvTemplate("1", "", "", "", "", ""));
+        reader.SetCodePage(1252);
+        if (c.chosen) reader.SetEncoding(*c.chosen);
+        reader.SetTable(TCsvReader::Read(c.bytes));
+        reader.ConvertRows();
+        EXPECT_EQ(ContactsOf(reader), QStringList{QString::fromUtf8(c.name) + "||||"});
+    }
 }
 
 // Answers the same-name question from a queue (Cancel when exhausted).
@@ -192,7 +234,8 @@ TEST_F(CsvImportTest, SpreadsheetRowsArriveFieldByField) {
         const QStringList& row = rows[i];
         SCOPED_TRACE(row[0].toStdString());
         const qint64 id = outcome.AddedIds[i];
-        EXPECT_EQ(PersonOf(id), (TPerson{row[0], row[2], row[1], "", "", row[5]}));
+        // Line breaks inside a cell come in as the book keeps them: CR LF.
+        EXPECT_EQ(PersonOf(id), (TPerson{row[0], row[2], row[1], "", "", QString(row[5]).replace("\n", "\r\n")}));
         EXPECT_EQ(FieldsOf(id), (QStringList{"Home/Email=" + row[3], "Home/City=" + row[4]}));
     }
 }

@@ -43,11 +43,8 @@ TEST(LdifImport, ValuesOfEntryLines) {
          "cn=John Smith,o=Sales|0||Smith||", {}},
         {"repeated attributes: only the first is read", "dn: cn=x\ncn: A\nmail: a@x\nmail: b@x\n", "A|0|A|A||",
          {"S/Mail=a@x"}},
-        {"names are matched with their letter case", "dn: cn=x\nCN: Upper\ncn: lower\n", "lower|0|lower|lower||", {}},
-        {"a two-byte character across the cap", "dn: cn=x\ncn: " + longName + "\n",
-         QString(1999, 'a') + QString::fromUtf8("é") + "|0|" + QString(1999, 'a') + QString::fromUtf8("é") + "|" +
-             QString(1999, 'a') + QString::fromUtf8("é") + "||",
-         {}},
+        {"names are matched without their letter case: the first one", "dn: cn=x\nCN: Upper\ncn: lower\nMAIL: m@x\n",
+         "Upper|0|Upper|Upper||", {"S/Mail=m@x"}},
         {"section notes", "dn: cn=x\ncn: N\ninfo: left < right & up\n", "N|0|N|N||", {}},
     };
     for (const Case& c : cases) {
@@ -64,6 +61,45 @@ TEST(LdifImport, ValuesOfEntryLines) {
     importer.ImportBytes("dn: cn=x\ncn: N\ninfo: left < right & up\n", "t.ldif");
     EXPECT_EQ(ContactElements(importer)[0].FirstChild("Sections").FirstChild("Section").FirstChild("Notes").Text(),
               "left < right & up");
+    // The cap of 2000 characters falls after the decoding, so a two-byte
+    // character across it stays whole (the notes are not cut further).
+    TLDIFToContacts capped(Mapping("cn"));
+    capped.ImportBytes("dn: cn=x\ncn: N\ndescription: " + longName + "\n", "t.ldif");
+    EXPECT_EQ(NotesOfContact(ContactElements(capped)[0]), QString(1999, 'a') + QString::fromUtf8("é"));
+    // A name longer than the book takes is cut to it, and says so.
+    TLDIFToContacts cut(Mapping("cn"));
+    cut.ImportBytes("dn: cn=x\ncn: " + QByteArray(300, 'n') + "\n", "t.ldif");
+    EXPECT_EQ(HeadOf(ContactElements(cut)[0]), QString(250, 'n') + "|0|" + QString(100, 'n') + "|" + QString(100, 'n') + "||");
+    EXPECT_EQ(cut.ErrorText.toStdString(), "t.ldif: line 1: the name \"" + std::string(60, 'n') +
+                                               "\u2026\" was cut to 250 characters; t.ldif: line 1: the given name was cut to "
+                                               "100 characters; t.ldif: line 1: the surname was cut to 100 characters; ");
+}
+
+// A mailing list (groupOfNames) is no person: it becomes a category of its
+// members, found by their dn or the mail in it, before or after the list.
+TEST(LdifImport, MailingListsBecomeCategoriesOfTheirMembers) {
+    TLDIFToContacts importer(Mapping("cn"));
+    const QByteArray ldif = "dn: cn=Friends\nobjectclass: top\nobjectclass: groupOfNames\ncn: Friends\n"
+                            "member: cn=Ann Lee,mail=ann@example.org\nmember: CN=Bob Roe, mail=bob@example.org\n"
+                            "member: cn=Gone,mail=gone@example.org\n\n"
+                            "dn: cn=Ann Lee,mail=ann@example.org\ncn: Ann Lee\nmail: ann@example.org\n\n"
+                            "dn: cn=Bob Roe,mail=bob@example.org\ncn: Bob Roe\n\n"
+                            "dn: mail=cy@example.org\ncn: Cy\nmail: cy@example.org\n\n"
+                            "dn: cn=A/B\nobjectClass: GroupOfNames\ncn: A/B\nmember: cn=Cy,mail=cy@example.org\n\n"
+                            "dn: cn=Empty\nobjectclass: groupOfNames\ncn: Empty\n";
+    EXPECT_EQ(importer.ImportBytes(ldif, "t.ldif"), 3);
+    QStringList categories;
+    for (const TXmlNode& c : ContactElements(importer)) {
+        QStringList names;
+        for (const TXmlNode& category : c.FirstChild("Categories").Children("Category")) names << category.Attribute("Name");
+        categories << c.Attribute("Name") + ":" + names.join(',');
+        // Categories stand before Sections.
+        EXPECT_TRUE(c.FirstChild("Categories").IsNull() || c.FirstChild("Categories").NextElement().Name() == "Sections");
+    }
+    EXPECT_EQ(categories, (QStringList{"Ann Lee:Friends", "Bob Roe:Friends", "Cy:\"A/B\""}));
+    EXPECT_EQ(importer.ErrorText.toStdString(),
+              "t.ldif: line 1: the member \"cn=Gone,mail=gone@example.org\" of the list \"Friends\" is not in the file; "
+              "t.ldif: line 25: the list \"Empty\" has no member in the file; no category was made for it; ");
 }
 
 TEST(LdifImport, NamePartsEntriesAndFailures) {
@@ -127,7 +163,13 @@ TEST_F(DatabaseTest, LdifFileReachesTheBook) {
     const TFileImportContext context = BookContext(gdm.get());
     const TFileImportResult result = ImportLdifFile(TestDataPath("ldif/thunderbird-export.ldif"), {}, context);
     EXPECT_EQ(result.FilesRead, 1);
-    ASSERT_EQ(result.Outcome.AddedIds.size(), 3);
+    // Two persons; the mailing list is their category, not a third person.
+    ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
+    for (const qint64 id : result.Outcome.AddedIds) {
+        gdm->OpenRead("select c.Name from PeopleCategory pc join Categories c on c.Id = pc.CategoryId where pc.ContactId=?", {id});
+        ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
+        EXPECT_EQ(gdm->QryRead->FieldByName("Name").AsString(), "Mailing List");
+    }
     QStringList fields;
     for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(result.Outcome.AddedIds[1])))
         for (const TFieldRecord& f : s.Fields) fields << s.Name + '/' + f.Name + '=' + f.Value;

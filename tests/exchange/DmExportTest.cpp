@@ -53,7 +53,8 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
         // No sections at all, and an empty Sections element: the six basic columns.
         {"basic-only.csv", QString(), {u"1"_qs, u"3"_qs}},
         {"basic-only.csv", u"<Sections/>"_qs, {u"1"_qs, u"3"_qs}},
-        // A field twice, the section's notes, a section the contacts lack with
+        // A field twice (the second column takes the second value, which the
+        // contacts lack), the section's notes, a section the contacts lack with
         // a blank in its name, and an id without a contact.
         {"sections.csv",
          uR"(<Sections><Section Name="Home"><Fields><Field Name="Phone" Value=""/><Field Name="Email"/>
@@ -75,6 +76,18 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
         dm.ExportToCsv(path);
         EXPECT_EQ(ReadBytes(path), Golden(u"csv/"_qs + QString::fromLatin1(c.golden)));
     }
+}
+
+// The nth column of a field takes its nth value, in field order, not the
+// first value in every column of that name.
+TEST_F(ExportDmTest, TheNthColumnOfAFieldTakesItsNthValue) {
+    const TExportDm dm = Filled(Template(uR"(<Sections><Section Name="Work"><Fields><Field Name="Email"/>
+        <Field Name="Email"/><Field Name="Email"/></Fields></Section></Sections>)"_qs),
+                                {u"1"_qs, u"2"_qs});
+    ASSERT_EQ(dm.Rows().size(), 2);
+    EXPECT_EQ(dm.Rows()[0].mid(6), (QStringList{u"j.smith@acme.example"_qs, u"jsmith@acme.example"_qs, QString()}));
+    EXPECT_EQ(dm.Rows()[1].mid(6), (QStringList{QString(), QString(), QString()}));
+    EXPECT_EQ(dm.ColumnNames().mid(6), (QStringList{u"WorkEmail0"_qs, u"WorkEmail1"_qs, u"WorkEmail2"_qs}));
 }
 
 TEST_F(ExportDmTest, TheWorkbookHasTheHeaderInRowOneAndTheFirstContactInRowTwo) {
@@ -146,7 +159,7 @@ TEST_F(ExportDmTest, CardsAreReadFromTheBookInOrder) {
     EXPECT_EQ(read, (QStringList{u"1"_qs, u"999?"_qs, u"2"_qs}));
     EXPECT_EQ(cards, QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;John;;Dr.\r\nFN:John Smith\r\n"
                                 "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair.=0D=0ASecond line.\r\n"
-                                "EMAIL;WORK:j.smith@acme.example\r\nADR;HOME:;;1 Main Street;Springfield;;12345;\r\n"
+                                "EMAIL;WORK:j.smith@acme.example\r\nEMAIL;WORK:jsmith@acme.example\r\nADR;HOME:;;1 Main Street;Springfield;;12345;\r\n"
                                 "REV:20240131T174502Z\r\nEND:VCARD\r\n"
                                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann;;\r\nFN:Ann Lee\r\n"
                                 "REV:20240131T174502Z\r\nEND:VCARD\r\n"));

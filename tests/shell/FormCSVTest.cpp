@@ -6,6 +6,7 @@
 #include "ImportFormsFixture.h"
 #include "ScriptedPrompter.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -166,6 +167,58 @@ TEST_F(FormCSVTest, RowsAreSplitAtTheTemplatesDelimiter) {
     EXPECT_EQ(window->Model()->index(0, 2).data().toString(), "a;b");
     window->ImportRows();
     EXPECT_EQ(Count("Semi Colon"), 1);
+}
+
+// A file that is UTF-8 without a byte order mark is read as UTF-8, any
+// other in the code page; the box shows which, and the user may choose
+// another, for the table and the import alike.
+TEST_F(FormCSVTest, TheEncodingBoxShowsAndChangesHowTheFileIsRead) {
+    ASSERT_TRUE(window->LoadTemplate(Template()));
+    auto* box = window->findChild<QComboBox*>("CbEncoding");
+    ASSERT_NE(box, nullptr);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString shown;
+        QString boxText;
+    } cases[] = {
+        {"UTF-8 without a byte order mark", "Jos\xC3\xA9 Row,j@x\n", QString::fromUtf8("José Row"), "UTF-8"},
+        {"the code page", "Jos\xE9 Row,j@x\n", QString::fromUtf8("José Row"), "Windows-1252 (Western)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", c.bytes)));
+        EXPECT_EQ(window->Model()->index(0, 0).data().toString(), c.shown);
+        EXPECT_EQ(box->currentText(), c.boxText);
+    }
+    // UTF-8 read as the Western code page, as the user chose it: the table
+    // shows it so, and the import takes it so.
+    ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Jos\xC3\xA9 Row,j@x\n")));
+    box->setCurrentIndex(box->findData(1252));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(window->Model()->index(0, 0).data().toString(), QString::fromUtf8("JosÃ© Row"));
+    window->ImportRows();
+    EXPECT_EQ(Count(QString::fromUtf8("JosÃ© Row")), 1);
+    EXPECT_EQ(Count(QString::fromUtf8("José Row")), 0);
+}
+
+// The table holds as many columns as the widest row; a template column past
+// 72 is read.
+TEST_F(FormCSVTest, AFileWiderThanSeventyTwoColumnsIsReadWhole) {
+    ASSERT_TRUE(window->LoadTemplate(Write("wide.xml", "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/>"
+                                                      "<SurName/><Title/><Notes>78</Notes></VelmoraCSVImport>")));
+    QByteArray row = "Wide Row";
+    for (int column = 2; column <= 92; ++column) row += "," + (column == 78 ? QByteArray("the notes") : QByteArray::number(column));
+    ASSERT_TRUE(window->LoadCsvFile(Write("wide.csv", row + "\nShort Row\n")));
+    EXPECT_EQ(window->Model()->columnCount(), 92);
+    EXPECT_EQ(window->Model()->headerData(91, Qt::Horizontal).toString(), "92");
+    EXPECT_EQ(window->Model()->index(0, 91).data().toString(), "92");
+    EXPECT_TRUE(window->SetColumnVisible(91, false));
+    window->ImportRows();
+    EXPECT_EQ(Count("Wide Row"), 1);
+    EXPECT_EQ(Count("Short Row"), 1);
+    gdm->OpenRead("select Notes from People where FullName=?", {QStringLiteral("Wide Row")});
+    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), "the notes");
 }
 
 TEST_F(FormCSVTest, TheColumnChooserKeepsOneColumn) {

@@ -1,0 +1,241 @@
+// Imports a file of 10,000 cards through the vCard source of the import
+// dialog (the whole road: the file read, every card parsed and converted
+// through the shipped template, the contacts written) into a fresh address
+// book, beside the contacts XML import of the same contacts (the document
+// the source built, saved to a file) and beside that import's floor (the
+// statements the XML import sent, each prepared once, in one transaction).
+// The cards are written the way phones, web mail and desktop programs write
+// them, several to a file, read with the box "Each file contains multiple
+// vCards" left as the dialog starts.
+//   velmora_bench_vcardfile [ROUNDS]
+
+#include "BenchBook.h"
+#include "ComImportVCard.h"
+#include "ImportBench.h"
+#include "data/DmG.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const int kCards = 10000;
+
+QByteArray Qp(const QString& text) {
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        const auto b = uchar(c);
+        if (b > ' ' && b < 0x7F && b != '=') out += char(b);
+        else if (b == ' ') out += ' ';
+        else out += '=' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+// A phone's 2.1 card in quoted-printable UTF-8, an iPhone's 3.0 card with
+// item groups, labels and categories, a web mail 3.0 card, a 4.0 card.
+QByteArray Cards() {
+    QByteArray out;
+    for (int i = 0; i < kCards; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += "BEGIN:VCARD\r\n";
+        switch (i % 4) {
+        case 0:
+            out += "VERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + Qp(QStringLiteral("Иванов %1").arg(i)) + ";" +
+                   Qp(QStringLiteral("Иван")) + ";;;\r\n";
+            out += "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + Qp(QStringLiteral("Иван Иванов %1").arg(i)) + "\r\n";
+            out += "TEL;CELL;PREF:+7 916 " + n + "\r\nTEL;HOME:+7 495 " + n + "\r\nTEL;WORK;FAX:+7 495 1" + n + "\r\n";
+            out += "EMAIL;HOME:ivan" + n + "@example.ru\r\nADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;" +
+                   Qp(QStringLiteral("ул. Тверская, %1").arg(i)) + ";" + Qp(QStringLiteral("Москва")) + ";;125009;\r\n";
+            out += "NOTE;ENCODING=QUOTED-PRINTABLE:First line=0D=0ASecond line, long enough for a so=\r\nft break\r\n";
+            out += "BDAY:1985-03-09\r\n";
+            break;
+        case 1:
+            out += "VERSION:3.0\r\nPRODID:-//Apple Inc.//iPhone OS 17.4//EN\r\nN:Lindqvist " + n + ";Åsa;Maria;;\r\n";
+            out += "FN:Åsa Maria Lindqvist " + n + "\r\nORG:Nordisk Design AB;Produkt;Team Ljus\r\nTITLE:Designer\r\n";
+            out += "EMAIL;type=INTERNET;type=WORK;type=pref:asa" + n + "@nordisk.example\r\n";
+            out += "TEL;type=CELL;type=VOICE;type=pref:+46 70 " + n + "\r\nTEL;type=WORK;type=VOICE:+46 8 " + n + "\r\n";
+            out += "item1.TEL:+46 8 7" + n + "\r\nitem1.X-ABLabel:Sommarstugan\r\n";
+            out += "item2.TEL:+46 8 1" + n + "\r\nitem2.X-ABLabel:_$!<WorkFAX>!$_\r\n";
+            out += "item3.ADR;type=HOME;type=pref:;;Storgatan " + n + "\\nLägenhet 4;Stockholm;;111 22;Sweden\r\n";
+            out += "item3.X-ABADR:se\r\nBDAY;value=date:1988-11-30\r\nCATEGORIES:Vänner,Jobb\r\n";
+            out += "NOTE:Träffades på mässan\\, 2023.\\nRing efter kl. 9.\r\n";
+            break;
+        case 2:
+            out += "VERSION:3.0\r\nFN:Ann Lee " + n + "\r\nN:Lee " + n + ";Ann;;;\r\n";
+            out += "EMAIL;TYPE=INTERNET;TYPE=HOME:ann" + n + "@example.org\r\nEMAIL;TYPE=INTERNET;TYPE=WORK:ann" + n +
+                   "@work.example\r\n";
+            out += "TEL;TYPE=CELL:+44 7700 " + n + "\r\nADR;TYPE=HOME:;;12 High Street;London;;SW1A 1AA;United Kingdom\r\n";
+            out += "ORG:Lee & Partners\r\nTITLE:Partner\r\nCATEGORIES:myContacts,Friends\r\nNOTE:Likes tea\\, not coffee.\r\n";
+            break;
+        default:
+            out += "VERSION:4.0\r\nFN:Simon Perreault " + n + "\r\nN:Perreault " + n + ";Simon;;;ing. jr,M.Sc.\r\n";
+            out += "BDAY:--0203\r\nTEL;VALUE=uri;TYPE=\"work,voice\";PREF=1:tel:+1-418-656-" + n + "\r\n";
+            out += "EMAIL;TYPE=work:s" + n + "@example.ca\r\nGEO:geo:46.772673,-71.282945\r\n";
+            out += "ADR;TYPE=work:;Suite 6;2875 Laurier;Quebec;QC;G1V 2M2;Canada\r\nURL;TYPE=home:http://example.org/" + n + "\r\n";
+            break;
+        }
+        out += "END:VCARD\r\n";
+    }
+    return out;
+}
+
+struct TStatement {
+    QString Sql;
+    SqlParams Params;
+};
+
+// The file through the dialog's vCard source, into the book of dm (none: the
+// document alone, without the writes); the seconds it took and what it did.
+std::pair<double, TFileImportResult> ThroughVCardSource(TGDm* dm, const QString& vcfFile) {
+    TFileImportContext context;
+    context.DataModule = dm;
+    context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
+    context.AnsiCodePage = 1252;
+    QElapsedTimer timer;
+    timer.start();
+    TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result.ErrorText.isEmpty() || result.FilesRead != 1)
+        throw std::runtime_error(result.ErrorText.left(500).toStdString());
+    return {seconds, std::move(result)};
+}
+
+// The file through the source into a fresh book; the seconds it took.
+// SaveXmlTo, when given, receives the document the source built.
+double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    const auto [seconds, result] = ThroughVCardSource(&dm, vcfFile);
+    dm.Disconnect();
+    if (result.Outcome.Added != kCards) throw std::runtime_error("not every card was added");
+    if (saveXmlTo) {
+        // The same document again, kept for the XML import beside.
+        TVcardToContacts importer;
+        importer.SetTemplate(std::make_shared<TXmlDocument>(
+            TXmlDocument::ParseFile(QStringLiteral(VELMORA_TEMPLATES "/ImportVCard.xml"))));
+        importer.SetCodePage(1252);
+        importer.ImportFiles({vcfFile});
+        importer.SaveToFile(*saveXmlTo);
+    }
+    return seconds;
+}
+
+// The file to the document alone (read, parsed, converted), without the writes.
+double ConversionOnce(const QString& vcfFile) { return ThroughVCardSource(nullptr, vcfFile).first; }
+
+// The statements the XML import sends, for its floor.
+std::vector<TStatement> TraceXmlImport(const QString& db, const QString& xmlFile) {
+    std::vector<TStatement> trace;
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    dm.OnStatement = [&trace](const QString& sql, const SqlParams& params) { trace.push_back({sql, params}); };
+    TXmlToContacts reader;
+    reader.SetDataModule(&dm);
+    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
+    reader.LoadFromFile(xmlFile);
+    const int added = reader.ImportContacts();
+    dm.OnStatement = nullptr;
+    dm.Disconnect();
+    if (added != kCards) throw std::runtime_error("the traced import did not add every contact");
+    return trace;
+}
+
+// The XML import's floor: its statements, each text prepared once, all in
+// one transaction, through the driver; the savepoints that keep each
+// contact whole are left out.
+double XmlFloorOnce(const QString& db, const std::vector<TStatement>& trace) {
+    double seconds = 0;
+    OnBenchConnection(db, QStringLiteral("bench-vcardfile-floor"), [&](QSqlDatabase& connection) {
+        QElapsedTimer timer;
+        timer.start();
+        connection.transaction();
+        {
+            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+            for (const TStatement& s : trace) {
+                if (s.Sql.startsWith(QLatin1String("SAVEPOINT ")) || s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
+                    continue;
+                std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
+                if (!q) {
+                    q = std::make_shared<QSqlQuery>(connection);
+                    q->setForwardOnly(true);
+                    if (!q->prepare(s.Sql)) throw std::runtime_error(q->lastError().text().toStdString());
+                }
+                for (qsizetype i = 0; i < s.Params.size(); ++i) q->bindValue(int(i), s.Params[i]);
+                if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
+                // A procedure's outputs are one row that the driver gives
+                // at once; a select's rows are read.
+                if (q->isSelect() && q->record().count() > 0 &&
+                    !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive)) {
+                    volatile int rows = 0;
+                    while (q->next()) rows = rows + 1;
+                }
+                q->finish();
+            }
+        }
+        connection.commit();
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+    });
+    return seconds;
+}
+
+void Report(const char* name, const std::vector<double>& values, const char* target) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::printf("ratio %s = %.3f (range %.3f to %.3f over %zu rounds)%s\n", name, Median(values), *low, *high,
+                values.size(), target);
+}
+
+}  // namespace
+
+// Rounds of the three, each on a fresh book; each ratio is the median of the
+// rounds' ratios of the rates.
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    const QString vcfFile = dir.filePath("cards.vcf"), xmlFile = dir.filePath("contacts.xml");
+    {
+        QFile out(vcfFile);
+        out.open(QIODevice::WriteOnly);
+        out.write(Cards());
+    }
+    return RunImportBench("velmora_bench_vcardfile", dir, [&] {
+        VCardSourceOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
+        const std::vector<TStatement> trace = TraceXmlImport(FreshImportDatabase(dir, 0, "trace"), xmlFile);
+        std::vector<double> overXml, overFloor;
+        for (int round = 1; round <= rounds; ++round) {
+            // The three take turns in another order each round, so that a
+            // machine busy with other work weighs on each alike.
+            const double conversion = ConversionOnce(vcfFile);
+            double vcard = 0, xml = 0, floor = 0;
+            const auto runVCard = [&] { vcard = VCardSourceOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr); };
+            const auto runXml = [&] { xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile); };
+            const auto runFloor = [&] { floor = XmlFloorOnce(FreshImportDatabase(dir, round, "floor"), trace); };
+            if (round % 3 == 1) runVCard(), runXml(), runFloor();
+            else if (round % 3 == 2) runXml(), runFloor(), runVCard();
+            else runFloor(), runVCard(), runXml();
+            std::printf("round %d: vCard file %.0f cards/s (its conversion alone %.0f cards/s), XML import %.0f "
+                        "contacts/s, XML floor %.0f contacts/s\n",
+                        round, kCards / vcard, kCards / conversion, kCards / xml, kCards / floor);
+            std::fflush(stdout);
+            overXml.push_back(xml / vcard);
+            overFloor.push_back(floor / vcard);
+        }
+        Report("vcard_file_import_vs_xml_import", overXml, " (target >= 0.8)");
+        Report("vcard_file_import_vs_xml_floor", overFloor, "");
+    });
+}
