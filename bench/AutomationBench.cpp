@@ -261,10 +261,10 @@ int main(int argc, char** argv) {
         CheckLog(lostXml, "<Field Name=\"Fax\" Section=\"Home\"/>", 2 * kContacts);
         std::printf("changed and each with a lost field: %.0f ms\n", withLost * 1e3);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
-        std::printf("ratio automation_test_call_vs_echo = %.3f (target <= 1.5)\n", Median(testRatios));
-        std::printf("ratio automation_count_call_vs_echo_and_count = %.3f (target <= 1.5)\n", Median(countRatios));
-        std::printf("ratio change_log_10000_changed_vs_bare_reads = %.3f (target <= 2)\n", Median(changedRatios));
-        std::printf("ratio change_log_10000_all_vs_bare_reads = %.3f (target <= 2)\n", Median(allRatios));
+        ReportRatio("automation_test_call_vs_echo", testRatios, " (target <= 1.5)");
+        ReportRatio("automation_count_call_vs_echo_and_count", countRatios, " (target <= 1.5)");
+        ReportRatio("change_log_10000_changed_vs_bare_reads", changedRatios, " (target <= 2)");
+        ReportRatio("change_log_10000_all_vs_bare_reads", allRatios, " (target <= 2)");
 
         bus.Connect().unregisterObject(kEchoPath);
         ReleaseComServer();

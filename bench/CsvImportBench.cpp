@@ -98,6 +98,6 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             ratios.push_back(floor / csv);
         }
-        std::printf("ratio csv_import_vs_xml_floor = %.3f (target >= 0.7)\n", Median(ratios));
+        ReportRatio("csv_import_vs_xml_floor", ratios, " (target >= 0.7)");
     });
 }

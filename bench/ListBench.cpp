@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
             times.push_back(paint / bare);
             memory.push_back(peak / raw);
         }
-        std::printf("ratio list_first_paint_vs_first_rows = %.3f (target <= 1.5)\n", Median(times));
-        std::printf("ratio list_memory_vs_raw_pairs = %.3f (target <= 1.2)\n", Median(memory));
+        ReportRatio("list_first_paint_vs_first_rows", times, " (target <= 1.5)");
+        ReportRatio("list_memory_vs_raw_pairs", memory, " (target <= 1.2)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora_bench_list: %s\n", e.what());
         result = 1;

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -206,7 +207,7 @@ void ListNameSearch(int rounds) {
                 "slowest %.1f ms\n",
                 Percentile(times, 0.9), *std::max_element(times.begin(), times.end()), Percentile(bares, 0.9),
                 *std::max_element(bares.begin(), bares.end()));
-    std::printf("ratio quicksearch_name_vs_statement = %.3f (target <= 1.5)\n", Median(ratios));
+    ReportRatio("quicksearch_name_vs_statement", ratios, " (target <= 1.5)", "keystrokes");
     std::fflush(stdout);
 }
 
@@ -232,7 +233,7 @@ int main(int argc, char** argv) {
     // Each text typed a character at a time: the first keystrokes find many
     // hits, the last ones few.
     const TMode modes[] = {
-        {"phone", TFmQuickSearch::Phone, {"7946012", "4401"}},
+        {"phone", TFmQuickSearch::Phone, {"7946012", "4401", "(20) 7946-01"}},
         {"any_field", TFmQuickSearch::AnyField, {"person4711", "Mill Lane 47", "München"}},
         {"email", TFmQuickSearch::Email, {"person4711", "@example.o"}},
         {"address", TFmQuickSearch::Address, {"Mill Lane 47", "Kraków"}},
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
             if (!idle.empty())
                 std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms\n", mode.Name, Median(idle),
                             *std::max_element(idle.begin(), idle.end()));
-            std::printf("ratio quicksearch_%s_vs_statement = %.3f (target <= 1.5)\n", mode.Name, Median(ratios));
+            ReportRatio(("quicksearch_" + std::string(mode.Name) + "_vs_statement").c_str(), ratios, " (target <= 1.5)", "keystrokes");
             std::fflush(stdout);
         }
         ListNameSearch(rounds);

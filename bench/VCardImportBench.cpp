@@ -127,8 +127,7 @@ int main(int argc, char** argv) {
             parseOverWrites.push_back(floor / parse);
         }
         std::printf("vcard_parse = %.0f cards/s (target >= 20000)\n", Median(parseRates));
-        std::printf("ratio vcard_parse_vs_xml_floor = %.1f (target >= 10: the parser far faster than the writes)\n",
-                    Median(parseOverWrites));
-        std::printf("ratio vcard_import_vs_xml_floor = %.3f (target >= 0.7)\n", Median(importRatios));
+        ReportRatio("vcard_parse_vs_xml_floor", parseOverWrites, " (target >= 10: the parser far faster than the writes)");
+        ReportRatio("vcard_import_vs_xml_floor", importRatios, " (target >= 0.7)");
     });
 }

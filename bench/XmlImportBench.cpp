@@ -110,7 +110,7 @@ void Rounds(const QTemporaryDir& dir, const QString& file, int rounds) {
         ratios.push_back(floor / import);
     }
     std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
-    std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.7)\n", Median(ratios));
+    ReportRatio("xml_import_vs_floor", ratios, " (target >= 0.7)");
     std::fflush(stdout);
 }
 

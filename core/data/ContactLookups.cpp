@@ -461,12 +461,23 @@ int TContactLookups::SearchByEmail(const QString& text, std::unique_ptr<TReadQue
         result);
 }
 
+QString TContactLookups::PhoneDigitsOfText(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9') digits += c;
+    return digits;
+}
+
 int TContactLookups::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    // The typed number compares as the stored digits do; one without any
+    // digit holds no number.
+    const QString digits = PhoneDigitsOfText(text);
     return HandOver(SearchPredefinedFields(db_,
                                            QStringLiteral("PredefinedFields.fieldtype='phone' and ") +
                                                PhoneDigitsOf(KeepsPhoneDigits(db_), QStringLiteral("sectionfields")) +
-                                               QStringLiteral(" containing cast(? as varchar(8191))"),
-                                           {text}),
+                                               QStringLiteral(" containing cast(? as varchar(8191))") +
+                                               (digits.isEmpty() ? QStringLiteral(" and 1 = 0") : QString()),
+                                           {digits}),
                     result);
 }
 
@@ -512,7 +523,9 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
         result);
 }
 
-TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& text) {
+TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& typedText) {
+    // A number is searched by its digits, as the stored digits are kept.
+    const QString text = mode == 1 ? PhoneDigitsOfText(typedText) : typedText;
     const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
     // The condition on the field f (and its predefined field d, when joined),
     // and what the predefined field alone must meet, with its values.
@@ -549,8 +562,8 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
                      (predefined ? QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS))") : QStringLiteral(")")) +
                      QStringLiteral(" order by p.FullName, p.IsCompany");
     result.OrderedParams = params;
-    if (mode == 1 && !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-        // Digits contain no other character.
+    if (mode == 1 && text.isEmpty()) {
+        // A text without digits holds no number.
         result.Bounded = result.Ordered = QStringLiteral("select Id, FullName, FullName from People where 1 = 0");
         result.OrderedParams.clear();
         return result;

@@ -94,7 +94,9 @@ public:
     // A new list was read: no contact is current in it yet.
     void ListReplaced() { SelectedPersonId_ = -1; }
 
-    // Each search hands over its query and returns its row count.
+    // Each search hands over its query and returns its row count. The phone
+    // searches look for the digits of the text (PhoneDigitsOfText), so that
+    // "555-01" finds "+1 555 0100".
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result);
@@ -125,6 +127,8 @@ public:
         bool NextFollows = false;
     };
     static QList<TSearchWord> QuickSearchWords(const QString& text);
+    // The digits 0-9 of a text, as the database keeps them of each value (purephone).
+    static QString PhoneDigitsOfText(const QString& text);
     // The characters that part the words of the field values: blank, tab,
     // line ends and the ASCII punctuation.
     static bool IsWordParting(QChar c);

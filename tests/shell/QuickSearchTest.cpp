@@ -103,9 +103,12 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
     };
     const Case cases[] = {
         {TFmQuickSearch::Phone, "79460123", 3},    // the number without separators
-        {TFmQuickSearch::Phone, "7946-0123", 0},   // the digits are compared, not the separators
-        {TFmQuickSearch::Phone, "7946 0123", 0},
-        {TFmQuickSearch::Phone, "+44", 0},
+        {TFmQuickSearch::Phone, "7946-0123", 3},   // the digits of the text are compared, not its separators
+        {TFmQuickSearch::Phone, "7946 0123", 3},
+        {TFmQuickSearch::Phone, "(20) 7946", 2},
+        {TFmQuickSearch::Phone, "+44 20", 1},
+        {TFmQuickSearch::Phone, "5550-01", 100},
+        {TFmQuickSearch::Phone, "ext.", 0},        // no digit: no number
         {TFmQuickSearch::Phone, "4420", 1},
         {TFmQuickSearch::Phone, "4601", 3},        // in the middle of the number
         {TFmQuickSearch::Phone, "01239", 2},
@@ -124,7 +127,13 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        const QStringList stated = Stated(c.mode, text);
+        // The stated phone search compares the digits with the text as given.
+        QString digits;
+        for (const QChar ch : text)
+            if (ch >= u'0' && ch <= u'9') digits += ch;
+        const QStringList stated = c.mode == TFmQuickSearch::Phone && digits.isEmpty()
+                                       ? QStringList{}
+                                       : Stated(c.mode, c.mode == TFmQuickSearch::Phone ? digits : text);
         window.StartSearch(c.mode);
         window.EdSearch->setText(text);
         const bool many = c.count < 0 || c.count > TFmQuickSearch::FirstHits;
@@ -157,6 +166,8 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     // The automation's phone search reads the same digits.
     std::unique_ptr<TReadQuery> q;
     EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("01614960"), q), 1);
+    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
+    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("none"), q), 0);
     gdm->ExecSql("update SectionFields set FieldValue = 'none' where Id = ?", {field});
     EXPECT_EQ(suffixes(), 0);
     gdm->ExecSql("update SectionFields set FieldValue = '12' where Id = ?", {field});
