@@ -5,6 +5,8 @@
 // long one idle turn that lists more hits takes. Each mode reports the 90th
 // percentile and the slowest keystroke.
 //   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
+// VELMORA_BENCH_KEEP_BOOK=FILE keeps a copy of the book made; VELMORA_BENCH_BOOK=FILE
+// takes a copy of that book instead of making one.
 #include "BenchBook.h"
 #include "FormNav.h"
 #include "FormQuickSearch.h"
@@ -44,6 +46,15 @@ void Exec(QSqlQuery& q) {
 // the field values were kept.
 QString MakeDatabase(const QTemporaryDir& dir) {
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
+    // A book made by an earlier run (kept with VELMORA_BENCH_KEEP_BOOK),
+    // copied, so that a run spares the minutes of making one.
+    const QString given = qEnvironmentVariable("VELMORA_BENCH_BOOK");
+    if (!given.isEmpty()) {
+        if (!QFile::copy(given, path)) throw std::runtime_error("cannot copy the book of VELMORA_BENCH_BOOK");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        std::printf("book of %d persons copied from %s\n", kContacts, qPrintable(given));
+        return path;
+    }
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     const bool withoutWords = !qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS");
@@ -116,6 +127,8 @@ QString MakeDatabase(const QTemporaryDir& dir) {
     std::printf("book of %d persons%s: fields written in %.1f s, file %.0f MB\n", kContacts,
                 withoutWords ? " without the words of the values" : "", double(timer.elapsed()) / 1000,
                 double(QFileInfo(path).size()) / 1e6);
+    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP_BOOK");
+    if (!keep.isEmpty() && !QFile::copy(path, keep)) throw std::runtime_error("cannot keep the book");
     std::fflush(stdout);
     return path;
 }
@@ -233,7 +246,7 @@ int main(int argc, char** argv) {
     // Each text typed a character at a time: the first keystrokes find many
     // hits, the last ones few.
     const TMode modes[] = {
-        {"phone", TFmQuickSearch::Phone, {"7946012", "4401", "(20) 7946-01"}},
+        {"phone", TFmQuickSearch::Phone, {"7946012", "4401", "(207) 7946-01"}},
         {"any_field", TFmQuickSearch::AnyField, {"person4711", "Mill Lane 47", "München"}},
         {"email", TFmQuickSearch::Email, {"person4711", "@example.o"}},
         {"address", TFmQuickSearch::Address, {"Mill Lane 47", "Kraków"}},

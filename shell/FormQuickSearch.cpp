@@ -138,6 +138,8 @@ void TFmQuickSearch::StartSearch(int Mode) {
     if (GDm) GDm->Lookups().ForgetQuickSearchCounts();
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
+    // The hits kept are read again for the next text, which may have changed since.
+    Searched.clear();
     ComboBox1->setCurrentIndex(Mode);
     {
         const QSignalBlocker block(EdSearch);
@@ -153,6 +155,7 @@ void TFmQuickSearch::StartSearch(int Mode) {
 void TFmQuickSearch::ClearHits() {
     Hits.reset();
     ++SearchNo;
+    Searched.clear();
     LstPeople->clear();
 }
 
@@ -160,12 +163,16 @@ void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     if (Text.size() < 2 || !GDm) return;
     const int mode = ComboBox1->currentIndex();
     if (mode < AnyField || mode > Address) return;
+    const QString searched =
+        QString::number(mode) + u':' + (mode == Phone ? TContactLookups::PhoneDigitsOfText(Text) : Text);
+    if (searched == Searched) return;
     TBusyCursor busy;
     // A newer text ends the reading of the older one's hits.
     Hits.reset();
     ++SearchNo;
     auto hits = std::make_unique<TQuickSearchHits>(*GDm, GDm->Lookups().QuickSearchStatements(mode, Text));
     LstPeople->clear();
+    Searched = searched;
     Hits = std::move(hits);
     AddHits(FirstHits);
 }

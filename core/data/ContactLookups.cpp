@@ -570,6 +570,12 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
     }
     const QString first = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from ")
                               .arg(QuickSearchBound + 1);
+    if (digitsKept && text.size() == 1) {
+        // Most numbers hold any one digit: their first ones come soonest in
+        // name order.
+        result.ManyHits = true;
+        return result;
+    }
     if (digitsKept && text.size() >= 2 && text.size() <= 700) {
         // The digits contain the text when one of their endings starts with it.
         // The digits of every field are kept; only the phone fields count.
@@ -579,7 +585,8 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
                                              "varchar(700) character set ascii)");
         const QString plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index (PK_SECTIONFIELDS), d "
                                             "index (UNQ_PREDEFINEDFIELDS)");
-        result.ManyHits = ManyRows(phones + where + plan + u')', {text});
+        // No count before: the bounded read, which tells many hits by its
+        // last row, reads the same rows that a count would.
         result.Bounded = first + phones + QStringLiteral(" join People p on p.Id = f.ContactId") + where + plan +
                          QStringLiteral(", p index (PK_PEOPLE))");
         result.BoundedParams = {text};

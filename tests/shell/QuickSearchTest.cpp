@@ -177,6 +177,38 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "4601")));
 }
 
+// A number typed on with a separator searches the same digits: its hits
+// stay, without a statement; another digit, another mode or a new search
+// reads again.
+TEST_F(QuickSearchHits, ASeparatorTypedIntoANumberKeepsItsHits) {
+    int sent = 0;
+    gdm->OnStatement = [&sent](const QString&, const SqlParams&) { ++sent; };
+    window.StartSearch(TFmQuickSearch::Phone);
+    window.EdSearch->setText(QStringLiteral("7946"));
+    const QStringList hits = Listed();
+    ASSERT_EQ(hits.size(), 3);
+    const int first = sent;
+    EXPECT_GT(first, 0);
+    for (const char* text : {"7946 ", "7946-", "(7946"}) {
+        window.EdSearch->setText(QString::fromLatin1(text));
+        EXPECT_EQ(sent, first) << text;
+        EXPECT_EQ(Listed(), hits) << text;
+    }
+    window.EdSearch->setText(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, first);
+    EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "79460")));
+    // The same text in another mode, or after the window starts again, is read again.
+    int before = sent;
+    window.ComboBox1->setCurrentIndex(TFmQuickSearch::AnyField);
+    window.RunQuickSearch(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, before);
+    window.StartSearch(TFmQuickSearch::AnyField);
+    before = sent;
+    window.EdSearch->setText(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, before);
+    gdm->OnStatement = nullptr;
+}
+
 TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
     window.StartSearch(TFmQuickSearch::Phone);
     window.EdSearch->setText(QStringLiteral("55"));
