@@ -5,6 +5,8 @@
 // 1,000th, in time and in CPU time (the process's, the database engine's
 // threads with it): each the median of ten blocks of 200 contacts around it.
 //   velmora_bench_xmlimport [ROUNDS] [--growth-only]
+// With VELMORA_BENCH_WITHOUT_WORDS set, the growing book keeps neither the
+// words nor the endings of the digits.
 
 #include "BenchBook.h"
 #include "ImportBench.h"
@@ -117,11 +119,23 @@ void Rounds(const QTemporaryDir& dir, const QString& file, int rounds) {
 // One import of 50,000 contacts into a fresh book: what the contacts cost
 // as it grows.
 void Growth(const QTemporaryDir& dir, const QString& growthFile) {
+    const QString db = FreshImportDatabase(dir, 0, "growth");
+    if (!qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS")) {
+        // What the words and the endings of the digits cost as the book grows.
+        OnBenchConnection(db, QStringLiteral("bench-schema"), [](QSqlDatabase& connection) {
+            for (const char* sql : {"drop trigger SectionFields_Suffixes", "drop trigger SectionFields_Words",
+                                    "drop trigger People_Words"}) {
+                QSqlQuery q(connection);
+                if (!q.exec(QString::fromLatin1(sql))) throw std::runtime_error(q.lastError().text().toStdString());
+            }
+        });
+        std::printf("without the words of the values and names and the endings of the digits\n");
+    }
     TGrowth growth;
     QElapsedTimer clock;
     clock.start();
     const double cpu0 = CpuSeconds();
-    const double all = XmlImportSeconds(kGrowthContacts, FreshImportDatabase(dir, 0, "growth"), growthFile, nullptr, [&] {
+    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, nullptr, [&] {
         growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
         growth.Cpu.push_back(CpuSeconds() - cpu0);
     });
