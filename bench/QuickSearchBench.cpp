@@ -275,7 +275,10 @@ int main(int argc, char** argv) {
                                     qPrintable(text), hits, more ? "+" : "", bare, window_ms);
                         if (more) std::printf(", next idle turn %.1f ms", turn);
                         std::printf("\n");
-                        ratios.push_back(window_ms / bare);
+                        // A text that searches what the hits listed were
+                        // searched for sends nothing: it has no floor.
+                        if (!sent.empty()) ratios.push_back(window_ms / bare);
+                        else std::printf("  (the hits listed kept, no statement sent)\n");
                         times.push_back(window_ms);
                         bares.push_back(bare);
                         if (more) idle.push_back(turn);
