@@ -8,8 +8,8 @@
 // VELMORA_BENCH_KEEP_BOOK=FILE keeps a copy of the book made; VELMORA_BENCH_BOOK=FILE
 // takes a copy of that book instead of making one.
 #include "BenchBook.h"
-#include "FormNav.h"
-#include "FormQuickSearch.h"
+#include "lists/FormNav.h"
+#include "search/FormQuickSearch.h"
 #include "data/DmG.h"
 
 #include <QApplication>
