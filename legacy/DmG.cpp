@@ -31,6 +31,9 @@ TGDm::TGDm(QObject* parent)
       QryPredefinedSections(NewQuery()),
       QryPeopleReport(NewQuery()) {
     ConfigureScriptProcessor(*this);
+    // The module's own record until it follows settings.
+    Options_.SetLevelMask(1);
+    Options_.SetBirthdayDateFormat(QStringLiteral("yyyy-MM-dd"));
     QryValidateRules->SetSql(QStringLiteral("select * from ValidateRules"));
     QryPredefinedSection->SetSql(
         QStringLiteral("select FieldName from PredefinedSections where SectionName = ?\norder by OrderNo"));
@@ -42,13 +45,6 @@ TGDm::~TGDm() {
 }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
-
-void TGDm::CopyPreferences(const TStationSettings& settings) {
-    SetLevelMask(qint32(settings.LevelMask));
-    SetListBySurname(settings.ListBySurname);
-    SetCodePage(int(settings.AnsiCodePage));
-    SetEnableSyncLog(settings.EnableSyncLog);
-}
 
 // ---- Cached lists
 
@@ -113,7 +109,7 @@ std::optional<TNameParts> TGDm::SplitName(const QString& fullName) const {
 }
 
 QString TGDm::PersonInitial(const QString& fullName, const TNameParts& parts) const {
-    return GetNameInitial(ListBySurname ? parts.Surname : fullName);
+    return GetNameInitial(ListBySurname() ? parts.Surname : fullName);
 }
 
 // ---- Contacts
@@ -126,7 +122,7 @@ bool TGDm::DeleteContact(TLegacyId id) {
         ExecSql(QStringLiteral("delete from people where Id=?"), {id});
         ExecSql(QStringLiteral("delete from PeopleCompany where SubEntry=? or Main=?"), {id, id});
         ExecSql(QStringLiteral("delete from PeopleCategory where PeopleId=?"), {id});
-        if (EnableSyncLog) {
+        if (EnableSyncLog()) {
             ExecSql(QStringLiteral("Insert into DeletionLog Values(?, CURRENT_TIMESTAMP)"), {id});
             ExecSql(QStringLiteral("delete from FieldDeletionLog where PeopleID=?"), {id});
         }
@@ -145,8 +141,8 @@ void TGDm::DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& 
 
 void TGDm::ClearDeletionLogs() {
     RunInTransaction(*this, [&] {
-        ExecSql(QStringLiteral("Delete from DeletionLog"), SqlParams{});
-        ExecSql(QStringLiteral("Delete from FieldDeletionLog"), SqlParams{});
+        ExecSql(QStringLiteral("Delete from DeletionLog"));
+        ExecSql(QStringLiteral("Delete from FieldDeletionLog"));
     });
 }
 

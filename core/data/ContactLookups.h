@@ -55,7 +55,7 @@ struct TRelationLink {
 
 class TContactLookups {
 public:
-    TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options);
+    TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options);
 
     // The known family names, for splitting East Asian names.
     void LoadSurnames();
@@ -195,7 +195,7 @@ private:
     bool ManyRows(const QString& rows, const SqlParams& params) const;
 
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     std::unique_ptr<TReadQuery> QryPeopleReport_;
     QStringList Surnames_;
     mutable QHash<QString, qint64> ManyRowsSeen_;   // probe and values -> when, in ms of the clock below

@@ -20,7 +20,7 @@ class TContactLookups;
 
 class TContactWrites {
 public:
-    TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, const TContactLookups& lookups);
+    TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, const TContactLookups& lookups);
 
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
                             const QString& MidName, const QString& Initial, const QString& Title,
@@ -103,6 +103,6 @@ public:
 
 private:
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     const TContactLookups& lookups_;
 };

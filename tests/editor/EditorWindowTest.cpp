@@ -250,7 +250,7 @@ TEST_F(EditorWindowTest, DiscardDeleteAndLeave) {
 }
 
 TEST_F(EditorWindowTest, AFailedDeletionTellsWhyAndStaysOnTheContact) {
-    gdm->ExecSql("drop table DeletionLog", {});
+    gdm->ExecSql("drop table DeletionLog");
     gdm->SetEnableSyncLog(true);
     TFmPeople editor;
     editor.ShowContact(Ann);
@@ -343,7 +343,7 @@ TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
 }
 
 TEST_F(EditorWindowTest, CompanyRowKeepsItsOtherColumns) {
-    gdm->ExecSql("update People set Title = 'kept' where Id = 5", {});
+    gdm->ExecSql("update People set Title = 'kept' where Id = 5");
     TFmCompany editor;
     editor.ShowContact(Acme);
     EXPECT_EQ(editor.EdFullName->text(), "Acme Ltd");

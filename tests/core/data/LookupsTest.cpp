@@ -176,7 +176,7 @@ TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
         EXPECT_EQ(names.join(u'|').toStdString(), c.names) << c.m1 << "-" << c.d1 << " to " << c.m2 << "-" << c.d2;
     }
     gdm->SetBirthdayDateFormat("dd.MM.yyyy");
-    gdm->ExecSql("update SectionFields set FieldValue='15.06.1990' where Id=13");
+    gdm->ExecScript("update SectionFields set FieldValue='15.06.1990' where Id=13");
     EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday", 6, 15, 6, 15), "FieldValue"), "15.06.1990");
     EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday'", 6, 15, 6, 15), "FieldValue"), "");
 }
@@ -249,8 +249,8 @@ TEST_F(LookupsTest, ContactAsText) {
 }
 
 TEST_F(LookupsTest, LookupsByIdAndName) {
-    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
+    gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
     QString name = "x", email = "y";
     gdm->GetNameAndEmail(Ann, name, email);
     EXPECT_EQ(name.toStdString() + " " + email.toStdString(), "Ann Lee ann@alt.example");
@@ -282,7 +282,7 @@ TEST_F(LookupsTest, LookupsByIdAndName) {
     EXPECT_EQ(gdm->GetDateFieldValue(John, "Birthday"), QDateTime(QDate(1980, 12, 30), QTime(0, 0)));
     EXPECT_FALSE(gdm->GetDateFieldValue(John, "Email").isValid());
     EXPECT_FALSE(gdm->GetDateFieldValue(999, "Birthday").isValid());
-    gdm->ExecSql("update SectionFields set FieldValue='1990-02-30' where Id=13");
+    gdm->ExecScript("update SectionFields set FieldValue='1990-02-30' where Id=13");
     EXPECT_FALSE(gdm->GetDateFieldValue(Zoe, "Birthday").isValid());
 }
 
@@ -368,14 +368,14 @@ TEST_F(LookupsTest, NameWordsFollowTheNameAndTheContact) {
 // A book made before the words of the names were kept searches through the
 // endings of the names where it kept them, else by the walk alone.
 TEST_F(LookupsTest, NameSearchInABookWithoutTheWords) {
-    gdm->ExecSql("drop trigger People_Words");
-    gdm->ExecSql("drop table NameWords");
+    gdm->ExecScript("drop trigger People_Words");
+    gdm->ExecScript("drop table NameWords");
     TContactListStatement statement = gdm->Lookups().ListByName("an", false);
     EXPECT_EQ(statement.Rows, gdm->Lookups().ListByName("zz", false).Rows);   // the walk
     EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");
     // The endings of a book made in between.
-    gdm->ExecSql("CREATE TABLE NameSuffixes (ContactId BIGINT NOT NULL, Suffix VARCHAR(250) NOT NULL)");
-    gdm->ExecSql("CREATE INDEX IDX_NAMESUFFIXES_SUFFIX ON NameSuffixes (Suffix)");
+    gdm->ExecScript("CREATE TABLE NameSuffixes (ContactId BIGINT NOT NULL, Suffix VARCHAR(250) NOT NULL)");
+    gdm->ExecScript("CREATE INDEX IDX_NAMESUFFIXES_SUFFIX ON NameSuffixes (Suffix)");
     gdm->ExecSql("insert into NameSuffixes with recursive n (i) as (select 1 from rdb$database union all select i + 1 "
                  "from n where i < 250) select p.Id, substring(upper(p.FullName) from n.i) from People p join n on "
                  "n.i < char_length(p.FullName)");
