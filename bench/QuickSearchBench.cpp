@@ -191,6 +191,7 @@ double IdleTurn(TFmQuickSearch& window) {
 // whole).
 void ListNameSearch(int rounds) {
     TFmNav list;
+    list.SetDataSources(&GDm->Lookups(), &GDm->Writes());
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
     try {
         for (const TMode& mode : modes) {
             TFmQuickSearch window;
+            window.SetDataSources(&GDm->Searches(), &GDm->Lookups());
             window.show();
             std::vector<double> ratios, times, bares, idle;
             for (int round = 0; round <= rounds; ++round) {

@@ -8,6 +8,7 @@
 
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfContactDeletion.h"
 #include "db/DataAbstract.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@
 
 class TContactLookups;
 
-class TContactWrites {
+class TContactWrites : public IContactDeletion {
 public:
     TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, const TContactLookups& lookups);
 
@@ -48,7 +49,7 @@ public:
     void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId);
     // False when anything failed; then nothing of the deletion stays, and
     // FailureText (when given) receives the report of the failure.
-    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr);
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
     void DeleteAllContacts();
     // Created from StartTime to one second after EndTime, both taken in whole seconds.
     void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);

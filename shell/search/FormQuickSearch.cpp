@@ -1,9 +1,9 @@
 #include "search/FormQuickSearch.h"
 
+#include "data/ContactLookups.h"
 #include "forms/BusyCursor.h"
 #include "forms/IntfFormFactory.h"
-#include "base/Trim.h"
-#include "data/DmG.h"
+#include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -14,94 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <vector>
-
 namespace {
-
 // Hits listed per idle turn.
 constexpr int kIdleHits = 100;
-
-// A text as the database's UTF8 columns compare it: UTF-8 bytes sort as
-// code points do, and trailing blanks do not count.
-QByteArray StoredKey(const QString& text) { return TrimTrailingBlanks(text).toUtf8(); }
-
-// Sorts by contact id and value (by full name first when byName is set) and
-// keeps each (contact, value) once.
-void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
-    struct TKeyed {
-        QByteArray Name, Value;
-        qint64 Id;
-        qsizetype Index;
-    };
-    std::vector<TKeyed> keyed;
-    keyed.reserve(hits.size());
-    for (qsizetype i = 0; i < hits.size(); ++i)
-        keyed.push_back({byName ? StoredKey(hits[i].FullName) : QByteArray(), StoredKey(hits[i].FieldValue), hits[i].Id, i});
-    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-        if (a.Name != b.Name) return a.Name < b.Name;
-        if (a.Id != b.Id) return a.Id < b.Id;
-        return a.Value < b.Value;
-    });
-    QList<TQuickSearchHit> sorted;
-    sorted.reserve(hits.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && keyed[i].Id == keyed[i - 1].Id && keyed[i].Value == keyed[i - 1].Value) continue;
-        sorted << std::move(hits[keyed[i].Index]);
-    }
-    hits = std::move(sorted);
-}
-
-TQuickSearchHit HitOf(const QVector<QVariant>& row) {
-    return {row[0].toLongLong(), row[1].toString(), row[2].toString()};
-}
-
 } // namespace
-
-int CompareAsStored(const QString& a, const QString& b) {
-    const QByteArray x = StoredKey(a), y = StoredKey(b);
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
-    if (Statements.Ordered.isEmpty()) return;
-    if (!Statements.ManyHits) {
-        std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.BoundedParams);
-        QList<TQuickSearchHit> rows;
-        bounded->Fetch(TContactLookups::QuickSearchBound + 1,
-                       [&](const QVector<QVariant>& row) { rows << HitOf(row); });
-        if (rows.size() <= TContactLookups::QuickSearchBound) {
-            SortDistinct(rows, true);
-            Ready = std::move(rows);
-            return;
-        }
-    }
-    Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
-}
-
-void TQuickSearchHits::EndGroup() {
-    SortDistinct(Group, false);
-    Ready << Group;
-    Group.clear();
-}
-
-QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
-    while (Ready.size() < Max && Cursor) {
-        Cursor->Fetch(std::max(Max, 50), [this](const QVector<QVariant>& row) {
-            TQuickSearchHit hit = HitOf(row);
-            // The ordered rows of one name come together.
-            if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
-            Group << std::move(hit);
-        });
-        if (Cursor->AtEnd()) {
-            Cursor.reset();
-            EndGroup();
-        }
-    }
-    QList<TQuickSearchHit> out = Ready.mid(0, Max);
-    Ready.remove(0, out.size());
-    return out;
-}
 
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FmQuickSearch"));
@@ -135,7 +51,6 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
 }
 
 void TFmQuickSearch::StartSearch(int Mode) {
-    if (GDm) GDm->Lookups().ForgetQuickSearchCounts();
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
     // The hits kept are read again for the next text, which may have changed since.
@@ -160,7 +75,7 @@ void TFmQuickSearch::ClearHits() {
 }
 
 void TFmQuickSearch::RunQuickSearch(const QString& Text) {
-    if (Text.size() < 2 || !GDm) return;
+    if (Text.size() < 2 || !Searches) return;
     const int mode = ComboBox1->currentIndex();
     if (mode < AnyField || mode > Address) return;
     const QString searched =
@@ -170,7 +85,7 @@ void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     // A newer text ends the reading of the older one's hits.
     Hits.reset();
     ++SearchNo;
-    auto hits = std::make_unique<TQuickSearchHits>(*GDm, GDm->Lookups().QuickSearchStatements(mode, Text));
+    std::unique_ptr<IQuickSearchHits> hits = Searches->QuickSearch(mode, Text);
     LstPeople->clear();
     Searched = searched;
     Hits = std::move(hits);
@@ -202,10 +117,10 @@ void TFmQuickSearch::ReadAllHits() {
 
 void TFmQuickSearch::OpenHit() {
     QListWidgetItem* item = LstPeople->currentItem();
-    if (!item || !FormFactory || !GDm) return;
+    if (!item || !FormFactory || !Lists) return;
     const qint64 id = item->data(Qt::UserRole).toLongLong();
     bool isCompany = false;
-    if (!GDm->GetIsCompany(id, isCompany)) return;
+    if (!Lists->GetIsCompany(id, isCompany)) return;
     if (isCompany) FormFactory->ShowCompany(id);
     else FormFactory->ShowPerson(id);
 }
