@@ -11,9 +11,13 @@
 //
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
+//
+// As IntfDataModule it hands the windows the legacy layout's data interfaces
+// (legacy/DataInterfaces.h), made of the operations below.
 
 #include "DataAbstract.h"
 #include "data/ContactTypes.h"
+#include "data/IntfDataModule.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,6 +30,8 @@ class TStationSettings;
 
 namespace legacy {
 
+class TDataInterfaces;
+
 // A list of contacts as the lists show them: the texts and, beside each, its id.
 struct TContactList {
     QStringList Names;
@@ -35,11 +41,19 @@ struct TContactList {
 // Free routines of the unit.
 QString JoinWithComma(const QString& first, const QString& second);
 
-class TGDm : public TDataModAbstract {
+class TGDm : public TDataModAbstract, public IntfDataModule {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override;
+    IntfRelationships& Relationships() override;
+    IntfContactCategories& ContactCategories() override;
+    IntfPredefinedData& PredefinedData() override;
+    IntfLabelGroups& LabelGroups() override;
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;
@@ -244,6 +258,7 @@ private:
 
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
+    std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
 // The program's one data module (nullptr before it is created).

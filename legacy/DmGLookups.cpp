@@ -3,6 +3,8 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
+
 #include "base/NameInitial.h"
 #include "db/ConnectionReport.h"
 #include "db/DatabaseErrors.h"
@@ -305,10 +307,7 @@ QStringList TGDm::GetTitleHistory() {
 
 QStringList TGDm::GetFieldValueHistory() {
     if (!QryValidateRules->Active() || QryValidateRules->Eof()) return {};
-    return ColumnValues(*this,
-                        QStringLiteral("select distinct fieldValue as v from sectionfields where upper(fieldName) = "
-                                       "upper(?)"),
-                        {QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString()});
+    return Interfaces_->FieldValueHistory(QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString());
 }
 
 // ---- Mailing address

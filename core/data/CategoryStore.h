@@ -6,6 +6,7 @@
 //   qint64 id = GDm->Categories().FindOrAddCategoryPath("Friends/School/", false);
 
 #include "data/ContactTypes.h"
+#include "data/IntfContactCategories.h"
 #include "db/DataAbstract.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ public:
     int Count = 0;
 };
 
-class TCategoryStore {
+class TCategoryStore : public IntfContactCategories {
 public:
     explicit TCategoryStore(TDataModAbstract& db) : db_(db) {}
 
@@ -41,7 +42,7 @@ public:
     // All or nothing; ids are decimal texts, one that is not a number refuses the call.
     void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId);
     // One contact into one category, inside the caller's transaction.
-    void AddContactToCategory(TContactId contactId, qint64 categoryId);
+    void AddContactToCategory(TContactId contactId, qint64 categoryId) override;
     TReadQuery* QueryContactCategoryIds(qint64 contactId);
     // Per category, how many of the contacts are in it; categories in the order first met.
     QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds);

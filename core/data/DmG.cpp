@@ -11,7 +11,7 @@ TGDm::TGDm(QObject* parent)
       Predefined_(*this),
       Lookups_(*this, Options_),
       Categories_(*this),
-      Writes_(*this, Options_, Lookups_),
+      Writes_(*this, Options_, Lookups_, Mailing_),
       Cursor_(*this, Writes_, Categories_, Lookups_),
       Mailing_(*this, Lookups_) {
     TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
