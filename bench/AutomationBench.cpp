@@ -18,10 +18,10 @@
 // connections both live on the main thread.
 //   velmora_bench_automation [ROUNDS]
 #include "BenchBook.h"
-#include "ComChangeLogReader.h"
-#include "ComServer.h"
-#include "ComSyncFacade.h"
-#include "ComVuvevuZadudiri.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComServer.h"
+#include "automation/ComSyncFacade.h"
+#include "automation/ComVuvevuZadudiri.h"
 #include "PrivateBus.h"
 #include "base/Clock.h"
 #include "data/DmG.h"

@@ -4,8 +4,8 @@
 //   velmora_bench_csvimport [ROUNDS]
 
 #include "BenchBook.h"
-#include "ComImportCSV.h"
-#include "CsvReader.h"
+#include "csv/ComImportCSV.h"
+#include "csv/CsvReader.h"
 #include "ImportBench.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"

@@ -4,8 +4,8 @@
 // fields and their predefined types and actions).
 //   velmora_bench_export [ROUNDS]
 #include "BenchBook.h"
-#include "ComExportVCard.h"
-#include "DmExport.h"
+#include "vcard/ComExportVCard.h"
+#include "export/DmExport.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
 

@@ -3,7 +3,7 @@
 // paint, and the heap the list holds beside the raw (id, text) pairs.
 //   velmora_bench_list [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
-#include "FormNav.h"
+#include "lists/FormNav.h"
 #include "data/DmG.h"
 
 #include <QApplication>

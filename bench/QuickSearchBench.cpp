@@ -5,8 +5,8 @@
 // the driver; and how long one idle turn that lists more hits takes.
 //   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
-#include "FormNav.h"
-#include "FormQuickSearch.h"
+#include "lists/FormNav.h"
+#include "search/FormQuickSearch.h"
 #include "data/DmG.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // 100,000 persons beside the same on an empty book, rounds taking turns.
 //   velmora_bench_startup [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
-#include "FormMain.h"
-#include "Startup.h"
+#include "main/FormMain.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 //   velmora_bench_vcardfile [ROUNDS]
 
 #include "BenchBook.h"
-#include "ComImportVCard.h"
+#include "vcard/ComImportVCard.h"
 #include "ImportBench.h"
 #include "data/DmG.h"
 

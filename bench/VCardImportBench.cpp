@@ -7,7 +7,7 @@
 
 #include "BenchBook.h"
 #include "ImportBench.h"
-#include "ComImportVCard.h"
+#include "vcard/ComImportVCard.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/XmlToContacts.h"

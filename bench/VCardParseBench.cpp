@@ -5,8 +5,8 @@
 // does first; the ratio of the two rates is printed at the end.
 //   velmora_bench_vcard [--benchmark_...]
 
-#include "ReaderSupport.h"
-#include "VCardParser.h"
+#include "import/ReaderSupport.h"
+#include "vcard/VCardParser.h"
 
 #include <QCoreApplication>
 

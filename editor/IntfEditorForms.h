@@ -40,7 +40,7 @@ public:
     // The category dialog of one contact; with Id -1 (not stored yet)
     // IdsText receives the checked ids as comma text.
     virtual void DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) = 0;
-    // The photo viewer. Not available yet.
+    // The photo viewer on the files.
     virtual void ShowImages(const QStringList& Files) = 0;
     virtual bool IsImageViewerOpen() = 0;
     virtual bool IsQuickViewOpen() = 0;

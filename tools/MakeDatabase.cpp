@@ -1,5 +1,5 @@
-// Build tool: makes an address book database from the schema script followed
-// by the data scripts (the predefined fields, sections and labels of a new
+// Build tool: makes an address book database from the shared functions and the
+// schema script followed by the data scripts (the predefined fields, sections and labels of a new
 // address book), run as one script by the program's own runner.
 #include "base/Exceptions.h"
 #include "db/DatabaseFile.h"
@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: velmora_makedb OUT.fdb SCHEMA.sql [DATA.sql...]\n");
+        std::fprintf(stderr, "usage: velmora_makedb OUT.fdb SCRIPT.sql [SCRIPT.sql...]\n");
         return 2;
     }
     const QString database = QString::fromLocal8Bit(argv[1]);

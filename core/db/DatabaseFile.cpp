@@ -45,16 +45,23 @@ void CreateDatabaseFile(const QString& path, const QString& givenUser, const QSt
 }
 
 void CreateDatabaseFromScript(const QString& path, const QString& scriptPath) {
-    QFile script(scriptPath);
-    if (!script.open(QIODevice::ReadOnly))
-        throw EAppError(QStringLiteral("Can not read the schema script %1").arg(scriptPath));
-    const QString text = QString::fromUtf8(script.readAll());
+    CreateDatabaseFromScripts(path, {scriptPath});
+}
+
+void CreateDatabaseFromScripts(const QString& path, const QStringList& scriptPaths) {
+    QStringList texts;
+    for (const QString& scriptPath : scriptPaths) {
+        QFile script(scriptPath);
+        if (!script.open(QIODevice::ReadOnly))
+            throw EAppError(QStringLiteral("Can not read the schema script %1").arg(scriptPath));
+        texts << QString::fromUtf8(script.readAll());
+    }
     CreateDatabaseFile(path);
     TDataModAbstract dm;
     dm.SetDatabase(path);
     dm.OpenConnection();
     dm.TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
-    dm.ExecSql(text);
+    for (const QString& text : std::as_const(texts)) dm.ExecSql(text);
     dm.Disconnect();
 }
 

@@ -2,6 +2,7 @@
 // Making and copying address book database files.
 
 #include <QString>
+#include <QStringList>
 
 // Creates an empty Firebird database file (UTF8, the page size the schema
 // needs) through the embedded engine. Raises EDatabaseError on failure.
@@ -10,6 +11,8 @@ void CreateDatabaseFile(const QString& path, const QString& user = QString(), co
 
 // Creates the file and runs the schema script in it.
 void CreateDatabaseFromScript(const QString& path, const QString& scriptPath);
+// The same with several scripts, run in turn (the shared functions, then a layout).
+void CreateDatabaseFromScripts(const QString& path, const QStringList& scriptPaths);
 
 // The file a restore writes into beside the database before it takes the
 // database's place.

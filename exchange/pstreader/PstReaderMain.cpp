@@ -6,7 +6,7 @@
 // Exit codes: 0 the folders were written; 2 the file is no Outlook data file
 // libpst can open; 64 wrong arguments. A signal: libpst failed on the file.
 
-#include "OutlookItems.h"
+#include "outlook/OutlookItems.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -186,8 +186,9 @@ TEST_F(EditorFaceTest, TheNamePanelGivesTheTitleAQuarterAndTheNameTheRest) {
         EXPECT_EQ(notes.top(), above->geometry().bottom() + 2);
         EXPECT_EQ(notes.bottom() + 1, panel->height() - 2);
         for (const QWidget* box : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (box->isVisibleTo(panel))
+            if (box->isVisibleTo(panel)) {
                 EXPECT_TRUE(panel->rect().contains(box->geometry())) << box->objectName().toStdString();
+            }
     }
 
     TFmCompany company;
@@ -222,7 +223,7 @@ TEST_F(EditorFaceTest, AnEditorShownInTheMainWindowFitsItsVisibleArea) {
         const QRect visible = area.viewport()->rect();
         EXPECT_EQ(visible.contains(frame->geometry()), c.fits);
         // Too small an area: the editor keeps its minimum size at the area's top left.
-        if (!c.fits) EXPECT_EQ(frame->pos(), QPoint(0, 0));
+        if (!c.fits) { EXPECT_EQ(frame->pos(), QPoint(0, 0)); }
         EXPECT_GE(frame->width(), editor->minimumWidth());
     }
 }

@@ -225,7 +225,7 @@ TEST_F(FrameSectionTest, EnteringARowHandsItsActionOnOnlyToHandlersThatAreSet) {
         row->IsMultiLine ? row->EdMemoEnter() : row->EdTextEnter();
         EXPECT_EQ(fieldCalls, c.fieldCalls);
         ASSERT_EQ(mapCalls.size(), c.mapCalls);
-        if (c.mapCalls) EXPECT_EQ(mapCalls.first(), "||1 Main||Oslo||0150||");
+        if (c.mapCalls) { EXPECT_EQ(mapCalls.first(), "||1 Main||Oslo||0150||"); }
         EXPECT_EQ(s.GetCurrentRow(), row);
         row->EdTextExit();
     }

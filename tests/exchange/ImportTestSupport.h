@@ -3,7 +3,7 @@
 // template that maps standard properties onto fields named after them, the
 // contacts a converter built as short texts, and golden documents.
 
-#include "ComImportFiles.h"
+#include "import/ComImportFiles.h"
 #include "ReaderTestSupport.h"
 
 #include "settings/FieldVocabulary.h"

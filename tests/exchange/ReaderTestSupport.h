@@ -7,7 +7,7 @@
 //
 //   FuzzReader(ReadSamples("vcard", ".vcf"), 3000, 20240601, [](const QByteArray& b) { TVCardParser::ParseCards(b); });
 
-#include "ReaderSupport.h"
+#include "import/ReaderSupport.h"
 #include "base/Exceptions.h"
 
 #include <QByteArray>

@@ -206,7 +206,7 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
             EXPECT_EQ(kept.readAll(), "an earlier copy");
         }
         EXPECT_FALSE(QFile::exists(copy + QStringLiteral(".part")));
-        if (c.book != TBook::None) EXPECT_TRUE(QFile::exists(book));
+        if (c.book != TBook::None) { EXPECT_TRUE(QFile::exists(book)); }
         if (*c.message)
             EXPECT_TRUE(!prompter.Messages.isEmpty() && prompter.Messages.last().contains(QLatin1String(c.message)))
                 << prompter.Messages.join(u'\n').toStdString();

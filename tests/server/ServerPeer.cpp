@@ -4,14 +4,14 @@
 // keyring (one in memory) are its own.
 #include "ServerPeer.h"
 
-#include "ComFormFactory.h"
-#include "FormMain.h"
-#include "FormNav.h"
+#include "app/ComFormFactory.h"
+#include "main/FormMain.h"
+#include "lists/FormNav.h"
 #include "FormPeople.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
-#include "Startup.h"
+#include "app/Startup.h"
 #include "base/Prompter.h"
 #include "data/DmG.h"
 #include "xml/ImportXml.h"

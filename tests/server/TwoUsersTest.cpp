@@ -4,8 +4,8 @@
 #include "ServerBook.h"
 #include "ServerPeer.h"
 
-#include "ComChangeLogReader.h"
-#include "ComChangeLogXml.h"
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComChangeLogXml.h"
 #include "data/DbSettings.h"
 #include "settings/GlobalVar.h"
 
@@ -171,7 +171,7 @@ TEST_F(TwoUsers, SecondOfTwoEditorsSavingOneContactIsToldAndKeepsItsEdits) {
         ASSERT_EQ(ann->Command(open).last(), "ok Heidi Klum" + suffix);
         ASSERT_EQ(bob->Command(open).last(), "ok Heidi Klum" + suffix);
         for (const QString& step : c.annDoes) ann->Command(step);
-        if (c.annDoes.first() != "delete") ASSERT_TRUE(Saved(ann->Command("save")).startsWith("saved "));
+        if (c.annDoes.first() != "delete") { ASSERT_TRUE(Saved(ann->Command("save")).startsWith("saved ")); }
         const QStringList annLeft = Fields(id);
         const QString annName = Name(id);
 

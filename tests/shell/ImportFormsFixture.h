@@ -28,6 +28,9 @@ public:
     void RefreshPeopleInitials() override { Record("RefreshPeopleInitials"); }
     void RefreshCompaniesInitials() override { Record("RefreshCompaniesInitials"); }
     int ShowImportOptions() override { return Answers.isEmpty() ? mrCancel : Answers.dequeue(); }
+    // The floating quick view beside the same-name question has no window here.
+    QObject* ShowFloatingQuickView(int, int, qint64) override { return nullptr; }
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) override { return nullptr; }
 
 private:
     void Record(const char* call) { Calls << QString::fromLatin1(call); }

@@ -2,9 +2,9 @@
 // The fixture address book with the data module, the settings object and the
 // list and initials windows registered with a factory of the test's choice.
 
-#include "ComFormFactory.h"
-#include "FormNav.h"
-#include "FormRegistry.h"
+#include "app/ComFormFactory.h"
+#include "lists/FormNav.h"
+#include "app/FormRegistry.h"
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"
 

@@ -2,8 +2,8 @@
 // The fixture book with every window registered and the main window shown,
 // as the start-up joins them: the factory has the main window's handlers.
 
-#include "ComFormFactory.h"
-#include "FormMain.h"
+#include "app/ComFormFactory.h"
+#include "main/FormMain.h"
 #include "ListFormsFixture.h"
 #include "ScriptedPrompter.h"
 

@@ -5,10 +5,10 @@
 //   whileRunning = [&] { ... GDm ... };
 //   EXPECT_EQ(Run({"changedir", book}), 0);
 
-#include "FormMain.h"
+#include "main/FormMain.h"
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"
-#include "Startup.h"
+#include "app/Startup.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 

@@ -129,7 +129,7 @@ TEST(DataModAbstract, StatementsOnAClosedConnectionRaise) {
 TEST(SchemaScript, RunsIntoAFreshFileThroughOurRunner) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/fresh.fdb";
-    CreateDatabaseFromScript(path, VELMORA_SCHEMA_SCRIPT);
+    CreateDatabaseFromScripts(path, {VELMORA_FUNCTIONS_SCRIPT, VELMORA_SCHEMA_SCRIPT});
     TGDm dm;
     dm.SetDatabase(path);
     dm.OpenConnection();

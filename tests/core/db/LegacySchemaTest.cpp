@@ -115,7 +115,7 @@ protected:
     static void SetUpTestSuite() {
         templateDir = std::make_unique<QTemporaryDir>();
         try {
-            CreateDatabaseFromScript(templateDir->filePath("legacy.fdb"), kLegacyScript);
+            CreateDatabaseFromScripts(templateDir->filePath("legacy.fdb"), {VELMORA_FUNCTIONS_SCRIPT, kLegacyScript});
         } catch (const Exception& e) {
             scriptError = ExceptionReport(e);
         }
@@ -231,7 +231,7 @@ TEST_F(LegacySchemaTest, SecondContactOfOneNameAndKindNamesIdxname2) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.mustContain))) << e.Message().toStdString();
             EXPECT_EQ(e.ErrorKind(), c.kind) << e.Message().toStdString();
             // The contacts XML reader also wants the word "duplicate" beside the index name.
-            if (c.kind == Kind::Duplicate) EXPECT_TRUE(e.Message().contains(QLatin1String("duplicate")));
+            if (c.kind == Kind::Duplicate) { EXPECT_TRUE(e.Message().contains(QLatin1String("duplicate"))); }
         }
     }
     EXPECT_EQ(Count(*dm, "select count(*) from People where FullName = 'John Smith'"), 2);   // person and company
@@ -363,7 +363,7 @@ TEST_F(LegacySchemaTest, FunctionsGiveTheResultsTheQueriesExpect) {
         dm->OpenRead(QStringLiteral("select %1 from rdb$database").arg(QString::fromLatin1(c.expression)), c.params);
         const TField f = dm->QryRead->Fields(0);
         EXPECT_EQ(f.IsNull(), !c.expected.isValid()) << f.Value().toString().toStdString();
-        if (c.expected.isValid()) EXPECT_EQ(f.Value().toString(), c.expected.toString());
+        if (c.expected.isValid()) { EXPECT_EQ(f.Value().toString(), c.expected.toString()); }
     }
 }
 
@@ -458,7 +458,7 @@ TEST_F(LegacySchemaTest, LegacyStatementsRunAndReadBack) {
     for (const auto& r : reads) {
         SCOPED_TRACE(r.sql);
         EXPECT_EQ(dm->OpenRead(QString::fromLatin1(r.sql), r.params), r.rows);
-        if (r.rows > 0) EXPECT_EQ(dm->QryRead->Fields(0).Value().toString(), r.first.toString());
+        if (r.rows > 0) { EXPECT_EQ(dm->QryRead->Fields(0).Value().toString(), r.first.toString()); }
     }
 
     // Deleting a relationship takes the unnamed one of the pair too.

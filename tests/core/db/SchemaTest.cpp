@@ -108,8 +108,9 @@ TEST_F(FixtureBookTest, ConstraintErrorsCarryTheTextsCallersLookFor) {
             ADD_FAILURE() << "statement was accepted";
         } catch (const EDatabaseError& e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(c.mustContain))) << e.Message().toStdString();
-            if (c.mustNotContain)
+            if (c.mustNotContain) {
                 EXPECT_FALSE(e.Message().contains(QLatin1String(c.mustNotContain))) << e.Message().toStdString();
+            }
             EXPECT_EQ(e.ErrorKind(), c.kind) << e.Message().toStdString();
         }
     }
@@ -267,7 +268,7 @@ TEST_F(DatabaseTest, PurephoneKeepsDigitsOnly) {
         gdm->OpenRead("select purephone(?) as p from rdb$database", {c.in});
         const TField f = gdm->QryRead->FieldByName("p");
         EXPECT_EQ(f.IsNull(), c.out.isNull());
-        if (!c.out.isNull()) EXPECT_EQ(f.AsString(), c.out.toString());
+        if (!c.out.isNull()) { EXPECT_EQ(f.AsString(), c.out.toString()); }
     }
     // The phone search's form: the digits contain the searched text.
     RunTestScript(*gdm, "fixture-book.sql");

@@ -55,10 +55,11 @@ TEST(XmlLimits, AnElementWithTooManyAttributesIsRefusedBeforeParsing) {
         SCOPED_TRACE(c.what);
         const QString message = Refusal([&] { TXmlDocument::Parse(c.text); });
         EXPECT_EQ(!message.isEmpty(), c.refused) << message.toStdString();
-        if (c.refused)
+        if (c.refused) {
             EXPECT_TRUE(message.contains(QStringLiteral("more than %1 attributes").arg(max)) ||
                         message.contains("too many elements with hundreds of attributes"))
                 << message.toStdString();
+        }
     }
     EXPECT_TRUE(Refusal([&] { TXmlDocument::Parse(cases[2].text); }).contains("(line 3)"));
 

@@ -347,7 +347,7 @@ TEST_F(XmlReaderTest, AnImportedFilesFolderIsTakenInsideTheWorkingDirectoryOrWhe
         for (int a : c.answers) prompter.Buttons.enqueue(a);
         EXPECT_TRUE(reader->ImportSettings());
         EXPECT_EQ(prompter.Messages.size(), c.asked ? 1 : 0) << prompter.Messages.join("|").toStdString();
-        if (c.asked) EXPECT_TRUE(prompter.Messages.value(0).contains("\n\n" + QDir::cleanPath(c.folder) + "\n\n"));
+        if (c.asked) { EXPECT_TRUE(prompter.Messages.value(0).contains("\n\n" + QDir::cleanPath(c.folder) + "\n\n")); }
         EXPECT_EQ(settings.FilesFolder, c.taken ? c.folder : QString());
         prompter.Messages.clear();
         EXPECT_EQ(reader->ImportContacts(), 1);
@@ -355,7 +355,7 @@ TEST_F(XmlReaderTest, AnImportedFilesFolderIsTakenInsideTheWorkingDirectoryOrWhe
         EXPECT_EQ(reader->Summary(), c.taken ? "1 record(s) added;" : "1 record(s) added; " + note);
         const QString folder = c.taken ? c.folder : before;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << folder.toStdString();
-        if (!c.taken || c.folder != outside) EXPECT_TRUE(QDir(outside).isEmpty());
+        if (!c.taken || c.folder != outside) { EXPECT_TRUE(QDir(outside).isEmpty()); }
         for (const QString& f : QDir(outside).entryList(QDir::Files)) QFile::remove(outside + "/" + f);
         QDir(own).removeRecursively();
         for (const QString& f : QDir(work + "/Inner").entryList(QDir::Files)) QFile::remove(work + "/Inner/" + f);
@@ -669,7 +669,7 @@ TEST_F(XmlReaderTest, AFailingContactAmongGroupsIsAbsentWhileItsNeighboursArePre
         EXPECT_EQ(reader->ImportContacts(), 19);
         EXPECT_EQ(IdOf(QStringLiteral("%1 %2").arg(prefix).arg(c.bad)), -1);
         for (int i : {c.bad - 1, c.bad + 1})
-            if (i >= 0 && i < 20) EXPECT_GT(IdOf(QStringLiteral("%1 %2").arg(prefix).arg(i)), 0) << i;
+            if (i >= 0 && i < 20) { EXPECT_GT(IdOf(QStringLiteral("%1 %2").arg(prefix).arg(i)), 0) << i; }
         EXPECT_EQ(Count("select Id from People where FullName starting with ?", {prefix + ' '}), 19);
         EXPECT_EQ(HalfWrittenPersons(*gdm), 0);
         EXPECT_EQ(reader->ImportedPeopleCount(), 19);

@@ -1,0 +1,37 @@
+#pragma once
+// Eudora address books (nndbase.txt and the books of the NickName folder) as
+// persons: each nickname with its addresses and the tags and notes of its
+// note line. The standard-import template templates/ImportEudora.xml says
+// which section and field each standard property goes to; this unit decides
+// which tag of a record feeds which standard property.
+//
+//   const TFileImportResult result = ImportEudoraFiles({folder + "/nndbase.txt"}, context);
+//
+// Texts are in the code page of the preferences (UTF-8 after a byte order
+// mark). Inside tags and notes the byte 0x03 stands for a line break: it
+// becomes "; " in single values and separates the items of the lists.
+
+#include "import/ComImportFiles.h"
+#include "eudora/EudoraReader.h"
+
+class TEudoraToContacts : public TStandardsToContacts {
+public:
+    void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
+
+    // Loads the template (once), starts from an empty Contacts element and
+    // adds one person per record of the file; a file that cannot be read raises.
+    void ImportFile(const QString& FileName);
+    // The records of one book's bytes; Label names the file in ErrorText.
+    void ImportBytes(const QByteArray& Bytes, const QString& Label);
+
+private:
+    void AddRecord(const TEudoraRecord& Record, bool Utf8, const QString& Label);
+
+    quint32 CodePage_ = 0;
+    bool TemplateLoaded_ = false;
+};
+
+// The Eudora source of the import dialog: each book through
+// templates/ImportEudora.xml into the database, handed on book by book.
+// Raises only for a template that is missing or wrong.
+TFileImportResult ImportEudoraFiles(const QStringList& FileNames, const TFileImportContext& Context);

@@ -1,0 +1,194 @@
+#include "export/DmExport.h"
+
+#include "export/ExportContacts.h"
+#include "export/ExportFiles.h"
+#include "base/Exceptions.h"
+#include "base/MessageText.h"
+#include "base/XmlDom.h"
+#include "db/DataAbstract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+struct TBasicColumn {
+    const char* Name;
+    int Width;
+};
+const TBasicColumn kBasicColumns[] = {{"FullName", 50}, {"GivenName", 50}, {"MidName", 50},
+                                      {"SurName", 50},  {"Title", 50},     {"Notes", 255}};
+
+QString BasicValue(const TExportContact& c, int column) {
+    switch (column) {
+    case 0: return c.FullName;
+    case 1: return c.GivenName;
+    case 2: return c.MidName;
+    case 3: return c.Surname;
+    case 4: return c.Title;
+    default: return c.Notes;
+    }
+}
+
+// The nth value (0-based) of the column's field in its section; empty when
+// the contact has fewer.
+QString NthFieldValue(const TExportContact& c, const TExportColumn& column, int n) {
+    for (const TExportField& f : c.Fields) {
+        if (f.Section != column.Section || f.Field != column.Field || f.Value.isEmpty()) continue;
+        if (n-- == 0) return f.Value;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString CutToUtf8Bytes(const QString& text, int maxBytes) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const int length = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        if (bytes + length > maxBytes) return text.left(i);
+        bytes += length;
+        if (pair) ++i;
+    }
+    return text;
+}
+
+QString CsvValue(const QString& value) {
+    bool quote = false;
+    for (const QChar c : value)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            quote = true;
+            break;
+        }
+    if (!quote) return value;
+    QString quoted = value;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+TExportDm::TExportDm(quint32 codePage) : encoder_(codePage) {}
+
+void TExportDm::SetTemplate(const TXmlDocument& document) {
+    const TXmlNode root = document.DocumentElement();
+    if (!root || root.Name() != QLatin1String("VelmoraExport"))
+        throw EAppError(QStringLiteral("This XML file is invalid as an export template."));
+    columns_.clear();
+    rows_.clear();
+    for (const TBasicColumn& basic : kBasicColumns)
+        columns_.append({TExportColumn::TKind::Basic, QString::fromLatin1(basic.Name), basic.Width, {}, {}});
+    const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
+    if (!sections) return;
+    for (const TXmlNode& section : sections.Children(QStringLiteral("Section"))) {
+        const QString name = section.Attribute(QStringLiteral("Name"));
+        if (const TXmlNode fields = section.FirstChild(QStringLiteral("Fields"))) {
+            int position = 0;
+            for (const TXmlNode& field : fields.Children(QStringLiteral("Field"))) {
+                const QString fieldName = field.Attribute(QStringLiteral("Name"));
+                QString column = name + fieldName;
+                column.replace(u' ', u'_');
+                columns_.append({TExportColumn::TKind::Field, column + QString::number(position++), 80, name,
+                                 fieldName});
+            }
+        }
+        if (section.FirstChild(QStringLiteral("Notes")))
+            columns_.append({TExportColumn::TKind::SectionNotes, name + QStringLiteral("Notes"), 254, name, {}});
+    }
+}
+
+QStringList TExportDm::ColumnNames() const {
+    QStringList names;
+    for (const TExportColumn& c : columns_) names << c.Name;
+    return names;
+}
+
+void TExportDm::FillTable(const QStringList& ids) {
+    if (!dm_) throw EAppError(QStringLiteral("The export has no data module."));
+    const bool sectionNotes = std::any_of(columns_.cbegin(), columns_.cend(), [](const TExportColumn& c) {
+        return c.Kind == TExportColumn::TKind::SectionNotes;
+    });
+    // The nth column of a (section, field) pair takes the pair's nth value.
+    QList<int> occurrence;
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        int before = 0;
+        for (qsizetype j = 0; j < i; ++j)
+            if (columns_[j].Kind == TExportColumn::TKind::Field && columns_[j].Section == columns_[i].Section &&
+                columns_[j].Field == columns_[i].Field)
+                ++before;
+        occurrence << before;
+    }
+    ReadExportContacts(*dm_, ParseIdList(ids), sectionNotes, [&](const TExportContact& contact) {
+        QStringList row;
+        row.reserve(columns_.size());
+        int basic = 0;
+        for (qsizetype i = 0; i < columns_.size(); ++i) {
+            const TExportColumn& column = columns_[i];
+            QString value;
+            switch (column.Kind) {
+            case TExportColumn::TKind::Basic: value = BasicValue(contact, basic++); break;
+            case TExportColumn::TKind::Field: value = NthFieldValue(contact, column, occurrence[i]); break;
+            case TExportColumn::TKind::SectionNotes: value = contact.SectionNotes(column.Section); break;
+            }
+            row << CutToUtf8Bytes(value, column.Width);
+        }
+        rows_.append(row);
+    });
+}
+
+QByteArray TExportDm::CsvText() const {
+    QByteArray text;
+    const auto line = [&](const QStringList& values) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0) text += ',';
+            text += encoder_.Encode(CsvValue(values[i]));
+        }
+        text += "\r\n";
+    };
+    line(ColumnNames());
+    for (const QStringList& row : rows_) line(row);
+    return text;
+}
+
+void TExportDm::ExportToCsv(const QString& fileName) const { WriteFileReplacing(fileName, CsvText()); }
+
+void TExportDm::ExportToExcel(const QString& fileName) const { WriteXlsxWorkbook(fileName, ColumnNames(), rows_); }
+
+void WriteXlsxWorkbook(const QString& fileName, const QStringList& header, const QList<QStringList>& rows) {
+    const auto failed = [&](const QString& reason) {
+        return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                 .arg(QuotedValue(QDir::toNativeSeparators(fileName)), reason));
+    };
+    // The library writes only to a named file: it goes to a private folder
+    // first and reaches the target as a whole.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) throw failed(scratch.errorString());
+    const QByteArray scratchFile = QFile::encodeName(scratch.filePath(QStringLiteral("export.xlsx")));
+    const QByteArray scratchDir = QFile::encodeName(scratch.path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = const_cast<char*>(scratchDir.constData());
+    lxw_workbook* workbook = workbook_new_opt(scratchFile.constData(), &options);
+    if (!workbook) throw failed(QStringLiteral("The workbook could not be started."));
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    const auto writeRow = [&](lxw_row_t r, const QStringList& values) {
+        for (qsizetype c = 0; c < values.size() && error == LXW_NO_ERROR; ++c) {
+            if (values[c].isEmpty()) continue;
+            error = worksheet_write_string(sheet, r, lxw_col_t(c), values[c].toUtf8().constData(), nullptr);
+        }
+    };
+    if (error == LXW_NO_ERROR) writeRow(0, header);
+    for (qsizetype r = 0; r < rows.size() && error == LXW_NO_ERROR; ++r) writeRow(lxw_row_t(r + 1), rows[r]);
+    const lxw_error closed = workbook_close(workbook);
+    if (error == LXW_NO_ERROR) error = closed;
+    if (error != LXW_NO_ERROR) throw failed(QString::fromUtf8(lxw_strerror(error)));
+    QFile written(QFile::decodeName(scratchFile));
+    if (!written.open(QIODevice::ReadOnly)) throw failed(written.errorString());
+    WriteFileReplacing(fileName, written.readAll());
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The export of contacts through an export template (root `VelmoraExport`)
+// to a CSV file or an Excel workbook: one row per contact, the six basic
+// columns first, then one column per field of the template's Sections (and
+// one for a section's notes when it asks for them).
+//
+//   TExportDm dm(StationSettings->AnsiCodePage);
+//   dm.SetDataModule(GDm);  dm.SetTemplate(TXmlDocument::ParseFile(path));
+//   dm.FillTable(list->SelectedIds());  dm.ExportToCsv(target);   // or ExportToExcel
+//
+// Column names: FullName, GivenName, MidName, SurName, Title, Notes; a field
+// column is the section name and the field name with every blank made "_",
+// followed by the field's 0-based place among the section's Fields
+// ("HomeMobile_phone2"); the nth column of one field of a section gets the
+// field's nth value (two Email fields of a contact fill two Email columns);
+// a notes column is the section name and "Notes",
+// blanks kept. A value longer than its column (50 bytes of UTF-8 for the
+// names and the title, 255 for the notes, 80 for a field, 254 for a section's
+// notes) is cut there, at a character boundary. A template without Sections,
+// or a Section without Fields, adds no columns.
+//
+// The CSV file has a header line with the column names and one line per
+// contact, fields separated by ",", lines ended by CR LF (RFC 4180); a value
+// holding ",", a double quote, CR or LF is enclosed in double quotes with
+// inner quotes doubled (line breaks inside stay as they are); the text is in
+// the code page (AnsiCodePage). The workbook (.xlsx) has one sheet: row 1 the
+// column names, then one row per contact, every cell a text in Unicode.
+// Both are written whole to a temporary file that then takes the target's
+// name, so a failed export leaves no partial file.
+
+#include "import/CodePage.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDataModAbstract;
+class TXmlDocument;
+
+struct TExportColumn {
+    enum class TKind { Basic, Field, SectionNotes };
+    TKind Kind = TKind::Basic;
+    QString Name;
+    int Width = 80;       // bytes of UTF-8
+    QString Section;      // Field and SectionNotes
+    QString Field;        // Field
+};
+
+// The text cut to at most maxBytes bytes of UTF-8, never inside a character.
+QString CutToUtf8Bytes(const QString& text, int maxBytes);
+// One CSV value as RFC 4180 writes it.
+QString CsvValue(const QString& value);
+
+class TExportDm {
+public:
+    explicit TExportDm(quint32 codePage);
+
+    void SetDataModule(TDataModAbstract* dm) { dm_ = dm; }
+    // Raises EAppError "This XML file is invalid as an export template." for
+    // a document whose root is not VelmoraExport.
+    void SetTemplate(const TXmlDocument& document);
+    const QList<TExportColumn>& Columns() const { return columns_; }
+    QStringList ColumnNames() const;
+
+    // Appends one row per id, in list order (an id without a contact gives
+    // a row of empty values). Raises EAppError for an id that is not a
+    // number; the rows read before stay.
+    void FillTable(const QStringList& ids);
+    const QList<QStringList>& Rows() const { return rows_; }
+
+    QByteArray CsvText() const;
+    // Raise EFCreateError (ExportFiles.h) when the file cannot be written.
+    void ExportToCsv(const QString& fileName) const;
+    void ExportToExcel(const QString& fileName) const;
+
+private:
+    TDataModAbstract* dm_ = nullptr;
+    TCodePageEncoder encoder_;
+    QList<TExportColumn> columns_;
+    QList<QStringList> rows_;
+};
+
+// Writes a workbook of one sheet: header in row 1, then the rows, all as
+// text cells. Raises EFCreateError.
+void WriteXlsxWorkbook(const QString& fileName, const QStringList& header, const QList<QStringList>& rows);

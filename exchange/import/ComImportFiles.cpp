@@ -1,0 +1,65 @@
+#include "import/ComImportFiles.h"
+
+#include "base/Exceptions.h"
+#include "base/MessageText.h"
+#include "settings/GlobalVar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TFileImportContext TFileImportContext::FromSettings(TGDm& DataModule, ICoreFormFactory* FormFactory) {
+    TFileImportContext context;
+    context.DataModule = &DataModule;
+    context.FormFactory = FormFactory;
+    if (StationSettings) {
+        context.TemplatesDir = StationSettings->WorkingDir + QStringLiteral("templates");
+        context.AnsiCodePage = StationSettings->AnsiCodePage;
+    }
+    return context;
+}
+
+QString TFileImportContext::TemplatePath(const QString& Name) const {
+    const QDir dir(TemplatesDir);
+    const QString exact = dir.filePath(Name);
+    if (QFileInfo::exists(exact)) return exact;
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+    return exact;
+}
+
+QByteArray ReadImportFile(const QString& FileName) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EAppError(QStringLiteral("Cannot open the file %1: %2").arg(QuotedValue(FileName), file.errorString()));
+    return file.readAll();
+}
+
+std::shared_ptr<TXmlDocument> LoadImportTemplate(const TFileImportContext& Context, const QString& Name) {
+    return std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(Context.TemplatePath(Name)));
+}
+
+QString ImportFileLabel(const QString& FileName) { return QFileInfo(FileName).fileName(); }
+
+void HandOnContacts(const TXToContacts& Importer, const TFileImportContext& Context, TFileImportResult& Result) {
+    if (Importer.ContactsNode.IsNull()) return;
+    const int contacts = int(Importer.ContactsNode.Children(QStringLiteral("Contact")).size());
+    if (contacts == 0 || !Context.DataModule) return;
+    Result.Contacts += contacts;
+    const TImportOutcome outcome = HandToXmlReader(Importer, *Context.DataModule, Context.FormFactory);
+    Result.Outcome.Added += outcome.Added;
+    Result.Outcome.PeopleIds << outcome.PeopleIds;
+    Result.Outcome.CompanyIds << outcome.CompanyIds;
+    Result.Outcome.AddedIds << outcome.AddedIds;
+    Result.Outcome.ReaderErrors += outcome.ReaderErrors;
+}
+
+void NoteReadProblems(QString& ErrorText, const QString& Label, const QList<TReadProblem>& Problems) {
+    for (const TReadProblem& problem : Problems) ErrorText += Label + QStringLiteral(": ") + problem.Text() + QStringLiteral("; ");
+}
+
+void DropContactInProgress(TXToContacts& Importer) {
+    if (!Importer.CurrentSections.IsNull() && !Importer.CurrentSections.Parent().IsNull())
+        Importer.CurrentSections.Parent().Remove();
+    Importer.CurrentSections = TXmlNode();
+}

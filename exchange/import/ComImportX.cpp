@@ -1,0 +1,300 @@
+#include "import/ComImportX.h"
+
+#include "import/CodePage.h"
+
+#include "base/Exceptions.h"
+#include "base/MessageText.h"
+#include "data/DmG.h"
+#include "settings/FieldVocabulary.h"
+#include "xml/XmlToContacts.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include <cstring>
+
+#include <iconv.h>
+
+// ---- The document being built
+
+void TXToContacts::StartContacts() {
+    if (ContactsNode.IsNull())
+        ContactsNode = GetXmlDocument()->DocumentElement().AppendElement(QStringLiteral("Contacts"));
+    for (TXmlNode child : ContactsNode.Children()) child.Remove();
+    CurrentSections = TXmlNode();
+}
+
+TXmlNode TXToContacts::AddContact(const QString& Name, bool IsCompany) {
+    if (ContactsNode.IsNull()) StartContacts();
+    TXmlNode contact = ContactsNode.AppendElement(QStringLiteral("Contact"));
+    contact.SetAttribute(QStringLiteral("Name"), Name);
+    contact.SetAttribute(QStringLiteral("IsCompany"), IsCompany ? QStringLiteral("1") : QStringLiteral("0"));
+    return contact;
+}
+
+void TXToContacts::BeginSections(TXmlNode Contact) {
+    CurrentSections = Contact.AppendElement(QStringLiteral("Sections"));
+}
+
+TXmlNode TXToContacts::FindSection(const QString& SectionName) const {
+    if (CurrentSections.IsNull()) return {};
+    for (const TXmlNode& section : CurrentSections.Children())
+        if (section.IsElement() && section.Attribute(QStringLiteral("Name")) == SectionName) return section;
+    return {};
+}
+
+TXmlNode TXToContacts::SectionFor(const QString& SectionName) {
+    if (CurrentSections.IsNull()) throw EAppError(QStringLiteral("A field was added before any contact."));
+    TXmlNode section = FindSection(SectionName);
+    if (section.IsNull()) {
+        section = CurrentSections.AppendElement(QStringLiteral("Section"));
+        section.SetAttribute(QStringLiteral("Name"), SectionName);
+        section.AppendElement(QStringLiteral("Fields"));
+    }
+    return section;
+}
+
+void TXToContacts::AddField(const QString& SectionName, const QString& FieldName, const QString& Value) {
+    if (Value.isEmpty()) return;
+    TXmlNode section = SectionFor(SectionName);
+    TXmlNode fields = section.FirstChild(QStringLiteral("Fields"));
+    if (fields.IsNull()) fields = section.AppendElement(QStringLiteral("Fields"));
+    fields.AppendElement(QStringLiteral("Field"))
+        .SetAttribute(QStringLiteral("Name"), FieldName)
+        .SetAttribute(QStringLiteral("Value"), Value);
+}
+
+void TXToContacts::AddSectionNotes(const QString& SectionName, const QString& Notes) {
+    if (Notes.isEmpty()) return;
+    // The reader takes one Notes element per section: later notes join it.
+    TXmlNode section = SectionFor(SectionName);
+    TXmlNode notes = section.FirstChild(QStringLiteral("Notes"));
+    if (notes.IsNull())
+        section.AppendElement(QStringLiteral("Notes")).SetText(Notes);
+    else
+        notes.SetText(notes.Text() + QStringLiteral("\r\n") + Notes);
+}
+
+// ---- Standard-import templates
+
+void ReadStandardImportTemplate(const TXmlDocument& Template, TSectionsOfFieldAndEnum& Mapping) {
+    const TXmlNode root = Template.DocumentElement();
+    if (root.IsNull() || root.Name() != QStringLiteral("VelmoraStandardImport"))
+        throw EAppError(
+            QStringLiteral("This XML template file is invalid. The root element must be VelmoraStandardImport."));
+    const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
+    if (sections.IsNull()) return;
+    QString sectionName, fieldName, value;
+    try {
+        for (const TXmlNode& sectionNode : sections.Children()) {
+            if (!sectionNode.IsElement()) continue;
+            sectionName = sectionNode.Attribute(QStringLiteral("Name"));
+            Mapping.append(TSectionOfFieldAndEnum{sectionName, {}});
+            const TXmlNode fields = sectionNode.FirstChild(QStringLiteral("Fields"));
+            if (fields.IsNull()) throw EAppError(QStringLiteral("The section has no Fields element."));
+            for (const TXmlNode& field : fields.Children()) {
+                if (!field.IsElement()) continue;
+                fieldName = field.Attribute(QStringLiteral("Name"));
+                value = field.Attribute(QStringLiteral("Value"));
+                const quint8 index = StandardFieldByName(value);
+                if (index != 0) Mapping.last().Fields.append(TFieldNameAndEnum{fieldName, index});
+            }
+        }
+    } catch (const Exception& e) {
+        throw EAppError(e.ClassName() + u'~' + e.Message() + QStringLiteral(": SectionName:") + sectionName +
+                        QStringLiteral(" Vl Field: ") + fieldName + QStringLiteral(" Static Field: ") + value);
+    }
+}
+
+bool TStandardsToContacts::LoadTemplate() {
+    if (!Template_) throw EAppError(QStringLiteral("No import template was given."));
+    ReadStandardImportTemplate(*Template_, Mapping);
+    return true;
+}
+
+// ---- Code pages
+
+TCodePageDecoder::TCodePageDecoder(quint32 CodePage) : CodePage_(CodePage == 0 ? 1252 : CodePage) {
+    if (CodePage_ == kUtf8CodePage) return;
+    iconv_t handle = iconv_open("UTF-8", CodePageIconvName(CodePage_).constData());
+    if (handle == iconv_t(-1)) {
+        CodePage_ = 1252;
+        handle = iconv_open("UTF-8", "CP1252");
+    }
+    Handle_ = handle == iconv_t(-1) ? nullptr : handle;
+}
+
+TCodePageDecoder::~TCodePageDecoder() {
+    if (Handle_) iconv_close(iconv_t(Handle_));
+}
+
+QString TCodePageDecoder::Decode(const QByteArray& Bytes) const {
+    if (Bytes.isEmpty()) return {};
+    if (CodePage_ == kUtf8CodePage) return QString::fromUtf8(Bytes);
+    if (!Handle_) return QString::fromLatin1(Bytes);
+    const iconv_t handle = iconv_t(Handle_);
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    QByteArray out(Bytes.size() * 4 + 8, Qt::Uninitialized);
+    char* in = const_cast<char*>(Bytes.constData());
+    size_t inLeft = size_t(Bytes.size());
+    char* to = out.data();
+    size_t toLeft = size_t(out.size());
+    while (inLeft > 0) {
+        if (iconv(handle, &in, &inLeft, &to, &toLeft) != size_t(-1)) break;
+        // A byte the page leaves undefined: the replacement character, then on.
+        if (toLeft < 3) break;
+        memcpy(to, "\xEF\xBF\xBD", 3);
+        to += 3;
+        toLeft -= 3;
+        ++in;
+        --inLeft;
+    }
+    return QString::fromUtf8(out.constData(), out.size() - qsizetype(toLeft));
+}
+
+quint32 LegacyCodePage(quint32 CodePage) { return CodePage == 0 || CodePage == kUtf8CodePage ? 1252 : CodePage; }
+
+// ---- Records that a book could not take as they stand
+
+namespace {
+
+// The text cut to at most Chars characters (a surrogate pair is one), never inside one.
+QString CutToChars(const QString& Text, qsizetype Chars) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (count == Chars) return Text.left(i);
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+        ++count;
+    }
+    return Text;
+}
+
+}  // namespace
+
+QString WithCrLfLineEnds(QString Text) {
+    if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return Text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones) {
+    if (!IsNoName(Organisation)) return {Organisation.trimmed(), QStringLiteral("organisation")};
+    for (const QString& email : Emails)
+        if (!IsNoName(email)) return {email.trimmed(), QStringLiteral("e-mail address")};
+    for (const QString& phone : Phones)
+        if (!IsNoName(phone)) return {phone.trimmed(), QStringLiteral("phone number")};
+    return {};
+}
+
+TFallbackName NameFromFields(const TXmlNode& Contact) {
+    QString organisation;
+    QStringList emails, phones;
+    for (const TXmlNode& section : Contact.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
+            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
+            const QString name = field.Attribute(QStringLiteral("Name"));
+            const QString value = field.Attribute(QStringLiteral("Value"));
+            if (organisation.isEmpty() &&
+                (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Organisation"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Organization"), Qt::CaseInsensitive) == 0))
+                organisation = value;
+            else if (LooksLikeEmailAddress(value)) emails << value;
+            else if (LooksLikePhoneNumber(value)) phones << value;
+        }
+    }
+    return NameFromOtherData(organisation, emails, phones);
+}
+
+QString NamedAfterNote(const QString& Place, const TFallbackName& Name) {
+    return QStringLiteral("%1: no name; named after its %2 \"%3\"; ").arg(Place, Name.Source, QuotedValue(Name.Name, 60));
+}
+
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText) {
+    const auto cut = [&](const QString& text, qsizetype chars, const QString& what) {
+        if (text.size() <= chars) return text;   // fewer units than characters allowed: fits
+        const QString fitted = CutToChars(text, chars);
+        if (fitted.size() < text.size())
+            ErrorText += QStringLiteral("%1: %2 was cut to %3 characters; ").arg(Place, what).arg(chars);
+        return fitted;
+    };
+    const auto cutAttribute = [&](TXmlNode node, const char* attribute, qsizetype chars, const QString& what) {
+        const QString name = QString::fromLatin1(attribute);
+        if (!node.HasAttribute(name)) return;
+        const QString value = node.Attribute(name);
+        const QString fitted = cut(value, chars, what);
+        if (fitted.size() != value.size()) node.SetAttribute(name, fitted);
+    };
+    const QString name = Contact.Attribute(QStringLiteral("Name"));
+    cutAttribute(Contact, "Name", kFullNameChars, QStringLiteral("the name \"%1\"").arg(QuotedValue(name, 60)));
+    cutAttribute(Contact, "GivenName", kNamePartChars, QStringLiteral("the given name"));
+    cutAttribute(Contact, "Surname", kNamePartChars, QStringLiteral("the surname"));
+    cutAttribute(Contact, "MidName", kNamePartChars, QStringLiteral("the middle name"));
+    cutAttribute(Contact, "Title", kNamePartChars, QStringLiteral("the title"));
+
+    for (TXmlNode category : Contact.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"))) {
+        const QString path = category.Attribute(QStringLiteral("Name"));
+        QStringList levels = path.split(u'/');
+        bool changed = false;
+        for (QString& level : levels) {
+            const QString fitted =
+                cut(level, kCategoryNameChars, QStringLiteral("the category \"%1\"").arg(QuotedValue(level, 60)));
+            changed = changed || fitted.size() != level.size();
+            level = fitted;
+        }
+        if (changed) category.SetAttribute(QStringLiteral("Name"), levels.join(u'/'));
+    }
+
+    for (TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        cutAttribute(section, "Name", kSectionNameChars,
+                     QStringLiteral("the section name \"%1\"").arg(QuotedValue(section.Attribute(QStringLiteral("Name")), 60)));
+        const QString sectionName = section.Attribute(QStringLiteral("Name"));
+        QSet<QPair<QString, QString>> seen;
+        for (TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
+            cutAttribute(field, "Name", kFieldNameChars,
+                         QStringLiteral("the field name \"%1\"").arg(QuotedValue(field.Attribute(QStringLiteral("Name")), 60)));
+            const QString fieldName = field.Attribute(QStringLiteral("Name"));
+            if (!field.HasAttribute(QStringLiteral("Encoding")))
+                cutAttribute(field, "Value", kFieldValueChars,
+                             QStringLiteral("the value of \"%1\"").arg(QuotedValue(sectionName + u'/' + fieldName, 60)));
+            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
+            const QPair<QString, QString> key{fieldName, field.Attribute(QStringLiteral("Value"))};
+            if (seen.contains(key)) field.Remove();
+            else seen.insert(key);
+        }
+    }
+}
+
+// ---- Hand-off and undo
+
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, ICoreFormFactory* FormFactory) {
+    TXmlToContacts reader;
+    reader.SetDataModule(&DataModule);
+    reader.SetFormFactory(FormFactory);
+    reader.SetXmlDocument(Importer.GetXmlDocument());
+    TImportOutcome outcome;
+    outcome.Added = reader.ImportContacts();
+    outcome.PeopleIds = reader.ImportedPeopleIds();
+    outcome.CompanyIds = reader.ImportedCompanyIds();
+    outcome.ReaderErrors = reader.ErrorText;
+    outcome.ImporterErrors = Importer.ErrorText;
+    // The reader marks each contact it created with its new id; of those,
+    // only the ones it committed (listed) count as added.
+    const QSet<QString> listed(outcome.PeopleIds.begin(), outcome.PeopleIds.end());
+    const QSet<QString> listedCompanies(outcome.CompanyIds.begin(), outcome.CompanyIds.end());
+    if (!Importer.ContactsNode.IsNull()) {
+        for (const TXmlNode& contact : Importer.ContactsNode.Children(QStringLiteral("Contact"))) {
+            const QString id = contact.Attribute(QStringLiteral("ID"));
+            if (!id.isEmpty() && (listed.contains(id) || listedCompanies.contains(id))) outcome.AddedIds << id.toLongLong();
+        }
+    }
+    return outcome;
+}
+
+QList<qint64> UndoImportedContacts(TGDm& DataModule, const QList<qint64>& AddedIds) {
+    QList<qint64> failed;
+    for (qint64 id : AddedIds)
+        if (!DataModule.DeleteContact(true, TContactId(id))) failed << id;
+    return failed;
+}

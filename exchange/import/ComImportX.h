@@ -1,0 +1,170 @@
+#pragma once
+// What every importer shares: it builds a contacts XML document in memory
+// (one Contact element per source record, sections and fields under it) and
+// hands that document to TXmlToContacts, which alone writes the database.
+// Template-driven importers read a standard-import template (root
+// VelmoraStandardImport) that maps their source's standard properties onto
+// sections and fields. The document can be inspected or saved before it is
+// handed on, so each importer is tested on what it builds.
+//
+//   TStandardsToContacts importer;  importer.SetTemplate(templateDoc);  importer.LoadTemplate();
+//   importer.StartContacts();
+//   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
+//   TXmlImportResult result = HandToXmlReader(importer, *GDm, factory);
+
+#include "import/ReaderSupport.h"
+#include "xml/ContactXmlBase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ICoreFormFactory;
+class TGDm;
+
+class TXToContacts : public TContactXMLBase {
+public:
+    // The problems of one run, gathered for the caller to show.
+    QString ErrorText;
+    // The Sections element of the contact built last.
+    TXmlNode CurrentSections;
+
+    // Adds Contacts under the root when there is none yet and empties it, so
+    // that a run starts from an empty list.
+    void StartContacts();
+    // Appends a Contact (Name, IsCompany) to Contacts; the caller adds the
+    // name parts and notes, then calls BeginSections.
+    TXmlNode AddContact(const QString& Name, bool IsCompany);
+    // Appends Sections to the contact and makes it CurrentSections.
+    void BeginSections(TXmlNode Contact);
+
+    // One Field (Name, Value) in the named section of the current contact; the
+    // section is made at its first non-empty value. An empty value adds nothing.
+    void AddField(const QString& SectionName, const QString& FieldName, const QString& Value);
+    // The text as the named section's notes; a second call for the section
+    // adds its text to the same Notes element after CR LF. Empty notes add nothing.
+    void AddSectionNotes(const QString& SectionName, const QString& Notes);
+    // The section of that name (case matters) under CurrentSections, or null.
+    TXmlNode FindSection(const QString& SectionName) const;
+
+private:
+    TXmlNode SectionFor(const QString& SectionName);
+};
+
+// The mapping of a standard-import template: sections in template order,
+// each with its fields (field name, index of a standard property name).
+struct TFieldNameAndEnum {
+    QString FieldName;
+    quint8 StandardField = 0;
+};
+struct TSectionOfFieldAndEnum {
+    QString SectionName;
+    QList<TFieldNameAndEnum> Fields;
+};
+using TSectionsOfFieldAndEnum = QList<TSectionOfFieldAndEnum>;
+
+// Appends the template's sections and fields to Mapping. A root other than
+// VelmoraStandardImport raises EAppError; a template without Sections leaves
+// Mapping as it is; a field whose Value names no standard property is left
+// out. A failure inside the sections raises EAppError naming the section,
+// field and value last read (what was appended before it stays).
+void ReadStandardImportTemplate(const TXmlDocument& Template, TSectionsOfFieldAndEnum& Mapping);
+
+class TStandardsToContacts : public TXToContacts {
+public:
+    void SetTemplate(std::shared_ptr<TXmlDocument> Template) { Template_ = std::move(Template); }
+    const std::shared_ptr<TXmlDocument>& Template() const { return Template_; }
+    // Reads the template into Mapping; every failure raises.
+    bool LoadTemplate();
+
+    TSectionsOfFieldAndEnum Mapping;
+
+private:
+    std::shared_ptr<TXmlDocument> Template_;
+};
+
+// The number that stands for UTF-8 where a code page is asked for (as Windows numbers it).
+inline constexpr quint32 kUtf8CodePage = 65001;
+
+// 8-bit text of the preferences' code page (`AnsiCodePage`, a Windows code
+// page number) as Unicode; 0 and a page the system cannot convert read as
+// windows-1252, kUtf8CodePage as UTF-8. A byte the page does not define
+// becomes U+FFFD.
+// The code page that text which is no UTF-8 is read in: the page given, or
+// windows-1252 when that is none or UTF-8 itself (the page of a system whose
+// locale is UTF-8), which could not read it.
+quint32 LegacyCodePage(quint32 CodePage);
+
+class TCodePageDecoder {
+public:
+    explicit TCodePageDecoder(quint32 CodePage);
+    ~TCodePageDecoder();
+    TCodePageDecoder(const TCodePageDecoder&) = delete;
+    TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
+
+    quint32 CodePage() const { return CodePage_; }
+    QString Decode(const QByteArray& Bytes) const;
+
+private:
+    quint32 CodePage_ = 1252;
+    void* Handle_ = nullptr;   // iconv_t
+};
+
+// ---- Records that a book could not take as they stand
+
+// The sizes of the book's texts, in characters.
+inline constexpr qsizetype kFullNameChars = 250;
+inline constexpr qsizetype kNamePartChars = 100;      // given name, surname, middle name, title
+inline constexpr qsizetype kSectionNameChars = 100;
+inline constexpr qsizetype kFieldNameChars = 100;
+inline constexpr qsizetype kFieldValueChars = 700;
+inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category path
+
+// The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
+QString WithCrLfLineEnds(QString Text);
+
+// The name of a record that gives none, made from its other data: its
+// organisation, else its first e-mail address, else its first phone number.
+struct TFallbackName {
+    QString Name;      // empty when the record has none of them
+    QString Source;    // "organisation", "e-mail address" or "phone number"
+    bool FromOrganisation() const { return Source == QLatin1String("organisation"); }
+};
+TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones);
+// The same from the fields of a Contact element built already (a CSV row, an
+// LDIF entry): the organisation is a field named "Company" or "Organisation",
+// an e-mail address a value such as a@b.c, a phone number a value of digits
+// (at least three) with the usual signs between.
+TFallbackName NameFromFields(const TXmlNode& Contact);
+// "<place>: no name; named after its e-mail address "a@b.c"; "
+QString NamedAfterNote(const QString& Place, const TFallbackName& Name);
+
+// Makes the Contact element fit the book, so that it is stored whole rather
+// than refused: the name (250 characters), the name parts and the title (100),
+// section and field names (100), field values (700) and each level of a
+// category (100) are cut at a whole character, each cut noted in ErrorText as
+// "<place>: the given name was cut to 100 characters; "; a field that repeats
+// the value of an earlier field of the same name in its section (the book
+// keeps one) is left out.
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText);
+
+// What the reader added from an importer's document.
+struct TImportOutcome {
+    int Added = 0;
+    QStringList PeopleIds;         // added or updated, as the reader lists them
+    QStringList CompanyIds;
+    QList<qint64> AddedIds;        // only the contacts this import created
+    QString ReaderErrors;
+    QString ImporterErrors;        // the importer's ErrorText, for the caller to show
+};
+
+// Hands the importer's document to TXmlToContacts (same-name questions and
+// summary through the factory) and reports what was written.
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, TGDm& DataModule, ICoreFormFactory* FormFactory);
+
+// Takes back exactly the contacts an import created (with deletion-log rows
+// when the change log is on); the ids that could not be deleted are returned.
+QList<qint64> UndoImportedContacts(TGDm& DataModule, const QList<qint64>& AddedIds);

@@ -1,0 +1,39 @@
+#include "launch/RecordingLauncher.h"
+
+TRecordingLauncher::TRecordingLauncher() : previous_(SetLauncher(this)) {}
+
+TRecordingLauncher::~TRecordingLauncher() { SetLauncher(previous_); }
+
+QStringList TRecordingLauncher::Targets(TLaunch::TKind kind) const {
+    QStringList targets;
+    for (const TLaunch& launch : Launches)
+        if (launch.Kind == kind) targets << launch.Target;
+    return targets;
+}
+
+bool TRecordingLauncher::OpenUrl(const QString& url) {
+    Launches.append({TLaunch::lkOpenUrl, url, {}, {}});
+    // Like the desktop, a text that is no URI opens nothing.
+    return Succeeds && IsUriText(url);
+}
+
+bool TRecordingLauncher::OpenFile(const QString& path) {
+    Launches.append({TLaunch::lkOpenFile, path, {}, {}});
+    return Succeeds;
+}
+
+bool TRecordingLauncher::StartProgram(const QString& program, const QStringList& arguments,
+                                      const QString& workingFolder) {
+    Launches.append({TLaunch::lkStart, program, arguments, workingFolder});
+    return Succeeds;
+}
+
+TProcessResult TRecordingLauncher::StartAndWait(const QString& program, const QStringList& arguments,
+                                                const QString& workingFolder) {
+    Launches.append({TLaunch::lkStartAndWait, program, arguments, workingFolder});
+    if (!WaitResults.isEmpty()) return WaitResults.dequeue();
+    TProcessResult done;
+    done.Started = true;
+    done.ExitCode = 0;
+    return done;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A launcher for tests: it starts nothing and records every request, and
+// answers from a script. It installs itself while it lives, so the code under
+// test reaches it through Launcher(). Any test folder that links the exchange
+// library can use it.
+//
+//   TRecordingLauncher launcher;
+//   MapServices().OpenMap();
+//   EXPECT_EQ(launcher.OpenedUrls(), QStringList{expected});
+
+#include "launch/Launcher.h"
+
+#include <QList>
+#include <QQueue>
+
+struct TLaunch {
+    enum TKind { lkOpenUrl, lkOpenFile, lkStart, lkStartAndWait };
+    TKind Kind = lkOpenUrl;
+    QString Target;           // the URL, the file or the program
+    QStringList Arguments;
+    QString WorkingFolder;
+
+    bool operator==(const TLaunch& other) const = default;
+};
+
+class TRecordingLauncher : public ILauncher {
+public:
+    TRecordingLauncher();
+    ~TRecordingLauncher() override;
+    TRecordingLauncher(const TRecordingLauncher&) = delete;
+    TRecordingLauncher& operator=(const TRecordingLauncher&) = delete;
+
+    QList<TLaunch> Launches;                 // every request, in order
+    bool Succeeds = true;                    // the answer of OpenUrl, OpenFile and StartProgram
+    QQueue<TProcessResult> WaitResults;      // answers of StartAndWait; when exhausted: started, exit 0
+
+    // The targets of the requests of one kind, in order.
+    QStringList Targets(TLaunch::TKind kind) const;
+    QStringList OpenedUrls() const { return Targets(TLaunch::lkOpenUrl); }
+
+    bool OpenUrl(const QString& url) override;
+    bool OpenFile(const QString& path) override;
+    bool StartProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingFolder = QString()) override;
+    TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
+                                const QString& workingFolder = QString()) override;
+
+private:
+    ILauncher* previous_ = nullptr;
+};

@@ -1,0 +1,251 @@
+#include "ldif/ComImportLDIF.h"
+
+#include "base/Exceptions.h"
+#include "base/Messages.h"
+#include "base/Prompter.h"
+#include "base/MessageText.h"
+#include "data/CategoryStore.h"
+#include "data/DmG.h"
+#include "xml/XmlToContacts.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr qsizetype kValueCap = 2000;
+
+const char* const kPropertyElements[] = {"FullName", "GivenName", "MidName", "SurName", "Title", "Notes"};
+
+}  // namespace
+
+TLDIFToContacts::TLDIFToContacts(const QString& MappingFileName)
+    : Mapping_(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(MappingFileName))) {}
+
+TLDIFToContacts::TLDIFToContacts(std::shared_ptr<TXmlDocument> Mapping) : Mapping_(std::move(Mapping)) {}
+
+QString TLDIFToContacts::ReadAttribute(const QString& Name) const {
+    if (Name.isEmpty() || !Entry_) return {};
+    const QByteArray name = Name.toUtf8();
+    // Attribute names are case-insensitive (RFC 2849): "facsimiletelephonenumber" is "facsimileTelephoneNumber".
+    const TLdifAttribute* attribute = Entry_->Find(name, Qt::CaseInsensitive);
+    // A value given by URL is never fetched; the reader has noted it.
+    if (!attribute || attribute->Kind == TLdifValueKind::Url) return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString value = utf8.decode(attribute->Value);
+    if (utf8.hasError())
+        throw EAppError(QStringLiteral("The value of %1 on line %2 is not UTF-8 text")
+                            .arg(QString::fromUtf8(name.left(64)))
+                            .arg(attribute->Line));
+    // Cut after decoding, so that no character is split.
+    if (value.size() > kValueCap) value.truncate(value[kValueCap - 1].isHighSurrogate() ? kValueCap - 1 : kValueCap);
+    return WithCrLfLineEnds(value);
+}
+
+QString TLDIFToContacts::MappedValue(const QString& Element) const {
+    const TXmlNode node = Mapping_->DocumentElement().FirstChild(Element);
+    if (node.IsNull()) throw EAppError(QStringLiteral("The LDIF mapping has no %1 element").arg(Element));
+    return ReadAttribute(node.Text().trimmed());
+}
+
+int TLDIFToContacts::ImportFile(const QString& FileName) {
+    return ImportBytes(ReadImportFile(FileName), ImportFileLabel(FileName));
+}
+
+namespace {
+
+bool IsMailingList(const TLdifEntry& Entry) {
+    for (const TLdifAttribute* a : Entry.FindAll("objectclass"))
+        if (EqualsAsciiNoCase(a->Value.trimmed(), "groupOfNames") || EqualsAsciiNoCase(a->Value.trimmed(), "groupOfUniqueNames"))
+            return true;
+    return false;
+}
+
+// A distinguished name as members name it: letter case and the blanks around
+// its separators aside.
+QString DnKey(const QByteArray& Dn) {
+    QStringList parts;
+    for (const QString& part : QString::fromUtf8(Dn).split(u',')) {
+        const qsizetype eq = part.indexOf(u'=');
+        parts << (eq < 0 ? part.trimmed() : part.left(eq).trimmed() + u'=' + part.mid(eq + 1).trimmed());
+    }
+    return parts.join(u',').toLower();
+}
+
+// The mail= part of a distinguished name, for members whose entry has another dn.
+QString DnMail(const QByteArray& Dn) {
+    for (const QString& part : QString::fromUtf8(Dn).split(u',')) {
+        const qsizetype eq = part.indexOf(u'=');
+        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("mail"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed().toLower();
+    }
+    return QString();
+}
+
+}  // namespace
+
+int TLDIFToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
+    StartContacts();
+    const TLdifFile file = TLdifReader::Read(Bytes);
+    NoteReadProblems(ErrorText, Label, file.Problems);
+    int imported = 0;
+    // Mailing lists become categories of their members, once every member
+    // of the file has its contact.
+    QList<const TLdifEntry*> lists;
+    QHash<QString, TXmlNode> byDn, byMail;
+    for (const TLdifEntry& entry : file.Entries) {
+        if (IsMailingList(entry)) {
+            lists << &entry;
+            continue;
+        }
+        if (ImportEntry(entry, Label)) {
+            ++imported;
+            if (!Made_.IsNull()) {
+                if (const TLdifAttribute* dn = entry.Dn()) byDn.insert(DnKey(dn->Value), Made_);
+                if (const TLdifAttribute* mail = entry.Find("mail"))
+                    byMail.insert(QString::fromUtf8(mail->Value).trimmed().toLower(), Made_);
+            }
+            continue;
+        }
+        if (Prompter().MessageDlg(TranslateText(QStringLiteral("Do you want to quit importing?")),
+                                  TMsgDlgType::mtConfirmation, mbYes | mbNo, 0) == mrYes)
+            return imported;
+    }
+    for (const TLdifEntry* list : lists) AddMailingList(*list, byDn, byMail, Label);
+    return imported;
+}
+
+void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString, TXmlNode>& ByDn,
+                                     const QHash<QString, TXmlNode>& ByMail, const QString& Label) {
+    const TLdifAttribute* cn = List.Find("cn");
+    QString name = cn ? QString::fromUtf8(cn->Value).trimmed() : QString();
+    if (name.isEmpty() && List.Dn()) name = QString::fromUtf8(List.Dn()->Value).trimmed();
+    const QString place = QStringLiteral("%1: line %2").arg(Label).arg(List.Line);
+    if (IsNoName(name)) {
+        ErrorText += QStringLiteral("%1: a mailing list without a name was left out; ").arg(place);
+        return;
+    }
+    int members = 0;
+    QList<const TLdifAttribute*> listed = List.FindAll("member");
+    listed << List.FindAll("uniqueMember");
+    for (const TLdifAttribute* member : std::as_const(listed)) {
+        TXmlNode contact = ByDn.value(DnKey(member->Value));
+        if (contact.IsNull()) contact = ByMail.value(DnMail(member->Value));
+        if (contact.IsNull()) {
+            ErrorText += QStringLiteral("%1: the member \"%2\" of the list \"%3\" is not in the file; ")
+                             .arg(place, QuotedValue(QString::fromUtf8(member->Value), 60), QuotedValue(name, 60));
+            continue;
+        }
+        TXmlNode categories = contact.FirstChild(QStringLiteral("Categories"));
+        if (categories.IsNull()) {
+            // Categories stand before Sections in a contact.
+            TXmlNode sections = contact.FirstChild(QStringLiteral("Sections"));
+            categories = contact.AppendElement(QStringLiteral("Categories"));
+            if (!sections.IsNull()) contact.AppendChild(sections);
+        }
+        categories.AppendElement(QStringLiteral("Category"))
+            .SetAttribute(QStringLiteral("Name"), TCategoryStore::PathName(name.left(kCategoryNameChars)));
+        ++members;
+    }
+    if (members == 0)
+        ErrorText += QStringLiteral("%1: the list \"%2\" has no member in the file; no category was made for it; ")
+                         .arg(place, QuotedValue(name, 60));
+}
+
+bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label) {
+    Entry_ = &Entry;
+    Made_ = TXmlNode();
+    TXmlNode contact;
+    try {
+        const TXmlNode root = Mapping_->DocumentElement();
+        if (root.IsNull()) throw EAppError(QStringLiteral("The LDIF mapping has no root element"));
+        auto mapped = [&](const char* element) {
+            const TXmlNode node = root.FirstChild(QString::fromLatin1(element));
+            if (node.IsNull()) throw EAppError(QStringLiteral("The LDIF mapping has no %1 element").arg(QLatin1String(element)));
+            return node.Text().trimmed();
+        };
+        for (const char* element : kPropertyElements) mapped(element);   // all six must be there
+
+        QString name = MappedValue(QStringLiteral("FullName"));
+        if (name.isEmpty()) name = ReadAttribute(QStringLiteral("dn"));
+        if (name.isEmpty() && Entry.Dn()) name = ReadAttribute(QString::fromUtf8(Entry.Dn()->Name));
+        name = name.trimmed();
+        TNameParts parts;
+        if (mapped("SurName").isEmpty() && mapped("GivenName").isEmpty()) {
+            if (Splitter_ && !IsNoName(name)) parts = Splitter_(name);
+        } else {
+            parts.GivenName = MappedValue(QStringLiteral("GivenName"));
+            parts.MidName = MappedValue(QStringLiteral("MidName"));
+            parts.Surname = MappedValue(QStringLiteral("SurName"));
+            if (parts.GivenName.isEmpty() && parts.Surname.isEmpty()) parts.GivenName = parts.Surname = name;
+        }
+        if (IsNoName(name)) name.clear();
+        contact = AddContact(name, false);
+        contact.SetAttribute(QStringLiteral("GivenName"), parts.GivenName);
+        contact.SetAttribute(QStringLiteral("Surname"), parts.Surname);
+        contact.SetAttribute(QStringLiteral("MidName"), parts.MidName);
+        contact.SetAttribute(QStringLiteral("Title"), MappedValue(QStringLiteral("Title")));
+        if (const QString notes = MappedValue(QStringLiteral("Notes")); !notes.isEmpty())
+            contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
+        BeginSections(contact);
+        if (const TXmlNode sections = root.FirstChild(QStringLiteral("Sections")); !sections.IsNull()) {
+            for (const TXmlNode& section : sections.Children()) {
+                if (!section.IsElement()) continue;
+                const QString sectionName = section.Attribute(QStringLiteral("Name"));
+                const TXmlNode fields = section.FirstChild(QStringLiteral("Fields"));
+                if (fields.IsNull())
+                    throw EAppError(QStringLiteral("The section %1 of the LDIF mapping has no Fields element").arg(sectionName));
+                for (const TXmlNode& field : fields.Children())
+                    if (field.IsElement())
+                        AddField(sectionName, field.Attribute(QStringLiteral("Name")),
+                                 ReadAttribute(field.Attribute(QStringLiteral("Value")).trimmed()));
+                if (const TXmlNode notes = section.FirstChild(QStringLiteral("Notes")); !notes.IsNull())
+                    AddSectionNotes(sectionName, ReadAttribute(notes.Text().trimmed()));
+            }
+        }
+        const QString place = QStringLiteral("%1: line %2").arg(Label).arg(Entry.Line);
+        if (name.isEmpty()) {
+            // Named after its other data rather than dropped with them.
+            const TFallbackName fallback = NameFromFields(contact);
+            if (fallback.Name.isEmpty()) {
+                contact.Remove();
+                CurrentSections = TXmlNode();
+                Entry_ = nullptr;
+                ErrorText += QStringLiteral("No name at line %1 (%2); ").arg(Entry.Line).arg(Label);
+                return true;
+            }
+            contact.SetAttribute(QStringLiteral("Name"), fallback.Name);
+            ErrorText += NamedAfterNote(place, fallback);
+        }
+        FitContactToBook(contact, place, ErrorText);
+        Made_ = contact;
+    } catch (const Exception& e) {
+        // The entry is left out whole rather than stored in part.
+        if (!contact.IsNull()) contact.Remove();
+        CurrentSections = TXmlNode();
+        Entry_ = nullptr;
+        ErrorText += QStringLiteral("%1: line %2: Other Errors: %3; ").arg(Label).arg(Entry.Line).arg(ExceptionReport(e));
+        return false;
+    }
+    Entry_ = nullptr;
+    return true;
+}
+
+TFileImportResult ImportLdifFile(const QString& FileName, const QString& MappingFile, const TFileImportContext& Context) {
+    TLDIFToContacts importer(MappingFile.isEmpty() ? Context.TemplatePath(QStringLiteral("ImportNetscapeMozillaThunderbird.xml"))
+                                                   : MappingFile);
+    if (Context.DataModule) {
+        TGDm* dm = Context.DataModule;
+        importer.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
+    }
+    TFileImportResult result;
+    try {
+        importer.ImportFile(FileName);
+        result.FilesRead = 1;
+    } catch (const Exception& e) {
+        importer.ErrorText += ImportFileLabel(FileName) + QStringLiteral(": ") + e.Message() + QStringLiteral("; ");
+    }
+    result.ErrorText = importer.ErrorText;
+    HandOnContacts(importer, Context, result);
+    return result;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// LDIF files (the directory export of mail programs' address books) as
+// persons. An XML mapping names, for the contact's name parts and notes and
+// for each field of each section, the LDIF attribute to read; the mapping for
+// the common mail-program attribute names ships as
+// templates/ImportNetscapeMozillaThunderbird.xml.
+//
+//   TLDIFToContacts importer(mappingPath);             // a bad mapping raises
+//   importer.SetNameSplitter([&](const QString& n) { return GDm->SplitName(n); });
+//   importer.ImportFile(path);                         // problems in ErrorText
+//
+// Mapping: a root (any name) with the elements FullName, GivenName, MidName,
+// SurName, Title and Notes, whose texts name attributes (empty: not mapped),
+// and optionally Sections: one element per section (attribute Name) with
+// Fields (one element per field, attributes Name and Value = the attribute)
+// and an optional Notes naming the attribute of the section's notes.
+
+#include "import/ComImportFiles.h"
+#include "ldif/LdifReader.h"
+#include "data/ContactTypes.h"
+
+#include <QHash>
+
+#include <functional>
+
+class TLDIFToContacts : public TXToContacts {
+public:
+    // The mapping in the file; a file that cannot be read or parsed raises.
+    explicit TLDIFToContacts(const QString& MappingFileName);
+    explicit TLDIFToContacts(std::shared_ptr<TXmlDocument> Mapping);
+
+    // Splits a full name when the mapping maps neither given name nor surname.
+    void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
+
+    // Starts from an empty Contacts element and turns every entry of the file
+    // into a person, and every mailing list (groupOfNames) into a category
+    // of its members; returns the number of entries imported as persons. A
+    // file that cannot be read raises.
+    int ImportFile(const QString& FileName);
+    int ImportBytes(const QByteArray& Bytes, const QString& Label);
+    // One entry as one Contact. False when it failed: the error (naming the
+    // file and the entry's line) is in ErrorText and the entry is left out. An
+    // entry without a name is named after its organisation, e-mail address or
+    // phone number (NameFromFields), and noted; one without any of them is
+    // left out, noted, and yields true.
+    bool ImportEntry(const TLdifEntry& Entry, const QString& Label);
+    // The value of the first attribute of that name (letter case aside, as
+    // LDIF names are) in the entry being imported, decoded from UTF-8, at
+    // most 2000 characters, its line breaks as CR LF. A value that is no
+    // UTF-8 raises.
+    QString ReadAttribute(const QString& Name) const;
+
+private:
+    QString MappedValue(const QString& Element) const;
+    // A mailing list entry (objectclass groupOfNames) as a category of its
+    // members, found by their dn (or the mail= part of it) among the
+    // contacts made of the file.
+    void AddMailingList(const TLdifEntry& List, const QHash<QString, TXmlNode>& ByDn,
+                        const QHash<QString, TXmlNode>& ByMail, const QString& Label);
+
+    std::shared_ptr<TXmlDocument> Mapping_;
+    std::function<TNameParts(const QString&)> Splitter_;
+    const TLdifEntry* Entry_ = nullptr;
+    TXmlNode Made_;   // the contact the last entry made, null when it made none
+};
+
+// The LDIF source of the import dialog: the file through the mapping
+// (MappingFile, or the shipped mapping of the templates folder when empty)
+// into the database. Raises only when the mapping cannot be loaded.
+TFileImportResult ImportLdifFile(const QString& FileName, const QString& MappingFile, const TFileImportContext& Context);

@@ -1,0 +1,493 @@
+#include "vcard/ComExportVCard.h"
+
+#include "export/ExportContacts.h"
+#include "export/ExportFiles.h"
+#include "import/ReaderSupport.h"
+#include "base/XmlDom.h"
+#include "data/DmG.h"
+#include "data/CategoryStore.h"
+#include "data/MailingStore.h"
+#include "settings/GlobalVar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+
+// A backslash before one of \ , ; : would read back as an escape.
+QString EscapeBackslashes(const QString& value) {
+    if (!value.contains(u'\\')) return value;
+    QString out;
+    out.reserve(value.size() + 4);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == u'\\' && i + 1 < value.size() &&
+            (value[i + 1] == u'\\' || value[i + 1] == u',' || value[i + 1] == u';' || value[i + 1] == u':'))
+            out += u'\\';
+    }
+    return out;
+}
+
+// One component of N, ADR or ORG: a ";" in it would start the next component.
+QString Component(const QString& value) {
+    QString escaped = EscapeBackslashes(value);
+    return escaped.replace(u';', QStringLiteral("\\;"));
+}
+
+bool HasLineBreak(const QString& value) { return value.contains(u'\r') || value.contains(u'\n'); }
+
+bool IsAscii(const QString& value) {
+    return std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Quoted-printable on one line: every line break (CR LF, LF or CR) becomes
+// =0D=0A, "=", control and 8-bit bytes =XX, and a blank or tab at the very end
+// too; everything else stays.
+QByteArray QuotedPrintable(const QByteArray& bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    const auto encode = [&](uchar b) {
+        out += '=';
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            out += "=0D=0A";
+        } else if ((b == ' ' || b == '\t') && i + 1 < bytes.size()) {
+            out += char(b);
+        } else if (b > ' ' && b < 0x7F && b != '=') {
+            out += char(b);
+        } else {
+            encode(b);
+        }
+    }
+    return out;
+}
+
+bool IsDateProperty(const QString& property) {
+    return property == QLatin1String("BDAY") || property == QLatin1String("ANNIVERSARY") ||
+           property == QLatin1String("X-ANNIVERSARY") || property == QLatin1String("X-MS-ANNIVERSARY");
+}
+
+// A date field's value as a card writes it: yyyy-MM-dd stays, MM-dd (a day
+// without a year) becomes --MMdd; any other text stays as it is.
+QString CardDate(const QString& value) {
+    static const QRegularExpression kMonthDay(QStringLiteral(R"(^(\d\d)-(\d\d)$)"));
+    const QRegularExpressionMatch m = kMonthDay.match(value.trimmed());
+    if (m.hasMatch()) return QStringLiteral("--") + m.captured(1) + m.captured(2);
+    return value;
+}
+
+// The TYPE of a picture, from its first bytes, else from its file name.
+QByteArray PhotoType(const QByteArray& bytes, const QString& name) {
+    if (bytes.startsWith("\x89PNG")) return "PNG";
+    if (bytes.startsWith("\xFF\xD8")) return "JPEG";
+    if (bytes.startsWith("GIF8")) return "GIF";
+    if (bytes.startsWith("BM")) return "BMP";
+    const QString ext = QFileInfo(name).suffix().toUpper();
+    if (ext == QLatin1String("JPG")) return "JPEG";
+    return ext.isEmpty() ? QByteArray("JPEG") : ext.toLatin1();
+}
+
+TVCardMapLine::TKind KindOf(const QString& type) {
+    using K = TVCardMapLine::TKind;
+    if (type == QLatin1String("parts")) return K::Parts;
+    if (type == QLatin1String("suffix")) return K::Suffix;
+    if (type == QLatin1String("photo")) return K::Photo;
+    if (type == QLatin1String("others")) return K::Others;
+    return K::Categories;
+}
+
+}  // namespace
+
+// ---- TVCardMap
+
+QString TVCardMapLine::Property() const {
+    const qsizetype semi = Head.indexOf(u';');
+    return (semi < 0 ? Head : Head.left(semi)).trimmed().toUpper();
+}
+
+TVCardMap TVCardMap::Load(const QString& fileName) { return FromDocument(TXmlDocument::ParseFile(fileName)); }
+
+TVCardMap TVCardMap::FromDocument(const TXmlDocument& document) {
+    const TXmlNode root = document.DocumentElement();
+    if (!root || root.Name() != QLatin1String("VelmoraVCard"))
+        throw EAppError(QStringLiteral("This XML file is invalid for importing contacts."));
+    const TXmlNode lines = root.FirstChild(QStringLiteral("lines"));
+    if (!lines) throw EAppError(QStringLiteral("The vCard export map has no element lines."));
+    TVCardMap map;
+    for (const TXmlNode& element : lines.Children()) {
+        if (!element.IsElement()) continue;
+        TVCardMapLine line;
+        const QString type = element.Attribute(QStringLiteral("type"));
+        if (type == QLatin1String("sf")) {
+            line.Kind = TVCardMapLine::TKind::SectionField;
+        } else if (type == QLatin1String("a") && element.Attribute(QStringLiteral("a")) == QLatin1String("map")) {
+            line.Kind = TVCardMapLine::TKind::Address;
+            line.PoBox = element.Attribute(QStringLiteral("pobox"));
+            line.ExtendedAddress = element.Attribute(QStringLiteral("extadr"));
+        } else if (type == QLatin1String("parts") || type == QLatin1String("suffix") ||
+                   type == QLatin1String("photo") || type == QLatin1String("categories") ||
+                   type == QLatin1String("others")) {
+            line.Kind = KindOf(type);
+            for (const TXmlNode& part : element.Children(QStringLiteral("part")))
+                line.Parts.append({part.Attribute(QStringLiteral("s")), part.Attribute(QStringLiteral("f"))});
+        } else {
+            continue;
+        }
+        line.Section = element.Attribute(QStringLiteral("s"));
+        line.Field = element.Attribute(QStringLiteral("f"));
+        line.Head = element.Attribute(QStringLiteral("vch"));
+        map.Lines.append(line);
+    }
+    return map;
+}
+
+QList<TSectionFieldName> TVCardMap::SectionFields() const {
+    QList<TSectionFieldName> pairs;
+    const auto note = [&](const QString& section, const QString& field) {
+        const bool known = std::any_of(pairs.cbegin(), pairs.cend(), [&](const TSectionFieldName& p) {
+            return p.Section == section && p.Field == field;
+        });
+        if (!known) pairs.append({section, field});
+    };
+    for (const TVCardMapLine& line : Lines) {
+        switch (line.Kind) {
+        case TVCardMapLine::TKind::SectionField:
+        case TVCardMapLine::TKind::Suffix:
+        case TVCardMapLine::TKind::Photo: note(line.Section, line.Field); break;
+        case TVCardMapLine::TKind::Parts:
+            for (const TSectionFieldName& part : line.Parts) note(part.Section, part.Field);
+            break;
+        case TVCardMapLine::TKind::Address:
+            if (!line.PoBox.isEmpty()) note(line.Section, line.PoBox);
+            if (!line.ExtendedAddress.isEmpty()) note(line.Section, line.ExtendedAddress);
+            break;
+        case TVCardMapLine::TKind::Categories:
+        case TVCardMapLine::TKind::Others: break;
+        }
+    }
+    return pairs;
+}
+
+QStringList TVCardMap::OtherSections() const {
+    QStringList sections;
+    for (const TVCardMapLine& line : Lines)
+        if (line.Kind == TVCardMapLine::TKind::Others && !sections.contains(line.Section)) sections.append(line.Section);
+    return sections;
+}
+
+QStringList TVCardMap::AddressSections() const {
+    QStringList sections;
+    for (const TVCardMapLine& line : Lines)
+        if (line.Kind == TVCardMapLine::TKind::Address && !sections.contains(line.Section)) sections.append(line.Section);
+    return sections;
+}
+
+bool TVCardMap::HasKind(TVCardMapLine::TKind kind) const {
+    return std::any_of(Lines.cbegin(), Lines.cend(), [&](const TVCardMapLine& l) { return l.Kind == kind; });
+}
+
+// ---- TVCardContact
+
+TVCardContact TVCardContact::NotFound(qint64 id) {
+    TVCardContact contact;
+    contact.Id = id;
+    contact.Found = false;
+    return contact;
+}
+
+QString TVCardContact::FieldValue(const QString& section, const QString& field) const {
+    for (const TVCardFieldValue& f : Fields)
+        if (f.Section == section && f.Field == field && !f.Value.isEmpty()) return f.Value;
+    return QString();
+}
+
+QStringList TVCardContact::FieldValues(const QString& section, const QString& field) const {
+    QStringList values;
+    for (const TVCardFieldValue& f : Fields)
+        if (f.Section == section && f.Field == field && !f.Value.isEmpty()) values << f.Value;
+    return values;
+}
+
+TAddressParts TVCardContact::AddressOf(const QString& section) const {
+    for (const TVCardAddress& a : Addresses)
+        if (a.Section == section) return a.Parts;
+    return TAddressParts();
+}
+
+// ---- TExportVCard
+
+TExportVCard::TExportVCard(quint32 codePage, std::function<QDateTime()> clock)
+    : encoder_(codePage), clock_(clock ? std::move(clock) : Now) {}
+
+void TExportVCard::SetMap(TVCardMap map) {
+    map_ = std::move(map);
+    named_ = map_.SectionFields();
+}
+
+void TExportVCard::AddLine(const QString& head, const QString& value) {
+    card_ += encoder_.Encode(head);
+    if (!IsAscii(value)) {
+        card_ += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+        card_ += QuotedPrintable(value.toUtf8());
+    } else if (HasLineBreak(value)) {
+        card_ += ";ENCODING=QUOTED-PRINTABLE:";
+        card_ += QuotedPrintable(value.toLatin1());
+    } else {
+        card_ += ':';
+        card_ += value.toLatin1();
+    }
+    card_ += kCrLf;
+}
+
+void TExportVCard::AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo) {
+    if (photo.Bytes.isEmpty()) {
+        if (photo.Value.contains(QLatin1String("://"))) AddLine(line.Head + QStringLiteral(";VALUE=URL"), photo.Value);
+        return;
+    }
+    card_ += encoder_.Encode(line.Head) + ";ENCODING=BASE64;TYPE=" + PhotoType(photo.Bytes, photo.Value) + ':' + kCrLf;
+    const QByteArray base64 = photo.Bytes.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 76) card_ += ' ' + base64.mid(i, 76) + kCrLf;
+    card_ += kCrLf;   // the end of the Base64 value
+}
+
+const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
+    card_.clear();
+    if (!contact.Found) return card_;
+    card_ += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    QString n = Component(contact.Surname) + u';' + Component(contact.GivenName) + u';' +
+                Component(contact.MidName) + u';' + Component(contact.Title);
+    for (const TVCardMapLine& line : map_.Lines) {
+        if (line.Kind != TVCardMapLine::TKind::Suffix) continue;
+        if (const QString suffix = contact.FieldValue(line.Section, line.Field); !suffix.isEmpty()) {
+            n += u';' + Component(suffix);
+            break;
+        }
+    }
+    AddLine(QStringLiteral("N"), n);
+    int groups = 0;
+    AddLine(QStringLiteral("FN"), EscapeBackslashes(contact.FullName));
+    if (!contact.Notes.isEmpty()) AddLine(QStringLiteral("NOTE"), EscapeBackslashes(contact.Notes));
+    for (const TVCardMapLine& line : map_.Lines) {
+        switch (line.Kind) {
+        case TVCardMapLine::TKind::SectionField: {
+            const bool date = IsDateProperty(line.Property());
+            for (const QString& value : contact.FieldValues(line.Section, line.Field))
+                AddLine(line.Head, date ? CardDate(value) : EscapeBackslashes(value));
+            break;
+        }
+        case TVCardMapLine::TKind::Address: {
+            TAddressParts a = contact.AddressOf(line.Section);
+            const QString poBox = line.PoBox.isEmpty() ? QString() : contact.FieldValue(line.Section, line.PoBox);
+            if (a.ExtendedAddress.isEmpty() && !line.ExtendedAddress.isEmpty())
+                a.ExtendedAddress = contact.FieldValue(line.Section, line.ExtendedAddress);
+            if (!a.Address.isEmpty()) {
+                AddLine(line.Head, u';' + Component(poBox) + u';' + Component(a.Address) + QStringLiteral(";;;;"));
+            } else if (!(poBox.isEmpty() && a.ExtendedAddress.isEmpty() && a.Street.isEmpty() && a.City.isEmpty() &&
+                         a.Region.isEmpty() && a.Zip.isEmpty() && a.Nation.isEmpty())) {
+                AddLine(line.Head, QStringList{Component(poBox), Component(a.ExtendedAddress), Component(a.Street),
+                                               Component(a.City), Component(a.Region), Component(a.Zip),
+                                               Component(a.Nation)}
+                                       .join(u';'));
+            }
+            break;
+        }
+        case TVCardMapLine::TKind::Parts: {
+            QStringList parts;
+            for (const TSectionFieldName& part : line.Parts) parts << contact.FieldValue(part.Section, part.Field);
+            // A company is its organisation.
+            if (contact.IsCompany && line.Property() == QLatin1String("ORG")) {
+                if (parts.isEmpty()) parts << QString();
+                parts[0] = contact.FullName;
+            }
+            while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+            if (parts.isEmpty()) break;
+            for (QString& part : parts) part = Component(part);
+            AddLine(line.Head, parts.join(u';'));
+            break;
+        }
+        case TVCardMapLine::TKind::Photo:
+            for (const TVCardPhoto& photo : contact.Photos)
+                if (photo.Section == line.Section && photo.Field == line.Field) AddPhoto(line, photo);
+            break;
+        case TVCardMapLine::TKind::Categories: {
+            QStringList items;
+            for (const QString& path : contact.Categories)
+                items << EscapeBackslashes(path).replace(u',', QStringLiteral("\\,"));
+            if (!items.isEmpty()) AddLine(line.Head, items.join(u','));
+            break;
+        }
+        case TVCardMapLine::TKind::Others: {
+            for (const TVCardFieldValue& f : contact.Fields) {
+                if (f.Section != line.Section || !LooksLikePhoneNumber(f.Value)) continue;
+                if (f.Action == QLatin1String("map") || !(f.Type.isEmpty() || f.Type == QLatin1String("phone"))) continue;
+                const bool isNamed = std::any_of(named_.cbegin(), named_.cend(), [&](const TSectionFieldName& n) {
+                    return n.Section == f.Section && n.Field == f.Field;
+                });
+                if (isNamed) continue;
+                const QString group = QStringLiteral("item%1.").arg(++groups);
+                AddLine(group + line.Head, f.Value);
+                AddLine(group + QStringLiteral("X-ABLabel"), EscapeBackslashes(f.Field));
+            }
+            break;
+        }
+        case TVCardMapLine::TKind::Suffix: break;
+        }
+    }
+    card_ += RevLine();
+    card_ += "END:VCARD\r\n";
+    return card_;
+}
+
+const QByteArray& TExportVCard::RevLine() {
+    const QDateTime now = clock_();
+    // The same second of the same clock gives the same line: it is formatted
+    // once a second, not for every card (the conversion to UTC reads the time
+    // zone). Times of other kinds are formatted each time.
+    const bool keyed = now.timeSpec() == Qt::LocalTime || now.timeSpec() == Qt::UTC;
+    const TRevKey key{now.date(), now.time().hour() * 3600 + now.time().minute() * 60 + now.time().second(),
+                      int(now.timeSpec())};
+    if (!keyed || rev_.isEmpty() || !(key == revKey_)) {
+        rev_ = "REV:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
+        revKey_ = key;
+    }
+    return rev_;
+}
+
+void TExportVCard::BeginFile(const QString& fileName) {
+    fileName_ = fileName;
+    file_.clear();
+}
+
+void TExportVCard::AddContact(const TVCardContact& contact) { file_ += WriteCard(contact); }
+
+void TExportVCard::SaveFile() { WriteFileReplacing(fileName_, file_); }
+
+void TExportVCard::RequireFound(const TVCardContact& contact) const {
+    if (!contact.Found) throw EAppError(QStringLiteral("There is no contact with the id %1.").arg(contact.Id));
+}
+
+void TExportVCard::SaveContact(const QString& fileName, const TVCardContact& contact) {
+    RequireFound(contact);
+    WriteFileReplacing(fileName, WriteCard(contact));
+}
+
+QString TExportVCard::SaveContactInFolder(const QString& folder, const TVCardContact& contact) {
+    RequireFound(contact);
+    return WriteNewFileInFolder(folder, contact.FullName, QStringLiteral("vcf"), WriteCard(contact));
+}
+
+namespace {
+
+// The path of every category, from the names of the table (one read of it).
+QHash<qint64, QString> CategoryPaths(TDataModAbstract& db) {
+    struct TCategory {
+        QString Name;
+        qint64 Parent = 0;
+    };
+    QHash<qint64, TCategory> categories;
+    std::unique_ptr<TReadQuery> query = db.OpenQuery(QStringLiteral("select Id, Name, ParentId from Categories"), {});
+    for (; !query->Eof(); query->Next())
+        categories.insert(query->Fields(0).AsLargeInt(), {query->Fields(1).AsString(), query->Fields(2).AsLargeInt()});
+    QHash<qint64, QString> paths;
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+        QStringList names;
+        qint64 id = it.key();
+        // A chain of parents that loops stops where it meets itself.
+        for (int depth = 0; id != 0 && categories.contains(id) && depth < 64; ++depth) {
+            names.prepend(TCategoryStore::PathName(categories[id].Name));
+            id = categories[id].Parent;
+        }
+        paths.insert(it.key(), names.join(u'/'));
+    }
+    return paths;
+}
+
+// The category paths of the contacts asked for.
+QHash<qint64, QStringList> ContactCategories(TDataModAbstract& db, const TIdList& ids) {
+    const QHash<qint64, QString> paths = CategoryPaths(db);
+    const QSet<qint64> wanted(ids.begin(), ids.end());
+    QHash<qint64, QStringList> byContact;
+    std::unique_ptr<TReadQuery> query =
+        db.OpenQuery(QStringLiteral("select ContactId, CategoryId from PeopleCategory order by ContactId, CategoryId"), {});
+    for (; !query->Eof(); query->Next()) {
+        const qint64 contact = query->Fields(0).AsLargeInt();
+        const QString path = paths.value(query->Fields(1).AsLargeInt());
+        if (wanted.contains(contact) && !path.isEmpty()) byContact[contact] << path;
+    }
+    return byContact;
+}
+
+// The bytes of a picture kept in the files folder under its name; empty for
+// a value that names no file there (a web address, a path elsewhere).
+QByteArray PictureInFolder(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QLatin1String("..") ||
+        name == QLatin1String("."))
+        return {};
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace
+
+void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+                       const std::function<void(const TVCardContact&)>& each, const QString& filesFolder) {
+    const TIdList list = ParseIdList(ids);
+    const QList<TSectionFieldName> pairs = map.SectionFields();
+    const QStringList addressSections = map.AddressSections();
+    const QStringList otherSections = map.OtherSections();
+    QList<TSectionFieldName> photoFields;
+    for (const TVCardMapLine& line : map.Lines)
+        if (line.Kind == TVCardMapLine::TKind::Photo) photoFields.append({line.Section, line.Field});
+    const QString folder = !filesFolder.isEmpty() ? filesFolder : StationSettings ? StationSettings->GetFilesFolder() : QString();
+    const QHash<qint64, QStringList> categories =
+        map.HasKind(TVCardMapLine::TKind::Categories) ? ContactCategories(dm, list) : QHash<qint64, QStringList>();
+    qint64 lastFound = 0;
+    ReadExportContacts(dm, list, false, [&](const TExportContact& read) {
+        if (!read.Found) return each(TVCardContact::NotFound(read.Id));
+        lastFound = read.Id;
+        TVCardContact card;
+        card.Id = read.Id;
+        card.IsCompany = read.IsCompany;
+        card.Surname = read.Surname;
+        card.GivenName = read.GivenName;
+        card.MidName = read.MidName;
+        card.Title = read.Title;
+        card.FullName = read.FullName;
+        card.Notes = read.Notes;
+        for (const TExportField& f : read.Fields) {
+            const bool wanted = otherSections.contains(f.Section) ||
+                                std::any_of(pairs.cbegin(), pairs.cend(), [&](const TSectionFieldName& p) {
+                                    return p.Section == f.Section && p.Field == f.Field;
+                                });
+            if (wanted && !f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action});
+            const bool photo = std::any_of(photoFields.cbegin(), photoFields.cend(), [&](const TSectionFieldName& p) {
+                return p.Section == f.Section && p.Field == f.Field;
+            });
+            if (photo && !f.Value.isEmpty()) card.Photos.append({f.Section, f.Field, f.Value, PictureInFolder(folder, f.Value)});
+        }
+        for (const QString& section : addressSections) {
+            TVCardAddress address{section, TAddressParts()};
+            for (const TExportField* f : read.MapFields(section))
+                AddAddressPart(address.Parts, f->Type, f->Value, addressOrder);
+            card.Addresses.append(address);
+        }
+        card.Categories = categories.value(read.Id);
+        each(card);
+    });
+    if (lastFound != 0) dm.LocateContactById(lastFound);
+}

@@ -1,0 +1,234 @@
+#pragma once
+// Writes contacts as vCard 2.1 cards: all of them into one .vcf file, or one
+// file per contact. Which section fields become which card lines comes from
+// the vCard export map (templates/ExportVCard.xml, root `VelmoraVCard`); the
+// name lines, the notes and the REV stamp are fixed. The writer reads no
+// database: the caller fills one TVCardContact per contact from the data
+// module (LocateContactById; GetNameParts, GetTitle, GetName and GetNotes for
+// the name lines and the notes; GetSectionFieldValue for the pairs of
+// Map().SectionFields(); GetAddressFields for each of Map().AddressSections()).
+//
+//   TExportVCard writer(StationSettings->AnsiCodePage);
+//   writer.LoadMap(WorkingDir + "templates/ExportVCard.xml");
+//   writer.BeginFile(path); for (id : ids) writer.AddContact(Read(id)); writer.SaveFile();
+//   // or, one file each:  for (id : ids) writer.SaveContactInFolder(folder, Read(id));
+//
+// A card is written in the original form: CR LF line ends, no byte order
+// mark, heads in the code page, plain ASCII values as they stand. What that
+// form cannot carry gets the forms of vCard 2.1 instead: a value that is not ASCII gets
+// ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE" and its UTF-8 bytes (this and
+// other programs read it back as it was, whatever their code page); a value
+// with line breaks gets ";ENCODING=QUOTED-PRINTABLE" after its head and
+// "=0D=0A" for each break (a notes line "END:VCARD" no longer ends the card);
+// a ";" inside a component of N, ADR or ORG is written "\;", a "," inside a
+// category "\,", and a backslash before one of \ , ; : is doubled.
+// Quoted-printable values stay on one line. A photo goes out in Base64 on
+// folded lines, followed by an empty line.
+//
+// Map lines (children of `lines`, a missing attribute reads as empty):
+//   type="sf" s f vch       one line per value of field f in section s, in
+//                           order; a date (yyyy-MM-dd, or MM-dd without a
+//                           year: --MMdd) on a BDAY or ANNIVERSARY line
+//   type="a" a="map" s vch  the postal address of section s from its fields
+//                           with the action "map"; pobox and extadr name
+//                           the fields of the post office box and the
+//                           extended address when no field has that type
+//   type="parts" vch        one structured value from its <part s f/>
+//                           children (ORG: organisation;unit;...); for a
+//                           company, an ORG line's first part is its name
+//   type="suffix" s f       the honorific suffix: the fifth part of N
+//   type="photo" s f vch    the picture a field names in the files folder,
+//                           in Base64 (a web address: VALUE=URL)
+//   type="categories" vch   the contact's categories, each as its path
+//   type="others" s vch     every field of section s that no other line
+//                           names, that is no part of an address and no
+//                           predefined field of another type than phone,
+//                           and that holds a phone number, each in a group
+//                           labelled with the field's name
+//                           (item1.TEL;HOME:... item1.X-ABLabel:Summer house)
+// Other types, and type "a" without a="map", are left out.
+
+#include "import/CodePage.h"
+#include "base/Clock.h"
+#include "data/ContactRecords.h"
+#include "base/Exceptions.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TGDm;
+class TXmlDocument;
+
+// One line that the map asks for, in map order.
+struct TVCardMapLine {
+    enum class TKind {
+        SectionField,   // type "sf": the values of field Field in section Section
+        Address,        // type "a" with a="map": the postal address of section Section
+        Parts,          // type "parts": a structured value of Parts
+        Suffix,         // type "suffix": the value of Field in Section ends the N line
+        Photo,          // type "photo": the picture field Field in Section names
+        Categories,     // type "categories": the contact's categories
+        Others          // type "others": the numbers of Section under names of their own
+    };
+    TKind Kind = TKind::SectionField;
+    QString Section;   // attribute s
+    QString Field;     // attribute f
+    QString Head;      // attribute vch: the property name and its parameters, "TEL;HOME"
+    QString PoBox;     // Address: attribute pobox, the field of the post office box
+    QString ExtendedAddress;   // Address: attribute extadr
+    QList<TSectionFieldName> Parts;   // Parts: the <part s f/> children in order
+
+    // The property name of Head, in upper case ("TEL" of "tel;home").
+    QString Property() const;
+};
+
+// The vCard export map. Children of `lines` of another type, or of type "a"
+// without a="map", are left out when it is read; missing attributes read as
+// empty.
+class TVCardMap {
+public:
+    // Raise EAppError "This XML file is invalid for importing contacts." for
+    // another root, EAppError "The vCard export map has no element lines." for
+    // a map without `lines`, and EXmlError for a file that cannot be read or
+    // parsed.
+    static TVCardMap Load(const QString& fileName);
+    static TVCardMap FromDocument(const TXmlDocument& document);
+
+    QList<TVCardMapLine> Lines;
+
+    // What the caller reads for each contact: the (section, field) pairs of
+    // the lines that name fields (every line but the address and category
+    // lines; with an address line's pobox and extadr fields), and the sections
+    // of the address lines, each once, in map order.
+    QList<TSectionFieldName> SectionFields() const;
+    QStringList AddressSections() const;
+    // The sections of the "others" lines, whose every field is read.
+    QStringList OtherSections() const;
+    // Whether a line writes the categories, or a picture.
+    bool HasKind(TVCardMapLine::TKind kind) const;
+};
+
+// One value of a contact's section field.
+struct TVCardFieldValue {
+    QString Section;
+    QString Field;
+    QString Value;
+    QString Type = {};     // of the predefined field of that name; empty when there is none
+    QString Action = {};
+};
+
+// The address parts of one section, as GetAddressFields gives them.
+struct TVCardAddress {
+    QString Section;
+    TAddressParts Parts;
+};
+
+// The picture a photo field names: its bytes when the file is in the files
+// folder, else (a web address) nothing, and the value is written as a URL.
+struct TVCardPhoto {
+    QString Section;
+    QString Field;
+    QString Value;
+    QByteArray Bytes;
+};
+
+// What a card is made of, for one contact id.
+struct TVCardContact {
+    qint64 Id = 0;
+    // False when LocateContactById found no such contact: such a record gives no card.
+    bool Found = true;
+    bool IsCompany = false;
+    QString Surname;
+    QString GivenName;
+    QString MidName;
+    QString Title;
+    QString FullName;
+    QString Notes;
+    // Field values in section order, then field order; every value of a
+    // (section, field) pair is written, in this order. Names are compared
+    // exactly. Pairs that the map does not name are not needed, but for the
+    // fields of the sections of its "others" lines.
+    QList<TVCardFieldValue> Fields;
+    // One entry per section of Map().AddressSections() (a missing one reads as empty).
+    QList<TVCardAddress> Addresses;
+    // The pictures of the map's photo lines, in field order.
+    QList<TVCardPhoto> Photos;
+    // The paths of the contact's categories ("Friends", "Work/Clients").
+    QStringList Categories;
+
+    static TVCardContact NotFound(qint64 id);
+    // The first value of the pair; empty when there is none.
+    QString FieldValue(const QString& section, const QString& field) const;
+    // Every value of the pair, in order.
+    QStringList FieldValues(const QString& section, const QString& field) const;
+    TAddressParts AddressOf(const QString& section) const;
+};
+
+class TExportVCard {
+public:
+    // clock gives the REV stamp (converted to UTC).
+    explicit TExportVCard(quint32 codePage, std::function<QDateTime()> clock = Now);
+
+    void LoadMap(const QString& fileName) { SetMap(TVCardMap::Load(fileName)); }
+    void SetMap(TVCardMap map);
+    const TVCardMap& Map() const { return map_; }
+
+    // Builds the contact's card into the current card and returns it (every
+    // line followed by CR LF); empty for a contact that was not found.
+    const QByteArray& WriteCard(const TVCardContact& contact);
+    const QByteArray& CurrentCard() const { return card_; }
+
+    // One file of several cards, in the order added. A contact that was not
+    // found adds nothing.
+    void BeginFile(const QString& fileName);
+    void AddContact(const TVCardContact& contact);
+    void SaveFile();
+
+    // The contact's card alone in a file the user chose, replaced when it
+    // exists. A contact that was not found raises EAppError and writes nothing.
+    void SaveContact(const QString& fileName, const TVCardContact& contact);
+    // The card in folder under the contact's full name (SafeFileName, the next
+    // free "Name (2).vcf" when taken; no file is replaced). Returns the path.
+    // The save dialog for one contact proposes SafeFileName(FullName) + ".vcf".
+    QString SaveContactInFolder(const QString& folder, const TVCardContact& contact);
+
+private:
+    void AddLine(const QString& head, const QString& value);
+    void AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo);
+    const QByteArray& RevLine();
+    void RequireFound(const TVCardContact& contact) const;
+
+    TCodePageEncoder encoder_;
+    std::function<QDateTime()> clock_;
+    TVCardMap map_;
+    QList<TSectionFieldName> named_;   // map_.SectionFields()
+    QByteArray card_;
+    struct TRevKey {
+        QDate Date;
+        int Second = -1;
+        int Spec = -1;
+        bool operator==(const TRevKey&) const = default;
+    };
+    TRevKey revKey_;
+    QByteArray rev_;
+    QByteArray file_;
+    QString fileName_;
+};
+
+// Reads what the cards of ids need from the data module, in the order of the
+// ids, a batch of contacts at a time (the address parts of the sections of
+// the map's address lines assembled from the batch's map fields with the
+// AddressOrder preference, as GetAddressFields assembles them; the pictures
+// of the photo lines from filesFolder, the station's files folder when it is
+// empty; the category paths when the map writes categories), and hands each
+// record on.
+// The automation cursor is left on the last contact found, as reading each
+// through LocateContactById left it. Raises EAppError for an id that is not
+// a number, before anything is read.
+void ReadVCardContacts(TGDm& dm, const TVCardMap& map, const QStringList& ids, int addressOrder,
+                       const std::function<void(const TVCardContact&)>& each, const QString& filesFolder = QString());

@@ -1,0 +1,64 @@
+#pragma once
+// vCard files (.vcf, one card or many per file, versions 2.1, 3.0 and 4.0) as
+// contacts. The standard-import template templates/ImportVCard.xml says which
+// section and field each standard property goes to; this unit decides which
+// part of a card feeds which standard property. A card is a company when its
+// organisation name equals its formatted name (or it has only an
+// organisation); every other card is a person.
+//
+//   const TFileImportResult result = ImportVCardFiles({"a.vcf", "b.vcf"}, true, context);
+//
+// Texts that are UTF-8 are read as UTF-8; other bytes are decoded by the
+// property's CHARSET, else in the code page of the preferences (LegacyCodePage),
+// as older 2.1 writers use it.
+//
+// Besides the standard properties of the template, a card gives its
+// contact: its CATEGORIES as categories (made when missing), its NOTEs as
+// the notes, one after the other. Each telephone number, e-mail address and
+// web page goes into one field, by its types (and those a group's standard
+// label stands for, "_$!<HomeFAX>!$_"); a group's own label ("Summer house")
+// names the field of a telephone number instead of the template, and a Skype
+// name goes to a field "Skype". E-mail addresses typed WORK feed
+// Email2Address, those typed HOME Email1Address, the others EmailList. A
+// birthday without a year is kept as "MM-dd". A card without a name is named
+// after its organisation (and is that company), else its first e-mail
+// address, else its first number, and says so in ErrorText, as it says what
+// was cut to fit the book (FitContactToBook) and what could not be read.
+
+#include "import/ComImportFiles.h"
+#include "vcard/VCardParser.h"
+
+class TVcardToContacts : public TStandardsToContacts {
+public:
+    // Several cards per file between BEGIN:VCARD and END:VCARD lines; without
+    // it the lines of a file with one BEGIN:VCARD (or none) are one card. A
+    // file with more is read card by card either way.
+    void SetMultipleCards(bool Value) { MultipleCards_ = Value; }
+    void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
+
+    // Loads the template (once), starts from an empty Contacts element and
+    // reads every file in order; returns the number of files read. A file that
+    // cannot be read, the problems of a card and a card without a name are
+    // noted in ErrorText, naming the file and the card; the others are read.
+    int ImportFiles(const QStringList& FileNames);
+    // The cards of one file's bytes (Label names the file in ErrorText).
+    void ImportBytes(const QByteArray& Bytes, const QString& Label);
+    // Adds the Contact element of one card; false (and a note in ErrorText)
+    // when the card gives no name and is left out.
+    bool AddCard(const TVCard& Card, const QString& Label);
+
+private:
+    QString Decode(const TVCardProperty& Property, const QByteArray& Bytes) const;
+    void EnsureTemplate();
+
+    bool MultipleCards_ = true;
+    quint32 CodePage_ = 0;
+    bool TemplateLoaded_ = false;
+    std::unique_ptr<TCodePageDecoder> AnsiDecoder_;
+};
+
+// The vCard source of the import dialog: the files through the shipped (or
+// the working directory's) templates/ImportVCard.xml into the database.
+// Raises only for a template that is missing or wrong; every problem of the
+// files is in the result's ErrorText.
+TFileImportResult ImportVCardFiles(const QStringList& FileNames, bool MultipleCards, const TFileImportContext& Context);

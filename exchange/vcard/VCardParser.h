@@ -1,0 +1,121 @@
+#pragma once
+// Reads vCard 2.1, 3.0 and 4.0 cards into properties. Lines are unfolded by
+// the rules of the card's version, quoted-printable and Base64 values are
+// decoded, parameters are read in both syntaxes (TEL;HOME;VOICE and
+// TEL;TYPE=home,voice). Texts stay bytes with the CHARSET the card names: the
+// importer decides how to decode them.
+//
+//   const TVCardFile file = TVCardParser::ParseCards(bytes);
+//   for (const TVCard& card : file.Cards)
+//       if (const TVCardProperty* n = card.Find("N")) Use(n->Components());
+//   for (const TReadProblem& p : file.Problems) Report(p.Text());
+
+#include "import/ReaderSupport.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDate>
+#include <QList>
+
+#include <optional>
+#include <utility>
+
+enum class TVCardVersion { V21, V30, V40 };
+
+enum class TVCardEncoding { None, QuotedPrintable, Base64 };
+
+// A parameter other than TYPE, whose values are the property's Types.
+struct TVCardParameter {
+    QByteArray Name;          // upper case; a bare 2.1 encoding word is an ENCODING
+    QByteArrayList Values;    // quotes removed; ENCODING values in upper case
+};
+
+struct TVCardProperty {
+    int Line = 0;                          // the input line the property begins on, 1-based
+    TVCardVersion Version = TVCardVersion::V21;
+    QByteArray Group;                      // "item1" of item1.TEL, as written; empty without
+    QByteArray Name;                       // upper case: "TEL", "X-SKYPE-USERNAME"
+    QList<TVCardParameter> Parameters;     // in the order written, TYPE aside
+    // The values of every TYPE parameter and the bare 2.1 type words, upper
+    // case, in order: "HOME", "VOICE".
+    QByteArrayList Types;
+    QByteArray Charset;                    // the CHARSET parameter as written; empty without
+    TVCardEncoding Encoding = TVCardEncoding::None;
+    // The value after unfolding and quoted-printable decoding, with its
+    // backslash escapes as written (Text() and the splitters resolve them). For
+    // a Base64 value, the Base64 text without white space.
+    QByteArray Value;
+    // The decoded bytes of a Base64 value or of a data: URL (PHOTO, LOGO, SOUND, KEY).
+    QByteArray Binary;
+    bool HasBinary = false;
+    // The media type of a binary or linked value: that of a data: URL, else
+    // the MEDIATYPE parameter, else (before 4.0) the first TYPE ("JPEG", "image/png").
+    QByteArray MediaType;
+
+    // The value with its escapes resolved: in 3.0 and 4.0 \n (or \N) is a line
+    // feed and \\ \, \; \: the character; in 2.1 only \\ \, \; \: are escapes.
+    // A backslash before anything else stays.
+    QByteArray Text() const;
+    // A structured value (N, ADR, ORG) split on unescaped ';', each part resolved.
+    QByteArrayList Components() const;
+    // Components split again on unescaped ','; in 2.1, where parts hold no
+    // lists, each part is a list of one.
+    QList<QByteArrayList> ComponentLists() const;
+    // A list value (NICKNAME, CATEGORIES) split on unescaped ',', each item resolved.
+    QByteArrayList ListItems() const;
+
+    // The first value of the parameter of that (upper-case) name; empty without.
+    QByteArray ParameterValue(QByteArrayView name) const;
+    bool HasParameter(QByteArrayView name) const;
+    // Whether Types holds the (upper-case) type.
+    bool HasType(QByteArrayView type) const;
+    // TYPE=PREF (2.1, 3.0) or a PREF parameter (4.0).
+    bool IsPreferred() const;
+    // Whether a PHOTO, LOGO, SOUND or KEY names its data by URL instead of
+    // holding it: VALUE=URL or VALUE=uri, a 4.0 value other than data:, or a
+    // value with "://".
+    bool IsReference() const;
+    // The date of a BDAY or ANNIVERSARY: 19800517, 1980-05-17, either followed
+    // by a time. Invalid for a date without a year (--0517) or for text.
+    QDate DateValue() const;
+    // Latitude and longitude of a GEO: "48.2;16.37" (3.0), "48.2,16.37" (2.1)
+    // or "geo:48.2,16.37" (4.0).
+    std::optional<std::pair<double, double>> GeoValue() const;
+};
+
+struct TVCard {
+    int Number = 0;        // 1 for the first card of the input
+    int FirstLine = 0;     // its BEGIN:VCARD line (the first line when the input is read as one card)
+    int LastLine = 0;      // its END:VCARD line (the last line when read as one card)
+    TVCardVersion Version = TVCardVersion::V21;
+    QByteArray VersionText;              // as the VERSION property gives it; empty without one
+    QList<TVCardProperty> Properties;    // in card order, without BEGIN, END and VERSION
+
+    // The first property of that (upper-case) name, or null.
+    const TVCardProperty* Find(QByteArrayView name) const;
+    QList<const TVCardProperty*> FindAll(QByteArrayView name) const;
+};
+
+struct TVCardFile {
+    QList<TVCard> Cards;
+    QList<TReadProblem> Problems;   // lines left out or read with a guess; each names the card
+    bool HadUtf8Bom = false;
+};
+
+class TVCardParser {
+public:
+    // The cards between whole lines BEGIN:VCARD and END:VCARD (letter case
+    // and trailing blanks ignored). Lines outside a card and an END without
+    // its BEGIN are passed over; a card whose END is missing (another BEGIN
+    // comes first, or the input ends) is left out and reported.
+    static TVCardFile ParseCards(QByteArrayView bytes);
+    // All lines of the input as one card, BEGIN and END lines passed over: the
+    // result has exactly one card.
+    static TVCardFile ParseAsOneCard(QByteArrayView bytes);
+    // The whole lines BEGIN:VCARD of the input (letter case and trailing blanks ignored).
+    static qsizetype CountCards(QByteArrayView bytes);
+};
+
+// Decodes quoted-printable text: =XX (either case) is the byte; a "=" that
+// starts no such pair stays as it is. Soft line breaks are joined before.
+QByteArray DecodeQuotedPrintable(QByteArrayView text);

@@ -1,0 +1,893 @@
+#include "app/ComFormFactory.h"
+#include "forms/FormHelpers.h"
+
+#include "EditorDialogs.h"
+#include "export/FormExportXml.h"
+#include "launch/MapServices.h"
+
+#include "main/FormAbout.h"
+#include "import/FormBasicMapping.h"
+#include "categories/FormCategoryNav.h"
+#include "categories/FormDefineCategories.h"
+#include "categories/FormTree.h"
+#include "FormCompany.h"
+#include "FormGetSections.h"
+#include "lists/FormInitial.h"
+#include "FormLabels.h"
+#include "main/FormLayoutProfile.h"
+#include "lists/FormNav.h"
+#include "options/FormOptions.h"
+#include "FormPeople.h"
+#include "FormPredefined.h"
+#include "forms/IntfListAgent.h"
+#include "main/LayoutCommands.h"
+#include "app/QuickViewForms.h"
+#include "options/FormBatchProcessing.h"
+#include "options/FormEmailLauncher.h"
+#include "launch/EmailDm.h"
+#include "base/Exceptions.h"
+#include "base/MessageText.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "xml/LabelsXml.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "search/FormQuickSearch.h"
+#include "search/FormBirthday.h"
+#include "search/FormPeriod.h"
+#include "search/FormSearchContacts.h"
+
+namespace {
+
+constexpr auto kChildFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                             Qt::CustomizeWindowHint;
+
+QString FormClassName(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
+
+bool ShownInItsArea(QMdiSubWindow* sub) {
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    return area && area->isVisible() && !area->viewport()->size().isEmpty();
+}
+
+// Ctrl+F4 opens the companies categories; the child frame's own menu keeps
+// its other keys (Ctrl+W closes it), so the main window's key is not taken.
+void LeaveMainWindowKeys(QMdiSubWindow* sub) {
+    const QKeySequence taken(Qt::CTRL | Qt::Key_F4);
+    QMenu* menu = sub->systemMenu();
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (keys.removeAll(taken) > 0) action->setShortcuts(keys);
+    }
+}
+
+} // namespace
+
+bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open) {
+    const QString path = HelpPagePath(programDir, page);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The help page \"%1\" is not installed; it was looked for in "
+                                                    "the folder \"%2\"."))
+                           .arg(QuotedValue(page), QuotedValue(QDir::cleanPath(programDir + QStringLiteral("/Help")))),
+                       TMsgDlgType::mtInformation, mbOK);
+        return false;
+    }
+    if (open) open(path);
+    return true;
+}
+
+TFormFactory::TFormFactory(IntfDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
+    RegisterForm<TFmAbout>();
+    OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+TFormFactory::~TFormFactory() {
+    // Windows without a parent belong to the program; they end with the factory.
+    for (const QPointer<QWidget>& form : std::as_const(Forms_))
+        if (form && !form->parentWidget()) delete form.data();
+}
+
+void TFormFactory::RegisterForm(const QString& FormClass, TFormCreator Creator) {
+    Creators_.insert(FormClass, std::move(Creator));
+    emit FormsChanged();
+}
+
+QMetaObject::Connection TFormFactory::WhenFormsChange(QObject* Receiver, std::function<void()> OnChanged) {
+    return connect(this, &TFormFactory::FormsChanged, Receiver, std::move(OnChanged));
+}
+
+void TFormFactory::NotAvailable(const char* operation) const {
+    throw EAppError(QStringLiteral("The form factory has no window for %1: its window class is not registered.")
+                        .arg(QString::fromLatin1(operation)));
+}
+
+QMdiArea* TFormFactory::ChildArea() const {
+    if (MdiArea_) return MdiArea_;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(w))
+            if (auto* area = qobject_cast<QMdiArea*>(main->centralWidget())) return area;
+    return nullptr;
+}
+
+QWidget* TFormFactory::FindForm(const QString& FormClass) {
+    Forms_.removeAll(QPointer<QWidget>());
+    for (const QPointer<QWidget>& form : std::as_const(Forms_))
+        if (FormClassName(form) == FormClass) return form;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (FormClassName(w) == FormClass) return w;
+    return nullptr;
+}
+
+QWidget* TFormFactory::CreateForm(const QString& FormClass) {
+    const auto creator = Creators_.constFind(FormClass);
+    if (creator == Creators_.constEnd()) return nullptr;
+    QWidget* form = (*creator)();
+    if (!form) return nullptr;
+    if (form->objectName().isEmpty()) form->setObjectName(FormClass.mid(FormClass.startsWith(QLatin1Char('T')) ? 1 : 0));
+    Forms_ << form;
+    return form;
+}
+
+QMdiSubWindow* TFormFactory::SubWindowOf(const QWidget* form) const {
+    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+}
+
+bool TFormFactory::IsDocked(const QWidget* form) const {
+    return form && HostControl && form->parentWidget() &&
+           (form->parentWidget() == HostControl || form->parentWidget()->parentWidget() == HostControl);
+}
+
+QWidget* TFormFactory::ShowForm(const QString& FormClass, bool Mdi) {
+    QWidget* form = FindForm(FormClass);
+    if (!form) {
+        form = CreateForm(FormClass);
+        if (!form) return nullptr;
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        const QSize size = ScaledFormSize(form->size(), ScreenPixelsPerInch(), false);
+        QMdiArea* area = Mdi ? ChildArea() : nullptr;
+        if (area) {
+            QMdiSubWindow* sub = area->addSubWindow(form, Qt::SubWindow | kChildFlags);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            LeaveMainWindowKeys(sub);
+            sub->resize(sub->sizeHint().expandedTo(size));
+            // A child that closes itself takes its frame along; deleteLater is
+            // safe even while the frame itself is being destroyed.
+            connect(form, &QObject::destroyed, sub, &QObject::deleteLater);
+        } else if (!Mdi && HostControl) {
+            if (auto* dock = qobject_cast<QDockWidget*>(HostControl.data())) {
+                dock->setWidget(form);
+            } else {
+                QLayout* layout = HostControl->layout();
+                if (!layout) {
+                    layout = new QVBoxLayout(HostControl);
+                    layout->setContentsMargins(0, 0, 0, 0);
+                }
+                form->setParent(HostControl, Qt::Widget);
+                layout->addWidget(form);
+            }
+        } else {
+            form->setWindowFlags(Qt::Window | kChildFlags);
+            form->resize(size);
+        }
+        TranslateForm(form);
+    }
+    QWidget* frame = SubWindowOf(form) ? static_cast<QWidget*>(SubWindowOf(form)) : form;
+    const bool placed = frame->isVisible();
+    frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    frame->show();
+    form->show();
+    // The area places a new child where it finds room; it stays inside what can be seen.
+    if (!placed && ShownInItsArea(SubWindowOf(form))) FitSubWindowIntoArea(SubWindowOf(form));
+    return form;
+}
+
+void TFormFactory::BringToFront(QWidget* form) {
+    if (QMdiSubWindow* sub = SubWindowOf(form)) {
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    form->raise();
+    form->activateWindow();
+}
+
+QWidget* TFormFactory::ShowChildForm(const QString& FormClass) {
+    QWidget* form = ShowForm(FormClass, MdiMode);
+    if (!form) return nullptr;
+    if (!(!MdiMode && HostControl)) BringToFront(form);
+    LastShownForm = form;
+    return form;
+}
+
+void TFormFactory::CentreOnMainWindow(QWidget* dialog) const {
+    const QMdiArea* area = ChildArea();
+    const QWidget* main = area ? area->window() : nullptr;
+    if (main) dialog->move(main->frameGeometry().center() - dialog->rect().center());
+}
+
+QWidget* TFormFactory::CreateDialog(const QString& FormClass) {
+    QWidget* form = FindForm(FormClass);
+    if (form) return form;
+    form = CreateForm(FormClass);
+    if (!form) return nullptr;
+    form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), true));
+    // A dialog's title bar has a close button only (no minimise or maximise button).
+    form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
+    CentreOnMainWindow(form);
+    TranslateForm(form);
+    return form;
+}
+
+QWidget* TFormFactory::FindOrCreateHidden(const QString& FormClass) {
+    QWidget* form = FindForm(FormClass);
+    if (form) return form;
+    form = CreateForm(FormClass);
+    if (form) form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), false));
+    return form;
+}
+
+bool TFormFactory::IsContactList(QWidget* Form) { return dynamic_cast<IContactList*>(Form) != nullptr; }
+
+void TFormFactory::ShowAbout() {
+    QPointer<TFmAbout> about = CreateDialog<TFmAbout>();
+    if (!about) return;
+    about->exec();
+    delete about.data();
+}
+
+void TFormFactory::ShowHelpPage(const QString& Page) {
+    OpenHelpPage(QCoreApplication::applicationDirPath(), Page, OpenDocument_);
+}
+
+// ---- Operations whose windows join the program with their own units.
+
+template <class TEditor>
+TEditor* TFormFactory::ShowEditor(qint64 Id, const char* operation) {
+    auto* editor = ShowChildForm<TEditor>();
+    if (!editor) {
+        NotAvailable(operation);
+        return nullptr;
+    }
+    if (QWidget* focused = editor->focusWidget()) focused->clearFocus();
+    QCoreApplication::processEvents();
+    editor->SetFormFactory(this);
+    editor->SetOnFieldActionChanged(OnFieldActionChanged);
+    editor->SetOnMapAction(OnMapAction);
+    editor->SetOnActionPluginMenu(OnActionPluginMenu);
+    QCoreApplication::processEvents();
+    editor->ShowContact(Id);
+    // The editor shown takes the keys typed next (Alt+Del, Ctrl+S ...).
+    if (!editor->isAncestorOf(QApplication::focusWidget())) editor->FocusNameBox();
+    return editor;
+}
+
+TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ShowEditor<TFmPeople>(Id, "ShowPerson"); }
+TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ShowEditor<TFmCompany>(Id, "ShowCompany"); }
+void TFormFactory::SetQuickViewForms(std::unique_ptr<TQuickViewForms> Forms) { QuickViews_ = std::move(Forms); }
+void TFormFactory::QuickViewContact(qint64 Id) {
+    if (!QuickViews_) return NotAvailable("QuickViewContact");
+    QuickViewContactId = Id;
+    QuickViews_->QuickViewContact(*this, Id, OnDoAction);
+}
+void TFormFactory::ShowQuickViewHtml(const QString& Html) {
+    if (!QuickViews_) return NotAvailable("ShowQuickViewHtml");
+    QuickViews_->ShowQuickViewHtml(*this, Html, OnDoAction);
+}
+void TFormFactory::GetContactHtml(QString& Html, qint64 Id) {
+    if (!QuickViews_) return NotAvailable("GetContactHtml");
+    QuickViews_->GetContactHtml(Html, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickView(int Left, int Top, qint64 Id) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickView");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickView(Left, Top, Id);
+}
+QObject* TFormFactory::ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) {
+    if (!QuickViews_) {
+        NotAvailable("ShowFloatingQuickViewOfNode");
+        return nullptr;
+    }
+    return QuickViews_->ShowFloatingQuickViewOfNode(ContactNode, Left, Top);
+}
+void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QString& Name) {
+    QPointer<TFmLayoutProfile> dialog = CreateDialog<TFmLayoutProfile>();
+    if (!dialog) return NotAvailable("ChooseLayoutName");
+    dialog->Execute(Names, ReadOnly, Name);
+    delete dialog.data();
+}
+
+// ---- People and companies lists, initials windows
+
+namespace {
+
+// What every showing of a list does before it lists.
+template <class T>
+T* PreparedList(IListForms* factory, QWidget* form) {
+    auto* list = qobject_cast<T*>(form);
+    if (!list) return nullptr;
+    list->SetFormFactory(factory);
+    list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
+    return list;
+}
+
+template <class T>
+T* PreparedInitials(IListForms* factory, QWidget* form) {
+    auto* initials = qobject_cast<T*>(form);
+    if (initials) initials->SetFormFactory(factory);
+    return initials;
+}
+
+} // namespace
+
+TFmNav* TFormFactory::ShowPeopleList(qint64 CategoryId) {
+    if (CategoryId == -1 && FindForm<TFmNav>()) CategoryId = -2;
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByCategory(CategoryId);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesList(qint64 CategoryId) {
+    if (CategoryId == -1 && FindForm<TFmNavCompany>()) CategoryId = -2;
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByCategory(CategoryId);
+    return list;
+}
+
+TFmNav* TFormFactory::ShowPeopleListByInitial(const QString& Initial) {
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByInitial(Initial);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString& Initial) {
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByInitial(Initial);
+    return list;
+}
+
+TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList& CategoryIds) {
+    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    if (list) list->ListByCategoryIds(CategoryIds);
+    return list;
+}
+
+TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList& CategoryIds) {
+    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    if (list) list->ListByCategoryIds(CategoryIds);
+    return list;
+}
+
+void TFormFactory::ShowPeopleListWithoutCategory() {
+    if (auto* list = PreparedList<TFmNav>(this, ShowChildForm(QStringLiteral("TFmNav")))) list->ListWithoutCategory();
+}
+
+void TFormFactory::ShowCompaniesListWithoutCategory() {
+    if (auto* list = PreparedList<TFmNavCompany>(this, ShowChildForm(QStringLiteral("TFmNavCompany"))))
+        list->ListWithoutCategory();
+}
+
+TFmInitial* TFormFactory::CreatePeopleInitials() {
+    return PreparedInitials<TFmInitial>(this, FindOrCreateHidden(QStringLiteral("TFmInitial")));
+}
+
+TFmInitialCompany* TFormFactory::CreateCompaniesInitials() {
+    return PreparedInitials<TFmInitialCompany>(this, FindOrCreateHidden(QStringLiteral("TFmInitialCompany")));
+}
+
+bool TFormFactory::AddPeopleInitial(const QString& Initial) {
+    TFmInitial* initials = FindForm<TFmInitial>();
+    return initials && initials->AddInitial(Initial);
+}
+
+void TFormFactory::AddCompaniesInitial(const QString& Initial) {
+    if (auto* initials = FindForm<TFmInitialCompany>()) initials->AddInitial(Initial);
+}
+
+void TFormFactory::RefreshPeopleInitials() {
+    if (auto* initials = FindForm<TFmInitial>()) initials->RefreshInitials();
+}
+
+void TFormFactory::RefreshCompaniesInitials() {
+    if (auto* initials = FindForm<TFmInitialCompany>()) initials->RefreshInitials();
+}
+
+void TFormFactory::UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) {
+    if (auto* list = FindForm<TFmNav>()) list->UpdateListItem(Text, IsNew, Id);
+}
+
+void TFormFactory::UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) {
+    if (auto* list = FindForm<TFmNavCompany>()) list->UpdateListItem(Text, IsNew, Id);
+}
+
+void TFormFactory::RemoveListItem(qint64 Id) {
+    if (auto* list = FindForm<TFmNav>()) list->RemoveListItem(Id);
+    if (auto* list = FindForm<TFmNavCompany>()) list->RemoveListItem(Id);
+}
+
+std::optional<qint64> TFormFactory::EditorContactId(bool IsCompany) {
+    const TFmPeopleBase* editor = IsCompany ? static_cast<TFmPeopleBase*>(FindForm<TFmCompany>())
+                                            : static_cast<TFmPeopleBase*>(FindForm<TFmPeople>());
+    if (!editor) return std::nullopt;
+    return editor->GetIsNewContact() ? -1 : editor->GetContactId();
+}
+
+void TFormFactory::RefreshPeopleList() {
+    if (auto* list = FindForm<TFmNav>()) list->ListByInitial(QString());
+}
+
+void TFormFactory::RefreshCompaniesList() {
+    if (auto* list = FindForm<TFmNavCompany>()) list->ListByInitial(QString());
+}
+
+std::optional<QStringList> TFormFactory::GetSelectedPeopleIds() {
+    if (auto* list = FindForm<TFmNav>()) return list->SelectedIds();
+    return {};
+}
+
+std::optional<QStringList> TFormFactory::GetSelectedCompaniesIds() {
+    if (auto* list = FindForm<TFmNavCompany>()) return list->SelectedIds();
+    return {};
+}
+
+// ---- Predefined data and templates
+
+bool TFormFactory::EditPredefinedField(QString& FieldName, QString& FieldType, QString& FieldAction,
+                                       bool& AutoComplete, bool& MultiLine) {
+    QPointer<TFmPredefinedField> dialog = CreateDialog<TFmPredefinedField>();
+    if (!dialog) {
+        NotAvailable("EditPredefinedField");
+        return false;
+    }
+    const bool ok = dialog->Execute(FieldName, FieldType, FieldAction, AutoComplete, MultiLine);
+    delete dialog.data();
+    return ok;
+}
+
+TFmPredefined* TFormFactory::ShowPredefinedSections() {
+    auto* form = ShowChildForm<TFmPredefined>();
+    if (!form) NotAvailable("ShowPredefinedSections");
+    return form;
+}
+
+void TFormFactory::ShowPredefinedFields() {
+    auto* form = ShowChildForm<TFmPredefinedFields>();
+    if (!form) {
+        NotAvailable("ShowPredefinedFields");
+        return;
+    }
+    form->SetFormFactory(this);
+}
+
+QString TFormFactory::RunLabels(bool EditMode) {
+    QPointer<TFmLabels> dialog = CreateDialog<TFmLabels>();
+    if (!dialog) {
+        NotAvailable(EditMode ? "EditPredefinedLabels" : "SelectPredefinedLabels");
+        return {};
+    }
+    dialog->setWindowTitle(TranslateText(EditMode ? QStringLiteral("Edit Predefined Labels")
+                                                  : QStringLiteral("Select Predefined Labels as Field Names")));
+    dialog->SetEditMode(EditMode);
+    if (EditMode)
+        dialog->SetOnSave([this](TFmLabels* labels) {
+            if (!Data_) return;
+            QString xml;
+            labels->CreateLabelsXml().SaveToXml(xml);
+            try {
+                Data_->LabelGroups().SaveLabelsProfile(xml);
+            } catch (const Exception& e) {
+                ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
+            }
+        });
+    bool loaded = false;
+    if (Data_ && Data_->LabelGroups().LabelsProfileExists()) {
+        TXmlPredefinedLabels stored;
+        try {
+            stored.LoadFromXml(Data_->LabelGroups().GetLabelsProfile());
+            QString name, text;
+            if (stored.First()) {
+                loaded = true;
+                while (stored.Next(name, text)) dialog->AddGroup(name, text);
+            }
+        } catch (const EXmlError& e) {
+            ReportFailure(e, QStringLiteral(" while reading the predefined labels."));
+        }
+    }
+    if (!loaded) dialog->AddGroup(QStringLiteral("Example"), QStringLiteral("Street\r\nCity\r\nState\r\nPhone"));
+    const QString chosen = dialog->Execute();
+    delete dialog.data();
+    return chosen;
+}
+
+QString TFormFactory::SelectPredefinedLabels() { return RunLabels(false); }
+
+void TFormFactory::EditPredefinedLabels() { RunLabels(true); }
+
+bool TFormFactory::EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption) {
+    QPointer<TFmGetSections> dialog = CreateDialog<TFmGetSections>();
+    if (!dialog) {
+        NotAvailable("EditTemplateSections");
+        return false;
+    }
+    dialog->setWindowTitle(TranslateText(QString::fromUtf8(Caption)));
+    const bool ok = dialog->Execute(Mode, Template);
+    delete dialog.data();
+    return ok;
+}
+
+// ---- The editor's dialogs
+
+QWidget* TFormFactory::ImageViewer() {
+    if (QWidget* open = FindForm(QStringLiteral("TFmImage"))) return open;
+    auto* viewer = qobject_cast<TFmImage*>(CreateForm(QStringLiteral("TFmImage")));
+    if (!viewer) return nullptr;
+    TranslateForm(viewer);
+    if (StationSettings && StationSettings->PvWidth > 0 && StationSettings->PvHeight > 0) {
+        const QSize size(StationSettings->PvWidth, StationSettings->PvHeight);
+        // Nothing stored yet (the place 0, 0): the window manager places the
+        // viewer, beside what is open, as the first time it always was.
+        if (StationSettings->PvLeft != 0 || StationSettings->PvTop != 0)
+            viewer->setGeometry(QRect(QPoint(StationSettings->PvLeft, StationSettings->PvTop), size));
+        else
+            viewer->resize(size);
+    }
+    viewer->SetRememberPosition(true);
+    KeepFrameOnScreenSoon(viewer);
+    return viewer;
+}
+
+void TFormFactory::ShowImages(const QStringList& Files) {
+    auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
+    if (!viewer) return NotAvailable("ShowImages");
+    viewer->SetPhotos(Files);
+}
+
+void TFormFactory::ShowContactPhotos(qint64 Id) {
+    auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
+    if (!viewer) return NotAvailable("ShowContactPhotos");
+    QStringList photos;
+    if (GDm && GDm->Connected()) GDm->GetImageFieldValues(Id, photos);
+    viewer->SetPhotos(photos);
+}
+
+void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                                    const QString& Initial) {
+    Relationship = QStringLiteral("-1");
+    auto* dialog = qobject_cast<TFmRelationship*>(RelationshipDialog.data());
+    if (!dialog) {
+        dialog = CreateDialog<TFmRelationship>();
+        if (!dialog) return NotAvailable("EditRelationship");
+        RelationshipDialog = dialog;
+        QStringList names;
+        if (GDm && GDm->Connected())
+            for (const QString& stored : GDm->Lookups().RelationshipNames()) {
+                const QString name = stored.trimmed();
+                if (name.isEmpty()) continue;
+                const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
+                    return n.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (!known) names << name;
+            }
+        names.sort(Qt::CaseInsensitive);
+        dialog->BeginUpdate();
+        for (const QString& name : std::as_const(names)) dialog->AddRelationship(name);
+        dialog->EndUpdate();
+    }
+    dialog->Execute(Name1, Name2, Initial, Relationship);
+}
+
+bool TFormFactory::EditWideText(const QString& Caption, QString& Text, int CaretPosition) {
+    QPointer<TFmWideMemo> dialog = CreateDialog<TFmWideMemo>();
+    if (!dialog) {
+        NotAvailable("EditWideText");
+        return false;
+    }
+    const bool ok = dialog->Execute(Caption, Text, CaretPosition);
+    delete dialog.data();
+    return ok;
+}
+
+bool TFormFactory::EditCsvTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 0, "Edit sections of CSV import template");
+}
+
+bool TFormFactory::EditExportTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 1, "Edit sections of export template");
+}
+
+bool TFormFactory::EditPrintTemplateSections(TXmlDocument& Template) {
+    return EditTemplateSections(Template, 1, "Edit sections of custom print template");
+}
+
+bool TFormFactory::EditBasicMapping(TBasicMappingTexts& Texts) {
+    QPointer<TFmBasicMapping> dialog = CreateDialog<TFmBasicMapping>();
+    if (!dialog) {
+        NotAvailable("EditBasicMapping");
+        return false;
+    }
+    const bool ok = dialog->Execute(Texts);
+    delete dialog.data();
+    return ok;
+}
+
+bool TFormFactory::EditPhoneNumber(QString& Prefix, QString& Number) {
+    QPointer<TFmPhoneNumber> dialog = CreateDialog<TFmPhoneNumber>();
+    if (!dialog) {
+        NotAvailable("EditPhoneNumber");
+        return false;
+    }
+    const bool ok = dialog->Execute(Prefix, Number);
+    delete dialog.data();
+    return ok;
+}
+
+void TFormFactory::ShowOneLineAddress() {
+    QPointer<TFmOneLineAddress> dialog = CreateDialog<TFmOneLineAddress>();
+    if (!dialog) return NotAvailable("ShowOneLineAddress");
+    dialog->SetSingleLine([](bool reversed, const QString& separator) {
+        return MapServices().GetSingleLineAddress(reversed, separator);
+    });
+    dialog->Execute();
+    delete dialog.data();
+}
+
+bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) {
+    QPointer<TFmChooseMailing> dialog = CreateDialog<TFmChooseMailing>();
+    if (!dialog) {
+        NotAvailable("ChooseMailing");
+        return false;
+    }
+    int sectionCount = 0;
+    const QStringList items = GDm ? GDm->GetMailingSources(ContactId, sectionCount) : QStringList();
+    dialog->LoadItems(items, Mailing, sectionCount, OrgId);
+    int index = -1;
+    const bool ok = dialog->Execute(index);
+    delete dialog.data();
+    Mailing.clear();
+    OrgId = 0;
+    // An entry that names no company by its id changes nothing.
+    return ok && MailingFromChoice(items, sectionCount, index, Mailing, OrgId);
+}
+
+bool TFormFactory::ChooseXmlExportOptions(TXmlExportOptions& Options) {
+    QPointer<TFmExportXml> dialog = CreateDialog<TFmExportXml>();
+    if (!dialog) {
+        NotAvailable("ChooseXmlExportOptions");
+        return false;
+    }
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    Options = dialog->Options();
+    delete dialog.data();
+    return ok;
+}
+// ---- Category editor, panels and assignment dialog
+
+namespace {
+
+int NavColor(bool IsCompany) {
+    if (!StationSettings) return 0;
+    return IsCompany ? StationSettings->CompaniesNavColor : StationSettings->PeopleNavColor;
+}
+
+} // namespace
+
+int TFormFactory::EditCategories(bool IsCompany) {
+    QPointer<TFmTree> editor = CreateDialog<TFmTree>();
+    if (!editor) {
+        NotAvailable("EditCategories");
+        return mrCancel;
+    }
+    editor->SetTreeColor(NavColor(IsCompany));
+    editor->SetDataModule(GDm, IsCompany);
+    editor->Run();
+    const int result = editor ? editor->RunResult() : mrCancel;
+    delete editor.data();
+    return result;
+}
+
+int TFormFactory::EditPeopleCategories() { return EditCategories(false); }
+int TFormFactory::EditCompaniesCategories() { return EditCategories(true); }
+
+void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TFmDefineCategories&)>& Run) {
+    QPointer<TFmDefineCategories> dialog = CreateDialog<TFmDefineCategories>();
+    if (!dialog) {
+        NotAvailable("TFmDefineCategories");
+        return;
+    }
+    dialog->SetTreeColor(NavColor(IsCompany));
+    dialog->SetDataModule(GDm, IsCompany);
+    Run(*dialog);
+    delete dialog.data();
+}
+
+void TFormFactory::DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) {
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { d.DefineContactCategories(Id, IdsText); });
+}
+
+void TFormFactory::DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) {
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { d.DefineCategoriesOfContacts(Ids); });
+}
+
+bool TFormFactory::PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) {
+    bool picked = false;
+    RunCategoryDialog(IsCompany, [&](TFmDefineCategories& d) { picked = d.PickCategories(Ids, Names); });
+    return picked;
+}
+
+template <class TPanel>
+TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
+    auto* panel = ShowChildForm<TPanel>();
+    if (!panel) return nullptr;
+    panel->SetDataModule(GDm, IsCompany);
+    panel->SetFormFactory(this);
+    panel->Run();
+    if (StationSettings && StationSettings->CatEnabled)
+        panel->SelectNodeById(IsCompany ? StationSettings->Cat2 : StationSettings->Cat1);
+    return panel;
+}
+
+TFmCategoryNavPeople* TFormFactory::ShowPeopleCategories() { return ShowCategoryPanel<TFmCategoryNavPeople>(false); }
+
+TFmCategoryNavCompany* TFormFactory::ShowCompaniesCategories() {
+    return ShowCategoryPanel<TFmCategoryNavCompany>(true);
+}
+
+void TFormFactory::RefreshPeopleCategories() {
+    if (auto* panel = FindForm<TFmCategoryNavPeople>()) panel->Run();
+}
+
+void TFormFactory::RefreshCompaniesCategories() {
+    if (auto* panel = FindForm<TFmCategoryNavCompany>()) panel->Run();
+}
+
+template <class TPanel>
+void TFormFactory::RestoreCategory(bool IsCompany) {
+    if (auto* panel = FindForm<TPanel>(); panel && StationSettings && StationSettings->CatEnabled) {
+        panel->SelectCategory(IsCompany ? StationSettings->Cat2r : StationSettings->Cat1r,
+                              IsCompany ? StationSettings->Cat2 : StationSettings->Cat1);
+        return;
+    }
+    if (IsCompany && FindForm<TFmNavCompany>()) ShowCompaniesList(0);
+    else if (!IsCompany && FindForm<TFmNav>()) ShowPeopleList(0);
+}
+
+void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
+void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
+
+TFmSearchContacts* TFormFactory::ShowSearch() {
+    const bool shown = FindForm<TFmSearchContacts>() != nullptr;
+    auto* search = ShowChildForm<TFmSearchContacts>();
+    if (search && !shown) search->SetFormFactory(this);
+    return search;
+}
+
+TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
+    auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
+    if (!search) return nullptr;
+    search->SetFormFactory(this);
+    search->StartSearch(Mode);
+    return search;
+}
+
+bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
+    QPointer<TFmPeriod> dialog = CreateDialog<TFmPeriod>();
+    if (!dialog) {
+        NotAvailable("ChoosePeriod");
+        return false;
+    }
+    const bool ok = dialog->Execute(DateFrom, DateTo);
+    delete dialog.data();
+    return ok;
+}
+
+TFmBirthday* TFormFactory::ShowBirthdaySearch() {
+    auto* birthdays = ShowChildForm<TFmBirthday>();
+    if (birthdays) birthdays->SetFormFactory(this);
+    return birthdays;
+}
+
+namespace {
+// The birthday window shown, remembered and brought up before a search runs.
+template <class TSearch>
+int RunBirthdaySearch(TFormFactory& factory, TSearch search) {
+    TFmBirthday* birthdays = factory.ShowBirthdaySearch();
+    if (!birthdays) return 0;
+    factory.SetBirthdayForm(birthdays);
+    QCoreApplication::processEvents();
+    return search(*birthdays);
+}
+} // namespace
+
+int TFormFactory::SearchBirthdaysByPeriod(const QString& PeriodName) {
+    return RunBirthdaySearch(*this, [&](TFmBirthday& b) { return b.SearchByPeriod(PeriodName); });
+}
+
+int TFormFactory::SearchBirthdaysBetween(int Month1, int Day1, int Month2, int Day2) {
+    return RunBirthdaySearch(*this, [&](TFmBirthday& b) { return b.SearchBetween(Month1, Day1, Month2, Day2); });
+}
+
+bool TFormFactory::SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) {
+    TFmSearchContacts* search = ShowSearch();
+    return search && search->SearchByDate(FieldName, DateFrom, DateTo);
+}
+
+// ---- Options dialog
+
+bool TFormFactory::ShowOptions() {
+    const std::unique_ptr<TFmOptions> dialog(CreateDialog<TFmOptions>());
+    if (!dialog) {
+        NotAvailable("ShowOptions");
+        return false;
+    }
+    return dialog->Execute();
+}
+
+TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
+    auto* form = ShowChildForm<TFmBatchProcessing>();
+    if (!form) {
+        NotAvailable("ShowBatchProcessing");
+        return nullptr;
+    }
+    form->SetFormFactory(this);
+    form->SetDataModule(GDm);
+    return form;
+}
+
+void TFormFactory::ShowSyncTest() {
+    QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
+    if (!form) return NotAvailable("ShowSyncTest");
+    BringToFront(form);
+}
+
+// ---- E-mail launcher
+
+namespace {
+
+// The launcher window, made with the program's mail module and shown when missing.
+TFmEmailLauncher* EmailLauncher(TFormFactory& factory) {
+    auto* launcher = qobject_cast<TFmEmailLauncher*>(factory.FindForm(QStringLiteral("TFmEmailLauncher")));
+    if (!launcher) {
+        launcher = qobject_cast<TFmEmailLauncher*>(factory.FindOrCreateHidden(QStringLiteral("TFmEmailLauncher")));
+        if (!launcher) return nullptr;
+        launcher->SetMailData(MailData);
+        TranslateForm(launcher);
+    }
+    launcher->show();
+    return launcher;
+}
+
+}  // namespace
+
+int TFormFactory::EmailLauncherAddTo(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddTo(Address) : -1;
+}
+
+int TFormFactory::EmailLauncherAddCc(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddCc(Address) : -1;
+}
+
+int TFormFactory::EmailLauncherAddBcc(const QString& Address) {
+    TFmEmailLauncher* launcher = EmailLauncher(*this);
+    return launcher ? launcher->AddBcc(Address) : -1;
+}

@@ -1,0 +1,53 @@
+// The form factory's import operations and the registration of the import
+// windows: the import dialog, the same-name question, the CSV import window.
+#include "app/ComFormFactory.h"
+#include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
+#include "import/FormImportOptions.h"
+#include "app/FormRegistry.h"
+#include "base/Prompter.h"
+#include "settings/GlobalVar.h"
+
+#include <QPointer>
+
+void RegisterImportForms(TFormFactory& Factory) {
+    Factory.RegisterForm<TFmImportFacade>();
+    Factory.RegisterForm<TFmImportOptions>();
+    Factory.RegisterForm<TFmCSV>();
+}
+
+TFmImportFacade* TFormFactory::ShowImport() {
+    auto* dialog = ShowChildForm<TFmImportFacade>();
+    if (!dialog) {
+        NotAvailable("ShowImport");
+        return nullptr;
+    }
+    dialog->SetFormFactory(this);
+    dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
+    return dialog;
+}
+
+// Without the question, an import stops rather than guess.
+int TFormFactory::ShowImportOptions() {
+    QPointer<TFmImportOptions> dialog = CreateDialog<TFmImportOptions>();
+    if (!dialog) {
+        NotAvailable("ShowImportOptions");
+        return mrCancel;
+    }
+    const int answer = dialog->Execute();
+    delete dialog.data();
+    return answer;
+}
+
+void TFormFactory::ShowCsvImport(bool CreateCategories) {
+    auto* window = ShowChildForm<TFmCSV>();
+    if (!window) return NotAvailable("ShowCsvImport");
+    window->SetFormFactory(this);
+    window->SetCreateCategories(CreateCategories);
+}
+
+void TFormFactory::ShowCsvImportWithTemplate(const QString& Caption, const QString& TemplateFile,
+                                             bool CreateCategories) {
+    ShowCsvImport(CreateCategories);
+    if (auto* window = FindForm<TFmCSV>()) window->ShowWithTemplate(Caption, TemplateFile);
+}

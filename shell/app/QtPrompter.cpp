@@ -1,0 +1,106 @@
+#include "app/QtPrompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace {
+
+const std::pair<TMsgDlgBtn, QMessageBox::StandardButton> kButtons[] = {
+    {mbYes, QMessageBox::Yes},     {mbNo, QMessageBox::No},         {mbOK, QMessageBox::Ok},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore},
+};
+
+int ModalResultOf(int button) {
+    switch (button) {
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Abort: return mrAbort;
+    case QMessageBox::Retry: return mrRetry;
+    case QMessageBox::Ignore: return mrIgnore;
+    default: return mrCancel;
+    }
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+    switch (type) {
+    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+    case TMsgDlgType::mtError: return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation: return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+    case TMsgDlgType::mtCustom: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString StartFolder(const QString& folder, const QString& name = {}) {
+    const QString dir = folder.isEmpty() ? QDir::currentPath() : folder;
+    return name.isEmpty() ? dir : QDir(dir).filePath(name);
+}
+
+}  // namespace
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    // A lone title without patterns shows everything.
+    if (filters.isEmpty() && !filter.isEmpty()) filters << filter;
+    return filters.join(QStringLiteral(";;"));
+}
+
+Qt::WindowFlags MessageBoxFlags() {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
+QWidget* TQtPrompter::Parent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+int TQtPrompter::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
+    QMessageBox box(IconOf(type), QCoreApplication::applicationName(), text, QMessageBox::NoButton, Parent());
+    // A question is answered, not minimised or maximised: its title bar has a close button only.
+    box.setWindowFlags(MessageBoxFlags());
+    for (const auto& [flag, button] : kButtons)
+        if (buttons & flag) box.addButton(button);
+    if (buttons == 0) box.addButton(QMessageBox::Ok);
+    // Closing the box by other means answers like its safest button.
+    if (buttons & mbCancel) box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons & mbNo) box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked ? ModalResultOf(box.standardButton(clicked)) : mrCancel;
+}
+
+bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) {
+    bool ok = false;
+    const QString entered = QInputDialog::getText(Parent(), caption, prompt,
+                                                  masked ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+    if (ok) value = entered;
+    return ok;
+}
+
+QString TQtPrompter::OpenFileName(const QString& caption, const QString& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(Parent(), caption, StartFolder(folder), QtFileFilter(filter));
+}
+
+QString TQtPrompter::SaveFileName(const QString& caption, const QString& filter, const QString& folder,
+                                  const QString& defaultName) {
+    return QFileDialog::getSaveFileName(Parent(), caption, StartFolder(folder, defaultName), QtFileFilter(filter));
+}
+
+QString TQtPrompter::BrowseFolder(const QString& caption, const QString& folder) {
+    return QFileDialog::getExistingDirectory(Parent(), caption, StartFolder(folder));
+}

@@ -1,0 +1,539 @@
+#include "app/Startup.h"
+
+#include "app/ComFormFactory.h"
+#include "app/CommandLine.h"
+#include "automation/ComServer.h"
+#include "automation/ComVuvevuZadudiri.h"
+#include "launch/EmailDm.h"
+#include "main/FormMain.h"
+#include "app/FormRegistry.h"
+#include "app/FormWorkingDir.h"
+#include "main/MainAutomation.h"
+#include "app/QtPrompter.h"
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
+#include "launch/TranslationPatch.h"
+#include "base/Exceptions.h"
+#include "base/MessageText.h"
+#include "base/Prompter.h"
+#include "data/DbSettings.h"
+#include "data/DmG.h"
+#include "db/DatabaseFile.h"
+#include "settings/Credentials.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+
+#include <libintl.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char* const kTextDomain = "velmora";
+// The widget library's own texts (standard buttons and dialogs).
+const char* const kWidgetsTextDomain = "velmora-widgets";
+
+void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void ApplyCommandLine(const TCommandLine& cmd, TStationSettings& settings) {
+    if (cmd.Database) settings.Database = *cmd.Database;
+    if (cmd.HostName) settings.HostName = *cmd.HostName;
+    if (cmd.User) settings.User = *cmd.User;
+    if (cmd.AdminPassword) settings.Password = DefaultAdminPassword();
+    if (cmd.Password) settings.Password = *cmd.Password;
+    if (cmd.Protocol) settings.Protocol = *cmd.Protocol;
+    if (cmd.CallerName) settings.CallerName = *cmd.CallerName;
+    for (const QString& folder : cmd.ChangeDirs)
+        if (const std::optional<QString> dir = ChangeWorkingDirectory(folder, settings.ProgramDir))
+            settings.SetWorkingDir(*dir);
+}
+
+TMainSettings MainSettingsOf(const TStationSettings& s) {
+    TMainSettings m;
+    m.CommandColor = static_cast<int>(s.CommandColor);
+    m.BkColor = static_cast<int>(s.BkColor);
+    m.Layout = s.Layout;
+    m.EnableDemo = s.EnableDemo;
+    m.CallerName = s.CallerName;
+    m.TrayEnabled = s.TrayEnabled;
+    m.CloseToTray = s.CloseToTray;
+    m.ShowHintBar = s.ShowHintBar;
+    m.PellmarkPath = s.PellmarkPath;
+    m.DatabaseAlias = s.DatabaseAlias;
+    m.SaveLayoutOnExit = s.SaveLayoutOnExit;
+    m.DisableCOM = s.DisableCOM;
+    m.HostName = s.HostName;
+    return m;
+}
+
+void ApplyLogin(TGDm& dm, const TStationSettings& s) {
+    dm.SetHostName(s.HostName);
+    dm.SetUser(s.User);
+    dm.SetPassword(s.Password);
+    dm.SetDatabase(s.GetDatabasePath());
+}
+
+// What the sequence made, freed in reverse order whatever way it ends.
+struct TStartupObjects {
+    std::unique_ptr<TStationSettings> Settings;
+    std::unique_ptr<TFormFactory> Factory;
+    std::unique_ptr<TFmMain> Main;
+    std::unique_ptr<TGDm> Dm;
+    std::unique_ptr<TDbSettings> Store;
+
+    ~TStartupObjects() {
+        if (DbSettings == Store.get()) DbSettings = nullptr;
+        Store.reset();
+        Main.reset();
+        Factory.reset();
+        if (GDm == Dm.get()) GDm = nullptr;
+        Dm.reset();
+        if (ComServer()) ReleaseComServer();
+        if (StationSettings == Settings.get()) StationSettings = nullptr;
+        Settings.reset();
+    }
+
+    // The orderly end before the message loop.
+    int ShutdownProgram() {
+        if (Dm) {
+            try {
+                Dm->Disconnect();
+            } catch (const std::exception&) {
+            }
+            if (GDm == Dm.get()) GDm = nullptr;
+            Dm.reset();
+        }
+        ProcessPendingEvents();
+        Main.reset();
+        return kExitNoAddressBook;
+    }
+};
+
+// A termination signal takes the road of closing the main window: editors
+// are asked or saved, the preferences stored, the database detached. The
+// close runs from the message loop (also when a dialog is open at the time),
+// once the window's first show has loaded what it shows.
+void CloseOnRequest(const QPointer<TFmMain>& main) {
+    if (!main) return;
+    QTimer::singleShot(main->IsShowInProgress() ? 50 : 0, main.data(), [main] {
+        if (!main) return;
+        if (main->IsShowInProgress()) {
+            CloseOnRequest(main);
+        } else if (main->isVisible() && main->close()) {
+            // The loop ends by itself with its last window; a window of
+            // another kind that is still open does not keep the program.
+            QTimer::singleShot(500, main.data(), [] { QCoreApplication::exit(0); });
+        }
+    });
+}
+
+}  // namespace
+
+void InitTranslationAndNumbers(const QString& programDir) {
+    std::setlocale(LC_ALL, "");
+    // A translation pack installs into the user's own folder (the program's
+    // folder is not writable); once it exists it is read instead.
+    const QString userLocale = UserLocaleFolder();
+    const QByteArray localeDir = QFile::encodeName(
+        QFileInfo(userLocale).isDir() ? userLocale : QDir(programDir).filePath(QStringLiteral("locale")));
+    for (const char* domain : {kTextDomain, kWidgetsTextDomain}) {
+        bindtextdomain(domain, localeDir.constData());
+        bind_textdomain_codeset(domain, "UTF-8");
+    }
+    textdomain(kTextDomain);
+    // Numbers are read and written with "." whatever the user's locale says.
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+}
+
+void SetLanguage(const QString& language) {
+    if (language.isEmpty()) return;
+    qputenv("LANGUAGE", language.toLocal8Bit());
+    // Setting the domain again drops gettext's cached lookups.
+    textdomain(kTextDomain);
+}
+
+bool CheckWorkingDirectory(bool createAddressBook) {
+    TFmBrowseData dialog;
+    QString folder;
+    bool chosen;
+    if (createAddressBook) {
+        chosen = dialog.CreateDefaultWorkingDirectory(folder);
+    } else {
+        ShowMessageDlg(TranslateText(QStringLiteral("Can not find the working directory. Please specify one.")),
+                       TMsgDlgType::mtInformation, mbOK);
+        chosen = dialog.LocateWorkingDirectory(folder);
+    }
+    if (!chosen) return false;
+    ShowMessageDlg(TranslateText(QStringLiteral("The working directory of Velmora is ")) + QuotedValue(folder),
+                   TMsgDlgType::mtInformation, mbOK);
+    StationSettings->SetWorkingDir(folder);
+    StationSettings->ReadMainIni();
+    return true;
+}
+
+namespace {
+
+// The main sequence, one member function per numbered step. Members are
+// declared in the order they come to life and end in the reverse order,
+// whichever step the sequence ends at.
+class TStartupSequence {
+public:
+    TStartupSequence(const QStringList& arguments, TStartupHooks& hooks) : arguments_(arguments), hooks_(hooks) {}
+
+    int Run() {
+        WatchTerminationSignals();
+        if (!CreateSettings()) return kExitSettingsFailed;           // 1.
+        InstallPrompter();
+        InitTranslationAndNumbers(settings().ProgramDir);            // 3. and 4.
+        // Registering shows no window and is this start's own work, also
+        // while another copy runs.
+        if (RegisteringOnly()) return RegisterOrUnregister();        // 8.
+        if (!ClaimSingleInstance()) return SayHandedOver();          // 2.
+        ReadCommandLine();                                           // 5.
+        CreateAutomationServer();                                    // 7.
+        if (!SettleWorkingDirectory()) return EndWithoutAddressBook();  // 9.
+        OfferAutomation();                                           // 10.
+        InitializeApplication();                                     // 11.
+        CreateMainWindow();                                          // 12.
+        CreateFormFactory();                                         // 13.
+        CreateDataModule();                                          // 16.
+        CreatePreferenceStore();                                     // 17.
+        if (!ConnectDatabase()) return made_.ShutdownProgram();      // 18.
+        RememberWorkingDirectory();                                  // 19.
+        return RunMessageLoop();                                     // 20.
+    }
+
+private:
+    TStationSettings& settings() { return *made_.Settings; }
+    bool StartedByAutomation() const { return cmd_.StartMode == TStartMode::smAutomation; }
+
+    // Taken first, so that a request that comes while the program starts is
+    // not lost: until the main window shows, the start-up's dialogs are given
+    // up as they come and the sequence ends before the window shows.
+    void WatchTerminationSignals() {
+        giveUpDialogs_.setInterval(100);
+        QObject::connect(&giveUpDialogs_, &QTimer::timeout, CloseModalDialog);
+        terminationSignals_.SetOnRequest([this](int) {
+            terminationRequested_ = true;
+            if (shownMain_) {
+                CloseOnRequest(shownMain_);
+            } else {
+                CloseModalDialog();
+                giveUpDialogs_.start();
+            }
+        });
+    }
+    static void CloseModalDialog() {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    }
+
+    // 1. The station settings.
+    bool CreateSettings() {
+        try {
+            made_.Settings.reset(CreateStationSettings(nullptr));
+            return true;
+        } catch (const std::exception& e) {
+            const Exception* known = dynamic_cast<const Exception*>(&e);
+            ShowMessageDlg(BoundedMessage(known ? ExceptionReport(*known) : QString::fromLocal8Bit(e.what())),
+                           TMsgDlgType::mtError, mbOK);
+            return false;
+        }
+    }
+
+    // 2. One running instance per login session: a second start brings the first forward and ends.
+    bool ClaimSingleInstance() {
+        instance_.emplace(hooks_.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks_.InstanceName);
+        return instance_->Claim();
+    }
+    // The second start tells the user what became of it, on standard error
+    // and on the screen (a message box of its own, or the prompter in force).
+    int SayHandedOver() {
+        const QString text = TranslateText(kHandedOverText);
+        if (!hooks_.InstallPrompter) {
+            ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK);
+            return 0;
+        }
+        std::fprintf(stderr, "VelmoraV6: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // The running copy comes to the front at the same time: the box stays above it.
+        QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+        box.setWindowFlags(MessageBoxFlags() | Qt::WindowStaysOnTopHint);
+        box.exec();
+        return 0;
+    }
+
+    // Questions go to Qt dialogs unless the caller installed its own prompter.
+    void InstallPrompter() {
+        if (!hooks_.InstallPrompter) return;
+        SetPrompter(&qtPrompter_);
+        restorePrompter_.Own = true;
+    }
+
+    // 5. The command line, start mode included, read once.
+    void ReadCommandLine() {
+        cmd_ = ParseCommandLine(arguments_);
+        if (cmd_.Language) SetLanguage(*cmd_.Language);
+        ApplyCommandLine(cmd_, settings());
+    }
+
+    // 7. The automation server, in the start mode the command line gave.
+    void CreateAutomationServer() { CreateComServer(cmd_.StartMode); }
+
+    // The automation object, made when the server goes on the bus: it finds
+    // the data module and the main window at each call, once they exist.
+    void AddClassFactory() {
+        ComServer()->AddClassFactory({.Create = [main = &made_.Main]() -> std::unique_ptr<QObject> {
+            return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri(
+                [] { return GDm; },
+                [main]() -> IVuvevuZadudiriHost* { return *main ? (*main)->Automation() : nullptr; }));
+        }});
+    }
+
+    // 8. Registering or unregistering shows no window and ends the program.
+    bool RegisteringOnly() const {
+        const TStartMode mode = StartModeFromArguments(arguments_);
+        return mode == TStartMode::smRegServer || mode == TStartMode::smUnregServer;
+    }
+    int RegisterOrUnregister() {
+        CreateComServer(StartModeFromArguments(arguments_));
+        AddClassFactory();
+        InitComServer();
+        ReleaseComServer();
+        ProcessPendingEvents();
+        return 0;
+    }
+
+    // 9. The working directory and its main.ini; false when none was chosen.
+    bool SettleWorkingDirectory() {
+        TStationSettings& s = settings();
+        const bool databaseNamed = !QFileInfo(s.GetDatabasePath()).fileName().isEmpty();
+        if (!s.MainIniExists()) {
+            if (StartedByAutomation()) {
+                s.LoadWorkingDirFromRegistry();
+                s.ReadMainIni();
+                return true;
+            }
+            return databaseNamed || CheckWorkingDirectory(false);
+        }
+        if (cmd_.CreateAddressBookFlag) return CheckWorkingDirectory(true);
+        if (!databaseNamed) s.ReadMainIni();
+        return true;
+    }
+    int EndWithoutAddressBook() {
+        ReleaseComServer();
+        ProcessPendingEvents();
+        return kExitNoAddressBook;
+    }
+
+    // 10. Automation on, without asking before closing; or off with DisableCOM.
+    void OfferAutomation() {
+        if (settings().DisableCOM) {
+            ReleaseComServer();
+            return;
+        }
+        AddClassFactory();
+        ComServer()->SetInteractive(false);
+    }
+
+    // 11. The application initialises (the automation server goes on the bus).
+    static void InitializeApplication() {
+        ApplicationInitialize();
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    }
+
+    // 12. The main window, not shown yet, in MDI mode; a second start brings it forward.
+    void CreateMainWindow() {
+        TMainWindowSeam seam;
+        seam.LoadSettings = [] {
+            if (DbSettings) DbSettings->LoadSettings();
+        };
+        seam.SaveSettings = [] {
+            if (DbSettings) DbSettings->SaveSettings();
+        };
+        seam.Settings = [] { return StationSettings ? MainSettingsOf(*StationSettings) : TMainSettings{}; };
+        seam.AfterShow = [this] { AfterFirstShow(); };
+        made_.Main = std::make_unique<TFmMain>(std::move(seam));
+        made_.Main->SetMdiMode(true);
+        // The mail module serves every e-mail command; the window owns it.
+        MailData = new TEmailDm(made_.Main.get());
+        MailData->OnWriteLog = [](const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
+        instance_->SetOnRequest([main = made_.Main.get()](const QByteArray&) {
+            if (main->isMinimized()) main->showNormal();
+            main->raise();
+            main->activateWindow();
+        });
+    }
+
+    // After the first show: the updatedbwithxml import of the working directory's file.
+    void AfterFirstShow() {
+        if (!cmd_.UpdateDbWithXmlFlag || !StationSettings) return;
+        const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
+        if (hooks_.ImportXmlFile) {
+            hooks_.ImportXmlFile(file);
+        } else if (GDm) {
+            TXmlImportResult result;
+            if (ImportXmlFile(file, *GDm, made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+                made_.Factory) {
+                made_.Factory->RefreshPeopleList();
+                made_.Factory->RefreshPeopleInitials();
+                made_.Factory->RefreshCompaniesList();
+                made_.Factory->RefreshCompaniesInitials();
+            }
+        }
+        StationSettings->EnableDemo = false;
+    }
+
+    // 13. The form factory, showing MDI children in the main window, with
+    // every window of the program.
+    void CreateFormFactory() {
+        made_.Factory = std::make_unique<TFormFactory>();
+        made_.Factory->SetMdiArea(made_.Main->MdiArea());
+        made_.Factory->SetMdiChildMode(true);
+        made_.Main->SetFormFactory(made_.Factory.get());
+        RegisterProgramForms(*made_.Factory);
+    }
+
+    // 16. GDm with the login of the settings.
+    void CreateDataModule() {
+        made_.Dm = std::make_unique<TGDm>();
+        GDm = made_.Dm.get();
+        // The windows the factory makes reach the book through it.
+        made_.Factory->SetDataModule(made_.Dm.get());
+        passwordRecalled_ = settings().RecallPassword();
+        ApplyLogin(*made_.Dm, settings());
+        made_.Dm->SetProtocol(settings().Protocol);
+    }
+
+    // 17. The preference store on GDm.
+    void CreatePreferenceStore() {
+        made_.Store = std::make_unique<TDbSettings>();
+        made_.Store->SetDataModule(made_.Dm.get());
+        DbSettings = made_.Store.get();
+    }
+
+    // 18. The connection, with one chance to locate a missing database.
+    bool ConnectDatabase() {
+        if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
+        if (AskServerPassword() && terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
+            TTerminationSignals::UnblockInThisThread();
+            made_.Dm->LoadCachedLists();
+            KeepServerPassword();
+            return true;
+        }
+        if (passwordRecalled_) ForgetRefusedPassword();
+        const int answer = ShowMessageDlg(
+            TranslateText(QStringLiteral("Can not connect to database. Please make sure the database file exists. Do "
+                                         "you want to locate the file?")),
+            TMsgDlgType::mtConfirmation, mbYes | mbNo);
+        if (answer != mrYes || !settings().LocateDatabase()) return false;
+        ApplyLogin(*made_.Dm, settings());
+        if (!terminationSignals_.WhileAttaching([this] { return made_.Dm->Reconnect(); })) {
+            // The locate dialog kept the password it was given; a refused one goes again.
+            ForgetRefusedPassword();
+            ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
+                           TMsgDlgType::mtInformation, mbOK);
+            return false;
+        }
+        TTerminationSignals::UnblockInThisThread();
+        made_.Dm->LoadCachedLists();
+        settings().WriteMainIni();
+        return true;
+    }
+
+    // The server and the path of the book to open, as its keyring entry
+    // names them; no host for a local file.
+    bool ServerBook(QString& host, QString& path) {
+        ServerLogin(settings().Database, settings().HostName, host, path);
+        return !host.isEmpty();
+    }
+
+    // A server book whose password is neither kept in the keyring nor given
+    // (main.ini of an older version, changepwd) is asked for, masked. False
+    // when the user cancels: there is nothing to connect with.
+    bool AskServerPassword() {
+        QString host, path;
+        if (!settings().Password.isEmpty() || !ServerBook(host, path)) return true;
+        const QString user = settings().User.isEmpty() ? DefaultUserName() : settings().User;
+        QString password;
+        if (!Prompter().InputQuery(QStringLiteral("Login password to the database"),
+                                   TranslateText(QStringLiteral("The password of %1 on the database server %2"))
+                                       .arg(QuotedValue(user), QuotedValue(host)),
+                                   password, true))
+            return false;
+        settings().Password = password;
+        made_.Dm->SetPassword(password);
+        return true;
+    }
+
+    // A password that opened a server book is kept in the keyring for the
+    // next start (nothing is kept where there is no keyring: it is asked again).
+    void KeepServerPassword() {
+        QString host, path;
+        if (!passwordRecalled_ && ServerBook(host, path)) settings().StoreEnteredPassword();
+    }
+
+    // A kept password the server refused is no use to the next start either.
+    void ForgetRefusedPassword() {
+        QString host, path;
+        if (made_.Dm->LastConnectFailure() != EDatabaseError::Kind::LoginRefused || !ServerBook(host, path)) return;
+        ForgetServerPassword(host, path, settings().User);
+        passwordRecalled_ = false;
+    }
+
+    // 19. Automation clients find this working directory later.
+    void RememberWorkingDirectory() {
+        if (!settings().DisableCOM && !StartedByAutomation()) settings().WriteWorkingDirToRegistry();
+    }
+
+    // 20. The main window shows and the message loop runs; a termination
+    // request during the start-up ends it here instead.
+    int RunMessageLoop() {
+        if (terminationRequested_) {
+            made_.ShutdownProgram();
+            return 0;
+        }
+        if (hooks_.BeforeShow) hooks_.BeforeShow(*made_.Main);
+        shownMain_ = made_.Main.get();
+        made_.Main->show();
+        return hooks_.RunMessageLoop ? hooks_.RunMessageLoop() : QApplication::exec();
+    }
+
+    struct TPrompterRestore {
+        bool Own = false;
+        ~TPrompterRestore() {
+            if (Own) SetPrompter(nullptr);
+        }
+    };
+
+    const QStringList& arguments_;
+    TStartupHooks& hooks_;
+    TTerminationSignals terminationSignals_;
+    bool terminationRequested_ = false;
+    // The password came from the keyring (not asked for or given).
+    bool passwordRecalled_ = false;
+    QPointer<TFmMain> shownMain_;
+    QTimer giveUpDialogs_;
+    TStartupObjects made_;
+    std::optional<TSingleInstance> instance_;
+    TQtPrompter qtPrompter_;
+    TPrompterRestore restorePrompter_;
+    TCommandLine cmd_;
+};
+
+}  // namespace
+
+int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks) {
+    return TStartupSequence(arguments, hooks).Run();
+}

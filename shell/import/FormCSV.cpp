@@ -1,0 +1,366 @@
+#include "import/FormCSV.h"
+
+#include "forms/BusyCursor.h"
+#include "forms/IntfFormFactory.h"
+#include "base/MessageText.h"
+#include "base/Messages.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const char kInvalidTemplate[] = "This XML file is invalid as an import template.";
+
+void ShowError(const QString& Text) { ShowMessageDlg(BoundedMessage(Text), TMsgDlgType::mtError, mbOK); }
+
+// The code page that a file which is no UTF-8 is read in.
+quint32 CodePageOfSettings() { return LegacyCodePage(StationSettings ? StationSettings->AnsiCodePage : 0); }
+
+// The encodings the box offers: UTF-8, then the Windows code pages (the
+// preferences' own among them, added when it is another).
+QList<std::pair<quint32, QString>> EncodingChoices() {
+    QList<std::pair<quint32, QString>> choices{
+        {kUtf8CodePage, QStringLiteral("UTF-8")},
+        {1250, QStringLiteral("Windows-1250 (Central European)")},
+        {1251, QStringLiteral("Windows-1251 (Cyrillic)")},
+        {1252, QStringLiteral("Windows-1252 (Western)")},
+        {1253, QStringLiteral("Windows-1253 (Greek)")},
+        {1254, QStringLiteral("Windows-1254 (Turkish)")},
+        {1255, QStringLiteral("Windows-1255 (Hebrew)")},
+        {1256, QStringLiteral("Windows-1256 (Arabic)")},
+        {1257, QStringLiteral("Windows-1257 (Baltic)")},
+        {1258, QStringLiteral("Windows-1258 (Vietnamese)")},
+        {874, QStringLiteral("Windows-874 (Thai)")},
+        {932, QStringLiteral("Windows-932 (Japanese)")},
+        {936, QStringLiteral("Windows-936 (Simplified Chinese)")},
+        {949, QStringLiteral("Windows-949 (Korean)")},
+        {950, QStringLiteral("Windows-950 (Traditional Chinese)")},
+    };
+    const quint32 own = CodePageOfSettings();
+    if (std::none_of(choices.cbegin(), choices.cend(), [&](const auto& c) { return c.first == own; }))
+        choices.append({own, QStringLiteral("Code page %1").arg(own)});
+    return choices;
+}
+
+} // namespace
+
+// ---- The table
+
+TCsvTableModel::TCsvTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+TCsvTableModel::~TCsvTableModel() = default;
+
+void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage) {
+    beginResetModel();
+    Table_ = std::move(Table);
+    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
+    Open_ = true;
+    endResetModel();
+}
+
+void TCsvTableModel::SetCodePage(quint32 CodePage) {
+    beginResetModel();
+    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
+    endResetModel();
+}
+
+void TCsvTableModel::Clear() {
+    beginResetModel();
+    Table_ = {};
+    Open_ = false;
+    endResetModel();
+}
+
+int TCsvTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(Table_.Rows.size());
+}
+
+int TCsvTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !Open_ ? 0 : CsvColumnCount(Table_);
+}
+
+QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Table_.Rows.size()) return {};
+    const QList<QByteArray>& fields = Table_.Rows[index.row()].Fields;
+    if (index.column() >= fields.size()) return QString();
+    const QByteArray& cell = fields[index.column()];
+    return Decoder_->Decode(cell);
+}
+
+QVariant TCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    return orientation == Qt::Horizontal ? QString::number(section + 1)
+                                         : QVariant(section < Table_.Rows.size() ? Table_.Rows[section].Line : 0);
+}
+
+// ---- The window
+
+TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FmCSV"));
+    setWindowTitle(QStringLiteral("Import CSV"));
+    auto* layout = new QVBoxLayout(this);
+    auto group = [this, layout](const char* title) {
+        auto* box = new QGroupBox(QString::fromUtf8(title), this);
+        auto* inner = new QVBoxLayout(box);
+        layout->addWidget(box);
+        return std::pair{box, inner};
+    };
+    auto button = [](QWidget* owner, const char* name, const char* caption) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), owner);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+
+    auto [step1, step1Layout] = group("Step 1: Load import template");
+    Button1 = button(step1, "Button1", "Load XML with import template");
+    LbPath = new QLabel(QStringLiteral("No template loaded"), step1);
+    LbPath->setObjectName(QStringLiteral("LbPath"));
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(Button1);
+    row1->addWidget(LbPath, 1);
+    step1Layout->addLayout(row1);
+
+    auto [step2, step2Layout] = group("Step 2: Load CSV content");
+    BnLoad = button(step2, "BnLoad", "Load CSV File");
+    LbEncoding = new QLabel(QStringLiteral("Encoding:"), step2);
+    LbEncoding->setObjectName(QStringLiteral("LbEncoding"));
+    CbEncoding = new QComboBox(step2);
+    CbEncoding->setObjectName(QStringLiteral("CbEncoding"));
+    CbEncoding->setToolTip(QStringLiteral("The characters the file is written in: a file that is UTF-8 is read as "
+                                          "UTF-8, any other in the code page of the preferences"));
+    for (const auto& [page, name] : EncodingChoices()) CbEncoding->addItem(name, page);
+    LbEncoding->setBuddy(CbEncoding);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(BnLoad);
+    row2->addSpacing(12);
+    row2->addWidget(LbEncoding);
+    row2->addWidget(CbEncoding);
+    row2->addStretch(1);
+    step2Layout->addLayout(row2);
+    Model_ = new TCsvTableModel(this);
+    JvDBGrid1 = new QTableView(step2);
+    JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
+    JvDBGrid1->setModel(Model_);
+    JvDBGrid1->verticalHeader()->setDefaultSectionSize(17);
+    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JvDBGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    JvDBGrid1->horizontalHeader()->setToolTip(QStringLiteral("Right-click to select columns"));
+    connect(JvDBGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TFmCSV::ShowColumnChooser);
+    step2Layout->addWidget(JvDBGrid1, 1);
+    layout->setStretchFactor(step2, 1);
+
+    auto [step3, step3Layout] = group("Step 3: Import");
+    BnImport = button(step3, "BnImport", "Import from loaded CSV");
+    BnUndo = button(step3, "BnUndo", "Undo last imported contacts");
+    BnUndo->setEnabled(false);
+    auto* row3 = new QHBoxLayout;
+    row3->addWidget(BnImport);
+    row3->addWidget(BnUndo);
+    row3->addStretch(1);
+    step3Layout->addLayout(row3);
+
+    Button2 = button(this, "Button2", "Close");
+    layout->addWidget(Button2, 0, Qt::AlignRight);
+
+    connect(Button1, &QPushButton::clicked, this, &TFmCSV::Button1Click);
+    connect(BnLoad, &QPushButton::clicked, this, &TFmCSV::BnLoadClick);
+    connect(BnImport, &QPushButton::clicked, this, &TFmCSV::BnImportClick);
+    connect(BnUndo, &QPushButton::clicked, this, &TFmCSV::BnUndoClick);
+    connect(Button2, &QPushButton::clicked, this, &QWidget::close);
+    connect(CbEncoding, &QComboBox::activated, this, &TFmCSV::EncodingChosen);
+    SetEncoding(CodePageOfSettings());
+    resize(640, 480);
+}
+
+TFmCSV::~TFmCSV() = default;
+
+void TFmCSV::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Opened at the left top corner of its parent.
+    if (FirstShow_) {
+        FirstShow_ = false;
+        QWidget* frame = parentWidget() && !isWindow() ? parentWidget() : nullptr;
+        if (frame && frame->parentWidget()) frame->move(0, 0);
+    }
+}
+
+TGDm* TFmCSV::Dm() const { return DataModule_ ? DataModule_ : GDm; }
+
+bool TFmCSV::LoadTemplate(const QString& FileName) {
+    try {
+        Template_ = LoadCsvImportTemplate(FileName);
+        return true;
+    } catch (const EAppError&) {
+        Template_.reset();
+        ShowError(TranslateText(QString::fromLatin1(kInvalidTemplate)));
+    } catch (const Exception& e) {
+        Template_.reset();
+        ShowError(TranslateText(QString::fromLatin1(kInvalidTemplate)) + QStringLiteral("\n\n") + ExceptionReport(e));
+    }
+    return false;
+}
+
+void TFmCSV::ShowTemplate(const QString& Caption, const QString& TemplateFile) {
+    setWindowTitle(Caption);
+    LbPath->setText(LoadTemplate(TemplateFile) ? TemplateFile : QString());
+    Button1->setEnabled(false);
+    show();
+}
+
+void TFmCSV::ShowWithTemplate(const QString& Caption, const QString& TemplateFile) {
+    ShowTemplate(Caption, TemplateFile);
+    NameFallback_ = true;
+}
+
+void TFmCSV::Button1Click() {
+    const QString file =
+        Prompter().OpenFileName(QString(), QStringLiteral("XML with import template|*.xml|All|*.*"), QString());
+    if (file.isEmpty()) return;
+    LbPath->setText(LoadTemplate(file) ? file : QString());
+}
+
+bool TFmCSV::LoadCsvFile(const QString& FileName) {
+    Model_->Clear();
+    if (!Template_) {
+        ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
+        return false;
+    }
+    TBusyCursor busy;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        busy.Restore();
+        ShowError(TranslateText(QStringLiteral("The file could not be read: ")) + FileName);
+        return false;
+    }
+    try {
+        TCsvTable table = TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_));
+        SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
+        Model_->SetTable(std::move(table), Encoding());
+    } catch (const Exception& e) {
+        busy.Restore();
+        ShowError(ExceptionReport(e));
+        return false;
+    }
+    return true;
+}
+
+void TFmCSV::BnLoadClick() {
+    const QString file = Prompter().OpenFileName(QString(), QStringLiteral("CSV|*.csv|All Files|*.*"), QString());
+    if (file.isEmpty()) return;
+    LoadCsvFile(file);
+}
+
+void TFmCSV::ImportRows() {
+    TGDm* dm = Dm();
+    if (!Template_ || !Model_->IsOpen() || !dm) {
+        ShowError(TranslateText(QStringLiteral("Please load an import template and a CSV file first.")));
+        return;
+    }
+    TCSVToContacts converter;
+    converter.SetTemplate(Template_);
+    converter.SetNameFallback(NameFallback_);
+    converter.SetTable(Model_->Table());
+    converter.SetCodePage(CodePageOfSettings());
+    converter.SetEncoding(Encoding());
+    converter.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
+    TImportOutcome outcome;
+    {
+        TBusyCursor busy;
+        converter.ConvertRows();
+        if (!converter.ErrorText.isEmpty()) {
+            busy.Restore();
+            ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
+        }
+        TBusyCursor writing;
+        outcome = HandToXmlReader(converter, *dm, FormFactory_);
+    }
+    LastAddedIds_ = outcome.AddedIds;
+    BnUndo->setEnabled(true);
+    if (outcome.Added <= 0 || !FormFactory_) return;
+    if (CreateCategories_) {
+        FormFactory_->EditPeopleCategories();
+        FormFactory_->RefreshPeopleCategories();
+    }
+    FormFactory_->DefineCategoriesOfContacts(outcome.PeopleIds, false);
+    TBusyCursor busy;
+    FormFactory_->RefreshPeopleList();
+    FormFactory_->RefreshPeopleInitials();
+}
+
+void TFmCSV::BnImportClick() { ImportRows(); }
+
+void TFmCSV::UndoLastImport() {
+    TGDm* dm = Dm();
+    if (!dm) return;
+    QList<qint64> failed;
+    {
+        TBusyCursor busy;
+        failed = UndoImportedContacts(*dm, LastAddedIds_);
+        // What is gone is not taken back twice; what stayed can be tried again.
+        LastAddedIds_ = failed;
+        if (FormFactory_) {
+            FormFactory_->ShowPerson(-1);
+            FormFactory_->RefreshPeopleList();
+        }
+    }
+    if (!failed.isEmpty()) {
+        QStringList ids;
+        for (qint64 id : std::as_const(failed)) ids << QString::number(id);
+        ShowMessageDlg(BoundedMessage(TranslateText(QStringLiteral("These contacts could not be removed: ")) +
+                                      ids.join(QStringLiteral(", "))),
+                       TMsgDlgType::mtWarning, mbOK);
+    }
+}
+
+void TFmCSV::BnUndoClick() {
+    if (ShowMessageDlg(TranslateText(QStringLiteral("This will remove contacts you just imported. Will you continue?")),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes)
+        UndoLastImport();
+}
+
+bool TFmCSV::SetColumnVisible(int Column, bool Visible) {
+    QHeaderView* header = JvDBGrid1->horizontalHeader();
+    if (Column < 0 || Column >= Model_->columnCount()) return false;
+    if (!Visible && !header->isSectionHidden(Column) && header->count() - header->hiddenSectionCount() <= 1) {
+        ShowMessageDlg(TranslateText(QStringLiteral("At least one column must be visible!")),
+                       TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    JvDBGrid1->setColumnHidden(Column, !Visible);
+    return true;
+}
+
+void TFmCSV::ShowColumnChooser(const QPoint& Pos) {
+    QMenu menu(TranslateText(QStringLiteral("Select columns")), this);
+    menu.setObjectName(QStringLiteral("ColumnChooser"));
+    for (int column = 0; column < Model_->columnCount(); ++column) {
+        QAction* action = menu.addAction(QString::number(column + 1));
+        action->setCheckable(true);
+        action->setChecked(!JvDBGrid1->isColumnHidden(column));
+        connect(action, &QAction::toggled, this, [this, column](bool on) { SetColumnVisible(column, on); });
+    }
+    menu.exec(JvDBGrid1->horizontalHeader()->mapToGlobal(Pos));
+}
+
+quint32 TFmCSV::Encoding() const { return CbEncoding->currentData().toUInt(); }
+
+void TFmCSV::SetEncoding(quint32 CodePage) {
+    const int index = CbEncoding->findData(CodePage);
+    CbEncoding->setCurrentIndex(index >= 0 ? index : CbEncoding->findData(CodePageOfSettings()));
+    if (Model_->IsOpen() && Model_->CodePage() != Encoding()) Model_->SetCodePage(Encoding());
+}
+
+void TFmCSV::EncodingChosen(int) { SetEncoding(Encoding()); }

@@ -1,0 +1,123 @@
+#pragma once
+// "Import CSV": step 1 loads a CSV import template, step 2 a CSV file into a
+// table of 72 numbered columns, or as many as the widest row has (a model
+// over the rows, with a column chooser in the header's menu), step 3 imports
+// the rows as persons; the last import can be taken back (exactly the
+// contacts it added). A file that is UTF-8 text is read as UTF-8, any other
+// in the code page of the preferences; the box beside the Load button shows
+// which and lets the user read the file in another.
+//
+//   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
+//   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
+
+#include "csv/ComImportCSV.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <memory>
+
+class IFormFactory;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TGDm;
+
+// The rows of a CSV file as a table of columns named 1 to 72 (or to the
+// widest row's last field); cells are decoded from the code page given
+// (kUtf8CodePage: UTF-8).
+class TCsvTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TCsvTableModel(QObject* parent = nullptr);
+    ~TCsvTableModel() override;
+
+    void SetTable(TCsvTable Table, quint32 CodePage);
+    // Decodes the cells anew from another code page.
+    void SetCodePage(quint32 CodePage);
+    quint32 CodePage() const { return Decoder_ ? Decoder_->CodePage() : kUtf8CodePage; }
+    void Clear();
+    const TCsvTable& Table() const { return Table_; }
+    bool IsOpen() const { return Open_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    TCsvTable Table_;
+    bool Open_ = false;
+    std::unique_ptr<TCodePageDecoder> Decoder_;
+};
+
+class TFmCSV : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmCSV(QWidget* parent = nullptr);
+    ~TFmCSV() override;
+
+    void SetFormFactory(IFormFactory* Factory) { FormFactory_ = Factory; }
+    void SetCreateCategories(bool Value) { CreateCategories_ = Value; }
+    // The data module the import writes to (GDm unless set).
+    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+
+    // The caption and the template, step 1 closed; then shows the window.
+    void ShowTemplate(const QString& Caption, const QString& TemplateFile);
+    // The same, and rows without a full name are named by column 5.
+    void ShowWithTemplate(const QString& Caption, const QString& TemplateFile);
+    // The template of the steps after it; false (and shown) when the file is
+    // no CSV import template.
+    bool LoadTemplate(const QString& FileName);
+    // The rows of the file into the table; false (and shown) when no template
+    // is loaded or the file cannot be read; the table is then empty.
+    bool LoadCsvFile(const QString& FileName);
+    // Converts the rows, shows the problems, writes the contacts and lets the
+    // user give them categories.
+    void ImportRows();
+    // Deletes the contacts the last import added; the ids that could not be
+    // deleted are named in a warning.
+    void UndoLastImport();
+
+    void Button1Click();
+    void BnLoadClick();
+    void BnImportClick();
+    void BnUndoClick();
+
+    bool NameFallback() const { return NameFallback_; }
+    const QList<qint64>& LastAddedIds() const { return LastAddedIds_; }
+    TCsvTableModel* Model() const { return Model_; }
+    // Hides or shows a column of the table; the last visible one stays.
+    bool SetColumnVisible(int Column, bool Visible);
+    // The code page the cells are read in (kUtf8CodePage: UTF-8), as the box shows it.
+    quint32 Encoding() const;
+    void SetEncoding(quint32 CodePage);
+
+    QPushButton* Button1 = nullptr;
+    QLabel* LbPath = nullptr;
+    QPushButton* BnLoad = nullptr;
+    QLabel* LbEncoding = nullptr;
+    QComboBox* CbEncoding = nullptr;
+    QTableView* JvDBGrid1 = nullptr;
+    QPushButton* BnImport = nullptr;
+    QPushButton* BnUndo = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowColumnChooser(const QPoint& Pos);
+    void EncodingChosen(int Index);
+    TGDm* Dm() const;
+
+    IFormFactory* FormFactory_ = nullptr;
+    TGDm* DataModule_ = nullptr;
+    bool CreateCategories_ = false;
+    bool NameFallback_ = false;
+    bool FirstShow_ = true;
+    std::shared_ptr<TXmlDocument> Template_;
+    TCsvTableModel* Model_ = nullptr;
+    QList<qint64> LastAddedIds_;
+};

@@ -1,0 +1,133 @@
+#pragma once
+// "Import": one tab per source of contacts. Its Import button runs the active
+// tab's source on the files the user picks, each file's contacts XML document
+// goes to TXmlToContacts (same-name questions, summary), and afterwards the
+// user gives the new contacts categories and the lists are reloaded.
+//
+// Every source is one row of ImportSources(); a source joins the dialog by
+// filling in its ImportFile and turning Enabled on:
+//   {.Tab = "TabVCard", .Caption = "vCard", ..., .FileFilter = "VCard|*.vcf",
+//    .ImportFile = ImportVCardFile, .Enabled = true}
+// where ImportVCardFile builds its document and returns HandToXmlReader(...).
+//
+//   auto* dialog = factory.ShowImport();   // one instance, an MDI child
+//   dialog->ImportXmlFile(path);            // the XML tab without asking
+
+#include "import/ComImportX.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class IFormFactory;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TFmImportFacade;
+class TGDm;
+
+// What a source's import of one file is given besides the file.
+struct TImportRequest {
+    QString WorkingDir;            // ends with "/"; templates are under "templates/"
+    bool Option = false;           // the state of the source's own check box
+    QString MappingFile;           // the mapping chosen on the tab (sources that take one)
+    TGDm* DataModule = nullptr;
+    IFormFactory* FormFactory = nullptr;
+};
+// Imports one file and reports what the reader wrote (HandToXmlReader's
+// outcome); raises on a failure of the run.
+using TImportFileFunction = std::function<TImportOutcome(const QString& FileName, const TImportRequest& Request)>;
+
+// A check box of the source's own on its tab.
+struct TImportOptionDef {
+    const char* Name = "";
+    const char* Caption = "";
+    const char* Hint = "";
+    bool Checked = false;
+};
+
+struct TImportSource {
+    const char* Tab = "";            // object name of the tab page
+    const char* Caption = "";        // the tab's caption
+    const char* Label = "";          // the text on the tab
+    const char* FileFilter = "";     // "Title|*.ext" of the open dialog
+    const char* HelpPage = "";       // a page of the program's help folder
+    TImportFileFunction ImportFile{};  // unset: the tab is shown disabled
+    bool Enabled = false;
+    TImportOptionDef Option{};
+    bool MultipleFiles = false;      // the open dialog takes several files, imported in turn
+    const char* FailurePhrase = "";  // follows "class--message" when the run raises
+    // After the import, per kind with imported contacts, in this order:
+    // C category editor (when "Create New Categories" is checked), D categories
+    // of the imported contacts, E editor on a new contact, L list, I initials,
+    // T category tree.
+    const char* PersonSteps = "CDLI";
+    const char* CompanySteps = "CDLI";
+    bool OnlyWhenAdded = false;         // the steps follow only when contacts were added
+    bool CategoryEditorsFirst = false;  // the category editors before all steps (companies first)
+    const char* MappingFilter = "";     // a mapping file is chosen on the tab ("Title|*.xml")
+    // Replaces the file import (the CSV tab opens its own window).
+    std::function<void(TFmImportFacade&)> Run{};
+    // Adds the tab's own buttons below its label.
+    std::function<void(TFmImportFacade&, QWidget* Page)> BuildPage{};
+};
+
+// The sources in the order of their tabs.
+const QList<TImportSource>& ImportSources();
+
+class TFmImportFacade : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFmImportFacade(QWidget* parent = nullptr);
+    ~TFmImportFacade() override;
+
+    void SetFormFactory(IFormFactory* Factory) { FormFactory_ = Factory; }
+    IFormFactory* FormFactory() const { return FormFactory_; }
+    void SetWorkingDir(const QString& Folder);
+    const QString& WorkingDir() const { return WorkingDir_; }
+    // The data module the sources write to (GDm unless set).
+    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    // The CSV tab's template buttons (the main window's template commands).
+    void SetCsvTemplateCommands(std::function<void()> Add, std::function<void()> Edit);
+    // The multi-file open dialog (QFileDialog unless set).
+    void SetOpenFileNames(std::function<QStringList(const QString& Filter)> Ask) { OpenFileNames_ = std::move(Ask); }
+
+    // The XML tab's import of FileName; nothing happens for an empty name.
+    void ImportXmlFile(const QString& FileName);
+    // The index of the source's tab, -1 when there is none.
+    int SourceIndex(const QString& Tab) const;
+    const TImportSource& ActiveSource() const;
+    bool CreateCategories() const;
+
+    // Runs the active tab's import; shows its help page.
+    void BnImportClick();
+    void BnHelpClick();
+    void AddCsvTemplate();
+    void EditCsvTemplate();
+    // The mapping file of the active tab (tabs with a mapping file).
+    void ChooseMappingFile();
+
+    QTabWidget* PageControl1 = nullptr;
+    QCheckBox* ChkCreateCategories = nullptr;
+    QPushButton* BnImport = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* BnHelp = nullptr;
+
+private:
+    // Imports the files through the source; false when it raised (shown).
+    bool ImportFiles(const TImportSource& Source, const QStringList& Files, TImportOutcome& Outcome);
+    void RunAfterImport(const TImportSource& Source, const TImportOutcome& Outcome);
+    void RunSteps(const char* Steps, bool IsCompany, const QStringList& Ids);
+    void EditCategories(bool IsCompany);
+    QCheckBox* OptionBox(int Index) const;
+    QLabel* MappingLabel(int Index) const;
+
+    IFormFactory* FormFactory_ = nullptr;
+    TGDm* DataModule_ = nullptr;
+    QString WorkingDir_;
+    std::function<void()> AddCsvTemplate_, EditCsvTemplate_;
+    std::function<QStringList(const QString&)> OpenFileNames_;
+};

@@ -1,0 +1,325 @@
+#include "main/ActionCommands.h"
+
+#include "launch/ActionPlugin.h"
+#include "launch/EmailDm.h"
+#include "main/FormMain.h"
+#include "FormPeopleBase.h"
+#include "launch/Launcher.h"
+#include "launch/MapServices.h"
+#include "main/QuickViewCommands.h"
+#include "launch/SkypeAgent.h"
+#include "base/Messages.h"
+#include "settings/FieldVocabulary.h"
+#include "settings/GlobalVar.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+struct TMapActionDef {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+};
+const TMapActionDef kMapActions[] = {
+    {"A_FindMap", "Get Map (F9)", "Get map with address info of current section through available map services"},
+    {"A_CopyAddress", "Copy Multi-line Address to Clipboard", "Copy multi-line address of current section into clipboard"},
+    {"A_CopyAddressSingleLine", "Convert Multi-line Address to Single Line",
+     "Copy multi-line address of current section into clipboard as one line "},
+    {"A_ConvertToAngular", "Convert to Angular", "Convert to angular and copy to clipboard"},
+};
+
+int EmailerPreference() { return StationSettings ? StationSettings->EmailerTypeAsInt : 0; }
+bool OutlookIsDefault() { return StationSettings && StationSettings->IsOutlookDefaultMailClient(); }
+bool PluginsEnabled() { return StationSettings && StationSettings->EnableActionPlugin; }
+int AddressOrder() { return StationSettings ? StationSettings->AddressOrder : 0; }
+QString AddressSeparator() { return StationSettings ? StationSettings->AddressSeparator : QString(); }
+
+void CopyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+} // namespace
+
+TActionCommands::TActionCommands(TFmMain& Main)
+    : QObject(&Main), PluginFolder(TActionPluginManager::ActionPluginFolder()), Main(Main) {
+    Button = Main.findChild<QToolButton*>(QStringLiteral("BnAction"));
+    connect(Button, &QToolButton::clicked, this, [this] {
+        if (Bound) Bound->trigger();
+        else if (Button->menu()) Button->showMenu();
+    });
+    auto* f9 = new QAction(this);
+    f9->setShortcut(QKeySequence(Qt::Key_F9));
+    f9->setShortcutContext(Qt::ApplicationShortcut);
+    Main.addAction(f9);
+    connect(f9, &QAction::triggered, this, [this] {
+        if (Button->isEnabled()) Button->click();
+    });
+    CreateMapActions();
+    ConnectCommands();
+    connect(Main.MdiArea(), &QMdiArea::subWindowActivated, this, &TActionCommands::ActiveFormChanged);
+}
+
+QAction* TActionCommands::Action(const char* name) const {
+    return Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+QMenu* TActionCommands::Menu(const char* name) const { return Main.findChild<QMenu*>(QString::fromLatin1(name)); }
+
+void TActionCommands::CreateMapActions() {
+    QMenu* map = Menu("PmMap");
+    for (const TMapActionDef& def : kMapActions) {
+        auto* action = new QAction(QString::fromUtf8(def.Caption), &Main);
+        action->setObjectName(QString::fromLatin1(def.Name));
+        action->setToolTip(QString::fromUtf8(def.Hint));
+        action->setStatusTip(QString::fromUtf8(def.Hint));
+        Main.addAction(action);
+        if (map) map->addAction(action);
+    }
+}
+
+void TActionCommands::ConnectCommands() {
+    // The commands act on the current field's value; they are always in.
+    auto on = [this](const char* name, std::function<void()> fn) {
+        QAction* action = Action(name);
+        if (!action) return;
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, action, fn] { Main.RunGuarded(action, fn); });
+    };
+    on("A_Email", [this] { SendEmailTo(Main.CurrentActionValue); });
+    on("A_EmailTo", [this] { Mail().AddTo(Main.CurrentName, Main.CurrentActionValue); });
+    on("A_EmailCC", [this] { Mail().AddCc(Main.CurrentName, Main.CurrentActionValue); });
+    on("A_EmailBCC", [this] { Mail().AddBcc(Main.CurrentName, Main.CurrentActionValue); });
+    on("A_Web", [this] {
+        const QString& value = Main.CurrentActionValue;
+        const QString uri = FieldActionUri(QStringLiteral("web"), value);
+        // Only web pages: a value of the contact data never names another kind of program.
+        if (!uri.isEmpty()) Launcher().OpenUrl(uri);
+        else if (!value.trimmed().isEmpty())
+            ShowMessageDlg(TranslateText(QStringLiteral("Only http, https and ftp addresses can be opened: ")) + value,
+                           TMsgDlgType::mtWarning, mbOK);
+    });
+    on("A_File", [this] {
+        const QString& value = Main.CurrentActionValue;
+        if (!value.isEmpty()) Launcher().OpenFile(value);
+    });
+    on("A_Image", [this] {
+        const QString& value = Main.CurrentActionValue;
+        if (value.isEmpty()) return;
+        QString path = value;
+        if (!QFileInfo(path).isFile() && StationSettings)
+            path = StationSettings->GetFilesFolder() + QLatin1Char('/') + value;
+        Launcher().OpenFile(path);
+    });
+    on("A_Phone", [this] {
+        const QString& value = Main.CurrentActionValue;
+        const QString uri = FieldActionUri(QStringLiteral("phone"), value);
+        if (!uri.isEmpty()) Launcher().OpenUrl(uri);
+    });
+    on("A_PhonePrefix", [this] {
+        const QString& value = Main.CurrentActionValue;
+        IMainForms* factory = Main.FormFactory();
+        if (!factory || !StationSettings) return;
+        QString number = value;
+        if (!factory->EditPhoneNumber(StationSettings->PhonePrefix, number)) return;
+        const QString uri = FieldActionUri(QStringLiteral("phone"), StationSettings->PhonePrefix + number);
+        if (!uri.isEmpty()) Launcher().OpenUrl(uri);
+    });
+    on("A_Skype", [this] {
+        const QString& value = Main.CurrentActionValue;
+        PlaceSkypeCall(SkypeCallTarget(value, StationSettings ? StationSettings->SkypePhonePrefix : QString()));
+    });
+    on("A_SkypeChat", [this] {
+        const QString& value = Main.CurrentActionValue;
+        if (!value.isEmpty()) SkypeAgent().OpenChat(value);
+    });
+    on("A_SkypePrefix", [this] {
+        const QString& value = Main.CurrentActionValue;
+        IMainForms* factory = Main.FormFactory();
+        if (!factory || !StationSettings) return;
+        QString number = DigitsOnly(value);
+        if (!factory->EditPhoneNumber(StationSettings->SkypePhonePrefix, number)) return;
+        PlaceSkypeCall(StationSettings->SkypePhonePrefix + number);
+    });
+    on("A_FindMap", [] {
+        if (StationSettings && StationSettings->UseRoadTypes) MapServices().OpenMapFromStreet();
+        else MapServices().OpenMap();
+    });
+    on("A_CopyAddress", [] {
+        const int order = AddressOrder();
+        CopyText(MapServices().GetMultiLineAddress((order < 2 ? order : order - 2) == 1));
+    });
+    on("A_CopyAddressSingleLine", [this] {
+        const int order = AddressOrder();
+        if (order >= 2) {
+            if (IMainForms* factory = Main.FormFactory()) factory->ShowOneLineAddress();
+            return;
+        }
+        CopyText(MapServices().GetSingleLineAddress(order == 1, AddressSeparator()));
+    });
+    on("A_ConvertToAngular", [] { CopyText(MapServices().GetGeoAsAngular()); });
+}
+
+void TActionCommands::PlaceSkypeCall(const QString& target) {
+    if (!target.isEmpty()) SkypeAgent().PlaceCall(target);
+}
+
+TEmailDm& TActionCommands::Mail() {
+    if (MailData) return *MailData;
+    if (!OwnMail) OwnMail = new TEmailDm(this);
+    return *OwnMail;
+}
+
+TActionPluginManager& TActionCommands::ActionPluginManager() {
+    if (!Plugins) {
+        Plugins = new TActionPluginManager(this);
+        Plugins->OnException = [this](QObject* sender, const std::exception& e) { Main.ApplicationException(sender, e); };
+    }
+    return *Plugins;
+}
+
+void TActionCommands::FormShow() {
+    if (IMainForms* factory = Main.FormFactory()) {
+        factory->SetOnMapAction([this](const QString& a, const QString& x, const QString& s, const QString& sub,
+                                       const QString& c, const QString& r, const QString& z, const QString& n,
+                                       const QString& g) { MapAction(a, x, s, sub, c, r, z, n, g); });
+        factory->SetOnActionPluginMenu(
+            [this](const QString& name, const QString& value) { BuildActionPluginMenu(name, value); });
+    }
+    if (PluginsEnabled()) ActionPluginManager().LoadFromFolder(PluginFolder);
+}
+
+void TActionCommands::SetButton(QAction* bound, const QString& caption, const QString& hint, QMenu* menu,
+                                bool enabled) {
+    Bound = bound;
+    Button->setText(caption);
+    Button->setToolTip(hint);
+    if (bound) bound->setToolTip(hint);
+    Button->setMenu(menu);
+    Button->setEnabled(enabled);
+}
+
+void TActionCommands::FieldActionChanged(const QString& ActionName, const QString& Value) {
+    Main.CurrentActionValue = Value;
+    auto f9 = [](QAction* action) { return action->text() + QStringLiteral(" (F9)"); };
+    const int emailer = EmailerPreference();
+    switch (FieldActionByName(ActionName)) {
+    case FaName:
+        Main.SetCurrentName(Value);
+        break;
+    case FaEmail:
+        if (emailer == 1 || (emailer == 0 && OutlookIsDefault()))
+            SetButton(Action("A_Email"), TranslateText(QStringLiteral("Email")), Value, Menu("PmEmailOutlook"), true);
+        else if (emailer == 2)
+            SetButton(nullptr, TranslateText(QStringLiteral("Email")), Value, Menu("PmEmailLauncher"), true);
+        else if (emailer == 0 || emailer == 3)
+            SetButton(Action("A_Email"), f9(Action("A_Email")), Value, nullptr, true);
+        break;
+    case FaWeb: SetButton(Action("A_Web"), f9(Action("A_Web")), Value, nullptr, true); break;
+    case FaFile: {
+        if (!Value.isEmpty() && !QFileInfo::exists(Value) && StationSettings)
+            Main.CurrentActionValue = StationSettings->GetFilesFolder() + QLatin1Char('/') + Value;
+        SetButton(Action("A_File"), f9(Action("A_File")), Main.CurrentActionValue, nullptr, true);
+        break;
+    }
+    case FaImage: SetButton(Action("A_Image"), f9(Action("A_Image")), Value, nullptr, true); break;
+    case FaPhone:
+        Action("A_Phone")->setToolTip(Value);
+        SetButton(nullptr, TranslateText(QStringLiteral("Phone")), Value, Menu("PmPhone"), true);
+        break;
+    case FaSkype: SetButton(nullptr, TranslateText(QStringLiteral("Skype")), Value, Menu("PmSkype"), true); break;
+    case FaPerson: SetButton(Action("A_FindName"), f9(Action("A_FindName")), Value, nullptr, true); break;
+    case FaOrg: SetButton(Action("A_FindCName"), f9(Action("A_FindCName")), Value, nullptr, true); break;
+    default: SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false); break;
+    }
+    if (PluginsEnabled()) OfferPlugins(ActionName);
+}
+
+void TActionCommands::ActiveFormChanged() {
+    // A contact on its way from the quick view keeps the button of its field.
+    if (StationSettings && StationSettings->QuickViewShown && StationSettings->ShowingContact) return;
+    QMdiSubWindow* active = Main.MdiArea()->currentSubWindow();
+    QWidget* child = active ? active->widget() : nullptr;
+    IMainForms* factory = Main.FormFactory();
+    if (child && factory && factory->IsContactList(child)) {
+        const int emailer = EmailerPreference();
+        const char* menu = emailer == 1 || (emailer == 0 && OutlookIsDefault()) ? "PmEmailOutlookSelected"
+                           : emailer == 2                                      ? "PmEmailLauncherSelected"
+                           : emailer == 0 || emailer == 3                      ? "PmEmailSelected"
+                                                                               : nullptr;
+        if (!menu) {
+            Button->setEnabled(true);
+            return;
+        }
+        Action("A_Email")->setToolTip(QString());
+        SetButton(nullptr, TranslateText(QStringLiteral("Email")), QString(), Menu(menu), true);
+        return;
+    }
+    if (auto* editor = qobject_cast<TFmPeopleBase*>(child)) {
+        editor->AnnounceCurrentFieldAction();
+        return;
+    }
+    SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false);
+}
+
+void TActionCommands::OfferPlugins(const QString& ActionName) {
+    TActionPluginManager& plugins = ActionPluginManager();
+    if (QMenu* menu = Button->menu()) {
+        plugins.FillMenuForActionType(ActionName, menu, nullptr);
+    } else if (TActionPlugin* plugin = plugins.FindByActionType(ActionName)) {
+        QMenu* spare = Menu("PmSpare");
+        plugins.FillPopupMenu(plugin, spare, Bound);
+        const QString caption = Bound ? Bound->text() : TranslateText(QStringLiteral("Action"));
+        SetButton(nullptr, caption, Button->toolTip(), spare, true);
+    }
+    plugins.Value = Main.CurrentActionValue;
+}
+
+void TActionCommands::BuildActionPluginMenu(const QString& FieldName, const QString& /*FieldValue*/) {
+    CurrentFieldName = FieldName;
+    if (!PluginsEnabled()) return;
+    TActionPluginManager& plugins = ActionPluginManager();
+    if (QMenu* menu = Button->menu(); menu && menu != Menu("PmSpare")) {
+        plugins.FillMenuForFieldName(FieldName, menu, nullptr);
+        plugins.Value = Main.CurrentActionValue;
+    } else if (TActionPlugin* plugin = plugins.FindByFieldName(FieldName)) {
+        QMenu* spare = Menu("PmSpare");
+        plugins.FillPopupMenu(plugin, spare, Bound);
+        plugins.Value = Main.CurrentActionValue;
+        const QString caption = Bound ? Bound->text() : TranslateText(QStringLiteral("Action"));
+        SetButton(nullptr, caption, Button->toolTip(), spare, true);
+    }
+}
+
+void TActionCommands::MapAction(const QString& Address, const QString& ExtendedAddress, const QString& Street,
+                                const QString& /*Suburb*/, const QString& City, const QString& Region,
+                                const QString& Zip, const QString& Nation, const QString& Geo) {
+    TMapServices& map = MapServices();
+    static_cast<TAddressParts&>(map) = TAddressParts{Address, ExtendedAddress, Street, City, Region, Zip, Nation, Geo};
+    SetButton(nullptr, TranslateText(QStringLiteral("Map")), map.GetLocationText(), Menu("PmMap"), true);
+    Action("A_CopyAddress")->setVisible(Geo.isEmpty());
+    Action("A_CopyAddressSingleLine")->setVisible(Geo.isEmpty());
+    Action("A_ConvertToAngular")->setVisible(!Geo.isEmpty());
+    if (!PluginsEnabled()) return;
+    TActionPluginManager& plugins = ActionPluginManager();
+    plugins.FillMenuForActionType(QStringLiteral("map"), Menu("PmMap"), nullptr);
+    static_cast<TAddressParts&>(plugins) = static_cast<const TAddressParts&>(map);
+    const int order = AddressOrder();
+    plugins.Value = !Address.isEmpty() ? Address
+                                       : map.GetSingleLineAddress(order == 1 || order == 3, AddressSeparator());
+}
+
+void TActionCommands::SendEmailTo(const QString& Address) {
+    TEmailDm& mail = Mail();
+    if (StationSettings)
+        mail.SetEmailerType(EmailerTypeForPreference(StationSettings->EmailerTypeAsInt, TMailRecipients::Single,
+                                                     mail.EmailerType(), *StationSettings));
+    const QString recipient =
+        Main.CurrentName.isEmpty() ? Address : Main.CurrentName + QLatin1Char('<') + Address + QLatin1Char('>');
+    mail.SendMail({recipient});
+}

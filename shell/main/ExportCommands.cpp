@@ -1,0 +1,355 @@
+#include "main/ExportCommands.h"
+
+#include "forms/BusyCursor.h"
+#include "vcard/ComExportVCard.h"
+#include "export/ComICS.h"
+#include "export/DmExport.h"
+#include "export/ExportFiles.h"
+#include "main/FormMain.h"
+#include "forms/IntfListAgent.h"
+#include "launch/Launcher.h"
+#include "base/MessageText.h"
+#include "base/Messages.h"
+#include "base/XmlDom.h"
+#include "base/XslTransform.h"
+#include "data/DmG.h"
+#include "db/IdList.h"
+#include "settings/GlobalVar.h"
+#include "xml/XMLAgent.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace {
+
+const char* const kNoListMessage = "Please make sure you have focus on a contacts list with contacts selected.";
+
+const TCommandActionDef kCommands[] = {
+    {"A_ExportToXml", "", "Export selected contacts in the people list, the companies list or the search results to "
+                          "an XML file"},
+    {"A_ExportToXmlWithCategories", "", "Export selected contacts in a contact list to XML with complementary info"},
+    {"A_ExportPhoneOnly", "Export Phones to HTML", "Export phones of selected contacts to HTML file or Internet Explorer"},
+    {"A_ExportContactsHtml", "Export Contacts to HTML", "Export selected contacts to HTML file or Internet Explorer"},
+    {"A_ExportWithXSLT", "Browse XSLT File...", "Export selected contacts with XSLT file to other formats"},
+    {"A_ExportToVCard", "", "Export selected contacts to vCard in a file or a folder"},
+    {"A_ExportToICS", "", "Create iCalendar file that may generate birthday reminder events in any calendar program."},
+    {"A_SubExportCSV", "", ""},
+    {"A_ExportCSV", "", ""},
+    {"A_ExportToExcel", "", ""},
+};
+
+QString Templates() { return StationSettings->WorkingDir + QStringLiteral("templates/"); }
+
+void Warn(const QString& text) { ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtWarning, mbOK); }
+
+QString MessageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
+QAction* MainAction(TFmMain& Main, const char* name) {
+    return Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+}
+
+TExportVCard NewVCardWriter() {
+    TExportVCard writer(StationSettings->AnsiCodePage);
+    writer.LoadMap(Templates() + QStringLiteral("ExportVCard.xml"));
+    return writer;
+}
+
+} // namespace
+
+QWidget* ActiveContactListForm(TFmMain& Main) {
+    IMainForms* factory = Main.FormFactory();
+    QMdiSubWindow* sub = Main.MdiArea()->activeSubWindow();
+    if (!sub) sub = Main.MdiArea()->currentSubWindow();
+    QWidget* child = sub ? sub->widget() : nullptr;
+    if (!factory || !child || !factory->IsContactList(child) || !dynamic_cast<IContactList*>(child)) return nullptr;
+    return child;
+}
+
+IContactList* ActiveContactList(TFmMain& Main) { return dynamic_cast<IContactList*>(ActiveContactListForm(Main)); }
+
+void WarnNoContactList() {
+    ShowMessageDlg(TranslateText(QString::fromLatin1(kNoListMessage)), TMsgDlgType::mtWarning, mbOK);
+}
+
+void WarnFailure(const std::exception& e) { Warn(MessageOf(e)); }
+
+void PrepareCommands(TFmMain& Main, std::span<const TCommandActionDef> Commands) {
+    for (const TCommandActionDef& def : Commands) {
+        QAction* action = MainAction(Main, def.Action);
+        if (!action) {
+            action = new QAction(QString::fromUtf8(def.Caption), &Main);
+            action->setObjectName(QString::fromLatin1(def.Action));
+            Main.addAction(action);
+        }
+        if (*def.Hint) {
+            action->setToolTip(QString::fromUtf8(def.Hint));
+            action->setStatusTip(QString::fromUtf8(def.Hint));
+        }
+        action->setEnabled(true);
+    }
+}
+
+void OnCommand(TFmMain& Main, QObject* Context, const char* Action, std::function<void()> Fn) {
+    QAction* action = MainAction(Main, Action);
+    QObject::connect(action, &QAction::triggered, Context,
+                     [&Main, action, Fn] { Main.RunGuarded(action, Fn); });
+}
+
+bool LoadTemplateFile(const QString& File, const QString& Root, const QString& Refusal, TXmlDocument& Document) {
+    try {
+        Document = TXmlDocument::ParseFile(File);
+    } catch (const EXmlError& e) {
+        ShowMessageDlg(BoundedMessage(Refusal + QStringLiteral("\n\n") + e.Message()), TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    if (!Document.DocumentElement() || Document.DocumentElement().Name() != Root) {
+        ShowMessageDlg(Refusal, TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+TExportCommands::TExportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+    setObjectName(QStringLiteral("ExportCommands"));
+    PrepareCommands(Main, kCommands);
+    const auto on = [this](const char* name, std::function<void()> fn) { OnCommand(Main, this, name, std::move(fn)); };
+    on("A_ExportToXml", [this] { ExportSelectedXml(TXmlExportOptions{}); });
+    on("A_ExportToXmlWithCategories", [this] {
+        TXmlExportOptions options;
+        if (Main.FormFactory() && Main.FormFactory()->ChooseXmlExportOptions(options)) ExportSelectedXml(options);
+    });
+    on("A_ExportPhoneOnly", [this] { ExportSelectedWithXsl(Templates() + QStringLiteral("DefaultPhoneOnly.xsl")); });
+    on("A_ExportContactsHtml", [this] { ExportSelectedWithXsl(Templates() + QStringLiteral("DefaultContacts.xsl")); });
+    on("A_ExportWithXSLT", [this] { BrowseXsltExecute(); });
+    on("A_ExportToVCard", [this] { ExportToVCard(); });
+    on("A_ExportToICS", [this] { ExportToICS(); });
+    on("A_ExportCSV", [this] { ExportWithTemplate(true); });
+    on("A_ExportToExcel", [this] { ExportWithTemplate(false); });
+}
+
+std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const TXmlExportOptions& Options) {
+    IContactList* list = ActiveContactList(Main);
+    if (!list) {
+        WarnNoContactList();
+        return nullptr;
+    }
+    const TBusyCursor busy;
+    auto creator = std::make_unique<TXmlDomCreator>();
+    creator->SetDataModule(GDm);
+    try {
+        const QStringList ids = list->SelectedIds();
+        creator->SetOptions(Options);
+        if (Options.Myself) creator->SetMyselfId(StationSettings->MyselfId);
+        creator->CreateContactsDocument(ids);
+    } catch (const std::exception& e) {
+        Warn(MessageOf(e));
+        return nullptr;
+    }
+    return creator;
+}
+
+void TExportCommands::ExportSelectedXml(const TXmlExportOptions& Options) {
+    const std::unique_ptr<TXmlDomCreator> creator = CreateSelectedContactsXml(Options);
+    if (!creator) return;
+    const QString path = Main.ChooseSaveFile(QStringLiteral("xml"), QStringLiteral("XML with contacts|*.xml"), QString());
+    if (path.isEmpty()) return;
+    const TBusyCursor busy;
+    try {
+        // Whole or not at all: a failed save leaves no partial file.
+        WriteFileReplacing(path, creator->GetXmlDocument()->ToUtf8(true, true));
+    } catch (const std::exception& e) {
+        Warn(MessageOf(e));
+    }
+}
+
+void TExportCommands::BrowseXsltExecute() {
+    const QString sheet = Main.ChooseOpenFile(QStringLiteral("xsl"), QStringLiteral("XSL Style Sheet|*.xsl"),
+                                              StationSettings->WorkingDir + QStringLiteral("templates"));
+    if (!sheet.isEmpty()) ExportSelectedWithXsl(sheet);
+}
+
+void TExportCommands::ExportSelectedWithXsl(const QString& XslFileName) {
+    TXmlExportOptions options;
+    options.ActionType = true;
+    const std::unique_ptr<TXmlDomCreator> creator = CreateSelectedContactsXml(options);
+    if (!creator) return;
+    try {
+        const TXslStyleSheet sheet = TXslStyleSheet::LoadFile(XslFileName);
+        QByteArray result;
+        {
+            const TBusyCursor busy;
+            result = sheet.Transform(*creator->GetXmlDocument());
+        }
+        Deliver(result);
+    } catch (const std::exception& e) {
+        Warn(MessageOf(e));
+    }
+}
+
+QString TExportCommands::BrowserFolder() {
+    static QTemporaryDir* folder = nullptr;
+    if (!folder) {
+        // QTemporaryDir makes it 0700; it goes when the application object does.
+        folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/velmora-html-XXXXXX"));
+        QObject::connect(qApp, &QObject::destroyed, [] {
+            delete folder;
+            folder = nullptr;
+        });
+    }
+    if (!folder->isValid()) throw EFCreateError(folder->errorString());
+    return folder->path();
+}
+
+void TExportCommands::Deliver(const QByteArray& Result) {
+    const int target = StationSettings->HtmlTarget;
+    if (target == 0 || target == 1) {
+        const QString path = Main.ChooseSaveFile(QStringLiteral("html"),
+                                                 QStringLiteral("HTML|*.htm;*.html|Text Files|*.txt"), QString());
+        if (path.isEmpty()) return;
+        WriteFileReplacing(path, Result);
+        if (target == 1) Launcher().OpenFile(path);
+    } else if (target == 2) {
+        const QString path = WriteNewFileInFolder(BrowserFolder(), QStringLiteral("export"), QStringLiteral("html"), Result);
+        Launcher().OpenFile(path);
+    }
+}
+
+void TExportCommands::ExportToVCard() {
+    IContactList* list = ActiveContactList(Main);
+    if (!list) return WarnNoContactList();
+    const QStringList ids = list->SelectedIds();
+    if (ids.isEmpty()) return;
+    const int addressOrder = StationSettings->AddressOrder;
+    const QString filter = QStringLiteral("vCard File|*.vcf");
+    if (ids.size() == 1) {
+        const QString preset = SafeFileName(GDm->GetContactName(ParseId(ids.first()))) + QStringLiteral(".vcf");
+        const QString path = Main.ChooseSaveFile(QStringLiteral("vcf"), filter, preset);
+        if (path.isEmpty()) return;
+        TExportVCard writer = NewVCardWriter();
+        ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+            try {
+                writer.SaveContact(path, contact);
+            } catch (const std::exception& e) {
+                Warn(MessageOf(e));
+            }
+        });
+        return;
+    }
+    if (StationSettings->vCardsSingleFile) {
+        const QString path = Main.ChooseSaveFile(QStringLiteral("vcf"), filter, QString());
+        if (path.isEmpty()) return;
+        TExportVCard writer = NewVCardWriter();
+        writer.BeginFile(path);
+        ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder,
+                          [&](const TVCardContact& contact) { writer.AddContact(contact); });
+        try {
+            writer.SaveFile();
+        } catch (const EFCreateError& e) {
+            Warn(e.Message());
+        }
+        return;
+    }
+    const QString folder = Prompter().BrowseFolder(QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (folder.isEmpty()) return;
+    TExportVCard writer = NewVCardWriter();
+    const TBusyCursor busy;
+    ReadVCardContacts(*GDm, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+        try {
+            writer.SaveContactInFolder(folder, contact);
+        } catch (const std::exception& e) {
+            Warn(MessageOf(e));
+        }
+    });
+}
+
+void TExportCommands::ExportToICS() {
+    IContactList* list = ActiveContactList(Main);
+    if (!list) return WarnNoContactList();
+    const QStringList ids = list->SelectedIds();
+    const QString path =
+        Main.ChooseSaveFile(QStringLiteral("ics"), QStringLiteral("iCalendar File (*.ics)|*.ics"), QString());
+    if (path.isEmpty()) return;
+    TICS ics(StableBirthdayUids(GDm->DatabaseName));
+    ics.SetCategory(StationSettings->BirthdayField);
+    ics.SetSummaryFormat(StationSettings->iCalendarSummaryFormat);
+    std::optional<TXslStyleSheet> description;
+    bool templateFailed = false;
+    if (!StationSettings->iCalendarDescriptionTemplate.isEmpty()) {
+        try {
+            description = TXslStyleSheet::LoadFile(Templates() + StationSettings->iCalendarDescriptionTemplate);
+        } catch (const EXslError&) {
+            templateFailed = true;
+        }
+    }
+    QString warning;
+    {
+        const TBusyCursor busy;
+        QList<TBirthdayContact> contacts;
+        for (const qint64 id : ParseIdList(ids)) {
+            TBirthdayContact contact;
+            contact.Id = id;
+            contact.Name = GDm->GetContactName(id);
+            const QDateTime birthday = GDm->GetDateFieldValue(id, StationSettings->BirthdayField);
+            if (birthday.isValid()) contact.Birthday = birthday.date();
+            if (contact.Birthday.isValid() && description) {
+                TXmlDomCreator creator;
+                creator.SetDataModule(GDm);
+                creator.CreateContactDocument(id);
+                contact.Description = description->TransformToString(*creator.GetXmlDocument());
+            }
+            contacts << contact;
+        }
+        warning = AddBirthdays(ics, contacts, templateFailed);
+        try {
+            ics.SaveToFile(path);
+        } catch (const EFCreateError& e) {
+            Warn(e.Message());
+            return;
+        }
+    }
+    if (!warning.isEmpty())
+        ShowMessageDlg(BirthdayWarningMessage(warning), TMsgDlgType::mtInformation, mbOK);
+}
+
+void TExportCommands::ExportWithTemplate(bool ToCsv) {
+    IContactList* list = ActiveContactList(Main);
+    if (!list) return WarnNoContactList();
+    const QString file = Main.ChooseOpenFile(QStringLiteral("xml"), QStringLiteral("XML file with export template|*.xml"),
+                                             QString());
+    if (file.isEmpty()) return;
+    TXmlDocument document;
+    if (!LoadTemplateFile(file, QStringLiteral("VelmoraExport"),
+                          TranslateText(QStringLiteral("This XML file is invalid as an export template.")), document))
+        return;
+    TExportDm dm(StationSettings->AnsiCodePage);
+    {
+        const TBusyCursor busy;
+        try {
+            dm.SetDataModule(GDm);
+            dm.SetTemplate(document);
+            dm.FillTable(list->SelectedIds());
+        } catch (const std::exception& e) {
+            Warn(MessageOf(e));
+        }
+    }
+    // A real workbook (.xlsx): the older .xls needed Excel itself to write it.
+    const QString path = ToCsv ? Main.ChooseSaveFile(QStringLiteral("csv"), QStringLiteral("CSV file|*.csv"), QString())
+                               : Main.ChooseSaveFile(QStringLiteral("xlsx"), QStringLiteral("Excel file|*.xlsx"), QString());
+    if (path.isEmpty()) return;
+    try {
+        if (ToCsv) dm.ExportToCsv(path);
+        else dm.ExportToExcel(path);
+    } catch (const std::exception& e) {
+        ShowMessageDlg(BoundedMessage(MessageOf(e)), TMsgDlgType::mtInformation, mbOK);
+    }
+}

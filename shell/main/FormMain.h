@@ -1,0 +1,184 @@
+#pragma once
+// The main window: an MDI frame with the program's menus, the action button
+// and the status bar. Windows it opens come from the form factory; the
+// preferences and the start-up work reach it through TMainWindowSeam.
+//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.show();
+
+#include "forms/FormHelpers.h"
+#include "forms/IntfFormFactory.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QSystemTrayIcon;
+class QToolButton;
+class TTemplateCommands;
+class TLayoutCommands;
+class TQuickViewCommands;
+class TExportCommands;
+class TPrintCommands;
+class TXsltRegister;
+class TMainAutomation;
+class TActionCommands;
+class TEmailListCommands;
+
+// The station settings and per-database preferences the frame reads.
+// Colours are the windowing system's values (red in the low byte).
+struct TMainSettings {
+    int CommandColor = 0xF0F0F0;
+    int BkColor = 0xC8D0D4;
+    QString Layout = QStringLiteral("People");
+    bool EnableDemo = false;
+    QString CallerName;
+    bool TrayEnabled = false;
+    bool CloseToTray = false;
+    bool ShowHintBar = true;
+    QString PellmarkPath;
+    QString DatabaseAlias;
+    bool SaveLayoutOnExit = false;
+    bool DisableCOM = false;
+    QString HostName;
+};
+
+// What the frame needs from the settings and the start-up. Unset members do
+// nothing (Settings then gives the defaults above).
+struct TMainWindowSeam {
+    // Loads the per-database preferences of the open database.
+    std::function<void()> LoadSettings;
+    // Stores the per-database preferences into the open database.
+    std::function<void()> SaveSettings;
+    // The current values; read after LoadSettings and whenever a rule needs one.
+    std::function<TMainSettings()> Settings;
+    // Asks a contact editor whether it may be left (saving or asking the user);
+    // true for any other window. Unset: CanLeaveContactEditor.
+    std::function<bool(QWidget* form)> CanLeaveEditor;
+    // The start-up work that needs the message loop; runs once, after the first show.
+    std::function<void()> AfterShow;
+};
+
+// True when the database text names a server database: a host name is set,
+// or the text has the form host:path (its first ":" at the second character
+// or later, not followed by "\", no "/" or "\" before it). "C:\x.fdb",
+// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb.
+bool IsServerDatabaseName(const QString& database, const QString& hostName);
+// The caption: the application title, then "  : " and the alias when one is set.
+QString MainCaption(const QString& title, const QString& alias);
+// The menu bar's colour: each of the command colour's red, green and blue masked with F3.
+QColor MenuBarColor(const QColor& commandColor);
+// A contact editor's own answer whether it may be left (it saves a changed
+// contact or asks the user); true for any other window.
+bool CanLeaveContactEditor(QWidget* form);
+
+class TFmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFmMain(TMainWindowSeam seam = {}, QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    void SetFormFactory(IMainForms* factory);
+    IMainForms* FormFactory() const { return FormFactory_; }
+    void SetMdiMode(bool value);
+    void SetCurrentName(const QString& name) { CurrentName = name; }
+    QMdiArea* MdiArea() const { return MdiArea_; }
+
+    // The handler of failures that reach the event loop.
+    void ApplicationException(QObject* sender, const std::exception& e);
+    // Runs fn and hands a failure to ApplicationException.
+    void RunGuarded(QObject* sender, const std::function<void()>& fn);
+
+    bool SaveProfilesAndDisconnect();
+
+    // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
+    QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName);
+    QString ChooseOpenFile(const QString& DefaultExt, const QString& Filter, const QString& InitialDir);
+    QString ChooseOpenFileHere(const QString& DefaultExt, const QString& Filter);
+    void CloseOtherForms();
+    bool CanLeaveAllEditors();
+    // Enables the commands the factory can serve now; runs by itself when the
+    // factory's windows or the active window change.
+    void UpdateActionStates();
+    bool GbakExists();
+    bool IsServerDatabase();
+    int MenuBarTextWidth();
+    bool UpgradeDatabase() { return true; }
+    // After a reconnection: the preferences of the database now open, with
+    // their colours and the caption (TMaintenanceCommands).
+    void ReloadPreferences();
+
+    // Layout profiles (TLayoutCommands).
+    bool LoadLayout(const QString& Name);
+    void FillLayoutsMenu();
+    TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
+    TActionCommands* ActionCommands() const { return ActionCommands_; }
+    TEmailListCommands* EmailListCommands() const { return EmailListCommands_; }
+
+    // Handlers the factory gives to editors and the quick view.
+    void FieldActionChanged(const QString& ActionName, const QString& Value);
+    void DoAction(const QString& ActionName, const QString& Value);
+
+    // Also carries out a ShowContact or ViewContact kept during start-up.
+    void SetShowInProgress(bool value);
+    bool IsShowInProgress() const { return ShowInProgress; }
+
+    QString CurrentName;
+    QString CurrentActionValue;
+    bool IsLiveData = true;
+
+    // What the automation object asks of the window (TMainAutomation).
+    TMainAutomation* Automation() const { return Automation_; }
+
+public slots:
+    // The deferred start-up step posted by the first show.
+    void WmAfterShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    QAction* Action(const char* name) const;
+    void FormShow();
+    TMainSettings Settings() const;
+    void ApplyColours(const TMainSettings& settings);
+    void ApplyVisibility(const TMainSettings& settings);
+    void ConnectCommands();
+    void HelpExecute();
+    void NavExecute(bool companies);
+    void ShowFromTray();
+
+    TMainWindowSeam Seam;
+    IMainForms* FormFactory_ = nullptr;
+    bool MdiMode = true;
+    bool ShowInProgress = false;
+    bool AfterShowDone = false;
+    bool FirstShowDone = false;
+    bool Closing = false;
+    QMetaObject::Connection FormsChanged;
+
+    QWidget* CommandBar = nullptr;
+    QMenuBar* ActionMainMenuBar1 = nullptr;
+    QToolButton* BnAction = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QMdiArea* MdiArea_ = nullptr;
+    QSystemTrayIcon* JvTrayIcon1 = nullptr;
+    QMenu* LayoutsMenu = nullptr;
+    TTemplateCommands* TemplateCommands_ = nullptr;
+    std::unique_ptr<TLayoutCommands> LayoutCommands_;
+    std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
+    TExportCommands* ExportCommands_ = nullptr;
+    TXsltRegister* XsltRegister_ = nullptr;
+    TMainAutomation* Automation_ = nullptr;
+    TActionCommands* ActionCommands_ = nullptr;
+    TEmailListCommands* EmailListCommands_ = nullptr;
+};

@@ -1,0 +1,35 @@
+#include "main/ImportCommands.h"
+
+#include "import/FormImportFacade.h"
+#include "main/FormMain.h"
+
+#include <QAction>
+
+namespace {
+
+QAction* MainAction(TFmMain& Main, const char* Name) {
+    return Main.findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+TImportCommands::TImportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+    setObjectName(QStringLiteral("ImportCommands"));
+    if (QAction* action = MainAction(Main, "A_Import"))
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (Main.FormFactory()) Main.RunGuarded(action, [this] { A_ImportExecute(); });
+        });
+}
+
+TFmImportFacade* TImportCommands::A_ImportExecute() {
+    TFmImportFacade* dialog = Main.FormFactory()->ShowImport();
+    if (!dialog) return nullptr;
+    // The template buttons do what the main window's template commands do.
+    auto trigger = [this](const char* name) {
+        return [this, name] {
+            if (QAction* action = MainAction(Main, name)) action->trigger();
+        };
+    };
+    dialog->SetCsvTemplateCommands(trigger("A_AddCSVTemplate"), trigger("A_EditCSVTemplate"));
+    return dialog;
+}

@@ -1,0 +1,285 @@
+#include "main/MaintenanceCommands.h"
+
+#include "main/FormMain.h"
+#include "launch/Launcher.h"
+#include "base/MessageText.h"
+#include "base/Messages.h"
+#include "data/DmG.h"
+#include "db/DatabaseFile.h"
+#include "settings/Credentials.h"
+#include "settings/GlobalVar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char* const kBackupFilter = "Backup File|*.fbbak";
+const char* const kBackupExt = "fbbak";
+
+QString LoginUser() {
+    const QString user = StationSettings ? StationSettings->User : QString();
+    return user.isEmpty() ? DefaultUserName() : user;
+}
+
+// A file beside Path, named Path + Suffix (and a number when that is taken).
+QString FreeSibling(const QString& Path, const QString& Suffix) {
+    QString candidate = Path + Suffix;
+    for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = Path + Suffix + QString::number(n);
+    return candidate;
+}
+
+// The messages of gbak's own in what it wrote: its error lines when it has
+// any, else the end of what it said, else how it ended. They name files,
+// never the password.
+QString GbakReport(const TProcessResult& result) {
+    if (!result.Started) return QStringLiteral("gbak could not be started.");
+    QStringList errors, said;
+    for (const QByteArray& stream : {result.ErrorOutput, result.Output})
+        for (const QByteArray& line : stream.split('\n')) {
+            const QString text = QString::fromLocal8Bit(line).trimmed();
+            if (text.isEmpty()) continue;
+            said << text;
+            if (text.contains(QStringLiteral("ERROR"))) errors << text;
+        }
+    QString text = errors.isEmpty() ? said.mid(qMax(0, said.size() - 3)).join(u'\n') : errors.join(u'\n');
+    if (result.Crashed)
+        text = QStringLiteral("gbak was ended by a signal (a file size limit or a crash).") +
+               (text.isEmpty() ? QString() : u'\n' + text);
+    if (text.isEmpty()) text = QStringLiteral("gbak ended with exit code %1.").arg(result.ExitCode);
+    return BoundedMessage(text);
+}
+
+// A file name as a message quotes it.
+QString Shown(const QString& path) { return BoundedMessage(QDir::toNativeSeparators(path)); }
+
+TProcessResult RunGbak(const QStringList& arguments, const QString& progressText) {
+    return Launcher().RunWithProgress(QStandardPaths::findExecutable(QStringLiteral("gbak")), arguments,
+                                      progressText);
+}
+
+// Replaces Target with Source in one step (Target may exist).
+bool ReplaceFile(const QString& Source, const QString& Target) {
+    return ::rename(QFile::encodeName(Source).constData(), QFile::encodeName(Target).constData()) == 0;
+}
+
+// A restored file must open and hold the address book's tables.
+bool OpensAsAddressBook(const QString& File, QString& Error) {
+    TDataModAbstract probe;
+    probe.SetDatabase(File);
+    probe.SetUser(LoginUser());
+    probe.OnError = [&Error](const QString& text) { Error = text; };
+    if (!probe.Connect()) return false;
+    try {
+        probe.OpenRead(QStringLiteral("select count(*) from People"));
+    } catch (const Exception& e) {
+        Error = ExceptionReport(e);
+        probe.Disconnect();
+        return false;
+    }
+    probe.Disconnect();
+    return true;
+}
+
+enum class TRestoreEnd { Restored, Cancelled, Failed };
+
+// Restores Backup into a copy beside Database, then puts that copy in
+// Database's place in one step; OldCopy receives a link to the file the
+// database was. Anything else leaves Database untouched (Error says why).
+TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QString& OldCopy, QString& Error) {
+    // What a restore that was killed left is removed first.
+    RemoveLeftRestoreCopy(Database);
+    const QString target = RestoringCopyPath(Database);
+    const TProcessResult result =
+        RunGbak(GbakRestoreArguments(LoginUser(), Backup, target),
+                TranslateText(QStringLiteral("Restoring the address book from %1 ...")).arg(Shown(Backup)));
+    if (!result.Succeeded()) {
+        QFile::remove(target);
+        Error = GbakReport(result);
+        return result.Cancelled ? TRestoreEnd::Cancelled : TRestoreEnd::Failed;
+    }
+    if (!OpensAsAddressBook(target, Error)) {
+        QFile::remove(target);
+        return TRestoreEnd::Failed;
+    }
+    MakeFilePrivate(target);
+    OldCopy = FreeSibling(Database, QStringLiteral(".old"));
+    const QByteArray database = QFile::encodeName(Database);
+    if (QFileInfo::exists(Database) && ::link(database.constData(), QFile::encodeName(OldCopy).constData()) != 0 &&
+        !QFile::rename(Database, OldCopy)) {
+        QFile::remove(target);
+        Error = QStringLiteral("The database file could not be moved aside.");
+        OldCopy.clear();
+        return TRestoreEnd::Failed;
+    }
+    if (!ReplaceFile(target, Database)) {
+        if (!QFileInfo::exists(Database)) QFile::rename(OldCopy, Database);
+        else QFile::remove(OldCopy);
+        QFile::remove(target);
+        Error = QStringLiteral("The restored file could not take the database's place.");
+        OldCopy.clear();
+        return TRestoreEnd::Failed;
+    }
+    return TRestoreEnd::Restored;
+}
+
+} // namespace
+
+// -v: gbak names each step, which the wait shows as its progress.
+QStringList GbakBackupArguments(const QString& User, const QString& Database, const QString& BackupFile) {
+    return {QStringLiteral("-b"), QStringLiteral("-user"), User, QStringLiteral("-v"), Database, BackupFile};
+}
+
+QStringList GbakRestoreArguments(const QString& User, const QString& BackupFile, const QString& Target) {
+    return {QStringLiteral("-c"), QStringLiteral("-user"), User, QStringLiteral("-v"), BackupFile, Target};
+}
+
+TMaintenanceCommands::TMaintenanceCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
+    auto on = [this, &Main](const char* name, void (TMaintenanceCommands::*fn)()) {
+        auto* command = Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        command->setEnabled(true);
+        connect(command, &QAction::triggered, this,
+                [this, command, fn] { this->Main.RunGuarded(command, [this, fn] { (this->*fn)(); }); });
+    };
+    on("A_Backup", &TMaintenanceCommands::BackupExecute);
+    on("A_Restore", &TMaintenanceCommands::RestoreExecute);
+    on("A_LoadDemo", &TMaintenanceCommands::LoadDemoExecute);
+}
+
+QString TMaintenanceCommands::CurrentDatabasePath() const {
+    if (!StationSettings) return {};
+    return Main.IsLiveData ? StationSettings->GetDatabasePath() : StationSettings->GetDemoDatabasePath();
+}
+
+bool TMaintenanceCommands::CanRunGbak() {
+    if (Main.IsServerDatabase()) {
+        ShowMessageDlg(TranslateText(QStringLiteral(
+                           "The database is accessed through database server on the server machine. You need to go "
+                           "to the server machine to do backup or restore. Please read the manual for details.")),
+                       TMsgDlgType::mtInformation, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TMaintenanceCommands::LeaveDatabase() {
+    Main.SaveProfilesAndDisconnect();
+    QCoreApplication::processEvents();
+    Main.CloseOtherForms();
+}
+
+void TMaintenanceCommands::BackupExecute() {
+    if (!GDm || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
+    const QString database = CurrentDatabasePath();
+    LeaveDatabase();
+    const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter), QString());
+    if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The backup file can not be the database itself.")),
+                       TMsgDlgType::mtWarning, mbOK);
+    } else if (!file.isEmpty()) {
+        // gbak writes under a name of its own; only a finished backup gets the
+        // chosen name, so a failed or killed one never looks whole.
+        const QString writing = FreeSibling(file, QStringLiteral(".writing"));
+        const TProcessResult result =
+            RunGbak(GbakBackupArguments(LoginUser(), database, writing),
+                    TranslateText(QStringLiteral("Backing up the address book to %1 ...")).arg(Shown(file)));
+        if (!result.Succeeded()) {
+            QFile::remove(writing);
+            if (result.Cancelled)
+                ShowMessageDlg(TranslateText(QStringLiteral("The backup was cancelled. No backup file was written.")),
+                               TMsgDlgType::mtInformation, mbOK);
+            else
+                ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' + GbakReport(result),
+                               TMsgDlgType::mtWarning, mbOK);
+        } else if (!MakeFilePrivate(writing) || !ReplaceFile(writing, file)) {
+            QFile::remove(writing);
+            ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' +
+                               QStringLiteral("The backup file %1 could not be written.").arg(Shown(file)),
+                           TMsgDlgType::mtWarning, mbOK);
+        }
+    }
+    ConnectTo(database);
+}
+
+void TMaintenanceCommands::RestoreExecute() {
+    if (!GDm || !StationSettings || !CanRunGbak()) return;
+    if (ShowMessageDlg(TranslateText(QStringLiteral(
+                           "This action will replace current address book with a backup copy. To proceed, please "
+                           "press Yes.")),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    if (!Main.GbakExists()) return;
+    const QString database = CurrentDatabasePath();
+    LeaveDatabase();
+    const QString file =
+        Main.ChooseOpenFileHere(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter));
+    QString oldCopy;
+    if (!file.isEmpty()) {
+        QString error;
+        switch (RestoreBeside(file, database, oldCopy, error)) {
+        case TRestoreEnd::Restored:
+            break;
+        case TRestoreEnd::Cancelled:
+            ShowMessageDlg(TranslateText(QStringLiteral("The restore was cancelled. The address book is unchanged.")),
+                           TMsgDlgType::mtInformation, mbOK);
+            break;
+        case TRestoreEnd::Failed:
+            ShowMessageDlg(TranslateText(QStringLiteral("The backup could not be restored. The address book is "
+                                                        "unchanged.")) +
+                               u'\n' + error,
+                           TMsgDlgType::mtWarning, mbOK);
+            break;
+        }
+    }
+    if (ConnectTo(database)) {
+        if (!oldCopy.isEmpty()) QFile::remove(oldCopy);
+        return;
+    }
+    // The restored file does not open in the program: the old one comes back.
+    if (!oldCopy.isEmpty() && ReplaceFile(oldCopy, database)) ConnectTo(database);
+}
+
+void TMaintenanceCommands::LoadDemoExecute() {
+    if (!GDm || !StationSettings || !Main.CanLeaveAllEditors()) return;
+    GDm->Disconnect();
+    Main.IsLiveData = !Main.IsLiveData;
+    SetDemoCaption(Main.IsLiveData);
+    ConnectTo(CurrentDatabasePath());
+}
+
+void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
+    auto* command = Main.findChild<QAction*>(QStringLiteral("A_LoadDemo"), Qt::FindDirectChildrenOnly);
+    command->setText(TranslateText(LiveData ? QStringLiteral("Load Demo Data") : QStringLiteral("Load Live Data")));
+    command->setToolTip(TranslateText(LiveData ? QStringLiteral("Load demo data for learning how to use Velmora")
+                                               : QStringLiteral("Switch back to live data")));
+    command->setStatusTip(command->toolTip());
+}
+
+bool TMaintenanceCommands::ConnectTo(const QString& Database) {
+    if (GDm->Connected()) GDm->Disconnect();
+    GDm->SetHostName(StationSettings->HostName);
+    GDm->SetUser(StationSettings->User);
+    GDm->SetPassword(StationSettings->Password);
+    GDm->SetDatabase(Database);
+    Main.CloseOtherForms();
+    if (!GDm->Reconnect()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("Can not connect to database.")), TMsgDlgType::mtInformation,
+                       mbOK);
+        return false;
+    }
+    GDm->LoadCachedLists();
+    Main.ReloadPreferences();
+    const QString layout = StationSettings->Layout;
+    if (!Main.LoadLayout(layout) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
+        Main.FormFactory()->ShowPeopleList(0);
+    Main.FillLayoutsMenu();
+    return true;
+}

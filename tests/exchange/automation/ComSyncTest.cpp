@@ -1,0 +1,383 @@
+#include "automation/ComChangeLogReader.h"
+#include "automation/ComSyncFacade.h"
+
+#include "TestDatabase.h"
+#include "base/Clock.h"
+#include "settings/GlobalVar.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QDateTime kBefore(QDate(2024, 1, 1), QTime(10, 0));
+const QDateTime kAnchor(QDate(2024, 1, 1), QTime(12, 0));
+
+QDateTime After(int msecs) { return kAnchor.addMSecs(msecs); }
+
+// The fixture book with every row created and modified two hours before the
+// anchor. Times are set with the database's own triggers off for the moment.
+class SyncTest : public FixtureBookTest {
+public:
+    using DatabaseTest::gdm;
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        Stamp(QStringLiteral("update People set CreateDate=?, DateModified=?"), {kBefore, kBefore});
+        Stamp(QStringLiteral("update SectionFields set DateModified=?"), {kBefore});
+    }
+    void Stamp(const QString& sql, const SqlParams& params) {
+        static const char* const kTriggers[] = {"People_BU", "SectionFields_BU"};
+        for (const char* t : kTriggers) gdm->ExecSql(QStringLiteral("alter trigger %1 inactive").arg(QLatin1String(t)));
+        gdm->ExecSql(sql, params);
+        for (const char* t : kTriggers) gdm->ExecSql(QStringLiteral("alter trigger %1 active").arg(QLatin1String(t)));
+    }
+    void LogLostField(qint64 id, const char* section, const char* field, const QDateTime& at) {
+        gdm->ExecSql(QStringLiteral("insert into FieldDeletionLog (ContactId, SectionName, FieldName, ChangeTime) "
+                                    "values (?, ?, ?, ?)"),
+                     {id, QLatin1String(section), QLatin1String(field), at});
+    }
+    void LogDeletion(qint64 id, const QDateTime& at) {
+        gdm->ExecSql(QStringLiteral("insert into DeletionLog (ContactId, DeletionTime) values (?, ?)"), {id, at});
+    }
+    QString ChangesSince(const QDateTime& anchor) { return TSyncFacade::GetChangeLogXML(*gdm, anchor); }
+    int PeopleCount() {
+        gdm->OpenRead(QStringLiteral("select count(*) n from People"));
+        return gdm->QryRead->FieldByName(QStringLiteral("n")).AsInteger();
+    }
+};
+
+// "Delete:99 New:1 Update:2,6[-Home/Fax]": the lists with their ids and,
+// after an id, the fields it lost (a section field with no text).
+QString Summary(const QString& markup) {
+    QStringList lists;
+    for (const TChangeLogList& list : ReadChangeLogText(markup).Lists) {
+        QStringList ids;
+        for (const TChangeLogEntry& entry : list.Entries) {
+            QString id = entry.IdText;
+            for (const TChangeLogField& f : entry.Fields)
+                if (!f.Section.isEmpty() && f.Value.isEmpty()) id += QStringLiteral("[-%1/%2]").arg(f.Section, f.Name);
+            ids << id;
+        }
+        const char* kind = list.Kind == TChangeLogList::TKind::Delete ? "Delete"
+                           : list.Kind == TChangeLogList::TKind::New  ? "New"
+                                                                      : "Update";
+        lists << QLatin1String(kind) + QLatin1Char(':') + ids.join(u',');
+    }
+    return lists.join(u' ');
+}
+
+TEST_F(SyncTest, TheReaderListsWhatHappenedAfterTheAnchor) {
+    struct Case {
+        const char* name;
+        std::function<void(SyncTest&)> change;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](SyncTest&) {}, ""},
+        {"created (and modified too)",
+         [](SyncTest& t) {
+             t.Stamp(u"update People set CreateDate=?, DateModified=? where Id=1"_qs, {After(1000), After(2000)});
+         },
+         "New:1"},
+        {"row changed", [](SyncTest& t) { t.Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)}); },
+         "Update:2"},
+        {"field changed",
+         [](SyncTest& t) { t.Stamp(u"update SectionFields set DateModified=? where Id=13"_qs, {After(1000)}); },
+         "Update:3"},
+        {"field removed", [](SyncTest& t) { t.LogLostField(2, "Home", "Fax", After(1000)); }, "Update:2[-Home/Fax]"},
+        {"deleted", [](SyncTest& t) { t.LogDeletion(99, After(1000)); }, "Delete:99"},
+        {"created, then a field removed",
+         [](SyncTest& t) {
+             t.Stamp(u"update People set CreateDate=? where Id=1"_qs, {After(1000)});
+             t.LogLostField(1, "Work", "Fax", After(2000));
+         },
+         "New:1 Update:1[-Work/Fax]"},
+        {"a row change of a contact without fields",
+         [](SyncTest& t) { t.Stamp(u"update People set DateModified=? where Id=6"_qs, {After(1000)}); }, "Update:6"},
+        {"changed and lost a field: listed twice",
+         [](SyncTest& t) {
+             t.Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)});
+             t.LogLostField(2, "Home", "Fax", After(1000));
+         },
+         "Update:2,2[-Home/Fax]"},
+        {"a field removed and added again is no loss",
+         [](SyncTest& t) { t.LogLostField(2, "Home", "Phone", After(1000)); }, "Update:2"},
+        {"half a second into the anchor's second counts",
+         [](SyncTest& t) { t.Stamp(u"update People set CreateDate=? where Id=1"_qs, {After(500)}); }, "New:1"},
+        {"the anchor's whole second does not",
+         [](SyncTest& t) { t.Stamp(u"update People set CreateDate=? where Id=1"_qs, {After(0)}); }, ""},
+        {"log rows from before the anchor",
+         [](SyncTest& t) {
+             t.LogDeletion(98, After(-1000));
+             t.LogLostField(2, "Home", "Fax", After(-1000));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.change(*this);
+        EXPECT_EQ(Summary(ChangesSince(kAnchor)), QLatin1String(c.expected));
+    }
+}
+
+TEST_F(SyncTest, AnEntryHoldsTheSixPropertiesThenTheFieldsInTheirOrder) {
+    Stamp(u"update People set DateModified=? where Id in (1, 6)"_qs, {After(1000)});
+    const QString xml = ChangesSince(kAnchor);
+    const QString head = u"<VelmoraChangeLog><LastAnchor>2024-01-01 12:00:00</LastAnchor><Source>Velmora</Source>"
+                         u"<SourceVersion>"_qs +
+                         TStationSettings::GetProgramVersion() + u"</SourceVersion><Changes><Update>"_qs;
+    EXPECT_TRUE(xml.startsWith(head)) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(
+        u"<C ID=\"1\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">John Smith</Field>"
+        u"<Field Name=\"Surname\" Section=\"\">Smith</Field><Field Name=\"GivenName\" Section=\"\">John</Field>"
+        u"<Field Name=\"MidName\" Section=\"\"/><Field Name=\"Title\" Section=\"\">Dr.</Field>"
+        u"<Field Name=\"Notes\" Section=\"\">Met at the fair.\nSecond line.</Field>"
+        u"<Field Name=\"Phone\" Section=\"Home\">+1 (555) 010-2030</Field>"_qs))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(u"<Field Name=\"Country\" Section=\"Home\">USA</Field>"
+                             u"<Field Name=\"Email\" Section=\"Work\">j.smith@acme.example</Field>"
+                             u"<Field Name=\"Email\" Section=\"Work\">jsmith@acme.example</Field></C>"_qs));
+    EXPECT_TRUE(xml.endsWith(u"<C ID=\"6\" IsCompany=\"1\"><Field Name=\"FullName\" Section=\"\">Beta Corp</Field>"
+                             u"<Field Name=\"Surname\" Section=\"\"/><Field Name=\"GivenName\" Section=\"\"/>"
+                             u"<Field Name=\"MidName\" Section=\"\"/><Field Name=\"Title\" Section=\"\"/>"
+                             u"<Field Name=\"Notes\" Section=\"\"/></C></Update></Changes></VelmoraChangeLog>"_qs))
+        << xml.toStdString();
+}
+
+// Several contacts changed and several losses at once: every entry holds the
+// fields of its own contact only, and the losses of its own contact in the
+// order they were logged (the fields of all contacts of a list are read at once).
+TEST_F(SyncTest, EachEntryHoldsItsOwnFieldsAndLosses) {
+    Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)});
+    Stamp(u"update SectionFields set DateModified=? where Id in (13, 16)"_qs, {After(1000)});
+    LogLostField(Ann, "Home", "Fax", After(2000));
+    LogLostField(Acme, "Office", "Fax", After(1500));
+    LogLostField(Ann, "Home", "Mobile", After(3000));
+    LogLostField(John, "Home", "Fax", After(-1000));
+    LogLostField(99, "Home", "Fax", After(1000));
+    QStringList entries;
+    for (const TChangeLogList& list : ReadChangeLogText(ChangesSince(kAnchor)).Lists)
+        for (const TChangeLogEntry& entry : list.Entries) {
+            QStringList fields;
+            for (const TChangeLogField& f : entry.Fields)
+                if (!f.Section.isEmpty()) fields << QStringLiteral("%1/%2=%3").arg(f.Section, f.Name, f.Value);
+            entries << entry.IdText + QLatin1Char(' ') + fields.join(u' ');
+        }
+    EXPECT_EQ(entries, (QStringList{
+                           u"2 Home/Email=ann@example.org Home/Birthday=1975-01-02 Home/Phone=555-0199"_qs,
+                           u"3 Personal/Birthday=1990-06-15"_qs,
+                           u"5 Office/Street=10 Industrial Road Office/City=Shelbyville Office/Zip=54321 "
+                           u"Office/Country=USA Office/Phone=555 0100"_qs,
+                           u"2 Home/Email=ann@example.org Home/Birthday=1975-01-02 Home/Phone=555-0199 Home/Fax= "
+                           u"Home/Mobile="_qs,
+                           u"5 Office/Street=10 Industrial Road Office/City=Shelbyville Office/Zip=54321 "
+                           u"Office/Country=USA Office/Phone=555 0100 Office/Fax="_qs,
+                       }));
+}
+
+TEST_F(SyncTest, AnAnchorOfDayHundredOrLessListsEveryContactAsNew) {
+    LogDeletion(99, After(1000));
+    LogLostField(2, "Home", "Fax", After(1000));
+    EXPECT_EQ(Summary(ChangesSince(OleDateToDateTime(0))), u"New:1,2,3,4,5,6"_qs);
+    EXPECT_EQ(Summary(ChangesSince(OleDateToDateTime(100.0))), u"New:1,2,3,4,5,6"_qs);
+    EXPECT_EQ(Summary(ChangesSince(QDateTime())), u"New:1,2,3,4,5,6"_qs);
+}
+
+TEST(OleDateTest, DaysSinceTheEndOf1899) {
+    struct Case {
+        double ole;
+        QDateTime time;
+    };
+    const Case cases[] = {
+        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {100.0, QDateTime(QDate(1900, 4, 9), QTime(0, 0))},
+        {45292.5, QDateTime(QDate(2024, 1, 1), QTime(12, 0))},
+        {45292.75, QDateTime(QDate(2024, 1, 1), QTime(18, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OleDateToDateTime(c.ole), c.time) << c.ole;
+        EXPECT_DOUBLE_EQ(DateTimeToOleDate(c.time), c.ole) << c.ole;
+    }
+}
+
+QString Log(const QString& changes) {
+    return u"<VelmoraChangeLog><LastAnchor>2024-01-01 12:00:00</LastAnchor><Changes>"_qs + changes +
+           u"</Changes></VelmoraChangeLog>"_qs;
+}
+
+QString Person(const QString& id, const QString& fields) {
+    return u"<C ID=\""_qs + id + u"\" IsCompany=\"0\">"_qs + fields + u"</C>"_qs;
+}
+
+QString Field(const char* section, const char* name, const QString& value) {
+    return QStringLiteral("<Field Name=\"%1\" Section=\"%2\">%3</Field>")
+        .arg(QLatin1String(name), QLatin1String(section), value);
+}
+
+TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
+    struct Case {
+        const char* name;
+        QString changes;
+        bool applied;
+        QStringList pairs;        // %1 stands for the one contact the run created
+        QString logPart;          // a text the log holds; empty: no log at all
+        std::function<void(SyncTest&)> check;
+    };
+    const Case cases[] = {
+        {"exact match of the four name parts",
+         u"<New>"_qs +
+             Person(u"s1"_qs, Field("", "FullName", u"Ann Lee"_qs) + Field("", "Surname", u"Lee"_qs) +
+                                  Field("", "GivenName", u"Ann"_qs) + Field("", "MidName", QString()) +
+                                  Field("Home", "Phone", u"555-7777"_qs)) +
+             u"</New>"_qs,
+         true, {u"2=s1"_qs}, QString(),
+         [](SyncTest& t) {
+             EXPECT_EQ(t.PeopleCount(), 6);
+             t.gdm->SetCursorIds({u"2"_qs});
+             t.gdm->LocatePeople(0);
+             EXPECT_EQ(t.gdm->GetField(u"Home\\Phone"_qs), u"555-7777"_qs);
+         }},
+        {"empty name",
+         u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, true, {},
+         u"The contact record from server has empty name. Server ID: s2"_qs,
+         [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
+        {"generated name for a surname alone",
+         u"<New>"_qs + Person(u"s3"_qs, Field("", "Surname", u"Doe"_qs) + Field("", "FullName", QString())) +
+             u"</New>"_qs,
+         true, {u"%1=s3"_qs}, QString(),
+         [](SyncTest& t) {
+             EXPECT_EQ(t.gdm->GetContactName(101), u"vCardFnEmpty240102030405678"_qs);
+             EXPECT_EQ(t.PeopleCount(), 7);
+         }},
+        {"unknown update id",
+         u"<Update>"_qs + Person(u"555"_qs, Field("", "Title", u"X"_qs)) + u"</Update>"_qs, true, {}, QString(),
+         [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
+        {"non-numeric id undoes the log",
+         u"<New>"_qs + Person(u"s4"_qs, Field("", "FullName", u"New Person"_qs)) + u"</New><Update>"_qs +
+             Person(u"x1"_qs, Field("", "Title", u"X"_qs)) + u"</Update>"_qs,
+         false, {}, u"EConvertError~'x1' is not a valid integer value with LocalID for updating.0"_qs,
+         [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
+        {"bad property name undoes the log",
+         u"<Update>"_qs + Person(u"1"_qs, Field("", "Title", u"Prof."_qs)) +
+             Person(u"2"_qs, Field("", "Nickname", u"Annie"_qs)) + u"</Update>"_qs,
+         false, {}, u"with name Ann Lee Section/Field/Value /Nickname/Annie"_qs,
+         [](SyncTest& t) {
+             t.gdm->SetCursorIds({u"1"_qs});
+             t.gdm->LocatePeople(0);
+             EXPECT_EQ(t.gdm->GetTitle(), u"Dr."_qs);
+         }},
+        {"failed delete undoes the log",
+         u"<Delete><D ID=\"2\"/><D ID=\"5\"/></Delete>"_qs, false, {}, u" with LocalID for deletion.5"_qs,
+         [](SyncTest& t) {
+             EXPECT_EQ(t.gdm->GetContactName(2), u"Ann Lee"_qs);
+             EXPECT_EQ(t.PeopleCount(), 6);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        SetClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 678)); });
+        // Contact 5 refuses to be deleted.
+        gdm->ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs, {});
+        gdm->ExecSql(u"create trigger People_Keep for People before delete as begin "
+                     u"if (old.Id = 5) then exception E_KEEP; end"_qs, {});
+        TSyncFacade facade(*gdm);
+        bool applied = true;
+        try {
+            facade.UpdateWithChangeLogXML(Log(c.changes));
+        } catch (const ESyncError&) {
+            applied = false;
+        }
+        SetClock({});
+        EXPECT_EQ(applied, c.applied);
+        QStringList pairs;
+        for (const QString& p : c.pairs) pairs << (p.contains(u"%1"_qs) ? p.arg(101) : p);
+        EXPECT_EQ(facade.NewIdPairs(), pairs);
+        if (c.logPart.isEmpty())
+            EXPECT_EQ(facade.GetErrorMessages(), QString());
+        else
+            EXPECT_TRUE(facade.GetErrorMessages().contains(c.logPart)) << facade.GetErrorMessages().toStdString();
+        c.check(*this);
+    }
+}
+
+TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
+    gdm->SetEnableSyncLog(true);
+    TSyncFacade facade(*gdm);
+    facade.UpdateWithChangeLogXML(Log(u"<Delete><D ID=\"6\"/><D ID=\"77\"/></Delete><Update>"_qs +
+                                      Person(u"1"_qs, Field("", "Title", u"Prof."_qs) +
+                                                          Field("Home", "Email", QString())) +
+                                      u"</Update><New>"_qs + Person(u"s9"_qs, Field("", "FullName", u"Eve Stone"_qs)) +
+                                      u"</New>"_qs));
+    EXPECT_EQ(facade.DeletedCount(), 1);
+    EXPECT_EQ(facade.GetDeletedNames(), u"Beta Corp\r\n"_qs);
+    EXPECT_EQ(facade.UpdatedCount(), 1);
+    EXPECT_EQ(facade.GetUpdatedNames(), u"John Smith\r\n"_qs);
+    EXPECT_EQ(facade.AddedCount(), 1);
+    EXPECT_EQ(facade.GetAddedNames(), u"Eve Stone\r\n"_qs);
+    EXPECT_EQ(facade.GetErrorMessages(), QString());
+    // The id that no longer existed still leaves its deletion log row.
+    EXPECT_EQ(gdm->OpenRead(u"select ContactId from DeletionLog order by ContactId"_qs), 2);
+    gdm->SetCursorIds({u"1"_qs});
+    gdm->LocatePeople(0);
+    EXPECT_EQ(gdm->GetTitle(), u"Prof."_qs);
+    EXPECT_EQ(gdm->GetField(u"Home\\Email"_qs), QString());
+    EXPECT_EQ(gdm->FindPersonIdByName(u"Eve Stone"_qs), 101);
+}
+
+TEST_F(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
+    TSyncFacade facade(*gdm);
+    EXPECT_THROW(facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><Changes><New>"_qs), EXmlError);
+    try {
+        facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><New/></VelmoraChangeLog>"_qs);
+        ADD_FAILURE() << "no error";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), u"There is no element Changes in the XML."_qs);
+    }
+    EXPECT_EQ(PeopleCount(), 6);
+}
+
+// Every contact of a book as text: its six properties, then its fields in order.
+QStringList BookText(TGDm& dm) {
+    QStringList text;
+    auto people = dm.OpenQuery(u"select * from People order by FullName"_qs);
+    for (people->First(); !people->Eof(); people->Next()) {
+        QString line;
+        for (const char* p : {"FullName", "Surname", "GivenName", "MidName", "Title", "Notes", "IsCompany", "Initial"})
+            line += people->FieldByName(QLatin1String(p)).AsString() + u'|';
+        auto fields = dm.OpenQuery(u"select Sections.Name, FieldName, FieldValue from SectionFields join Sections on "
+                                   u"Sections.Id=SectionFields.SectionId where Sections.ContactId=? "
+                                   u"order by Sections.OrderNo, SectionFields.OrderNo"_qs,
+                                   {people->FieldByName(u"Id"_qs).Value()});
+        for (fields->First(); !fields->Eof(); fields->Next())
+            line += fields->Fields(0).AsString() + u'/' + fields->Fields(1).AsString() + u'=' +
+                    fields->Fields(2).AsString() + u';';
+        text << line;
+    }
+    return text;
+}
+
+TEST_F(SyncTest, ABookTravelsFromOneDatabaseToAnother) {
+    const QString xml = ChangesSince(OleDateToDateTime(0));
+    TTempDatabase other;
+    TGDm b;
+    b.SetDatabase(other.Path());
+    b.OpenConnection();
+    TSyncFacade facade(b);
+    const QStringList pairs = facade.UpdateWithChangeLogXML(xml);
+    EXPECT_EQ(pairs.size(), 6);
+    EXPECT_EQ(facade.GetErrorMessages(), QString());
+    EXPECT_EQ(BookText(b), BookText(*gdm));
+    // The pairs lead from B's ids back to A's.
+    for (const QString& pair : pairs) {
+        const QStringList ids = pair.split(u'=');
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(b.GetContactName(ids[0].toLongLong()), gdm->GetContactName(ids[1].toLongLong()));
+    }
+    b.Disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,426 @@
+#include "automation/ComVuvevuZadudiri.h"
+
+#include "automation/ComServer.h"
+#include "PrivateBus.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "xml/ImportXml.h"
+
+#include <QDBusInterface>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <climits>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+// The main window's side, as far as the tests look at it: what was asked.
+class TRecordingHost : public IVuvevuZadudiriHost {
+public:
+    QStringList Calls;
+    bool ShowInProgress = false;
+    int DeferredIndex = 0;
+    qint64 DeferredId = 0;
+
+    int GetSelectedPeopleCount() override { return Record("GetSelectedPeopleCount", 0); }
+    int GetListedPeopleCount() override { return Record("GetListedPeopleCount", 0); }
+    int GetSelectedCompaniesCount() override { return Record("GetSelectedCompaniesCount", 0); }
+    int GetListedCompaniesCount() override { return Record("GetListedCompaniesCount", 0); }
+    void ShowApplication() override { Record("ShowApplication"); }
+    void RestoreApplication() override { Record("RestoreApplication"); }
+    void MinimizeApplication() override { Record("MinimizeApplication"); }
+    void RefreshNavigators() override { Record("RefreshNavigators"); }
+    void ClearPeopleEdit() override { Record("ClearPeopleEdit"); }
+    void ClearCompanyEdit() override { Record("ClearCompanyEdit"); }
+    QString GetContactsEmails(bool SelectedOnly, const QString& Separator) override {
+        Record(SelectedOnly ? "SelectedEmails" : "ListedEmails");
+        return QStringLiteral("Ann Lee <ann@example.org>") + Separator;
+    }
+    void BeginCategories() override {
+        Record("BeginCategories");
+        if (OnBeginCategories) OnBeginCategories();
+    }
+    std::function<void()> OnBeginCategories;
+    void EndCategories() override { Record("EndCategories"); }
+    void DoAction(const QString& ActionName, const QString& Value) override {
+        Calls << QStringLiteral("DoAction %1 %2").arg(ActionName, Value);
+    }
+    bool IsShowInProgress() override { return ShowInProgress; }
+    void SetDeferredShowIndex(int Index) override { DeferredIndex = Index; }
+    void SetDeferredViewId(qint64 Id) override { DeferredId = Id; }
+    void ShowPerson(qint64 Id) override { Calls << QStringLiteral("ShowPerson %1").arg(Id); }
+    void ShowCompany(qint64 Id) override { Calls << QStringLiteral("ShowCompany %1").arg(Id); }
+    void QuickViewContact(qint64 Id) override { Calls << QStringLiteral("QuickView %1").arg(Id); }
+    QString GetContactHtml(qint64 Id) override { return QStringLiteral("<p>%1</p>").arg(Id); }
+    void SearchContactsByDate(const QString& FieldName, const QDate& B, const QDate& E) override {
+        Calls << QStringLiteral("SearchByDate %1 %2 %3").arg(FieldName, B.toString(Qt::ISODate), E.toString(Qt::ISODate));
+    }
+    int SearchBirthdaysByPeriod(const QString&) override { return Record("SearchBirthdaysByPeriod", 3); }
+    int SearchBirthdaysBetween(int, int, int, int) override { return Record("SearchBirthdaysBetween", 2); }
+
+private:
+    int Record(const char* call, int result = 0) {
+        Calls << QLatin1String(call);
+        return result;
+    }
+};
+
+// The fixture book served on a bus of the test's own, in an automation start,
+// and a client program on that bus.
+class AutomationBusTest : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("services"))));
+        bus = std::make_unique<TPrivateBus>(folder.path());
+        ASSERT_FALSE(bus->Address().isEmpty());
+        CreateComServer(TStartMode::smAutomation);
+        ComServer()->SetInteractive(false);
+        ComServer()->SetConnection(bus->Connect());
+        ComServer()->SetQuit([this] { ++quits; });
+        ComServer()->AddClassFactory({.Create = [this]() -> std::unique_ptr<QObject> {
+            auto object = std::make_unique<TVuvevuZadudiriBus>(
+                TVuvevuZadudiri([this] { return gdm.get(); }, [this] { return &host; }));
+            served = object.get();
+            return object;
+        }});
+        InitComServer();
+        ASSERT_TRUE(ComServer()->Serving());
+    }
+    void TearDown() override {
+        for (const QString& name : clients) QDBusConnection::disconnectFromBus(name);
+        ReleaseComServer();
+        bus.reset();
+        FixtureBookTest::TearDown();
+    }
+
+    // A client of its own (a program of its own on the bus).
+    // Made in a thread of its own: the interface reads the object's
+    // description from the server, which answers from this thread.
+    std::unique_ptr<QDBusInterface> Client(const QString& name = QStringLiteral("client")) {
+        clients << name;
+        const QDBusConnection connection = bus->Connect(name);
+        QThread* here = QThread::currentThread();
+        std::unique_ptr<QDBusInterface> client;
+        std::unique_ptr<QThread> maker(QThread::create([&] {
+            client = std::make_unique<QDBusInterface>(kAutomationService, kAutomationObjectPath, kAutomationInterface,
+                                                      connection);
+            client->moveToThread(here);
+        }));
+        maker->start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return maker->isFinished(); }, 20000));
+        EXPECT_TRUE(client->isValid()) << client->lastError().message().toStdString();
+        return client;
+    }
+    // The call's reply, waiting with the event loop running (the server is in this thread).
+    static QDBusMessage Call(QDBusInterface& client, const QString& method, const QVariantList& args = {}) {
+        QDBusPendingCall pending = client.asyncCallWithArgumentList(method, args);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 20000)) return QDBusMessage();
+        return pending.reply();
+    }
+    static QVariant Value(QDBusInterface& client, const QString& method, const QVariantList& args = {}) {
+        const QDBusMessage reply = Call(client, method, args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": "
+                                                            << reply.errorMessage().toStdString();
+        return reply.arguments().value(0);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TPrivateBus> bus;
+    TRecordingHost host;
+    TVuvevuZadudiriBus* served = nullptr;
+    QStringList clients;
+    int quits = 0;
+};
+
+TEST_F(AutomationBusTest, TheCursorIsWalkedAndLoadedByTheLookups) {
+    auto client = Client();
+    EXPECT_EQ(Value(*client, u"GetPeopleCount"_qs).toInt(), 4);
+    Value(*client, u"LocatePeople"_qs, {2});
+    EXPECT_EQ(Value(*client, u"GetName"_qs).toString(), u"John Smith"_qs);
+    EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Home\\Phone"_qs}).toString(), u"+1 (555) 010-2030"_qs);
+    EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Email"_qs}).toString(), u"john@example.com"_qs);
+    // Refilling keeps the index: two companies, index 2 is past their end.
+    EXPECT_EQ(Value(*client, u"GetCompaniesCount"_qs).toInt(), 2);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"5,6"_qs);
+    const QDBusMessage past = Call(*client, u"GetName"_qs);
+    EXPECT_EQ(past.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(past.errorName(), kAutomationErrorName);
+    EXPECT_EQ(Value(*client, u"GetContactID"_qs, {1}).toLongLong(), 6);
+    EXPECT_EQ(Call(*client, u"GetContactID"_qs, {7}).type(), QDBusMessage::ErrorMessage);
+
+    EXPECT_EQ(Value(*client, u"FindContactsByEmail"_qs, {u"hidden@"_qs}).toInt(), 1);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"4"_qs);
+    EXPECT_EQ(Value(*client, u"FindContactsByPhone"_qs, {u"0199"_qs}).toInt(), 1);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"2"_qs);
+    // A name that nobody has: false, and the cursor stays.
+    EXPECT_FALSE(Value(*client, u"FindName"_qs, {u"Nobody"_qs}).toBool());
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"2"_qs);
+    EXPECT_TRUE(Value(*client, u"FindName"_qs, {u"John Smith"_qs}).toBool());
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"1"_qs);
+    Value(*client, u"SetField"_qs, {u"Work\\Fax"_qs, u"555 9"_qs});
+    Value(*client, u"SetNotes"_qs, {u"changed"_qs});
+    EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Work\\Fax"_qs}).toString(), u"555 9"_qs);
+    EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString(), u"changed"_qs);
+    EXPECT_TRUE(Value(*client, u"GetExistingSectionNames"_qs).toString().contains(u"Office\r\n"_qs));
+}
+
+TEST_F(AutomationBusTest, CreateContactAnswersTheIdOrMinusTwoForATakenName) {
+    auto client = Client();
+    const QDBusMessage created = Call(*client, u"CreateContact"_qs, {u"Eve Stone"_qs});
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(created.signature(), u"x"_qs);
+    EXPECT_EQ(created.arguments().value(0).toLongLong(), 101);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"101"_qs);
+    EXPECT_EQ(Value(*client, u"CreateContact"_qs, {u"Ann Lee"_qs}).toLongLong(), -2);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"101"_qs);
+    // In company mode the names are those of companies.
+    Value(*client, u"BeginCompanies"_qs);
+    const qlonglong company = Value(*client, u"CreateContact"_qs, {u"Ann Lee"_qs}).toLongLong();
+    EXPECT_GT(company, 101);
+    EXPECT_EQ(Value(*client, u"CreateContact"_qs, {u"Acme Ltd"_qs}).toLongLong(), -2);
+    Value(*client, u"EndCompanies"_qs);
+    bool isCompany = false;
+    ASSERT_TRUE(gdm->GetIsCompany(company, isCompany));
+    EXPECT_TRUE(isCompany);
+}
+
+TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
+    auto client = Client();
+    struct Case {
+        const char* method;
+        QVariantList args;
+        QString message;   // empty: any message
+    };
+    const Case cases[] = {
+        {"GetContactName", {u"abc"_qs}, QString()},
+        {"UpdateVlWithChangeLogXML", {u"<VelmoraChangeLog><Changes>"_qs}, QString()},
+        {"UpdateVlWithChangeLogXML", {u"<VelmoraChangeLog/>"_qs}, u"There is no element Changes in the XML."_qs},
+        {"ShowContact", {9}, u"List index out of bounds (9)"_qs},
+        {"SearchBirthdays", {}, QString()},   // the arguments do not fit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const QDBusMessage reply = Call(*client, QLatin1String(c.method), c.args);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        if (!c.message.isEmpty()) { EXPECT_EQ(reply.errorMessage(), c.message); }
+    }
+    EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"999"_qs}).toString(), QString());
+    EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"2"_qs}).toString(), u"Ann Lee"_qs);
+    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 6);
+}
+
+// Calls a hostile client may make: each is answered at once with a clear,
+// short error, and nothing is written.
+TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
+    auto client = Client();
+    const QString huge(10 * 1024 * 1024, u'7');
+    struct Case {
+        const char* what;
+        const char* method;
+        QVariantList args;
+        const char* says;   // a part of the error message
+    };
+    const Case cases[] = {
+        {"an empty name", "CreateContact", {QString()}, "CreateContact needs a name"},
+        {"a name of blanks", "CreateContact", {u"   "_qs}, "CreateContact needs a name"},
+        {"a name of control characters", "CreateContact", {QString::fromUtf8("\x01\t\x7f")},
+         "CreateContact needs a name"},
+        {"the lowest month", "SearchBirthdaysBetween", {int(INT_MIN), 1, 12, 31}, "months from 1 to 12"},
+        {"day 32", "SearchBirthdaysBetween", {1, 1, 12, 32}, "days from 1 to 31"},
+        {"month 0", "SearchBirthdaysBetween", {0, 1, 12, 31}, "month 0 day 1"},
+        {"a 10 MB id", "GetContactName", {huge}, "characters long"},
+        {"a 10 MB name", "FindContactsByName", {huge}, "characters long"},
+        {"a 10 MB field value", "SetField", {u"Home\\Phone"_qs, huge}, "characters long"},
+        {"a 10 MB command", "SearchBirthdays", {huge}, "characters long"},
+    };
+    const int before = gdm->GetPeopleCount() + gdm->GetCompaniesCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
+        const QDBusMessage reply = Call(*client, QLatin1String(c.method), c.args);
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().contains(QLatin1String(c.says))) << reply.errorMessage().toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 2100);
+    }
+    EXPECT_FALSE(host.Calls.contains(u"SearchBirthdaysBetween"_qs));
+    // An id that is no number is quoted in part only.
+    const QDBusMessage echoed = Call(*client, u"GetContactName"_qs, {QString(1000, u'x')});
+    ASSERT_EQ(echoed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_LT(echoed.errorMessage().size(), 400) << echoed.errorMessage().toStdString();
+    // A text as long as a stored one still passes; notes may be longer.
+    EXPECT_EQ(Value(*client, u"FindContactsByName"_qs, {QString(700, u'q')}).toInt(), 0);
+    EXPECT_TRUE(Value(*client, u"FindName"_qs, {u"John Smith"_qs}).toBool());
+    Value(*client, u"SetNotes"_qs, {QString(100000, u'n')});
+    EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString().size(), 100000);
+    EXPECT_EQ(Value(*client, u"SearchBirthdaysBetween"_qs, {12, 31, 1, 1}).toInt(), 2);
+    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), before);
+}
+
+// The category choice waits for the user, then answers.
+TEST_F(AutomationBusTest, BeginCategoriesAnswersWhenTheChoiceIsMade) {
+    auto client = Client();
+    host.OnBeginCategories = [&] {
+        QEventLoop choice;   // as a modal dialog runs
+        QTimer::singleShot(300, &choice, &QEventLoop::quit);
+        choice.exec();
+    };
+    QDBusPendingCall pending = client->asyncCallWithArgumentList(u"BeginCategories"_qs, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 20000));
+    EXPECT_EQ(pending.reply().type(), QDBusMessage::ReplyMessage) << pending.reply().errorMessage().toStdString();
+    EXPECT_TRUE(host.Calls.contains(u"BeginCategories"_qs));
+    host.OnBeginCategories = [] { throw EAppError(QStringLiteral("The main window is closing.")); };
+    const QDBusMessage failed = Call(*client, u"BeginCategories"_qs);
+    EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(failed.errorMessage(), u"The main window is closing."_qs);
+}
+
+TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
+    auto client = Client();
+    const QString log = Value(*client, u"GetChangeLogXML"_qs, {0.0}).toString();
+    EXPECT_TRUE(log.startsWith(u"<VelmoraChangeLog><LastAnchor>1899-12-30 00:00:00</LastAnchor>"_qs)) << log.toStdString();
+    EXPECT_EQ(log.count(u"<C ID="_qs), 6);
+
+    const QString incoming = u"<VelmoraChangeLog><Changes><Delete><D ID=\"6\"/></Delete><New>"
+                             u"<C ID=\"s1\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">Eve Stone</Field></C>"
+                             u"<C ID=\"s2\" IsCompany=\"0\"/></New></Changes></VelmoraChangeLog>"_qs;
+    const QDBusMessage reply = Call(*client, u"UpdateVlWithChangeLogXML"_qs, {incoming});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.signature(), u"sssss"_qs);
+    const QVariantList out = reply.arguments();
+    EXPECT_EQ(out.value(0).toString(), u"101=s1\r\n"_qs);
+    EXPECT_EQ(out.value(1).toString(), u"The contact record from server has empty name. Server ID: s2\r\n"_qs);
+    EXPECT_EQ(out.value(2).toString(), u"Eve Stone\r\n"_qs);
+    EXPECT_EQ(out.value(3).toString(), QString());
+    EXPECT_EQ(out.value(4).toString(), u"Beta Corp\r\n"_qs);
+
+    // A log that fails in the middle changes nothing.
+    const QDBusMessage failed = Call(*client, u"UpdateVlWithChangeLogXML"_qs,
+                                     {u"<VelmoraChangeLog><Changes><Delete><D ID=\"2\"/><D ID=\"two\"/></Delete>"
+                                      u"</Changes></VelmoraChangeLog>"_qs});
+    EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(failed.errorMessage().contains(u"'two' is not a valid integer value"_qs)) << failed.errorMessage().toStdString();
+    EXPECT_EQ(gdm->GetContactName(2), u"Ann Lee"_qs);
+}
+
+TEST_F(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
+    auto client = Client();
+    gdm->SetCursorIds({u"1"_qs, u"5"_qs, u"77"_qs});
+    Value(*client, u"ShowContact"_qs, {1});
+    Value(*client, u"ViewContact"_qs, {qlonglong(1)});
+    Value(*client, u"ViewContact"_qs, {qlonglong(77)});   // nobody: nothing opens
+    EXPECT_EQ(Value(*client, u"GetSelectedContactsEmails"_qs).toString(), u"Ann Lee <ann@example.org>;"_qs);
+    EXPECT_EQ(Value(*client, u"GetContactHTML"_qs, {qlonglong(2)}).toString(), u"<p>2</p>"_qs);
+    Value(*client, u"DoAction"_qs, {u"email"_qs, u"ann@example.org"_qs});
+    EXPECT_FALSE(Value(*client, u"BeginSync"_qs, {u"x"_qs}).toBool());   // the sync log is off
+    gdm->SetEnableSyncLog(true);
+    EXPECT_TRUE(Value(*client, u"BeginSync"_qs, {u"x"_qs}).toBool());
+    Value(*client, u"EndSync"_qs, {u"x"_qs});
+    EXPECT_EQ(host.Calls, (QStringList{u"ShowCompany 5"_qs, u"ShowPerson 1"_qs, u"SelectedEmails"_qs,
+                                       u"DoAction email ann@example.org"_qs, u"ClearPeopleEdit"_qs,
+                                       u"ClearCompanyEdit"_qs, u"RefreshNavigators"_qs, u"MinimizeApplication"_qs,
+                                       u"RestoreApplication"_qs, u"RefreshNavigators"_qs}));
+    // While the main window starts, the requests are kept for it.
+    host.ShowInProgress = true;
+    host.Calls.clear();
+    Value(*client, u"ShowContact"_qs, {2});
+    Value(*client, u"ViewContact"_qs, {qlonglong(5)});
+    EXPECT_EQ(host.DeferredIndex, 2);
+    EXPECT_EQ(host.DeferredId, 5);
+    EXPECT_TRUE(host.Calls.isEmpty());
+    // Dates are OLE day numbers: 2024-06-01 to 2024-06-30, with Zoë's birthday.
+    gdm->SetBirthdayDateFormat(u"yyyy-MM-dd"_qs);
+    gdm->SetLevelMask(4);   // Zoë is not visible under this mask
+    EXPECT_EQ(Value(*client, u"FindContactsByDate"_qs, {u"Birthday"_qs, 45444.0, 45473.0}).toInt(), 0);
+    gdm->SetLevelMask(1);
+    EXPECT_EQ(Value(*client, u"FindContactsByDate"_qs, {u"Birthday"_qs, 45444.0, 45473.0}).toInt(), 1);
+    EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"3"_qs);
+}
+
+TEST_F(AutomationBusTest, DeleteAllContactsAsksFirst) {
+    auto client = Client();
+    TScriptedPrompter prompter;
+    prompter.Buttons << mrNo << mrYes;
+    EXPECT_FALSE(Value(*client, u"DeleteAllContacts"_qs).toBool());
+    EXPECT_EQ(gdm->GetPeopleCount(), 4);
+    EXPECT_TRUE(Value(*client, u"DeleteAllContacts"_qs).toBool());
+    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 0);
+    ASSERT_EQ(prompter.Messages.size(), 2);
+    EXPECT_EQ(prompter.Messages[0], u"Being asked to delete all contacts in local database, do you approve?"_qs);
+}
+
+TEST_F(AutomationBusTest, ACallerOfAnotherUserIsRefused) {
+    auto client = Client();
+    served->SetUidOf([](const QString&) { return std::optional<uint>(::getuid() + 1); });
+    const QDBusMessage refused = Call(*client, u"GetPeopleCount"_qs);
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), u"org.freedesktop.DBus.Error.AccessDenied"_qs);
+    EXPECT_EQ(ComServer()->ObjectCount(), 0);   // a refused caller is no client
+    // The bus daemon's own answer for this process's user admits another client.
+    served->SetUidOf({});
+    auto ours = Client(u"ours"_qs);
+    EXPECT_EQ(Value(*ours, u"GetPeopleCount"_qs).toInt(), 4);
+}
+
+TEST_F(AutomationBusTest, EveryCallAnswersBusyWhileAnXmlImportRuns) {
+    auto client = Client();
+    QList<QDBusMessage> replies;
+    TXmlImportResult result;
+    const bool imported = ImportXmlFile(TestDataPath(u"contacts-xml/persons-companies-sections.xml"_qs), *gdm, nullptr,
+                                        result, [&] {
+                                            if (replies.isEmpty()) replies << Call(*client, u"GetPeopleCount"_qs);
+                                        });
+    EXPECT_TRUE(imported);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(replies[0].errorName(), kAutomationBusyName);
+    EXPECT_EQ(Value(*client, u"GetPeopleCount"_qs).toInt(), 5);
+}
+
+TEST_F(AutomationBusTest, AnAutomationStartEndsWhenTheLastOfTwoClientsLeaves) {
+    {
+        auto first = Client(u"first"_qs);
+        auto second = Client(u"second"_qs);
+        Value(*first, u"Test"_qs);
+        Value(*second, u"Test"_qs);
+        EXPECT_EQ(ComServer()->ObjectCount(), 2);
+    }
+    QDBusConnection::disconnectFromBus(u"first"_qs);
+    QTest::qWait(300);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(ComServer()->ObjectCount(), 1);
+    QDBusConnection::disconnectFromBus(u"second"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(AutomationBusTest, GdbusCallsItAsAUserWould) {
+    if (QStandardPaths::findExecutable(u"gdbus"_qs).isEmpty()) GTEST_SKIP() << "no gdbus";
+    const auto run = [&](const QStringList& args) {
+        QProcess gdbus;
+        gdbus.start(u"gdbus"_qs, QStringList{u"call"_qs, u"--address"_qs, bus->Address(), u"--dest"_qs, kAutomationService,
+                                             u"--object-path"_qs, kAutomationObjectPath, u"--method"_qs} +
+                                     args);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 20000));
+        return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError()).trimmed();
+    };
+    EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetPeopleCount"_qs}), u"(4,)"_qs);
+    EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.FindName"_qs, u"Ann Lee"_qs}), u"(true,)"_qs);
+    EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetContactID"_qs, u"0"_qs}), u"(int64 2,)"_qs);
+    EXPECT_TRUE(run({u"org.velmora.IVuvevuZadudiri.GetContactName"_qs, u"x"_qs})
+                    .contains(u"org.velmora.IVuvevuZadudiri.Error"_qs));
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+#include "import/CodePage.h"
+#include "csv/ComImportCSV.h"
+
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "base/Exceptions.h"
+#include "base/IntfCoreForms.h"
+#include "data/DmG.h"
+
+#include <QQueue>
+#include <optional>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// A CSV import template: the basic columns, then Sections as given.
+std::shared_ptr<TXmlDocument> CsvTemplate(const QString& fullName, const QString& given, const QString& mid,
+                                          const QString& sur, const QString& title, const QString& notes,
+                                          const QString& sections = {}) {
+    const QString xml = "<VelmoraCSVImport><FullName>" + fullName + "</FullName><GivenName>" + given +
+                        "</GivenName><MidName>" + mid + "</MidName><SurName>" + sur + "</SurName><Title>" + title +
+                        "</Title><Notes>" + notes + "</Notes>" + sections + "</VelmoraCSVImport>";
+    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml));
+}
+
+// Name|GivenName|MidName|Surname|Title, one per contact.
+QStringList ContactsOf(const TXToContacts& importer) {
+    QStringList out;
+    for (const TXmlNode& c : importer.ContactsNode.Children("Contact"))
+        out << QStringList{c.Attribute("Name"), c.Attribute("GivenName"), c.Attribute("MidName"),
+                           c.Attribute("Surname"), c.Attribute("Title")}
+                   .join('|');
+    return out;
+}
+
+TNameParts SplitAtLastBlank(const QString& name) {
+    TNameParts parts;
+    const qsizetype blank = name.lastIndexOf(' ');
+    parts.GivenName = blank < 0 ? QString() : name.left(blank);
+    parts.Surname = name.mid(blank + 1);
+    return parts;
+}
+
+TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<TXmlDocument> templ;
+        bool fallback;
+        QByteArray csv;
+        QStringList contacts;
+        QString errors;
+    };
+    const Case cases[] = {
+        {"full name column, parts from cells", CsvTemplate("1", "2", "3", "4", "5", ""), false,
+         "Ann Lee,Ann,,Lee,Dr\nBob,,,,\n", {"Ann Lee|Ann||Lee|Dr", "Bob||||"}, ""},
+        {"name built from the parts, blanks only between present parts", CsvTemplate("", "1", "2", "3", "", ""),
+         false, "Ann,,Lee\nAnn,B,Lee\n,,Lee\n", {"Ann Lee|Ann||Lee|", "Ann B Lee|Ann|B|Lee|", "Lee|||Lee|"}, ""},
+        {"no name at all is reported by line and left out", CsvTemplate("1", "2", "", "3", "", ""), false,
+         "Ann,,\n,,\n   ,,\nCid,,\n", {"Ann||||", "Cid||||"}, "No name at line 2; No name at line 3; "},
+        {"a name of control characters is no name (two such rows never meet as one)",
+         CsvTemplate("1", "2", "", "3", "", ""), false, "\x01\x02,,\n\x01\x02,,\n\x7f \t,,\nDan,,\n", {"Dan||||"},
+         "No name at line 1; No name at line 2; No name at line 3; "},
+        {"the header line is a row like any other", CsvTemplate("1", "", "", "", "", ""), false,
+         "Name,Email\nAnn Lee,a@x\n", {"Name|||Name|", "Ann Lee|Ann||Lee|"}, ""},
+        {"neither given name nor surname mapped: the name is split", CsvTemplate("1", "", "", "", "2", ""), false,
+         "Ann Marie Lee,Ms\n", {"Ann Marie Lee|Ann Marie||Lee|Ms"}, ""},
+        {"fallback names by column 5 and fills an empty surname", CsvTemplate("1", "2", "", "3", "", ""), true,
+         "Ann Lee,Ann,Lee,x,Fifth\n,Bob,,,Lee5\nCy,Cy,,,Five\n",
+         {"Ann Lee|Ann||Lee|", "Lee5|Bob||Lee5|", "Cy|Cy||Five|"}, ""},
+        {"a column past the row reads empty", CsvTemplate("1", "", "", "", "9", ""), false, "Ann Lee\n",
+         {"Ann Lee|Ann||Lee|"}, ""},
+        {"a bad column number ends the conversion; the failing row is left out whole",
+         CsvTemplate("1", "", "", "", "", "",
+                     "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='2'/>"
+                     "<Field Name='Bad' Value='x'/></Fields></Section></Sections>"),
+         false, ",,\nBob,b@x\nCid,\n", {},
+         " Other Errors: EAppError--\"x\" is not a valid column number"},
+        {"a column below 1 is refused", CsvTemplate("0", "", "", "", "", ""), false, "Ann\n", {},
+         " Other Errors: EAppError--Column 0 is out of range 1 to 72"},
+        {"a file wider than 72 columns: column 78 is read", CsvTemplate("1", "", "", "", "78", ""), false,
+         "Ann Lee" + QByteArray(76, ',') + ",Dr\n", {"Ann Lee|Ann||Lee|Dr"}, ""},
+        {"without a name: named after the organisation, the e-mail address, the phone number",
+         CsvTemplate("1", "", "", "", "", "",
+                     "<Sections><Section Name='Work'><Fields><Field Name='Company' Value='2'/>"
+                     "<Field Name='Email' Value='3'/><Field Name='Phone' Value='4'/></Fields></Section></Sections>"),
+         false, ",Acme,,\n,,ann@example.org,+1 555 0100\n,,,(0)30 1234\n,,not mail,12\n",
+         {"Acme||||", "ann@example.org||||", "(0)30 1234||||"},
+         "Line 1: no name; named after its organisation \"Acme\"; "
+         "Line 2: no name; named after its e-mail address \"ann@example.org\"; "
+         "Line 3: no name; named after its phone number \"(0)30 1234\"; No name at line 4; "},
+        {"header rows are passed over, and an empty spreadsheet date is no value",
+         std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+             "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/><Title>2</Title><Notes/>"
+             "<HeaderRows>1</HeaderRows></VelmoraCSVImport>")),
+         false, "Name,Birthday\nAnn Lee,0/0/00\nBob Roe,00.00.0000\nCy Poe,1/2/03\n",
+         {"Ann Lee|Ann||Lee|", "Bob Roe|Bob||Roe|", "Cy Poe|Cy||Poe|1/2/03"}, ""},
+        {"a name longer than the book takes is cut, and says so", CsvTemplate("1", "2", "", "", "", ""), false,
+         QByteArray(260, 'N') + "," + QByteArray(150, 'g') + "\n",
+         {QString(250, 'N') + "|" + QString(100, 'g') + "|||"},
+         "Line 1: the name \"" + QString(60, 'N') + QString::fromUtf8("…") +
+             "\" was cut to 250 characters; Line 1: the given name was cut to 100 characters; "},
+        {"a template without the basic elements reads no column",
+         std::make_shared<TXmlDocument>(TXmlDocument::Parse("<VelmoraCSVImport><FullName>2</FullName></VelmoraCSVImport>")),
+         false, "x,Ann Lee,y\n", {"Ann Lee|Ann||Lee|"}, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TCSVToContacts converter;
+        converter.SetTemplate(test.templ);
+        converter.SetNameFallback(test.fallback);
+        converter.SetNameSplitter(SplitAtLastBlank);
+        converter.SetTable(TCsvReader::Read(test.csv));
+        converter.ConvertRows();
+        EXPECT_EQ(ContactsOf(converter), test.contacts);
+        EXPECT_EQ(converter.ErrorText.toStdString(), test.errors.toStdString());
+    }
+}
+
+TEST(CsvRowConverter, SectionsNotesAndCodePage) {
+    TCSVToContacts converter;
+    converter.SetTemplate(CsvTemplate("1", "", "", "", "", "4",
+                                      "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='2'/>"
+                                      "<Field Name='None' Value=''/></Fields><Notes>5</Notes></Section>"
+                                      "<Section Name='Work'><Fields><Field Name='Phone' Value='3'/></Fields></Section>"
+                                      "</Sections>"));
+    const TCodePageEncoder encoder(1252);
+    converter.SetTable(TCsvReader::Read(encoder.Encode(QString::fromUtf8("Zoë Brown,,555,\"a, \"\"b\"\"\",x < y\n"))));
+    converter.SetCodePage(1252);
+    converter.ConvertRows();
+    EXPECT_EQ(converter.ContactsNode.ToString(),
+              QString::fromUtf8("<Contacts><Contact Name=\"Zo&#xEB; Brown\" IsCompany=\"0\" GivenName=\"\" Surname=\"\" "
+                                "MidName=\"\" Title=\"\"><Notes>a, \"b\"</Notes><Sections>"
+                                "<Section Name=\"Home\"><Fields/><Notes>x &lt; y</Notes></Section>"
+                                "<Section Name=\"Work\"><Fields><Field Name=\"Phone\" Value=\"555\"/></Fields></Section>"
+                                "</Sections></Contact></Contacts>"));
+    // A byte order mark means UTF-8, whatever the page; so does UTF-8 text
+    // without one; only other text is in the page, unless the user chose.
+    struct Case {
+        QByteArray bytes;
+        std::optional<quint32> chosen;
+        const char* name;
+    } cases[] = {
+        {QByteArray("\xEF\xBB\xBF") + "Zo\xC3\xAB", std::nullopt, "Zoë"},
+        {"Jos\xC3\xA9", std::nullopt, "José"},
+        {"Jos\xE9", std::nullopt, "José"},
+        {"Jos\xC3\xA9", 1252, "JosÃ©"},
+        {"\xC8\xE2\xE0\xED", 1251, "Иван"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVToContacts reader;
+        reader.SetTemplate(CsvTemplate("1", "", "", "", "", ""));
+        reader.SetCodePage(1252);
+        if (c.chosen) reader.SetEncoding(*c.chosen);
+        reader.SetTable(TCsvReader::Read(c.bytes));
+        reader.ConvertRows();
+        EXPECT_EQ(ContactsOf(reader), QStringList{QString::fromUtf8(c.name) + "||||"});
+    }
+}
+
+// Answers the same-name question from a queue (Cancel when exhausted).
+class TAnsweringFactory : public ICoreFormFactory {
+public:
+    QObject* ShowFloatingQuickView(int, int, qint64) override { return &view; }
+    QObject* ShowFloatingQuickViewOfNode(const TXmlNode&, int, int) override { return &view; }
+    int ShowImportOptions() override { return Answers.isEmpty() ? mrCancel : Answers.dequeue(); }
+    QQueue<int> Answers;
+    QWidget view;
+};
+
+class CsvImportTest : public FixtureBookTest {
+protected:
+    struct TPerson {
+        QString FullName, Surname, GivenName, MidName, Title, Notes;
+        bool operator==(const TPerson&) const = default;
+    };
+    TPerson PersonOf(qint64 id) {
+        EXPECT_EQ(gdm->OpenRead("select FullName, Surname, GivenName, MidName, Title, Notes from People where Id=?",
+                                {id}),
+                  1);
+        auto f = [&](const char* n) { return gdm->QryRead->FieldByName(n).AsString(); };
+        return {f("FullName"), f("Surname"), f("GivenName"), f("MidName"), f("Title"), f("Notes")};
+    }
+    // "Section/Field=Value" of the contact, in stored order.
+    QStringList FieldsOf(qint64 id) {
+        QStringList out;
+        for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(id)))
+            for (const TFieldRecord& f : s.Fields) out << s.Name + '/' + f.Name + '=' + f.Value;
+        return out;
+    }
+    qint64 IdOf(const QString& name) {
+        gdm->OpenRead("select Id from People where FullName=?", {name});
+        return gdm->QryRead->RecordCount() == 1 ? gdm->QryRead->FieldByName("Id").AsLargeInt() : -1;
+    }
+    TImportOutcome Import(const QByteArray& csv) {
+        TCSVToContacts converter;
+        converter.SetTemplate(CsvTemplate("1", "2", "", "3", "", "6",
+                                          "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='4'/>"
+                                          "<Field Name='City' Value='5'/></Fields></Section></Sections>"));
+        converter.SetCodePage(1252);
+        converter.SetNameSplitter([this](const QString& n) { return gdm->SplitName(n); });
+        converter.SetTable(TCsvReader::Read(csv));
+        converter.ConvertRows();
+        EXPECT_EQ(converter.ErrorText, "");
+        return HandToXmlReader(converter, *gdm, &factory);
+    }
+    TAnsweringFactory factory;
+    TScriptedPrompter prompter;
+};
+
+TEST_F(CsvImportTest, SpreadsheetRowsArriveFieldByField) {
+    // 1,000 rows as a spreadsheet writes them: quoted commas, doubled quotes,
+    // line breaks inside notes, non-ASCII names, CR LF line ends, a BOM.
+    QByteArray csv("\xEF\xBB\xBF");
+    QList<QStringList> rows;
+    const QStringList given{QString::fromUtf8("Zoë"), QString::fromUtf8("Jürgen"), "Mary-Ann", QString::fromUtf8("Łukasz"),
+                            QString::fromUtf8("Иван")};
+    for (int i = 0; i < 1000; ++i) {
+        const QString g = given[i % given.size()] + QString::number(i);
+        const QString s = i % 3 == 0 ? QString::fromUtf8("O'Brien, Jr.") : QString::fromUtf8("Sørensen \"Sö\"");
+        const QString full = g + ' ' + s;
+        const QString notes = i % 7 == 0 ? QStringLiteral("line one\nline, \"two\"") : QString();
+        const QStringList row{full, g, s, QStringLiteral("p%1@example.org").arg(i), QString::fromUtf8("Málaga"), notes};
+        rows << row;
+        QStringList quoted;
+        for (const QString& v : row) quoted << CsvQuoteField(v);
+        csv += quoted.join(',').toUtf8() + "\r\n";
+    }
+    const TImportOutcome outcome = Import(csv);
+    ASSERT_EQ(outcome.Added, 1000);
+    ASSERT_EQ(outcome.AddedIds.size(), 1000);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList& row = rows[i];
+        SCOPED_TRACE(row[0].toStdString());
+        const qint64 id = outcome.AddedIds[i];
+        // Line breaks inside a cell come in as the book keeps them: CR LF.
+        EXPECT_EQ(PersonOf(id), (TPerson{row[0], row[2], row[1], "", "", QString(row[5]).replace("\n", "\r\n")}));
+        EXPECT_EQ(FieldsOf(id), (QStringList{"Home/Email=" + row[3], "Home/City=" + row[4]}));
+    }
+}
+
+TEST_F(CsvImportTest, SameNameAnsweredEachWayAndUndoTakesBackOnlyWhatWasAdded) {
+    struct Case {
+        const char* name;
+        int answer;
+        QString annEmail;   // Ann Lee's Home Email afterwards
+        int added;
+        int annCount;       // persons named Ann Lee afterwards
+    };
+    const Case cases[] = {
+        {"update", mrYes, "ann@new", 1, 1},
+        {"skip", mrNo, "ann@example.org", 1, 1},
+        {"rename and add", mrOk, "ann@example.org", 2, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        SetUp();
+        factory.Answers.clear();
+        factory.Answers.enqueue(test.answer);
+        prompter.Inputs.clear();
+        prompter.Inputs.enqueue(QStringLiteral("Ann Lee 2"));
+        // Fixture's Ann Lee (id 2) has the name of the first row.
+        const TImportOutcome outcome = Import("Ann Lee,Ann,Lee,ann@new,Oslo,\nNew Person,New,Person,n@x,,\n");
+        EXPECT_EQ(outcome.Added, test.added);
+        EXPECT_EQ(IdOf("Ann Lee"), qint64(Ann));
+        EXPECT_EQ(FieldsOf(Ann).filter("Home/Email=").join(','), "Home/Email=" + test.annEmail);
+        EXPECT_EQ(outcome.AddedIds.size(), test.added);
+        EXPECT_FALSE(outcome.AddedIds.contains(qint64(Ann)));
+
+        // A contact made by other means while the import window was open survives the undo.
+        const qint64 other = gdm->InsertPerson("Meanwhile Made", "Made", "Meanwhile", "", "M", "", "").Value;
+        EXPECT_TRUE(UndoImportedContacts(*gdm, outcome.AddedIds).isEmpty());
+        EXPECT_EQ(IdOf("New Person"), -1);
+        EXPECT_EQ(IdOf("Ann Lee"), qint64(Ann));   // updated or not, it was not added
+        EXPECT_NE(IdOf("Meanwhile Made"), -1);
+        EXPECT_EQ(IdOf("Meanwhile Made"), other);
+        EXPECT_EQ(gdm->OpenRead("select Id from People where FullName starting with 'Ann Lee'"), test.annCount);
+    }
+}
+
+TEST(CsvImportTemplate, RootAndFieldDefinition) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.xml"), bad = dir.filePath("bad.xml");
+    CsvTemplate("1", "", "", "", "", "3")->SaveToFile(good);
+    TXmlDocument::Parse("<VelmoraStandardImport/>").SaveToFile(bad);
+    EXPECT_EQ(BuildCsvFieldDef(*LoadCsvImportTemplate(good), 4), "1,2:$256,3:$2048,4:$256");
+    EXPECT_EQ(BuildCsvFieldDef(*CsvTemplate("1", "", "", "", "", "")).count(','), 71);
+    try {
+        LoadCsvImportTemplate(bad);
+        ADD_FAILURE() << "a template of another root was taken";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), "This XML file is invalid as an import template.");
+    }
+}
+
+}  // namespace
+
+TEST(CsvImportTemplate, TheDelimiterTheTemplateNames) {
+    struct Case {
+        const char* element;
+        char delimiter;   // 0: refused
+    };
+    const Case cases[] = {
+        {"", ','}, {"<Delimiter/>", ','}, {"<Delimiter>;</Delimiter>", ';'}, {"<Delimiter>tab</Delimiter>", '\t'},
+        {"<Delimiter>|</Delimiter>", '|'}, {"<Delimiter>;;</Delimiter>", 0}, {"<Delimiter>\"</Delimiter>", 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.element);
+        const TXmlDocument templ = TXmlDocument::Parse(QStringLiteral("<VelmoraCSVImport><FullName>1</FullName>") +
+                                                       test.element + "</VelmoraCSVImport>");
+        if (test.delimiter) EXPECT_EQ(CsvImportDelimiter(templ), test.delimiter);
+        else EXPECT_THROW(CsvImportDelimiter(templ), EAppError);
+    }
+}

@@ -1,0 +1,185 @@
+#include "ldif/ComImportLDIF.h"
+
+#include "ImportTestSupport.h"
+#include "ReaderTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+
+namespace {
+
+// A mapping with the six name elements as given and one section "S" with the fields given.
+std::shared_ptr<TXmlDocument> Mapping(const QString& fullName, const QString& given = "givenName",
+                                      const QString& sur = "sn", const QString& fields = "<Field Name='Mail' Value='mail'/>",
+                                      const QString& notes = "description") {
+    return std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<M><FullName>" + fullName + "</FullName><GivenName>" + given + "</GivenName><MidName/><SurName>" + sur +
+        "</SurName><Title/><Notes>" + notes + "</Notes><Sections><Section Name='S'><Fields>" + fields +
+        "</Fields><Notes>info</Notes></Section></Sections></M>"));
+}
+
+TNameParts SplitThree(const QString& name) {
+    const QStringList words = name.split(' ');
+    TNameParts parts;
+    parts.GivenName = words.value(0);
+    parts.Surname = words.size() > 1 ? words.last() : QString();
+    parts.MidName = words.size() > 2 ? words.mid(1, words.size() - 2).join(' ') : QString();
+    return parts;
+}
+
+TEST(LdifImport, ValuesOfEntryLines) {
+    struct Case {
+        const char* name;
+        QByteArray entry;
+        QString head;
+        QStringList fields;
+    };
+    const QByteArray longName = QByteArray(1999, 'a') + "\xC3\xA9" + "tail";   // é across position 2000
+    const Case cases[] = {
+        {"plain value", "dn: cn=x\ncn: John\n", "John|0|John|John||", {}},
+        {"no blank after the colon", "dn: cn=x\ncn:John\n", "John|0|John|John||", {}},
+        {"Base64 value", "dn: cn=x\ncn:: Sm9obg==\n", "John|0|John|John||", {}},
+        {"a folded value is joined", "dn: cn=x\ncn: Jo\n hn Smith\nsn: Sm\n ith\n", "John Smith|0||Smith||", {}},
+        {"dn fallback without the mapped attribute", "dn: cn=John Smith,o=Sales\nsn: Smith\n",
+         "cn=John Smith,o=Sales|0||Smith||", {}},
+        {"repeated attributes: only the first is read", "dn: cn=x\ncn: A\nmail: a@x\nmail: b@x\n", "A|0|A|A||",
+         {"S/Mail=a@x"}},
+        {"names are matched without their letter case: the first one", "dn: cn=x\nCN: Upper\ncn: lower\nMAIL: m@x\n",
+         "Upper|0|Upper|Upper||", {"S/Mail=m@x"}},
+        {"section notes", "dn: cn=x\ncn: N\ninfo: left < right & up\n", "N|0|N|N||", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLDIFToContacts importer(Mapping("cn"));
+        EXPECT_EQ(importer.ImportBytes(c.entry, "t.ldif"), 1);
+        const QList<TXmlNode> contacts = ContactElements(importer);
+        ASSERT_EQ(contacts.size(), 1);
+        EXPECT_EQ(HeadOf(contacts[0]), c.head);
+        EXPECT_EQ(FieldsOfContact(contacts[0]), c.fields);
+        EXPECT_EQ(importer.ErrorText, "");
+    }
+    TLDIFToContacts importer(Mapping("cn"));
+    importer.ImportBytes("dn: cn=x\ncn: N\ninfo: left < right & up\n", "t.ldif");
+    EXPECT_EQ(ContactElements(importer)[0].FirstChild("Sections").FirstChild("Section").FirstChild("Notes").Text(),
+              "left < right & up");
+    // The cap of 2000 characters falls after the decoding, so a two-byte
+    // character across it stays whole (the notes are not cut further).
+    TLDIFToContacts capped(Mapping("cn"));
+    capped.ImportBytes("dn: cn=x\ncn: N\ndescription: " + longName + "\n", "t.ldif");
+    EXPECT_EQ(NotesOfContact(ContactElements(capped)[0]), QString(1999, 'a') + QString::fromUtf8("é"));
+    // A name longer than the book takes is cut to it, and says so.
+    TLDIFToContacts cut(Mapping("cn"));
+    cut.ImportBytes("dn: cn=x\ncn: " + QByteArray(300, 'n') + "\n", "t.ldif");
+    EXPECT_EQ(HeadOf(ContactElements(cut)[0]), QString(250, 'n') + "|0|" + QString(100, 'n') + "|" + QString(100, 'n') + "||");
+    EXPECT_EQ(cut.ErrorText.toStdString(), "t.ldif: line 1: the name \"" + std::string(60, 'n') +
+                                               "\u2026\" was cut to 250 characters; t.ldif: line 1: the given name was cut to "
+                                               "100 characters; t.ldif: line 1: the surname was cut to 100 characters; ");
+}
+
+// A mailing list (groupOfNames) is no person: it becomes a category of its
+// members, found by their dn or the mail in it, before or after the list.
+TEST(LdifImport, MailingListsBecomeCategoriesOfTheirMembers) {
+    TLDIFToContacts importer(Mapping("cn"));
+    const QByteArray ldif = "dn: cn=Friends\nobjectclass: top\nobjectclass: groupOfNames\ncn: Friends\n"
+                            "member: cn=Ann Lee,mail=ann@example.org\nmember: CN=Bob Roe, mail=bob@example.org\n"
+                            "member: cn=Gone,mail=gone@example.org\n\n"
+                            "dn: cn=Ann Lee,mail=ann@example.org\ncn: Ann Lee\nmail: ann@example.org\n\n"
+                            "dn: cn=Bob Roe,mail=bob@example.org\ncn: Bob Roe\n\n"
+                            "dn: mail=cy@example.org\ncn: Cy\nmail: cy@example.org\n\n"
+                            "dn: cn=A/B\nobjectClass: GroupOfNames\ncn: A/B\nmember: cn=Cy,mail=cy@example.org\n\n"
+                            "dn: cn=Empty\nobjectclass: groupOfNames\ncn: Empty\n";
+    EXPECT_EQ(importer.ImportBytes(ldif, "t.ldif"), 3);
+    QStringList categories;
+    for (const TXmlNode& c : ContactElements(importer)) {
+        QStringList names;
+        for (const TXmlNode& category : c.FirstChild("Categories").Children("Category")) names << category.Attribute("Name");
+        categories << c.Attribute("Name") + ":" + names.join(',');
+        // Categories stand before Sections.
+        EXPECT_TRUE(c.FirstChild("Categories").IsNull() || c.FirstChild("Categories").NextElement().Name() == "Sections");
+    }
+    EXPECT_EQ(categories, (QStringList{"Ann Lee:Friends", "Bob Roe:Friends", "Cy:\"A/B\""}));
+    EXPECT_EQ(importer.ErrorText.toStdString(),
+              "t.ldif: line 1: the member \"cn=Gone,mail=gone@example.org\" of the list \"Friends\" is not in the file; "
+              "t.ldif: line 25: the list \"Empty\" has no member in the file; no category was made for it; ");
+}
+
+TEST(LdifImport, NamePartsEntriesAndFailures) {
+    TScriptedPrompter prompter;
+    // Neither given name nor surname mapped: the name is split.
+    TLDIFToContacts split(Mapping("cn", "", ""));
+    split.SetNameSplitter(SplitThree);
+    split.ImportBytes("dn: cn=x\ncn: John Paul Smith\n", "t.ldif");
+    EXPECT_EQ(HeadOf(ContactElements(split)[0]), "John Paul Smith|0|John|Smith|Paul|");
+
+    // Runs of empty lines, a last one-line dn entry, a version line and a nameless entry.
+    TLDIFToContacts entries(Mapping("cn"));
+    EXPECT_EQ(entries.ImportBytes("version: 1\n\n\ndn: cn=a\ncn: A\n\n\n\ndn: cn=b\ncn: B\n\n\n\ndn: cn=c", "t.ldif"), 3);
+    EXPECT_EQ(Mapped(ContactElements(entries), [](const TXmlNode& c) { return c.Attribute("Name"); }),
+              (QStringList{"A", "B", "cn=c"}));
+    TLDIFToContacts nameless(Mapping("cn"));
+    EXPECT_EQ(nameless.ImportBytes("objectclass: top\n\ndn: cn=a\ncn: A\n", "t.ldif"), 2);
+    EXPECT_EQ(nameless.ErrorText, "No name at line 1 (t.ldif); ");
+    EXPECT_EQ(ContactElements(nameless).size(), 1);
+
+    // A value that is no UTF-8 fails its entry, which is left out whole; the
+    // user is asked whether to quit (No goes on, Yes stops).
+    const QByteArray bad = "dn: cn=a\ncn: Bad\nmail: a\xFF@x\n\ndn: cn=b\ncn: Good\n\ndn: cn=c\ncn: C\nmail: \xFE\n\ndn: cn=d\ncn: D\n";
+    prompter.Buttons.clear();
+    prompter.Buttons << mrNo << mrYes;
+    TLDIFToContacts failing(Mapping("cn"));
+    EXPECT_EQ(failing.ImportBytes(bad, "t.ldif"), 1);
+    EXPECT_EQ(Mapped(ContactElements(failing), [](const TXmlNode& c) { return c.Attribute("Name"); }), QStringList{"Good"});
+    EXPECT_EQ(failing.ErrorText, "t.ldif: line 1: Other Errors: EAppError--The value of mail on line 3 is not UTF-8 text; "
+                                 "t.ldif: line 8: Other Errors: EAppError--The value of mail on line 10 is not UTF-8 text; ");
+    EXPECT_EQ(prompter.Messages, (QStringList{"Do you want to quit importing?", "Do you want to quit importing?"}));
+
+    // A mapping without one of the six elements fails every entry.
+    prompter.Buttons.clear();
+    prompter.Buttons << mrNo;
+    TLDIFToContacts incomplete(std::make_shared<TXmlDocument>(TXmlDocument::Parse("<M><FullName>cn</FullName></M>")));
+    EXPECT_EQ(incomplete.ImportBytes("dn: cn=a\ncn: A\n", "t.ldif"), 0);
+    EXPECT_EQ(incomplete.ErrorText, "t.ldif: line 1: Other Errors: EAppError--The LDIF mapping has no GivenName element; ");
+}
+
+TEST(LdifImport, MailProgramExportThroughTheShippedMapping) {
+    for (const char* name : {"thunderbird-export", "directory-rfc2849", "malformed"}) {
+        TScriptedPrompter prompter;
+        TLDIFToContacts importer(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
+        importer.SetNameSplitter(SplitThree);
+        importer.ImportFile(TestDataPath(QStringLiteral("ldif/%1.ldif").arg(name)));
+        ExpectGolden(importer.ContactsNode.ToString(true) + "\nErrors: " + importer.ErrorText + "\n",
+                     kImportData + "ldif/" + name + ".xml");
+    }
+}
+
+TEST(LdifImport, MutatedFixturesNeverCrash) {
+    TScriptedPrompter prompter;
+    TLDIFToContacts importer(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
+    importer.SetNameSplitter(SplitThree);
+    FuzzImporter("ldif", ".ldif", 20261216u, importer, [&](const QByteArray& bytes) { importer.ImportBytes(bytes, "f.ldif"); });
+}
+
+TEST_F(DatabaseTest, LdifFileReachesTheBook) {
+    TScriptedPrompter prompter;
+    const TFileImportContext context = BookContext(gdm.get());
+    const TFileImportResult result = ImportLdifFile(TestDataPath("ldif/thunderbird-export.ldif"), {}, context);
+    EXPECT_EQ(result.FilesRead, 1);
+    // Two persons; the mailing list is their category, not a third person.
+    ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
+    for (const qint64 id : result.Outcome.AddedIds) {
+        gdm->OpenRead("select c.Name from PeopleCategory pc join Categories c on c.Id = pc.CategoryId where pc.ContactId=?", {id});
+        ASSERT_EQ(gdm->QryRead->RecordCount(), 1);
+        EXPECT_EQ(gdm->QryRead->FieldByName("Name").AsString(), "Mailing List");
+    }
+    QStringList fields;
+    for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(result.Outcome.AddedIds[1])))
+        for (const TFieldRecord& f : s.Fields) fields << s.Name + '/' + f.Name + '=' + f.Value;
+    EXPECT_EQ(fields, QStringList{"Personal/Email=zoe@example.com"});
+    gdm->OpenRead("select FullName, GivenName, Surname from People where Id=?", {result.Outcome.AddedIds[1]});
+    EXPECT_EQ(gdm->QryRead->FieldByName("FullName").AsString(), QString::fromUtf8("Zoë Ünal"));
+    EXPECT_EQ(gdm->QryRead->FieldByName("Surname").AsString(), QString::fromUtf8("Ünal"));
+    const TFileImportResult missing = ImportLdifFile("/nonexistent/x.ldif", {}, context);
+    EXPECT_EQ(missing.FilesRead, 0);
+    EXPECT_TRUE(missing.ErrorText.startsWith("x.ldif: Cannot open the file")) << missing.ErrorText.toStdString();
+}
+
+}  // namespace

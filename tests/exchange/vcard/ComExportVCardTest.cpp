@@ -1,0 +1,397 @@
+#include "vcard/ComExportVCard.h"
+
+#include "export/ExportFiles.h"
+#include "ExportTestSupport.h"
+#include "vcard/VCardParser.h"
+#include "base/XmlDom.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kMap = uR"(<VelmoraVCard>
+  <lines>
+    <line type="sf" s="Home" f="Phone" vch="TEL;HOME"/>
+    <line type="a" a="map" s="Home" vch="ADR;HOME"/>
+    <line type="sf" s="Work" f="Email" vch="EMAIL;INTERNET"/>
+  </lines>
+</VelmoraVCard>)"_qs;
+
+TVCardMap Map(const QString& text) { return TVCardMap::FromDocument(TXmlDocument::Parse(text)); }
+
+TExportVCard Writer(quint32 codePage = 1252) {
+    TExportVCard writer(codePage, FixedClock(2024, 1, 31, 17, 45, 2));
+    writer.SetMap(Map(kMap));
+    return writer;
+}
+
+TVCardContact Person(const QString& given, const QString& surname, const QString& fullName) {
+    TVCardContact c;
+    c.Id = 7;
+    c.GivenName = given;
+    c.Surname = surname;
+    c.FullName = fullName;
+    return c;
+}
+
+TVCardContact JohnPaulSmith() {
+    TVCardContact c = Person(u"John"_qs, u"Smith"_qs, u"John Paul Smith"_qs);
+    c.MidName = u"Paul"_qs;
+    c.Title = u"Dr."_qs;
+    return c;
+}
+
+TVCardContact JaneWithPhoneAndStreet() {
+    TVCardContact c = Person(u"Jane"_qs, u"Doe"_qs, u"Jane Doe"_qs);
+    c.Fields = {{u"Work"_qs, u"Phone"_qs, u"555 0000"_qs},
+                {u"Home"_qs, u"Phone"_qs, u"555 1234"_qs},
+                {u"Home"_qs, u"Phone"_qs, u"555 9999"_qs}};   // every one is written, in order
+    TAddressParts home;
+    home.Street = u"Main St 1"_qs;
+    home.City = u"Springfield"_qs;
+    c.Addresses = {{u"Home"_qs, home}};
+    return c;
+}
+
+// The cards of the edge cases, against golden files written by hand.
+TEST(ExportVCardTest, CardsAreWrittenByteForByte) {
+    struct Case {
+        const char* golden;
+        std::function<TVCardContact()> contact;
+        QString map = kMap;
+    } cases[] = {
+        {"minimal.vcf", JohnPaulSmith, u"<VelmoraVCard><lines/></VelmoraVCard>"_qs},
+        {"phone-and-street.vcf", JaneWithPhoneAndStreet},
+        {"one-line-address.vcf",
+         [] {
+             TVCardContact c = Person(u"Jane"_qs, u"Doe"_qs, u"Jane Doe"_qs);
+             c.Fields = {{u"Home"_qs, u"Phone"_qs, QString()}, {u"Work"_qs, u"Email"_qs, u"jane@example.org"_qs}};
+             TAddressParts home;
+             home.Address = u"1 Main St, Springfield"_qs;
+             home.Street = u"ignored when the one-line address is there"_qs;
+             c.Addresses = {{u"Home"_qs, home}};
+             return c;
+         }},
+        {"two-line-notes.vcf",
+         [] {
+             TVCardContact c = Person(u"Jane"_qs, u"Doe"_qs, u"Jane Doe"_qs);
+             c.Notes = u"Met at the fair\r\nEND:VCARD"_qs;
+             c.Addresses = {{u"Home"_qs, TAddressParts()}};   // all parts empty: no line
+             return c;
+         }},
+        {"semicolons.vcf",
+         [] {
+             TVCardContact c = Person(u"Ann"_qs, u"Smith;Jones"_qs, u"Ann Smith;Jones"_qs);
+             TAddressParts home;
+             home.ExtendedAddress = u"Flat 2; back"_qs;
+             home.Street = u"Main St 1"_qs;
+             home.City = u"Springfield"_qs;
+             c.Addresses = {{u"Home"_qs, home}};
+             return c;
+         }},
+        {"utf8-values.vcf",
+         [] {
+             TVCardContact c = Person(u"Łukasz"_qs, u"Müller"_qs, u"Jürgen Müller"_qs);
+             c.Notes = u"Grüße = greetings"_qs;
+             c.Fields = {{u"Home"_qs, u"Phone"_qs, u"☎ 555 1234"_qs}};
+             return c;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        TExportVCard writer = Writer();
+        writer.SetMap(Map(c.map));
+        EXPECT_EQ(writer.WriteCard(c.contact()), Golden(u"vcard/"_qs + QLatin1String(c.golden)));
+    }
+}
+
+// What the writer escapes reads back as it was: a notes line "END:VCARD" does
+// not end the card, and a value outside the code page keeps its characters.
+TEST(ExportVCardTest, CardsReadBackWhole) {
+    TVCardContact c = Person(u"Łukasz"_qs, u"Müller;Ost"_qs, u"Łukasz Müller"_qs);
+    c.Notes = u"one\nEND:VCARD\rthree"_qs;
+    TExportVCard writer = Writer();
+    const TVCardFile file = TVCardParser::ParseCards(writer.WriteCard(c));
+    ASSERT_EQ(file.Cards.size(), 1);
+    const TVCard& card = file.Cards.first();
+    ASSERT_TRUE(card.Find("NOTE") && card.Find("N") && card.Find("FN") && card.Find("REV"));
+    EXPECT_EQ(card.Find("NOTE")->Text(), "one\r\nEND:VCARD\r\nthree");
+    EXPECT_EQ(card.Find("N")->Charset, "UTF-8");
+    EXPECT_EQ(card.Find("N")->Components(), QByteArrayList({"M\xC3\xBCller;Ost", "\xC5\x81ukasz", "", ""}));
+    EXPECT_EQ(QString::fromUtf8(card.Find("FN")->Text()), c.FullName);
+}
+
+TEST(ExportVCardTest, ValuesWithLineBreaksAreQuotedPrintable) {
+    struct Case {
+        QString notes;
+        QByteArray line;
+    } cases[] = {
+        {u"a\r\nb "_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab=20"},
+        {u"x=y\nz"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:x=3Dy=0D=0Az"},
+        {u"tab\there \r"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:tab\there =0D=0A"},
+        {u"\u00fc\n\u00fc\t"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=BC=0D=0A=C3=BC=09"},
+        {u"\u0141\n"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=81=0D=0A"},
+        {u"no break, = and blank "_qs, "NOTE:no break, = and blank "},
+    };
+    for (const Case& c : cases) {
+        TVCardContact contact = JohnPaulSmith();
+        contact.Notes = c.notes;
+        TExportVCard writer = Writer();
+        EXPECT_TRUE(writer.WriteCard(contact).contains("\r\n" + c.line + "\r\n")) << writer.CurrentCard().toStdString();
+    }
+}
+
+TEST(ExportVCardTest, RevIsTheClockInUtc) {
+    TExportVCard fixed(1252, [] { return QDateTime(QDate(2024, 7, 1), QTime(1, 2, 3), QTimeZone(3600 * 5)); });
+    EXPECT_TRUE(fixed.WriteCard(JohnPaulSmith()).contains("\r\nREV:20240630T200203Z\r\n"));
+    // The system clock by default.
+    TExportVCard writer(1252);
+    const QString card = QString::fromLatin1(writer.WriteCard(JohnPaulSmith()));
+    const QRegularExpressionMatch rev = QRegularExpression(u"\r\nREV:(\\d{8}T\\d{6})Z\r\nEND:VCARD\r\n$"_qs).match(card);
+    ASSERT_TRUE(rev.hasMatch()) << card.toStdString();
+    const QDateTime stamp = QDateTime::fromString(rev.captured(1), u"yyyyMMdd'T'HHmmss"_qs);
+    EXPECT_LE(qAbs(QDateTime(stamp.date(), stamp.time(), QTimeZone::utc()).secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+TEST(ExportVCardTest, TheMapIsReadAsItStands) {
+    const TVCardMap map = Map(uR"(<VelmoraVCard><lines>
+        <a type="sf" s="Home" f="Phone" vch="TEL;HOME"/>
+        <b type="a" a="map" s="Home" vch="ADR;HOME"/>
+        <c type="a" a="other" s="Work" vch="ADR;WORK"/>
+        <d type="x" s="Work" f="Phone" vch="TEL;WORK"/>
+        <e type="sf" s="Work"/>
+        <f type="sf" s="Home" f="Phone" vch="TEL;VOICE"/>
+        <g type="a" a="map" s="Home" vch="LABEL"/>
+        <h type="parts" vch="ORG"><part s="Work" f="Company"/><part s="Office" f="Department"/></h>
+        <i type="photo" s="Personal" f="Photo" vch="PHOTO"/>
+        <j type="a" a="map" s="Office" pobox="PO box" vch="ADR;WORK"/>
+      </lines></VelmoraVCard>)"_qs);
+    using K = TVCardMapLine::TKind;
+    ASSERT_EQ(map.Lines.size(), 8);
+    const auto line = [&](int i) {
+        const TVCardMapLine& l = map.Lines[i];
+        return QStringList{l.Kind == K::Address ? u"a"_qs : u"sf"_qs, l.Section, l.Field, l.Head}.join(u'|');
+    };
+    EXPECT_EQ(line(0), u"sf|Home|Phone|TEL;HOME"_qs);
+    EXPECT_EQ(line(1), u"a|Home||ADR;HOME"_qs);
+    EXPECT_EQ(line(2), u"sf|Work||"_qs);
+    EXPECT_EQ(line(3), u"sf|Home|Phone|TEL;VOICE"_qs);
+    EXPECT_EQ(map.Lines[5].Kind, K::Parts);
+    EXPECT_EQ(map.Lines[5].Parts.size(), 2);
+    EXPECT_EQ(map.Lines[6].Kind, K::Photo);
+    EXPECT_EQ(map.Lines[7].PoBox, u"PO box"_qs);
+    // What is read for each contact: the fields named by any line, each once.
+    QStringList pairs;
+    for (const TSectionFieldName& p : map.SectionFields()) pairs << p.Section + u'/' + p.Field;
+    EXPECT_EQ(pairs, QStringList({u"Home/Phone"_qs, u"Work/"_qs, u"Work/Company"_qs, u"Office/Department"_qs,
+                                  u"Personal/Photo"_qs, u"Office/PO box"_qs}));
+    EXPECT_EQ(map.AddressSections(), QStringList({u"Home"_qs, u"Office"_qs}));
+
+    struct Case {
+        QString text;
+        QString message;
+    } refused[] = {
+        {u"<VelmoraExport><lines/></VelmoraExport>"_qs, u"This XML file is invalid for importing contacts."_qs},
+        {u"<velmoravcard><lines/></velmoravcard>"_qs, u"This XML file is invalid for importing contacts."_qs},
+        {u"<VelmoraVCard><Lines/></VelmoraVCard>"_qs, u"The vCard export map has no element lines."_qs},
+    };
+    for (const Case& c : refused) {
+        try {
+            Map(c.text);
+            ADD_FAILURE() << c.text.toStdString();
+        } catch (const EAppError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+}
+
+TEST(ExportVCardTest, LoadsTheMapFromItsFile) {
+    QTemporaryDir dir;
+    TExportVCard writer(1252);
+    writer.LoadMap(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates/ExportVCard.xml"));
+    EXPECT_FALSE(writer.Map().Lines.isEmpty());
+    EXPECT_THROW(writer.LoadMap(dir.filePath(u"missing.xml"_qs)), EXmlError);
+    WriteBytes(dir.filePath(u"broken.xml"_qs), "<VelmoraVCard><lines>");
+    EXPECT_THROW(writer.LoadMap(dir.filePath(u"broken.xml"_qs)), EXmlError);
+}
+
+TEST(ExportVCardTest, SeveralContactsGoIntoOneFileInTheirOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"all.vcf"_qs);
+    TExportVCard writer = Writer();
+    writer.BeginFile(path);
+    writer.AddContact(JohnPaulSmith());
+    writer.AddContact(TVCardContact::NotFound(99));   // adds nothing
+    writer.AddContact(JaneWithPhoneAndStreet());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    writer.SaveFile();
+    EXPECT_EQ(ReadBytes(path), Golden(u"vcard/two-cards.vcf"_qs));
+    // A new file starts empty.
+    writer.BeginFile(path);
+    writer.AddContact(JohnPaulSmith());
+    writer.SaveFile();
+    EXPECT_EQ(ReadBytes(path), Golden(u"vcard/minimal.vcf"_qs));
+}
+
+TEST(ExportVCardTest, OneFilePerContactKeepsEveryCard) {
+    QTemporaryDir dir;
+    TExportVCard writer = Writer();
+    TVCardContact second = JaneWithPhoneAndStreet();
+    second.FullName = u"John Paul Smith"_qs;
+    TVCardContact slash = JohnPaulSmith();
+    slash.FullName = u"AC/DC"_qs;
+    WriteBytes(dir.filePath(u"AC_DC.vcf"_qs), "not a card");
+
+    QStringList written;
+    for (const TVCardContact& c : {JohnPaulSmith(), second, slash})
+        written.append(QFileInfo(writer.SaveContactInFolder(dir.path(), c)).fileName());
+    EXPECT_EQ(written, QStringList({u"John Paul Smith.vcf"_qs, u"John Paul Smith (2).vcf"_qs, u"AC_DC (2).vcf"_qs}));
+    EXPECT_EQ(ReadBytes(dir.filePath(u"John Paul Smith.vcf"_qs)), Golden(u"vcard/minimal.vcf"_qs));
+    EXPECT_TRUE(ReadBytes(dir.filePath(u"John Paul Smith (2).vcf"_qs)).contains("\r\nTEL;HOME:555 1234\r\n"));
+    EXPECT_TRUE(ReadBytes(dir.filePath(u"AC_DC (2).vcf"_qs)).contains("\r\nFN:AC/DC\r\n"));
+    EXPECT_EQ(ReadBytes(dir.filePath(u"AC_DC.vcf"_qs)), "not a card");
+    EXPECT_EQ(FolderEntries(dir.path()).size(), 4);
+}
+
+TEST(ExportVCardTest, AContactThatIsNotFoundWritesNoFile) {
+    QTemporaryDir dir;
+    TExportVCard writer = Writer();
+    EXPECT_TRUE(writer.WriteCard(TVCardContact::NotFound(5)).isEmpty());
+    try {
+        writer.SaveContact(dir.filePath(u"x.vcf"_qs), TVCardContact::NotFound(5));
+        ADD_FAILURE() << "no error";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), u"There is no contact with the id 5."_qs);
+    }
+    EXPECT_THROW(writer.SaveContactInFolder(dir.path(), TVCardContact::NotFound(5)), EAppError);
+    EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+}
+
+// The file the user chose is replaced; a target that cannot be written
+// leaves neither it nor a temporary file.
+TEST(ExportVCardTest, SavesIntoTheChosenFileOrFailsCleanly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"chosen.vcf"_qs);
+    WriteBytes(path, "old");
+    TExportVCard writer = Writer();
+    writer.SaveContact(path, JohnPaulSmith());
+    EXPECT_EQ(ReadBytes(path), Golden(u"vcard/minimal.vcf"_qs));
+
+    EXPECT_THROW(writer.SaveContact(dir.filePath(u"missing/x.vcf"_qs), JohnPaulSmith()), EFCreateError);
+    EXPECT_THROW(writer.SaveContactInFolder(dir.filePath(u"missing"_qs), JohnPaulSmith()), EFCreateError);
+    writer.BeginFile(dir.filePath(u"missing/all.vcf"_qs));
+    writer.AddContact(JohnPaulSmith());
+    EXPECT_THROW(writer.SaveFile(), EFCreateError);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList({u"chosen.vcf"_qs}));
+}
+
+// The numbers of a section under names of the user's own go out as
+// labelled groups; what the map names, the parts of an address, fields of
+// another type and values that are no numbers do not.
+TEST(ExportVCardTest, NumbersUnderNamesOfTheirOwnGoOutAsGroups) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Home" f="Phone" vch="TEL;HOME"/>
+        <line type="others" s="Home" vch="TEL;HOME;VOICE"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = JohnPaulSmith();
+    c.Fields = {{u"Home"_qs, u"Phone"_qs, u"555 1"_qs, u"phone"_qs, u"phone"_qs},
+                {u"Home"_qs, u"Summer house"_qs, u"+46 8 765 432"_qs},
+                {u"Home"_qs, u"Postcode"_qs, u"12345"_qs, u"zip"_qs, u"map"_qs},
+                {u"Home"_qs, u"Birthday"_qs, u"1980-05-17"_qs, u"bday"_qs},
+                {u"Home"_qs, u"Gate"_qs, u"code 1234"_qs},
+                {u"Home"_qs, u"Boat"_qs, u"(0)30 99"_qs, u"phone"_qs},
+                {u"Work"_qs, u"Other"_qs, u"555 3"_qs}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nTEL;HOME:555 1\r\nitem1.TEL;HOME;VOICE:+46 8 765 432\r\nitem1.X-ABLabel:Summer house\r\n"
+                              "item2.TEL;HOME;VOICE:(0)30 99\r\nitem2.X-ABLabel:Boat\r\nREV:"))
+        << card.toStdString();
+}
+
+// A value that is not ASCII goes out as UTF-8 and says so, whatever the code
+// page of the preferences: this and other programs read it back as it was.
+TEST(ExportVCardTest, ValuesThatAreNotAsciiGoOutAsUtf8) {
+    struct Case {
+        quint32 codePage;
+        QString fullName;
+        QByteArray line;
+    } cases[] = {
+        {1252, u"John"_qs, "FN:John"},
+        {1252, u"Jürgen"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen"},
+        {0, u"Jürgen"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen"},
+        {1251, u"Иван"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD"},
+        {65001, u"Иван"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD"},
+        {28605, u"5 €"_qs, "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:5 =E2=82=AC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        TExportVCard writer(c.codePage, FixedClock(2024, 1, 31));
+        TVCardContact contact = JohnPaulSmith();
+        contact.FullName = c.fullName;
+        const QByteArray card = writer.WriteCard(contact);
+        EXPECT_TRUE(card.contains("\r\n" + c.line + "\r\n")) << card.toStdString();
+        const TVCardFile file = TVCardParser::ParseCards(card);
+        ASSERT_EQ(file.Cards.size(), 1);
+        EXPECT_EQ(QString::fromUtf8(file.Cards[0].Find("FN")->Text()), c.fullName);
+    }
+}
+
+// The map's other lines: every value of a field, dates, the organisation
+// (a company's name first), the suffix, addresses with post office box and
+// extended address, categories and the picture.
+TEST(ExportVCardTest, EveryKindOfMapLine) {
+    const QString map = uR"(<VelmoraVCard><lines>
+        <line type="suffix" s="Personal" f="Suffix"/>
+        <line type="sf" s="Personal" f="Birthday" vch="BDAY"/>
+        <line type="sf" s="Dates" f="Anniversary" vch="X-ANNIVERSARY"/>
+        <line type="parts" vch="ORG"><part s="Work" f="Company"/><part s="Office" f="Department"/></line>
+        <line type="sf" s="Personal" f="Email" vch="EMAIL;INTERNET"/>
+        <line type="sf" s="Personal" f="Note" vch="X-NOTE"/>
+        <line type="a" a="map" s="Home" pobox="PO box" extadr="Extended address" vch="ADR;HOME"/>
+        <line type="categories" vch="CATEGORIES"/>
+        <line type="photo" s="Personal" f="Photo" vch="PHOTO"/>
+      </lines></VelmoraVCard>)"_qs;
+    TVCardContact person = JohnPaulSmith();
+    person.Fields = {{u"Personal"_qs, u"Suffix"_qs, u"Jr."_qs},       {u"Personal"_qs, u"Birthday"_qs, u"04-12"_qs},
+                     {u"Dates"_qs, u"Anniversary"_qs, u"2009-08-08"_qs}, {u"Office"_qs, u"Department"_qs, u"R;D"_qs},
+                     {u"Personal"_qs, u"Email"_qs, u"a@x"_qs},         {u"Personal"_qs, u"Email"_qs, u"b@x"_qs},
+                     {u"Personal"_qs, u"Email"_qs, u"c@x"_qs},         {u"Personal"_qs, u"Note"_qs, u"C:\\new\\;x"_qs},
+                     {u"Home"_qs, u"PO box"_qs, u"PO 7"_qs},           {u"Home"_qs, u"Extended address"_qs, u"Flat 2"_qs}};
+    TAddressParts home;
+    home.Street = u"Main St 1"_qs;
+    person.Addresses = {{u"Home"_qs, home}};
+    person.Categories = {u"Friends"_qs, u"Work/Clients, old"_qs};
+    const QByteArray png = ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
+    person.Photos = {{u"Personal"_qs, u"Photo"_qs, u"ann.png"_qs, png}, {u"Personal"_qs, u"Photo"_qs, u"http://e/p.jpg"_qs, {}},
+                     {u"Personal"_qs, u"Photo"_qs, u"lost.jpg"_qs, {}}};
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(map));
+    QByteArray expected = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;John;Paul;Dr.;Jr.\r\nFN:John Paul Smith\r\n"
+                          "BDAY:--0412\r\nX-ANNIVERSARY:2009-08-08\r\nORG:;R\\;D\r\n"
+                          "EMAIL;INTERNET:a@x\r\nEMAIL;INTERNET:b@x\r\nEMAIL;INTERNET:c@x\r\nX-NOTE:C:\\new\\\\;x\r\n"
+                          "ADR;HOME:PO 7;Flat 2;Main St 1;;;;\r\nCATEGORIES:Friends,Work/Clients\\, old\r\n"
+                          "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n";
+    const QByteArray base64 = png.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += 76) expected += ' ' + base64.mid(i, 76) + "\r\n";
+    expected += "\r\nPHOTO;VALUE=URL:http://e/p.jpg\r\nREV:20240131T174502Z\r\nEND:VCARD\r\n";
+    EXPECT_EQ(writer.WriteCard(person), expected);
+
+    // A company is its organisation: the first part of ORG is its name.
+    TVCardContact company = Person({}, {}, u"Acme Ltd"_qs);
+    company.IsCompany = true;
+    EXPECT_TRUE(writer.WriteCard(company).contains("\r\nORG:Acme Ltd\r\n")) << writer.CurrentCard().toStdString();
+    company.Fields = {{u"Office"_qs, u"Department"_qs, u"Sales"_qs}};
+    EXPECT_TRUE(writer.WriteCard(company).contains("\r\nORG:Acme Ltd;Sales\r\n")) << writer.CurrentCard().toStdString();
+
+    // What the card carries reads back as it was.
+    const TVCardFile file = TVCardParser::ParseCards(writer.WriteCard(person));
+    ASSERT_EQ(file.Cards.size(), 1);
+    const TVCard& card = file.Cards[0];
+    EXPECT_EQ(card.Find("N")->Components().value(4), "Jr.");
+    EXPECT_EQ(card.Find("X-NOTE")->Text(), "C:\\new\\;x");
+    EXPECT_EQ(card.Find("CATEGORIES")->ListItems(), QByteArrayList({"Friends", "Work/Clients, old"}));
+    EXPECT_EQ(card.Find("PHOTO")->Binary, png);
+    EXPECT_EQ(card.FindAll("PHOTO").size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+#include "vcard/ComImportVCard.h"
+
+#include "ImportTestSupport.h"
+#include "ReaderTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "settings/GlobalVar.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+const QStringList kAllProperties{
+    "Birthday", "Anniversary", "BusinessAddressStreet", "BusinessAddressCity", "HomeAddressStreet", "HomeAddressUnit",
+    "HomeAddressCity", "HomeAddressPostalCode", "BusinessTelephoneNumber", "HomeTelephoneNumber",
+    "CompanyMainTelephoneNumber", "PrimaryTelephoneNumber", "BusinessFaxNumber", "HomeFaxNumber",
+    "BusinessMobileTelephoneNumber", "MobileTelephoneNumber", "PagerNumber", "CarTelephoneNumber", "VideoPhone",
+    "PhoneList", "TelexNumber", "Email1Address", "Email2Address", "EmailList", "CompanyName", "Department", "JobTitle", "Role", "NickName", "Suffix",
+    "PersonalHomePage", "BusinessHomePage", "WebList", "IMAddress", "Geo", "Photo"};
+
+struct TConverted {
+    QStringList heads;     // HeadOf each contact
+    QStringList fields;    // FieldsOfContact of the first contact, without "S/"
+    QString notes;         // of the first contact
+    QString errors;
+};
+
+TConverted Convert(const QByteArray& bytes, bool multiple = true, quint32 codePage = 1252) {
+    TVcardToContacts importer;
+    importer.SetTemplate(PropertyTemplate(kAllProperties));
+    importer.LoadTemplate();
+    importer.SetMultipleCards(multiple);
+    importer.SetCodePage(codePage);
+    importer.StartContacts();
+    importer.ImportBytes(bytes, "t.vcf");
+    TConverted out;
+    const QList<TXmlNode> contacts = ContactElements(importer);
+    for (const TXmlNode& c : contacts) out.heads << HeadOf(c);
+    if (!contacts.isEmpty()) {
+        for (const QString& f : FieldsOfContact(contacts.first())) out.fields << f.mid(2);
+        out.notes = NotesOfContact(contacts.first());
+    }
+    out.errors = importer.ErrorText;
+    return out;
+}
+
+QByteArray Card(const QByteArray& version, const QByteArray& lines) {
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
+}
+
+TEST(VCardImport, NamesAndTheCompanyRule) {
+    struct Case {
+        const char* name;
+        QByteArray card;
+        QString head;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"FN and all of N", Card("3.0", "FN:John Smith\r\nN:Smith;John;Paul;Dr.;Jr.\r\n"),
+         "John Smith|0|John|Smith|Paul|Dr.", {"Suffix=Jr."}},
+        {"additional names joined by one blank", Card("3.0", "FN:A B\r\nN:B;A;Paul,Peter;;\r\n"), "A B|0|A|B|Paul Peter|", {}},
+        {"without FN the name is given and family name", Card("3.0", "N:Smith;John;;;\r\n"), "John Smith|0|John|Smith||", {}},
+        {"without FN and given name: no leading blank", Card("3.0", "N:Smith;;;;\r\n"), "Smith|0||Smith||", {}},
+        {"FN equal to ORG is a company, without a company field", Card("3.0", "FN:Acme\r\nORG:Acme;Sales\r\n"),
+         "Acme|1||||", {"Department=Sales"}},
+        {"a person keeps the organisation as company name", Card("3.0", "FN:Ann\r\nORG:Acme;Sales, EMEA;R&D\r\n"),
+         "Ann|0||||", {"CompanyName=Acme", "Department=Sales, EMEA, R&D"}},
+        {"only ORG: a company named by it", Card("3.0", "ORG:Lone Corp\r\n"), "Lone Corp|1||||", {}},
+        {"letter case differs: a person", Card("3.0", "FN:ACME\r\nORG:Acme\r\n"), "ACME|0||||", {"CompanyName=Acme"}},
+        {"KIND:org is a company", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
+        {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd\r\nX-ABShowAs:COMPANY\r\n"),
+         "Shop|1||||", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TConverted out = Convert(c.card);
+        EXPECT_EQ(out.heads, QStringList{c.head});
+        EXPECT_EQ(out.fields, c.fields);
+        EXPECT_EQ(out.errors, "");
+    }
+    // Without FN, N and ORG a card is named after its first e-mail address,
+    // else its first number, and says so; with none of them (or only
+    // blanks and control characters) it is left out, and the card is named.
+    const TConverted nameless =
+        Convert("x\r\n" + Card("3.0", "FN: \r\nNOTE:only a note\r\n") + Card("3.0", "FN:Ok\r\n") +
+                Card("3.0", "TEL:+1 555 0100\r\nEMAIL;TYPE=work:x@example.org\r\nEMAIL:y@example.org\r\n") +
+                Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n"));
+    EXPECT_EQ(nameless.heads, (QStringList{"Ok|0||||", "x@example.org|0||||", "+1 555 0101|0||||"}))
+        << nameless.heads.join(", ").toStdString();
+    EXPECT_EQ(nameless.errors.toStdString(), "No name at line 2 (t.vcf, card 1); "
+                               "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
+                               "t.vcf: card 4 (line 17): no name; named after its phone number \"+1 555 0101\"; ");
+    // A name longer than the book's column is cut, never dropped with the
+    // rest of the card; the note quotes it at a bounded length.
+    const TConverted longName = Convert(Card("3.0", "N:;" + QByteArray(150, 'g') + ";;;\r\nNOTE:" +
+                                             QByteArray(5000, 'n') + "\r\n"));
+    ASSERT_EQ(longName.heads.size(), 1);
+    EXPECT_EQ(longName.heads[0], QString(150, 'g').left(150) + "|0|" + QString(100, 'g') + "|||");
+    EXPECT_EQ(longName.notes.size(), 5000);
+    EXPECT_EQ(longName.errors, "t.vcf: card 1 (line 1): the given name was cut to 100 characters; ");
+}
+
+TEST(VCardImport, TelephoneFlags) {
+    struct Case {
+        const char* name;
+        QByteArray tels;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"WORK and WORK;VOICE are business numbers, WORK;FAX is not",
+         "TEL;WORK:1\r\nTEL;WORK;VOICE:2\r\nTEL;WORK;FAX:3\r\n",
+         {"BusinessTelephoneNumber=1", "BusinessTelephoneNumber=2", "BusinessFaxNumber=3"}},
+        {"untyped, HOME and HOME;VOICE are home numbers", "TEL:1\r\nTEL;HOME:2\r\nTEL;TYPE=home,voice:3\r\n",
+         {"HomeTelephoneNumber=1", "HomeTelephoneNumber=2", "HomeTelephoneNumber=3"}},
+        {"two CELL: both are mobiles, no pager", "TEL;CELL:1\r\nTEL;TYPE=CELL:2\r\n",
+         {"MobileTelephoneNumber=1", "MobileTelephoneNumber=2"}},
+        {"the pager number is the PAGER one", "TEL;CELL:1\r\nTEL;PAGER:2\r\n", {"MobileTelephoneNumber=1", "PagerNumber=2"}},
+        {"preferred numbers: each once, a mobile stays a mobile",
+         "TEL;WORK;PREF:1\r\nTEL;TYPE=cell;PREF=1:2\r\nTEL;PREF:3\r\nTEL;HOME;PREF;VOICE:4\r\n",
+         {"CompanyMainTelephoneNumber=1", "PrimaryTelephoneNumber=3", "PrimaryTelephoneNumber=4",
+          "MobileTelephoneNumber=2"}},
+        {"several types: one field each", "TEL;TYPE=work,voice,cell,video,text:1\r\nTEL;HOME;FAX;PREF:2\r\n",
+         {"HomeFaxNumber=2", "BusinessMobileTelephoneNumber=1"}},
+        {"an OTHER number goes to the list", "TEL;TYPE=OTHER:1\r\nTEL;X-OTHER;VOICE:2\r\n",
+         {"PhoneList=1", "PhoneList=2"}},
+        {"group labels: a standard one gives its types, the user's own names the field",
+         "item1.TEL:1\r\nitem1.X-ABLabel:_$!<HomeFAX>!$_\r\nITEM2.TEL;TYPE=CELL:2\r\nitem2.X-ABLabel:Summer house\r\n"
+         "item3.TEL:3\r\nitem3.X-ABLabel:_$!<Pager>!$_\r\n",
+         {"HomeFaxNumber=1", "Summer house=2", "PagerNumber=3"}},
+        {"work cell, fax at home, car, video", "TEL;WORK;CELL:1\r\nTEL;FAX:2\r\nTEL;CAR:3\r\nTEL;VIDEO:4\r\n",
+         {"HomeFaxNumber=2", "BusinessMobileTelephoneNumber=1", "CarTelephoneNumber=3", "VideoPhone=4"}},
+        {"a 4.0 tel: URI loses its scheme", "TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-418-656-9254;ext=102\r\n",
+         {"BusinessTelephoneNumber=+1-418-656-9254;ext=102"}},
+        {"an iPhone number is a mobile; unknown type words are passed over", "TEL;TYPE=IPHONE;TYPE=MAIN:1\r\nTEL;TYPE=MAIN:2\r\n",
+         {"HomeTelephoneNumber=2", "MobileTelephoneNumber=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Convert(Card("3.0", "FN:T\r\n" + c.tels)).fields, c.fields);
+    }
+}
+
+TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
+    struct Case {
+        const char* name;
+        QByteArray card;
+        QStringList fields;
+        QString head = {};
+        QString errors = {};
+    };
+    const Case cases[] = {
+        {"BDAY with dashes", Card("3.0", "FN:T\r\nBDAY:1980-05-17\r\n"), {"Birthday=1980-05-17"}},
+        {"BDAY basic form with a time", Card("2.1", "FN:T\r\nBDAY:19800517T103000Z\r\n"), {"Birthday=1980-05-17"}},
+        {"BDAY without a year is month and day", Card("4.0", "FN:T\r\nBDAY:--0517\r\n"), {"Birthday=05-17"}},
+        {"the same with dashes", Card("3.0", "FN:T\r\nBDAY:--05-17\r\n"), {"Birthday=05-17"}},
+        {"the day numbered 0 is no birthday", Card("3.0", "FN:T\r\nBDAY:1899-12-30\r\n"), {}},
+        {"BDAY as text gives nothing (and says so)", Card("4.0", "FN:T\r\nBDAY;VALUE=text:circa 1800\r\n"), {},
+         {}, "t.vcf: card 1 (line 1): the birthday \"circa 1800\" could not be read; "},
+        {"a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {}, {},
+         "t.vcf: card 1 (line 1): the birthday \"--0230\" could not be read; "},
+        {"ANNIVERSARY", Card("4.0", "FN:T\r\nANNIVERSARY:20090808T1430-0500\r\n"), {"Anniversary=2009-08-08"}},
+        {"GEO 3.0, latitude first", Card("3.0", "FN:T\r\nGEO:48.2;16.37\r\n"), {"Geo=48.2,16.37"}},
+        {"GEO 4.0 URI", Card("4.0", "FN:T\r\nGEO:geo:46.772673,-71.282945\r\n"), {"Geo=46.772673,-71.282945"}},
+        {"GEO at zero gives nothing", Card("3.0", "FN:T\r\nGEO:0;0\r\n"), {}},
+        {"URL typed HOME, WORK, then the rest",
+         Card("3.0", "FN:T\r\nURL;TYPE=HOME:http://h\r\nURL;TYPE=WORK:http://w\r\nitem1.URL:http\\://x\r\n"),
+         {"PersonalHomePage=http://h", "BusinessHomePage=http://w", "WebList=http://x"}},
+        {"a first URL typed WORK is no personal page", Card("3.0", "FN:T\r\nURL;WORK:http://w\r\n"),
+         {"BusinessHomePage=http://w"}},
+        {"a long URL is not cut", Card("3.0", "FN:T\r\nURL:http://e/" + QByteArray(300, 'a') + "\r\n"),
+         {"PersonalHomePage=http://e/" + QString(300, 'a')}},
+        {"CHARSET decides in 2.1", Card("2.1", "FN;CHARSET=UTF-8:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"2.1 without CHARSET is in the code page", Card("2.1", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"2.1 without CHARSET but UTF-8 is UTF-8", Card("2.1", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"quoted-printable UTF-8 without CHARSET", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD\r\n"),
+         {}, QString::fromUtf8("Иван|0||||")},
+        {"UTF-8 declared as Latin-1 is UTF-8", Card("2.1", "FN;CHARSET=ISO-8859-1:Zo\xC3\xAB\r\n"), {},
+         QString::fromUtf8("Zoë|0||||")},
+        {"3.0 that is no UTF-8 falls back to the code page", Card("3.0", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"3.0 is UTF-8", Card("3.0", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"a non-Latin charset", Card("2.1", "FN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=E9=D7=C1=CE\r\n"), {},
+         QString::fromUtf8("Иван|0||||")},
+        {"QP soft breaks join a name in the code page",
+         Card("2.1", "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FC=\r\nller;J=FCrgen;;;\r\n"), {},
+         QString::fromUtf8("Jürgen Müller|0|Jürgen|Müller||")},
+        {"telex and X.400 mail", Card("2.1", "FN:T\r\nEMAIL;INTERNET:a@x\r\nEMAIL;TLX:123\r\nEMAIL;X400:c=x\r\n"),
+         {"TelexNumber=123", "EmailList=a@x"}},
+        {"e-mail addresses by their type",
+         Card("3.0", "FN:T\r\nEMAIL;TYPE=WORK:w@x\r\nEMAIL;TYPE=home,pref:h@x\r\nEMAIL:p@x\r\n"
+                     "item1.EMAIL:o@x\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n"),
+         {"Email1Address=h@x", "Email2Address=w@x", "Email2Address=o@x", "EmailList=p@x"}},
+        {"instant messaging and the phone's nickname",
+         Card("2.1", "FN:T\r\nX-SKYPE-USERNAME:tee\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Teddy;1;;;\r\n"),
+         {"NickName=Teddy", "Skype=tee"}},
+        {"a photo by reference", Card("3.0", "FN:T\r\nPHOTO;VALUE=uri:http://e/p.jpg\r\n"), {"Photo=http://e/p.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TConverted out = Convert(c.card);
+        EXPECT_EQ(out.fields, c.fields);
+        if (!c.head.isEmpty()) { EXPECT_EQ(out.heads, QStringList{c.head}); }
+        EXPECT_EQ(out.errors, c.errors) << out.errors.toStdString();
+    }
+}
+
+TEST(VCardImport, NotesEmbeddedPhotosAndCardsOfAFile) {
+    // Notes: every NOTE on lines of its own, with CR LF between them and
+    // none after, so that notes read back from an export stay as they were.
+    EXPECT_EQ(Convert(Card("3.0", "FN:T\r\nNOTE:a\\nb\r\nNOTE:c\r\n")).notes, "a\r\nb\r\nc");
+    EXPECT_EQ(Convert(Card("2.1", "FN:T\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atw=\r\no\r\n")).notes, "one\r\ntwo");
+
+    // An inline photo travels as Base64 with its file type.
+    const QByteArray png = ReadTestFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
+    TVcardToContacts importer;
+    importer.SetTemplate(PropertyTemplate({"Photo"}));
+    importer.LoadTemplate();
+    importer.ImportBytes(Card("3.0", "FN:T\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n"), "t.vcf");
+    const TXmlNode field = ContactElements(importer).value(0).FirstChild("Sections").FirstChild("Section")
+                               .FirstChild("Fields").FirstChild("Field");
+    ASSERT_FALSE(field.IsNull());
+    EXPECT_EQ(field.Attribute("Encoding"), "BASE64");
+    EXPECT_EQ(field.Attribute("FileType"), "png");
+    EXPECT_EQ(QByteArray::fromBase64(field.Text().toLatin1()), png);
+
+    // Three cards, a stray END, a card without END, markers in lower case.
+    const TConverted three = Convert(Card("3.0", "FN:a\r\n") + "END:VCARD\r\n" + Card("3.0", "FN:b\r\n") +
+                                     "begin:vcard\r\nFN:lost\r\n" + "begin:vcard \r\nfn:c\r\nend:vcard\r\n");
+    EXPECT_EQ(three.heads, (QStringList{"a|0||||", "b|0||||", "c|0||||"}));
+    EXPECT_EQ(three.errors, "t.vcf: line 10: the card that begins here has no END:VCARD before the next BEGIN:VCARD "
+                            "on line 12; it was left out; ");
+    // Without the option a file of one card (or of bare lines) is one card,
+    // and a file of several is read card by card all the same; with it, a
+    // file without cards says so.
+    EXPECT_EQ(Convert("FN:Bare\r\nTEL:1\r\n", false).heads, QStringList{"Bare|0||||"});
+    EXPECT_EQ(Convert(Card("3.0", "FN:One\r\n"), false).heads, QStringList{"One|0||||"});
+    const TConverted two = Convert(Card("3.0", "FN:a\r\nTEL;CELL:1\r\n") + Card("3.0", "FN:b\r\nTEL;CELL:2\r\n"), false);
+    EXPECT_EQ(two.heads, (QStringList{"a|0||||", "b|0||||"}));
+    EXPECT_EQ(two.fields, QStringList{"MobileTelephoneNumber=1"});
+    EXPECT_EQ(Convert("FN:Bare\r\n", true).errors, "t.vcf: the file holds no card between BEGIN:VCARD and END:VCARD; ");
+}
+
+// Every card of the fixture set, written in the styles of phones, web mail and
+// desktop address books, through the shipped template: the documents are
+// golden files, read once line by line against their cards.
+TEST(VCardImport, FixtureSetThroughTheShippedTemplate) {
+    const QDir dir(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/vcard"));
+    const QStringList samples = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
+    ASSERT_GE(samples.size(), 8);
+    for (const QString& name : samples) {
+        TVcardToContacts importer;
+        importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+        importer.SetCodePage(1252);
+        EXPECT_EQ(importer.ImportFiles({dir.filePath(name)}), 1);
+        ExpectGolden(importer.ContactsNode.ToString(true) + "\nErrors: " + importer.ErrorText + "\n",
+                     kImportData + "vcard/" + QString(name).replace(".vcf", ".xml"));
+    }
+}
+
+TEST(VCardImport, MutatedFixturesNeverCrash) {
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    importer.LoadTemplate();
+    int runs = 0;
+    FuzzImporter("vcard", ".vcf", 20261215u, importer, [&](const QByteArray& bytes) {
+        importer.SetMultipleCards(++runs % 4 != 0);
+        importer.StartContacts();
+        importer.ImportBytes(bytes, "f.vcf");
+    });
+}
+
+class VCardImportBook : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        settings.FilesFolder = files.path();
+        StationSettings = &settings;
+    }
+    void TearDown() override {
+        StationSettings = nullptr;
+        FixtureBookTest::TearDown();
+    }
+    QStringList FieldsOf(qint64 id) {
+        QStringList out;
+        for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(id)))
+            for (const TFieldRecord& f : s.Fields) out << s.Name + '/' + f.Name + '=' + f.Value;
+        return out;
+    }
+    QTemporaryDir files, temp;
+    TStationSettings settings;
+    TScriptedPrompter prompter;
+};
+
+TEST_F(VCardImportBook, FilesReachTheBookWithTheirPhotosAndProblemsNamed) {
+    const QString broken = temp.filePath("broken.vcf");
+    QFile out(broken);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(Card("3.0", "FN:Good One\r\nTEL;CELL:+1 555\r\nno colon here\r\n") + "BEGIN:VCARD\r\nFN:Cut\r\n");
+    out.close();
+    const TFileImportResult result = ImportVCardFiles(
+        {TestDataPath("vcard/phone-ios-30.vcf"), temp.filePath("missing.vcf"), broken}, true, BookContext(gdm.get()));
+    EXPECT_EQ(result.FilesRead, 2);
+    ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
+    EXPECT_TRUE(result.ErrorText.startsWith("missing.vcf: Cannot open the file")) << result.ErrorText.toStdString();
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 5: the line has no colon and was left out (card 1); "));
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 7: the card that begins here has no END:VCARD"));
+
+    const QStringList fields = FieldsOf(result.Outcome.AddedIds[0]);
+    EXPECT_TRUE(fields.contains("Personal/Mobile=+1 555 010 0003")) << fields.join(", ").toStdString();
+    EXPECT_TRUE(fields.contains("Home/Street=1 Infinite Loop\r\nBuilding 2"));
+    EXPECT_TRUE(fields.contains("Office/Department=Research, Development, Lab 4"));
+    const QString photo = fields.filter("Personal/Photo=").value(0).section('=', 1);
+    ASSERT_FALSE(photo.isEmpty());
+    EXPECT_EQ(ReadTestFile(files.filePath(photo)), ReadTestFile(TestDataPath("photo.png")));
+    EXPECT_EQ(FieldsOf(result.Outcome.AddedIds[1]), QStringList{"Personal/Mobile=+1 555"});
+}
+
+}  // namespace
+
+namespace {
+
+// The working directory's templates are found whatever the letter case of their names.
+TEST_F(DatabaseTest, TemplatesOfTheWorkingDirectoryWhateverTheirLetterCase) {
+    QTemporaryDir work;
+    QDir(work.path()).mkdir("templates");
+    ASSERT_TRUE(QFile::copy(kShippedTemplates + "/ImportVCard.xml", work.filePath("templates/importvcard.XML")));
+    TStationSettings settings;
+    settings.SetWorkingDir(work.path());
+    settings.AnsiCodePage = 1250;
+    StationSettings = &settings;
+    const TFileImportContext context = TFileImportContext::FromSettings(*gdm, nullptr);
+    StationSettings = nullptr;
+    EXPECT_EQ(context.AnsiCodePage, 1250u);
+    EXPECT_EQ(context.TemplatePath("ImportVCard.xml"), work.filePath("templates/importvcard.XML"));
+    EXPECT_EQ(context.TemplatePath("ImportEudora.xml"), work.filePath("templates/ImportEudora.xml"));
+    const TFileImportResult result = ImportVCardFiles({TestDataPath("vcard/webmail-30-contacts.vcf")}, true, context);
+    EXPECT_EQ(result.Outcome.AddedIds.size(), 3);
+    EXPECT_EQ(result.Outcome.CompanyIds.size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The built program as a user's desktop or an install script runs it: as a
+// process of its own, ended by a signal, or registering without a display.
+#include "app/TerminationSignals.h"
+#include "TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+// A home, a runtime folder and a working directory of their own, no bus and no display.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        QDir().mkpath(Path("runtime"));
+        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(Path("book"));
+        env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), root.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Path("share"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Path("no-bus"));
+        program.setProgram(QStringLiteral(VELMORA_PROGRAM));
+        program.setWorkingDirectory(Path("book"));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        // Whatever the test runner ignores or blocks, the program starts as from a desktop.
+        program.setChildProcessModifier([] {
+            sigset_t none;
+            sigemptyset(&none);
+            pthread_sigmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGTERM, SIG_DFL);
+            signal(SIGINT, SIG_DFL);
+        });
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+    QString Path(const char* name) const { return root.path() + QLatin1Char('/') + QString::fromLatin1(name); }
+    QString Database() const { return Path("book") + QStringLiteral("/data/default.fdb"); }
+
+    // True once the program holds its database open, so it is past its connection.
+    bool WaitUntilAttached(int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
+            const QString wanted = QFileInfo(Database()).canonicalFilePath();
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(program.processId()));
+            if (!wanted.isEmpty())
+                for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+                    if (fd.symLinkTarget() == wanted) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QTemporaryDir root;
+    QProcessEnvironment env;
+    QProcess program;
+};
+
+TEST_F(ProgramRun, TerminationSignalsEndItLikeClosingTheWindow) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setArguments({QStringLiteral("changedir"), Path("book")});
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntilAttached(15000)) << program.readAll().toStdString();
+        QThread::msleep(300);  // into the message loop
+        ASSERT_EQ(::kill(pid_t(program.processId()), signal), 0);
+        // Generous for a loaded machine: a hang still shows as a failure.
+        ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+
+        // Detached cleanly, with the preferences stored on the way out.
+        TGDm dm;
+        dm.SetDatabase(Database());
+        ASSERT_TRUE(dm.Connect());
+        ASSERT_EQ(dm.OpenRead(QStringLiteral("select WindowsOptions from Profiles where OwnerId = 1")), 1);
+        EXPECT_TRUE(dm.QryRead->FieldByName(QStringLiteral("WindowsOptions")).AsString().contains(
+            QStringLiteral("<EnableSyncLog>")));
+        dm.ExecSql(QStringLiteral("update Profiles set WindowsOptions = null where OwnerId = 1"), {});
+        dm.Disconnect();
+    }
+}
+
+TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {
+    // No main.ini and no book named: the start-up asks where the working directory is.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    // The single-instance claim comes after the signals are taken.
+    while (QDir(Path("runtime")).isEmpty() && clock.elapsed() < 15000) QThread::msleep(50);
+    QThread::msleep(500);  // into the question
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);  // no address book chosen
+    EXPECT_FALSE(QFile::exists(Path("book") + QStringLiteral("/main.ini")));
+}
+
+TEST_F(ProgramRun, RegisteringNeedsNoDisplay) {
+    const QDir services(Path("share") + QStringLiteral("/dbus-1/services"));
+    const auto serviceFiles = [&] { return services.entryList({QStringLiteral("*.service")}, QDir::Files); };
+    program.setProcessEnvironment(env);
+    for (const char* step : {"-regserver", "-unregserver"}) {
+        SCOPED_TRACE(step);
+        program.setArguments({QString::fromLatin1(step)});
+        program.start();
+        ASSERT_TRUE(program.waitForFinished(15000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+        EXPECT_EQ(serviceFiles().size(), QString::fromLatin1(step) == QLatin1String("-regserver") ? 1 : 0);
+    }
+}
+
+// In this process: the database client takes both signals when it first
+// attaches; the start-up's way of connecting leaves them ours.
+class TerminationSignalsTest : public DatabaseTest {};
+
+TEST_F(TerminationSignalsTest, ConnectingLeavesThemOursAndASignalReachesTheLoop) {
+    gdm->Disconnect();
+    TTerminationSignals taken;
+    QList<int> received;
+    taken.SetOnRequest([&](int signal) { received << signal; });
+    ASSERT_TRUE(taken.WhileAttaching([&] { return gdm->Connect(); }));
+    for (const int signal : {SIGTERM, SIGINT}) EXPECT_TRUE(TTerminationSignals::HandlerIsOurs(signal)) << signal;
+    gdm->Disconnect();
+    ASSERT_TRUE(gdm->Connect());  // a later connect does not take them back
+    EXPECT_TRUE(TTerminationSignals::HandlerIsOurs(SIGTERM));
+
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(received, (QList<int>{SIGTERM, SIGINT}));
+    EXPECT_TRUE(gdm->Connected());
+}
+
+TEST(TerminationSignals, AnIgnoredSignalStaysIgnoredAndTheOldHandlingReturns) {
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &before);
+    {
+        TTerminationSignals taken;
+        EXPECT_FALSE(TTerminationSignals::HandlerIsOurs(SIGINT));
+        EXPECT_TRUE(TTerminationSignals::HandlerIsOurs(SIGTERM));
+        struct sigaction now = {};
+        sigaction(SIGINT, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+    }
+    EXPECT_FALSE(TTerminationSignals::HandlerIsOurs(SIGTERM));
+    struct sigaction after = {};
+    sigaction(SIGINT, &before, &after);
+    EXPECT_EQ(after.sa_handler, SIG_IGN);
+}
+
+}  // namespace

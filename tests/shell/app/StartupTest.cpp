@@ -1,0 +1,374 @@
+#include "app/Startup.h"
+
+#include "automation/ComServer.h"
+#include "main/FormMain.h"
+#include "lists/FormNav.h"
+#include "FormPeople.h"
+#include "app/FormWorkingDir.h"
+#include "app/QtPrompter.h"
+#include "ScriptedPrompter.h"
+#include "app/SingleInstance.h"
+#include "StartupFixture.h"
+#include "data/DmG.h"
+#include "settings/GlobalVar.h"
+#include "settings/IniFile.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <signal.h>
+
+namespace {
+
+const QString kLocateQuestion = QStringLiteral(
+    "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?");
+
+void WriteIni(const QString& folder, const QString& text) {
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/main.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+}
+
+// As a user types: the box then counts as changed.
+void TypeInto(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST_F(Startup, WithoutMainIniClosingTheDialogEndsTheProgram) {
+    prompter.Buttons << mrOk;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TFmBrowseData*>(w); dialog && dialog->isVisible()) {
+                dialogSeen = true;
+                dialog->BnClose->click();
+            }
+    });
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(prompter.Messages.contains(QStringLiteral("Can not find the working directory. Please specify one.")));
+    EXPECT_EQ(ComServer(), nullptr);
+    EXPECT_TRUE(RegistryWorkingDir().isEmpty());
+}
+
+TEST_F(Startup, ChangeDirMakesAUsableAddressBookAndRecordsIt) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    qint64 people = -1;
+    whileRunning = [&] {
+        ASSERT_TRUE(GDm && GDm->Connected());
+        GDm->OpenRead(QStringLiteral("select count(*) as N from People"));
+        people = GDm->QryRead->FieldByName(QStringLiteral("N")).AsLargeInt();
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(people, 0);
+    EXPECT_TRUE(QFile::exists(book + QStringLiteral("/data/default.fdb")));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(RegistryWorkingDir()).canonicalFilePath(), QFileInfo(book).canonicalFilePath());
+    EXPECT_EQ(GDm, nullptr);
+    EXPECT_EQ(StationSettings, nullptr);
+}
+
+TEST_F(Startup, FailedConnectionAnsweredNoEndsWithoutTheWindow) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\n"));
+    prompter.Buttons << mrOk << mrNo;
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(prompter.Messages.contains(kLocateQuestion));
+}
+
+TEST_F(Startup, LocatedDatabaseReconnectsAndIsWrittenWithoutPassword) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\nPassword=old\n"));
+    const QString located = root.path() + QStringLiteral("/elsewhere.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), located));
+    QFile::setPermissions(located, QFile::ReadOwner | QFile::WriteOwner);
+    prompter.Buttons << mrOk << mrYes << mrNo;  // the connection error; locate; not a shared database
+    prompter.Files << located;
+    prompter.Inputs << QStringLiteral("SYSDBA") << QStringLiteral("secret");
+    bool connected = false;
+    whileRunning = [&] { connected = GDm && GDm->Connected(); };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_TRUE(connected);
+    const QString ini = ReadAll(empty + QStringLiteral("/main.ini"));
+    EXPECT_TRUE(ini.contains(QStringLiteral("Database=") + located)) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(QStringLiteral("Password"))) << ini.toStdString();
+    EXPECT_FALSE(ini.contains(QStringLiteral("secret")));
+}
+
+TEST_F(Startup, LocatedDatabaseThatStillFailsEnds) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\n"));
+    prompter.Buttons << mrOk << mrYes << mrNo << mrOk;
+    prompter.Files << root.path() + QStringLiteral("/also-missing.fdb");
+    prompter.Inputs << QStringLiteral("SYSDBA") << QStringLiteral("x");
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(prompter.Messages.last(), QStringLiteral("This database could not open. Please try again."));
+}
+
+TEST_F(Startup, ChangeDbSkipsTheDialogAndTheExistingMainIni) {
+    const QString db = root.path() + QStringLiteral("/named.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), db));
+    QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
+    for (const bool withIni : {false, true}) {
+        SCOPED_TRACE(withIni ? "main.ini present" : "no main.ini");
+        if (withIni) WriteIni(empty, QStringLiteral("[General]\nDatabase=missing.fdb\nUser=someone\n"));
+        QString user;
+        whileRunning = [&] { user = StationSettings->User; };
+        EXPECT_EQ(Run({QStringLiteral("changedb"), db}), 0);
+        EXPECT_NE(shown, nullptr);
+        EXPECT_EQ(user, QStringLiteral("sysdba"));
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(Startup, DisableComKeepsTheServiceOffAndTheRegistryUntouched) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    ASSERT_TRUE(TCopyDataAgent::CopyInitialData(book));
+    TIniFile ini(book + QStringLiteral("/main.ini"));
+    ini.WriteString(QStringLiteral("General"), QStringLiteral("DisableCOM"), QStringLiteral("1"));
+    ini.UpdateFile();
+    bool serverExists = true;
+    whileRunning = [&] { serverExists = ComServer() != nullptr; };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    EXPECT_NE(shown, nullptr);
+    EXPECT_FALSE(serverExists);
+    EXPECT_TRUE(RegistryWorkingDir().isEmpty());
+}
+
+TEST_F(Startup, RegisterAndUnregisterEndAfterTheActivationFile) {
+    const QString file = AutomationServiceFilePath();
+    EXPECT_EQ(Run({QStringLiteral("-regserver")}), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("/UNREGSERVER")}), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(Startup, ASecondStartSaysItHandedOverAndRegistersOnItsOwn) {
+    // A copy of the program runs in this session.
+    TSingleInstance running(hooks.InstanceName);
+    QList<QByteArray> requests;
+    running.SetOnRequest([&](const QByteArray& request) { requests << request; });
+    ASSERT_TRUE(running.Claim());
+    const auto delivered = [&](qsizetype count) {
+        for (int i = 0; i < 100 && requests.size() < count; ++i) QTest::qWait(20);
+        return requests.size() == count;
+    };
+
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_TRUE(delivered(1));
+    EXPECT_EQ(prompter.Messages, QStringList{kHandedOverText});
+    EXPECT_FALSE(QFile::exists(book + QStringLiteral("/main.ini"))) << "nothing of its command line is carried out";
+
+    // Registering is no request to the running copy: this start does it.
+    const QString file = AutomationServiceFilePath();
+    EXPECT_EQ(Run({QStringLiteral("-regserver")}), 0);
+    EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+    EXPECT_EQ(Run({QStringLiteral("/UNREGSERVER")}), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    QTest::qWait(100);
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(prompter.Messages.size(), 1);
+}
+
+TEST_F(Startup, PreferencesAreSavedOnCloseAndReadOnTheNextStart) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    whileRunning = [] { StationSettings->DatabaseAlias = QStringLiteral("Family book"); };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    QString alias;
+    whileRunning = [&] { alias = StationSettings->DatabaseAlias; };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book}), 0);
+    EXPECT_EQ(alias, QStringLiteral("Family book"));
+}
+
+TEST_F(Startup, MigrationImportRunsOnceAfterShowAndTurnsTheDemoOff) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    QStringList imported;
+    bool demo = true;
+    hooks.ImportXmlFile = [&](const QString& fileName) { imported << fileName; };
+    whileRunning = [&] {
+        StationSettings->EnableDemo = true;
+        QCoreApplication::processEvents();
+        demo = StationSettings->EnableDemo;
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(imported[0].endsWith(QStringLiteral("/All Contacts.xml"))) << imported[0].toStdString();
+    EXPECT_FALSE(demo);
+}
+
+TEST_F(Startup, MigrationImportReadsAllContactsXmlIntoTheBook) {
+    const QString book = root.path() + QStringLiteral("/Velmora");
+    QDir().mkpath(book);
+    QFile xml(book + QStringLiteral("/All Contacts.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" MinorVersion=\"4\"/>"
+              "<Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/><Contacts>"
+              "<Contact Name=\"Old Friend\" IsCompany=\"0\" GivenName=\"Old\" SurName=\"Friend\"/></Contacts></Velmora>");
+    xml.close();
+    int people = -1;
+    bool listsAndEditors = false;
+    whileRunning = [&] {
+        QCoreApplication::processEvents();
+        people = GDm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Old Friend")});
+        listsAndEditors = shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")) &&
+                          shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmPeople"));
+        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+        shown->resize(900, 600);
+        shown->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/Startup.png"));
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
+    EXPECT_EQ(people, 1);
+    EXPECT_TRUE(listsAndEditors);
+}
+
+TEST_F(Startup, ClosingAsksEveryOpenEditorAndStayingKeepsTheChange) {
+    bool stayed = false;
+    QString onScreen;
+    whileRunning = [&] {
+        OpenPerson(QStringLiteral("Ann Lee"));
+        TFmPeople* editor = OpenPerson(QStringLiteral("John Smith"));
+        ASSERT_NE(editor, nullptr);
+        // A change that cannot be saved: the name is taken.
+        TypeInto(editor->EdFullName, QStringLiteral("Ann Lee"));
+        editor->Sections()->OnChange(nullptr);
+        prompter.Buttons << mrOk << mrYes;  // the refused save; "Do you want to save contact?" yes: stay
+        stayed = !shown->close() && shown->isVisible() && GDm && GDm->Connected();
+        onScreen = editor->EdFullName->text();
+        // A change that can: closing saves it.
+        TypeInto(editor->EdFullName, QStringLiteral("Johnny Smith"));
+        editor->Sections()->OnChange(nullptr);
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(onScreen, QStringLiteral("Ann Lee"));
+    EXPECT_TRUE(prompter.Messages.contains(QStringLiteral("Do you want to save contact?")))
+        << prompter.Messages.join(u'\n').toStdString();
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Johnny Smith")}),
+              1);
+}
+
+TEST_F(Startup, ViewCommandsOpenThePeopleAndCompaniesLists) {
+    bool peopleClosed = false, people = false, companies = false;
+    whileRunning = [&] {
+        IMainForms* factory = shown->FormFactory();
+        // The first show opened the people list; close it, as a user may.
+        if (QWidget* list = factory->FindForm(QStringLiteral("TFmNav")))
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget())) sub->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        peopleClosed = factory->FindForm(QStringLiteral("TFmNav")) == nullptr;
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keyClick(shown, Qt::Key_F3);
+        people = factory->FindForm(QStringLiteral("TFmNav")) != nullptr;
+        QTest::keyClick(shown, Qt::Key_F3, Qt::ControlModifier);
+        companies = factory->FindForm(QStringLiteral("TFmNavCompany")) != nullptr;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(peopleClosed);
+    EXPECT_TRUE(people);
+    EXPECT_TRUE(companies);
+}
+
+TEST_F(Startup, WithTheChangeLogOnADeletionFromTheListIsLogged) {
+    const QStringList arguments = BookArguments();
+    whileRunning = [] { StationSettings->EnableSyncLog = true; };
+    ASSERT_EQ(Run(arguments), 0);
+
+    int logged = -1;
+    whileRunning = [&] {
+        GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        shown->FormFactory()->RefreshPeopleList();
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LstPeople->Count(), 1);
+        list->LstPeople->selectAll();
+        prompter.Buttons << mrYes;
+        list->A_Delete->trigger();
+        logged = GDm->OpenRead(QStringLiteral("select * from DeletionLog"));
+    };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(logged, 1) << prompter.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(Startup, StoredColoursPaintTheMainWindow) {
+    const QStringList arguments = BookArguments();
+    whileRunning = [] {
+        StationSettings->CommandColor = RGBColor(0x20, 0x40, 0x80);
+        StationSettings->BkColor = RGBColor(0x60, 0x70, 0x10);
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    QColor command, background;
+    whileRunning = [&] {
+        command = shown->findChild<QWidget*>(QStringLiteral("CommandBar"))->palette().color(QPalette::Window);
+        background = shown->MdiArea()->background().color();
+    };
+    QDir::setCurrent(empty);
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(command, QColor(0x20, 0x40, 0x80));
+    EXPECT_EQ(background, QColor(0x60, 0x70, 0x10));
+}
+
+TEST_F(Startup, TerminationSignalTakesTheRoadOfClosing) {
+    QWidget* editor = nullptr;
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* person = OpenPerson(QStringLiteral("Ann Lee"));
+        editor = person;
+        TypeInto(person->EdTitle, QStringLiteral("Dr."));
+        person->Sections()->OnChange(nullptr);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(5000);
+        ::raise(SIGTERM);
+        return QApplication::exec();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(GDm, nullptr);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    ASSERT_EQ(dm->OpenRead(QStringLiteral("select Title from People where FullName = ?"), {QStringLiteral("Ann Lee")}),
+              1);
+    EXPECT_EQ(dm->QryRead->FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("Dr."));
+}
+
+TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {
+    const struct {
+        QString In, Out;
+    } cases[] = {
+        {QStringLiteral("Addressbook DB|*.gdb;*.fdb"), QStringLiteral("Addressbook DB (*.gdb *.fdb)")},
+        {QStringLiteral("XML|*.xml|All|*.*"), QStringLiteral("XML (*.xml);;All (*.*)")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QtFileFilter(c.In), c.Out) << c.In.toStdString();
+}
+
+}  // namespace

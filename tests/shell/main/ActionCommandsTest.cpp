@@ -1,0 +1,335 @@
+// The action button from the program's start-up: a field of the editor sets
+// it, a click mails, calls or maps through the launcher, and the plug-ins of
+// the plug-in folder join its menu when the preference allows them.
+
+#include "main/ActionCommands.h"
+#include "launch/EmailDm.h"
+#include "main/EmailListCommands.h"
+#include "options/FormEmailLauncher.h"
+#include "lists/FormNav.h"
+#include "FrameField.h"
+#include "FrameSection.h"
+#include "FrameSections.h"
+#include "launch/MailDataMod.h"
+#include "launch/MapServices.h"
+#include "launch/RecordingLauncher.h"
+#include "StartupFixture.h"
+#include "data/DbSettings.h"
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+class ActionButton : public Startup {
+protected:
+    void SetUp() override {
+        Startup::SetUp();
+        // The sample plug-ins, the malformed and the escaping ones among them.
+        plugins = root.path() + QStringLiteral("/ActionPlugin/");
+        const QString data = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/plugins/");
+        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = plugins + QDir(data).relativeFilePath(file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+            ASSERT_TRUE(QFile::copy(file, target));
+        }
+        hooks.BeforeShow = [this](TFmMain& main) {
+            shown = &main;
+            main.ActionCommands()->PluginFolder = plugins;
+            if (!enablePlugins || !StationSettings || !DbSettings) return;
+            // As the options dialog leaves it: stored with the book, read at the first show.
+            StationSettings->EnableActionPlugin = true;
+            DbSettings->SaveSettings();
+        };
+    }
+    QToolButton* Button() const { return shown->findChild<QToolButton*>(QStringLiteral("BnAction")); }
+    QMenu* Menu(const char* name) const { return shown->findChild<QMenu*>(QString::fromLatin1(name)); }
+    static void Enter(TFrmField* field) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(field->GetEditBox(), &in);
+    }
+    static QStringList Captions(const QMenu* menu) {
+        QStringList captions;
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->isVisible()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return captions;
+    }
+
+    QString plugins;
+    bool enablePlugins = true;
+    TRecordingLauncher launcher;
+};
+
+TEST_F(ActionButton, EveryFieldActionSetsTheButtonByTheMailClientChosen) {
+    enablePlugins = false;
+    struct Case {
+        const char* Action;
+        int Emailer;
+        const char* Caption;
+        const char* Menu;   // "" for none
+        bool Enabled;
+    };
+    const Case cases[] = {
+        {"email", 0, "Email (F9)", "", true},      // no Outlook here: the desktop's mail program
+        {"email", 1, "Email", "PmEmailOutlook", true},
+        {"email", 2, "Email", "PmEmailLauncher", true},
+        {"email", 3, "Email (F9)", "", true},
+        {"web", 0, "Web (F9)", "", true},
+        {"file", 0, "File (F9)", "", true},
+        {"image", 0, "Image (F9)", "", true},
+        {"phone", 0, "Phone", "PmPhone", true},
+        {"skype", 0, "Skype", "PmSkype", true},
+        {"person", 0, "Find Name (F9)", "", true},
+        {"org", 0, "Find Company (F9)", "", true},
+        {"map", 0, "Action", "", false},
+        {"idlink", 0, "Action", "", false},
+        {"", 0, "Action", "", false},
+    };
+    bool ran = false;
+    whileRunning = [&] {
+        ran = true;
+        ASSERT_NE(MailData, nullptr);   // made at start-up
+        // The book opens on its people list: the button mails its selected or listed contacts.
+        EXPECT_EQ(Button()->text(), QStringLiteral("Email"));
+        EXPECT_EQ(Button()->menu(), Menu("PmEmailSelected"));
+        EXPECT_TRUE(Button()->isEnabled());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Action) + " " + std::to_string(c.Emailer));
+            StationSettings->EmailerTypeAsInt = c.Emailer;
+            shown->FieldActionChanged(QString::fromLatin1(c.Action), QStringLiteral("value"));
+            EXPECT_EQ(Button()->text(), QString::fromLatin1(c.Caption));
+            EXPECT_EQ(Button()->menu(), *c.Menu ? Menu(c.Menu) : nullptr);
+            EXPECT_EQ(Button()->isEnabled(), c.Enabled);
+            EXPECT_EQ(shown->CurrentActionValue,
+                      c.Action == std::string("file") ? StationSettings->GetFilesFolder() + "/value" : QString("value"));
+        }
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(MailData, nullptr);
+}
+
+TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
+    bool ran = false;
+    whileRunning = [&] {
+        ran = true;
+        // The plug-in folder was read at the first show; the malformed ones named in one warning.
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("e-malformed"))) << prompter.Messages[0].toStdString();
+        prompter.Messages.clear();
+
+        TFmPeople* editor = OpenPerson(QStringLiteral("Ann Lee"));
+        ASSERT_NE(editor, nullptr);
+        TFrmSection* home = editor->Sections()->AddSection(QStringLiteral("Holiday"));
+        const QString hostile = QStringLiteral("ann;$(touch x)\"\n@example.org");
+        TFrmField* email = home->AddField(QStringLiteral("Email"), hostile, 0);
+        TFrmField* mobile = home->AddField(QStringLiteral("Mobile"), QStringLiteral("+44 20 7946"), 0);
+        TFrmField* skype = home->AddField(QStringLiteral("Skype"), QStringLiteral("020 7946 0018"), 0);
+
+        // E-mail through xdg-email, the value one argument whatever it holds.
+        Enter(email);
+        EXPECT_EQ(Button()->text(), QStringLiteral("Email (F9)"));
+        Button()->click();
+        ASSERT_EQ(launcher.Launches.size(), 1);
+        EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartAndWait);
+        EXPECT_EQ(launcher.Launches[0].Target, QStringLiteral("xdg-email"));
+        const QString recipient = QStringLiteral("Ann Lee<") + hostile + QStringLiteral(">");
+        EXPECT_EQ(launcher.Launches[0].Arguments, XdgEmailArguments({recipient}, {}, {}, {}, {}, {}));
+        ASSERT_EQ(launcher.Launches[0].Arguments.size(), 3);   // --utf8 --to <one recipient>
+        EXPECT_TRUE(launcher.Launches[0].Arguments[2].contains(QStringLiteral("ann;$(touch x)")));
+        // Shell mail: the RFC 6068 URI opened by the desktop.
+        StationSettings->EmailerTypeAsInt = 3;
+        Enter(email);
+        Button()->click();
+        EXPECT_EQ(launcher.OpenedUrls(), QStringList{MailtoUri({recipient})});
+
+        // A mobile number: the phone menu with the plug-ins for "Mobile" after its commands.
+        Enter(mobile);
+        EXPECT_EQ(Button()->menu(), Menu("PmPhone"));
+        const QStringList captions = Captions(Menu("PmPhone"));
+        EXPECT_EQ(captions.mid(0, 3), (QStringList{"Call (F9)", "Call after Modifying Number", "-"})) << captions.join("|").toStdString();
+        EXPECT_TRUE(captions.contains(QStringLiteral("Search && find"))) << captions.join("|").toStdString();
+        launcher.Launches.clear();
+        Menu("PmPhone")->actions()[0]->trigger();
+        for (QAction* a : Menu("PmPhone")->actions())
+            if (a->text() == QStringLiteral("Search && find")) a->trigger();
+        EXPECT_EQ(launcher.OpenedUrls(),
+                  (QStringList{"tel:+44%2020%207946",
+                               "https://search.example/?q=" + PercentEncodeEveryByte("+44 20 7946") + "&x=1"}));
+
+        // Skype: a number that begins with a digit is called by its digits.
+        Enter(skype);
+        EXPECT_EQ(Button()->text(), QStringLiteral("Skype"));
+        launcher.Launches.clear();
+        TProcessResult handler;   // xdg-mime names a handler of skype:
+        handler.Started = true;
+        handler.ExitCode = 0;
+        handler.Output = "skype.desktop\n";
+        launcher.WaitResults << handler;
+        shown->findChild<QAction*>(QStringLiteral("A_Skype"))->trigger();
+        ASSERT_EQ(launcher.OpenedUrls().size(), 1);
+        EXPECT_TRUE(launcher.OpenedUrls()[0].contains(QStringLiteral("02079460018"))) << launcher.OpenedUrls()[0].toStdString();
+
+        // An address section: the map button, and the map plug-in's programs in its menu.
+        TActionCommands& commands = *shown->ActionCommands();
+        commands.MapAction(QString(), QString(), QStringLiteral("1 Main Street"), QString(), QStringLiteral("Springfield"),
+                           QString(), QStringLiteral("12345"), QStringLiteral("Utopia"), QString());
+        EXPECT_EQ(Button()->text(), QStringLiteral("Map"));
+        EXPECT_EQ(Button()->menu(), Menu("PmMap"));
+        const QStringList mapItems = Captions(Menu("PmMap"));
+        EXPECT_EQ(mapItems.mid(0, 2), (QStringList{"Get Map (F9)", "Copy Multi-line Address to Clipboard"}));
+        EXPECT_FALSE(mapItems.contains(QStringLiteral("Convert to Angular")));
+        EXPECT_TRUE(mapItems.contains(QStringLiteral("Address to library"))) << mapItems.join("|").toStdString();
+        launcher.Launches.clear();
+        Button()->menu()->actions()[0]->trigger();
+        EXPECT_EQ(launcher.OpenedUrls(), QStringList{MapServices().MapRequest()});
+        commands.MapAction(QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                           QStringLiteral("51.5,-0.125"));
+        EXPECT_TRUE(Captions(Menu("PmMap")).contains(QStringLiteral("Convert to Angular")));
+        EXPECT_FALSE(Captions(Menu("PmMap")).contains(QStringLiteral("Copy Multi-line Address to Clipboard")));
+
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join("\n").toStdString();
+        prompter.Buttons << mrNo;   // leave the contact unsaved, should it ask
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProgram) {
+    enablePlugins = false;
+    bool ran = false;
+    whileRunning = [&] {
+        ran = true;
+        struct Person {
+            const char* Name;
+            const char* Email;
+        };
+        const Person persons[] = {{"Ann Lee", "ann@example.org"}, {"Bob Roe", ""}, {"Cara Díaz", "cara@example.org"},
+                                  {"Dan Ode", ""}, {"Eve Fox", "eve@example.org"}};
+        GDm->StartTransaction();
+        for (const Person& p : persons) {
+            const TContactId id = GDm->InsertNamedContact(QString::fromUtf8(p.Name), false);
+            if (!*p.Email) continue;
+            const TSectionId section = GDm->InsertSection(QStringLiteral("Home"), QString(), 0, id);
+            GDm->InsertField(QStringLiteral("Email"), QString::fromUtf8(p.Email), 0, section, id);
+        }
+        GDm->Commit();
+        TFmNav* people = shown->FormFactory()->ShowPeopleList(0);
+        ASSERT_NE(people, nullptr);
+        ASSERT_EQ(people->ListedIds().size(), 5);
+        auto select = [&](const QList<int>& rows) {
+            people->LstPeople->ClearSelection();
+            for (int row : rows)
+                people->LstPeople->selectionModel()->select(people->LstPeople->Items()->index(row),
+                                                            QItemSelectionModel::Select);
+        };
+        auto run = [&](const char* name) { shown->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString ann = QStringLiteral("Ann Lee <ann@example.org>");
+        const QString cara = QString::fromUtf8("Cara Díaz <cara@example.org>");
+        const QString eve = QStringLiteral("Eve Fox <eve@example.org>");
+
+        // The clipboard: every entry followed by its separator, the last one too.
+        struct Case {
+            const char* Action;
+            QList<int> Selected;
+            QString Text;
+            const char* Without;   // the contacts named in the message, "" for none
+        };
+        const Case cases[] = {
+            {"A_CopySelectedToClipByComma", {0, 2}, ann + "," + cara + ",", ""},
+            {"A_CopySelectedToClip", {0, 1}, ann + ";", "Bob Roe; "},
+            {"A_CopyAllToClip", {}, ann + ";" + cara + ";" + eve + ";", "Bob Roe; Dan Ode; "},
+            {"A_CopyAllToClipByComma", {}, ann + "," + cara + "," + eve + ",", "Bob Roe; Dan Ode; "},
+            {"A_CopySelectedToClip", {1}, "", "Bob Roe; "},   // an empty text still replaces the clipboard
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Action);
+            clipboard->setText(QStringLiteral("before"));
+            prompter.Messages.clear();
+            select(c.Selected);
+            run(c.Action);
+            EXPECT_EQ(clipboard->text(), c.Text);
+            EXPECT_EQ(prompter.Messages, *c.Without ? QStringList{QStringLiteral("The following contacts have no Email address: ") + c.Without}
+                                                    : QStringList{});
+        }
+
+        // Three of five listed to the launcher's CC page, in list order, the two others named once.
+        prompter.Messages.clear();
+        run("A_AddCcAll");
+        auto* window = qobject_cast<TFmEmailLauncher*>(shown->FormFactory()->FindForm(QStringLiteral("TFmEmailLauncher")));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->CcList(), (QStringList{ann, cara, eve}));
+        EXPECT_EQ(prompter.Messages.size(), 1);
+        select({2});
+        run("A_AddToSelected");
+        EXPECT_EQ(window->ToList(), QStringList{cara});
+        // The current field's address as it is.
+        shown->FieldActionChanged(QStringLiteral("email"), QStringLiteral("zed@example.org"));
+        run("A_AddBcc");
+        EXPECT_EQ(window->BccList(), QStringList{"zed@example.org"});
+
+        // A new message to the selected contacts: shell mail, then the desktop's mail program.
+        StationSettings->EmailerTypeAsInt = 3;
+        select({0, 4});
+        launcher.Launches.clear();
+        run("A_EmailSelected");
+        EXPECT_EQ(launcher.OpenedUrls(),
+                  QStringList{"mailto:Ann%20Lee%20%3Cann@example.org%3E,Eve%20Fox%20%3Ceve@example.org%3E"});
+        StationSettings->EmailerTypeAsInt = 0;
+        launcher.Launches.clear();
+        run("A_EmailAll");
+        ASSERT_EQ(launcher.Launches.size(), 1);
+        EXPECT_EQ(launcher.Launches[0].Target, QStringLiteral("xdg-email"));
+        EXPECT_EQ(launcher.Launches[0].Arguments, (QStringList{"--utf8", "--to", ann, "--to", cara, "--to", eve}));
+        // Outlook's open message is not there: said once, nothing started.
+        prompter.Messages.clear();
+        launcher.Launches.clear();
+        select({0});
+        run("A_EmailCCSelected");
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("No current mail item is available.")));
+        EXPECT_TRUE(launcher.Launches.isEmpty());
+
+        // A web field opens a web page only; another kind of address is refused with a warning.
+        prompter.Messages.clear();
+        launcher.Launches.clear();
+        for (const char* value : {"example.org/a b", "file:///etc/passwd", "ftp://files.example.org/x"}) {
+            shown->FieldActionChanged(QStringLiteral("web"), QString::fromLatin1(value));
+            run("A_Web");
+        }
+        EXPECT_EQ(launcher.OpenedUrls(), (QStringList{"http://example.org/a%20b", "ftp://files.example.org/x"}));
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].endsWith(QStringLiteral("file:///etc/passwd")));
+
+        // The selected contacts as text; with an editor in front the clipboard stays.
+        select({0, 2});
+        run("A_CopySelectedInfoToClip");
+        EXPECT_EQ(clipboard->text(), (GDm->GetContactText(people->ListedIds()[0].toLongLong()) +
+                                      GDm->GetContactText(people->ListedIds()[2].toLongLong()))
+                                         .join(QLatin1Char('\n')));
+        clipboard->setText(QStringLiteral("before"));
+        TFmPeople* editor = OpenPerson(QStringLiteral("Fay Gee"));
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(shown->MdiArea()->currentSubWindow()->widget(), editor);
+        run("A_CopySelectedInfoToClip");
+        EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+        run("A_CopyAllToClip");
+        EXPECT_EQ(clipboard->text(), QString()) << "no list in front: the empty text";
+        EXPECT_EQ(shown->EmailListCommands()->GetContactsEmails(false, QStringLiteral(";")), QString());
+        prompter.Buttons << mrNo;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(ran);
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+// Backup, restore and the demo switch as the user reaches them in the running
+// program, with the real gbak.
+
+#include "launch/Launcher.h"
+#include "main/MaintenanceCommands.h"
+#include "StartupFixture.h"
+#include "data/DbSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Starts programs for real and keeps what each was given. A long run can be
+// held to a file size limit, or replaced by one that only waits.
+class TPassingLauncher : public ILauncher {
+public:
+    TPassingLauncher() : previous_(SetLauncher(this)) {}
+    ~TPassingLauncher() override { SetLauncher(previous_); }
+    bool OpenUrl(const QString& url) override { return desktop_.OpenUrl(url); }
+    bool OpenFile(const QString& path) override { return desktop_.OpenFile(path); }
+    bool StartProgram(const QString& program, const QStringList& arguments, const QString& folder) override {
+        Arguments << arguments;
+        return desktop_.StartProgram(program, arguments, folder);
+    }
+    TProcessResult StartAndWait(const QString& program, const QStringList& arguments, const QString& folder) override {
+        Programs << program;
+        Arguments << arguments;
+        return desktop_.StartAndWait(program, arguments, folder);
+    }
+    TProcessResult RunWithProgress(const QString& program, const QStringList& arguments, const QString& text) override {
+        Programs << program;
+        Arguments << arguments;
+        ProgressTexts << text;
+        if (WaitInstead) return desktop_.RunWithProgress(QStringLiteral("sleep"), {QStringLiteral("60")}, text);
+        if (FileSizeLimit > 0)
+            return desktop_.RunWithProgress(QStringLiteral("prlimit"),
+                                            QStringList{QStringLiteral("--fsize=%1").arg(FileSizeLimit), program} + arguments,
+                                            text);
+        return desktop_.RunWithProgress(program, arguments, text);
+    }
+    QStringList Programs;
+    QList<QStringList> Arguments;
+    QStringList ProgressTexts;
+    qint64 FileSizeLimit = 0;  // bytes; 0: none
+    bool WaitInstead = false;
+
+private:
+    TDesktopLauncher desktop_;
+    ILauncher* previous_;
+};
+
+const char* const kPassword = "Pw-never-shown-42";
+
+class Maintenance : public Startup {
+protected:
+    void SetUp() override {
+        Startup::SetUp();
+        if (QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty()) GTEST_SKIP() << "gbak is not installed";
+    }
+    void Trigger(const char* name) {
+        QAction* command = shown->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(command && command->isEnabled()) << name;
+        command->trigger();
+    }
+    // The full names of the open book, sorted.
+    static QStringList Names() {
+        QStringList names;
+        if (!GDm->Connected()) return {QStringLiteral("<not connected>")};
+        auto query = GDm->OpenQuery(QStringLiteral("select FullName from People order by FullName"));
+        for (query->First(); !query->Eof(); query->Next()) names << query->Fields(0).AsString();
+        return names;
+    }
+    QString LiveDatabase() const { return book + QStringLiteral("/data/default.fdb"); }
+    // Every argument gbak was given, none holding the password.
+    void ExpectNoPassword(const TPassingLauncher& launcher) {
+        for (const QStringList& arguments : launcher.Arguments)
+            for (const QString& argument : arguments) {
+                EXPECT_FALSE(argument.contains(QString::fromLatin1(kPassword))) << argument.toStdString();
+                EXPECT_NE(argument, QStringLiteral("-password"));
+            }
+        for (const QString& message : prompter.Messages) EXPECT_FALSE(message.contains(QString::fromLatin1(kPassword)));
+    }
+    // The files beside the live book (the book and whatever a restore left).
+    QStringList BesideTheBook() const {
+        return QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files);
+    }
+    static int Mode(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+    TPassingLauncher launcher;
+};
+
+// Ends the test program when a step hangs, instead of leaving ctest waiting.
+class TWatchdog {
+public:
+    explicit TWatchdog(int Seconds) : thread_([this, Seconds] {
+        for (int i = 0; i < Seconds * 10 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done_) {
+            fprintf(stderr, "The step did not end within %d s\n", Seconds);
+            std::_Exit(3);
+        }
+    }) {}
+    ~TWatchdog() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Clicks Cancel of the wait window as soon as it shows.
+void CancelTheWaitWhenItShows() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* wait = qobject_cast<QProgressDialog*>(w);
+                wait && wait->objectName() == QLatin1String(kProgressWindowName) && wait->isVisible()) {
+                // As the user does: the window's Cancel button.
+                if (auto* cancel = wait->findChild<QPushButton*>()) cancel->click();
+                timer->deleteLater();
+                return;
+            }
+    });
+    timer->start(100);
+}
+
+TEST_F(Maintenance, ABackupRestoredKeepsEveryContactOfItsTime) {
+    const QString backup = root.path() + QStringLiteral("/book.fbbak");
+    QStringList atBackup, afterChange, afterRestore;
+    QString database;
+    whileRunning = [&] {
+        StationSettings->Password = QString::fromLatin1(kPassword);
+        for (const char* name : {"Ann Lee", "Bob Roe", "Zoë Brown"}) GDm->InsertNamedContact(QString::fromUtf8(name), false);
+        GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true);
+        atBackup = Names();
+        prompter.Files << backup;
+        Trigger("A_Backup");
+        ASSERT_TRUE(GDm->Connected());
+        GDm->InsertNamedContact(QStringLiteral("Later Person"), false);
+        afterChange = Names();
+        prompter.Buttons << mrYes;
+        prompter.Files << backup;
+        Trigger("A_Restore");
+        afterRestore = Names();
+        database = GDm->DatabaseName;
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(QFileInfo(backup).size() > 0);
+    EXPECT_EQ(afterChange.size(), atBackup.size() + 1);
+    EXPECT_EQ(afterRestore, atBackup);
+    EXPECT_EQ(database, LiveDatabase());
+    EXPECT_TRUE(prompter.Messages.contains(
+        QStringLiteral("This action will replace current address book with a backup copy. To proceed, please press Yes.")));
+    // Nothing is left beside the database.
+    EXPECT_EQ(QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files),
+              QStringList{QStringLiteral("default.fdb")});
+    ASSERT_EQ(launcher.Arguments.size(), 2);
+    EXPECT_EQ(launcher.Arguments[0].mid(0, 5), (QStringList{"-b", "-user", "SYSDBA", "-v", LiveDatabase()}));
+    // gbak writes under a name of its own, which becomes the chosen one at the end.
+    EXPECT_EQ(launcher.Arguments[0].value(5), backup + QStringLiteral(".writing"));
+    EXPECT_EQ(launcher.Arguments[1].mid(0, 6),
+              (QStringList{"-c", "-user", "SYSDBA", "-v", backup, LiveDatabase() + QStringLiteral(".restoring")}));
+    // The backup and the restored book are the user's alone.
+    EXPECT_EQ(Mode(backup), 0600);
+    EXPECT_EQ(Mode(LiveDatabase()), 0600);
+    EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".writing")));
+    ExpectNoPassword(launcher);
+}
+
+TEST_F(Maintenance, ACorruptBackupKeepsTheLiveBookAndSaysSo) {
+    const QString corrupt = root.path() + QStringLiteral("/corrupt.fbbak");
+    QStringList before, after;
+    QString lastMessage;
+    whileRunning = [&] {
+        StationSettings->Password = QString::fromLatin1(kPassword);
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("not a backup at all\n").repeated(50));
+        file.close();
+        GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        before = Names();
+        prompter.Buttons << mrYes;
+        prompter.Files << corrupt;
+        Trigger("A_Restore");
+        after = Names();
+        lastMessage = prompter.Messages.value(prompter.Messages.size() - 1);
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("The backup could not be restored. The address book is unchanged.")))
+        << lastMessage.toStdString();
+    EXPECT_TRUE(lastMessage.contains(QStringLiteral("gbak"))) << lastMessage.toStdString();
+    EXPECT_EQ(QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files),
+              QStringList{QStringLiteral("default.fdb")});
+    ExpectNoPassword(launcher);
+}
+
+// A folder that holds a few kilobytes: a tmpfs of its own where this test may
+// mount one, else the backup runs under a file size limit of that size.
+class TFullFolder {
+public:
+    TFullFolder(const QString& Path, TPassingLauncher& Launcher) : path_(Path), launcher_(Launcher) {
+        QDir().mkpath(Path);
+        mounted_ = ::mount("tmpfs", QFile::encodeName(Path).constData(), "tmpfs", 0, "size=16k") == 0;
+        if (!mounted_) launcher_.FileSizeLimit = 16 * 1024;
+    }
+    ~TFullFolder() {
+        launcher_.FileSizeLimit = 0;
+        if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    QStringList Entries() const { return QDir(path_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+private:
+    QString path_;
+    TPassingLauncher& launcher_;
+    bool mounted_ = false;
+};
+
+TEST_F(Maintenance, ABackupOntoAFullFolderFailsAtOnceWithGbaksMessageAndLeavesNoFile) {
+    const QString folder = root.path() + QStringLiteral("/full");
+    QStringList before, after, left;
+    QString message;
+    bool connected = false, mounted = false;
+    qint64 took = -1;
+    whileRunning = [&] {
+        for (int i = 0; i < 200; ++i) GDm->InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
+        before = Names();
+        TFullFolder full(folder, launcher);
+        mounted = full.Mounted();
+        prompter.Files << folder + QStringLiteral("/book.fbbak");
+        QElapsedTimer clock;
+        clock.start();
+        {
+            TWatchdog watchdog(120);
+            Trigger("A_Backup");
+        }
+        took = clock.elapsed();
+        left = full.Entries();
+        connected = GDm->Connected();
+        after = Names();
+        message = prompter.Messages.value(prompter.Messages.size() - 1);
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    SCOPED_TRACE(mounted ? "a full tmpfs" : "a file size limit");
+    EXPECT_LT(took, 60000);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The backup failed.\n"))) << message.toStdString();
+    // gbak's own words: its error on a full disk, the signal of the size limit.
+    EXPECT_TRUE(message.contains(mounted ? QStringLiteral("ERROR") : QStringLiteral("signal"))) << message.toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Maintenance, ATruncatedBackupIsRefusedAtOnceAndTheLiveBookStays) {
+    const QString backup = root.path() + QStringLiteral("/book.fbbak");
+    const QString cut = root.path() + QStringLiteral("/cut.fbbak");
+    QStringList before, after, beside;
+    QString message;
+    qint64 took = -1;
+    whileRunning = [&] {
+        for (int i = 0; i < 200; ++i) GDm->InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
+        prompter.Files << backup;
+        Trigger("A_Backup");
+        QFile whole(backup);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 2));
+        part.close();
+        GDm->InsertNamedContact(QStringLiteral("After The Backup"), false);
+        before = Names();
+        // What a restore that was killed left beside the book.
+        QFile left(LiveDatabase() + QStringLiteral(".restoring"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("half a book");
+        left.close();
+        prompter.Buttons << mrYes;
+        prompter.Files << cut;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            TWatchdog watchdog(120);
+            Trigger("A_Restore");
+        }
+        took = clock.elapsed();
+        after = Names();
+        beside = BesideTheBook();
+        message = prompter.Messages.value(prompter.Messages.size() - 1);
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_LT(took, 60000);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The backup could not be restored. The address book is unchanged.\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("ERROR"))) << message.toStdString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(beside, QStringList{QStringLiteral("default.fdb")});
+}
+
+TEST_F(Maintenance, CancelInTheWaitEndsGbakAndKeepsTheBook) {
+    struct Case {
+        const char* What;
+        const char* Command;
+        bool Confirm;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"backup", "A_Backup", false, "The backup was cancelled. No backup file was written."},
+        {"restore", "A_Restore", true, "The restore was cancelled. The address book is unchanged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = root.path() + QStringLiteral("/cancelled.fbbak");
+        if (QString::fromLatin1(c.What) == QLatin1String("restore")) {
+            QFile backup(file);
+            ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+            backup.write("a backup gbak never reads");
+        }
+        QStringList before, after, beside;
+        QString message;
+        bool connected = false;
+        qint64 took = -1;
+        whileRunning = [&] {
+            GDm->InsertNamedContact(QStringLiteral("Ann Lee ") + QString::fromLatin1(c.What), false);
+            before = Names();
+            launcher.WaitInstead = true;
+            if (c.Confirm) prompter.Buttons << mrYes;
+            prompter.Files << file;
+            CancelTheWaitWhenItShows();
+            QElapsedTimer clock;
+            clock.start();
+            {
+                TWatchdog watchdog(60);
+                Trigger(c.Command);
+            }
+            took = clock.elapsed();
+            launcher.WaitInstead = false;
+            connected = GDm->Connected();
+            after = Names();
+            beside = BesideTheBook();
+            message = prompter.Messages.value(prompter.Messages.size() - 1);
+        };
+        prompter.Messages.clear();
+        ASSERT_EQ(Run(BookArguments()), 0);
+        EXPECT_LT(took, 20000);  // the stand-in would wait a minute
+        EXPECT_EQ(message, QString::fromLatin1(c.Message));
+        EXPECT_TRUE(connected);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(beside, QStringList{QStringLiteral("default.fdb")});
+        if (QString::fromLatin1(c.What) == QLatin1String("backup")) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_TRUE(QDir(root.path()).entryList({QStringLiteral("cancelled.fbbak*")}, QDir::Files).isEmpty());
+        }
+        QFile::remove(file);
+    }
+}
+
+TEST_F(Maintenance, TheStartRemovesWhatAKilledRestoreLeftAndKeepsTheBookPrivate) {
+    ASSERT_EQ(Run(BookArguments()), 0);
+    const QString left = LiveDatabase() + QStringLiteral(".restoring");
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a book");
+    file.close();
+    bool connected = false;
+    whileRunning = [&] { connected = GDm->Connected(); };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(connected);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    // The first run's copy of the shipped books and the folders it made.
+    EXPECT_EQ(Mode(LiveDatabase()), 0600);
+    EXPECT_EQ(Mode(book + QStringLiteral("/data/demo.fdb")), 0600);
+    EXPECT_EQ(Mode(book + QStringLiteral("/Files")), 0700);
+}
+
+TEST_F(Maintenance, ACancelledBackupAndAServerDatabaseLeaveTheBookOpen) {
+    struct Case {
+        const char* What;
+        const char* Host;
+        const char* Message;  // the last message, empty for none
+    };
+    const Case cases[] = {
+        {"cancelled file dialog", "", ""},
+        {"server database", "dbhost",
+         "The database is accessed through database server on the server machine. You need to go to the server "
+         "machine to do backup or restore. Please read the manual for details."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        bool connected = false;
+        whileRunning = [&] {
+            StationSettings->HostName = QString::fromLatin1(c.Host);
+            Trigger("A_Backup");
+            connected = GDm->Connected();
+            StationSettings->HostName.clear();
+        };
+        prompter.Messages.clear();
+        launcher.Arguments.clear();
+        ASSERT_EQ(Run(BookArguments()), 0);
+        EXPECT_TRUE(connected);
+        EXPECT_TRUE(launcher.Arguments.isEmpty());
+        EXPECT_EQ(prompter.Messages.value(0), QString::fromLatin1(c.Message));
+    }
+}
+
+TEST_F(Maintenance, SwitchingToTheDemoBookAndBackRestoresTheLiveOne) {
+    QString demoDatabase, liveDatabase, demoCaption, liveCaption, liveAlias, demoAlias, title;
+    QStringList liveNames, namesBack;
+    whileRunning = [&] {
+        GDm->InsertNamedContact(QStringLiteral("Ann Live"), false);
+        liveNames = Names();
+        StationSettings->DatabaseAlias = QStringLiteral("Live book");
+        DbSettings->SaveSettings();
+        QAction* command = shown->findChild<QAction*>(QStringLiteral("A_LoadDemo"));
+        command->setVisible(true);  // as the demo link preference shows it
+        command->trigger();
+        demoDatabase = GDm->DatabaseName;
+        demoCaption = command->text();
+        demoAlias = StationSettings->DatabaseAlias;
+        command->trigger();
+        liveDatabase = GDm->DatabaseName;
+        liveCaption = command->text();
+        liveAlias = StationSettings->DatabaseAlias;
+        namesBack = Names();
+        title = shown->windowTitle();
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(demoDatabase, book + QStringLiteral("/data/demo.fdb"));
+    EXPECT_EQ(demoCaption, QStringLiteral("Load Live Data"));
+    EXPECT_NE(demoAlias, QStringLiteral("Live book"));
+    EXPECT_EQ(liveDatabase, LiveDatabase());
+    EXPECT_EQ(liveCaption, QStringLiteral("Load Demo Data"));
+    EXPECT_EQ(liveAlias, QStringLiteral("Live book"));
+    EXPECT_EQ(namesBack, liveNames);
+    EXPECT_TRUE(title.endsWith(QStringLiteral("  : Live book"))) << title.toStdString();
+}
+
+TEST_F(Maintenance, BackingUpTheDemoBookLeavesItOpen) {
+    const QString backup = root.path() + QStringLiteral("/demo.fbbak");
+    QString database;
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_LoadDemo"))->setVisible(true);
+        Trigger("A_LoadDemo");
+        prompter.Files << backup;
+        Trigger("A_Backup");
+        database = GDm->DatabaseName;
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(database, book + QStringLiteral("/data/demo.fdb"));
+    ASSERT_EQ(launcher.Arguments.size(), 1);
+    EXPECT_EQ(launcher.Arguments[0].value(4), book + QStringLiteral("/data/demo.fdb"));
+    EXPECT_TRUE(QFileInfo(backup).size() > 0);
+}
+
+} // namespace
