@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
         // written; then every contact's row changes.
         const QDateTime anchor = WholeSeconds(QDateTime::currentDateTime()).addSecs(1);
         while (QDateTime::currentDateTime() <= anchor.addMSecs(50)) QThread::msleep(20);
-        dm.RunInTransaction([&] { dm.ExecSql(QStringLiteral("update People set Notes = 'Changed in the bench'")); });
+        dm.RunInTransaction([&] { dm.ExecScript(QStringLiteral("update People set Notes = 'Changed in the bench'")); });
 
         // The program's server on a bus of the benchmark's own.
         QDir().mkpath(dir.filePath(QStringLiteral("services")));

@@ -26,7 +26,7 @@ bool ExecuteScriptFile(TDataModAbstract& dm, const QString& path) {
     const QString script = QString::fromUtf8(file.readAll());
     ConfigureScriptProcessor(dm);
     // The splitter ends the last statement at the end of the text as well.
-    dm.ExecSql(script);
+    dm.ExecScript(script);
     return true;
 }
 

@@ -68,7 +68,7 @@ void TDbSettings::StoreLines(const QString& row, const QStringList& lines) {
 void TDbSettings::LoadSettings() {
     TStationSettings& s = Settings();
     s.OptionsFromKeyValues(StoredLines(kProfileRow), TStationSettings::TKeyValueOrigin::LegacyDatabase);
-    Dm().CopyPreferences(s);
+    Dm().FollowSettings(s);
     LoadImageFieldNames();
 }
 

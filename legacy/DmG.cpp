@@ -34,6 +34,9 @@ TGDm::TGDm(QObject* parent)
       QryPeopleReport(NewQuery()),
       Interfaces_(std::make_unique<TDataInterfaces>(*this)) {
     ConfigureScriptProcessor(*this);
+    // The module's own record until it follows settings.
+    Options_.SetLevelMask(1);
+    Options_.SetBirthdayDateFormat(QStringLiteral("yyyy-MM-dd"));
     QryValidateRules->SetSql(QStringLiteral("select * from ValidateRules"));
     QryPredefinedSection->SetSql(
         QStringLiteral("select FieldName from PredefinedSections where SectionName = ?\norder by OrderNo"));
@@ -51,13 +54,6 @@ IntfPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
 IntfLabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
-
-void TGDm::CopyPreferences(const TStationSettings& settings) {
-    SetLevelMask(qint32(settings.LevelMask));
-    SetListBySurname(settings.ListBySurname);
-    SetCodePage(int(settings.AnsiCodePage));
-    SetEnableSyncLog(settings.EnableSyncLog);
-}
 
 // ---- Cached lists
 
@@ -122,7 +118,7 @@ std::optional<TNameParts> TGDm::SplitName(const QString& fullName) const {
 }
 
 QString TGDm::PersonInitial(const QString& fullName, const TNameParts& parts) const {
-    return GetNameInitial(ListBySurname ? parts.Surname : fullName);
+    return GetNameInitial(ListBySurname() ? parts.Surname : fullName);
 }
 
 // ---- Contacts
@@ -135,7 +131,7 @@ bool TGDm::DeleteContact(TLegacyId id) {
         ExecSql(QStringLiteral("delete from people where Id=?"), {id});
         ExecSql(QStringLiteral("delete from PeopleCompany where SubEntry=? or Main=?"), {id, id});
         ExecSql(QStringLiteral("delete from PeopleCategory where PeopleId=?"), {id});
-        if (EnableSyncLog) {
+        if (EnableSyncLog()) {
             ExecSql(QStringLiteral("Insert into DeletionLog Values(?, CURRENT_TIMESTAMP)"), {id});
             ExecSql(QStringLiteral("delete from FieldDeletionLog where PeopleID=?"), {id});
         }
@@ -154,8 +150,8 @@ void TGDm::DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& 
 
 void TGDm::ClearDeletionLogs() {
     RunInTransaction(*this, [&] {
-        ExecSql(QStringLiteral("Delete from DeletionLog"), SqlParams{});
-        ExecSql(QStringLiteral("Delete from FieldDeletionLog"), SqlParams{});
+        ExecSql(QStringLiteral("Delete from DeletionLog"));
+        ExecSql(QStringLiteral("Delete from FieldDeletionLog"));
     });
 }
 

@@ -16,7 +16,9 @@
 // (legacy/DataInterfaces.h), made of the operations below.
 
 #include "DataAbstract.h"
+#include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
+#include "data/DataModuleOptions.h"
 #include "data/IntfDataModule.h"
 
 #include <QDateTime>
@@ -70,14 +72,24 @@ public:
     void LookupPredefinedField(const QString& name, QString& type, QString& action, QString& pattern);
     TLegacyId NewPeopleId();
     TLegacyId NewCategoryId();
-    void SetCodePage(int codePage) { CodePage = codePage; }
-    void SetLevelMask(qint32 mask) { LevelMask = mask; }
-    void SetListBySurname(bool value) { ListBySurname = value; }
-    void SetBirthdayDateFormat(const QString& format) { BirthdayDateFormat = format; }
+    // ---- Preferences: those of the settings the module follows (see
+    // FollowSettings), else its own; the setters change the record in force.
+    void SetCodePage(int codePage) { Options_.SetCodePage(codePage); }
+    void SetLevelMask(qint32 mask) { Options_.SetLevelMask(mask); }
+    void SetListBySurname(bool value) { Options_.SetListBySurname(value); }
+    void SetBirthdayDateFormat(const QString& format) { Options_.SetBirthdayDateFormat(format); }
     // The settings' EnableSyncLog, read when a contact is deleted.
-    void SetEnableSyncLog(bool value) { EnableSyncLog = value; }
-    // Takes the mask, the list-by-surname flag, the code page and the change log flag.
-    void CopyPreferences(const TStationSettings& settings);
+    void SetEnableSyncLog(bool value) { Options_.SetEnableSyncLog(value); }
+    // The mask, the list-by-surname flag, the code page, the birthday date
+    // format and the change log flag are read from settings from now on.
+    void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
+    TDataModuleOptions Options() const { return Options_.Current(); }
+    bool ListBySurname() const { return Options_.ListBySurname(); }
+    // The layout's mask is 32 bits wide.
+    qint32 LevelMask() const { return qint32(Options_.LevelMask()); }
+    int CodePage() const { return Options_.CodePage(); }
+    QString BirthdayDateFormat() const { return Options_.BirthdayDateFormat(); }
+    bool EnableSyncLog() const { return Options_.EnableSyncLog(); }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -154,9 +166,7 @@ public:
     // contact already visited gives false.
     bool GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
                           QStringList& names);
-    struct TAddress {
-        QString Geo, Nation, Zip, Region, City, Street, ExtendedAddress, Address;
-    };
+    using TAddress = TAddressParts;
     bool GetAddressFields(TLegacyId id, const QString& section, TAddress& address, int addressOrder);
 
     // ---- The automation cursor
@@ -235,11 +245,6 @@ public:
     TLegacyId SelectedPersonId = -1;
     QStringList Surnames;
     QStringList PredefinedFieldNames;
-    bool ListBySurname = false;
-    qint32 LevelMask = 1;
-    int CodePage = 0;
-    QString BirthdayDateFormat = QStringLiteral("yyyy-MM-dd");
-    bool EnableSyncLog = false;
 
     std::unique_ptr<TReadQuery> QryValidateRules;
     std::unique_ptr<TReadQuery> QryPredefinedSection;
@@ -247,6 +252,7 @@ public:
     std::unique_ptr<TReadQuery> QryPeopleReport;
 
 private:
+    TDataModulePreferences Options_;
     // The cursor contact; raises EAppError when the index is out of range.
     TLegacyId CursorContact() const;
     int LoadCursorFrom(const QString& sql, const SqlParams& params);

@@ -4,6 +4,7 @@
 #include "DmG.h"
 
 #include "DataInterfaces.h"
+#include "data/MailingStore.h"
 
 #include "base/NameInitial.h"
 #include "db/ConnectionReport.h"
@@ -55,32 +56,32 @@ std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategories(const QStringList& c
     const TIdList ids = ParseLegacyIds(categoryIds);
     if (ids.isEmpty())
         return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
-                         {Kind(isCompany), LevelMask});
+                         {Kind(isCompany), LevelMask()});
     return OpenQuery(kListColumns + QStringLiteral(" where id in ( select distinct Id from people, PeopleCategory where "
                                                    "Id=PeopleId and  %1 and IsCompany=? and bit_and(LevelBit, ?)>0) "
                                                    "order by FullName")
                                         .arg(IdCondition(QStringLiteral("CategoryId"), ids.size())),
-                     IdParams(ids) + SqlParams{Kind(isCompany), LevelMask});
+                     IdParams(ids) + SqlParams{Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategory(qint64 categoryId, bool isCompany) {
     if (categoryId <= 0) return QueryContactsInCategories({}, isCompany);
     return OpenQuery(kListColumns + QStringLiteral(", PeopleCategory where Id=PeopleId and CategoryId=? and IsCompany=? "
                                                    "and bit_and(LevelBit, ?)>0 order by FullName"),
-                     {categoryId, Kind(isCompany), LevelMask});
+                     {categoryId, Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsByInitial(const QString& initial, bool isCompany) {
     if (initial.isEmpty()) return QueryContactsInCategories({}, isCompany);
     return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
                                                    "order by FullName"),
-                     {Kind(isCompany), initial, LevelMask});
+                     {Kind(isCompany), initial, LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryUncategorizedContacts(bool isCompany) {
     return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
                                                    "(select peopleid from peoplecategory) order by FullName"),
-                     {Kind(isCompany), LevelMask});
+                     {Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInRegions(qint32 regionMask, bool isCompany) {
@@ -94,14 +95,14 @@ void TGDm::GetInitials(QStringList& list, bool isCompany) {
     list << QString();
     const auto q = OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
                                             "bit_and(LevelBit, ?)> 0 order by initial"),
-                             {Kind(isCompany), LevelMask});
+                             {Kind(isCompany), LevelMask()});
     for (q->First(); !q->Eof(); q->Next()) list << q->Fields(0).AsString();
 }
 
 void TGDm::FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
     list.Names.clear();
     list.Ids.clear();
-    const bool bySurname = ListBySurname && !isCompany;
+    const bool bySurname = ListBySurname() && !isCompany;
     for (query->First(); !query->Eof(); query->Next()) {
         list.Ids << TLegacyId(query->FieldByName(QStringLiteral("Id")).AsInteger());
         list.Names << (bySurname ? query->FieldByName(QStringLiteral("Surname")).AsString() + QStringLiteral(", ") +
@@ -171,7 +172,7 @@ TReadQuery* TGDm::QueryBirthdaysBetween(const QString& fieldName, int m1, int d1
     OpenRead(QStringLiteral("select ID, FullName, FieldValue  from sectionfields, people where Id=PeopleId and "
                             "bit_and(LevelBit, ?)> 0 and IsCompany=0 and FieldName=? and fud_BirthdayBetweenMonthDay( "
                             "fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
-             {LevelMask, fieldName, BirthdayDateFormat, m1, d1, m2, d2});
+             {LevelMask(), fieldName, BirthdayDateFormat(), m1, d1, m2, d2});
     return QryRead.get();
 }
 
@@ -209,7 +210,7 @@ void TGDm::PrepareContactsReportFiltered(const QStringList& ids, const QList<QPa
         }
         extra += QStringLiteral(" )");
     }
-    QryPeopleReport->SetSql(ReportSql(ListBySurname && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
+    QryPeopleReport->SetSql(ReportSql(ListBySurname() && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
     QryPeopleReport->SetParams(params);
     QryPeopleReport->Open();
 }
@@ -345,27 +346,19 @@ bool TGDm::GetMapFieldsOfSection(TLegacyId id, const QString& section, QStringLi
 
 bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
                             QStringList& names) {
-    companyName.clear();
-    // The chain of companies whose address serves; it normally ends at a
-    // company without one, and a contact met twice ends it with false.
-    QSet<TLegacyId> visited;
-    TLegacyId current = id;
-    TLegacyId firstCompany = 0;
-    bool found = false;
-    for (;;) {
-        if (visited.contains(current)) return false;
-        visited.insert(current);
-        TLegacyId org = 0;
-        if (!GetMailing(current, section, org)) break;
-        if (org == 0 && !section.isEmpty()) {
-            found = GetMapFieldsOfSection(current, section, values, names);
-            break;
-        }
-        if (firstCompany == 0) firstCompany = org;
-        current = org;
-    }
-    if (firstCompany != 0) companyName = GetContactName(firstCompany);
-    return found;
+    const TMailingRows rows{
+        [this](qint64 contact, QString& mailing, qint64& lender) {
+            TLegacyId company = 0;
+            const bool found = GetMailing(TLegacyId(contact), mailing, company);
+            lender = company;
+            return found;
+        },
+        [this](qint64 contact, const QString& name, QStringList& n, QStringList& v) {
+            return GetMapFieldsOfSection(TLegacyId(contact), name, v, n);
+        },
+        [this](qint64 contact) { return GetContactName(TLegacyId(contact)); },
+    };
+    return FollowMailingFields(rows, id, names, values, section, companyName);
 }
 
 bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, int addressOrder) {
@@ -374,22 +367,7 @@ bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, i
                                             "validaterules where sectionfields.FieldName=validaterules.fieldname and "
                                             "FieldAction='map' and PeopleId=? and sectionfields.SectionName=?"),
                              {id, section});
-    const bool heldFirst = addressOrder == 0 || addressOrder == 2;
-    auto join = [&](QString& held, const QString& value) {
-        held = heldFirst ? JoinWithComma(held, value) : JoinWithComma(value, held);
-    };
-    for (q->First(); !q->Eof(); q->Next()) {
-        const QString value = q->Fields(0).AsString();
-        const QString type = q->Fields(1).AsString();
-        if (type == QLatin1String("address")) a.Address = value;
-        else if (type == QLatin1String("city")) a.City = value;
-        else if (type == QLatin1String("region")) a.Region = value;
-        else if (type == QLatin1String("zip")) a.Zip = value;
-        else if (type == QLatin1String("nation")) a.Nation = value;
-        else if (type == QLatin1String("geo")) a.Geo = value;
-        else if (type == QLatin1String("street")) join(a.Street, value);
-        else if (type == QLatin1String("extadr")) join(a.ExtendedAddress, value);
-    }
+    for (q->First(); !q->Eof(); q->Next()) AddAddressPart(a, q->Fields(1).AsString(), q->Fields(0).AsString(), addressOrder);
     return !q->IsEmpty();
 }
 

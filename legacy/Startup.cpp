@@ -19,21 +19,6 @@ TLegacyBook::~TLegacyBook() {
     Dm.reset();
 }
 
-TLegacyCommandLine TLegacyCommandLine::Parse(const QStringList& arguments) {
-    TLegacyCommandLine c;
-    const std::pair<const char*, QString TLegacyCommandLine::*> switches[] = {
-        {"changedir", &TLegacyCommandLine::WorkingDir}, {"changedb", &TLegacyCommandLine::Database},
-        {"changesvr", &TLegacyCommandLine::Host},       {"changeuser", &TLegacyCommandLine::User},
-        {"changepwd", &TLegacyCommandLine::Password},   {"setlang", &TLegacyCommandLine::Language},
-        {"setcaller", &TLegacyCommandLine::Caller},     {"exportall", &TLegacyCommandLine::ExportFile},
-    };
-    // Every argument is looked at, so a value that is a switch's name acts as that switch too.
-    for (qsizetype i = 0; i < arguments.size(); ++i)
-        for (const auto& [name, field] : switches)
-            if (arguments[i] == QLatin1String(name)) c.*field = i + 1 < arguments.size() ? arguments[i + 1] : QString();
-    return c;
-}
-
 namespace {
 
 void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
@@ -47,7 +32,7 @@ void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
 } // namespace
 
 int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate) {
-    const TLegacyCommandLine line = TLegacyCommandLine::Parse(arguments);
+    const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     if (!StationSettings) {
         book.OwnSettings = std::make_unique<TStationSettings>();
         book.Settings = book.OwnSettings.get();
@@ -57,13 +42,11 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     TStationSettings& s = *book.Settings;
     // The legacy edition offers the administrator's password when the user locates a book.
     s.LocatePasswordDefault = DefaultAdminPassword;
-    if (!line.WorkingDir.isEmpty()) s.SetWorkingDir(line.WorkingDir);
-    if (!line.Database.isEmpty()) s.Database = line.Database;
+    if (!line.ChangeDirs.isEmpty() && !line.ChangeDirs.last().isEmpty()) s.SetWorkingDir(line.ChangeDirs.last());
+    if (line.Database) s.Database = *line.Database;
     if (s.MainIniExists()) s.ReadMainIni();
-    if (!line.Host.isEmpty()) s.HostName = line.Host;
-    if (!line.User.isEmpty()) s.User = line.User;
-    if (!line.Password.isEmpty()) s.Password = line.Password;
-    if (!line.Database.isEmpty() || !line.Host.isEmpty()) s.Protocol = QStringLiteral("firebird-2.0");
+    // What the command line gives stands over main.ini.
+    ApplyConnectionSwitches(line, s);
     if (s.Database.isEmpty()) return StartNoDatabase;
     s.RecallPassword();
 
@@ -139,8 +122,8 @@ int RunVelmoraV5(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    if (arguments.contains(QStringLiteral("exportall")))
-        return ExportAllContacts(arguments, TLegacyCommandLine::Parse(arguments).ExportFile);
+    if (const auto exportFile = ReadCommandLine(arguments, TEditionSwitches::Legacy).ExportFile)
+        return ExportAllContacts(arguments, *exportFile);
     TLegacyBook book;
     const int status = OpenLegacyBook(arguments, book);
     if (book.Settings && status == StartOpen)

@@ -9,6 +9,7 @@
 
 #include "DbSettings.h"
 #include "DmG.h"
+#include "settings/CommandSwitches.h"
 
 #include <QStringList>
 
@@ -31,18 +32,11 @@ struct TLegacyBook {
 // Exit status of the start: 0 the book is open.
 enum TStartStatus : int { StartOpen = 0, StartNotConnected = 1, StartNoDatabase = 2, StartFailed = 3, ExportFailed = 4 };
 
-// Switches with a value take the next argument (an empty value in last
-// place): changedir, changedb, changesvr, changeuser, changepwd, setlang,
-// setcaller, exportall. Unknown arguments are skipped.
-struct TLegacyCommandLine {
-    QString WorkingDir, Database, Host, User, Password, Language, Caller, ExportFile;
-    static TLegacyCommandLine Parse(const QStringList& arguments);
-};
-
 // offerLocate: when the connection fails, ask whether to locate the file.
 int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true);
 
-// The exportall switch: the whole book with its settings, relationships,
+// The command line is read with the legacy edition's switch set
+// (ReadCommandLine, TEditionSwitches::Legacy). The exportall switch: the whole book with its settings, relationships,
 // mailing choices and embedded photos written to the file. The document goes
 // to a temporary name beside it and is renamed into place, so a failed export
 // leaves no file (an older file of that name stays). 0 when the file was

@@ -44,7 +44,7 @@ int HandOver(std::unique_ptr<TReadQuery> query, std::unique_ptr<TReadQuery>& res
 
 } // namespace
 
-TContactLookups::TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options)
+TContactLookups::TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options)
     : db_(db), options_(options), QryPeopleReport_(db.NewQuery()) {}
 
 void TContactLookups::LoadSurnames() {
@@ -61,7 +61,7 @@ void TContactLookups::GetInitials(QStringList& list, bool isCompany) {
     list << QString();
     auto q = db_.OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
                                           "BIN_AND(LevelBit, cast(? as bigint))> 0 order by initial"),
-                           {Kind(isCompany), options_.LevelMask});
+                           {Kind(isCompany), options_.LevelMask()});
     for (q->First(); !q->Eof(); q->Next()) list << q->FieldByName(QStringLiteral("Initial")).AsString();
 }
 
@@ -70,7 +70,7 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategories(const QSt
     if (ids.isEmpty()) return QueryContactsInCategory(isCompany, 0);
     SqlParams params;
     const QString in = IdCondition(QStringLiteral("CategoryId"), ids, params);
-    params << options_.LevelMask;
+    params << options_.LevelMask();
     return db_.OpenQuery(QStringLiteral("select distinct people.Id, FullName, surname, givenname, midname from people, "
                                         "PeopleCategory where people.Id=ContactId and ") +
                              in + QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
@@ -82,11 +82,11 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategory(bool isComp
         return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                                  QStringLiteral(" from people, PeopleCategory where Id=contactId and CategoryId=? and "
                                                 "IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
-                             {categoryId, Kind(isCompany), options_.LevelMask});
+                             {categoryId, Kind(isCompany), options_.LevelMask()});
     return db_.OpenQuery(
         QStringLiteral("select ") + kListColumns +
             QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
-        {Kind(isCompany), options_.LevelMask});
+        {Kind(isCompany), options_.LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TContactLookups::QueryContactsByInitial(const QString& initial, bool isCompany) {
@@ -94,20 +94,20 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsByInitial(const QStrin
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                              QStringLiteral(" from people where IsCompany=? and Initial = ? and BIN_AND(LevelBit, cast(? as bigint))>0 "
                                             "order by FullName"),
-                         {Kind(isCompany), initial, options_.LevelMask});
+                         {Kind(isCompany), initial, options_.LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TContactLookups::QueryUncategorizedContacts(bool isCompany) {
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                              QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 and id not in "
                                             "(select contactId from peoplecategory) order by FullName"),
-                         {Kind(isCompany), options_.LevelMask});
+                         {Kind(isCompany), options_.LevelMask()});
 }
 
 void TContactLookups::FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
     QList<TContactListRow> rows;
     rows.reserve(query->RecordCount());
-    const bool bySurname = options_.ListBySurname && !isCompany;
+    const bool bySurname = options_.ListBySurname() && !isCompany;
     for (query->First(); !query->Eof(); query->Next()) {
         TContactListRow row;
         row.Id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
@@ -136,8 +136,8 @@ TContactListStatement ListStatement(const QString& text, const QString& from, co
 
 // The shown text: "Surname, GivenName" for persons when the list goes by
 // surname, else the full name, which a distinct list also needs for its order.
-QString ListText(const TDataModuleOptions& options, bool isCompany) {
-    return options.ListBySurname && !isCompany
+QString ListText(const TDataModulePreferences& options, bool isCompany) {
+    return options.ListBySurname() && !isCompany
                ? QStringLiteral("coalesce(surname, '') || ', ' || coalesce(givenname, ''), FullName")
                : QStringLiteral("FullName");
 }
@@ -148,13 +148,13 @@ TContactListStatement TContactLookups::ListInCategory(bool isCompany, qint64 cat
         return ListStatement(ListText(options_, isCompany), QStringLiteral("people, PeopleCategory"),
                              QStringLiteral("Id=contactId and CategoryId=? and IsCompany=? and "
                                             "BIN_AND(LevelBit, cast(? as bigint))>0"),
-                             {categoryId, Kind(isCompany), options_.LevelMask}, false);
+                             {categoryId, Kind(isCompany), options_.LevelMask()}, false);
     // "IsCompany+0" keeps the engine from building a bitmap of every row of
     // the kind through IDX_PEOPLE_INITIAL before the first one: the rows then
     // come straight down the FullName index, and the first screen paints at once.
     return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
                          QStringLiteral("IsCompany+0=? and BIN_AND(LevelBit, cast(? as bigint))>0"),
-                         {Kind(isCompany), options_.LevelMask}, false);
+                         {Kind(isCompany), options_.LevelMask()}, false);
 }
 
 TContactListStatement TContactLookups::ListInCategories(const QStringList& categoryIds, bool isCompany) const {
@@ -162,7 +162,7 @@ TContactListStatement TContactLookups::ListInCategories(const QStringList& categ
     if (ids.isEmpty()) return ListInCategory(isCompany, 0);
     SqlParams params;
     const QString in = IdCondition(QStringLiteral("CategoryId"), ids, params);
-    params << options_.LevelMask;
+    params << options_.LevelMask();
     return ListStatement(ListText(options_, isCompany), QStringLiteral("people, PeopleCategory"),
                          QStringLiteral("people.Id=ContactId and ") + in +
                              QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0"),
@@ -173,14 +173,14 @@ TContactListStatement TContactLookups::ListByInitial(const QString& initial, boo
     if (initial.isEmpty()) return ListInCategory(isCompany, 0);
     return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
                          QStringLiteral("IsCompany=? and Initial = ? and BIN_AND(LevelBit, cast(? as bigint))>0"),
-                         {Kind(isCompany), initial, options_.LevelMask}, false);
+                         {Kind(isCompany), initial, options_.LevelMask()}, false);
 }
 
 TContactListStatement TContactLookups::ListUncategorized(bool isCompany) const {
     return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
                          QStringLiteral("IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 and id not in "
                                         "(select contactId from peoplecategory)"),
-                         {Kind(isCompany), options_.LevelMask}, false);
+                         {Kind(isCompany), options_.LevelMask()}, false);
 }
 
 TContactListStatement TContactLookups::ListByName(const QString& text, bool isCompany) const {
@@ -374,7 +374,7 @@ TReadQuery* TContactLookups::QueryBirthdaysBetween(const QString& fieldName, int
     db_.OpenRead(QStringLiteral("select people.ID, FullName, FieldValue  from sectionfields, people where "
                                 "people.Id=ContactId and BIN_AND(LevelBit, cast(? as bigint))> 0 and IsCompany=0 and FieldName=? and "
                                 "fud_BirthdayBetweenMonthDay( fud_pchartodate(?, FieldValue), ?, ?, ?, ?)=0 "),
-                 {options_.LevelMask, fieldName, options_.BirthdayDateFormat, fromMonth, fromDay, toMonth, toDay});
+                 {options_.LevelMask(), fieldName, options_.BirthdayDateFormat(), fromMonth, fromDay, toMonth, toDay});
     return db_.QryRead.get();
 }
 
@@ -413,13 +413,13 @@ void OpenContactsReport(TReadQuery& report, bool listBySurname, const QString& i
 } // namespace
 
 TReadQuery& TContactLookups::PrepareContactsReport(const QString& ids, bool isCompany) {
-    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, QString(), {});
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname(), ids, isCompany, QString(), {});
     return *QryPeopleReport_;
 }
 
 TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, const QString& condition,
                                                            bool isCompany) {
-    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, condition, {});
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname(), ids, isCompany, condition, {});
     return *QryPeopleReport_;
 }
 
@@ -432,7 +432,7 @@ TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, c
         params << f.Section << f.Field;
     }
     condition += QStringLiteral(" )");
-    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname, ids, isCompany, condition, params);
+    OpenContactsReport(*QryPeopleReport_, options_.ListBySurname(), ids, isCompany, condition, params);
     return *QryPeopleReport_;
 }
 

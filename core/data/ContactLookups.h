@@ -49,7 +49,7 @@ QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
 class TContactLookups {
 public:
-    TContactLookups(TDataModAbstract& db, const TDataModuleOptions& options);
+    TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options);
 
     // The known family names, for splitting East Asian names.
     void LoadSurnames();
@@ -156,7 +156,7 @@ public:
 private:
     bool FewNameHits(const QString& text) const;
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     std::unique_ptr<TReadQuery> QryPeopleReport_;
     QStringList Surnames_;
     qint64 SelectedPersonId_ = -1;

@@ -57,7 +57,7 @@ bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate&
 
 } // namespace
 
-TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, TContactLookups& lookups,
+TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
                                TMailingStore& mailing)
     : db_(db), options_(options), lookups_(lookups), mailing_(mailing) {}
 
@@ -219,7 +219,7 @@ void TContactWrites::LogFieldDeletion(TContactId ContactId, const QString& Secti
 }
 
 QString TContactWrites::PersonInitial(const QString& FullName, const TNameParts& Parts) const {
-    return GetNameInitial(options_.ListBySurname ? Parts.Surname : FullName);
+    return GetNameInitial(options_.ListBySurname() ? Parts.Surname : FullName);
 }
 
 TContactId TContactWrites::InsertNamedContact(const QString& Name, bool IsCompany) {
@@ -243,7 +243,7 @@ bool TContactWrites::DeleteContact(bool LogDeletion, TContactId ContactId, QStri
             // Not through TStoredProcedure: fetching the outputs of a procedure
             // that has none crashes the driver.
             db_.ExecSql(QStringLiteral("execute procedure Delete_Contact(?)"), {ContactId.AsParam()});
-            if (options_.EnableSyncLog && LogDeletion) {
+            if (options_.EnableSyncLog() && LogDeletion) {
                 db_.ExecSql(
                     QStringLiteral("Insert into DeletionLog (contactId, deletiontime, ownerid) Values(?, ?, 1)"),
                     {ContactId.AsParam(), WholeSeconds(Now())});
@@ -283,8 +283,8 @@ void TContactWrites::DeleteContactsCreatedBetween(const QDateTime& StartTime, co
 void TContactWrites::ClearDeletionLogs() {
     // Both logs or neither: one left alone would describe changes the other no longer knows.
     RunInTransaction([&] {
-        db_.ExecSql(QStringLiteral("Delete from DeletionLog"), {});
-        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"), {});
+        db_.ExecSql(QStringLiteral("Delete from DeletionLog"));
+        db_.ExecSql(QStringLiteral("Delete from FieldDeletionLog"));
     });
 }
 

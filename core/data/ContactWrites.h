@@ -25,7 +25,7 @@ class TMailingStore;
 
 class TContactWrites : public IntfContactData, public IntfRelationships {
 public:
-    TContactWrites(TDataModAbstract& db, const TDataModuleOptions& options, TContactLookups& lookups,
+    TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
                    TMailingStore& mailing);
 
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
@@ -144,7 +144,7 @@ public:
 
 private:
     TDataModAbstract& db_;
-    const TDataModuleOptions& options_;
+    const TDataModulePreferences& options_;
     TContactLookups& lookups_;
     TMailingStore& mailing_;
 };

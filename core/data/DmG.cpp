@@ -24,14 +24,6 @@ TGDm::~TGDm() {
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 
-void TGDm::CopyPreferences(const TStationSettings& settings) {
-    SetLevelMask(settings.LevelMask);
-    SetListBySurname(settings.ListBySurname);
-    SetCodePage(int(settings.AnsiCodePage));
-    SetBirthdayDateFormat(settings.GetDateDisplayFormat());
-    SetEnableSyncLog(settings.EnableSyncLog);
-}
-
 void TGDm::LoadCachedLists() {
     Predefined_.LoadPredefinedFieldNames();
     Predefined_.ReloadValidateRules();

@@ -66,17 +66,20 @@ public:
     TMailingStore& Mailing() { return Mailing_; }
 
     // ---- Preferences the stores follow
-    const TDataModuleOptions& Options() const { return Options_; }
-    void SetLevelMask(qint64 mask) { Options_.LevelMask = mask; }
-    void SetListBySurname(bool value) { Options_.ListBySurname = value; }
-    void SetCodePage(int codePage) { Options_.CodePage = codePage; }
-    void SetBirthdayDateFormat(const QString& format) { Options_.BirthdayDateFormat = format; }
+    // The values in force: those of the settings the module follows (see
+    // FollowSettings), else its own.
+    TDataModuleOptions Options() const { return Options_.Current(); }
+    const TDataModulePreferences& Preferences() const { return Options_; }
+    void SetLevelMask(qint64 mask) { Options_.SetLevelMask(mask); }
+    void SetListBySurname(bool value) { Options_.SetListBySurname(value); }
+    void SetCodePage(int codePage) { Options_.SetCodePage(codePage); }
+    void SetBirthdayDateFormat(const QString& format) { Options_.SetBirthdayDateFormat(format); }
     // The deletion log of the change log (the EnableSyncLog preference).
-    void SetEnableSyncLog(bool value) { Options_.EnableSyncLog = value; }
-    // Takes every value above from the settings. The program's settings hand
-    // themselves over whenever their preferences are read (from the database
-    // or an imported file).
-    void CopyPreferences(const TStationSettings& settings);
+    void SetEnableSyncLog(bool value) { Options_.SetEnableSyncLog(value); }
+    // The stores read their preferences from settings from now on. The
+    // program's settings hand themselves over whenever their preferences are
+    // read (from the database or an imported file).
+    void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
 
     // ---- State the stores keep
     QStringList* GetPredefinedFieldNames() { return Predefined_.GetPredefinedFieldNames(); }
@@ -417,7 +420,7 @@ public:
     void GetImageFieldValues(qint64 contactId, QStringList& list) { Mailing_.GetImageFieldValues(contactId, list); }
 
 private:
-    TDataModuleOptions Options_;
+    TDataModulePreferences Options_;
     TPredefinedStore Predefined_;
     TContactLookups Lookups_;
     TCategoryStore Categories_;

@@ -51,8 +51,8 @@ bool TMailingStore::GetMailing(qint64 contactId, QString& mailing, qint64& maili
     return true;
 }
 
-bool TMailingStore::GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
-                                     QString& orgName) {
+bool FollowMailingFields(const TMailingRows& rows, qint64 contactId, QStringList& names, QStringList& values,
+                         QString& mailing, QString& orgName) {
     orgName.clear();
     // Companies may lend each other their address; a chain that comes back
     // to a contact already on it has no address.
@@ -61,13 +61,25 @@ bool TMailingStore::GetMailingFields(qint64 contactId, QStringList& names, QStri
     while (true) {
         chain.insert(id);
         qint64 lender = 0;
-        if (!GetMailing(id, mailing, lender)) return false;
-        if (lender == 0 && !mailing.isEmpty()) return GetMapFieldsOfSection(id, mailing, names, values);
+        if (!rows.Mailing(id, mailing, lender)) return false;
+        if (lender == 0 && !mailing.isEmpty()) return rows.MapFields(id, mailing, names, values);
         if (lender == 0 || chain.contains(lender)) return false;
         // The name of the company that gives the address, as the first link names it.
-        if (id == contactId) orgName = lookups_.GetContactName(lender);
+        if (id == contactId) orgName = rows.ContactName(lender);
         id = lender;
     }
+}
+
+bool TMailingStore::GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
+                                     QString& orgName) {
+    const TMailingRows rows{
+        [this](qint64 id, QString& section, qint64& lender) { return GetMailing(id, section, lender); },
+        [this](qint64 id, const QString& section, QStringList& n, QStringList& v) {
+            return GetMapFieldsOfSection(id, section, n, v);
+        },
+        [this](qint64 id) { return lookups_.GetContactName(id); },
+    };
+    return FollowMailingFields(rows, contactId, names, values, mailing, orgName);
 }
 
 bool TMailingStore::GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,

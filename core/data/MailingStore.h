@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TContactLookups;
 
 // One step of assembling a postal address: the value of one of a section's
@@ -20,6 +22,22 @@ class TContactLookups;
 // for 1, 3 and unknown values; the other parts keep the last value. Fed the
 // map fields in field order, it gives what GetAddressFields gives.
 void AddAddressPart(TAddressParts& parts, const QString& type, const QString& value, int addressOrder);
+
+// The rows a layout supplies for following a contact's mailing address.
+struct TMailingRows {
+    // The contact's mailing section and the company that lends its address
+    // (0: none); false when there is no such contact.
+    std::function<bool(qint64 id, QString& mailing, qint64& lender)> Mailing;
+    // Appends the map fields of the contact's section, in field order; false when it has none.
+    std::function<bool(qint64 id, const QString& section, QStringList& names, QStringList& values)> MapFields;
+    std::function<QString(qint64 id)> ContactName;
+};
+
+// The map fields of the contact's mailing address, following the companies
+// that lend theirs; false on a chain of links that comes back to a contact
+// already on it. orgName: the company the contact's own link names.
+bool FollowMailingFields(const TMailingRows& rows, qint64 contactId, QStringList& names, QStringList& values,
+                         QString& mailing, QString& orgName);
 
 class TMailingStore {
 public:

@@ -116,13 +116,13 @@ void TPredefinedStore::ReplacePredefinedSection(const QString& OldName, const QS
     guard.Commit();
 }
 
-void TPredefinedStore::DeleteAllPredefinedFields() { db_.ExecSql(QStringLiteral("delete from PredefinedFields"), {}); }
+void TPredefinedStore::DeleteAllPredefinedFields() { db_.ExecSql(QStringLiteral("delete from PredefinedFields")); }
 
 void TPredefinedStore::DeleteAllPredefinedSections() {
-    db_.ExecSql(QStringLiteral("delete from PredefinedSections"), {});
+    db_.ExecSql(QStringLiteral("delete from PredefinedSections"));
 }
 
-void TPredefinedStore::DeleteAllLayoutProfiles() { db_.ExecSql(QStringLiteral("delete from LayoutProfiles"), {}); }
+void TPredefinedStore::DeleteAllLayoutProfiles() { db_.ExecSql(QStringLiteral("delete from LayoutProfiles")); }
 
 void TPredefinedStore::InsertLayoutProfile(const QString& Name, const QString& Profile) {
     db_.ExecSql(QStringLiteral("Insert into LayoutProfiles (OwnerId, Name, Profile) Values (1, ?, ?)"), {Name, Profile});
@@ -191,6 +191,23 @@ QString TPredefinedStore::GetLayoutProfile(const QString& Name) {
 QStringList TPredefinedStore::GetLayoutProfileNames() {
     db_.OpenRead(QStringLiteral("select Name from LayoutProfiles order by Name"));
     return ColumnValues(*db_.QryRead, QStringLiteral("Name"));
+}
+
+bool TPredefinedStore::SaveLayoutProfile(const QString& Name, const QString& Profile) {
+    if (LayoutProfileExists(Name)) {
+        db_.ExecSql(QStringLiteral("update LayoutProfiles set Profile = ? where Name = ?"), {Profile, Name});
+        return false;
+    }
+    InsertLayoutProfile(Name, Profile);
+    return true;
+}
+
+void TPredefinedStore::DeleteLayoutProfile(const QString& Name) {
+    db_.ExecSql(QStringLiteral("delete from LayoutProfiles where Name = ?"), {Name});
+}
+
+std::unique_ptr<TReadQuery> TPredefinedStore::OpenLayoutProfiles() {
+    return db_.OpenQuery(QStringLiteral("select * from LayoutProfiles"));
 }
 
 QString TPredefinedStore::GetLabelsProfile() {

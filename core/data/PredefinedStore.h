@@ -77,6 +77,12 @@ public:
     // Empty when there is no layout of that name.
     QString GetLayoutProfile(const QString& Name);
     QStringList GetLayoutProfileNames();
+    // Stores a layout under its name, replacing the text of one stored
+    // before; true when the name is new.
+    bool SaveLayoutProfile(const QString& Name, const QString& Profile);
+    void DeleteLayoutProfile(const QString& Name);
+    // Every stored layout (Name, Profile); the caller owns the rows.
+    std::unique_ptr<TReadQuery> OpenLayoutProfiles();
     // The label groups row; empty when it is missing.
     QString GetLabelsProfile() override;
     bool LabelsProfileExists() override;

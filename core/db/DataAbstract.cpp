@@ -466,7 +466,7 @@ QString ScriptStatementNote(int number, const QString& statement) {
     return QStringLiteral("Statement %1: %2").arg(number).arg(text);
 }
 
-void TDataModAbstract::ExecSql(const QString& sql) {
+void TDataModAbstract::ExecScript(const QString& sql) {
     const TSqlScriptSplit split =
         SplitSqlScript(sql + TheSQLProcessor.Delimiter, TheSQLProcessor.Delimiter, TheSQLProcessor.DelimiterType);
     for (qsizetype i = 0; i < split.statements.size(); ++i) {
@@ -615,7 +615,7 @@ TTransactionGuard::TTransactionGuard(TDataModAbstract& dm) : dm_(dm) {
         return;
     }
     savepoint_ = QStringLiteral("VLM_GUARD_%1").arg(dm_.savepointDepth_ + 1);
-    dm_.ExecSql(QStringLiteral("SAVEPOINT ") + savepoint_, {});
+    dm_.ExecSql(QStringLiteral("SAVEPOINT ") + savepoint_);
     ++dm_.savepointDepth_;
 }
 
@@ -623,7 +623,7 @@ void TTransactionGuard::Commit() {
     if (savepoint_.isEmpty()) {
         dm_.Commit();
     } else {
-        dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+        dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_);
         dm_.savepointDepth_ = std::max(0, dm_.savepointDepth_ - 1);
     }
     done_ = true;
@@ -638,8 +638,8 @@ TTransactionGuard::~TTransactionGuard() {
         } else {
             dm_.savepointDepth_ = std::max(0, dm_.savepointDepth_ - 1);
             // Undoing to the savepoint keeps it; releasing it frees its name.
-            dm_.ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_, {});
-            dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_, {});
+            dm_.ExecSql(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint_);
+            dm_.ExecSql(QStringLiteral("RELEASE SAVEPOINT ") + savepoint_);
         }
     } catch (...) {
         // A failed rollback on the way out must not replace the first error.

@@ -160,11 +160,9 @@ public:
     // Runs the text plus the delimiter as a script (several statements, no
     // parameters). When one statement of several fails, the error's message
     // ends with a line that names it (ScriptStatementNote).
-    void ExecSql(const QString& sql);
-    void ExecuteSql(const QString& sql) { ExecSql(sql); }
+    void ExecScript(const QString& sql);
     // Runs one statement with bound values.
-    void ExecSql(const QString& sql, const SqlParams& params);
-    void ExecuteSql(const QString& sql, const SqlParams& params) { ExecSql(sql, params); }
+    void ExecSql(const QString& sql, const SqlParams& params = {});
     // Runs one statement and returns its rows (procedures with results, "returning").
     std::unique_ptr<TReadQuery> NewQuery();
     std::unique_ptr<TReadQuery> OpenQuery(const QString& sql, const SqlParams& params = {});

@@ -61,7 +61,7 @@ void CreateDatabaseFromScripts(const QString& path, const QStringList& scriptPat
     dm.SetDatabase(path);
     dm.OpenConnection();
     dm.TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
-    for (const QString& text : std::as_const(texts)) dm.ExecSql(text);
+    for (const QString& text : std::as_const(texts)) dm.ExecScript(text);
     dm.Disconnect();
 }
 

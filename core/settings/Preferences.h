@@ -1,6 +1,7 @@
 #pragma once
 // The per-database preferences, one field per stored key and named like it.
-// TStationSettings carries them; DbSettings.cpp stores and reads them.
+// TStationSettings carries them; StoredPreferences.cpp gives their stored forms
+// and data/DbSettings.cpp keeps them in the database.
 
 #include <QString>
 #include <QtGlobal>

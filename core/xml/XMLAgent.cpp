@@ -89,7 +89,7 @@ public:
         if (StationSettings) StationSettings->AppendWindowsOptions(document, preference);
     }
     std::unique_ptr<TReadQuery> Layouts() override {
-        return Dm().OpenQuery(QStringLiteral("select * from LayoutProfiles"));
+        return Dm().Predefined().OpenLayoutProfiles();
     }
     QString FilesFolder() override { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
 

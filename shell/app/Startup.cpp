@@ -47,13 +47,7 @@ const char* const kWidgetsTextDomain = "velmora-widgets";
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 void ApplyCommandLine(const TCommandLine& cmd, TStationSettings& settings) {
-    if (cmd.Database) settings.Database = *cmd.Database;
-    if (cmd.HostName) settings.HostName = *cmd.HostName;
-    if (cmd.User) settings.User = *cmd.User;
-    if (cmd.AdminPassword) settings.Password = DefaultAdminPassword();
-    if (cmd.Password) settings.Password = *cmd.Password;
-    if (cmd.Protocol) settings.Protocol = *cmd.Protocol;
-    if (cmd.CallerName) settings.CallerName = *cmd.CallerName;
+    ApplyConnectionSwitches(cmd, settings);
     for (const QString& folder : cmd.ChangeDirs)
         if (const std::optional<QString> dir = ChangeWorkingDirectory(folder, settings.ProgramDir))
             settings.SetWorkingDir(*dir);

@@ -198,12 +198,7 @@ QString TLayoutCommands::CurrentLayoutText() const {
 
 bool TLayoutCommands::SaveLayout(const QString& Name) {
     const QString text = CurrentLayoutText();
-    if (Dm().LayoutProfileExists(Name)) {
-        Dm().ExecSql(QStringLiteral("update LayoutProfiles set Profile = ? where Name = ?"), {text, Name});
-    } else {
-        Dm().InsertLayoutProfile(Name, text);
-        FillLayoutsMenu();
-    }
+    if (Dm().Predefined().SaveLayoutProfile(Name, text)) FillLayoutsMenu();
     return true;
 }
 
@@ -331,7 +326,7 @@ void TLayoutCommands::DeleteLayoutExecute() {
     QString name;
     ChooseLayout(false, name);
     if (name.isEmpty()) return;
-    Dm().ExecSql(QStringLiteral("delete from LayoutProfiles where Name = ?"), {name});
+    Dm().Predefined().DeleteLayoutProfile(name);
     ShowMessageDlg(TranslateText(QStringLiteral("Layout %s is deleted.")).replace(QStringLiteral("%s"), QuotedValue(name)),
                    TMsgDlgType::mtInformation, mbOK);
     if (name == CurrentLayoutName())

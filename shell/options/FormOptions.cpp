@@ -475,7 +475,7 @@ void TFmOptions::RunScripts() {
         const QString script = QString::fromUtf8(file.readAll());
         GDm->StartTransaction();
         try {
-            GDm->ExecSql(script);
+            GDm->ExecScript(script);
             GDm->Commit();
         } catch (...) {
             if (GDm->InTransaction()) GDm->Rollback();

@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
         StationSettings = &settings;
-        gdm->ExecSql("update PredefinedFields set AutoComplete = 0 where FieldName = 'Birthday'");
+        gdm->ExecScript("update PredefinedFields set AutoComplete = 0 where FieldName = 'Birthday'");
         gdm->ReloadValidateRules();
         ForgetAutoCompleteLists();
     }

@@ -304,7 +304,7 @@ TEST_F(EditorCommandsTest, ThePhotoButtonHandsTheContactsPhotosToTheViewer) {
     TStationSettings settings;
     settings.ImageFieldNames = {"Photo"};
     StationSettings = &settings;
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) "
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) "
                  "values (3, 4, 'Photo', 'me.jpg', 2)");
     auto editor = Open(Zoe);
     auto* photo = editor->findChild<QAction*>("A_Image");

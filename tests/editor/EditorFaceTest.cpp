@@ -113,8 +113,7 @@ TEST_F(EditorFaceTest, ThePhotoButtonShowsOnlyForAContactWithPhotos) {
     WithSettings with;
     with.settings.ImageFieldNames = {QStringLiteral("Photo")};
     gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) "
-                 "values (50, 2, 3, 'Photo', 'ann.png', 9)",
-                 {});
+                 "values (50, 2, 3, 'Photo', 'ann.png', 9)");
     TFmPeople editor;
     editor.SetDataModule(gdm.get());
     editor.show();

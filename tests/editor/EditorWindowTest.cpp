@@ -258,7 +258,7 @@ TEST_F(EditorWindowTest, DiscardDeleteAndLeave) {
 }
 
 TEST_F(EditorWindowTest, AFailedDeletionTellsWhyAndStaysOnTheContact) {
-    gdm->ExecSql("drop table DeletionLog", {});
+    gdm->ExecSql("drop table DeletionLog");
     gdm->SetEnableSyncLog(true);
     TFmPeople editor;
     editor.SetDataModule(gdm.get());
@@ -355,7 +355,7 @@ TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
 }
 
 TEST_F(EditorWindowTest, CompanyRowKeepsItsOtherColumns) {
-    gdm->ExecSql("update People set Title = 'kept' where Id = 5", {});
+    gdm->ExecSql("update People set Title = 'kept' where Id = 5");
     TFmCompany editor;
     editor.SetDataModule(gdm.get());
     editor.ShowContact(Acme);

@@ -56,8 +56,8 @@ protected:
 };
 
 TEST_F(RelationshipTabsTest, TabsShowTheLinksWithTheirNamesAndCounts) {
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (6, 5, 'Partner')");
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (3, 5, '')");
+    gdm->ExecScript("insert into ContactsRelationships (ContactId, Other, Relationship) values (6, 5, 'Partner')");
+    gdm->ExecScript("insert into ContactsRelationships (ContactId, Other, Relationship) values (3, 5, '')");
     auto acme = Open<TFmCompany>(Acme);
     TRelationshipTabs& tabs = *acme->Links();
     EXPECT_EQ(Texts(tabs.LstCompanies), QStringList());
@@ -195,7 +195,7 @@ TEST_F(RelationshipTabsTest, ATooLongNameIsToldAndNothingIsStored) {
 }
 
 TEST_F(RelationshipTabsTest, EditOpensTheLinkedContactOfItsKind) {
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (6, 5, 'Partner')");
+    gdm->ExecScript("insert into ContactsRelationships (ContactId, Other, Relationship) values (6, 5, 'Partner')");
     auto acme = Open<TFmCompany>(Acme);
     TRelationshipTabs& tabs = *acme->Links();
     tabs.A_EditCompany->trigger();   // empty list

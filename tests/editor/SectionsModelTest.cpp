@@ -43,9 +43,9 @@ TEST_F(SectionsModelTest, LoadsOneEntryPerStoredSectionInOrder) {
 }
 
 TEST_F(SectionsModelTest, NamesDifferingInCaseStayTwoSections) {
-    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (50, 2, 'HOME', 2)", {});
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (50, 2, 'HOME', 2)");
     gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) "
-                 "values (50, 2, 50, 'Fax', '1', 0)", {});
+                 "values (50, 2, 50, 'Fax', '1', 0)");
     TSectionsModel model;
     model.Load(*gdm, TContactId(Ann));
     ASSERT_EQ(model.Sections.size(), 2);
@@ -145,7 +145,7 @@ TEST_F(SectionsModelTest, NewSectionWithClearedNameStaysUnwritten) {
 }
 
 TEST_F(SectionsModelTest, MovingASectionRewritesOrderButNotUnchangedRows) {
-    gdm->ExecSql("update SectionFields set FieldValue = 'x' where Id = 8", {});
+    gdm->ExecSql("update SectionFields set FieldValue = 'x' where Id = 8");
     TSectionsModel model;
     model.Load(*gdm, TContactId(John));
     model.Sections.swapItemsAt(0, 1);

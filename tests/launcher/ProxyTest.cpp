@@ -69,7 +69,7 @@ protected:
             TDataModAbstract dm;
             dm.SetDatabase(path);
             dm.OpenConnection();
-            dm.ExecSql(QStringLiteral("create view VLPROFILES (Id) as select 1 from rdb$database"), {});
+            dm.ExecSql(QStringLiteral("create view VLPROFILES (Id) as select 1 from rdb$database"));
             dm.Disconnect();
         }
         QFile ini(work + QStringLiteral("/main.ini"));

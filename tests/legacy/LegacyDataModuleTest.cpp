@@ -37,9 +37,9 @@ protected:
     }
     // Makes the contact's fields look stored long ago.
     void AgeFields(TLegacyId id) {
-        dm->ExecSql("alter trigger SectionFields_BU inactive");
+        dm->ExecScript("alter trigger SectionFields_BU inactive");
         dm->ExecSql("update SectionFields set DateModified = '2000-01-01 00:00:00' where PeopleId = ?", {id});
-        dm->ExecSql("alter trigger SectionFields_BU active");
+        dm->ExecScript("alter trigger SectionFields_BU active");
     }
 };
 
@@ -191,8 +191,7 @@ TEST_F(LegacyDataModuleTest, RenamesReachMoreThanOneBatchOfIds) {
                 "insert into people (FullName, Id, IsCompany) values ('P ' || :i, :id, 0); "
                 "insert into Sections (PeopleId, Name, OrderNo) values (:id, 'Home', 0); "
                 "insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
-                "values (:id, 'Home', 'Tel', '1', 0); i = i + 1; end end",
-                SqlParams{});
+                "values (:id, 'Home', 'Tel', '1', 0); i = i + 1; end end");
     QStringList ids;
     const auto all = dm->OpenQuery("select Id from people order by Id");
     for (all->First(); !all->Eof(); all->Next())
@@ -480,7 +479,7 @@ TEST_F(LegacyDataModuleTest, PredefinedDataLayoutsAndRegister) {
     EXPECT_EQ(text, "kept");
     ASSERT_TRUE(dm->GetRegisterProfile().has_value());
     EXPECT_EQ(*dm->GetRegisterProfile(), QStringList{"DbVersion=2.9"});
-    dm->ExecSql("delete from Profiles where ProfileName='OrvendRegister'");
+    dm->ExecScript("delete from Profiles where ProfileName='OrvendRegister'");
     EXPECT_FALSE(dm->GetRegisterProfile().has_value());
 }
 

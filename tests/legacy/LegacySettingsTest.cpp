@@ -158,7 +158,7 @@ TEST_F(LegacyDbSettingsTest, MissingRowLoadsDefaultsAndTheFirstSaveInsertsIt) {
     db.SetSettings(&again);
     db.LoadSettings();
     EXPECT_EQ(again.DefaultCity, QString::fromUtf8("Zürich 😀"));
-    EXPECT_TRUE(dm->EnableSyncLog);
+    EXPECT_TRUE(dm->EnableSyncLog());
 }
 
 TEST_F(LegacyDbSettingsTest, SaveKeepsKeysTheWriterNoLongerWrites) {
@@ -191,7 +191,7 @@ TEST_F(LegacyDbSettingsTest, VersionRow) {
         EXPECT_EQ(settings.DbVersion, c.readBack);
     }
     // Without the row, or with a broken connection, the version stays.
-    dm->ExecSql("delete from Profiles where ProfileName='OrvendRegister'");
+    dm->ExecScript("delete from Profiles where ProfileName='OrvendRegister'");
     settings.DbVersion = "2.7";
     db.ReadDbVersion();
     EXPECT_EQ(settings.DbVersion, "2.7");
@@ -216,7 +216,7 @@ protected:
 };
 
 TEST_F(LegacyStartupTest, OpensTheBookOfMainIniWithItsPreferencesAndVersion) {
-    dm->ExecSql("insert into Profiles (ProfileName, Profile) values ('OrvendProfile', 'ListBySurname=1')");
+    dm->ExecScript("insert into Profiles (ProfileName, Profile) values ('OrvendProfile', 'ListBySurname=1')");
     dm->Disconnect();
     WriteMainIni(path);
     legacy::TLegacyBook book;
@@ -224,7 +224,7 @@ TEST_F(LegacyStartupTest, OpensTheBookOfMainIniWithItsPreferencesAndVersion) {
     EXPECT_EQ(legacy::GDm, book.Dm.get());
     EXPECT_TRUE(book.Dm->Connected());
     EXPECT_TRUE(book.Settings->ListBySurname);
-    EXPECT_TRUE(book.Dm->ListBySurname);
+    EXPECT_TRUE(book.Dm->ListBySurname());
     EXPECT_EQ(book.Settings->DbVersion, "2.9");
     EXPECT_EQ(book.Dm->Surnames.size(), 18);
 }
@@ -264,12 +264,42 @@ TEST_F(LegacyStartupTest, FailedConnectionOffersToLocateAndEndsWithAStatus) {
 }
 
 TEST(LegacyCommandLine, SwitchesTakeTheNextArgument) {
-    const auto c = legacy::TLegacyCommandLine::Parse({"changedb", "a.fdb", "changeuser", "changepwd", "pw", "exportall"});
+    const auto c = ReadCommandLine({"changedb", "a.fdb", "changeuser", "changepwd", "pw", "exportall"},
+                                   TEditionSwitches::Legacy);
     EXPECT_EQ(c.Database, "a.fdb");
-    // A value that is a switch's name acts as that switch too.
+    EXPECT_EQ(c.Protocol, "firebird-2.0");
+    // A value that is a switch's name is read as the value only.
     EXPECT_EQ(c.User, "changepwd");
-    EXPECT_EQ(c.Password, "pw");
+    EXPECT_EQ(c.Password, std::nullopt);
+    EXPECT_TRUE(c.AdminPassword);
     EXPECT_EQ(c.ExportFile, "");
+}
+
+TEST(LegacyCommandLine, TheEditionsSwitchSet) {
+    struct Case {
+        QStringList args;
+        bool createAddressBook;
+        std::optional<QString> exportFile, caller;
+    };
+    const Case cases[] = {
+        {{"createaddressbook"}, true, std::nullopt, std::nullopt},
+        {{"exportall", "out.xml", "createaddressbook"}, true, QString("out.xml"), std::nullopt},
+        // The current edition's own switch means nothing here.
+        {{"updatedbwithxml", "exportall", "b.xml"}, false, QString("b.xml"), std::nullopt},
+        {{"setcaller", "exportall"}, false, std::nullopt, QString("exportall")},
+        {{"exportall", "createaddressbook"}, false, QString("createaddressbook"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto line = ReadCommandLine(c.args, TEditionSwitches::Legacy);
+        EXPECT_EQ(line.CreateAddressBookFlag, c.createAddressBook) << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.ExportFile, c.exportFile) << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.CallerName, c.caller) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(line.UpdateDbWithXmlFlag);
+    }
+    // The current edition reads exportall as nothing and updatedbwithxml as its flag.
+    const auto current = ReadCommandLine({"updatedbwithxml", "exportall", "b.xml"}, TEditionSwitches::Current);
+    EXPECT_TRUE(current.UpdateDbWithXmlFlag);
+    EXPECT_EQ(current.ExportFile, std::nullopt);
 }
 
 } // namespace

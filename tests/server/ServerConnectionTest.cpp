@@ -137,7 +137,7 @@ TEST_F(ServerConnection, ContactVersionSeesEveryChangeOfAnotherConnection) {
         const TContactVersion before = ReadContactVersion(*bob, id);
         QString sql = QString::fromLatin1(c.sql);
         sql.replace(":c", QString::number(id)).replace(":s", QString::number(section)).replace(":f", QString::number(field));
-        ann->ExecSql(sql, {});
+        ann->ExecSql(sql);
         const TContactVersion after = ReadContactVersion(*bob, id);
         EXPECT_EQ(after != before, c.counts) << before.Text.toStdString() << " / " << after.Text.toStdString();
         bob->StartTransaction();

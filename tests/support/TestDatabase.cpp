@@ -31,7 +31,7 @@ QString TestDataPath(const QString& name) { return QStringLiteral(VELMORA_SOURCE
 void RunTestScript(TGDm& dm, const QString& name) {
     QFile file(TestDataPath(name));
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read test script");
-    dm.ExecSql(QString::fromUtf8(file.readAll()));
+    dm.ExecScript(QString::fromUtf8(file.readAll()));
 }
 
 void FixtureBookTest::SetUp() {

@@ -29,13 +29,13 @@ protected:
     }
     // Moves a contact's creation time, which the database otherwise keeps.
     void SetCreateDate(qint64 id, const QDateTime& time) {
-        gdm->ExecSql("alter trigger People_BU inactive", {});
+        gdm->ExecSql("alter trigger People_BU inactive");
         gdm->ExecSql("update People set CreateDate=? where Id=?", {time, id});
-        gdm->ExecSql("alter trigger People_BU active", {});
+        gdm->ExecSql("alter trigger People_BU active");
     }
     // count persons 1000.. with a Home section holding an Email field each.
     void AddManyPersons(int count) {
-        gdm->ExecSql(QStringLiteral("SET TERM ^ ;\n"
+        gdm->ExecScript(QStringLiteral("SET TERM ^ ;\n"
                                     "execute block as declare i integer = 1000; begin\n"
                                     "  while (i < %1) do begin\n"
                                     "    insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany)\n"
@@ -119,8 +119,8 @@ TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
         TearDown();
         SetUp();
         SetClock([at] { return at; });
-        gdm->ExecSql("insert into FieldDeletionLog (ContactId, SectionName, FieldName) values (1, 'Home', 'Fax')", {});
-        gdm->ExecSql("insert into FieldDeletionLog (ContactId, SectionName, FieldName) values (2, 'Home', 'Fax')", {});
+        gdm->ExecSql("insert into FieldDeletionLog (ContactId, SectionName, FieldName) values (1, 'Home', 'Fax')");
+        gdm->ExecSql("insert into FieldDeletionLog (ContactId, SectionName, FieldName) values (2, 'Home', 'Fax')");
         gdm->SetEnableSyncLog(c.syncLog);
 
         EXPECT_TRUE(gdm->DeleteContact(c.logDeletion, TContactId(John)));
@@ -140,7 +140,7 @@ TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
 
 TEST_F(ContactWritesTest, AFailedDeletionKeepsTheContactAndTellsWhy) {
     // Without its log table the logged deletion cannot be written.
-    gdm->ExecSql("drop table DeletionLog", {});
+    gdm->ExecSql("drop table DeletionLog");
     gdm->SetEnableSyncLog(true);
     QString cause;
     EXPECT_FALSE(gdm->DeleteContact(true, TContactId(John), &cause));
@@ -154,8 +154,8 @@ TEST_F(ContactWritesTest, AFailedDeletionKeepsTheContactAndTellsWhy) {
 }
 
 TEST_F(ContactWritesTest, ClearingTheDeletionLogsIsAllOrNothing) {
-    gdm->ExecSql("insert into DeletionLog (ContactId) values (7)", {});
-    gdm->ExecSql("drop table FieldDeletionLog", {});
+    gdm->ExecSql("insert into DeletionLog (ContactId) values (7)");
+    gdm->ExecSql("drop table FieldDeletionLog");
     EXPECT_THROW(gdm->ClearDeletionLogs(), EDatabaseError);
     EXPECT_FALSE(gdm->InTransaction());
     EXPECT_EQ(Count("select * from DeletionLog"), 1);
@@ -163,7 +163,7 @@ TEST_F(ContactWritesTest, ClearingTheDeletionLogsIsAllOrNothing) {
 
 TEST_F(ContactWritesTest, DeleteContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
-    gdm->ExecSql("update People set Title='Prof.' where Id=2", {});
+    gdm->ExecSql("update People set Title='Prof.' where Id=2");
     EXPECT_TRUE(gdm->DeleteContact(false, TContactId(John)));
     gdm->Commit();
     EXPECT_EQ(Count("select * from People where Id=1"), 0);
@@ -226,7 +226,7 @@ TEST_F(ContactWritesTest, Relationships) {
     EXPECT_EQ(names(Ann, Acme), QStringList({"Manager"}));
 
     // A nameless link between the pair goes with the named one.
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other) values (1, 2)", {});
+    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other) values (1, 2)");
     gdm->DeleteRelationship("Boss", TContactId(John), TContactId(Ann));
     EXPECT_EQ(names(John, Ann), QStringList({"Old Friend"}));
 }
@@ -310,8 +310,8 @@ TEST_F(ContactWritesTest, RenameFieldAndRecomputeInitialsOverManyContacts) {
     EXPECT_EQ(Count("select * from SectionFields where FieldName='E-mail'"), 1602);
     EXPECT_EQ(Count("select * from SectionFields where FieldName='Email'"), 3);  // Work's and Hidden's
 
-    gdm->ExecSql("update People set Initial='?'", {});
-    gdm->ExecSql("update People set FullName='𠮷田 太郎', Surname='élise' where Id=3", {});
+    gdm->ExecSql("update People set Initial='?'");
+    gdm->ExecSql("update People set FullName='𠮷田 太郎', Surname='élise' where Id=3");
     gdm->RecomputeInitialsFromFullName();
     EXPECT_EQ(Count("select * from People where IsCompany=0 and Initial='X'"), 1600);
     EXPECT_EQ(Text("select Initial from People where Id=1"), "J");
@@ -325,7 +325,7 @@ TEST_F(ContactWritesTest, RenameFieldAndRecomputeInitialsOverManyContacts) {
 }
 
 TEST_F(ContactWritesTest, ConvertDateFieldsToIso) {
-    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType) values ('Anniversary', 'date')", {});
+    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType) values ('Anniversary', 'date')");
     const TSectionId section(4);
     struct Case {
         const char* stored;
@@ -336,7 +336,7 @@ TEST_F(ContactWritesTest, ConvertDateFieldsToIso) {
     QList<TFieldId> fields;
     int order = 10;
     for (const Case& c : cases) fields << gdm->InsertField("Anniversary", c.stored, order++, section, TContactId(Zoe));
-    gdm->ExecSql("update SectionFields set FieldValue='30/12/1980' where Id=13", {});  // a field of another type
+    gdm->ExecSql("update SectionFields set FieldValue='30/12/1980' where Id=13");  // a field of another type
 
     gdm->ConvertDateFieldsToIso({"dd/mm/yyyy", u'/'});
     for (qsizetype i = 0; i < fields.size(); ++i)

@@ -164,7 +164,7 @@ TEST_F(CursorTest, SetFieldLeavesNoSectionWhenItsFieldFails) {
         SCOPED_TRACE(callersTransaction);
         Locate(John);
         if (callersTransaction) gdm->StartTransaction();
-        gdm->ExecSql("update People set Title='Prof.' where Id=2", {});
+        gdm->ExecSql("update People set Title='Prof.' where Id=2");
         EXPECT_THROW(gdm->SetField("Holiday\\Fax", tooLong), EDatabaseError);
         if (callersTransaction) {
             ASSERT_TRUE(gdm->InTransaction());
@@ -208,7 +208,7 @@ TEST_F(CursorTest, CreateContact) {
 
 TEST_F(CursorTest, CreateContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
-    gdm->ExecSql("update People set Title='Prof.' where Id=2", {});
+    gdm->ExecSql("update People set Title='Prof.' where Id=2");
     gdm->SetNewContactCategoryIds("1");
     EXPECT_EQ(gdm->CreateContact("John Smith"), -2);
     ASSERT_TRUE(gdm->InTransaction());

@@ -201,7 +201,7 @@ TEST_F(DbSettingsTest, SaveAndLoadThroughTheProfilesRow) {
 }
 
 TEST_F(DbSettingsTest, MissingRowGivesDefaultsAndFirstSaveInsertsIt) {
-    gdm->ExecSql("delete from Profiles", {});
+    gdm->ExecSql("delete from Profiles");
     settings.Layout = "Old";
     store.LoadSettings();
     EXPECT_EQ(settings.Layout, "People");

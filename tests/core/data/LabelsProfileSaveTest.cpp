@@ -7,7 +7,7 @@ class LabelsProfileSave : public DatabaseTest {};
 // The first save adds the row, the next ones replace its text; the text
 // comes back as it went in.
 TEST_F(LabelsProfileSave, AddsTheRowOnceThenReplacesItsText) {
-    gdm->ExecSql(QStringLiteral("delete from vlprofiles"), {});
+    gdm->ExecSql(QStringLiteral("delete from vlprofiles"));
     ASSERT_FALSE(gdm->LabelsProfileExists());
     const QString first = QStringLiteral("<GS><G Name=\"O'Neil\"><![CDATA[Straße\r\nCity]]></G></GS>");
     gdm->Predefined().SaveLabelsProfile(first);
@@ -20,7 +20,7 @@ TEST_F(LabelsProfileSave, AddsTheRowOnceThenReplacesItsText) {
 }
 
 TEST_F(LabelsProfileSave, PredefinedFieldsComeByNameWithTheirFlags) {
-    gdm->ExecSql(QStringLiteral("delete from PredefinedFields"), {});
+    gdm->ExecSql(QStringLiteral("delete from PredefinedFields"));
     gdm->InsertPredefinedField(QStringLiteral("Zeta"), QStringLiteral("phone"), QStringLiteral("phone"), true, false);
     gdm->InsertPredefinedField(QStringLiteral("Alpha"), QString(), QString(), false, true);
     auto rows = gdm->Predefined().OpenPredefinedFields();

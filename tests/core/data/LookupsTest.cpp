@@ -175,7 +175,7 @@ TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
         EXPECT_EQ(names.join(u'|').toStdString(), c.names) << c.m1 << "-" << c.d1 << " to " << c.m2 << "-" << c.d2;
     }
     gdm->SetBirthdayDateFormat("dd.MM.yyyy");
-    gdm->ExecSql("update SectionFields set FieldValue='15.06.1990' where Id=13");
+    gdm->ExecScript("update SectionFields set FieldValue='15.06.1990' where Id=13");
     EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday", 6, 15, 6, 15), "FieldValue"), "15.06.1990");
     EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday'", 6, 15, 6, 15), "FieldValue"), "");
 }
@@ -248,8 +248,8 @@ TEST_F(LookupsTest, ContactAsText) {
 }
 
 TEST_F(LookupsTest, LookupsByIdAndName) {
-    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
+    gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
     QString name = "x", email = "y";
     gdm->GetNameAndEmail(Ann, name, email);
     EXPECT_EQ(name.toStdString() + " " + email.toStdString(), "Ann Lee ann@alt.example");
@@ -281,7 +281,7 @@ TEST_F(LookupsTest, LookupsByIdAndName) {
     EXPECT_EQ(gdm->GetDateFieldValue(John, "Birthday"), QDateTime(QDate(1980, 12, 30), QTime(0, 0)));
     EXPECT_FALSE(gdm->GetDateFieldValue(John, "Email").isValid());
     EXPECT_FALSE(gdm->GetDateFieldValue(999, "Birthday").isValid());
-    gdm->ExecSql("update SectionFields set FieldValue='1990-02-30' where Id=13");
+    gdm->ExecScript("update SectionFields set FieldValue='1990-02-30' where Id=13");
     EXPECT_FALSE(gdm->GetDateFieldValue(Zoe, "Birthday").isValid());
 }
 
@@ -363,8 +363,8 @@ TEST_F(LookupsTest, NameEndingsFollowTheNameAndTheContact) {
 
 // A book made before the name endings were kept searches by the walk alone.
 TEST_F(LookupsTest, NameSearchInABookWithoutTheEndings) {
-    gdm->ExecSql("drop trigger People_Suffixes");
-    gdm->ExecSql("drop table NameSuffixes");
+    gdm->ExecScript("drop trigger People_Suffixes");
+    gdm->ExecScript("drop table NameSuffixes");
     const TContactListStatement statement = gdm->Lookups().ListByName("an", false);
     EXPECT_FALSE(statement.Rows.contains("NameSuffixes"));
     EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");

@@ -6,12 +6,12 @@ class MailingTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->ExecSql("update PredefinedFields set FieldAction='map' where FieldName in ('City', 'Zip', 'Country')");
-        gdm->ExecSql(
+        gdm->ExecScript("update PredefinedFields set FieldAction='map' where FieldName in ('City', 'Zip', 'Country')");
+        gdm->ExecScript(
             "insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Street 2', 'street', 'map')");
-        gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Ext', 'extadr', 'map')");
-        gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Geo', 'geo', 'map')");
-        gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Pin', 'pin', 'map')");
+        gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Ext', 'extadr', 'map')");
+        gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Geo', 'geo', 'map')");
+        gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Pin', 'pin', 'map')");
     }
     void AddField(qint64 contact, qint64 section, const char* name, const char* value, int orderNo) {
         gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (?, ?, ?, ?, ?)",

@@ -26,13 +26,13 @@ TEST_F(DatabaseTest, SecondOpenReadReplacesFirst) {
 }
 
 TEST_F(DatabaseTest, ExecSqlRunsEveryStatementOfAScriptInOrder) {
-    gdm->ExecSql("insert into surnames values ('ab'); update surnames set surname = 'cd' where surname = 'ab'");
+    gdm->ExecScript("insert into surnames values ('ab'); update surnames set surname = 'cd' where surname = 'ab'");
     EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'cd'"), 1);
     EXPECT_EQ(gdm->OpenRead("select * from surnames where surname = 'ab'"), 0);
 }
 
 TEST_F(DatabaseTest, ScriptTakesColonsAndDelimitersInTextLiterally) {
-    gdm->ExecSql("insert into vlprofiles values ('a;b', 'x :name y'); insert into vlprofiles values ('c', '-- no comment')");
+    gdm->ExecScript("insert into vlprofiles values ('a;b', 'x :name y'); insert into vlprofiles values ('c', '-- no comment')");
     ASSERT_EQ(gdm->OpenRead("select profile from vlprofiles where profilename = 'a;b'"), 1);
     EXPECT_EQ(gdm->QryRead->FieldByName("profile").AsString(), "x :name y");
     ASSERT_EQ(gdm->OpenRead("select profile from vlprofiles where profilename = 'c'"), 1);
@@ -40,7 +40,7 @@ TEST_F(DatabaseTest, ScriptTakesColonsAndDelimitersInTextLiterally) {
 }
 
 TEST_F(DatabaseTest, ScriptHonoursSetTerm) {
-    gdm->ExecSql("SET TERM ^ ;\n"
+    gdm->ExecScript("SET TERM ^ ;\n"
                  "CREATE PROCEDURE P_TEST RETURNS (r INTEGER) AS BEGIN r = 41 + 1; SUSPEND; END^\n"
                  "SET TERM ; ^\n"
                  "insert into surnames values ('zz')");
@@ -175,8 +175,8 @@ TEST_F(DatabaseTest, CharValuesKeepTheirDeclaredLength) {
 }
 
 TEST_F(DatabaseTest, ScriptEndingInACommentRuns) {
-    gdm->ExecSql("insert into surnames values ('ab'); -- the last one");
-    gdm->ExecSql("/* one more */ insert into surnames values ('cd') /* done */");
+    gdm->ExecScript("insert into surnames values ('ab'); -- the last one");
+    gdm->ExecScript("/* one more */ insert into surnames values ('cd') /* done */");
     EXPECT_EQ(gdm->OpenRead("select * from surnames where surname in ('ab', 'cd')"), 2);
 }
 
@@ -194,7 +194,7 @@ TEST_F(DatabaseTest, AFailingStatementOfAScriptIsNamedInTheError) {
         SCOPED_TRACE(c.Script);
         QString message;
         try {
-            gdm->ExecSql(QString::fromLatin1(c.Script));
+            gdm->ExecScript(QString::fromLatin1(c.Script));
             ADD_FAILURE() << "no error";
         } catch (const EDatabaseError& e) {
             message = e.Message();
@@ -335,7 +335,7 @@ TEST_F(DatabaseTest, CursorReadsInChunksInsideAndOutsideATransaction) {
         EXPECT_EQ(cursor->Fetch(100, take), 6);
         EXPECT_TRUE(cursor->AtEnd());
         EXPECT_EQ(seen.join(','), "c0,c1,c2,c3,c4,c5,c6,c7,c8,c9") << inTransaction;
-        gdm->ExecSql("delete from surnames where surname = 'other'", {});
+        gdm->ExecSql("delete from surnames where surname = 'other'");
     }
     // A disconnect ends an open cursor.
     auto cursor = gdm->OpenCursor("select surname from surnames", {});

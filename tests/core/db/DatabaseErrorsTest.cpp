@@ -24,7 +24,7 @@ TEST_F(FixtureBookTest, ErrorPredicatesTellTheBrokenRulesApart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            gdm->ExecSql(QString::fromLatin1(c.sql), {});
+            gdm->ExecSql(QString::fromLatin1(c.sql));
             ADD_FAILURE() << "statement was accepted";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(ErrorIsDuplicate(e), c.duplicate) << e.Message().toStdString();

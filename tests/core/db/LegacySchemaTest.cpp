@@ -44,9 +44,9 @@ void SetPastTimes(TDataModAbstract& dm, const QString& table, const QString& tri
         params << kPast;
     }
     params += whereParams;
-    dm.ExecSql(QStringLiteral("alter trigger %1 inactive").arg(trigger));
+    dm.ExecScript(QStringLiteral("alter trigger %1 inactive").arg(trigger));
     dm.ExecSql(QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where), params);
-    dm.ExecSql(QStringLiteral("alter trigger %1 active").arg(trigger));
+    dm.ExecScript(QStringLiteral("alter trigger %1 active").arg(trigger));
 }
 
 // Every table of the layout with its columns in their stored order (the logs

@@ -23,9 +23,9 @@ void SetPastTime(TGDm& dm, const QString& table, const QString& trigger, const Q
     SqlParams params;
     for (qsizetype i = 0; i < sets.size(); ++i) params << kPast;
     params << id;
-    dm.ExecSql(QStringLiteral("alter trigger %1 inactive").arg(trigger));
+    dm.ExecScript(QStringLiteral("alter trigger %1 inactive").arg(trigger));
     dm.ExecSql(QStringLiteral("update %1 set %2 where Id = ?").arg(table, sets.join(QStringLiteral(", "))), params);
-    dm.ExecSql(QStringLiteral("alter trigger %1 active").arg(trigger));
+    dm.ExecScript(QStringLiteral("alter trigger %1 active").arg(trigger));
 }
 
 QDateTime TimeOf(TGDm& dm, const QString& table, const QString& column, qint64 id) {
@@ -137,7 +137,7 @@ TEST_F(FixtureBookTest, NamesMayRepeatWhereNoRuleForbidsIt) {
     };
     for (const char* sql : allowed) {
         SCOPED_TRACE(sql);
-        EXPECT_NO_THROW(gdm->ExecSql(QString::fromLatin1(sql), SqlParams{}));
+        EXPECT_NO_THROW(gdm->ExecSql(QString::fromLatin1(sql)));
     }
     EXPECT_EQ(Count(*gdm, "select count(*) from Categories where Name = 'Friends'"), 3);
     // Full-length values of every width fit.
@@ -200,12 +200,12 @@ TEST_F(FixtureBookTest, FieldDateModifiedFollowsNameAndValueOnly) {
     SetPastTime(*gdm, "SectionFields", "SectionFields_BU", "DateModified", 1);
     ASSERT_EQ(TimeOf(*gdm, "SectionFields", "DateModified", 1), kPast);
 
-    gdm->ExecSql("update SectionFields set OrderNo = 9 where Id = 1");
+    gdm->ExecScript("update SectionFields set OrderNo = 9 where Id = 1");
     EXPECT_EQ(TimeOf(*gdm, "SectionFields", "DateModified", 1), kPast);
     gdm->ExecSql("update SectionFields set DateModified = ? where Id = 1", {QDateTime(QDate(2001, 1, 1), QTime(0, 0))});
     EXPECT_EQ(TimeOf(*gdm, "SectionFields", "DateModified", 1), kPast);
 
-    gdm->ExecSql("execute procedure UPDATE_FIELD (1, 'Phone', '555 1234', 1)");
+    gdm->ExecScript("execute procedure UPDATE_FIELD (1, 'Phone', '555 1234', 1)");
     EXPECT_GT(TimeOf(*gdm, "SectionFields", "DateModified", 1), kPast.addYears(20));
 }
 
@@ -388,7 +388,7 @@ TEST_F(FixtureBookTest, BirthdayQueryOverFieldValues) {
     gdm->QryRead->Next();
     EXPECT_EQ(gdm->QryRead->Fields(0).AsLargeInt(), Ann);
     // A value that does not parse is left out, not an error of the whole query.
-    gdm->ExecSql("update SectionFields set FieldValue = 'sometime in June' where Id = 13");
+    gdm->ExecScript("update SectionFields set FieldValue = 'sometime in June' where Id = 13");
     EXPECT_EQ(gdm->OpenRead(sql, {QString("yyyy-MM-dd"), 1, 1, 12, 31}), 2);
 }
 

@@ -69,8 +69,8 @@ TEST_F(CategoryXmlTest, ExportWritesTheTreeInOrder) {
 }
 
 TEST_F(CategoryXmlTest, EmptyTreeHasOnlyTheTop) {
-    gdm->ExecSql("delete from PeopleCategory");
-    gdm->ExecSql("delete from Categories");
+    gdm->ExecScript("delete from PeopleCategory");
+    gdm->ExecScript("delete from Categories");
     TXmlCategories xml;
     xml.SetDataModule(gdm.get());
     xml.ExportCategories(false);
@@ -120,7 +120,7 @@ TEST_F(CategoryXmlTest, ImportAddsOnlyWhatIsMissing) {
 
 TEST_F(CategoryXmlTest, FailuresAreShownPerNodeAndTheRestGoesOn) {
     // A same-level name that appears between the look-up and the insert.
-    gdm->ExecSql("SET TERM ^ ;\n"
+    gdm->ExecScript("SET TERM ^ ;\n"
                  "CREATE TRIGGER Test_Clash FOR Categories ACTIVE BEFORE INSERT POSITION 5 AS\n"
                  "BEGIN IF (NEW.Name = 'Clash') THEN EXCEPTION E_DUPLICATE_CATEGORY; END^\n"
                  "SET TERM ; ^");

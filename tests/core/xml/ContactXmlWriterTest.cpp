@@ -134,9 +134,9 @@ TEST_F(ContactXmlWriterTest, SectionsAndFieldsKeepTheirOrder) {
 }
 
 TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
-    gdm->ExecSql("INSERT INTO Categories (Id, Name, ParentId, IsCompany, OrderNo) VALUES (12, 'C/D', 11, 1, 1)");
-    gdm->ExecSql("INSERT INTO PeopleCategory VALUES (5, 11)");
-    gdm->ExecSql("INSERT INTO PeopleCategory VALUES (5, 12)");
+    gdm->ExecScript("INSERT INTO Categories (Id, Name, ParentId, IsCompany, OrderNo) VALUES (12, 'C/D', 11, 1, 1)");
+    gdm->ExecScript("INSERT INTO PeopleCategory VALUES (5, 11)");
+    gdm->ExecScript("INSERT INTO PeopleCategory VALUES (5, 12)");
     const TXmlNode contact = Writer(Only(&TXmlExportOptions::Categories)).CreateContactDocument(Acme);
     QStringList paths;
     for (const TXmlNode& category : contact.FirstChild("Categories").Children()) {

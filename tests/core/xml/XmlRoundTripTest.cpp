@@ -70,10 +70,10 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
                  {QString::fromUtf8("欧阳明"), QString::fromUtf8("欧阳"), QString::fromUtf8("明"),
                   QString("line one\nline two"), QString::fromUtf8("欧")});
     gdm->ExecSql("insert into Sections (Id, ContactId, Name, Notes, OrderNo) values (7, 7, ?, '', 1)", {QString::fromUtf8("Büro")});
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '1', 1)");
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '2', 2)");
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Photo', 'ann.png', 4)");
-    gdm->ExecSql("insert into PeopleCategory values (6, 11)");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '1', 1)");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '2', 2)");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Photo', 'ann.png', 4)");
+    gdm->ExecScript("insert into PeopleCategory values (6, 11)");
 
     TStationSettings settings;
     settings.WorkingDir = work.path() + "/";

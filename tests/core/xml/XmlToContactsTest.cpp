@@ -508,7 +508,7 @@ const char* const kSettings = R"(<Settings>
 
 TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
     gdm->InsertPredefinedField("Old", "text", "", false, false);
-    gdm->ExecSql("insert into LayoutProfiles (OwnerId, Name, Profile) values (1, 'Old', 'x')", {});
+    gdm->ExecSql("insert into LayoutProfiles (OwnerId, Name, Profile) values (1, 'Old', 'x')");
     settings.GoogleBaseURL = "https://maps.example.org/?q=";
     Reader(Wrap("", kSettings));
     ASSERT_TRUE(reader->HasSettings());

@@ -26,9 +26,9 @@ public:
     }
     void Stamp(const QString& sql, const SqlParams& params) {
         static const char* const kTriggers[] = {"People_BU", "SectionFields_BU"};
-        for (const char* t : kTriggers) gdm->ExecSql(QStringLiteral("alter trigger %1 inactive").arg(QLatin1String(t)));
+        for (const char* t : kTriggers) gdm->ExecScript(QStringLiteral("alter trigger %1 inactive").arg(QLatin1String(t)));
         gdm->ExecSql(sql, params);
-        for (const char* t : kTriggers) gdm->ExecSql(QStringLiteral("alter trigger %1 active").arg(QLatin1String(t)));
+        for (const char* t : kTriggers) gdm->ExecScript(QStringLiteral("alter trigger %1 active").arg(QLatin1String(t)));
     }
     void LogLostField(qint64 id, const char* section, const char* field, const QDateTime& at) {
         gdm->ExecSql(QStringLiteral("insert into FieldDeletionLog (ContactId, SectionName, FieldName, ChangeTime) "
@@ -281,9 +281,9 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         SetUp();
         SetClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 678)); });
         // Contact 5 refuses to be deleted.
-        gdm->ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs, {});
+        gdm->ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs);
         gdm->ExecSql(u"create trigger People_Keep for People before delete as begin "
-                     u"if (old.Id = 5) then exception E_KEEP; end"_qs, {});
+                     u"if (old.Id = 5) then exception E_KEEP; end"_qs);
         TSyncFacade facade(*gdm);
         bool applied = true;
         try {

@@ -143,7 +143,7 @@ TEST_F(ExportDmTest, AnotherRootAndAnIdThatIsNoNumberAreRefused) {
 
 TEST_F(ExportDmTest, CardsAreReadFromTheBookInOrder) {
     for (const char* field : {"'Street', 'street'", "'City', 'city'", "'Zip', 'zip'"})
-        gdm->ExecSql(u"update or insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map') "
+        gdm->ExecScript(u"update or insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map') "
                      "matching (FieldName)"_qs.arg(QString::fromLatin1(field)));
     const TVCardMap map = TVCardMap::FromDocument(TXmlDocument::Parse(uR"(<VelmoraVCard><lines>
         <line type="sf" s="Work" f="Email" vch="EMAIL;WORK"/>

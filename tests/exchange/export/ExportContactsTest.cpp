@@ -17,10 +17,10 @@ protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
         // Map fields of every type, two street lines and an extended one.
-        gdm->ExecSql(u"update PredefinedFields set FieldAction = 'map' where FieldName in ('City', 'Zip', 'Country')"_qs);
+        gdm->ExecScript(u"update PredefinedFields set FieldAction = 'map' where FieldName in ('City', 'Zip', 'Country')"_qs);
         for (const char* row : {"'Street2', 'street'", "'Extra', 'extadr'", "'Line', 'address'", "'Spot', 'geo'",
                                 "'Province', 'region'"})
-            gdm->ExecSql(u"insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map')"_qs.arg(
+            gdm->ExecScript(u"insert into PredefinedFields (FieldName, FieldType, FieldAction) values (%1, 'map')"_qs.arg(
                 QString::fromLatin1(row)));
         // John's second address: its fields stored against their order (the
         // ids run the other way), and an empty street line between two.

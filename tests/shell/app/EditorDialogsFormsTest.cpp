@@ -37,8 +37,8 @@ protected:
 };
 
 TEST_F(EditorDialogsForms, TheRelationshipDialogOffersTheKnownNamesOnceAndLearnsNewOnes) {
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (3, 6, ' friend ')");
-    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (4, 6, '')");
+    gdm->ExecScript("insert into ContactsRelationships (ContactId, Other, Relationship) values (3, 6, ' friend ')");
+    gdm->ExecScript("insert into ContactsRelationships (ContactId, Other, Relationship) values (4, 6, '')");
     QStringList offered;
     WhenModal([&](QDialog* d) {
         offered = static_cast<TFmRelationship*>(d)->Choices();
@@ -173,9 +173,9 @@ TEST_F(EditorDialogsForms, ThePhotoViewerIsOneWindowPlacedWhereItWasLastClosed) 
     settings->PvTop = 40;
     settings->PvWidth = 320;
     settings->PvHeight = 240;
-    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) "
+    gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction, AutoComplete, MultiLine) "
                  "values ('Portrait', 'photo', 'image', 0, 0)");
-    gdm->ExecSql("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) "
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) "
                  "values (3, 4, 'Portrait', 'zoe.png', 2)");
     EXPECT_FALSE(factory.IsImageViewerOpen());
     factory.ShowContactPhotos(Zoe);

@@ -95,7 +95,7 @@ TEST_F(ProgramRun, TerminationSignalsEndItLikeClosingTheWindow) {
         ASSERT_EQ(dm.OpenRead(QStringLiteral("select WindowsOptions from Profiles where OwnerId = 1")), 1);
         EXPECT_TRUE(dm.QryRead->FieldByName(QStringLiteral("WindowsOptions")).AsString().contains(
             QStringLiteral("<EnableSyncLog>")));
-        dm.ExecSql(QStringLiteral("update Profiles set WindowsOptions = null where OwnerId = 1"), {});
+        dm.ExecSql(QStringLiteral("update Profiles set WindowsOptions = null where OwnerId = 1"));
         dm.Disconnect();
     }
 }

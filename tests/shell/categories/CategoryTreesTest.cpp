@@ -198,8 +198,8 @@ TEST_F(CategoryTreesTest, DuplicateNamesAreRefusedOnAddAndOnRename) {
 }
 
 TEST_F(CategoryTreesTest, DeletingTwoLevelsRemovesTheirLinksAndKeepsTheContacts) {
-    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (50, 'Class', 2, 0, 0)");
-    gdm->ExecSql("insert into PeopleCategory (ContactId, CategoryId) values (3, 50)");
+    gdm->ExecScript("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (50, 'Class', 2, 0, 0)");
+    gdm->ExecScript("insert into PeopleCategory (ContactId, CategoryId) values (3, 50)");
     auto editor = Editor();
     editor->SelectNodeById(Friends);
     prompter.Buttons << mrNo << mrYes;
@@ -317,7 +317,7 @@ TEST_F(CategoryTreesTest, RestoringSelectsTheRememberedCategoryOrListsAll) {
     // Once through the marking's selection change, once as remembered.
     EXPECT_EQ(factory.Calls, (QStringList{"ShowPeopleList 1", "ShowPeopleListByCategories 1,2"}));
 
-    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (60, 'Later', 0, 0, 5)");
+    gdm->ExecScript("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (60, 'Later', 0, 0, 5)");
     factory.RefreshPeopleCategories();
     EXPECT_NE(panel->FindNodeById(60), nullptr);
 }
@@ -435,7 +435,7 @@ TEST_F(CategoryTreesTest, ANameWithSlashQuoteAndAccentsWorksEverywhere) {
     out.SetDataModule(gdm.get());
     out.ExportCategories(false);
     ASSERT_EQ(out.SaveToFile(file), 0);
-    gdm->ExecSql("delete from Categories where Id = 2");
+    gdm->ExecScript("delete from Categories where Id = 2");
     TXmlCategories in;
     in.SetDataModule(gdm.get());
     in.LoadFromFile(file);

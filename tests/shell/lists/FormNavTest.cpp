@@ -324,7 +324,7 @@ TEST_F(FormNavTest, ConfirmedDeletionStartsANewContactThenRemovesContactsAndItem
 }
 
 TEST_F(FormNavTest, AContactThatCouldNotBeDeletedKeepsItsItem) {
-    gdm->ExecSql(QStringLiteral("CREATE EXCEPTION E_KEEP_ANN 'Ann stays';\n"
+    gdm->ExecScript(QStringLiteral("CREATE EXCEPTION E_KEEP_ANN 'Ann stays';\n"
                                 "SET TERM ^ ;\n"
                                 "CREATE TRIGGER KEEP_ANN FOR People BEFORE DELETE AS BEGIN "
                                 "IF (OLD.Id = 2) THEN EXCEPTION E_KEEP_ANN; END^\n"

@@ -217,7 +217,7 @@ TEST_F(PredefinedAndTemplates, PredefinedFieldsAreAddedEditedRefusedAndReachTheE
 TEST_F(PredefinedAndTemplates, LabelGroupsAreEditedStoredAndChosen) {
     RunInProgram([&] {
         ASSERT_TRUE(Action("A_PredefinedLabels")->isEnabled());
-        GDm->ExecSql(QStringLiteral("delete from vlprofiles"), {});
+        GDm->ExecSql(QStringLiteral("delete from vlprofiles"));
         // Nothing stored: one example group is offered.
         WhenModal<TFmLabels>([](TFmLabels* labels) {
             ASSERT_EQ(labels->GroupCount(), 1);

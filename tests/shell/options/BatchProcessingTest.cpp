@@ -210,7 +210,7 @@ TEST_F(BatchProcessing, RelationshipRenameAndInitialsRunFromTheWindow) {
         window.TntButton1->click();
         relationship = Text(QStringLiteral("select Relationship from ContactsRelationships where ContactId = ?"),
                             {ann.AsParam()});
-        GDm->ExecSql(QStringLiteral("update People set Initial = '?'"), {});
+        GDm->ExecSql(QStringLiteral("update People set Initial = '?'"));
         window.SetItemIndex(TFmBatchProcessing::InitialsBySurname);
         window.TntButton1->click();
         initial = Text(QStringLiteral("select Initial from People where Id = ?"), {bob.AsParam()});

@@ -2,6 +2,7 @@
 // command, the controls, OK and Cancel, and what reaches the database and
 // the rest of the program.
 
+#include "lists/FormNav.h"
 #include "options/FormOptions.h"
 #include "FrameSections.h"
 #include "StartupFixture.h"
@@ -269,6 +270,73 @@ TEST_F(Options, RunScriptsCommitsWholeOrNothing) {
         EXPECT_GE(people, 2);
         EXPECT_EQ(renamed, c.AllRenamed ? people : 0);
     }
+}
+
+// The lists, the writes and the person editor follow one record of the
+// preferences: after OK they agree on ListBySurname without a restart.
+TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
+    struct Seen {
+        QStringList listed;        // the people list as it is filled again
+        QString editorItem;        // the entry a new person's editor puts into it
+        QString editorInitial;     // the initial the editor stores
+        QString writesInitial;     // the initial the data module gives a contact added by name
+    };
+    auto listed = [this] {
+        QStringList texts;
+        TFmNav* people = shown->FormFactory()->ShowPeopleList(0);
+        if (!people) return texts;
+        for (const TContactListRow& row : people->LstPeople->Items()->Rows()) texts << row.Text;
+        return texts;
+    };
+    auto initialOf = [](const QString& fullName) {
+        GDm->OpenRead(QStringLiteral("select Initial from People where FullName = ?"), {fullName});
+        return GDm->QryRead->FieldByName(QStringLiteral("Initial")).AsString();
+    };
+    auto afterOk = [&](Seen& seen, const QString& editorName, const QString& addedName) {
+        return [&seen, editorName, addedName, listed, initialOf, this] {
+            TFmPeople* person = shown->FormFactory()->ShowPerson(-1);
+            ASSERT_NE(person, nullptr);
+            person->EdFullName->setText(editorName);
+            person->EdFullName->setModified(true);
+            ASSERT_TRUE(person->SaveContact(true));
+            TFmNav* people = shown->FormFactory()->FindForm<TFmNav>();
+            ASSERT_NE(people, nullptr);
+            const int row = people->LstPeople->Items()->FindId(person->GetContactId());
+            ASSERT_GE(row, 0);
+            seen.editorItem = people->LstPeople->Items()->Row(row).Text;
+            person->close();
+            GDm->InsertNamedContact(addedName, false);
+            seen.listed = listed();
+            seen.editorInitial = initialOf(editorName);
+            seen.writesInitial = initialOf(addedName);
+        };
+    };
+    auto toggle = [](bool bySurname) {
+        return [bySurname](TFmOptions& dialog) {
+            QCheckBox* box = Control<QCheckBox>(dialog, "ChkListBySurname");
+            ASSERT_NE(box, nullptr);
+            if (box->isChecked() != bySurname) box->click();   // as the user does: the hint is shown
+            dialog.BnOK->click();
+        };
+    };
+
+    Seen bySurname;
+    RunOptions(toggle(true), [] { GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false); },
+               afterOk(bySurname, QStringLiteral("Cara Díaz"), QStringLiteral("Bob Roe")));
+    EXPECT_TRUE(bySurname.listed.contains(QStringLiteral("Lee, Ann"))) << bySurname.listed.join(u'|').toStdString();
+    EXPECT_TRUE(bySurname.listed.contains(bySurname.editorItem)) << bySurname.editorItem.toStdString();
+    EXPECT_EQ(bySurname.editorItem, QStringLiteral("Díaz, Cara"));
+    EXPECT_EQ(bySurname.editorInitial, QStringLiteral("D"));
+    EXPECT_EQ(bySurname.writesInitial, QStringLiteral("R"));
+
+    Seen byName;
+    RunOptions(toggle(false), {}, afterOk(byName, QStringLiteral("Dan Ode"), QStringLiteral("Eve Fox")));
+    EXPECT_TRUE(byName.listed.contains(QStringLiteral("Ann Lee"))) << byName.listed.join(u'|').toStdString();
+    EXPECT_FALSE(byName.listed.contains(QStringLiteral("Lee, Ann")));
+    EXPECT_TRUE(byName.listed.contains(byName.editorItem)) << byName.editorItem.toStdString();
+    EXPECT_EQ(byName.editorItem, QStringLiteral("Dan Ode"));
+    EXPECT_EQ(byName.editorInitial, QStringLiteral("D"));
+    EXPECT_EQ(byName.writesInitial, QStringLiteral("E"));
 }
 
 } // namespace

@@ -144,10 +144,10 @@ TEST_F(ContactSearch, CategoryIdThatIsNoNumberRefusesTheSearch) {
 }
 
 TEST_F(ContactSearch, ModifiedBetweenEndsAtTheLastSecondOfTheLastDay) {
-    gdm->ExecSql(QStringLiteral("alter trigger People_BU inactive"));
-    gdm->ExecSql(QStringLiteral("alter trigger SectionFields_BU inactive"));
-    gdm->ExecSql(QStringLiteral("update SectionFields set DateModified = '2000-01-01 00:00:00'"));
-    gdm->ExecSql(QStringLiteral("update People set DateModified = '2000-01-01 00:00:00'"));
+    gdm->ExecScript(QStringLiteral("alter trigger People_BU inactive"));
+    gdm->ExecScript(QStringLiteral("alter trigger SectionFields_BU inactive"));
+    gdm->ExecScript(QStringLiteral("update SectionFields set DateModified = '2000-01-01 00:00:00'"));
+    gdm->ExecScript(QStringLiteral("update People set DateModified = '2000-01-01 00:00:00'"));
     gdm->ExecSql(QStringLiteral("update People set DateModified = '2024-03-10 23:59:59' where Id = ?"), {bob});
     gdm->ExecSql(QStringLiteral("update People set DateModified = '2024-03-11 00:00:00' where Id = ?"), {ann});
     gdm->ExecSql(QStringLiteral("update People set DateModified = '2024-02-29 23:59:59' where Id = ?"), {carol});

@@ -179,10 +179,10 @@ TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
 // purephone, with the same hits.
 TEST_F(QuickSearchHits, BookWithoutKeptDigits) {
     const QStringList before = Search(TFmQuickSearch::Phone, QStringLiteral("4601"));
-    gdm->ExecSql(QStringLiteral("drop trigger SectionFields_Suffixes"));
-    gdm->ExecSql(QStringLiteral("drop trigger SectionFields_Digits"));
-    gdm->ExecSql(QStringLiteral("drop table PhoneSuffixes"));
-    gdm->ExecSql(QStringLiteral("alter table SectionFields drop PhoneDigits"));
+    gdm->ExecScript(QStringLiteral("drop trigger SectionFields_Suffixes"));
+    gdm->ExecScript(QStringLiteral("drop trigger SectionFields_Digits"));
+    gdm->ExecScript(QStringLiteral("drop table PhoneSuffixes"));
+    gdm->ExecScript(QStringLiteral("alter table SectionFields drop PhoneDigits"));
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("4601")), before);
     EXPECT_EQ(ValuesSortedPerName(Search(TFmQuickSearch::Phone, QStringLiteral("5550"))),
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
