@@ -74,6 +74,7 @@ double FirstPaint(double* peak) {
     QElapsedTimer timer;
     timer.start();
     auto list = std::make_unique<TFmNav>();
+    list->SetDataSources(&GDm->Lookups(), &GDm->Writes());
     QObject::connect(list->LstPeople->Items(), &QAbstractItemModel::rowsInserted,
                      [&] { most = std::max(most, HeapBytes() - before); });
     list->resize(260, 600);

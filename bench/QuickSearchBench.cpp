@@ -155,6 +155,7 @@ double BareListRead(const TContactListStatement& statement) {
 // in the list, beside the bare statement.
 void ListNameSearch(int rounds) {
     TFmNav list;
+    list.SetDataSources(&GDm->Lookups(), &GDm->Writes());
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     try {
         for (const TMode& mode : modes) {
             TFmQuickSearch window;
+            window.SetDataSources(&GDm->Searches(), &GDm->Lookups());
             window.show();
             window.StartSearch(mode.Mode);
             const QString typed = QString::fromLatin1(mode.Typed);

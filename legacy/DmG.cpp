@@ -123,7 +123,20 @@ QString TGDm::PersonInitial(const QString& fullName, const TNameParts& parts) co
 
 // ---- Contacts
 
-bool TGDm::DeleteContact(TLegacyId id) {
+bool TGDm::DeleteContact(TLegacyId id) { return DeleteContactRows(id, true, nullptr); }
+
+bool TGDm::DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText) {
+    TLegacyId id = 0;
+    try {
+        id = LegacyIdOf(ContactId.Value);
+    } catch (const Exception& e) {
+        if (FailureText) *FailureText = ExceptionReport(e);
+        return false;
+    }
+    return DeleteContactRows(id, LogDeletion, FailureText);
+}
+
+bool TGDm::DeleteContactRows(TLegacyId id, bool logDeletion, QString* failureText) {
     try {
         TTransactionGuard guard(*this);
         ExecSql(QStringLiteral("delete from sectionfields where PeopleId=?"), {id});
@@ -131,13 +144,14 @@ bool TGDm::DeleteContact(TLegacyId id) {
         ExecSql(QStringLiteral("delete from people where Id=?"), {id});
         ExecSql(QStringLiteral("delete from PeopleCompany where SubEntry=? or Main=?"), {id, id});
         ExecSql(QStringLiteral("delete from PeopleCategory where PeopleId=?"), {id});
-        if (EnableSyncLog()) {
+        if (EnableSyncLog() && logDeletion) {
             ExecSql(QStringLiteral("Insert into DeletionLog Values(?, CURRENT_TIMESTAMP)"), {id});
             ExecSql(QStringLiteral("delete from FieldDeletionLog where PeopleID=?"), {id});
         }
         guard.Commit();
         return true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (failureText) *failureText = ExceptionReport(e);
         return false;
     }
 }
@@ -347,6 +361,8 @@ std::unique_ptr<TReadQuery> TGDm::QueryContactSections(TLegacyId id) {
                                     "sectionfields.orderno "),
                      {id});
 }
+
+QStringList TGDm::GetContactText(qint64 contactId) { return GetContactText(LegacyIdOf(contactId)); }
 
 QStringList TGDm::GetContactText(TLegacyId id) {
     QStringList lines;

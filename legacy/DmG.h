@@ -19,6 +19,8 @@
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfContactDeletion.h"
+#include "data/IntfContactLists.h"
 #include "data/IntfDataModule.h"
 
 #include <QDateTime>
@@ -43,7 +45,12 @@ struct TContactList {
 // Free routines of the unit.
 QString JoinWithComma(const QString& first, const QString& second);
 
-class TGDm : public TDataModAbstract, public IntfDataModule {
+// The lists of the list windows (IContactLists) and the deletion from them
+// (IContactDeletion) are the legacy operations below behind the
+// edition-neutral interfaces: ids come in 64-bit and are range-checked
+// first, a list is read whole and handed out a chunk at a time, and the
+// search by name is the legacy name search.
+class TGDm : public TDataModAbstract, public IntfDataModule, public IContactLists, public IContactDeletion {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
@@ -98,6 +105,8 @@ public:
     // ---- Contacts, sections, fields and relationships
     // False (nothing changed) when any statement fails.
     bool DeleteContact(TLegacyId id);
+    // IContactDeletion: the same; the log only when asked and the change log is on.
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
     void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to);
     void ClearDeletionLogs();
     void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
@@ -115,6 +124,7 @@ public:
     TLegacyId CreateContactForSync(const QString& fullName, bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactSections(TLegacyId id);
     QStringList GetContactText(TLegacyId id);
+    QStringList GetContactText(qint64 contactId) override;
 
     // ---- Lists (each query is handed to FillContactList or freed)
     std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
@@ -122,8 +132,21 @@ public:
     std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
     std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactsInRegions(qint32 regionMask, bool isCompany);
-    void GetInitials(QStringList& list, bool isCompany);
+    void GetInitials(QStringList& list, bool isCompany) override;
     void FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // ---- IContactLists over the lists above
+    std::unique_ptr<IContactListRows> OpenContactsInCategory(bool isCompany, qint64 categoryId) override;
+    std::unique_ptr<IContactListRows> OpenContactsInCategories(const QStringList& categoryIds,
+                                                               bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByInitial(const QString& initial, bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenUncategorizedContacts(bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByName(const QString& text, bool isCompany) override;
+    void SetSelectedPersonId(qint64 id) override { SelectedPersonId = LegacyIdOf(id); }
+    void SetSelectedCompanyId(qint64 id) override { SelectedCompanyId = LegacyIdOf(id); }
+    void ListReplaced() override { SelectedPersonId = -1; }
+    bool GetIsCompany(qint64 contactId, bool& isCompany) override;
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email) override;
 
     // ---- Searches by text (no region filter); the query goes to the caller
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query);
@@ -259,6 +282,8 @@ private:
     void SetCursorTo(TLegacyId id);
     QString PersonInitial(const QString& fullName, const TNameParts& parts) const;
     void ConvertKind(TLegacyId id, bool toCompany);
+    bool DeleteContactRows(TLegacyId id, bool logDeletion, QString* failureText);
+    std::unique_ptr<IContactListRows> OpenList(std::unique_ptr<TReadQuery> query, bool isCompany);
     void SetFieldOf(TLegacyId id, const QString& section, const QString& field, const QString& value,
                     bool onlyOlderFields);
 

@@ -214,6 +214,56 @@ TContactListRow TContactLookups::ListRowOf(const QVector<QVariant>& values) {
     return {values[1].toString(), values[0].toLongLong()};
 }
 
+namespace {
+// A list statement's rows through a cursor of the connection; the count
+// statement runs when the count is asked for.
+class TCursorListRows : public IContactListRows {
+public:
+    TCursorListRows(TDataModAbstract& db, const TContactListStatement& statement)
+        : db_(db), cursor_(db.OpenCursor(statement.Rows, statement.Params)), count_(statement.Count),
+          params_(statement.Params) {}
+    bool AtEnd() const override { return cursor_->AtEnd(); }
+    int Fetch(int Max, const std::function<void(TContactListRow)>& Row) override {
+        return cursor_->Fetch(Max, [&](const QVector<QVariant>& values) { Row(TContactLookups::ListRowOf(values)); });
+    }
+    int Count() override {
+        const auto q = db_.OpenQuery(count_, params_);
+        return q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+    }
+
+private:
+    TDataModAbstract& db_;
+    std::unique_ptr<TRowCursor> cursor_;
+    QString count_;
+    SqlParams params_;
+};
+} // namespace
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenList(const TContactListStatement& statement) {
+    return std::make_unique<TCursorListRows>(db_, statement);
+}
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenContactsInCategory(bool isCompany, qint64 categoryId) {
+    return OpenList(ListInCategory(isCompany, categoryId));
+}
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenContactsInCategories(const QStringList& categoryIds,
+                                                                            bool isCompany) {
+    return OpenList(ListInCategories(categoryIds, isCompany));
+}
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenContactsByInitial(const QString& initial, bool isCompany) {
+    return OpenList(ListByInitial(initial, isCompany));
+}
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenUncategorizedContacts(bool isCompany) {
+    return OpenList(ListUncategorized(isCompany));
+}
+
+std::unique_ptr<IContactListRows> TContactLookups::OpenContactsByName(const QString& text, bool isCompany) {
+    return OpenList(ListByName(text, isCompany));
+}
+
 // ---- Searches
 
 namespace {

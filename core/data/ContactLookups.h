@@ -9,6 +9,7 @@
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfContactLists.h"
 #include "db/DataAbstract.h"
 
 #include <QList>
@@ -47,7 +48,7 @@ struct TQuickSearchStatements {
 // FullName, Relationship and IsCompany.
 QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
-class TContactLookups {
+class TContactLookups : public IContactLists {
 public:
     TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options);
 
@@ -57,11 +58,11 @@ public:
 
     // The contact last made current in the people or companies list; -1 for none.
     qint64 SelectedPersonId() const { return SelectedPersonId_; }
-    void SetSelectedPersonId(qint64 id) { SelectedPersonId_ = id; }
+    void SetSelectedPersonId(qint64 id) override { SelectedPersonId_ = id; }
     qint64 SelectedCompanyId() const { return SelectedCompanyId_; }
-    void SetSelectedCompanyId(qint64 id) { SelectedCompanyId_ = id; }
+    void SetSelectedCompanyId(qint64 id) override { SelectedCompanyId_ = id; }
 
-    void GetInitials(QStringList& list, bool isCompany);
+    void GetInitials(QStringList& list, bool isCompany) override;
     // Contacts in any of the categories (ids as decimal texts); all of the kind when empty.
     std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
     // 0 or -1: all contacts of the kind.
@@ -86,7 +87,16 @@ public:
     // One row of a list statement as a list row.
     static TContactListRow ListRowOf(const QVector<QVariant>& values);
     // A new list was read: no contact is current in it yet.
-    void ListReplaced() { SelectedPersonId_ = -1; }
+    void ListReplaced() override { SelectedPersonId_ = -1; }
+
+    // IContactLists: the statements above read through a cursor, counted by their count statement.
+    std::unique_ptr<IContactListRows> OpenContactsInCategory(bool isCompany, qint64 categoryId) override;
+    std::unique_ptr<IContactListRows> OpenContactsInCategories(const QStringList& categoryIds,
+                                                               bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByInitial(const QString& initial, bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenUncategorizedContacts(bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByName(const QString& text, bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenList(const TContactListStatement& statement);
 
     // Each search hands over its query and returns its row count.
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);
@@ -117,9 +127,9 @@ public:
     TReadQuery& PeopleReport() { return *QryPeopleReport_; }
 
     std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId);
-    QStringList GetContactText(qint64 contactId);
+    QStringList GetContactText(qint64 contactId) override;
     // Both empty when the contact has no e-mail field; "aemail" wins over "email".
-    void GetNameAndEmail(qint64 contactId, QString& name, QString& email);
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email) override;
     QString GetContactName(qint64 contactId);
     qint64 FindPersonIdByName(const QString& fullName);    // -1 when none
     qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
@@ -143,7 +153,7 @@ public:
     // The contact's People row in QryRead (no row for a missing id).
     TReadQuery* QueryContactRecord(qint64 contactId);
     // False for a missing contact, leaving isCompany as it was.
-    bool GetIsCompany(qint64 contactId, bool& isCompany);
+    bool GetIsCompany(qint64 contactId, bool& isCompany) override;
     // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
     QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName);
     // The companies (companies true) or the persons this contact links to, by name.

@@ -11,6 +11,7 @@
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
 #include "data/IntfContactData.h"
+#include "data/IntfContactDeletion.h"
 #include "data/IntfRelationships.h"
 #include "db/DataAbstract.h"
 
@@ -23,7 +24,7 @@
 class TContactLookups;
 class TMailingStore;
 
-class TContactWrites : public IntfContactData, public IntfRelationships {
+class TContactWrites : public IntfContactData, public IntfRelationships, public IContactDeletion {
 public:
     TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
                    TMailingStore& mailing);

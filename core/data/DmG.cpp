@@ -10,6 +10,7 @@ TGDm::TGDm(QObject* parent)
     : TDataModAbstract(parent),
       Predefined_(*this),
       Lookups_(*this, Options_),
+      Searches_(*this, Lookups_, Predefined_),
       Categories_(*this),
       Writes_(*this, Options_, Lookups_, Mailing_),
       Cursor_(*this, Writes_, Categories_, Lookups_),

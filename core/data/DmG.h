@@ -7,7 +7,8 @@
 // that hold the operations, one per concern:
 //   Predefined()  predefined fields and sections, layouts, label groups
 //   Writes()      contact writes: inserts, deletions, links, renames, fields
-//   Lookups()     lookups, lists and searches
+//   Lookups()     lookups and lists
+//   Searches()    the searches of the search windows
 //   Categories()  the category trees and the contacts in them
 //   Cursor()      the automation cursor
 //   Mailing()     mailing addresses and address assembly
@@ -29,6 +30,7 @@
 #include "data/IntfDataModule.h"
 #include "data/MailingStore.h"
 #include "data/PredefinedStore.h"
+#include "data/SearchStore.h"
 #include "db/DataAbstract.h"
 #include "db/StoredProcedure.h"
 
@@ -61,6 +63,7 @@ public:
     TPredefinedStore& Predefined() { return Predefined_; }
     TContactWrites& Writes() { return Writes_; }
     TContactLookups& Lookups() { return Lookups_; }
+    TSearchStore& Searches() { return Searches_; }
     TCategoryStore& Categories() { return Categories_; }
     TAutomationCursor& Cursor() { return Cursor_; }
     TMailingStore& Mailing() { return Mailing_; }
@@ -423,6 +426,7 @@ private:
     TDataModulePreferences Options_;
     TPredefinedStore Predefined_;
     TContactLookups Lookups_;
+    TSearchStore Searches_;
     TCategoryStore Categories_;
     TContactWrites Writes_;
     TAutomationCursor Cursor_;

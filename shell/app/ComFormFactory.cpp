@@ -320,12 +320,20 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
+// The data the list, search and category windows read and write: the
+// current edition's stores.
+IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
+IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
+ICategoryTree* CategoryTree() { return GDm ? &GDm->Categories() : nullptr; }
+IContactSearches* ContactSearches() { return GDm ? &GDm->Searches() : nullptr; }
+
 // What every showing of a list does before it lists.
 template <class T>
 T* PreparedList(IListForms* factory, QWidget* form) {
     auto* list = qobject_cast<T*>(form);
     if (!list) return nullptr;
     list->SetFormFactory(factory);
+    list->SetDataSources(ContactLists(), ContactDeletion());
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
@@ -333,7 +341,9 @@ T* PreparedList(IListForms* factory, QWidget* form) {
 template <class T>
 T* PreparedInitials(IListForms* factory, QWidget* form) {
     auto* initials = qobject_cast<T*>(form);
-    if (initials) initials->SetFormFactory(factory);
+    if (!initials) return nullptr;
+    initials->SetFormFactory(factory);
+    initials->SetContactLists(ContactLists());
     return initials;
 }
 
@@ -697,7 +707,7 @@ int TFormFactory::EditCategories(bool IsCompany) {
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetDataModule(GDm, IsCompany);
+    editor->SetCategoryTree(CategoryTree(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -714,7 +724,7 @@ void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TF
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetDataModule(GDm, IsCompany);
+    dialog->SetCategoryTree(CategoryTree(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -737,7 +747,7 @@ template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
     auto* panel = ShowChildForm<TPanel>();
     if (!panel) return nullptr;
-    panel->SetDataModule(GDm, IsCompany);
+    panel->SetCategoryTree(CategoryTree(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -776,7 +786,10 @@ void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCo
 TFmSearchContacts* TFormFactory::ShowSearch() {
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
-    if (search && !shown) search->SetFormFactory(this);
+    if (search && !shown) {
+        search->SetDataSources(ContactSearches(), ContactLists(), ContactDeletion());
+        search->SetFormFactory(this);
+    }
     return search;
 }
 
@@ -784,6 +797,7 @@ TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
     auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
     if (!search) return nullptr;
     search->SetFormFactory(this);
+    search->SetDataSources(ContactSearches(), ContactLists());
     search->StartSearch(Mode);
     return search;
 }
@@ -801,7 +815,9 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
     auto* birthdays = ShowChildForm<TFmBirthday>();
-    if (birthdays) birthdays->SetFormFactory(this);
+    if (!birthdays) return nullptr;
+    birthdays->SetFormFactory(this);
+    birthdays->SetDataSources(ContactSearches(), ContactLists());
     return birthdays;
 }
 

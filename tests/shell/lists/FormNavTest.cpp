@@ -371,6 +371,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
     gdm->Commit();
     const auto wholeList = [&](const std::function<std::unique_ptr<TReadQuery>(TGDm&)>& query) {
         auto list = std::make_unique<TFmNav>();
+        list->SetDataSources(&gdm->Lookups(), &gdm->Writes());
         QList<TContactListRow> rows;
         gdm->FillContactList(rows, query(*gdm), false);
         list->LstPeople->Items()->SetRows(rows);

@@ -47,6 +47,7 @@ class QuickSearchHits : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
+        window.SetDataSources(&gdm->Searches(), &gdm->Lookups());
         // A company named as a person, both with a matching number; one value twice.
         annCo = Add(QStringLiteral("Ann Lee"), true, {"+44 20 7946 0123"});
         gdm->InsertField(QStringLiteral("Phone"), QStringLiteral("7946 0123 9"), 9, gdm->InsertSection(
