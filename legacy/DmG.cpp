@@ -5,6 +5,8 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
+
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/MailingStore.h"
@@ -29,7 +31,8 @@ TGDm::TGDm(QObject* parent)
       QryValidateRules(NewQuery()),
       QryPredefinedSection(NewQuery()),
       QryPredefinedSections(NewQuery()),
-      QryPeopleReport(NewQuery()) {
+      QryPeopleReport(NewQuery()),
+      Interfaces_(std::make_unique<TDataInterfaces>(*this)) {
     ConfigureScriptProcessor(*this);
     // The module's own record until it follows settings.
     Options_.SetLevelMask(1);
@@ -43,6 +46,12 @@ TGDm::TGDm(QObject* parent)
 TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
+
+IntfContactData& TGDm::ContactData() { return *Interfaces_; }
+IntfRelationships& TGDm::Relationships() { return *Interfaces_; }
+IntfContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
+IntfPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
+IntfLabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 

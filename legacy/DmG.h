@@ -11,6 +11,9 @@
 //
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
+//
+// As IntfDataModule it hands the windows the legacy layout's data interfaces
+// (legacy/DataInterfaces.h), made of the operations below.
 
 #include "DataAbstract.h"
 #include "data/ContactRecords.h"
@@ -18,6 +21,7 @@
 #include "data/DataModuleOptions.h"
 #include "data/IntfContactDeletion.h"
 #include "data/IntfContactLists.h"
+#include "data/IntfDataModule.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,6 +33,8 @@
 class TStationSettings;
 
 namespace legacy {
+
+class TDataInterfaces;
 
 // A list of contacts as the lists show them: the texts and, beside each, its id.
 struct TContactList {
@@ -44,11 +50,19 @@ QString JoinWithComma(const QString& first, const QString& second);
 // edition-neutral interfaces: ids come in 64-bit and are range-checked
 // first, a list is read whole and handed out a chunk at a time, and the
 // search by name is the legacy name search.
-class TGDm : public TDataModAbstract, public IContactLists, public IContactDeletion {
+class TGDm : public TDataModAbstract, public IntfDataModule, public IContactLists, public IContactDeletion {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override;
+    IntfRelationships& Relationships() override;
+    IntfContactCategories& ContactCategories() override;
+    IntfPredefinedData& PredefinedData() override;
+    IntfLabelGroups& LabelGroups() override;
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;
@@ -275,6 +289,7 @@ private:
 
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
+    std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
 // The program's one data module (nullptr before it is created).

@@ -940,7 +940,6 @@ QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fi
     return QDateTime(date, QTime(0, 0));
 }
 
-namespace {
 QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn) {
     QList<TRelationLink> links;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -953,7 +952,6 @@ QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn) {
     }
     return links;
 }
-} // namespace
 
 QList<TRelationLink> TContactLookups::LinksFromContact(qint64 contactId, bool companies) {
     auto q = db_.OpenQuery(QStringLiteral("select ContactsRelationships.Other, ContactsRelationships.Relationship, "

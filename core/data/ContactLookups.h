@@ -45,14 +45,10 @@ struct TQuickSearchStatements {
     SqlParams OrderedParams;
 };
 
-// One link on an editor's relationship tabs: the other contact, its name
-// and kind, and the relationship's name (empty when it has none).
-struct TRelationLink {
-    qint64 OtherId = 0;
-    QString FullName;
-    QString Relationship;
-    bool IsCompany = false;
-};
+
+// The links of the rows of q: the other contact's id in OtherColumn, then
+// FullName, Relationship and IsCompany.
+QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
 class TContactLookups : public IContactLists {
 public:

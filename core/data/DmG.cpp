@@ -12,7 +12,7 @@ TGDm::TGDm(QObject* parent)
       Lookups_(*this, Options_),
       Searches_(*this, Lookups_, Predefined_),
       Categories_(*this),
-      Writes_(*this, Options_, Lookups_),
+      Writes_(*this, Options_, Lookups_, Mailing_),
       Cursor_(*this, Writes_, Categories_, Lookups_),
       Mailing_(*this, Lookups_) {
     TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;

@@ -14,6 +14,9 @@
 //   Mailing()     mailing addresses and address assembly
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
+// As IntfDataModule it hands windows the stores by concern: ContactData()
+// and Relationships() are Writes(), ContactCategories() is Categories(),
+// PredefinedData() and LabelGroups() are Predefined().
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
@@ -24,6 +27,7 @@
 #include "data/ContactTypes.h"
 #include "data/ContactWrites.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfDataModule.h"
 #include "data/MailingStore.h"
 #include "data/PredefinedStore.h"
 #include "data/SearchStore.h"
@@ -36,11 +40,19 @@
 
 class TStationSettings;
 
-class TGDm : public TDataModAbstract {
+class TGDm : public TDataModAbstract, public IntfDataModule {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override { return Writes_; }
+    IntfRelationships& Relationships() override { return Writes_; }
+    IntfContactCategories& ContactCategories() override { return Categories_; }
+    IntfPredefinedData& PredefinedData() override { return Predefined_; }
+    IntfLabelGroups& LabelGroups() override { return Predefined_; }
 
     bool Connect() override;
 

@@ -93,7 +93,7 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
     return true;
 }
 
-TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
+TFormFactory::TFormFactory(IntfDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
     OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
@@ -498,20 +498,21 @@ QString TFormFactory::RunLabels(bool EditMode) {
                                                   : QStringLiteral("Select Predefined Labels as Field Names")));
     dialog->SetEditMode(EditMode);
     if (EditMode)
-        dialog->SetOnSave([](TFmLabels* labels) {
+        dialog->SetOnSave([this](TFmLabels* labels) {
+            if (!Data_) return;
             QString xml;
             labels->CreateLabelsXml().SaveToXml(xml);
             try {
-                GDm->Predefined().SaveLabelsProfile(xml);
+                Data_->LabelGroups().SaveLabelsProfile(xml);
             } catch (const Exception& e) {
                 ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
             }
         });
     bool loaded = false;
-    if (GDm && GDm->LabelsProfileExists()) {
+    if (Data_ && Data_->LabelGroups().LabelsProfileExists()) {
         TXmlPredefinedLabels stored;
         try {
-            stored.LoadFromXml(GDm->GetLabelsProfile());
+            stored.LoadFromXml(Data_->LabelGroups().GetLabelsProfile());
             QString name, text;
             if (stored.First()) {
                 loaded = true;

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <QMdiArea>
+class IntfDataModule;
 class QMdiSubWindow;
 class TQuickViewForms;
 
@@ -33,13 +34,22 @@ class TFormFactory : public QObject, public IFormFactory {
 public:
     using TFormCreator = std::function<QWidget*()>;
 
-    explicit TFormFactory(QObject* parent = nullptr);
+    explicit TFormFactory(IntfDataModule* Data = nullptr, QObject* parent = nullptr);
     ~TFormFactory() override;
+
+    // The edition's data module, handed to every window made from now on
+    // that takes one (SetDataModule).
+    void SetDataModule(IntfDataModule* Data) { Data_ = Data; }
+    IntfDataModule* DataModule() const { return Data_; }
 
     void RegisterForm(const QString& FormClass, TFormCreator Creator);
     template <class T>
     void RegisterForm() {
-        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T(); });
+        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [this] {
+            auto* form = new T();
+            if constexpr (requires { form->SetDataModule(Data_); }) form->SetDataModule(Data_);
+            return form;
+        });
     }
     // The frame whose MDI area holds the child windows; without one, the
     // factory looks for the main window's central MDI area.
@@ -206,6 +216,7 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
+    IntfDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     std::function<void(const QString&)> OpenDocument_;
