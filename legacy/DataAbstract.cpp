@@ -30,10 +30,14 @@ bool ExecuteScriptFile(TDataModAbstract& dm, const QString& path) {
     return true;
 }
 
+TLegacyId LegacyIdOf(qint64 id) {
+    if (id < std::numeric_limits<TLegacyId>::min() || id > std::numeric_limits<TLegacyId>::max())
+        throw EAppError(QStringLiteral("'%1' is not a valid id").arg(id));
+    return TLegacyId(id);
+}
+
 TIdList WithinLegacyRange(TIdList ids) {
-    for (const qint64 id : ids)
-        if (id < std::numeric_limits<TLegacyId>::min() || id > std::numeric_limits<TLegacyId>::max())
-            throw EAppError(QStringLiteral("'%1' is not a valid id").arg(id));
+    for (const qint64 id : ids) LegacyIdOf(id);
     return ids;
 }
 

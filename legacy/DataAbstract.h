@@ -30,6 +30,10 @@ void ConfigureScriptProcessor(TDataModAbstract& dm);
 // file over kMaxScriptFileSize with an error box, returning false.
 bool ExecuteScriptFile(TDataModAbstract& dm, const QString& path);
 
+// An id from an edition-neutral caller (64-bit) as an id of the legacy
+// layout; raises EAppError when it lies outside the 32-bit range.
+TLegacyId LegacyIdOf(qint64 id);
+
 // Ids from outside, parsed like the current edition's and refused (the
 // whole list) when one lies outside the 32-bit range of legacy ids.
 TIdList ParseLegacyIds(const QStringList& ids);

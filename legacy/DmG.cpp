@@ -5,6 +5,8 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
+
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/MailingStore.h"
@@ -29,7 +31,8 @@ TGDm::TGDm(QObject* parent)
       QryValidateRules(NewQuery()),
       QryPredefinedSection(NewQuery()),
       QryPredefinedSections(NewQuery()),
-      QryPeopleReport(NewQuery()) {
+      QryPeopleReport(NewQuery()),
+      Interfaces_(std::make_unique<TDataInterfaces>(*this)) {
     ConfigureScriptProcessor(*this);
     // The module's own record until it follows settings.
     Options_.SetLevelMask(1);
@@ -43,6 +46,12 @@ TGDm::TGDm(QObject* parent)
 TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
+
+IntfContactData& TGDm::ContactData() { return *Interfaces_; }
+IntfRelationships& TGDm::Relationships() { return *Interfaces_; }
+IntfContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
+IntfPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
+IntfLabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 
@@ -114,7 +123,20 @@ QString TGDm::PersonInitial(const QString& fullName, const TNameParts& parts) co
 
 // ---- Contacts
 
-bool TGDm::DeleteContact(TLegacyId id) {
+bool TGDm::DeleteContact(TLegacyId id) { return DeleteContactRows(id, true, nullptr); }
+
+bool TGDm::DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText) {
+    TLegacyId id = 0;
+    try {
+        id = LegacyIdOf(ContactId.Value);
+    } catch (const Exception& e) {
+        if (FailureText) *FailureText = ExceptionReport(e);
+        return false;
+    }
+    return DeleteContactRows(id, LogDeletion, FailureText);
+}
+
+bool TGDm::DeleteContactRows(TLegacyId id, bool logDeletion, QString* failureText) {
     try {
         TTransactionGuard guard(*this);
         ExecSql(QStringLiteral("delete from sectionfields where PeopleId=?"), {id});
@@ -122,13 +144,14 @@ bool TGDm::DeleteContact(TLegacyId id) {
         ExecSql(QStringLiteral("delete from people where Id=?"), {id});
         ExecSql(QStringLiteral("delete from PeopleCompany where SubEntry=? or Main=?"), {id, id});
         ExecSql(QStringLiteral("delete from PeopleCategory where PeopleId=?"), {id});
-        if (EnableSyncLog()) {
+        if (EnableSyncLog() && logDeletion) {
             ExecSql(QStringLiteral("Insert into DeletionLog Values(?, CURRENT_TIMESTAMP)"), {id});
             ExecSql(QStringLiteral("delete from FieldDeletionLog where PeopleID=?"), {id});
         }
         guard.Commit();
         return true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        if (failureText) *failureText = ExceptionReport(e);
         return false;
     }
 }
@@ -383,6 +406,8 @@ std::unique_ptr<TReadQuery> TGDm::QueryContactSections(TLegacyId id) {
                                     "sectionfields.orderno "),
                      {id});
 }
+
+QStringList TGDm::GetContactText(qint64 contactId) { return GetContactText(LegacyIdOf(contactId)); }
 
 QStringList TGDm::GetContactText(TLegacyId id) {
     QStringList lines;

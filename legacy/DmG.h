@@ -11,6 +11,9 @@
 //
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
+//
+// As IntfDataModule it hands the windows the legacy layout's data interfaces
+// (legacy/DataInterfaces.h), made of the operations below.
 
 #include "DataAbstract.h"
 #include "data/ContactRecords.h"
@@ -18,6 +21,9 @@
 #include "data/DataModuleOptions.h"
 #include "data/IntfBatchProcessing.h"
 #include "data/IntfContactConversion.h"
+#include "data/IntfContactDeletion.h"
+#include "data/IntfContactLists.h"
+#include "data/IntfDataModule.h"
 #include "data/IntfMaintenance.h"
 
 #include <QDateTime>
@@ -31,6 +37,8 @@ class TStationSettings;
 
 namespace legacy {
 
+class TDataInterfaces;
+
 // A list of contacts as the lists show them: the texts and, beside each, its id.
 struct TContactList {
     QStringList Names;
@@ -42,11 +50,30 @@ QString JoinWithComma(const QString& first, const QString& second);
 
 // Also the book's batch changes, conversions and upkeep for the windows the
 // editions share; ids from them are checked against the 32-bit range first.
-class TGDm : public TDataModAbstract, public IBatchProcessing, public IContactConversion, public IMaintenance {
+// The lists of the list windows (IContactLists) and the deletion from them
+// (IContactDeletion) are the legacy operations below behind the
+// edition-neutral interfaces: ids come in 64-bit and are range-checked
+// first, a list is read whole and handed out a chunk at a time, and the
+// search by name is the legacy name search.
+class TGDm : public TDataModAbstract,
+             public IntfDataModule,
+             public IContactLists,
+             public IContactDeletion,
+             public IBatchProcessing,
+             public IContactConversion,
+             public IMaintenance {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override;
+    IntfRelationships& Relationships() override;
+    IntfContactCategories& ContactCategories() override;
+    IntfPredefinedData& PredefinedData() override;
+    IntfLabelGroups& LabelGroups() override;
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;
@@ -89,6 +116,8 @@ public:
     // ---- Contacts, sections, fields and relationships
     // False (nothing changed) when any statement fails.
     bool DeleteContact(TLegacyId id);
+    // IContactDeletion: the same; the log only when asked and the change log is on.
+    bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
     void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to) override;
     void ClearDeletionLogs() override;
     void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
@@ -106,6 +135,7 @@ public:
     TLegacyId CreateContactForSync(const QString& fullName, bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactSections(TLegacyId id);
     QStringList GetContactText(TLegacyId id);
+    QStringList GetContactText(qint64 contactId) override;
 
     // ---- Batch changes, conversions and upkeep (the shared windows' interfaces)
     void RecomputeInitials(bool BySurname) override;
@@ -129,8 +159,21 @@ public:
     std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
     std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactsInRegions(qint32 regionMask, bool isCompany);
-    void GetInitials(QStringList& list, bool isCompany);
+    void GetInitials(QStringList& list, bool isCompany) override;
     void FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany);
+
+    // ---- IContactLists over the lists above
+    std::unique_ptr<IContactListRows> OpenContactsInCategory(bool isCompany, qint64 categoryId) override;
+    std::unique_ptr<IContactListRows> OpenContactsInCategories(const QStringList& categoryIds,
+                                                               bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByInitial(const QString& initial, bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenUncategorizedContacts(bool isCompany) override;
+    std::unique_ptr<IContactListRows> OpenContactsByName(const QString& text, bool isCompany) override;
+    void SetSelectedPersonId(qint64 id) override { SelectedPersonId = LegacyIdOf(id); }
+    void SetSelectedCompanyId(qint64 id) override { SelectedCompanyId = LegacyIdOf(id); }
+    void ListReplaced() override { SelectedPersonId = -1; }
+    bool GetIsCompany(qint64 contactId, bool& isCompany) override;
+    void GetNameAndEmail(qint64 contactId, QString& name, QString& email) override;
 
     // ---- Searches by text (no region filter); the query goes to the caller
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query);
@@ -266,11 +309,14 @@ private:
     void SetCursorTo(TLegacyId id);
     QString PersonInitial(const QString& fullName, const TNameParts& parts) const;
     void ConvertKind(TLegacyId id, bool toCompany);
+    bool DeleteContactRows(TLegacyId id, bool logDeletion, QString* failureText);
+    std::unique_ptr<IContactListRows> OpenList(std::unique_ptr<TReadQuery> query, bool isCompany);
     void SetFieldOf(TLegacyId id, const QString& section, const QString& field, const QString& value,
                     bool onlyOlderFields);
 
     QList<TLegacyId> CursorIds_;
     int CursorIndex_ = 0;
+    std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
 // The program's one data module (nullptr before it is created).

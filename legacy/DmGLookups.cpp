@@ -3,6 +3,7 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
 #include "data/MailingStore.h"
 
 #include "base/NameInitial.h"
@@ -109,6 +110,62 @@ void TGDm::FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query
                                  : query->FieldByName(QStringLiteral("FullName")).AsString());
     }
     SelectedPersonId = -1;
+}
+
+namespace {
+// A legacy list read whole, handed out a chunk at a time.
+class TReadListRows : public IContactListRows {
+public:
+    explicit TReadListRows(TContactList list) : list_(std::move(list)) {}
+    bool AtEnd() const override { return next_ >= list_.Ids.size(); }
+    int Fetch(int Max, const std::function<void(TContactListRow)>& Row) override {
+        int handed = 0;
+        for (; handed < Max && !AtEnd(); ++handed, ++next_) Row({list_.Names[next_], list_.Ids[next_]});
+        return handed;
+    }
+    int Count() override { return int(list_.Ids.size()); }
+
+private:
+    TContactList list_;
+    qsizetype next_ = 0;
+};
+} // namespace
+
+std::unique_ptr<IContactListRows> TGDm::OpenList(std::unique_ptr<TReadQuery> query, bool isCompany) {
+    TContactList list;
+    FillContactList(list, std::move(query), isCompany);
+    return std::make_unique<TReadListRows>(std::move(list));
+}
+
+std::unique_ptr<IContactListRows> TGDm::OpenContactsInCategory(bool isCompany, qint64 categoryId) {
+    return OpenList(QueryContactsInCategory(categoryId <= 0 ? 0 : LegacyIdOf(categoryId), isCompany), isCompany);
+}
+
+std::unique_ptr<IContactListRows> TGDm::OpenContactsInCategories(const QStringList& categoryIds, bool isCompany) {
+    return OpenList(QueryContactsInCategories(categoryIds, isCompany), isCompany);
+}
+
+std::unique_ptr<IContactListRows> TGDm::OpenContactsByInitial(const QString& initial, bool isCompany) {
+    return OpenList(QueryContactsByInitial(initial, isCompany), isCompany);
+}
+
+std::unique_ptr<IContactListRows> TGDm::OpenUncategorizedContacts(bool isCompany) {
+    return OpenList(QueryUncategorizedContacts(isCompany), isCompany);
+}
+
+std::unique_ptr<IContactListRows> TGDm::OpenContactsByName(const QString& text, bool isCompany) {
+    std::unique_ptr<TReadQuery> query;
+    if (isCompany) SearchCompaniesByName(text, query);
+    else SearchPeopleByName(text, query);
+    return OpenList(std::move(query), isCompany);
+}
+
+bool TGDm::GetIsCompany(qint64 contactId, bool& isCompany) {
+    return GetIsCompany(LegacyIdOf(contactId), isCompany);
+}
+
+void TGDm::GetNameAndEmail(qint64 contactId, QString& name, QString& email) {
+    GetNameAndEmail(LegacyIdOf(contactId), name, email);
 }
 
 // ---- Searches
@@ -307,10 +364,7 @@ QStringList TGDm::GetTitleHistory() {
 
 QStringList TGDm::GetFieldValueHistory() {
     if (!QryValidateRules->Active() || QryValidateRules->Eof()) return {};
-    return ColumnValues(*this,
-                        QStringLiteral("select distinct fieldValue as v from sectionfields where upper(fieldName) = "
-                                       "upper(?)"),
-                        {QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString()});
+    return Interfaces_->FieldValueHistory(QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString());
 }
 
 // ---- Mailing address

@@ -141,6 +141,33 @@ TReadQuery* TCategoryStore::QueryContactCategoryIds(qint64 contactId) {
     return db_.QryRead.get();
 }
 
+QList<qint64> TCategoryStore::ContactCategoryIds(qint64 contactId) {
+    const auto query = db_.OpenQuery(QStringLiteral("select CategoryId from PeopleCategory where contactId =?"),
+                                     {contactId});
+    QList<qint64> ids;
+    for (query->First(); !query->Eof(); query->Next()) ids << query->Fields(0).AsLargeInt();
+    return ids;
+}
+
+void TCategoryStore::ForEachChildCategory(qint64 parentId, bool isCompany,
+                                          const std::function<void(qint64 id, const QString& name)>& fn) {
+    const auto query = db_.OpenQuery(
+        QStringLiteral("select * from Categories where ParentID=? and IsCompany=? order by OrderNo"),
+        {parentId, isCompany ? 1 : 0});
+    for (query->First(); !query->Eof(); query->Next()) {
+        const qint64 id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
+        // A row with id 0 would be its own child under the top.
+        if (id == 0) continue;
+        fn(id, query->FieldByName(QStringLiteral("Name")).AsString());
+    }
+}
+
+void TCategoryStore::RunInTransaction(const std::function<void()>& fn) {
+    TTransactionGuard guard(db_);
+    fn();
+    guard.Commit();
+}
+
 QList<TIdAndCount> TCategoryStore::CountCategoriesOfContacts(const QStringList& contactIds) {
     const TIdList ids = ParseIdList(contactIds);
     QList<TIdAndCount> result;

@@ -6,21 +6,14 @@
 //   qint64 id = GDm->Categories().FindOrAddCategoryPath("Friends/School/", false);
 
 #include "data/ContactTypes.h"
+#include "data/IntfCategoryTree.h"
+#include "data/IntfContactCategories.h"
 #include "db/DataAbstract.h"
 
 #include <QList>
 #include <QStringList>
 
-// A category id with the number of chosen contacts in it.
-class TIdAndCount {
-public:
-    explicit TIdAndCount(qint64 id) : Id(id) {}
-    void AddCount(int n) { Count += n; }
-    qint64 Id;
-    int Count = 0;
-};
-
-class TCategoryStore {
+class TCategoryStore : public ICategoryTree, public IntfContactCategories {
 public:
     explicit TCategoryStore(TDataModAbstract& db) : db_(db) {}
 
@@ -33,7 +26,7 @@ public:
     bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id);
     qint64 FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo);
     // Raises an error of the kind Duplicate when the name exists on that level.
-    qint64 InsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo);
+    qint64 InsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) override;
     QString GetCategoryName(qint64 categoryId);
     // Stops at a missing parent or a parent chain that loops, with the path so far.
     QString GetCategoryPath(qint64 categoryId);
@@ -41,21 +34,25 @@ public:
     // All or nothing; ids are decimal texts, one that is not a number refuses the call.
     void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId);
     // One contact into one category, inside the caller's transaction.
-    void AddContactToCategory(TContactId contactId, qint64 categoryId);
+    void AddContactToCategory(TContactId contactId, qint64 categoryId) override;
     TReadQuery* QueryContactCategoryIds(qint64 contactId);
+    QList<qint64> ContactCategoryIds(qint64 contactId) override;
+    void ForEachChildCategory(qint64 parentId, bool isCompany,
+                              const std::function<void(qint64 id, const QString& name)>& fn) override;
+    void RunInTransaction(const std::function<void()>& fn) override;
     // Per category, how many of the contacts are in it; categories in the order first met.
-    QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds);
+    QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds) override;
     // A name the level already holds raises an error of the kind Duplicate (unique key).
-    void RenameCategory(qint64 categoryId, const QString& name);
-    void SetCategoryOrderNo(qint64 categoryId, int orderNo);
-    void SetCategoryParent(qint64 categoryId, qint64 parentId);
+    void RenameCategory(qint64 categoryId, const QString& name) override;
+    void SetCategoryOrderNo(qint64 categoryId, int orderNo) override;
+    void SetCategoryParent(qint64 categoryId, qint64 parentId) override;
     // The category row alone; its links and sub-categories are the caller's.
-    void DeleteCategory(qint64 categoryId);
-    void DeleteCategoryLinks(qint64 categoryId);
+    void DeleteCategory(qint64 categoryId) override;
+    void DeleteCategoryLinks(qint64 categoryId) override;
     // The contact's categories become exactly these, in one transaction.
-    void SaveContactCategories(qint64 contactId, const QList<qint64>& categoryIds);
+    void SaveContactCategories(qint64 contactId, const QList<qint64>& categoryIds) override;
     // Links the contact to the category unless it is linked already.
-    void AddContactToCategoryIfMissing(qint64 contactId, qint64 categoryId);
+    void AddContactToCategoryIfMissing(qint64 contactId, qint64 categoryId) override;
 
 private:
     TDataModAbstract& db_;

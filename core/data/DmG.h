@@ -7,7 +7,8 @@
 // that hold the operations, one per concern:
 //   Predefined()  predefined fields and sections, layouts, label groups
 //   Writes()      contact writes: inserts, deletions, links, renames, fields
-//   Lookups()     lookups, lists and searches
+//   Lookups()     lookups and lists
+//   Searches()    the searches of the search windows
 //   Categories()  the category trees and the contacts in them
 //   Cursor()      the automation cursor
 //   Mailing()     mailing addresses and address assembly
@@ -15,6 +16,9 @@
 //   Maintenance() deletion logs, update scripts, the structure's version
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
+// As IntfDataModule it hands windows the stores by concern: ContactData()
+// and Relationships() are Writes(), ContactCategories() is Categories(),
+// PredefinedData() and LabelGroups() are Predefined().
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
@@ -26,9 +30,11 @@
 #include "data/ContactTypes.h"
 #include "data/ContactWrites.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfDataModule.h"
 #include "data/MailingStore.h"
 #include "data/MaintenanceStore.h"
 #include "data/PredefinedStore.h"
+#include "data/SearchStore.h"
 #include "db/DataAbstract.h"
 #include "db/StoredProcedure.h"
 
@@ -38,11 +44,19 @@
 
 class TStationSettings;
 
-class TGDm : public TDataModAbstract {
+class TGDm : public TDataModAbstract, public IntfDataModule {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override { return Writes_; }
+    IntfRelationships& Relationships() override { return Writes_; }
+    IntfContactCategories& ContactCategories() override { return Categories_; }
+    IntfPredefinedData& PredefinedData() override { return Predefined_; }
+    IntfLabelGroups& LabelGroups() override { return Predefined_; }
 
     bool Connect() override;
 
@@ -53,6 +67,7 @@ public:
     TPredefinedStore& Predefined() { return Predefined_; }
     TContactWrites& Writes() { return Writes_; }
     TContactLookups& Lookups() { return Lookups_; }
+    TSearchStore& Searches() { return Searches_; }
     TCategoryStore& Categories() { return Categories_; }
     TAutomationCursor& Cursor() { return Cursor_; }
     TMailingStore& Mailing() { return Mailing_; }
@@ -417,6 +432,7 @@ private:
     TDataModulePreferences Options_;
     TPredefinedStore Predefined_;
     TContactLookups Lookups_;
+    TSearchStore Searches_;
     TCategoryStore Categories_;
     TContactWrites Writes_;
     TAutomationCursor Cursor_;

@@ -5,15 +5,7 @@
 
 void ForEachChildCategory(TGDm& dm, qint64 parentId, bool isCompany,
                           const std::function<void(qint64 id, const QString& name)>& fn) {
-    const auto query = dm.OpenQuery(
-        QStringLiteral("select * from Categories where ParentID=? and IsCompany=? order by OrderNo"),
-        {parentId, isCompany ? 1 : 0});
-    for (query->First(); !query->Eof(); query->Next()) {
-        const qint64 id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
-        // A row with id 0 would be its own child under the top.
-        if (id == 0) continue;
-        fn(id, query->FieldByName(QStringLiteral("Name")).AsString());
-    }
+    dm.Categories().ForEachChildCategory(parentId, isCompany, fn);
 }
 
 TXmlCategories::TXmlCategories() { NewDocument(); }

@@ -103,6 +103,21 @@ private:
 
 } // namespace
 
+namespace {
+// The data module the source reads, held before the source is made.
+struct TFixedDataModule {
+    TGDm* DataModule;
+};
+class TFixedBookSource : private TFixedDataModule, public TCurrentBookSource {
+public:
+    explicit TFixedBookSource(TGDm& dataModule) : TFixedDataModule{&dataModule}, TCurrentBookSource(DataModule) {}
+};
+} // namespace
+
+std::unique_ptr<TContactXmlSource> NewCurrentBookSource(TGDm& dataModule) {
+    return std::make_unique<TFixedBookSource>(dataModule);
+}
+
 TXmlDomCreator::TXmlDomCreator() : MaxEmbeddedSize(TBase64ForBinary::MaxEmbeddedSize()) {}
 
 TXmlDomCreator::~TXmlDomCreator() = default;

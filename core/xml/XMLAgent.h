@@ -68,6 +68,10 @@ public:
     bool CategoryTreeIds = true;     // with Links, the Settings' category trees carry ids
 };
 
+// The current layout's source over the data module (which outlives it), for
+// the writers of windows that are handed a source (the quick views).
+std::unique_ptr<TContactXmlSource> NewCurrentBookSource(TGDm& dataModule);
+
 class TXmlDomCreator : public TContactXMLBase {
 public:
     TXmlDomCreator();

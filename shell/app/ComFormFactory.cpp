@@ -94,12 +94,17 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
     return true;
 }
 
-TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
+TFormFactory::TFormFactory(IntfDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
     OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
 
-TGDm* TFormFactory::DataModule() const { return DataModule_ ? DataModule_ : GDm; }
+void TFormFactory::SetDataModule(TGDm* DataModule) {
+    DataModule_ = DataModule;
+    Data_ = DataModule;
+}
+
+TGDm* TFormFactory::CurrentDataModule() const { return DataModule_ ? DataModule_ : GDm; }
 
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
@@ -323,12 +328,20 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
+// The data the list, search and category windows read and write: the
+// current edition's stores.
+IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
+IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
+ICategoryTree* CategoryTree() { return GDm ? &GDm->Categories() : nullptr; }
+IContactSearches* ContactSearches() { return GDm ? &GDm->Searches() : nullptr; }
+
 // What every showing of a list does before it lists.
 template <class T>
 T* PreparedList(IListForms* factory, QWidget* form) {
     auto* list = qobject_cast<T*>(form);
     if (!list) return nullptr;
     list->SetFormFactory(factory);
+    list->SetDataSources(ContactLists(), ContactDeletion());
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
@@ -336,7 +349,9 @@ T* PreparedList(IListForms* factory, QWidget* form) {
 template <class T>
 T* PreparedInitials(IListForms* factory, QWidget* form) {
     auto* initials = qobject_cast<T*>(form);
-    if (initials) initials->SetFormFactory(factory);
+    if (!initials) return nullptr;
+    initials->SetFormFactory(factory);
+    initials->SetContactLists(ContactLists());
     return initials;
 }
 
@@ -492,19 +507,20 @@ QString TFormFactory::RunLabels(bool EditMode) {
     dialog->SetEditMode(EditMode);
     if (EditMode)
         dialog->SetOnSave([this](TFmLabels* labels) {
+            if (!Data_) return;
             QString xml;
             labels->CreateLabelsXml().SaveToXml(xml);
             try {
-                DataModule()->Predefined().SaveLabelsProfile(xml);
+                Data_->LabelGroups().SaveLabelsProfile(xml);
             } catch (const Exception& e) {
                 ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
             }
         });
     bool loaded = false;
-    if (DataModule() && DataModule()->LabelsProfileExists()) {
+    if (Data_ && Data_->LabelGroups().LabelsProfileExists()) {
         TXmlPredefinedLabels stored;
         try {
-            stored.LoadFromXml(DataModule()->GetLabelsProfile());
+            stored.LoadFromXml(Data_->LabelGroups().GetLabelsProfile());
             QString name, text;
             if (stored.First()) {
                 loaded = true;
@@ -567,7 +583,7 @@ void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
     QStringList photos;
-    if (DataModule() && DataModule()->Connected()) DataModule()->GetImageFieldValues(Id, photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(Id, photos);
     viewer->SetPhotos(photos);
 }
 
@@ -580,8 +596,8 @@ void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, 
         if (!dialog) return NotAvailable("EditRelationship");
         RelationshipDialog = dialog;
         QStringList names;
-        if (DataModule() && DataModule()->Connected())
-            for (const QString& stored : DataModule()->Lookups().RelationshipNames()) {
+        if (CurrentDataModule() && CurrentDataModule()->Connected())
+            for (const QString& stored : CurrentDataModule()->Lookups().RelationshipNames()) {
                 const QString name = stored.trimmed();
                 if (name.isEmpty()) continue;
                 const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
@@ -659,7 +675,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = DataModule() ? DataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);
@@ -699,7 +715,7 @@ int TFormFactory::EditCategories(bool IsCompany) {
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetDataModule(DataModule(), IsCompany);
+    editor->SetCategoryTree(CategoryTree(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -716,7 +732,7 @@ void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TF
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetDataModule(DataModule(), IsCompany);
+    dialog->SetCategoryTree(CategoryTree(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -739,7 +755,7 @@ template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
     auto* panel = ShowChildForm<TPanel>();
     if (!panel) return nullptr;
-    panel->SetDataModule(DataModule(), IsCompany);
+    panel->SetCategoryTree(CategoryTree(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -778,7 +794,10 @@ void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCo
 TFmSearchContacts* TFormFactory::ShowSearch() {
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
-    if (search && !shown) search->SetFormFactory(this);
+    if (search && !shown) {
+        search->SetDataSources(ContactSearches(), ContactLists(), ContactDeletion());
+        search->SetFormFactory(this);
+    }
     return search;
 }
 
@@ -786,6 +805,7 @@ TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
     auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
     if (!search) return nullptr;
     search->SetFormFactory(this);
+    search->SetDataSources(ContactSearches(), ContactLists());
     search->StartSearch(Mode);
     return search;
 }
@@ -803,7 +823,9 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
     auto* birthdays = ShowChildForm<TFmBirthday>();
-    if (birthdays) birthdays->SetFormFactory(this);
+    if (!birthdays) return nullptr;
+    birthdays->SetFormFactory(this);
+    birthdays->SetDataSources(ContactSearches(), ContactLists());
     return birthdays;
 }
 
@@ -840,7 +862,7 @@ bool TFormFactory::ShowOptions() {
         NotAvailable("ShowOptions");
         return false;
     }
-    if (TGDm* dm = DataModule()) {
+    if (TGDm* dm = CurrentDataModule()) {
         dialog->SetMaintenance(&dm->Maintenance());
         dialog->SetPredefinedSectionNames([dm] { return dm->Predefined().GetPredefinedSectionNameList(); });
         dialog->SetContactNames([dm](qint64 id) { return dm->Lookups().GetContactName(id); });
@@ -855,7 +877,7 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
         return nullptr;
     }
     form->SetFormFactory(this);
-    TGDm* dm = DataModule();
+    TGDm* dm = CurrentDataModule();
     form->SetDataModule(dm ? &dm->Batch() : nullptr);
     return form;
 }
@@ -863,7 +885,7 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
 void TFormFactory::ShowSyncTest() {
     QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
     if (!form) return NotAvailable("ShowSyncTest");
-    TGDm* dm = DataModule();
+    TGDm* dm = CurrentDataModule();
     if (auto* sync = qobject_cast<TFmSync*>(form); sync && dm && !sync->HasFacade()) {
         sync->SetFacade(std::make_unique<TSyncFacade>(*dm));
         sync->SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <QMdiArea>
+class IntfDataModule;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
@@ -34,21 +35,31 @@ class TFormFactory : public QObject, public IFormFactory {
 public:
     using TFormCreator = std::function<QWidget*()>;
 
-    explicit TFormFactory(QObject* parent = nullptr);
+    explicit TFormFactory(IntfDataModule* Data = nullptr, QObject* parent = nullptr);
     ~TFormFactory() override;
+
+    // The edition's data module, handed to every window made from now on
+    // that takes one (SetDataModule).
+    void SetDataModule(IntfDataModule* Data) { Data_ = Data; }
+    IntfDataModule* DataModule() const { return Data_; }
 
     void RegisterForm(const QString& FormClass, TFormCreator Creator);
     template <class T>
     void RegisterForm() {
-        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T(); });
+        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [this] {
+            auto* form = new T();
+            if constexpr (requires { form->SetDataModule(Data_); }) form->SetDataModule(Data_);
+            return form;
+        });
     }
     // The frame whose MDI area holds the child windows; without one, the
     // factory looks for the main window's central MDI area.
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
     // The edition's data module, whose stores the windows are handed as the
     // interfaces they use (the start-up sets it; unset, the program's one).
-    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
-    TGDm* DataModule() const;
+    // The current edition's module is also its IntfDataModule.
+    void SetDataModule(TGDm* DataModule);
+    TGDm* CurrentDataModule() const;
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 
@@ -211,6 +222,7 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
+    IntfDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     TGDm* DataModule_ = nullptr;

@@ -25,6 +25,7 @@
 #include "import/FormSync.h"
 #include "categories/FormTree.h"
 #include "app/QuickViewForms.h"
+#include "data/DmG.h"
 
 void RegisterEditorForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPeople>();
@@ -66,7 +67,9 @@ void RegisterCategoryForms(TFormFactory& Factory) {
 void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmQuickView>();
     Factory.RegisterForm<TFmLayoutProfile>();
-    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>());
+    // The quick views read the current edition's book.
+    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>(
+        []() -> std::unique_ptr<TContactXmlSource> { return GDm ? NewCurrentBookSource(*GDm) : nullptr; }));
 }
 
 void RegisterSearchForms(TFormFactory& Factory) {

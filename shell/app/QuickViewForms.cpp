@@ -5,7 +5,6 @@
 #include "app/ComFormFactory.h"
 #include "quickview/FormQuickView.h"
 #include "quickview/QuickViewAgent.h"
-#include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
 #include <QGuiApplication>
@@ -37,7 +36,7 @@ TXmlExportOptions QuickViewExportOptions(int ActionXsl, bool ForContactHtml) {
     return options;
 }
 
-TQuickViewForms::TQuickViewForms() = default;
+TQuickViewForms::TQuickViewForms(TContactSourceMaker Source) : Source(std::move(Source)) {}
 TQuickViewForms::~TQuickViewForms() = default;
 
 const TXslStyleSheet& TQuickViewForms::QuickViewXsl() {
@@ -51,7 +50,7 @@ const TXslStyleSheet& TQuickViewForms::QuickViewXsl() {
 
 TQuickViewAgent& TQuickViewForms::Agent() {
     if (!QuickViewAgent)
-        QuickViewAgent = std::make_unique<TQuickViewAgent>(nullptr, WorkingDir() + QuickViewStyleFile(0), GDm);
+        QuickViewAgent = std::make_unique<TQuickViewAgent>(nullptr, WorkingDir() + QuickViewStyleFile(0), Source);
     return *QuickViewAgent;
 }
 
@@ -82,7 +81,7 @@ void TQuickViewForms::QuickViewContact(TFormFactory& Factory, qint64 Id, const T
         view->ShowTemplatePage();
         return;
     }
-    view->ShowHtml(ContactHtml(QuickViewXsl(), GDm, QuickViewExportOptions(ActionXsl(), false), Id));
+    view->ShowHtml(ContactHtml(QuickViewXsl(), Source, QuickViewExportOptions(ActionXsl(), false), Id));
     if (OnDoAction) OnDoAction(QStringLiteral("name"), QString());
 }
 
@@ -93,7 +92,7 @@ void TQuickViewForms::ShowQuickViewHtml(TFormFactory& Factory, const QString& Ht
 
 void TQuickViewForms::GetContactHtml(QString& Html, qint64 Id) {
     if (Id == 0) return;
-    Html = ContactHtml(QuickViewXsl(), GDm, QuickViewExportOptions(ActionXsl(), true), Id);
+    Html = ContactHtml(QuickViewXsl(), Source, QuickViewExportOptions(ActionXsl(), true), Id);
 }
 
 QObject* TQuickViewForms::ShowFloatingQuickView(int Left, int Top, qint64 Id) {

@@ -7,6 +7,7 @@
 //
 //   forms.QuickViewContact(factory, id, onDoAction);
 
+#include "quickview/QuickViewAgent.h"
 #include "base/XslTransform.h"
 #include "xml/XMLAgent.h"
 
@@ -17,7 +18,6 @@
 
 class TFmQuickView;
 class TFormFactory;
-class TQuickViewAgent;
 class TXmlNode;
 
 using TQuickViewDoAction = std::function<void(const QString& ActionName, const QString& Value)>;
@@ -30,7 +30,8 @@ TXmlExportOptions QuickViewExportOptions(int ActionXsl, bool ForContactHtml);
 
 class TQuickViewForms {
 public:
-    TQuickViewForms();
+    // Source: where the views read their contacts (the edition's book).
+    explicit TQuickViewForms(TContactSourceMaker Source = {});
     ~TQuickViewForms();
 
     // The quick view, made and placed where it was last closed when there is none.
@@ -48,5 +49,6 @@ private:
 
     TXslStyleSheet QuickViewXsl_;
     int QuickViewXslStyle = -1;
+    TContactSourceMaker Source;
     std::unique_ptr<TQuickViewAgent> QuickViewAgent;
 };

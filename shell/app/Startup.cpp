@@ -406,6 +406,8 @@ private:
     void CreateDataModule() {
         made_.Dm = std::make_unique<TGDm>();
         GDm = made_.Dm.get();
+        // The windows the factory makes reach the book through it.
+        made_.Factory->SetDataModule(made_.Dm.get());
         passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);

@@ -5,7 +5,7 @@
 // the last listed category is remembered (Cat1/Cat1r, Cat2/Cat2r) while
 // CatEnabled is on.
 //
-//   panel->SetDataModule(GDm, false);  panel->SetFormFactory(factory);  panel->Run();
+//   panel->SetCategoryTree(&categories, false);  panel->SetFormFactory(factory);  panel->Run();
 
 #include "categories/FormTreeBase.h"
 

@@ -2,7 +2,7 @@
 
 #include "categories/CheckTreeView.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfCategoryTree.h"
 #include "db/IdList.h"
 
 #include <QApplication>
@@ -48,12 +48,8 @@ void TFmDefineCategories::TickCategory(qint64 Id) {
 
 void TFmDefineCategories::Run() {
     LoadCheckable();
-    if (!DataModule) return;
-    TReadQuery* query = DataModule->Categories().QueryContactCategoryIds(ContactId);
-    QList<qint64> ids;
-    for (query->First(); !query->Eof(); query->Next())
-        ids << query->FieldByName(QStringLiteral("CategoryId")).AsLargeInt();
-    for (qint64 id : ids) TickCategory(id);
+    if (!Categories) return;
+    for (qint64 id : Categories->ContactCategoryIds(ContactId)) TickCategory(id);
 }
 
 void TFmDefineCategories::DefineContactCategories(qint64 ContactId_, QString& IdsText) {
@@ -72,7 +68,7 @@ void TFmDefineCategories::DefineContactCategories(qint64 ContactId_, QString& Id
 
 bool TFmDefineCategories::SaveContactCategories(qint64 Contact) {
     try {
-        DataModule->Categories().SaveContactCategories(Contact, CheckedCategoryIds());
+        Categories->SaveContactCategories(Contact, CheckedCategoryIds());
         return true;
     } catch (const Exception& e) {
         ReportFailure(e, QStringLiteral(" while saving the categories of the contact."));
@@ -84,9 +80,7 @@ bool TFmDefineCategories::AddCheckedCategories(qint64 Contact) {
     bool all = true;
     for (qint64 category : CheckedCategoryIds()) {
         try {
-            TTransactionGuard guard(*DataModule);
-            DataModule->Categories().AddContactToCategoryIfMissing(Contact, category);
-            guard.Commit();
+            Categories->RunInTransaction([&] { Categories->AddContactToCategoryIfMissing(Contact, category); });
         } catch (const Exception& e) {
             ReportFailure(e, QStringLiteral(" while adding categories to the contact."));
             all = false;
@@ -96,7 +90,7 @@ bool TFmDefineCategories::AddCheckedCategories(qint64 Contact) {
 }
 
 void TFmDefineCategories::MarkCommonCategories(const QStringList& Ids) {
-    const QList<TIdAndCount> counts = DataModule->Categories().CountCategoriesOfContacts(Ids);
+    const QList<TIdAndCount> counts = Categories->CountCategoriesOfContacts(Ids);
     // A contact named twice is counted once.
     const TIdList parsed = ParseIdList(Ids);
     const qsizetype contacts = QSet<qint64>(parsed.begin(), parsed.end()).size();
@@ -109,7 +103,7 @@ void TFmDefineCategories::MarkCommonCategories(const QStringList& Ids) {
 }
 
 void TFmDefineCategories::DefineCategoriesOfContacts(const QStringList& Ids) {
-    if (Ids.isEmpty() || !DataModule) return;
+    if (Ids.isEmpty() || !Categories) return;
     TIdList contacts;
     try {
         contacts = ParseIdList(Ids);

@@ -4,7 +4,7 @@
 // pick categories. Applying stores the choice; for several contacts with
 // "Keep existing categories of contacts" ticked it only adds links.
 //
-//   TFmDefineCategories dialog;  dialog.SetDataModule(GDm, false);
+//   TFmDefineCategories dialog;  dialog.SetCategoryTree(&categories, false);
 //   QString ids;  dialog.DefineContactCategories(-1, ids);   // "12,15" for a new contact
 
 #include "categories/FormTreeBase.h"

@@ -3,7 +3,7 @@
 #include "categories/CheckTreeView.h"
 #include "base/Clock.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfCategoryTree.h"
 #include "db/DatabaseErrors.h"
 
 #include <QAction>
@@ -104,7 +104,7 @@ void TFmTree::Run() {
 
 void TFmTree::AddCategory(TAddPlace Place) {
     QTreeWidgetItem* selected = TheTree->currentItem();
-    if (!selected || !DataModule) return;
+    if (!selected || !Categories) return;
     const bool child = Place == TAddPlace::LastChild || Place == TAddPlace::FirstChild;
     QTreeWidgetItem* parent = child ? selected : selected->parent();
     if (!parent) return;   // no sibling of the root "All"
@@ -121,9 +121,8 @@ void TFmTree::AddCategory(TAddPlace Place) {
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     parent->insertChild(index, node);
     try {
-        TTransactionGuard guard(*DataModule);
-        const qint64 id = DataModule->Categories().InsertCategory(name, IsCompany, NodeId(parent), index);
-        guard.Commit();
+        qint64 id = 0;
+        Categories->RunInTransaction([&] { id = Categories->InsertCategory(name, IsCompany, NodeId(parent), index); });
         SetNodeId(node, id);
     } catch (const Exception& e) {
         delete node;
@@ -138,12 +137,11 @@ void TFmTree::AddCategory(TAddPlace Place) {
 void TFmTree::RenumberSiblings(QTreeWidgetItem* Node) {
     QCoreApplication::processEvents();
     QTreeWidgetItem* parent = Node ? Node->parent() : nullptr;
-    if (!parent || !DataModule) return;
+    if (!parent || !Categories) return;
     try {
-        TTransactionGuard guard(*DataModule);
-        for (int i = 0; i < parent->childCount(); ++i)
-            DataModule->Categories().SetCategoryOrderNo(NodeId(parent->child(i)), i);
-        guard.Commit();
+        Categories->RunInTransaction([&] {
+            for (int i = 0; i < parent->childCount(); ++i) Categories->SetCategoryOrderNo(NodeId(parent->child(i)), i);
+        });
     } catch (const Exception&) {
         // The positions stay as shown; the next renumbering stores them.
     }
@@ -151,13 +149,11 @@ void TFmTree::RenumberSiblings(QTreeWidgetItem* Node) {
 
 bool TFmTree::TheTreeEdited(QTreeWidgetItem* Node, const QString& Text) {
     // A message box below lets events run, which may commit the same edit again.
-    if (InEdit_ || !Node || !Node->parent() || !DataModule) return false;
+    if (InEdit_ || !Node || !Node->parent() || !Categories) return false;
     InEdit_ = true;
     bool stored = false;
     try {
-        TTransactionGuard guard(*DataModule);
-        DataModule->Categories().RenameCategory(NodeId(Node), Text);
-        guard.Commit();
+        Categories->RunInTransaction([&] { Categories->RenameCategory(NodeId(Node), Text); });
         stored = true;
     } catch (const Exception& e) {
         Warn(ErrorIsUniqueKey(e) ? TranslateText(QString::fromLatin1(kDuplicateName))
@@ -176,10 +172,10 @@ void TFmTree::DeleteSelected() {
     DeleteCategoryNode(selected);
 }
 
-void TFmTree::DeleteCategoryLinks(qint64 Id) { DataModule->Categories().DeleteCategoryLinks(Id); }
+void TFmTree::DeleteCategoryLinks(qint64 Id) { Categories->DeleteCategoryLinks(Id); }
 
 bool TFmTree::DeleteCategoryNode(QTreeWidgetItem* Node) {
-    if (!Node->parent() || !DataModule) return false;
+    if (!Node->parent() || !Categories) return false;
     bool childrenGone = true;
     for (int i = Node->childCount() - 1; i >= 0; --i)
         if (!DeleteCategoryNode(Node->child(i))) childrenGone = false;
@@ -187,10 +183,10 @@ bool TFmTree::DeleteCategoryNode(QTreeWidgetItem* Node) {
     if (!childrenGone) return false;
     const qint64 id = NodeId(Node);
     try {
-        TTransactionGuard guard(*DataModule);
-        DataModule->Categories().DeleteCategory(id);
-        DeleteCategoryLinks(id);
-        guard.Commit();
+        Categories->RunInTransaction([&] {
+            Categories->DeleteCategory(id);
+            DeleteCategoryLinks(id);
+        });
     } catch (const Exception& e) {
         Warn(FailureReport(e, QStringLiteral(" while deleting category.")));
         return false;
@@ -225,7 +221,7 @@ void TFmTree::TheTreeSelectionChange() {
 
 void TFmTree::CompleteMove(QTreeWidgetItem* Target) {
     QTreeWidgetItem* source = MoveSource.isValid() ? TheTree->itemFromIndex(MoveSource) : nullptr;
-    if (!source || !Target || !DataModule) return;
+    if (!source || !Target || !Categories) return;
     // Onto itself or one of its own sub-categories nothing moves.
     if (Target == source || IsBelow(Target, source)) return;
     QTreeWidgetItem* newParent = MoveMode == 1 ? Target->parent() : Target;
@@ -233,7 +229,7 @@ void TFmTree::CompleteMove(QTreeWidgetItem* Target) {
     QTreeWidgetItem* oldParent = source->parent();
     if (newParent != oldParent) {
         try {
-            DataModule->Categories().SetCategoryParent(NodeId(source), NodeId(newParent));
+            Categories->SetCategoryParent(NodeId(source), NodeId(newParent));
         } catch (const Exception& e) {
             Warn(ErrorIsUniqueKey(e) ? TranslateText(QString::fromLatin1(kDuplicateName))
                                      : FailureReport(e, QStringLiteral(" while moving the category.")));

@@ -3,7 +3,7 @@
 // categories, each change stored at once and the siblings' order numbers
 // kept as their positions. Modal; the factory opens it.
 //
-//   TFmTree editor;  editor.SetDataModule(GDm, false);  editor.Run();
+//   TFmTree editor;  editor.SetCategoryTree(&categories, false);  editor.Run();
 
 #include "categories/FormTreeBase.h"
 

@@ -2,9 +2,8 @@
 
 #include "categories/CheckTreeView.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfCategoryTree.h"
 #include "settings/PreferenceColor.h"
-#include "xml/CategoryXml.h"
 #include "settings/PreferenceFont.h"
 
 #include <QCoreApplication>
@@ -38,8 +37,8 @@ TFmTreeBase::TFmTreeBase(QWidget* parent) : QDialog(parent) {
 
 TFmTreeBase::~TFmTreeBase() = default;
 
-void TFmTreeBase::SetDataModule(TGDm* DataModule_, bool IsCompany_) {
-    DataModule = DataModule_;
+void TFmTreeBase::SetCategoryTree(ICategoryTree* Categories_, bool IsCompany_) {
+    Categories = Categories_;
     IsCompany = IsCompany_;
 }
 
@@ -109,14 +108,14 @@ void TFmTreeBase::LoadTree() {
     ClearNodes();
     QTreeWidgetItem* root = AddNode(0, TranslateText(QStringLiteral("All")), 0);
     QSet<qint64> loaded{0};
-    if (DataModule) LoadChildren(root, 0, loaded);
+    if (Categories) LoadChildren(root, 0, loaded);
     TheTree->setUpdatesEnabled(true);
     TheTree->expandAll();
 }
 
 // Depth first; a row met twice (a parent chain that loops back) is left out.
 void TFmTreeBase::LoadChildren(QTreeWidgetItem* Parent, qint64 ParentId, QSet<qint64>& Loaded) {
-    ForEachChildCategory(*DataModule, ParentId, IsCompany, [&](qint64 id, const QString& name) {
+    Categories->ForEachChildCategory(ParentId, IsCompany, [&](qint64 id, const QString& name) {
         if (Loaded.contains(id)) return;
         Loaded.insert(id);
         LoadChildren(AttachNode(Parent, name, id), id, Loaded);

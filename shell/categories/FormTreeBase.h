@@ -3,13 +3,13 @@
 // (people or companies) read from the database into the check-box tree,
 // under a root "All" of id 0, each node holding its category id.
 //
-//   tree.SetDataModule(GDm, false);  tree.Run();
+//   tree.SetCategoryTree(&categories, false);  tree.Run();
 //   qint64 id = tree.SelectedCategoryId();
 
 #include <QDialog>
 
 class QTreeWidgetItem;
-class TGDm;
+class ICategoryTree;
 class TTntCheckTreeView;
 
 class TFmTreeBase : public QDialog {
@@ -18,8 +18,8 @@ public:
     explicit TFmTreeBase(QWidget* parent = nullptr);
     ~TFmTreeBase() override;
 
-    // The data module and the kind of tree (false people, true companies).
-    void SetDataModule(TGDm* DataModule, bool IsCompany);
+    // Where the tree is read and written, and its kind (false people, true companies).
+    void SetCategoryTree(ICategoryTree* Categories, bool IsCompany);
     // Loads the tree from the database; the windows add their own steps.
     virtual void Run();
     // A stored colour (0: the platform's).
@@ -48,7 +48,7 @@ protected:
     // The window shows modally (tests answer it from inside the loop).
     virtual int ShowModal() { return exec(); }
 
-    TGDm* DataModule = nullptr;
+    ICategoryTree* Categories = nullptr;
     bool IsCompany = false;
 
     QTreeWidgetItem* AttachNode(QTreeWidgetItem* Parent, const QString& Text, qint64 Id);

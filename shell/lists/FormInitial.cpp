@@ -2,7 +2,7 @@
 
 #include "lists/InitialGrid.h"
 #include "forms/IntfFormFactory.h"
-#include "data/DmG.h"
+#include "data/IntfContactLists.h"
 #include "settings/PreferenceFont.h"
 
 #include <QAction>
@@ -50,10 +50,19 @@ void TFmInitial::FormCreate() {
     Ready = true;
 }
 
+void TFmInitial::SetContactLists(IContactLists* Lists_) {
+    if (Lists_ == Lists) return;
+    Lists = Lists_;
+    const bool ready = Ready;
+    Ready = false;
+    RefreshInitials();
+    Ready = ready;
+}
+
 void TFmInitial::RefreshInitials() {
-    if (GDm) {
+    if (Lists) {
         QStringList letters;
-        GDm->GetInitials(letters, IsCompany());
+        Lists->GetInitials(letters, IsCompany());
         InitialGrid1->SetLetters(letters);
     }
     InitialGrid1->Rebuild();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class IContactLists;
 class IListForms;
 class QAction;
 class TInitialGrid;
@@ -23,6 +24,8 @@ public:
     bool AddInitial(const QString& Initial);
     void RefreshInitials();
     void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
+    // Where the initials come from; another source reads them again.
+    void SetContactLists(IContactLists* Lists_);
 
     TInitialGrid* InitialGrid1 = nullptr;
     QAction* A_AddContact = nullptr;
@@ -33,6 +36,7 @@ protected:
     void FormCreate();
 
     IListForms* FormFactory = nullptr;
+    IContactLists* Lists = nullptr;
     // Letters are acted on only while set: not during the first load or a rebuild.
     bool Ready = false;
 

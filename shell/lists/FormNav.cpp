@@ -5,7 +5,8 @@
 #include "lists/DropdownAgent.h"
 #include "lists/FormInitial.h"
 #include "forms/IntfFormFactory.h"
-#include "data/DmG.h"
+#include "base/Exceptions.h"
+#include "base/Messages.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -99,7 +100,7 @@ TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(paren
         IdleRead_.setInterval(waiting ? kScreenWaitMs : 0);
         if (waiting) return;
         try {
-            if (!ReadChunk(kChunk)) EndCursor();
+            if (!ReadChunk(Chunk_)) EndCursor();
         } catch (const Exception& e) {
             // Nobody waits for this chunk: the rows read so far stay listed.
             qWarning("The contact list could not be read to its end: %s", qPrintable(ExceptionReport(e)));
@@ -125,11 +126,11 @@ void TContactListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !Cursor_) return;
     // A view not laid out on the screen yet asks for rows it cannot show.
     if (WaitingForScreen(qobject_cast<QWidget*>(QObject::parent()))) return;
-    if (!ReadChunk(kChunk)) EndCursor();
+    if (!ReadChunk(Chunk_)) EndCursor();
 }
 
 void TContactListModel::FetchAll() {
-    while (Cursor_ && ReadChunk(kChunk)) {
+    while (Cursor_ && ReadChunk(Chunk_)) {
     }
     EndCursor();
 }
@@ -146,7 +147,7 @@ const QList<TContactListRow>& TContactListModel::Rows() {
     return Rows_;
 }
 
-void TContactListModel::SetCursor(std::unique_ptr<TRowCursor> Cursor) {
+void TContactListModel::SetCursor(std::unique_ptr<IContactListRows> Cursor) {
     IdleRead_.stop();
     beginResetModel();
     Cursor_.reset();
@@ -170,7 +171,7 @@ bool TContactListModel::ReadChunk(int Max) {
     chunk.reserve(Max);
     int read = 0;
     try {
-        read = Cursor_->Fetch(Max, [&](const QVector<QVariant>& values) { chunk << TContactLookups::ListRowOf(values); });
+        read = Cursor_->Fetch(Max, [&](TContactListRow row) { chunk << std::move(row); });
     } catch (...) {
         // The rows read so far stay listed.
         EndCursor();
@@ -317,14 +318,14 @@ qint64 ListBoxCurrentId(const TContactListBox& Box) {
     return row < 0 ? -1 : Box.Items()->Row(row).Id;
 }
 
-bool ListBoxEmails(TContactListBox& Box, QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails,
-                   bool SelectedOnly) {
+bool ListBoxEmails(TContactListBox& Box, IContactLists* Lists, QString& NamesWithoutEmail, QStringList& Names,
+                   QStringList& Emails, bool SelectedOnly) {
     bool found = false;
     TBusyCursor busy;
     for (int row : ChosenRows(Box, SelectedOnly)) {
         const TContactListRow& item = Box.Items()->Row(row);
         QString name, email;
-        if (GDm) GDm->GetNameAndEmail(item.Id, name, email);
+        if (Lists) Lists->GetNameAndEmail(item.Id, name, email);
         if (!email.isEmpty()) {
             Names << name;
             Emails << email;
@@ -337,22 +338,22 @@ bool ListBoxEmails(TContactListBox& Box, QString& NamesWithoutEmail, QStringList
     return found;
 }
 
-std::unique_ptr<QStringList> ListBoxContactsText(TContactListBox& Box, bool SelectedOnly) {
+std::unique_ptr<QStringList> ListBoxContactsText(TContactListBox& Box, IContactLists* Lists, bool SelectedOnly) {
     auto lines = std::make_unique<QStringList>();
     TBusyCursor busy;
     for (int row : ChosenRows(Box, SelectedOnly))
-        if (GDm) *lines << GDm->GetContactText(Box.Items()->Row(row).Id);
+        if (Lists) *lines << Lists->GetContactText(Box.Items()->Row(row).Id);
     Box.ClearSelection();
     return lines;
 }
 
-int ListBoxDeleteSelected(TContactListBox& Box) {
+int ListBoxDeleteSelected(TContactListBox& Box, IContactDeletion* Deletion) {
     TBusyCursor busy;
     QList<int> deleted;
     int failed = 0;
     for (int row : Box.SelectedRows()) {
         // A contact that stays in the address book keeps its item.
-        if (GDm && GDm->DeleteContact(true, TContactId(Box.Items()->Row(row).Id))) deleted << row;
+        if (Deletion && Deletion->DeleteContact(true, TContactId(Box.Items()->Row(row).Id))) deleted << row;
         else ++failed;
     }
     Box.Items()->RemoveRows(deleted);
@@ -497,11 +498,11 @@ QStringList TFmNav::ListedIds() { return ListBoxListedIds(*LstPeople); }
 qint64 TFmNav::CurrentId() { return ListBoxCurrentId(*LstPeople); }
 
 bool TFmNav::GetEmails(QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails, bool SelectedOnly) {
-    return ListBoxEmails(*LstPeople, NamesWithoutEmail, Names, Emails, SelectedOnly);
+    return ListBoxEmails(*LstPeople, Lists, NamesWithoutEmail, Names, Emails, SelectedOnly);
 }
 
 std::unique_ptr<QStringList> TFmNav::ContactsAsText(bool SelectedOnly) {
-    return ListBoxContactsText(*LstPeople, SelectedOnly);
+    return ListBoxContactsText(*LstPeople, Lists, SelectedOnly);
 }
 
 void TFmNav::QuickViewCurrent() {
@@ -543,7 +544,7 @@ void TFmNav::EditCurrent() {
 
 bool TFmNav::StillInTheBook(qint64 Id) {
     bool isCompany = false;
-    if (!GDm || Id < 0 || GDm->GetIsCompany(Id, isCompany)) return true;
+    if (!Lists || Id < 0 || Lists->GetIsCompany(Id, isCompany)) return true;
     ShowMessageDlg(TranslateText(QStringLiteral(
                        "This contact is no longer in the address book; its entry is taken off the list.")),
                    TMsgDlgType::mtInformation, mbOK);
@@ -556,12 +557,12 @@ void TFmNav::NewContact() {
 }
 
 void TFmNav::CurrentChanged() {
-    if (GDm) GDm->SetSelectedPersonId(CurrentId());
+    if (Lists) Lists->SetSelectedPersonId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
 }
 
-TContactListStatement TFmNav::ByNameStatement(const QString& Text) {
-    return GDm ? GDm->Lookups().ListByName(Text, false) : TContactListStatement{};
+std::unique_ptr<IContactListRows> TFmNav::ByName(const QString& Text) {
+    return Lists ? Lists->OpenContactsByName(Text, IsCompany()) : nullptr;
 }
 
 void TFmNav::DropInitials(QWidget* Form) {
@@ -584,19 +585,17 @@ void TFmNav::SetQuickSearchVisible(bool Visible) {
     }
 }
 
-void TFmNav::Fill(const TContactListStatement& Statement) {
-    if (!GDm || Statement.Rows.isEmpty()) return;
+void TFmNav::Fill(std::unique_ptr<IContactListRows> Rows) {
+    if (!Lists || !Rows) return;
     TFlagSet programmatic(Programmatic_);
-    LstPeople->Items()->SetCursor(GDm->OpenCursor(Statement.Rows, Statement.Params));
-    GDm->Lookups().ListReplaced();
-    CountSql_ = Statement.Count;
-    CountParams_ = Statement.Params;
+    LstPeople->Items()->SetCursor(std::move(Rows));
+    Lists->ListReplaced();
     ListedCount_ = -1;
 }
 
-void TFmNav::ListFrom(const std::function<TContactListStatement(TGDm&)>& Source) {
+void TFmNav::ListFrom(const std::function<std::unique_ptr<IContactListRows>(IContactLists&)>& Source) {
     TBusyCursor busy;
-    if (GDm && Source) Fill(Source(*GDm));
+    if (Lists && Source) Fill(Source(*Lists));
     UpdateCaptionCount(true);
 }
 
@@ -605,22 +604,22 @@ void TFmNav::ListByCategory(qint64 CategoryId) {
         ListFrom(nullptr);
         return;
     }
-    ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategory(IsCompany(), CategoryId); });
+    ListFrom([&](IContactLists& lists) { return lists.OpenContactsInCategory(IsCompany(), CategoryId); });
     ShowListedInitial(QString());
 }
 
 void TFmNav::ListByInitial(const QString& Initial) {
-    ListFrom([&](TGDm& dm) { return dm.Lookups().ListByInitial(Initial, IsCompany()); });
+    ListFrom([&](IContactLists& lists) { return lists.OpenContactsByInitial(Initial, IsCompany()); });
     ShowListedInitial(Initial);
 }
 
 void TFmNav::ListByCategoryIds(const QStringList& Ids) {
-    ListFrom([&](TGDm& dm) { return dm.Lookups().ListInCategories(Ids, IsCompany()); });
+    ListFrom([&](IContactLists& lists) { return lists.OpenContactsInCategories(Ids, IsCompany()); });
     ShowListedInitial(QString());
 }
 
 void TFmNav::ListWithoutCategory() {
-    ListFrom([&](TGDm& dm) { return dm.Lookups().ListUncategorized(IsCompany()); });
+    ListFrom([&](IContactLists& lists) { return lists.OpenUncategorizedContacts(IsCompany()); });
     ShowListedInitial(QString());
 }
 
@@ -658,10 +657,9 @@ void TFmNav::CountListed() {
         CountLater_.start(kScreenWaitMs);
         return;
     }
-    if (GDm && !CountSql_.isEmpty() && !LstPeople->Items()->FullyRead()) {
+    if (!LstPeople->Items()->FullyRead()) {
         try {
-            auto q = GDm->OpenQuery(CountSql_, CountParams_);
-            ListedCount_ = q->IsEmpty() ? 0 : q->Fields(0).AsInteger();
+            ListedCount_ = LstPeople->Items()->ListCount();
         } catch (const Exception&) {
             // The rows read so far are counted once the rest is in.
             ListedCount_ = -1;
@@ -675,9 +673,9 @@ void TFmNav::SearchEditChange(const QString& Text) {
     if (Text.isEmpty()) return;
     TBusyCursor busy;
     if (Text.toUcs4().size() == 1) {
-        if (GDm) Fill(GDm->Lookups().ListByInitial(Text.toUpper(), IsCompany()));
+        if (Lists) Fill(Lists->OpenContactsByInitial(Text.toUpper(), IsCompany()));
     } else {
-        Fill(ByNameStatement(Text));
+        Fill(ByName(Text));
     }
     UpdateCaptionCount(false);
 }
@@ -737,7 +735,7 @@ void TFmNav::RemoveListItem(qint64 Id) {
 }
 
 void TFmNav::DeleteSelected() {
-    const int failed = ListBoxDeleteSelected(*LstPeople);
+    const int failed = ListBoxDeleteSelected(*LstPeople, Deletion);
     UpdateCaptionCount(false);
     if (failed > 0)
         ShowMessageDlg(WithCount(TranslateText(QStringLiteral("Some contacts could not be deleted (total: %d).")), failed),
@@ -764,12 +762,8 @@ void TFmNavCompany::NewContact() {
 }
 
 void TFmNavCompany::CurrentChanged() {
-    if (GDm) GDm->SetSelectedCompanyId(CurrentId());
+    if (Lists) Lists->SetSelectedCompanyId(CurrentId());
     if (QuickViewShown()) QuickViewCurrent();
-}
-
-TContactListStatement TFmNavCompany::ByNameStatement(const QString& Text) {
-    return GDm ? GDm->Lookups().ListByName(Text, true) : TContactListStatement{};
 }
 
 void TFmNavCompany::ShowInitials() {

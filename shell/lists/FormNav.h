@@ -6,8 +6,9 @@
 // list without a widget item each.
 
 #include "forms/IntfListAgent.h"
-#include "data/ContactLookups.h"
 #include "data/ContactRecords.h"
+#include "data/IntfContactDeletion.h"
+#include "data/IntfContactLists.h"
 
 #include <QAbstractListModel>
 #include <QCollator>
@@ -21,9 +22,6 @@
 
 class IListForms;
 class TDropDownAgent;
-class TGDm;
-class TReadQuery;
-class TRowCursor;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -48,12 +46,14 @@ public:
 
     // Replaces every row in one reset; the rows are sorted here.
     void SetRows(QList<TContactListRow> Rows);
-    // Replaces every row by those of the cursor (rows of Id and text); the
-    // first chunk is read here.
-    void SetCursor(std::unique_ptr<TRowCursor> Cursor);
+    // Replaces every row by those of the list; the first chunk is read here.
+    void SetCursor(std::unique_ptr<IContactListRows> Cursor);
     // Reads what the cursor still holds.
     void FetchAll();
     bool FullyRead() const { return !Cursor_; }
+    // The number of rows of the whole list, read or not (raises when the
+    // list cannot tell it).
+    int ListCount() { return Cursor_ ? Cursor_->Count() : int(Rows_.size()); }
     // The row where the new entry went.
     int AddRow(const TContactListRow& Row);
     // Gives a row another text and moves it to its sorted place; the row's new index.
@@ -72,6 +72,8 @@ public:
     // window maps.
     static constexpr int kFirstChunk = 80;
     static constexpr int kChunk = 4096;
+    // The rows of each later chunk (kChunk unless set).
+    void SetChunk(int Rows) { Chunk_ = qMax(1, Rows); }
 
 signals:
     // The cursor's last row is in.
@@ -83,8 +85,9 @@ private:
     bool ReadChunk(int Max);
     void EndCursor();
     QList<TContactListRow> Rows_;
+    int Chunk_ = kChunk;
     QCollator Collator_;
-    std::unique_ptr<TRowCursor> Cursor_;
+    std::unique_ptr<IContactListRows> Cursor_;
     QTimer IdleRead_;
 };
 
@@ -114,11 +117,11 @@ private:
 QStringList ListBoxSelectedIds(const TContactListBox& Box);
 QStringList ListBoxListedIds(const TContactListBox& Box);
 qint64 ListBoxCurrentId(const TContactListBox& Box);
-bool ListBoxEmails(TContactListBox& Box, QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails,
-                   bool SelectedOnly);
-std::unique_ptr<QStringList> ListBoxContactsText(TContactListBox& Box, bool SelectedOnly);
+bool ListBoxEmails(TContactListBox& Box, IContactLists* Lists, QString& NamesWithoutEmail, QStringList& Names,
+                   QStringList& Emails, bool SelectedOnly);
+std::unique_ptr<QStringList> ListBoxContactsText(TContactListBox& Box, IContactLists* Lists, bool SelectedOnly);
 // Removes the items whose contacts were deleted; the number that could not be.
-int ListBoxDeleteSelected(TContactListBox& Box);
+int ListBoxDeleteSelected(TContactListBox& Box, IContactDeletion* Deletion);
 
 class TFmNav : public QWidget, public IContactList {
     Q_OBJECT
@@ -142,11 +145,16 @@ public:
     virtual void NewContact();
     virtual void CurrentChanged();
     // The list of the contacts of the kind whose name contains the text.
-    virtual TContactListStatement ByNameStatement(const QString& Text);
+    std::unique_ptr<IContactListRows> ByName(const QString& Text);
     virtual void ShowInitials();
     virtual void ApplyStyle();
 
     void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
+    // Where the lists come from and where a deletion goes (the edition's data module's).
+    void SetDataSources(IContactLists* Lists_, IContactDeletion* Deletion_) {
+        Lists = Lists_;
+        Deletion = Deletion_;
+    }
     void SetQuickSearchVisible(bool Visible);
     // 0 and -1 list every contact of the kind; -2 keeps the items.
     void ListByCategory(qint64 CategoryId);
@@ -189,6 +197,8 @@ protected:
     bool StillInTheBook(qint64 Id);
 
     IListForms* FormFactory = nullptr;
+    IContactLists* Lists = nullptr;
+    IContactDeletion* Deletion = nullptr;
     bool QuickSearchVisible = false;
     bool EditBusy = false;
     QPointer<TDropDownAgent> DropDown;
@@ -196,15 +206,13 @@ protected:
 
 private:
     void Build();
-    void Fill(const TContactListStatement& Statement);
+    void Fill(std::unique_ptr<IContactListRows> Rows);
     // Every refill: the source's rows (none: the items stay), then the count.
-    void ListFrom(const std::function<TContactListStatement(TGDm&)>& Source);
-    // The caption's count, of the statement listed last (count(*)), comes
-    // once the first rows are painted.
+    void ListFrom(const std::function<std::unique_ptr<IContactListRows>(IContactLists&)>& Source);
+    // The caption's count, of the list shown last, comes once the first rows
+    // are painted.
     void ShowCountLater();
     void CountListed();
-    QString CountSql_;
-    SqlParams CountParams_;
     int ListedCount_ = -1;   // the count of the list shown; -1 while unknown
     QTimer CountLater_;
     void SearchEditChange(const QString& Text);
@@ -225,7 +233,6 @@ public:
     bool IsCompany() const override { return true; }
     void NewContact() override;
     void CurrentChanged() override;
-    TContactListStatement ByNameStatement(const QString& Text) override;
     void ShowInitials() override;
     void ApplyStyle() override;
 };

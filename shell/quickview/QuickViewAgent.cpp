@@ -3,24 +3,36 @@
 #include "forms/FormHelpers.h"
 #include "quickview/FormQuickView.h"
 
-QString ContactHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlExportOptions& Options, qint64 Id) {
-    TXmlDomCreator writer;
-    writer.SetDataModule(DataModule);
+namespace {
+// The writer reads what the source yields; the source lives as long as the writer.
+struct TSourcedWriter {
+    explicit TSourcedWriter(const TContactSourceMaker& Maker) : Source(Maker ? Maker() : nullptr) {
+        if (Source) Writer.SetSource(Source.get());
+    }
+    std::unique_ptr<TContactXmlSource> Source;
+    TXmlDomCreator Writer;
+};
+} // namespace
+
+QString ContactHtml(const TXslStyleSheet& Sheet, const TContactSourceMaker& Source, const TXmlExportOptions& Options,
+                    qint64 Id) {
+    TSourcedWriter sourced(Source);
+    TXmlDomCreator& writer = sourced.Writer;
     writer.SetOptions(Options);
     writer.CreateContactDocument(Id);
     return Sheet.TransformToString(*writer.GetXmlDocument());
 }
 
-QString ContactNodeHtml(const TXslStyleSheet& Sheet, TGDm* DataModule, const TXmlNode& ContactNode) {
-    TXmlDomCreator writer;
-    writer.SetDataModule(DataModule);
+QString ContactNodeHtml(const TXslStyleSheet& Sheet, const TContactSourceMaker& Source, const TXmlNode& ContactNode) {
+    TSourcedWriter sourced(Source);
+    TXmlDomCreator& writer = sourced.Writer;
     writer.SetOptions(TXmlExportOptions{});
     writer.CreateDocumentFromNode(ContactNode);
     return Sheet.TransformToString(*writer.GetXmlDocument());
 }
 
-TQuickViewAgent::TQuickViewAgent(QObject* Owner, QString XslFileName, TGDm* DataModule)
-    : QObject(Owner), DataModule(DataModule), XslFileName(std::move(XslFileName)) {}
+TQuickViewAgent::TQuickViewAgent(QObject* Owner, QString XslFileName, TContactSourceMaker Source)
+    : QObject(Owner), Source(std::move(Source)), XslFileName(std::move(XslFileName)) {}
 
 const TXslStyleSheet& TQuickViewAgent::XslDocument() {
     if (XslDocument_.IsNull()) XslDocument_ = TXslStyleSheet::LoadFile(XslFileName);
@@ -39,12 +51,12 @@ TFmQuickView* TQuickViewAgent::NewView(int Left, int Top) {
 TFmQuickView* TQuickViewAgent::ShowContact(int Left, int Top, qint64 Id) {
     TFmQuickView* view = NewView(Left, Top);
     if (Id == 0) return view;
-    view->ShowHtml(ContactHtml(XslDocument(), DataModule, TXmlExportOptions{}, Id));
+    view->ShowHtml(ContactHtml(XslDocument(), Source, TXmlExportOptions{}, Id));
     return view;
 }
 
 TFmQuickView* TQuickViewAgent::ShowContactNode(const TXmlNode& ContactNode, int Left, int Top) {
     TFmQuickView* view = NewView(Left, Top);
-    view->ShowHtml(ContactNodeHtml(XslDocument(), DataModule, ContactNode));
+    view->ShowHtml(ContactNodeHtml(XslDocument(), Source, ContactNode));
     return view;
 }

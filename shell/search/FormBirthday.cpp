@@ -3,7 +3,8 @@
 #include "search/ContactSearch.h"
 #include "forms/IntfFormFactory.h"
 #include "base/Clock.h"
-#include "data/DmG.h"
+#include "data/IntfContactLists.h"
+#include "data/IntfContactSearches.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -141,24 +142,21 @@ TBirthdaySpan TFmBirthday::Span() const {
 }
 
 void TFmBirthday::SearchBirthdays(const QString& FieldName, int Month1, int Day1, int Month2, int Day2) {
-    if (!GDm) return;
+    if (!Searches) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    TReadQuery* query = GDm->QueryBirthdaysBetween(FieldName, Month1, Day1, Month2, Day2);
+    const QList<TQuickSearchHit> hits = Searches->BirthdaysBetween(FieldName, Month1, Day1, Month2, Day2);
     const QDate today = Now().date();
     const QDate reference = ChkAge->isChecked() ? today : SpanEndInYear(Month2, Day2, today.year());
     const QString format = StationSettings ? StationSettings->GetDateDisplayFormat() : QStringLiteral("yyyy-MM-dd");
     TheGrid->setUpdatesEnabled(false);
     TheGrid->clear();
-    for (query->First(); !query->Eof(); query->Next()) {
-        const QString value = query->FieldByName(QStringLiteral("FieldValue")).AsString();
-        const std::optional<int> age = AgeAt(QDate::fromString(value.trimmed(), format), reference);
-        const qint64 id = query->FieldByName(QStringLiteral("Id")).AsLargeInt();
-        auto* item = new TBirthdayItem(TheGrid, {query->FieldByName(QStringLiteral("FullName")).AsString(), value,
-                                                 age ? QString::number(*age) : QString()});
-        item->setData(ColName, kIdRole, id);
+    for (const TQuickSearchHit& hit : hits) {
+        const std::optional<int> age = AgeAt(QDate::fromString(hit.FieldValue.trimmed(), format), reference);
+        auto* item = new TBirthdayItem(TheGrid, {hit.FullName, hit.FieldValue, age ? QString::number(*age) : QString()});
+        item->setData(ColName, kIdRole, hit.Id);
     }
     TheGrid->setUpdatesEnabled(true);
 }
@@ -238,7 +236,7 @@ bool TFmBirthday::GetEmails(QString& NamesWithoutEmail, QStringList& Names, QStr
         if (!SelectedOnly || item->isSelected()) hits.append({item->data(ColName, kIdRole).toLongLong(), item->text(0)});
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = HitEmails(hits, NamesWithoutEmail, Names, Emails);
+    const bool found = HitEmails(hits, Lists, NamesWithoutEmail, Names, Emails);
     QApplication::restoreOverrideCursor();
     TheGrid->clearSelection();
     return found;

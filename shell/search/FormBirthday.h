@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+class IContactLists;
+class IContactSearches;
 class IListForms;
 class QCheckBox;
 class QComboBox;
@@ -28,6 +30,11 @@ public:
     explicit TFmBirthday(QWidget* parent = nullptr);
 
     void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
+    // The birthday search and the lookups of its hits (the edition's data module's).
+    void SetDataSources(IContactSearches* Searches_, IContactLists* Lists_) {
+        Searches = Searches_;
+        Lists = Lists_;
+    }
     // Writes the span of the selected period into the four lists (no search).
     void ApplyPeriod();
     // Fills the grid with the persons whose FieldName value falls in the span.
@@ -66,5 +73,7 @@ private:
     void BringUp(bool ToFront);
 
     IListForms* FormFactory = nullptr;
+    IContactSearches* Searches = nullptr;
+    IContactLists* Lists = nullptr;
     bool Shown = false;
 };

@@ -1,9 +1,9 @@
 #include "search/FormQuickSearch.h"
 
+#include "data/ContactLookups.h"
 #include "forms/BusyCursor.h"
 #include "forms/IntfFormFactory.h"
-#include "base/Trim.h"
-#include "data/DmG.h"
+#include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -14,83 +14,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
-
 // Hits listed per idle turn.
 constexpr int kIdleHits = 100;
-
-// Sorts by contact id and value and keeps each (contact, value) once.
-void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
-    std::stable_sort(hits.begin(), hits.end(), [byName](const TQuickSearchHit& a, const TQuickSearchHit& b) {
-        if (byName)
-            if (const int c = CompareAsStored(a.FullName, b.FullName)) return c < 0;
-        if (a.Id != b.Id) return a.Id < b.Id;
-        return CompareAsStored(a.FieldValue, b.FieldValue) < 0;
-    });
-    hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const TQuickSearchHit& a, const TQuickSearchHit& b) {
-                               return a.Id == b.Id && CompareAsStored(a.FieldValue, b.FieldValue) == 0;
-                           }),
-               hits.end());
-}
-
-TQuickSearchHit HitOf(const QVector<QVariant>& row) {
-    return {row[0].toLongLong(), row[1].toString(), row[2].toString()};
-}
-
 } // namespace
-
-int CompareAsStored(const QString& a, const QString& b) {
-    // UTF-8 bytes sort as code points do.
-    const QByteArray x = TrimTrailingBlanks(a).toUtf8(), y = TrimTrailingBlanks(b).toUtf8();
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
-    if (Statements.Bounded.isEmpty()) return;
-    if (!Statements.Probe.isEmpty() &&
-        Db.OpenQuery(Statements.Probe, Statements.Params)->Fields(0).AsInteger() > TContactLookups::QuickSearchBound) {
-        Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
-        return;
-    }
-    std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.Params);
-    QList<TQuickSearchHit> rows;
-    bounded->Fetch(TContactLookups::QuickSearchBound + 1,
-                   [&](const QVector<QVariant>& row) { rows << HitOf(row); });
-    if (rows.size() <= TContactLookups::QuickSearchBound) {
-        SortDistinct(rows, true);
-        Ready = std::move(rows);
-        return;
-    }
-    bounded.reset();
-    Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
-}
-
-void TQuickSearchHits::EndGroup() {
-    SortDistinct(Group, false);
-    Ready << Group;
-    Group.clear();
-}
-
-QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
-    while (Ready.size() < Max && Cursor) {
-        Cursor->Fetch(std::max(Max, 50), [this](const QVector<QVariant>& row) {
-            TQuickSearchHit hit = HitOf(row);
-            // The ordered rows of one name come together.
-            if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
-            Group << std::move(hit);
-        });
-        if (Cursor->AtEnd()) {
-            Cursor.reset();
-            EndGroup();
-        }
-    }
-    QList<TQuickSearchHit> out = Ready.mid(0, Max);
-    Ready.remove(0, out.size());
-    return out;
-}
 
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FmQuickSearch"));
@@ -126,6 +53,8 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
 void TFmQuickSearch::StartSearch(int Mode) {
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
+    // The hits kept are read again for the next text, which may have changed since.
+    Searched.clear();
     ComboBox1->setCurrentIndex(Mode);
     {
         const QSignalBlocker block(EdSearch);
@@ -141,19 +70,24 @@ void TFmQuickSearch::StartSearch(int Mode) {
 void TFmQuickSearch::ClearHits() {
     Hits.reset();
     ++SearchNo;
+    Searched.clear();
     LstPeople->clear();
 }
 
 void TFmQuickSearch::RunQuickSearch(const QString& Text) {
-    if (Text.size() < 2 || !GDm) return;
+    if (Text.size() < 2 || !Searches) return;
     const int mode = ComboBox1->currentIndex();
     if (mode < AnyField || mode > Address) return;
+    const QString searched =
+        QString::number(mode) + u':' + (mode == Phone ? TContactLookups::PhoneDigitsOfText(Text) : Text);
+    if (searched == Searched) return;
     TBusyCursor busy;
     // A newer text ends the reading of the older one's hits.
     Hits.reset();
     ++SearchNo;
-    auto hits = std::make_unique<TQuickSearchHits>(*GDm, GDm->Lookups().QuickSearchStatements(mode, Text));
+    std::unique_ptr<IQuickSearchHits> hits = Searches->QuickSearch(mode, Text);
     LstPeople->clear();
+    Searched = searched;
     Hits = std::move(hits);
     AddHits(FirstHits);
 }
@@ -183,10 +117,10 @@ void TFmQuickSearch::ReadAllHits() {
 
 void TFmQuickSearch::OpenHit() {
     QListWidgetItem* item = LstPeople->currentItem();
-    if (!item || !FormFactory || !GDm) return;
+    if (!item || !FormFactory || !Lists) return;
     const qint64 id = item->data(Qt::UserRole).toLongLong();
     bool isCompany = false;
-    if (!GDm->GetIsCompany(id, isCompany)) return;
+    if (!Lists->GetIsCompany(id, isCompany)) return;
     if (isCompany) FormFactory->ShowCompany(id);
     else FormFactory->ShowPerson(id);
 }

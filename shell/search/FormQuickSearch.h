@@ -6,49 +6,18 @@
 //
 //   factory->ShowQuickSearch(TFmQuickSearch::Phone);
 
-#include "data/ContactLookups.h"
+#include "data/IntfContactSearches.h"
 
 #include <QList>
 #include <QWidget>
 
 #include <memory>
 
+class IContactLists;
 class IListForms;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
-
-// One hit: the contact and the value of its field that matched.
-struct TQuickSearchHit {
-    qint64 Id = 0;
-    QString FullName;
-    QString FieldValue;
-};
-
-// Texts in the order and equality of the database's UTF8 columns: by code
-// point, trailing blanks not counted.
-int CompareAsStored(const QString& a, const QString& b);
-
-// The hits of one quick search in the order of the full names, then of the
-// contact ids and values, each (contact, value) once. The first read runs
-// the bounded statement; when it meets more hits than the bound (or the
-// probe counts more), the hits come from the ordered statement a name at a
-// time.
-class TQuickSearchHits {
-public:
-    TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
-    // The next hits, Max of them while there are; an empty list at the end.
-    QList<TQuickSearchHit> Next(int Max);
-    bool AtEnd() const { return Ready.isEmpty() && Group.isEmpty() && !Cursor; }
-
-private:
-    void EndGroup();
-
-    TDataModAbstract& Db;
-    std::unique_ptr<TRowCursor> Cursor;
-    QList<TQuickSearchHit> Ready;   // sorted and distinct, not handed out yet
-    QList<TQuickSearchHit> Group;   // rows of one full name from the ordered statement
-};
 
 class TFmQuickSearch : public QWidget {
     Q_OBJECT
@@ -60,11 +29,18 @@ public:
     explicit TFmQuickSearch(QWidget* parent = nullptr);
 
     void SetFormFactory(IListForms* Factory) { FormFactory = Factory; }
+    // The quick search and the lookups of its hits (the edition's data module's).
+    void SetDataSources(IContactSearches* Searches_, IContactLists* Lists_) {
+        Searches = Searches_;
+        Lists = Lists_;
+    }
     // Selects the mode, empties the text and shows the window with the focus
     // in the text; the old hits stay in the same mode and go in another.
     // Escape closes the window.
     void StartSearch(int Mode);
-    // Searches Text in the selected mode; fewer than two characters search nothing.
+    // Searches Text in the selected mode; fewer than two characters search
+    // nothing, and a text that searches what the listed hits were searched
+    // for (a number's digits) keeps them.
     void RunQuickSearch(const QString& Text);
     // Opens the current hit (the first one when none is current).
     void OpenHit();
@@ -86,7 +62,13 @@ private:
     void ReadLater();
 
     IListForms* FormFactory = nullptr;
+    IContactSearches* Searches = nullptr;
+    IContactLists* Lists = nullptr;
     // The hits of the last search not listed yet.
-    std::unique_ptr<TQuickSearchHits> Hits;
+    std::unique_ptr<IQuickSearchHits> Hits;
     int SearchNo = 0;
+    // The mode and searched text of the hits listed (a number's digits):
+    // a text that searches the same, such as a number with one more
+    // separator, keeps them.
+    QString Searched;
 };

@@ -5,7 +5,8 @@
 #include "base/Messages.h"
 #include "FormPeople.h"
 #include "FormCompany.h"
-#include "data/DmG.h"
+#include "data/IntfContactDeletion.h"
+#include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -209,9 +210,8 @@ void TFmSearchContacts::keyPressEvent(QKeyEvent* event) {
 
 void TFmSearchContacts::SetFormFactory(IListForms* Factory) {
     FormFactory = Factory;
-    if (!GDm) return;
-    GDm->LoadPredefinedFieldNames();
-    QStringList names = *GDm->GetPredefinedFieldNames();
+    if (!Searches) return;
+    QStringList names = Searches->SearchFieldNames();
     names.sort(Qt::CaseInsensitive);
     for (QComboBox* combo : {LkField, LkField2}) {
         const QSignalBlocker block(combo);
@@ -246,10 +246,7 @@ TContactSearchConditions TFmSearchContacts::Conditions() const {
 void TFmSearchContacts::FieldChanged(int Condition) {
     QComboBox* combo = Condition == 1 ? LkField : LkField2;
     QString& type = Condition == 1 ? Field1Type : Field2Type;
-    QString action;
-    bool multiLine = false;
-    type = QStringLiteral("any");
-    if (GDm && !combo->currentText().isEmpty()) GDm->LookupPredefinedField(combo->currentText(), type, action, multiLine);
+    type = Searches ? Searches->SearchFieldType(combo->currentText()) : QStringLiteral("any");
     const bool isDate = type == QLatin1String("date") || type == QLatin1String("bday");
     (Condition == 1 ? Panel1 : Panel2)->setVisible(isDate);
     (Condition == 1 ? EdText : EdText2)->setVisible(!isDate);
@@ -272,7 +269,7 @@ void TFmSearchContacts::ClearConditions() {
 }
 
 bool TFmSearchContacts::Search() {
-    Run(BuildContactSearch(Conditions()));
+    Run([&](IContactSearches& s) { return s.SearchContacts(Conditions()); });
     return BothKinds;
 }
 
@@ -283,27 +280,26 @@ void TFmSearchContacts::SearchWithoutCategory() {
                        TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    Run(BuildWithoutCategory(Kind()));
+    Run([&](IContactSearches& s) { return s.SearchWithoutCategory(Kind()); });
 }
 
-void TFmSearchContacts::Run(const TSearchStatement& Statement) {
+void TFmSearchContacts::Run(const std::function<QList<TContactSearchHit>(IContactSearches&)>& Search) {
+    if (!Searches) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    std::unique_ptr<TReadQuery> query = GDm->OpenQuery(Statement.Sql, Statement.Params);
+    const QList<TContactSearchHit> hits = Search(*Searches);
     LstPeople->setUpdatesEnabled(false);
     LstPeople->clear();
-    for (query->First(); !query->Eof(); query->Next()) {
-        const bool isCompany = query->FieldByName(QStringLiteral("IsCompany")).AsInteger() != 0;
-        const QString name = query->FieldByName(QStringLiteral("FullName")).AsString();
-        auto* item = new QListWidgetItem(isCompany ? QStringLiteral("* ") + name : name);
-        item->setData(kIdRole, query->FieldByName(QStringLiteral("Id")).AsLargeInt());
-        item->setData(kIsCompanyRole, isCompany);
+    for (const TContactSearchHit& hit : hits) {
+        auto* item = new QListWidgetItem(hit.IsCompany ? QStringLiteral("* ") + hit.FullName : hit.FullName);
+        item->setData(kIdRole, hit.Id);
+        item->setData(kIsCompanyRole, hit.IsCompany);
         LstPeople->addItem(item);
     }
     LstPeople->setUpdatesEnabled(true);
-    AfterRun(!query->IsEmpty());
+    AfterRun(!hits.isEmpty());
 }
 
 void TFmSearchContacts::AfterRun(bool HasRows) {
@@ -338,7 +334,7 @@ void TFmSearchContacts::OpenCurrent() {
     if (!item || !FormFactory) return;
     const qint64 id = item->data(kIdRole).toLongLong();
     bool isCompany = false;
-    if (!GDm->GetIsCompany(id, isCompany)) return;
+    if (!Lists || !Lists->GetIsCompany(id, isCompany)) return;
     if (isCompany) FormFactory->ShowCompany(id);
     else FormFactory->ShowPerson(id);
 }
@@ -372,14 +368,14 @@ void TFmSearchContacts::SearchModifiedBetween() {
     QDate first, last;
     if (!FormFactory || !FormFactory->ChoosePeriod(first, last)) return;
     ClearConditions();
-    Run(BuildModifiedBetween(first, last, Kind()));
+    Run([&](IContactSearches& s) { return s.SearchModifiedBetween(first, last, Kind()); });
 }
 
 void TFmSearchContacts::SearchCreatedBetween() {
     QDate first, last;
     if (!FormFactory || !FormFactory->ChoosePeriod(first, last)) return;
     ClearConditions();
-    Run(BuildCreatedBetween(first, last, Kind()));
+    Run([&](IContactSearches& s) { return s.SearchCreatedBetween(first, last, Kind()); });
 }
 
 bool TFmSearchContacts::SearchByDate(const QString& FieldName, QDate DateBegin, QDate DateEnd) {
@@ -413,7 +409,7 @@ QList<TSearchHit> TFmSearchContacts::Hits(bool SelectedOnly) const {
 bool TFmSearchContacts::GetEmails(QString& NamesWithoutEmail, QStringList& Names, QStringList& Emails,
                                   bool SelectedOnly) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool found = HitEmails(Hits(SelectedOnly), NamesWithoutEmail, Names, Emails);
+    const bool found = HitEmails(Hits(SelectedOnly), Lists, NamesWithoutEmail, Names, Emails);
     QApplication::restoreOverrideCursor();
     LstPeople->clearSelection();
     return found;
@@ -421,7 +417,7 @@ bool TFmSearchContacts::GetEmails(QString& NamesWithoutEmail, QStringList& Names
 
 std::unique_ptr<QStringList> TFmSearchContacts::ContactsAsText(bool SelectedOnly) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<QStringList> lines = HitsAsText(Hits(SelectedOnly));
+    std::unique_ptr<QStringList> lines = HitsAsText(Hits(SelectedOnly), Lists);
     QApplication::restoreOverrideCursor();
     LstPeople->clearSelection();
     return lines;
@@ -436,7 +432,7 @@ void TFmSearchContacts::DefineCategoriesOfSelected() {
 
 void TFmSearchContacts::DeleteSelected() {
     const QList<TSearchHit> chosen = Hits(true);
-    if (chosen.isEmpty() || !GDm) return;
+    if (chosen.isEmpty() || !Deletion) return;
     if (ShowMessageDlg(TranslateText(QStringLiteral("Are you going to delete contacts (total: %d) ?"))
                            .replace(QStringLiteral("%d"), QString::number(chosen.size())),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
@@ -457,7 +453,7 @@ void TFmSearchContacts::DeleteSelected() {
     for (int row = LstPeople->count() - 1; row >= 0; --row) {
         QListWidgetItem* item = LstPeople->item(row);
         if (!item->isSelected()) continue;
-        if (GDm->DeleteContact(true, TContactId(item->data(kIdRole).toLongLong()))) delete item;
+        if (Deletion->DeleteContact(true, TContactId(item->data(kIdRole).toLongLong()))) delete item;
         else ++failed;
     }
     QApplication::restoreOverrideCursor();

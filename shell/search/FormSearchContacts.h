@@ -11,6 +11,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class IContactDeletion;
+class IContactLists;
 class IListForms;
 class QAction;
 class QCheckBox;
@@ -27,6 +31,13 @@ public:
     explicit TFmSearchContacts(QWidget* parent = nullptr);
 
     // Also fills the field names and the kind from the preferences.
+    // The searches, the lookups of the hits and the deletion (the edition's data module's).
+    void SetDataSources(IContactSearches* Searches_, IContactLists* Lists_, IContactDeletion* Deletion_) {
+        Searches = Searches_;
+        Lists = Lists_;
+        Deletion = Deletion_;
+    }
+    // Takes the factory and fills the field lists from the data sources.
     void SetFormFactory(IListForms* Factory);
     // Runs the conditions; true when the search covered both kinds.
     bool Search();
@@ -75,13 +86,16 @@ private:
     void FieldChanged(int Condition);
     void RangeChanged(int Index);
     void PickCategories();
-    void Run(const TSearchStatement& Statement);
+    void Run(const std::function<QList<TContactSearchHit>(IContactSearches&)>& Search);
     void OpenCurrent();
     TSearchKind Kind() const;
     QList<TSearchHit> Hits(bool SelectedOnly) const;
     void AfterRun(bool HasRows);
 
     IListForms* FormFactory = nullptr;
+    IContactSearches* Searches = nullptr;
+    IContactLists* Lists = nullptr;
+    IContactDeletion* Deletion = nullptr;
     QString Field1Type = QStringLiteral("any"), Field2Type = QStringLiteral("any");
     QStringList CategoryIds, CategoryNames;
     bool BothKinds = false;

@@ -83,7 +83,7 @@ protected:
 
     std::unique_ptr<TFmTree> Editor(bool isCompany = false) {
         auto editor = std::make_unique<TFmTree>();
-        editor->SetDataModule(gdm.get(), isCompany);
+        editor->SetCategoryTree(&gdm->Categories(), isCompany);
         editor->TFmTreeBase::Run();
         editor->show();
         return editor;

@@ -108,6 +108,7 @@ protected:
             gdm->InsertField(QStringLiteral("Birthday"), QString::fromLatin1(birthday), 0, section, id);
         }
         window = std::make_unique<TFmBirthday>();
+        window->SetDataSources(&gdm->Searches(), &gdm->Lookups());
         window->EdField->setText(QStringLiteral("Birthday"));
         window->show();
     }

@@ -10,6 +10,7 @@
 #include "StartupFixture.h"
 #include "TestDatabase.h"
 #include "base/Exceptions.h"
+#include "data/SearchStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,6 +187,10 @@ TEST(DateReaderFormat, MonthsAsTheDatabaseReadsThem) {
 // on, the hidden contact included (no visibility mask), one hit per value.
 class QuickSearch : public FixtureBookTest {
 protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        window.SetDataSources(&gdm->Searches(), &gdm->Lookups());
+    }
     QStringList Hits() const {
         QStringList hits;
         for (int row = 0; row < window.LstPeople->count(); ++row) hits << window.LstPeople->item(row)->text();

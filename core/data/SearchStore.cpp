@@ -1,0 +1,272 @@
+#include "data/SearchStore.h"
+
+#include "base/Exceptions.h"
+#include "base/Trim.h"
+#include "data/ContactLookups.h"
+#include "data/PredefinedStore.h"
+#include "db/IdList.h"
+
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool IsDateType(const QString& type) {
+    return type == QLatin1String("date") || type == QLatin1String("bday");
+}
+
+QString KindPiece(TSearchKind kind, SqlParams& params) {
+    if (kind == TSearchKind::Both) return {};
+    params << (kind == TSearchKind::Companies ? 1 : 0);
+    return QStringLiteral(" and IsCompany = cast(? as integer) ");
+}
+
+QString FieldPiece(const TFieldCondition& field, const QString& dateFormat, SqlParams& params) {
+    if (IsDateType(field.FieldType)) {
+        params << field.FieldName << DateReaderFormat(dateFormat) << field.Begin << field.End;
+        if (field.IgnoreYear)
+            return QStringLiteral(
+                " and Id = any (select ContactId from SectionFields where FieldName = cast(? as varchar(100)) and "
+                "fud_birthdaybetween(fud_pchartodate(cast(? as varchar(50)), FieldValue), cast(? as date), "
+                "cast(? as date)) = 0) ");
+        return QStringLiteral(
+            " and Id = any (select ContactId from SectionFields where FieldName = cast(? as varchar(100)) and "
+            "fud_pchartodate(cast(? as varchar(50)), FieldValue) between cast(? as date) and cast(? as date)) ");
+    }
+    if (field.Text.isEmpty()) return {};
+    if (field.FieldName.isEmpty()) {
+        params << field.Text;
+        return QStringLiteral(" and Id = any (select ContactId from SectionFields where FieldValue containing ?) ");
+    }
+    params << field.FieldName << field.Text;
+    return QStringLiteral(
+        " and Id = any (select ContactId from SectionFields where FieldName containing ? and FieldValue containing ?) ");
+}
+
+QString CategoryPiece(const QStringList& categoryIds, bool matchAny, SqlParams& params) {
+    const TIdList ids = ParseIdList(categoryIds);
+    if (ids.isEmpty()) return {};
+    if (ids.size() > kMaxInListValues)
+        throw EAppError(QStringLiteral("Too many categories chosen (at most %1)").arg(kMaxInListValues));
+    for (qint64 id : ids) params << id;
+    const QString marks = ParamMarks(ids.size());
+    if (matchAny)
+        return QStringLiteral(" and Id = any (select ContactId from PeopleCategory where CategoryId in (") + marks +
+               QStringLiteral(")) ");
+    params << qint64(ids.size());
+    return QStringLiteral(" and Id = any (select ContactId from (select count(ContactId) as CountOfContact, ContactId "
+                          "from PeopleCategory where CategoryId in (") +
+           marks + QStringLiteral(") group by ContactId) where CountOfContact = cast(? as bigint)) ");
+}
+
+QDateTime DayStart(QDate day) { return QDateTime(day, QTime(0, 0, 0)); }
+QDateTime DayLastSecond(QDate day) { return QDateTime(day, QTime(23, 59, 59)); }
+
+} // namespace
+
+TSearchStatement BuildContactSearch(const TContactSearchConditions& c) {
+    TSearchStatement s;
+    s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where bit_and(LevelBit, cast(? as bigint)) > 0 ");
+    s.Params << c.LevelMask;
+    if (!c.Name.isEmpty()) {
+        s.Sql += QStringLiteral(" and (FullName containing ? or GivenName containing ? or SurName containing ? or "
+                                "MidName containing ?) ");
+        s.Params << c.Name << c.Name << c.Name << c.Name;
+    }
+    if (!c.Notes.isEmpty()) {
+        s.Sql += QStringLiteral(" and (Notes containing ? or Id = any (select ContactId from Sections where "
+                                "Sections.Notes containing ?)) ");
+        s.Params << c.Notes << c.Notes;
+    }
+    s.Sql += FieldPiece(c.Field1, c.DateFormat, s.Params);
+    s.Sql += FieldPiece(c.Field2, c.DateFormat, s.Params);
+    s.Sql += CategoryPiece(c.CategoryIds, c.MatchAny, s.Params);
+    s.Sql += KindPiece(c.Kind, s.Params);
+    s.Sql += QStringLiteral(" order by FullName");
+    return s;
+}
+
+TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind) {
+    TSearchStatement s;
+    // A contact without fields counts by its own time too (a join with the
+    // fields would pass it over).
+    s.Sql = QStringLiteral(
+        "select People.Id, FullName, IsCompany from People where (Id = any (select ContactId from SectionFields "
+        "where SectionFields.DateModified between cast(? as timestamp) and cast(? as timestamp)) or "
+        "(People.DateModified between cast(? as timestamp) and cast(? as timestamp))) ");
+    s.Params << DayStart(First) << DayLastSecond(Last) << DayStart(First) << DayLastSecond(Last);
+    s.Sql += KindPiece(Kind, s.Params);
+    return s;
+}
+
+TSearchStatement BuildCreatedBetween(QDate First, QDate Last, TSearchKind Kind) {
+    TSearchStatement s;
+    s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where People.CreateDate between "
+                           "cast(? as timestamp) and cast(? as timestamp) ");
+    s.Params << DayStart(First) << DayLastSecond(Last);
+    s.Sql += KindPiece(Kind, s.Params);
+    return s;
+}
+
+TSearchStatement BuildWithoutCategory(TSearchKind Kind) {
+    TSearchStatement s;
+    s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where Id not in (select ContactId from "
+                           "PeopleCategory) ");
+    s.Sql += KindPiece(Kind, s.Params);
+    s.Sql += QStringLiteral(" order by FullName");
+    return s;
+}
+
+QString DateReaderFormat(const QString& DisplayFormat) {
+    QString format = DisplayFormat;
+    bool quoted = false;
+    for (QChar& c : format) {
+        if (c == u'\'') quoted = !quoted;
+        if (quoted) continue;
+        if (c == u'm') c = u'M';
+        else if (c == u'D') c = u'd';
+        else if (c == u'Y') c = u'y';
+    }
+    return format;
+}
+
+namespace {
+
+// A text as the database's UTF8 columns compare it: UTF-8 bytes sort as
+// code points do, and trailing blanks do not count.
+QByteArray StoredKey(const QString& text) { return TrimTrailingBlanks(text).toUtf8(); }
+
+// Sorts by contact id and value (by full name first when byName is set) and
+// keeps each (contact, value) once; each text is made a key once.
+void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
+    struct TKeyed {
+        QByteArray Name, Value;
+        qint64 Id;
+        qsizetype Index;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(hits.size());
+    for (qsizetype i = 0; i < hits.size(); ++i)
+        keyed.push_back({byName ? StoredKey(hits[i].FullName) : QByteArray(), StoredKey(hits[i].FieldValue), hits[i].Id, i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+        if (a.Name != b.Name) return a.Name < b.Name;
+        if (a.Id != b.Id) return a.Id < b.Id;
+        return a.Value < b.Value;
+    });
+    QList<TQuickSearchHit> sorted;
+    sorted.reserve(hits.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].Id == keyed[i - 1].Id && keyed[i].Value == keyed[i - 1].Value) continue;
+        sorted << std::move(hits[keyed[i].Index]);
+    }
+    hits = std::move(sorted);
+}
+
+TQuickSearchHit HitOf(const QVector<QVariant>& row) {
+    return {row[0].toLongLong(), row[1].toString(), row[2].toString()};
+}
+
+} // namespace
+
+int CompareAsStored(const QString& a, const QString& b) {
+    const QByteArray x = StoredKey(a), y = StoredKey(b);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
+    if (Statements.Ordered.isEmpty()) return;
+    if (!Statements.ManyHits) {
+        std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.BoundedParams);
+        QList<TQuickSearchHit> rows;
+        bounded->Fetch(TContactLookups::QuickSearchBound + 1,
+                       [&](const QVector<QVariant>& row) { rows << HitOf(row); });
+        if (rows.size() <= TContactLookups::QuickSearchBound) {
+            SortDistinct(rows, true);
+            Ready = std::move(rows);
+            return;
+        }
+    }
+    Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
+}
+
+void TQuickSearchHits::EndGroup() {
+    SortDistinct(Group, false);
+    Ready << Group;
+    Group.clear();
+}
+
+QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
+    while (Ready.size() < Max && Cursor) {
+        Cursor->Fetch(std::max(Max, 50), [this](const QVector<QVariant>& row) {
+            TQuickSearchHit hit = HitOf(row);
+            // The ordered rows of one name come together.
+            if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
+            Group << std::move(hit);
+        });
+        if (Cursor->AtEnd()) {
+            Cursor.reset();
+            EndGroup();
+        }
+    }
+    QList<TQuickSearchHit> out = Ready.mid(0, Max);
+    Ready.remove(0, out.size());
+    return out;
+}
+
+
+QList<TContactSearchHit> TSearchStore::Hits(const TSearchStatement& Statement) {
+    const auto query = db_.OpenQuery(Statement.Sql, Statement.Params);
+    QList<TContactSearchHit> hits;
+    hits.reserve(query->RecordCount());
+    for (query->First(); !query->Eof(); query->Next())
+        hits.append({query->FieldByName(QStringLiteral("Id")).AsLargeInt(),
+                     query->FieldByName(QStringLiteral("FullName")).AsString(),
+                     query->FieldByName(QStringLiteral("IsCompany")).AsInteger() != 0});
+    return hits;
+}
+
+QList<TContactSearchHit> TSearchStore::SearchContacts(const TContactSearchConditions& Conditions) {
+    return Hits(BuildContactSearch(Conditions));
+}
+
+QList<TContactSearchHit> TSearchStore::SearchModifiedBetween(QDate First, QDate Last, TSearchKind Kind) {
+    return Hits(BuildModifiedBetween(First, Last, Kind));
+}
+
+QList<TContactSearchHit> TSearchStore::SearchCreatedBetween(QDate First, QDate Last, TSearchKind Kind) {
+    return Hits(BuildCreatedBetween(First, Last, Kind));
+}
+
+QList<TContactSearchHit> TSearchStore::SearchWithoutCategory(TSearchKind Kind) {
+    return Hits(BuildWithoutCategory(Kind));
+}
+
+std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
+    return std::make_unique<TQuickSearchHits>(db_, lookups_.QuickSearchStatements(Mode, Text));
+}
+
+QList<TQuickSearchHit> TSearchStore::BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
+                                                      int Day2) {
+    TReadQuery* query = lookups_.QueryBirthdaysBetween(FieldName, Month1, Day1, Month2, Day2);
+    QList<TQuickSearchHit> hits;
+    for (query->First(); !query->Eof(); query->Next())
+        hits.append({query->FieldByName(QStringLiteral("Id")).AsLargeInt(),
+                     query->FieldByName(QStringLiteral("FullName")).AsString(),
+                     query->FieldByName(QStringLiteral("FieldValue")).AsString()});
+    return hits;
+}
+
+QStringList TSearchStore::SearchFieldNames() {
+    predefined_.LoadPredefinedFieldNames();
+    return *predefined_.GetPredefinedFieldNames();
+}
+
+QString TSearchStore::SearchFieldType(const QString& FieldName) {
+    QString type = QStringLiteral("any"), action;
+    bool multiLine = false;
+    if (!FieldName.isEmpty()) predefined_.LookupPredefinedField(FieldName, type, action, multiLine);
+    return type;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The searches of the search windows on the current layout: the contact
+// search by conditions and its ready searches, the quick search and the
+// birthday search, with the statements they run.
+//
+//   TSearchStore& searches = GDm->Searches();
+//   const QList<TContactSearchHit> hits = searches.SearchWithoutCategory(TSearchKind::People);
+
+#include "data/IntfContactSearches.h"
+#include "db/DataAbstract.h"
+
+#include <QList>
+
+#include <memory>
+
+class TContactLookups;
+class TPredefinedStore;
+struct TQuickSearchStatements;
+
+// Rows: Id, FullName, IsCompany.
+struct TSearchStatement {
+    QString Sql;
+    SqlParams Params;
+};
+
+// The condition search over visible contacts, by full name.
+TSearchStatement BuildContactSearch(const TContactSearchConditions& Conditions);
+// The statements of the ready searches (see IContactSearches).
+TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind);
+TSearchStatement BuildCreatedBetween(QDate First, QDate Last, TSearchKind Kind);
+TSearchStatement BuildWithoutCategory(TSearchKind Kind);
+// A date display format as the database's date reader takes it: d, m and y
+// in any case become d, M and y (quoted text stays as it is).
+QString DateReaderFormat(const QString& DisplayFormat);
+
+// Texts in the order and equality of the database's UTF8 columns: by code
+// point, trailing blanks not counted.
+int CompareAsStored(const QString& a, const QString& b);
+
+// The hits of one quick search (TContactLookups::QuickSearchStatements). The
+// first read runs the bounded statement; when it meets more hits than the
+// bound (or the probe counts more), the hits come from the ordered statement
+// a name at a time.
+class TQuickSearchHits : public IQuickSearchHits {
+public:
+    TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
+    QList<TQuickSearchHit> Next(int Max) override;
+    bool AtEnd() const override { return Ready.isEmpty() && Group.isEmpty() && !Cursor; }
+
+private:
+    void EndGroup();
+
+    TDataModAbstract& Db;
+    std::unique_ptr<TRowCursor> Cursor;
+    QList<TQuickSearchHit> Ready;   // sorted and distinct, not handed out yet
+    QList<TQuickSearchHit> Group;   // rows of one full name from the ordered statement
+};
+
+class TSearchStore : public IContactSearches {
+public:
+    TSearchStore(TDataModAbstract& db, TContactLookups& lookups, TPredefinedStore& predefined)
+        : db_(db), lookups_(lookups), predefined_(predefined) {}
+
+    QList<TContactSearchHit> SearchContacts(const TContactSearchConditions& Conditions) override;
+    QList<TContactSearchHit> SearchModifiedBetween(QDate First, QDate Last, TSearchKind Kind) override;
+    QList<TContactSearchHit> SearchCreatedBetween(QDate First, QDate Last, TSearchKind Kind) override;
+    QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) override;
+    std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) override;
+    QList<TQuickSearchHit> BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
+                                            int Day2) override;
+    QStringList SearchFieldNames() override;
+    QString SearchFieldType(const QString& FieldName) override;
+
+private:
+    QList<TContactSearchHit> Hits(const TSearchStatement& Statement);
+    TDataModAbstract& db_;
+    TContactLookups& lookups_;
+    TPredefinedStore& predefined_;
+};
