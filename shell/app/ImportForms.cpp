@@ -23,7 +23,7 @@ TFmImportFacade* TFormFactory::ShowImport() {
         return nullptr;
     }
     dialog->SetFormFactory(this);
-    dialog->SetDataModule(DataModule());
+    dialog->SetDataModule(CurrentDataModule());
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -44,7 +44,7 @@ void TFormFactory::ShowCsvImport(bool CreateCategories) {
     auto* window = ShowChildForm<TFmCSV>();
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
-    window->SetDataModule(DataModule());
+    window->SetDataModule(CurrentDataModule());
     window->SetCreateCategories(CreateCategories);
 }
 

@@ -102,7 +102,7 @@ struct TStartupObjects {
     int ShutdownProgram() {
         // The windows let go of the data module before it ends.
         if (Main) Main->SetDataModule(nullptr);
-        if (Factory) Factory->SetDataModule(nullptr);
+        if (Factory) Factory->SetDataModule(static_cast<TGDm*>(nullptr));
         if (Dm) {
             try {
                 Dm->Disconnect();
