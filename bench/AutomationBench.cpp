@@ -2,11 +2,12 @@
 // floor measured in the same run:
 // - one call through the bus, made as a client program makes it (an
 //   asynchronous call answered while a local event loop runs): Test, which
-//   does nothing, and GetPeopleCount, which loads the cursor with the ids of
-//   all persons, beside a bare QtDBus echo call (a trivial object exported on
-//   the same connection as the automation object and called the same way);
-//   for the count the floor is the echo call plus the count's own statement
-//   fetched whole in this process;
+//   does nothing, and GetPeopleCount, which counts the persons (the cursor
+//   reads their ids when it is first used), beside a bare QtDBus echo call (a
+//   trivial object exported on the same connection as the automation object
+//   and called the same way); for the count the floor is the echo call plus
+//   a bare count(*) of the persons in this process; and, as a figure, the
+//   count followed by the first name, which reads the ids;
 // - GetChangeLogXML over the 10,000 contacts, all changed after the anchor
 //   (and, beside it, all new: the anchor 0; and, as a figure alone, all
 //   changed with a lost field each), beside the bare statements that
@@ -94,6 +95,14 @@ double Seconds(const std::function<void()>& fn) {
     timer.start();
     fn();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One call of the automation object.
+QDBusMessage CallAutomation(const QDBusConnection& client, const QString& method, const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
+                                                       method);
+    call.setArguments(args);
+    return Await(client, call);
 }
 
 // Microseconds per call, over Calls calls after one that is not counted.
@@ -193,17 +202,24 @@ int main(int argc, char** argv) {
                 const double statementUs =
                     Seconds([&] {
                         for (int i = 0; i < 20; ++i)
-                            if (FetchWhole(dm,
-                                           QStringLiteral("select ID from people where iscompany=0 "
-                                                          "Order by upper(FullName)"),
-                                           {}, checksum) != kContacts)
-                                throw std::runtime_error("the count's statement misses rows");
+                            if (FetchWhole(dm, QStringLiteral("select count(*) from people where iscompany=0"), {},
+                                           checksum) != 1)
+                                throw std::runtime_error("the count's statement gives no row");
                     }) *
                     1e6 / 20;
+                const double countAndNameUs = Seconds([&] {
+                                                  for (int i = 0; i < 5; ++i) {
+                                                      CallAutomation(client, QStringLiteral("GetPeopleCount"), {});
+                                                      CallAutomation(client, QStringLiteral("LocatePeople"), {0});
+                                                      CallAutomation(client, QStringLiteral("GetName"), {});
+                                                  }
+                                              }) *
+                                              1e6 / 5;
                 testRatios.push_back(testUs / echoUs);
                 countRatios.push_back(countUs / (echoUs + statementUs));
-                std::printf("round %d: echo %.1f us, Test %.1f us; GetPeopleCount %.0f us, its statement %.0f us\n",
-                            r + 1, echoUs, testUs, countUs, statementUs);
+                std::printf("round %d: echo %.1f us, Test %.1f us; GetPeopleCount %.0f us, a bare count %.0f us; the "
+                            "count, LocatePeople(0) and GetName %.0f us\n",
+                            r + 1, echoUs, testUs, countUs, statementUs, countAndNameUs);
             }
 
             const SqlParams changedParams{anchor, anchor};
@@ -246,10 +262,10 @@ int main(int argc, char** argv) {
         CheckLog(lostXml, "<Field Name=\"Fax\" Section=\"Home\"/>", 2 * kContacts);
         std::printf("changed and each with a lost field: %.0f ms\n", withLost * 1e3);
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
-        std::printf("ratio automation_test_call_vs_echo = %.3f (target <= 1.5)\n", Median(testRatios));
-        std::printf("ratio automation_count_call_vs_echo_and_statement = %.3f (target <= 1.5)\n", Median(countRatios));
-        std::printf("ratio change_log_10000_changed_vs_bare_reads = %.3f (target <= 2)\n", Median(changedRatios));
-        std::printf("ratio change_log_10000_all_vs_bare_reads = %.3f (target <= 2)\n", Median(allRatios));
+        ReportRatio("automation_test_call_vs_echo", testRatios, " (target <= 1.5)");
+        ReportRatio("automation_count_call_vs_echo_and_count", countRatios, " (target <= 1.5)");
+        ReportRatio("change_log_10000_changed_vs_bare_reads", changedRatios, " (target <= 2)");
+        ReportRatio("change_log_10000_all_vs_bare_reads", allRatios, " (target <= 2)");
 
         bus.Connect().unregisterObject(kEchoPath);
         ReleaseComServer();

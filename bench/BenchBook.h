@@ -9,6 +9,8 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -67,8 +69,28 @@ inline void FillBenchBook(const QString& path, int count) {
     });
 }
 
+// The value that the share p (0 to 1) of the values do not exceed (nearest rank).
+inline double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::size_t(std::max(1.0, std::ceil(p * double(v.size()))));
+    return v[std::min(rank, v.size()) - 1];
+}
+
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     if (v.empty()) return 0;
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Prints "ratio <name> = <median of the rounds' values> (range ... over N
+// rounds)" and the target after it, e.g. " (target >= 0.7)"; over names
+// what the values were measured over.
+inline void ReportRatio(const char* name, const std::vector<double>& values, const char* target,
+                        const char* over = "rounds") {
+    if (values.empty()) return;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    std::printf("ratio %s = %.3f (range %.3f to %.3f over %zu %s)%s\n", name, Median(values), *low, *high,
+                values.size(), over, target);
+    std::fflush(stdout);
 }

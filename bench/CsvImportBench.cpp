@@ -1,6 +1,7 @@
 // Imports a CSV file of 10,000 rows through an import template into a fresh
-// address book, beside the contacts XML import of the same contacts (the
-// file the converter's document saves to), and prints the ratio of the rates.
+// address book, beside the floor of the contacts XML import of the same
+// contacts (the file the converter's document saves to): the statements that
+// import sends, replayed bare; and prints the ratio of the rates.
 //   velmora_bench_csvimport [ROUNDS]
 
 #include "BenchBook.h"
@@ -85,15 +86,18 @@ int main(int argc, char** argv) {
     }
     return RunImportBench("velmora_bench_csvimport", dir, [&] {
         CsvOnce(FreshImportDatabase(dir, 0, "warm"), csvFile, &xmlFile);
+        // The floor: the statements the XML import of the same contacts sends.
+        std::vector<TImportStatement> trace;
+        XmlImportSeconds(kRows, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
         std::vector<double> ratios;
         for (int round = 1; round <= rounds; ++round) {
             const double csv = CsvOnce(FreshImportDatabase(dir, round, "csv"), csvFile, nullptr);
-            const double xml = XmlImportSeconds(kRows, FreshImportDatabase(dir, round, "xml"), xmlFile);
-            std::printf("round %d: CSV import %.0f rows/s, XML import %.0f contacts/s\n", round, kRows / csv,
-                        kRows / xml);
+            const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
+            std::printf("round %d: CSV import %.0f rows/s, floor %.0f contacts/s\n", round, kRows / csv,
+                        kRows / floor);
             std::fflush(stdout);
-            ratios.push_back(xml / csv);
+            ratios.push_back(floor / csv);
         }
-        std::printf("ratio csv_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(ratios));
+        ReportRatio("csv_import_vs_xml_floor", ratios, " (target >= 0.7)");
     });
 }

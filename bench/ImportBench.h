@@ -1,7 +1,7 @@
 #pragma once
 // What the import benchmarks share: a fresh copy of the schema-only database
-// per round, and the floor they are measured beside, the contacts XML import
-// of the same contacts.
+// per round, the contacts XML import (which every importer ends in), and its
+// floor: the statements that import sends, replayed bare.
 
 #include "base/Exceptions.h"
 #include "data/DmG.h"
@@ -10,10 +10,18 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 inline QString FreshImportDatabase(const QTemporaryDir& dir, int round, const char* what) {
     const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
@@ -23,21 +31,94 @@ inline QString FreshImportDatabase(const QTemporaryDir& dir, int round, const ch
     return db;
 }
 
-// Seconds the XML reader takes to load the file and write its contacts, which must number expected.
-inline double XmlImportSeconds(int expected, const QString& db, const QString& xmlFile) {
+struct TImportStatement {
+    QString Sql;
+    SqlParams Params;
+};
+
+// Seconds the XML reader takes to load the file and write its contacts, which
+// must number expected. Trace, when given, receives every statement the
+// import sends; AfterContact runs after each contact of the file.
+inline double XmlImportSeconds(int expected, const QString& db, const QString& xmlFile,
+                               std::vector<TImportStatement>* trace = nullptr,
+                               std::function<void()> AfterContact = {}) {
     TGDm dm;
     dm.SetDatabase(db);
     dm.OpenConnection();
+    if (trace)
+        dm.OnStatement = [trace](const QString& sql, const SqlParams& params) { trace->push_back({sql, params}); };
     QElapsedTimer timer;
     timer.start();
     TXmlToContacts reader;
     reader.SetContactSink(&dm.ContactSink());
     reader.SetXmlDocument(std::make_shared<TXmlDocument>());
+    if (AfterContact) reader.SetMessagePump(AfterContact);
     reader.LoadFromFile(xmlFile);
     const int n = reader.ImportContacts();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.OnStatement = nullptr;
     dm.Disconnect();
     if (n != expected) throw std::runtime_error("not every contact was added");
+    return seconds;
+}
+
+// The floor of an import: the procedure calls and lookups the XML import
+// made, through the driver directly, each text prepared once per
+// transaction, committed after every GroupContacts contacts as the import
+// commits. The commits (each waits for the disk) and the statements
+// prepared again after each are work the import must do too, so that a
+// failure loses little; a floor in one transaction leaves them out and
+// runs about a tenth faster on a quiet disk, more on a busy one. The savepoints around each contact are left out: they are
+// what the import pays for keeping each contact whole, and they tell where
+// a contact ends.
+inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200) {
+    double seconds = 0;
+    const QString name = QStringLiteral("bench-floor");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        db.transaction();
+        {
+            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+            volatile qsizetype sink = 0;
+            int depth = 0, contacts = 0;
+            for (const TImportStatement& s : trace) {
+                if (s.Sql.startsWith(QLatin1String("SAVEPOINT "))) {
+                    ++depth;
+                    continue;
+                }
+                if (s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT "))) {
+                    if (--depth == 0 && ++contacts % GroupContacts == 0) {
+                        // Prepared once per transaction, as the import prepares them.
+                        prepared.clear();
+                        db.commit();
+                        db.transaction();
+                    }
+                    continue;
+                }
+                std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
+                if (!q) {
+                    q = std::make_shared<QSqlQuery>(db);
+                    q->setForwardOnly(true);
+                    if (!q->prepare(s.Sql)) throw std::runtime_error(q->lastError().text().toStdString());
+                }
+                for (int i = 0; i < s.Params.size(); ++i) q->bindValue(i, s.Params[i]);
+                if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
+                if (q->isSelect() && q->record().count() > 0 &&
+                    !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive))
+                    while (q->next()) sink = sink + q->value(0).toString().size();
+                q->finish();
+            }
+        }
+        db.commit();
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
     return seconds;
 }
 

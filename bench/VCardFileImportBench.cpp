@@ -3,7 +3,7 @@
 // through the shipped template, the contacts written) into a fresh address
 // book, beside the contacts XML import of the same contacts (the document
 // the source built, saved to a file) and beside that import's floor (the
-// statements the XML import sent, each prepared once, in one transaction).
+// statements the XML import sent, replayed bare: ReplaySeconds).
 // The cards are written the way phones, web mail and desktop programs write
 // them, several to a file, read with the box "Each file contains multiple
 // vCards" left as the dialog starts.
@@ -17,9 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -92,11 +89,6 @@ QByteArray Cards() {
     return out;
 }
 
-struct TStatement {
-    QString Sql;
-    SqlParams Params;
-};
-
 // The file through the dialog's vCard source, into the book of dm (none: the
 // document alone, without the writes); the seconds it took and what it did.
 std::pair<double, TFileImportResult> ThroughVCardSource(TGDm* dm, const QString& vcfFile) {
@@ -137,62 +129,6 @@ double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString*
 // The file to the document alone (read, parsed, converted), without the writes.
 double ConversionOnce(const QString& vcfFile) { return ThroughVCardSource(nullptr, vcfFile).first; }
 
-// The statements the XML import sends, for its floor.
-std::vector<TStatement> TraceXmlImport(const QString& db, const QString& xmlFile) {
-    std::vector<TStatement> trace;
-    TGDm dm;
-    dm.SetDatabase(db);
-    dm.OpenConnection();
-    dm.OnStatement = [&trace](const QString& sql, const SqlParams& params) { trace.push_back({sql, params}); };
-    TXmlToContacts reader;
-    reader.SetContactSink(&dm.ContactSink());
-    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
-    reader.LoadFromFile(xmlFile);
-    const int added = reader.ImportContacts();
-    dm.OnStatement = nullptr;
-    dm.Disconnect();
-    if (added != kCards) throw std::runtime_error("the traced import did not add every contact");
-    return trace;
-}
-
-// The XML import's floor: its statements, each text prepared once, all in
-// one transaction, through the driver; the savepoints that keep each
-// contact whole are left out.
-double XmlFloorOnce(const QString& db, const std::vector<TStatement>& trace) {
-    double seconds = 0;
-    OnBenchConnection(db, QStringLiteral("bench-vcardfile-floor"), [&](QSqlDatabase& connection) {
-        QElapsedTimer timer;
-        timer.start();
-        connection.transaction();
-        {
-            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
-            for (const TStatement& s : trace) {
-                if (s.Sql.startsWith(QLatin1String("SAVEPOINT ")) || s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
-                    continue;
-                std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
-                if (!q) {
-                    q = std::make_shared<QSqlQuery>(connection);
-                    q->setForwardOnly(true);
-                    if (!q->prepare(s.Sql)) throw std::runtime_error(q->lastError().text().toStdString());
-                }
-                for (qsizetype i = 0; i < s.Params.size(); ++i) q->bindValue(int(i), s.Params[i]);
-                if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
-                // A procedure's outputs are one row that the driver gives
-                // at once; a select's rows are read.
-                if (q->isSelect() && q->record().count() > 0 &&
-                    !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive)) {
-                    volatile int rows = 0;
-                    while (q->next()) rows = rows + 1;
-                }
-                q->finish();
-            }
-        }
-        connection.commit();
-        seconds = double(timer.nsecsElapsed()) / 1e9;
-    });
-    return seconds;
-}
-
 void Report(const char* name, const std::vector<double>& values, const char* target) {
     const auto [low, high] = std::minmax_element(values.begin(), values.end());
     std::printf("ratio %s = %.3f (range %.3f to %.3f over %zu rounds)%s\n", name, Median(values), *low, *high,
@@ -215,7 +151,9 @@ int main(int argc, char** argv) {
     }
     return RunImportBench("velmora_bench_vcardfile", dir, [&] {
         VCardSourceOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
-        const std::vector<TStatement> trace = TraceXmlImport(FreshImportDatabase(dir, 0, "trace"), xmlFile);
+        // The floor: the statements the XML import of the same contacts sends.
+        std::vector<TImportStatement> trace;
+        XmlImportSeconds(kCards, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
         std::vector<double> overXml, overFloor;
         for (int round = 1; round <= rounds; ++round) {
             // The three take turns in another order each round, so that a
@@ -224,7 +162,7 @@ int main(int argc, char** argv) {
             double vcard = 0, xml = 0, floor = 0;
             const auto runVCard = [&] { vcard = VCardSourceOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr); };
             const auto runXml = [&] { xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile); };
-            const auto runFloor = [&] { floor = XmlFloorOnce(FreshImportDatabase(dir, round, "floor"), trace); };
+            const auto runFloor = [&] { floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace); };
             if (round % 3 == 1) runVCard(), runXml(), runFloor();
             else if (round % 3 == 2) runXml(), runFloor(), runVCard();
             else runFloor(), runVCard(), runXml();
@@ -235,7 +173,7 @@ int main(int argc, char** argv) {
             overXml.push_back(xml / vcard);
             overFloor.push_back(floor / vcard);
         }
-        Report("vcard_file_import_vs_xml_import", overXml, " (target >= 0.8)");
-        Report("vcard_file_import_vs_xml_floor", overFloor, "");
+        ReportRatio("vcard_file_import_vs_xml_import", overXml, " (target >= 0.8)");
+        ReportRatio("vcard_file_import_vs_xml_floor", overFloor, " (target >= 0.7)");
     });
 }

@@ -1,8 +1,9 @@
 // Imports a .vcf file of 10,000 cards (2.1 phone style with quoted-printable
 // names, 3.0 desktop style with groups and escapes, 4.0) into a fresh address
-// book through the shipped vCard template, beside the contacts XML import of
-// the same contacts (the document the converter built, saved to a file). It
-// also times the parser alone, which must be far faster than the writes.
+// book through the shipped vCard template, beside the floor of the contacts
+// XML import of the same contacts (the document the converter built, saved to
+// a file): the statements that import sends, replayed bare. It also times the
+// parser alone, which must be far faster than the writes.
 //   velmora_bench_vcardimport [ROUNDS]
 
 #include "BenchBook.h"
@@ -110,21 +111,23 @@ int main(int argc, char** argv) {
     }
     return RunImportBench("velmora_bench_vcardimport", dir, [&] {
         VCardOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
+        // The floor: the statements the XML import of the same contacts sends.
+        std::vector<TImportStatement> trace;
+        XmlImportSeconds(kCards, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
         std::vector<double> parseRates, importRatios, parseOverWrites;
         for (int round = 1; round <= rounds; ++round) {
             const double parse = ParseOnce(bytes);
             const double vcard = VCardOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr);
-            const double xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile);
-            std::printf("round %d: parser %.0f cards/s, vCard import %.0f cards/s, XML import %.0f contacts/s\n", round,
-                        kCards / parse, kCards / vcard, kCards / xml);
+            const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
+            std::printf("round %d: parser %.0f cards/s, vCard import %.0f cards/s, floor %.0f contacts/s\n", round,
+                        kCards / parse, kCards / vcard, kCards / floor);
             std::fflush(stdout);
             parseRates.push_back(kCards / parse);
-            importRatios.push_back(xml / vcard);
-            parseOverWrites.push_back(xml / parse);
+            importRatios.push_back(floor / vcard);
+            parseOverWrites.push_back(floor / parse);
         }
         std::printf("vcard_parse = %.0f cards/s (target >= 20000)\n", Median(parseRates));
-        std::printf("ratio vcard_parse_vs_xml_import = %.1f (target >= 10: the parser far faster than the writes)\n",
-                    Median(parseOverWrites));
-        std::printf("ratio vcard_import_vs_xml_import = %.3f (target >= 0.8)\n", Median(importRatios));
+        ReportRatio("vcard_parse_vs_xml_floor", parseOverWrites, " (target >= 10: the parser far faster than the writes)");
+        ReportRatio("vcard_import_vs_xml_floor", importRatios, " (target >= 0.7)");
     });
 }

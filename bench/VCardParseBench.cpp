@@ -19,10 +19,13 @@ namespace {
 
 constexpr int kCards = 10000;
 // Parsing does much more than finding line ends (unfolding, parameters,
-// decoding, a record with its own copies per property); the bound keeps it
-// within a hundredth of the floor, which here is about the 20,000 cards/s
-// aimed at, so that a rate lost to quadratic work or needless copies shows.
-constexpr double kRatioBound = 0.01;
+// decoding, a record with its own copies per property): on this machine it
+// runs at about a twentieth of the floor. The bound, a fiftieth, lets the
+// parser slow by half again and more, and fails it long before it runs ten
+// times slower, as quadratic work or needless copies would make it.
+constexpr double kRatioBound = 0.02;
+// The rate aimed at on this machine's file, at least.
+constexpr double kRateTarget = 50000;
 
 const char* const kGiven[] = {"Ann", "John", "Zoë", "Mark", "Lena", "Omar", "Inès", "Piotr", "Yuki", "Carla"};
 const char* const kSurnames[] = {"Smith", "Lee", "García", "Novak", "Okafor", "Tanaka", "Müller", "Rossi"};
@@ -143,7 +146,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double split = reporter.Seconds("BM_SplitLines"), parse = reporter.Seconds("BM_ParseCards");
     if (split <= 0.0 || parse <= 0.0) return 1;
-    std::printf("vcard_parse = %.0f cards/s (target >= 20000), line_split = %.0f cards/s\n", kCards / parse, kCards / split);
+    std::printf("vcard_parse = %.0f cards/s (target >= %.0f), line_split = %.0f cards/s\n", kCards / parse, kRateTarget,
+                kCards / split);
     std::printf("ratio vcard_parse_vs_line_split = %.4f (target >= %.2f)\n", split / parse, kRatioBound);
     return 0;
 }

@@ -1,7 +1,12 @@
 // Reads a file of 10,000 contacts into a fresh address book, beside the floor
 // of the same statements prepared once in one transaction, and prints the
-// ratio of the two rates.
-//   velmora_bench_xmlimport [ROUNDS]
+// ratio of the two rates; then reads a file of 50,000 contacts and prints
+// how much the contacts around the 50,000th cost beside those around the
+// 1,000th, in time and in CPU time (the process's, the database engine's
+// threads with it): each the median of ten blocks of 200 contacts around it.
+//   velmora_bench_xmlimport [ROUNDS] [--growth-only]
+// With VELMORA_BENCH_WITHOUT_WORDS set, the growing book keeps neither the
+// words nor the endings of the digits.
 
 #include "BenchBook.h"
 #include "ImportBench.h"
@@ -13,19 +18,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -33,12 +33,13 @@
 namespace {
 
 const int kContacts = 10000;
+const int kGrowthContacts = 50000;
 
 // A file of persons and companies with sections, fields, categories and links.
-void WriteContactsFile(const QString& path) {
+void WriteContactsFile(const QString& path, int count) {
     TContactXMLBase base;
     TXmlNode contacts = base.GetXmlDocument()->DocumentElement().AppendElement("Contacts");
-    for (int i = 0; i < kContacts; ++i) {
+    for (int i = 0; i < count; ++i) {
         const bool company = i % 10 == 0;
         TXmlNode c = contacts.AppendElement("Contact");
         c.SetAttribute("Name", (company ? QStringLiteral("Company %1") : QStringLiteral("Person %1 Ünal")).arg(i));
@@ -70,93 +71,101 @@ long PeakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
-struct TStatement {
-    QString Sql;
-    SqlParams Params;
-};
-
-// A fresh copy of the empty address book under a new name.
-// Imports the file into a fresh book; the seconds it took. Trace, when
-// given, receives every statement the import sends.
-double ImportOnce(const QString& db, const QString& file, std::vector<TStatement>* trace) {
-    TGDm dm;
-    dm.SetDatabase(db);
-    dm.OpenConnection();
-    if (trace)
-        dm.OnStatement = [trace](const QString& sql, const SqlParams& params) { trace->push_back({sql, params}); };
-    QElapsedTimer timer;
-    timer.start();
-    TXmlToContacts reader;
-    reader.SetContactSink(&dm.ContactSink());
-    reader.SetXmlDocument(std::make_shared<TXmlDocument>());
-    reader.LoadFromFile(file);
-    const int n = reader.ImportContacts();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    dm.OnStatement = nullptr;
-    dm.Disconnect();
-    if (n != kContacts) throw std::runtime_error("not every contact was added");
-    return seconds;
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The floor: the procedure calls and lookups the import made, each text
-// prepared once, all in one transaction, through the driver directly. The
-// savepoints around each contact are left out: they are what the import
-// pays for keeping each contact whole.
-double ReplayOnce(const QString& path, const std::vector<TStatement>& trace) {
-    double seconds = 0;
-    OnBenchConnection(path, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
-        QElapsedTimer timer;
-        timer.start();
-        db.transaction();
-        {
-            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
-            for (const TStatement& s : trace) {
-                if (s.Sql.startsWith(QLatin1String("SAVEPOINT ")) || s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
-                    continue;
-                std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
-                if (!q) {
-                    q = std::make_shared<QSqlQuery>(db);
-                    q->setForwardOnly(true);
-                    if (!q->prepare(s.Sql)) throw std::runtime_error(q->lastError().text().toStdString());
-                }
-                for (int i = 0; i < s.Params.size(); ++i) q->bindValue(i, s.Params[i]);
-                if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
-                if (q->isSelect() && q->record().count() > 0 &&
-                    !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive))
-                    while (q->next()) benchmark::DoNotOptimize(q->value(0));
-                q->finish();
-            }
+// The cost of one contact at points of a growing book: the time and CPU time
+// between the end of each contact and the next, in blocks of 200 contacts
+// (one commit each); at a point, the median of the ten blocks around it, so
+// that a moment when other work takes the machine does not count as the
+// book's growth.
+struct TGrowth {
+    std::vector<double> Wall, Cpu;   // at the end of each contact
+    static constexpr int kBlock = 200;
+    std::pair<double, double> Around(int contact) const {
+        const int last = int(Wall.size()) - 1;
+        const int from = std::clamp(contact - 5 * kBlock, 0, std::max(0, last - 10 * kBlock));
+        std::vector<double> wall, cpu;
+        for (int b = from; b + kBlock <= last && wall.size() < 10; b += kBlock) {
+            wall.push_back((Wall[b + kBlock] - Wall[b]) / kBlock);
+            cpu.push_back((Cpu[b + kBlock] - Cpu[b]) / kBlock);
         }
-        db.commit();
-        seconds = double(timer.nsecsElapsed()) / 1e9;
+        return {Median(wall), Median(cpu)};
+    }
+};
+
+// The rounds of the import of 10,000 contacts beside its floor.
+void Rounds(const QTemporaryDir& dir, const QString& file, int rounds) {
+    std::vector<TImportStatement> trace;
+    XmlImportSeconds(kContacts, FreshImportDatabase(dir, 0, "trace"), file, &trace);
+    std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        const double import = XmlImportSeconds(kContacts, FreshImportDatabase(dir, round, "import"), file);
+        const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
+        std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
+                    kContacts / floor);
+        std::fflush(stdout);
+        ratios.push_back(floor / import);
+    }
+    std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
+    ReportRatio("xml_import_vs_floor", ratios, " (target >= 0.7)");
+    std::fflush(stdout);
+}
+
+// One import of 50,000 contacts into a fresh book: what the contacts cost
+// as it grows.
+void Growth(const QTemporaryDir& dir, const QString& growthFile) {
+    const QString db = FreshImportDatabase(dir, 0, "growth");
+    if (!qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS")) {
+        // What the words and the endings of the digits cost as the book grows.
+        OnBenchConnection(db, QStringLiteral("bench-schema"), [](QSqlDatabase& connection) {
+            for (const char* sql : {"drop trigger SectionFields_Suffixes", "drop trigger SectionFields_Words",
+                                    "drop trigger People_Words"}) {
+                QSqlQuery q(connection);
+                if (!q.exec(QString::fromLatin1(sql))) throw std::runtime_error(q.lastError().text().toStdString());
+            }
+        });
+        std::printf("without the words of the values and names and the endings of the digits\n");
+    }
+    TGrowth growth;
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu0 = CpuSeconds();
+    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, nullptr, [&] {
+        growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
+        growth.Cpu.push_back(CpuSeconds() - cpu0);
     });
-    return seconds;
+    for (const int at : {1000, 10000, 25000, 49000}) {
+        const auto [wall, cpu] = growth.Around(at);
+        std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
+    }
+    std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
+                kGrowthContacts, all, all - growth.Wall.back());
+    const auto first = growth.Around(1000), last = growth.Around(49000);
+    std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
+                last.second / first.second);
 }
 
 } // namespace
 
 // Rounds of the import and its floor taking turns, each on a fresh book;
-// the ratio is the median of the rounds' ratios of the rates.
+// the ratio is the median of the rounds' ratios of the rates. Then the
+// growing book.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool growthOnly = argc > 2 && std::strcmp(argv[2], "--growth-only") == 0;
     QTemporaryDir dir;
-    const QString file = dir.filePath("contacts.xml");
-    WriteContactsFile(file);
+    const QString file = dir.filePath("contacts.xml"), growthFile = dir.filePath("growth.xml");
+    WriteContactsFile(file, kContacts);
+    WriteContactsFile(growthFile, kGrowthContacts);
     return RunImportBench("velmora_bench_xmlimport", dir, [&] {
-        std::vector<TStatement> trace;
-        ImportOnce(FreshImportDatabase(dir, 0, "trace"), file, &trace);
-        std::printf("statements the import sends: %zu (%.1f a contact)\n", trace.size(), double(trace.size()) / kContacts);
-        std::vector<double> ratios;
-        for (int round = 1; round <= rounds; ++round) {
-            const double import = ImportOnce(FreshImportDatabase(dir, round, "import"), file, nullptr);
-            const double floor = ReplayOnce(FreshImportDatabase(dir, round, "floor"), trace);
-            std::printf("round %d: import %.0f contacts/s, floor %.0f contacts/s\n", round, kContacts / import,
-                        kContacts / floor);
-            std::fflush(stdout);
-            ratios.push_back(floor / import);
-        }
-        std::printf("peak memory: %ld KiB\n", PeakMemoryKiB());
-        std::printf("ratio xml_import_vs_floor = %.3f (target >= 0.5)\n", Median(ratios));
+        if (!growthOnly) Rounds(dir, file, rounds);
+        Growth(dir, growthFile);
     });
 }
+

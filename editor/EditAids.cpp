@@ -1,6 +1,7 @@
 #include "EditAids.h"
 
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfPredefinedData.h"
 #include "settings/EditorPreferences.h"
 
 #include <QAbstractScrollArea>
@@ -99,26 +100,24 @@ QPointer<TAutoCompleteManager>& SharedManager() {
     return manager;
 }
 
-void LoadAutoCompleteLists(TAutoCompleteManager& manager) {
-    if (!EditorPreferences().AutoComplete || !GDm || !GDm->Connected()) return;
-    TReadQuery& rules = GDm->ValidateRules();
-    if (!rules.Active()) GDm->ReloadValidateRules();
-    for (rules.First(); !rules.Eof(); rules.Next()) {
-        if (rules.FieldByName(QStringLiteral("AutoComplete")).AsInteger() != 1) continue;
-        const QString name = rules.FieldByName(QStringLiteral("FieldName")).AsString();
-        if (std::unique_ptr<QStringList> values = GDm->GetFieldValueHistory()) manager.AddValueList(name, *values);
+void LoadAutoCompleteLists(TAutoCompleteManager& manager, IntfPredefinedData* predefined) {
+    if (!EditorPreferences().AutoComplete || !predefined) return;
+    for (const TPredefinedField& field : predefined->ReadPredefinedFields()) {
+        if (!field.AutoComplete) continue;
+        const QStringList values = predefined->FieldValueHistory(field.Name);
+        if (!values.isEmpty()) manager.AddValueList(field.Name, values);
     }
-    if (std::unique_ptr<QStringList> titles = GDm->GetTitleHistory())
-        manager.AddValueList(QStringLiteral("Title"), *titles);
+    const QStringList titles = predefined->TitleHistory();
+    if (!titles.isEmpty()) manager.AddValueList(QStringLiteral("Title"), titles);
 }
 
 } // namespace
 
-TAutoCompleteManager& GetAutoCompleteManager() {
+TAutoCompleteManager& GetAutoCompleteManager(IntfPredefinedData* Predefined) {
     QPointer<TAutoCompleteManager>& manager = SharedManager();
     if (!manager) {
         manager = new TAutoCompleteManager(QCoreApplication::instance());
-        LoadAutoCompleteLists(*manager);
+        LoadAutoCompleteLists(*manager, Predefined);
     }
     return *manager;
 }

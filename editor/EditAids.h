@@ -4,7 +4,7 @@
 // life of the program), grey captions inside empty boxes, and files dropped
 // from the desktop.
 //
-//   TAutoCompleteManager& m = GetAutoCompleteManager();
+//   TAutoCompleteManager& m = GetAutoCompleteManager(&dm.PredefinedData());
 //   m.AttachEdit("Phone", row->GetEditBox());   // once per box (tag 100)
 //   auto* drop = new TJvDragDrop(window);
 //   drop->OnDrop = [](QPoint&, const QStringList& files) { ... };
@@ -19,6 +19,7 @@
 
 #include <functional>
 
+class IntfPredefinedData;
 class QCompleter;
 class QLineEdit;
 class QStringListModel;
@@ -69,8 +70,9 @@ private:
 
 // The program's one manager, made and filled from the address book on first
 // use: the value histories of the predefined fields marked AutoComplete and
-// the titles, read only while the AutoComplete preference is on.
-TAutoCompleteManager& GetAutoCompleteManager();
+// the titles, read only while the AutoComplete preference is on (and there
+// is a book: Predefined not null).
+TAutoCompleteManager& GetAutoCompleteManager(IntfPredefinedData* Predefined);
 // The lists are read again at the next use (another address book was opened).
 void ForgetAutoCompleteLists();
 

@@ -3,7 +3,9 @@
 #include "EditAids.h"
 #include "IntfEditorForms.h"
 #include "RelationshipTabs.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "base/NameInitial.h"
+#include "data/IntfDataModule.h"
 #include "settings/PreferenceFont.h"
 
 #include <QEvent>
@@ -67,12 +69,12 @@ bool TFmCompany::HasName() { return !EdFullName->text().isEmpty(); }
 void TFmCompany::UpdateRecord() {
     // A company's initial always comes from its name.
     Initial = GetNameInitial(EdFullName->text());
-    GDm->Writes().UpdateCompany(TContactId(ContactId), EdFullName->text(), EdNotes->toPlainText(), Initial);
+    Data->ContactData().UpdateCompany(TContactId(ContactId), EdFullName->text(), EdNotes->toPlainText(), Initial);
 }
 
 void TFmCompany::InsertRecord() {
     Initial = GetNameInitial(EdFullName->text());
-    SetContactId(GDm->InsertCompany(EdFullName->text(), Initial, EdNotes->toPlainText()).Value);
+    SetContactId(Data->ContactData().InsertCompany(EdFullName->text(), Initial, EdNotes->toPlainText()).Value);
 }
 
 void TFmCompany::ClearModified() {

@@ -6,7 +6,7 @@
 #include "base/Messages.h"
 #include "base/Trim.h"
 #include "base/XmlDom.h"
-#include "data/DmG.h"
+#include "data/IntfDataModule.h"
 #include "settings/PreferenceFont.h"
 
 #include <QApplication>
@@ -117,13 +117,14 @@ void TFmGetSections::showEvent(QShowEvent* event) {
 
 void TFmGetSections::FillPredefinedSections() {
     PmPredefinedSections->clear();
-    if (!GDm || !GDm->Connected()) return;
-    TReadQuery& sections = GDm->OpenPredefinedSections();
-    QStringList names;
-    for (sections.First(); !sections.Eof(); sections.Next())
-        names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
-    for (const QString& name : names)
+    if (!Data || !Data->Connection().Connected()) return;
+    for (const QString& name : Data->PredefinedData().PredefinedSectionNames())
         PmPredefinedSections->addAction(name, this, [this, name] { AddPredefinedSection(name); });
+}
+
+void TFmGetSections::SetDataModule(IntfDataModule* Data_) {
+    Data = Data_;
+    Sections->Predefined = Data ? &Data->PredefinedData() : nullptr;
 }
 
 bool TFmGetSections::Execute(int Mode_, TXmlDocument& Document_) {
@@ -179,9 +180,8 @@ TFrmSection* TFmGetSections::AddSection(const QString& Name) {
 TFrmSection* TFmGetSections::AddPredefinedSection(const QString& Name) {
     TFrmSection* frame = AddSection(Name);
     if (!frame) return nullptr;
-    TReadQuery& fields = GDm->OpenPredefinedSection(Name);
-    QStringList names;
-    for (fields.First(); !fields.Eof(); fields.Next()) names << fields.FieldByName(QStringLiteral("FieldName")).AsString();
+    const QStringList names =
+        Data ? Data->PredefinedData().PredefinedSectionFieldNames(Name) : QStringList();
     for (const QString& name : names) frame->AddField(name, QString(), 0);
     frame->ResetFieldPosition();
     frame->GetNameBox()->setFocus();

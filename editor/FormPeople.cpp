@@ -3,7 +3,9 @@
 #include "EditAids.h"
 #include "IntfEditorForms.h"
 #include "base/Trim.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "base/NameInitial.h"
+#include "data/IntfDataModule.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
 
@@ -117,10 +119,12 @@ bool TFmPeople::eventFilter(QObject* watched, QEvent* event) {
 
 void TFmPeople::SplitFullName() {
     if (!EdFullName->isModified() || EdFullName->text().isEmpty()) return;
-    const TNameParts parts = GDm->SplitName(EdFullName->text());
-    EdSurname->setText(parts.Surname);
-    EdGivenname->setText(parts.GivenName);
-    EdMidName->setText(parts.MidName);
+    const std::optional<TNameParts> split = Data->ContactData().SplitFullName(EdFullName->text());
+    // A name the rules leave whole keeps the parts typed.
+    if (!split) return;
+    EdSurname->setText(split->Surname);
+    EdGivenname->setText(split->GivenName);
+    EdMidName->setText(split->MidName);
     EdSurname->setModified(true);
     EdFullName->setModified(false);
 }
@@ -170,13 +174,15 @@ void TFmPeople::ComputeInitial() {
 
 void TFmPeople::UpdateRecord() {
     ComputeInitial();
-    GDm->Writes().UpdatePerson(TContactId(ContactId), EdFullName->text(), EdSurname->text(), EdGivenname->text(),
-                               EdMidName->text(), EdTitle->text(), EdNotes->toPlainText(), Initial);
+    Data->ContactData().UpdatePerson(TContactId(ContactId), EdFullName->text(), EdSurname->text(),
+                                     EdGivenname->text(), EdMidName->text(), EdTitle->text(), EdNotes->toPlainText(),
+                                     Initial);
 }
 
 void TFmPeople::InsertRecord() {
     ComputeInitial();
-    SetContactId(GDm->InsertPerson(EdFullName->text(), EdSurname->text(), EdGivenname->text(), EdMidName->text(),
+    SetContactId(Data->ContactData()
+                     .InsertPerson(EdFullName->text(), EdSurname->text(), EdGivenname->text(), EdMidName->text(),
                                    Initial, EdTitle->text(), EdNotes->toPlainText())
                      .Value);
 }
@@ -268,5 +274,5 @@ void TFmPeople::ShowContactOfSameKind(qint64 Id) {
 
 void TFmPeople::showEvent(QShowEvent* event) {
     TFmPeopleBase::showEvent(event);
-    if (EditorPreferences().AutoComplete) GetAutoCompleteManager().AttachEdit(QStringLiteral("Title"), EdTitle);
+    if (EditorPreferences().AutoComplete) GetAutoCompleteManager(ConnectedPredefinedData()).AttachEdit(QStringLiteral("Title"), EdTitle);
 }

@@ -1,7 +1,8 @@
 #include "FormPeopleBase.h"
 
 #include "base/MessageText.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfDataModule.h"
 #include "db/DatabaseErrors.h"
 #include "db/IdList.h"
 #include "settings/GlobalVar.h"
@@ -184,10 +185,18 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     bar->addWidget(BnPhoto);
     ArrangeCommandBar();
 
-    QryPeople = GDm ? GDm->NewQuery() : nullptr;
 }
 
 TFmPeopleBase::~TFmPeopleBase() = default;
+
+IntfPredefinedData* TFmPeopleBase::ConnectedPredefinedData() const {
+    return Data && Data->Connection().Connected() ? &Data->PredefinedData() : nullptr;
+}
+
+void TFmPeopleBase::SetDataModule(IntfDataModule* Data_) {
+    Data = Data_;
+    SectionsFrame->Predefined = Data ? &Data->PredefinedData() : nullptr;
+}
 
 QAction* TFmPeopleBase::MakeAction(const char* name, const QString& caption, const QKeySequence& key,
                                    void (TFmPeopleBase::*slot)()) {
@@ -227,11 +236,7 @@ void TFmPeopleBase::BuildPredefinedSectionsMenu() {
     PredefinedSectionActions.clear();
     PmPredefinedSections->clear();
     QStringList names;
-    if (GDm && GDm->Connected()) {
-        TReadQuery& sections = GDm->OpenPredefinedSections();
-        for (sections.First(); !sections.Eof(); sections.Next())
-            names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
-    }
+    if (Data && Data->Connection().Connected()) names = Data->PredefinedData().PredefinedSectionNames();
     for (const QString& name : std::as_const(names)) {
         auto* action = new QAction(QString(name).replace(u'&', QStringLiteral("&&")), this);
         action->setObjectName(QStringLiteral("Action%1").arg(PredefinedSectionActions.size() + 1));
@@ -326,7 +331,7 @@ void TFmPeopleBase::ShowContact(qint64 Id) {
 }
 
 bool TFmPeopleBase::OpenContactRow(qint64 Id) {
-    QryPeople = GDm->Lookups().OpenContactRow(Id);
+    QryPeople = Data->ContactData().OpenContactRow(TContactId(Id));
     return !QryPeople->IsEmpty();
 }
 
@@ -337,7 +342,7 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
     Modified = false;
     SetContactId(Id);
     // Read before the rows: a change made while they are read counts as one.
-    LoadedVersion = Id == -1 ? TContactVersion{} : ReadContactVersion(*GDm, Id);
+    LoadedVersion = Id == -1 ? TContactVersion{} : Data->ContactData().ReadContactVersion(TContactId(Id));
     if (Id != -1 && OpenContactRow(Id)) {
         LoadSections();
         PaintNamePanelNormal();
@@ -367,7 +372,7 @@ void TFmPeopleBase::LoadContact(qint64 Id) {
 
 void TFmPeopleBase::LoadSections() {
     Photos.clear();
-    SectionsFrame->LoadContactSections(*GDm, ContactId);
+    SectionsFrame->LoadContactSections(Data->ContactData(), ContactId);
     A_Image->setVisible(!Photos.isEmpty());
     A_Image->setEnabled(!Photos.isEmpty());
     if (FormFactory && FormFactory->IsImageViewerOpen() && !FormFactory->IsQuickViewOpen())
@@ -384,9 +389,8 @@ void TFmPeopleBase::AddPredefinedSection(const QString& Name) {
     PageControl1->setCurrentWidget(TabDetail);
     if (!section) section = SectionsFrame->AddSection(Name);
     section->OrderNo = 999;
-    TReadQuery& fields = GDm->OpenPredefinedSection(Name);
-    for (fields.First(); !fields.Eof(); fields.Next())
-        section->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), 0);
+    for (const QString& field : Data->PredefinedData().PredefinedSectionFieldNames(Name))
+        section->AddField(field, QString(), 0);
 }
 
 void TFmPeopleBase::AddEmptySection() {
@@ -510,18 +514,19 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     const QString initialBefore = Initial;
     TContactVersion saved;
     try {
-        TTransactionGuard transaction(*GDm);
+        IntfContactData& contacts = Data->ContactData();
+        TTransactionGuard transaction(Data->Connection());
         // Another user's save since this window read the contact is not overwritten.
-        if (!IsNewContact) LockUnchangedContact(*GDm, ContactId, LoadedVersion);
+        if (!IsNewContact) contacts.LockUnchangedContact(TContactId(ContactId), LoadedVersion);
         // A new contact needs its row before its sections can refer to it.
         if (IsNewContact || IsRecordModified()) {
             if (IsNewContact) InsertRecord();
             else UpdateRecord();
         }
-        SectionsFrame->SaveSections(*GDm);
+        SectionsFrame->SaveSections(contacts);
         for (const qint64 categoryId : NewContactCategories)
-            GDm->Categories().AddContactToCategory(TContactId(ContactId), categoryId);
-        saved = ReadContactVersion(*GDm, ContactId);
+            Data->ContactCategories().AddContactToCategory(TContactId(ContactId), categoryId);
+        saved = contacts.ReadContactVersion(TContactId(ContactId));
         transaction.Commit();
     } catch (const Exception& e) {
         SectionsFrame->DiscardSaved();
@@ -602,7 +607,7 @@ void TFmPeopleBase::DeleteContact() {
     if (IsNewContact || ContactId <= 0) return;
     if (!Confirm(QStringLiteral("Please confirm you want to delete current contact."))) return;
     QString cause;
-    if (!GDm->DeleteContact(true, TContactId(ContactId), &cause)) {
+    if (!Data->ContactData().DeleteContact(true, TContactId(ContactId), &cause)) {
         ShowMessageDlg(TranslateText(QStringLiteral("The contact is not deleted.")) + QStringLiteral("\n\n") +
                            BoundedMessage(cause),
                        TMsgDlgType::mtWarning, mbOK);
@@ -754,13 +759,13 @@ void TFmPeopleBase::DefineMailMergeAddress() {
     }
     QString mailing;
     qint64 orgId = 0;
-    if (!GDm->GetMailing(ContactId, mailing, orgId)) {
+    if (!Data->ContactData().GetMailing(TContactId(ContactId), mailing, orgId)) {
         Inform(QStringLiteral("Maybe someone else has just deleted this contact in the database."));
         return;
     }
     if (!FormFactory || !FormFactory->ChooseMailing(mailing, orgId, ContactId)) return;
-    if (orgId > 0) GDm->SetMailing(TContactId(ContactId), QString(), orgId);
-    else GDm->SetMailing(TContactId(ContactId), mailing, 0);
+    if (orgId > 0) Data->ContactData().SetMailing(TContactId(ContactId), QString(), orgId);
+    else Data->ContactData().SetMailing(TContactId(ContactId), mailing, 0);
 }
 
 void TFmPeopleBase::BuildSectionLinks() {
@@ -812,5 +817,5 @@ void TFmPeopleBase::SectionLinkClick(const QString& Name) {
 
 void TFmPeopleBase::FieldEntered(TFrmField* Field) {
     if (Field && EditorPreferences().AutoComplete)
-        GetAutoCompleteManager().AttachEdit(Field->GetFieldName(), Field->GetEditBox());
+        GetAutoCompleteManager(ConnectedPredefinedData()).AttachEdit(Field->GetFieldName(), Field->GetEditBox());
 }

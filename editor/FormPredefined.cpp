@@ -6,7 +6,7 @@
 #include "SectionFocus.h"
 #include "base/Messages.h"
 #include "base/Trim.h"
-#include "data/DmG.h"
+#include "data/IntfDataModule.h"
 #include "db/DatabaseErrors.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/PreferenceFont.h"
@@ -125,12 +125,14 @@ void TFmPredefined::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void TFmPredefined::SetDataModule(IntfDataModule* Data_) {
+    Data = Data_;
+    Frame->SetPredefined(Data ? &Data->PredefinedData() : nullptr);
+}
+
 void TFmPredefined::FillSectionList() {
-    if (!GDm) return;
-    QStringList names;
-    TReadQuery& sections = GDm->OpenPredefinedSections();
-    for (sections.First(); !sections.Eof(); sections.Next())
-        names << sections.FieldByName(QStringLiteral("SectionName")).AsString();
+    if (!Data) return;
+    QStringList names = Data->PredefinedData().PredefinedSectionNames();
     names.sort(Qt::CaseInsensitive);
     QSignalBlocker quiet(LkSections);
     LkSections->clear();
@@ -142,11 +144,9 @@ void TFmPredefined::LoadSection(const QString& Name) {
     Frame->ClearFields();
     Frame->SetSectionName(Name);
     Frame->SetOldName(Name);
-    if (GDm) {
-        TReadQuery& fields = GDm->OpenPredefinedSection(Name);
-        for (fields.First(); !fields.Eof(); fields.Next())
-            Frame->AddField(fields.FieldByName(QStringLiteral("FieldName")).AsString(), QString(), -1);
-    }
+    if (Data)
+        for (const QString& field : Data->PredefinedData().PredefinedSectionFieldNames(Name))
+            Frame->AddField(field, QString(), -1);
     Frame->ResetFieldPosition();
     Frame->SetIsNew(false);
 }
@@ -164,17 +164,18 @@ void TFmPredefined::DeleteFieldClick() {
 void TFmPredefined::StoreFrame(bool Replace) {
     const QString name = Frame->GetSectionName();
     // Order numbers are the row positions, blank rows included.
-    QList<TGDm::TPredefinedSectionField> fields;
+    QList<TPredefinedSectionField> fields;
     for (int i = 0; i < Frame->FieldCount(); ++i) {
         const QString label = Frame->GetField(i)->GetFieldName();
         if (!TrimLowChars(label).isEmpty()) fields.append({label, i});
     }
     try {
+        IntfPredefinedData& predefined = Data->PredefinedData();
         if (Replace) {
-            GDm->ReplacePredefinedSection(Frame->OldName, name, fields);
+            predefined.ReplacePredefinedSection(Frame->OldName, name, fields);
         } else {
-            TTransactionGuard guard(*GDm);
-            for (const auto& field : fields) GDm->InsertPredefinedSectionField(name, field.FieldName, field.OrderNo);
+            TTransactionGuard guard(Data->Connection());
+            for (const auto& field : fields) predefined.InsertPredefinedSectionField(name, field.FieldName, field.OrderNo);
             guard.Commit();
         }
     } catch (const Exception& e) {
@@ -201,7 +202,7 @@ void TFmPredefined::DeleteSectionClick() {
                        mbYes | mbNo) != mrYes)
         return;
     try {
-        GDm->DeletePredefinedSection(Frame->OldName);
+        Data->PredefinedData().DeletePredefinedSection(Frame->OldName);
     } catch (const Exception& e) {
         ShowError(ExceptionReport(e));
         return;
@@ -271,9 +272,9 @@ void TFmPredefinedFields::showEvent(QShowEvent* event) {
 
 void TFmPredefinedFields::closeEvent(QCloseEvent* event) {
     // The editors see the changed fields at once.
-    if (GDm && GDm->Connected()) {
-        GDm->LoadPredefinedFieldNames();
-        GDm->ReloadValidateRules();
+    if (Data && Data->Connection().Connected()) {
+        Data->PredefinedData().LoadPredefinedFieldNames();
+        Data->PredefinedData().ReloadValidateRules();
     }
     QWidget::closeEvent(event);
 }
@@ -282,15 +283,13 @@ void TFmPredefinedFields::RefreshGrid() {
     const QString current =
         GridList->currentIndex().isValid() ? Model->item(GridList->currentIndex().row(), ColName)->text() : QString();
     Model->removeRows(0, Model->rowCount());
-    if (!GDm) return;
-    auto rows = GDm->Predefined().OpenPredefinedFields();
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        QList<QStandardItem*> items{new QStandardItem(rows->FieldByName(QStringLiteral("FieldName")).AsString()),
-                                    new QStandardItem(rows->FieldByName(QStringLiteral("FieldType")).AsString()),
-                                    new QStandardItem(rows->FieldByName(QStringLiteral("FieldAction")).AsString())};
-        const bool autoComplete = rows->FieldByName(QStringLiteral("AutoComplete")).AsInteger() == 1;
+    if (!Data) return;
+    for (const TPredefinedField& field : Data->PredefinedData().ReadPredefinedFields()) {
+        QList<QStandardItem*> items{new QStandardItem(field.Name), new QStandardItem(field.Type),
+                                    new QStandardItem(field.Action)};
+        const bool autoComplete = field.AutoComplete;
         items[ColName]->setData(autoComplete, kAutoCompleteRole);
-        items[ColName]->setData(rows->FieldByName(QStringLiteral("MultiLine")).AsInteger() == 1, kMultiLineRole);
+        items[ColName]->setData(field.MultiLine, kMultiLineRole);
         if (autoComplete)
             for (QStandardItem* item : items) item->setBackground(kMoneyGreen);
         Model->appendRow(items);
@@ -310,8 +309,8 @@ void TFmPredefinedFields::AddClick() {
     bool autoComplete = false, multiLine = false;
     if (!FormFactory || !FormFactory->EditPredefinedField(name, type, action, autoComplete, multiLine)) return;
     try {
-        TTransactionGuard guard(*GDm);
-        GDm->InsertPredefinedField(name, type, action, autoComplete, multiLine);
+        TTransactionGuard guard(Data->Connection());
+        Data->PredefinedData().InsertPredefinedField(name, type, action, autoComplete, multiLine);
         guard.Commit();
     } catch (const Exception& e) {
         ReportFieldFailure(e, true);
@@ -331,8 +330,8 @@ void TFmPredefinedFields::EditClick() {
     bool multiLine = nameItem->data(kMultiLineRole).toBool();
     if (!FormFactory->EditPredefinedField(name, type, action, autoComplete, multiLine)) return;
     try {
-        TTransactionGuard guard(*GDm);
-        GDm->UpdatePredefinedField(oldName, name, type, action, autoComplete, multiLine);
+        TTransactionGuard guard(Data->Connection());
+        Data->PredefinedData().UpdatePredefinedField(oldName, name, type, action, autoComplete, multiLine);
         guard.Commit();
     } catch (const Exception& e) {
         ReportFieldFailure(e, true);
@@ -347,8 +346,8 @@ void TFmPredefinedFields::DeleteClick() {
                        mbYes | mbNo) != mrYes)
         return;
     try {
-        TTransactionGuard guard(*GDm);
-        GDm->DeletePredefinedField(Model->item(current.row(), ColName)->text());
+        TTransactionGuard guard(Data->Connection());
+        Data->PredefinedData().DeletePredefinedField(Model->item(current.row(), ColName)->text());
         guard.Commit();
     } catch (const Exception& e) {
         ReportFieldFailure(e, false);
@@ -357,6 +356,12 @@ void TFmPredefinedFields::DeleteClick() {
 }
 
 // ---- Predefined field dialog
+
+void TFmPredefinedField::SetDataModule(IntfDataModule* Data) {
+    const TPredefinedCapabilities kept = Data ? Data->PredefinedData().Capabilities() : TPredefinedCapabilities{};
+    ChkAutoComplete->setVisible(kept.AutoComplete);
+    chkMultiLine->setVisible(kept.MultiLine);
+}
 
 TFmPredefinedField::TFmPredefinedField(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FmPredefinedField"));

@@ -20,10 +20,14 @@ class QTableView;
 class QToolButton;
 class TFrmSection;
 
+class IntfDataModule;
+
 class TFmPredefined : public QWidget {
     Q_OBJECT
 public:
     explicit TFmPredefined(QWidget* parent = nullptr);
+    // The book whose predefined sections the window edits (given before it is shown).
+    void SetDataModule(IntfDataModule* Data_);
 
     // Fills the list of stored sections (also done when the window is shown).
     void FillSectionList();
@@ -51,6 +55,8 @@ protected:
 private:
     // Writes the frame's rows: Replace drops the stored section OldName first.
     void StoreFrame(bool Replace);
+
+    IntfDataModule* Data = nullptr;
 };
 
 class TFmPredefinedFields : public QWidget {
@@ -59,6 +65,7 @@ public:
     explicit TFmPredefinedFields(QWidget* parent = nullptr);
 
     void SetFormFactory(IEditorForms* Factory) { FormFactory = Factory; }
+    void SetDataModule(IntfDataModule* Data_) { Data = Data_; }
     // Reads the predefined fields into the grid again.
     void RefreshGrid();
     // The row of FieldName in the grid, -1 when it is not listed.
@@ -80,6 +87,7 @@ protected:
 
 private:
     IEditorForms* FormFactory = nullptr;
+    IntfDataModule* Data = nullptr;
 };
 
 class TFmPredefinedField : public QDialog {
@@ -89,6 +97,8 @@ public:
 
     // Shows the five values; on OK takes them back and answers true.
     bool Execute(QString& FieldName, QString& FieldType, QString& FieldAction, bool& AutoComplete, bool& MultiLine);
+    // Hides the check boxes of the flags the book's layout does not keep.
+    void SetDataModule(IntfDataModule* Data);
 
     QLineEdit* EdName = nullptr;
     QComboBox* EdType = nullptr;

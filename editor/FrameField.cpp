@@ -2,7 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/Trim.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfPredefinedData.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/PreferenceFont.h"
 
@@ -395,7 +396,7 @@ bool TFrmField::IsModified() const {
 void TFrmField::RefreshKind() {
     QString type, action;
     bool multiLine = false;
-    if (GDm) GDm->LookupPredefinedField(GetFieldName(), type, action, multiLine);
+    if (Settings.Predefined) Settings.Predefined->LookupPredefinedField(GetFieldName(), type, action, multiLine);
     FieldType = type;
     FieldAction = action;
     SetMultiLine(multiLine);
@@ -488,8 +489,8 @@ void TFrmField::LeftModifiedCheck() {
 }
 
 void TFrmField::LkFieldEnter() {
-    if (LkField->count() == 0 && GDm) {
-        QStringList names = *GDm->GetPredefinedFieldNames();
+    if (LkField->count() == 0 && Settings.Predefined) {
+        QStringList names = Settings.Predefined->PredefinedFieldNames();
         names.sort(Qt::CaseInsensitive);
         const QString text = LkField->currentText();
         LkField->addItems(names);

@@ -18,6 +18,7 @@
 
 #include <functional>
 
+class IntfPredefinedData;
 class QCalendarWidget;
 class TFrmSection;
 
@@ -41,6 +42,9 @@ struct TEditorSettings {
     int AddressOrder = 0;
     // The linked-files folder (GetFilesFolder); files dropped below it are stored relative.
     QString FilesFolder;
+    // Where a row looks up its field's kind and the names it offers; none in
+    // a window without a book.
+    IntfPredefinedData* Predefined = nullptr;
 };
 
 // ---- Input filters, usable without a widget.
@@ -222,6 +226,7 @@ public:
     void EdMemoExit();
 
     qint64 Id = 0;
+    int StoredOrderNo = 0;   // the order number it is stored with
     bool IsNew = true;
     QString FieldType;
     QString FieldAction;

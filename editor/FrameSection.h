@@ -55,6 +55,8 @@ public:
     void SetOnFieldEnter(TFieldEnter h) { OnFieldEnter = std::move(h); }
     void SetOnActionPluginMenu(TActionPluginMenu h) { OnActionPluginMenu = std::move(h); }
     const TEditorSettings& GetSettings() const { return Settings; }
+    // Where the rows added from now on look their fields up.
+    void SetPredefined(IntfPredefinedData* Predefined) { Settings.Predefined = Predefined; }
 
     // Adds a row below the current row (first when there is none); FieldId 0
     // makes a new row. The row becomes the current row.

@@ -1,16 +1,18 @@
 #include "FrameSections.h"
 
 #include "base/Trim.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "data/IntfContactData.h"
 #include "settings/EditorPreferences.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceColor.h"
 
 #include <QVBoxLayout>
 
-TEditorSettings EditorSettingsFromPreferences() {
+TEditorSettings EditorSettingsFromPreferences(IntfPredefinedData* Predefined) {
     const TPreferences& prefs = EditorPreferences();
     TEditorSettings settings;
+    settings.Predefined = Predefined;
     settings.DateFormat = prefs.DateFormat;
     if (prefs.InsertedColor) settings.InsertedColor = PreferenceColor(prefs.InsertedColor);
     if (prefs.EditedColor) settings.EditedColor = PreferenceColor(prefs.EditedColor);
@@ -56,7 +58,7 @@ void TFrmSections::DeleteFrames() {
 }
 
 TFrmSection* TFrmSections::AddFrame(const TSectionState& state) {
-    auto* frame = new TFrmSection(Stack, state.IsNew, state.Name, EditorSettingsFromPreferences());
+    auto* frame = new TFrmSection(Stack, state.IsNew, state.Name, EditorSettingsFromPreferences(Predefined));
     frame->OnChange = OnChange;
     frame->SetOnFieldEnter(OnFieldEnter);
     frame->setProperty("Tag", state.Id);
@@ -66,7 +68,10 @@ TFrmSection* TFrmSections::AddFrame(const TSectionState& state) {
     if (OnActionPluginMenu) frame->SetOnActionPluginMenu(OnActionPluginMenu);
     if (OnMapAction) frame->SetOnMapAction(OnMapAction);
     for (const TFieldState& field : state.Fields) {
-        frame->AddField(field.Name, field.Value, field.Id);
+        TFrmField* row = frame->AddField(field.Name, field.Value, field.Id);
+        row->StoredOrderNo = field.StoredOrderNo;
+        // A stored field of a layout without ids has the id 0 too.
+        if (!field.IsNew) row->SetIsNew(false);
         if (OnFieldLoaded) OnFieldLoaded(field.Name, field.Value);
     }
     frame->ResetFieldPosition();
@@ -79,11 +84,11 @@ TFrmSection* TFrmSections::AddFrame(const TSectionState& state) {
     return frame;
 }
 
-void TFrmSections::LoadContactSections(TGDm& dm, qint64 contactId) {
+void TFrmSections::LoadContactSections(IntfContactData& data, qint64 contactId) {
     ClearSections();
     ContactId = contactId;
     TSectionsModel model;
-    model.Load(dm, TContactId(contactId));
+    model.Load(data, TContactId(contactId));
     for (const TSectionState& section : model.Sections) AddFrame(section);
 }
 
@@ -92,15 +97,6 @@ TFrmSection* TFrmSections::LoadSection(const QString& Name, bool IsNew, qint64 S
     state.Name = Name;
     state.IsNew = IsNew;
     state.Id = SectionId;
-    if (SectionId != 0 && GDm) {
-        for (const TFieldRecord& stored : GDm->Lookups().LoadSectionFields(SectionId)) {
-            TFieldState field;
-            field.Id = stored.Id;
-            field.Name = stored.Name;
-            field.Value = stored.Value;
-            state.Fields << field;
-        }
-    }
     return AddFrame(state);
 }
 
@@ -158,6 +154,7 @@ TSectionsModel TFrmSections::Snapshot() const {
             field.Value = row->GetFieldValue();
             field.OldName = row->OldFieldName;
             field.OldValue = row->OldFieldValue;
+            field.StoredOrderNo = row->StoredOrderNo;
             field.Moved = row->Top() != row->StartTop;
             state.Fields << field;
         }
@@ -166,10 +163,10 @@ TSectionsModel TFrmSections::Snapshot() const {
     return model;
 }
 
-void TFrmSections::SaveSections(TGDm& dm) {
+void TFrmSections::SaveSections(IntfContactData& data) {
     Pending.reset();
     TPendingSave pending;
-    pending.Result = Snapshot().Save(dm, TContactId(ContactId), ChangeLogEnabled);
+    pending.Result = Snapshot().Save(data, TContactId(ContactId), ChangeLogEnabled);
     for (TFrmSection* frame : Sections) {
         pending.Frames << frame;
         QList<QPointer<TFrmField>> rows;
@@ -214,6 +211,7 @@ void TFrmSections::CommitSaved() {
             }
             if (!fieldDone.Written) continue;
             if (fieldDone.NewId) row->Id = fieldDone.NewId;
+            row->StoredOrderNo = fieldDone.OrderNo;
             row->MarkStored();
         }
         // Rows below a removed one moved up without being changed.

@@ -5,8 +5,8 @@
 // what a save did reaches the frames only once the editor has committed, so
 // a failed save leaves the screen as it was.
 //
-//   frame->LoadContactSections(*GDm, id);
-//   frame->SaveSections(*GDm);  GDm->Commit();  frame->CommitSaved();
+//   frame->LoadContactSections(dm.ContactData(), id);
+//   frame->SaveSections(dm.ContactData());  dm.Connection().Commit();  frame->CommitSaved();
 
 #include "FrameSection.h"
 #include "SectionsModel.h"
@@ -18,11 +18,13 @@
 #include <functional>
 #include <optional>
 
-class TGDm;
+class IntfContactData;
+class IntfPredefinedData;
 class QVBoxLayout;
 
-// The frames' settings taken from the preferences in force.
-TEditorSettings EditorSettingsFromPreferences();
+// The frames' settings taken from the preferences in force; the rows look
+// their fields up in Predefined.
+TEditorSettings EditorSettingsFromPreferences(IntfPredefinedData* Predefined = nullptr);
 
 class TFrmSections : public QScrollArea {
     Q_OBJECT
@@ -42,8 +44,8 @@ public:
 
     // Replaces the frames by the stored sections of the contact, one frame per
     // stored section; OnFieldLoaded hears of every field.
-    void LoadContactSections(TGDm& dm, qint64 contactId);
-    // A frame with the stored fields of SectionId (none for 0), at the end.
+    void LoadContactSections(IntfContactData& data, qint64 contactId);
+    // A frame without fields at the end; SectionId is kept as its id.
     TFrmSection* LoadSection(const QString& Name, bool IsNew, qint64 SectionId);
     TFrmSection* AddSection(const QString& Name) { return LoadSection(Name, true, 0); }
     void ClearSections();
@@ -60,7 +62,7 @@ public:
     // What the frames hold, as the save sees it.
     TSectionsModel Snapshot() const;
     // Writes every section and field of ContactId; starts no transaction.
-    void SaveSections(TGDm& dm);
+    void SaveSections(IntfContactData& data);
     // After the caller's commit: removed frames and rows go, new ones keep their ids.
     void CommitSaved();
     // After the caller's rollback: the save is forgotten.
@@ -68,6 +70,8 @@ public:
 
     qint64 ContactId = -1;
     bool ChangeLogEnabled = false;
+    // Handed to every row (see TEditorSettings::Predefined).
+    IntfPredefinedData* Predefined = nullptr;
     TFieldActionEvent OnFieldActionChanged;
     TMapActionEvent OnMapAction;
     TFieldEvent OnFieldLoaded;

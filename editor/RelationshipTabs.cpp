@@ -5,7 +5,8 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfDataModule.h"
+#include "data/MailingStore.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 
@@ -171,13 +172,17 @@ void TRelationshipTabs::LoadAssociatedLinks() { FillList(TTab::Associated); }
 
 void TRelationshipTabs::Reload(TTab Tab) { FillList(Tab); }
 
+IntfRelationships& TRelationshipTabs::Store() const { return Editor.Data->Relationships(); }
+
 void TRelationshipTabs::FillList(TTab Tab) {
     QListWidget* list = List(Tab);
     list->clear();
     QList<TRelationLink> links;
-    if (GDm && GDm->Connected() && Editor.ContactId > 0)
-        links = Tab == TTab::Associated ? GDm->Lookups().LinksToContact(Editor.ContactId)
-                                        : GDm->Lookups().LinksFromContact(Editor.ContactId, Tab == TTab::Companies);
+    if (Editor.Data && Editor.Data->Connection().Connected() && Editor.ContactId > 0) {
+        IntfRelationships& links_ = Editor.Data->Relationships();
+        const TContactId me(Editor.ContactId);
+        links = Tab == TTab::Associated ? links_.LinksToContact(me) : links_.LinksFromContact(me, Tab == TTab::Companies);
+    }
     for (const TRelationLink& link : std::as_const(links)) {
         QString text = link.FullName;
         if (Tab == TTab::Associated) {
@@ -237,7 +242,7 @@ QString TRelationshipTabs::AskRelationship(bool ToOther, const QString& Existing
     QString relationship = QStringLiteral("-1");
     if (!Editor.FormFactory) return relationship;
     const QString mine = Editor.GetContactName();
-    const QString other = GDm->GetContactName(OtherId);
+    const QString other = Store().GetContactName(TContactId(OtherId));
     if (ToOther) Editor.FormFactory->EditRelationship(mine, other, relationship, Existing);
     else Editor.FormFactory->EditRelationship(other, mine, relationship, Existing);
     return relationship;
@@ -272,21 +277,21 @@ void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const char* NoSelection, 
         const QString old = ItemRelationship(item);
         if (old == relationship) return;
         // Names given one after the other add up: "Owner, CEO".
-        const QString joined = TGDm::JoinWithComma(old, relationship);
-        GuardedWrite([&] { GDm->Writes().UpdateLinkRelationship(joined, me, TContactId(OtherId)); });
+        const QString joined = TMailingStore::JoinWithComma(old, relationship);
+        GuardedWrite([&] { Store().UpdateLinkRelationship(joined, me, TContactId(OtherId)); });
     } else {
-        GuardedWrite([&] { GDm->AddRelationship(relationship, me, TContactId(OtherId)); });
+        GuardedWrite([&] { Store().AddRelationship(relationship, me, TContactId(OtherId)); });
     }
     Reload(Tab);
 }
 
 void TRelationshipTabs::LinkCompany() {
-    Link(TTab::Companies, GDm ? GDm->SelectedCompanyId() : -1, "You need to select a company form the company list.",
+    Link(TTab::Companies, Editor.Data ? Store().SelectedCompanyId() : -1, "You need to select a company form the company list.",
          "Please save the record before linking company.");
 }
 
 void TRelationshipTabs::LinkContact() {
-    Link(TTab::Contacts, GDm ? GDm->SelectedPersonId() : -1, "You need to select a contact form the contact list.",
+    Link(TTab::Contacts, Editor.Data ? Store().SelectedPersonId() : -1, "You need to select a contact form the contact list.",
          "Please save the record before linking another contact.");
 }
 
@@ -306,7 +311,7 @@ void TRelationshipTabs::LinkSelectedPeople() {
         bool ok = false;
         const qint64 id = text.trimmed().toLongLong(&ok);
         if (!ok || ItemWithId(TTab::Associated, id)) continue;
-        GuardedWrite([&] { GDm->AddRelationship(QString(), TContactId(id), me); });
+        GuardedWrite([&] { Store().AddRelationship(QString(), TContactId(id), me); });
     }
     LoadAssociatedLinks();
 }
@@ -327,9 +332,9 @@ void TRelationshipTabs::RenameLink(TTab Tab) {
         }
     const TContactId me(Editor.ContactId);
     if (associated)
-        GuardedWrite([&] { GDm->Writes().UpdateAssociatedRelationship(relationship, old, TContactId(other), me); });
+        GuardedWrite([&] { Store().UpdateAssociatedRelationship(relationship, old, TContactId(other), me); });
     else
-        GuardedWrite([&] { GDm->Writes().UpdateLinkRelationship(relationship, me, TContactId(other)); });
+        GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, me, TContactId(other)); });
     Reload(Tab);
 }
 
@@ -338,8 +343,8 @@ void TRelationshipTabs::BreakLink(TTab Tab) {
     if (!item) return;
     const TContactId me(Editor.ContactId);
     const TContactId other(ItemId(item));
-    if (Tab == TTab::Associated) GDm->DeleteRelationship(ItemRelationship(item), other, me);
-    else GDm->DeleteRelationship(ItemRelationship(item), me, other);
+    if (Tab == TTab::Associated) Store().DeleteRelationship(ItemRelationship(item), other, me);
+    else Store().DeleteRelationship(ItemRelationship(item), me, other);
     Reload(Tab);
 }
 
@@ -355,7 +360,7 @@ void TRelationshipTabs::EditLinked(TTab Tab) {
     IEditorForms* factory = Editor.FormFactory;
     if (!factory) return;
     bool isCompany = Tab == TTab::Companies;
-    if (Tab == TTab::Associated && !GDm->GetIsCompany(id, isCompany)) return;
+    if (Tab == TTab::Associated && !Store().GetIsCompany(TContactId(id), isCompany)) return;
     if (isCompany) factory->ShowCompany(id);
     else factory->ShowPerson(id);
 }

@@ -23,6 +23,7 @@ class QToolButton;
 class QWidget;
 class TFmPeopleBase;
 
+class IntfRelationships;
 class TRelationshipTabs : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +89,8 @@ private:
     QString AskRelationship(bool ToOther, const QString& Existing, qint64 OtherId);
     // A link write outside the editor's save; a failure is told, not raised.
     void GuardedWrite(const std::function<void()>& Write);
+    // The editor's links; only while it has a data module.
+    IntfRelationships& Store() const;
     QListWidgetItem* ItemWithId(TTab Tab, qint64 Id) const;
     QListWidgetItem* SelectedItem(TTab Tab) const;
     void Reload(TTab Tab);

@@ -1,6 +1,6 @@
 #include "SectionsModel.h"
 
-#include "data/DmG.h"
+#include "data/IntfDataModule.h"
 
 bool TFieldState::IsModified() const {
     return Name != OldName || TrimUnicode(Value) != TrimUnicode(OldValue) || Moved;
@@ -13,9 +13,15 @@ bool TSectionState::IsEmpty() const {
     return true;
 }
 
-void TSectionsModel::Load(TGDm& dm, TContactId contactId) {
+void TSectionsModel::Load(IntfDataModule& dm, TContactId contactId) { Load(dm.ContactData(), contactId); }
+
+TSectionsSaveResult TSectionsModel::Save(IntfDataModule& dm, TContactId contactId, bool changeLog) const {
+    return Save(dm.ContactData(), contactId, changeLog);
+}
+
+void TSectionsModel::Load(IntfContactData& data, TContactId contactId) {
     Sections.clear();
-    for (const TSectionRecord& stored : dm.Lookups().LoadContactSections(contactId)) {
+    for (const TSectionRecord& stored : data.LoadContactSections(contactId)) {
         TSectionState section;
         section.Id = stored.Id;
         section.IsNew = false;
@@ -28,14 +34,14 @@ void TSectionsModel::Load(TGDm& dm, TContactId contactId) {
             field.IsNew = false;
             field.Name = field.OldName = storedField.Name;
             field.Value = field.OldValue = storedField.Value;
+            field.StoredOrderNo = storedField.OrderNo;
             section.Fields << field;
         }
         Sections << section;
     }
 }
 
-TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool changeLog) const {
-    TContactWrites& writes = dm.Writes();
+TSectionsSaveResult TSectionsModel::Save(IntfContactData& writes, TContactId contactId, bool changeLog) const {
     TSectionsSaveResult result;
     result.Sections.resize(Sections.size());
     // Walking up from the bottom, a removed section leaves the order numbers
@@ -46,16 +52,17 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
         done.OrderNo = int(i);
         done.Fields.resize(s.Fields.size());
 
+        const TStoredSection stored{contactId, TSectionId(s.Id), s.OldName, s.StoredOrderNo};
         if (TrimUnicode(s.Name).isEmpty()) {
             // A cleared name removes a stored section; a new one stays unwritten.
             if (!s.IsNew) {
-                writes.DeleteSection(contactId, TSectionId(s.Id), s.OldName, changeLog);
+                writes.DeleteSection(stored, changeLog);
                 done.Removed = true;
             }
             continue;
         }
         if (s.IsEmpty()) {
-            if (!s.IsNew) writes.DeleteSection(contactId, TSectionId(s.Id), s.OldName, changeLog);
+            if (!s.IsNew) writes.DeleteSection(stored, changeLog);
             done.Removed = true;
             continue;
         }
@@ -66,9 +73,12 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
             done.NewId = sectionId;
             done.Written = true;
         } else if (s.IsModified() || done.OrderNo != s.StoredOrderNo) {
-            writes.UpdateSection(TSectionId(sectionId), s.Name, s.Notes, done.OrderNo);
+            writes.UpdateSection(stored, s.Name, s.Notes, done.OrderNo);
             done.Written = true;
         }
+        // The section as this save leaves it, for the fields it gains.
+        const TStoredSection written{contactId, TSectionId(sectionId), s.IsNew || done.Written ? s.Name : s.OldName,
+                                     done.Written ? done.OrderNo : s.StoredOrderNo};
 
         int orderNo = 0;   // counts the rows that stay
         for (qsizetype j = 0; j < s.Fields.size(); ++j) {
@@ -76,8 +86,9 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
             TSectionsSaveResult::TFieldDone& fieldDone = done.Fields[j];
             if (f.IsNew) {
                 if (!f.Value.isEmpty()) {
-                    fieldDone.NewId = writes.InsertField(f.Name, f.Value, orderNo, TSectionId(sectionId), contactId).Value;
+                    fieldDone.NewId = writes.InsertField(written, f.Name, f.Value, orderNo).Value;
                     fieldDone.Written = true;
+                    fieldDone.OrderNo = orderNo;
                 }
                 ++orderNo;
                 continue;
@@ -86,13 +97,15 @@ TSectionsSaveResult TSectionsModel::Save(TGDm& dm, TContactId contactId, bool ch
                 ++orderNo;
                 continue;
             }
+            const TStoredField storedField{stored, TFieldId(f.Id), f.OldName, f.OldValue, f.StoredOrderNo};
             if (!TrimLowChars(f.Value).isEmpty()) {
-                writes.UpdateField(TFieldId(f.Id), f.Name, f.Value, orderNo);
+                writes.UpdateField(storedField, written.Name, f.Name, f.Value, orderNo);
                 fieldDone.Written = true;
+                fieldDone.OrderNo = orderNo;
                 ++orderNo;
                 continue;
             }
-            writes.DeleteField(TFieldId(f.Id));
+            writes.DeleteField(storedField);
             if (changeLog) writes.LogFieldDeletion(contactId, s.Name, f.OldName);
             fieldDone.Removed = true;
         }
@@ -128,6 +141,7 @@ void TSectionsModel::Apply(const TSectionsSaveResult& result) {
             f.IsNew = false;
             f.OldName = f.Name;
             f.OldValue = f.Value;
+            f.StoredOrderNo = fieldDone.OrderNo;
             f.Moved = false;
         }
     }

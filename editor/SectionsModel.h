@@ -4,9 +4,12 @@
 // and reports what it did, and that report is applied after the commit, so a
 // rolled-back save leaves the state exactly as it was.
 //
-//   TSectionsModel model;  model.Load(*GDm, TContactId(1));
-//   TSectionsSaveResult done = model.Save(*GDm, id, changeLog);   // inside a transaction
-//   GDm->Commit();  model.Apply(done);
+//   TSectionsModel model;  model.Load(dm.ContactData(), TContactId(1));
+//   TSectionsSaveResult done = model.Save(dm.ContactData(), id, changeLog);   // inside a transaction
+//   dm.Connection().Commit();  model.Apply(done);
+//
+// Every write names the stored section or field by all it was loaded with
+// (id, names, value, order number), so a layout without ids finds it too.
 
 #include "base/Trim.h"
 #include "data/ContactTypes.h"
@@ -14,7 +17,8 @@
 #include <QList>
 #include <QString>
 
-class TGDm;
+class IntfContactData;
+class IntfDataModule;
 
 struct TFieldState {
     qint64 Id = 0;
@@ -23,6 +27,7 @@ struct TFieldState {
     QString Value;
     QString OldName;    // name and value as stored
     QString OldValue;
+    int StoredOrderNo = 0;
     bool Moved = false; // its place among the rows changed since it was loaded
 
     // A name that differs exactly, a value that differs once both are trimmed,
@@ -52,6 +57,7 @@ struct TSectionsSaveResult {
         qint64 NewId = 0;     // set when the field was inserted
         bool Removed = false;
         bool Written = false; // inserted or updated
+        int OrderNo = 0;      // written with it
     };
     struct TSectionDone {
         qint64 NewId = 0;
@@ -67,12 +73,14 @@ class TSectionsModel {
 public:
     // One entry per stored section of the contact, in stored order, each with
     // its fields in stored order; replaces the current state.
-    void Load(TGDm& dm, TContactId contactId);
+    void Load(IntfContactData& data, TContactId contactId);
+    void Load(IntfDataModule& dm, TContactId contactId);
 
     // Writes the state, from the last section up to the first, with order
     // numbers from the list positions. Starts no transaction: the caller
     // wraps it in one. The state itself is not changed.
-    TSectionsSaveResult Save(TGDm& dm, TContactId contactId, bool changeLog) const;
+    TSectionsSaveResult Save(IntfContactData& data, TContactId contactId, bool changeLog) const;
+    TSectionsSaveResult Save(IntfDataModule& dm, TContactId contactId, bool changeLog) const;
     // Takes a committed save into the state: removed entries go, new ids are
     // kept, and everything written counts as stored from now on.
     void Apply(const TSectionsSaveResult& result);

@@ -36,12 +36,10 @@ TLegacyId LegacyIdOf(qint64 id) {
     return TLegacyId(id);
 }
 
-namespace {
 TIdList WithinLegacyRange(TIdList ids) {
     for (const qint64 id : ids) LegacyIdOf(id);
     return ids;
 }
-} // namespace
 
 TIdList ParseLegacyIds(const QStringList& ids) { return WithinLegacyRange(ParseIdList(ids)); }
 

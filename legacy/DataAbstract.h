@@ -38,5 +38,8 @@ TLegacyId LegacyIdOf(qint64 id);
 // whole list) when one lies outside the 32-bit range of legacy ids.
 TIdList ParseLegacyIds(const QStringList& ids);
 TIdList ParseLegacyIdText(const QString& text);
+// The ids themselves when every one fits a legacy id; EAppError naming the
+// first that does not.
+TIdList WithinLegacyRange(TIdList ids);
 
 } // namespace legacy

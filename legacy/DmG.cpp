@@ -5,6 +5,8 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
+
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/MailingStore.h"
@@ -29,7 +31,8 @@ TGDm::TGDm(QObject* parent)
       QryValidateRules(NewQuery()),
       QryPredefinedSection(NewQuery()),
       QryPredefinedSections(NewQuery()),
-      QryPeopleReport(NewQuery()) {
+      QryPeopleReport(NewQuery()),
+      Interfaces_(std::make_unique<TDataInterfaces>(*this)) {
     ConfigureScriptProcessor(*this);
     // The module's own record until it follows settings.
     Options_.SetLevelMask(1);
@@ -43,6 +46,12 @@ TGDm::TGDm(QObject* parent)
 TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
+
+IntfContactData& TGDm::ContactData() { return *Interfaces_; }
+IntfRelationships& TGDm::Relationships() { return *Interfaces_; }
+IntfContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
+IntfPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
+IntfLabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 
@@ -195,7 +204,7 @@ void TGDm::ConvertToPerson(TLegacyId id) { ConvertKind(id, false); }
 void TGDm::ConvertToCompany(TLegacyId id) { ConvertKind(id, true); }
 
 namespace {
-void RecomputeInitials(TDataModAbstract& dm, const QString& column) {
+void RecomputeInitialsOf(TDataModAbstract& dm, const QString& column) {
     const auto q = dm.OpenQuery(QStringLiteral("select id, %1 from people where iscompany=0").arg(column));
     RunInTransaction(dm, [&] {
         for (q->First(); !q->Eof(); q->Next())
@@ -205,9 +214,9 @@ void RecomputeInitials(TDataModAbstract& dm, const QString& column) {
 }
 } // namespace
 
-void TGDm::RecomputeInitialsFromFullName() { RecomputeInitials(*this, QStringLiteral("fullname")); }
+void TGDm::RecomputeInitialsFromFullName() { RecomputeInitialsOf(*this, QStringLiteral("fullname")); }
 
-void TGDm::RecomputeInitialsFromSurname() { RecomputeInitials(*this, QStringLiteral("surname")); }
+void TGDm::RecomputeInitialsFromSurname() { RecomputeInitialsOf(*this, QStringLiteral("surname")); }
 
 void TGDm::RenameSection(const QString& oldName, const QString& newName, const QStringList& ids) {
     const TIdList parsed = ParseLegacyIds(ids);
@@ -236,6 +245,51 @@ void TGDm::RenameFieldInSections(const QString& section, const QString& oldField
         });
     });
 }
+
+void TGDm::RecomputeInitials(bool BySurname) {
+    if (BySurname) RecomputeInitialsFromSurname();
+    else RecomputeInitialsFromFullName();
+}
+
+namespace {
+QStringList IdTexts(const QList<qint64>& ids) {
+    QStringList texts;
+    for (const qint64 id : WithinLegacyRange(ids)) texts << QString::number(id);
+    return texts;
+}
+} // namespace
+
+bool TGDm::RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) {
+    if (IsBlankBatchName(NewName) || ContactIds.isEmpty()) return false;
+    RenameSection(OldName, NewName, IdTexts(ContactIds));
+    return true;
+}
+
+bool TGDm::RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                       const QList<qint64>& ContactIds) {
+    if (IsBlankBatchName(NewFieldName) || ContactIds.isEmpty()) return false;
+    RenameFieldInSections(SectionName, OldFieldName, NewFieldName, IdTexts(ContactIds));
+    return true;
+}
+
+bool TGDm::RenameRelationship(const QString&, const QString&) {
+    throw EAppError(QStringLiteral("Relationship names are not changed in a batch in this address book."));
+}
+
+void TGDm::ConvertContacts(const QList<qint64>& ContactIds, bool ToCompany) {
+    const TIdList ids = WithinLegacyRange(ContactIds);
+    if (ids.isEmpty()) return;
+    RunInTransaction(*this, [&] {
+        for (const qint64 id : ids) ConvertKind(TLegacyId(id), ToCompany);
+    });
+}
+
+void TGDm::RunScript(const QString& Script) {
+    ConfigureScriptProcessor(*this);
+    RunInTransaction(*this, [&] { ExecScript(Script); });
+}
+
+QString TGDm::StructureVersion() { return Connected() ? TDataModAbstract::StructureVersion() : QString(); }
 
 void TGDm::ConvertDateFieldsToIso(const TDateFormatSettings& format) {
     const auto q = OpenQuery(QStringLiteral(

@@ -11,6 +11,9 @@
 //
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
+//
+// As IntfDataModule it hands the windows the legacy layout's data interfaces
+// (legacy/DataInterfaces.h), made of the operations below.
 
 #include "AutomationCursor.h"
 #include "ChangeLogStore.h"
@@ -19,8 +22,12 @@
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfBatchProcessing.h"
+#include "data/IntfContactConversion.h"
 #include "data/IntfContactDeletion.h"
 #include "data/IntfContactLists.h"
+#include "data/IntfDataModule.h"
+#include "data/IntfMaintenance.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,6 +40,8 @@ class TStationSettings;
 
 namespace legacy {
 
+class TDataInterfaces;
+
 // A list of contacts as the lists show them: the texts and, beside each, its id.
 struct TContactList {
     QStringList Names;
@@ -42,16 +51,32 @@ struct TContactList {
 // Free routines of the unit.
 QString JoinWithComma(const QString& first, const QString& second);
 
+// Also the book's batch changes, conversions and upkeep for the windows the
+// editions share; ids from them are checked against the 32-bit range first.
 // The lists of the list windows (IContactLists) and the deletion from them
 // (IContactDeletion) are the legacy operations below behind the
 // edition-neutral interfaces: ids come in 64-bit and are range-checked
 // first, a list is read whole and handed out a chunk at a time, and the
 // search by name is the legacy name search.
-class TGDm : public TDataModAbstract, public IContactLists, public IContactDeletion {
+class TGDm : public TDataModAbstract,
+             public IntfDataModule,
+             public IContactLists,
+             public IContactDeletion,
+             public IBatchProcessing,
+             public IContactConversion,
+             public IMaintenance {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override;
+    IntfRelationships& Relationships() override;
+    IntfContactCategories& ContactCategories() override;
+    IntfPredefinedData& PredefinedData() override;
+    IntfLabelGroups& LabelGroups() override;
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;
@@ -103,8 +128,8 @@ public:
     bool DeleteContact(TLegacyId id);
     // IContactDeletion: the same; the log only when asked and the change log is on.
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
-    void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to);
-    void ClearDeletionLogs();
+    void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to) override;
+    void ClearDeletionLogs() override;
     void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void DeleteRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void ConvertToPerson(TLegacyId id);
@@ -115,12 +140,28 @@ public:
     void RenameSection(const QString& oldName, const QString& newName, const QStringList& ids);
     void RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
                                const QStringList& ids);
-    void ConvertDateFieldsToIso(const TDateFormatSettings& format);
+    void ConvertDateFieldsToIso(const TDateFormatSettings& format) override;
     void SyncSetField(TLegacyId id, const QString& section, const QString& field, const QString& value);
     TLegacyId CreateContactForSync(const QString& fullName, bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactSections(TLegacyId id);
     QStringList GetContactText(TLegacyId id);
     QStringList GetContactText(qint64 contactId) override;
+
+    // ---- Batch changes, conversions and upkeep (the shared windows' interfaces)
+    void RecomputeInitials(bool BySurname) override;
+    // Blank new names and empty lists change nothing (false).
+    bool RenameSection(const QString& OldName, const QString& NewName, const QList<qint64>& ContactIds) override;
+    bool RenameField(const QString& SectionName, const QString& OldFieldName, const QString& NewFieldName,
+                     const QList<qint64>& ContactIds) override;
+    // The layout stores relationship names, but the legacy batch offers no
+    // change of them: RenameRelationship refuses with EAppError.
+    bool CanRenameRelationships() const override { return false; }
+    bool RenameRelationship(const QString& OldText, const QString& NewText) override;
+    void ConvertContacts(const QList<qint64>& ContactIds, bool ToCompany) override;
+    // With the legacy script splitter, in one transaction.
+    void RunScript(const QString& Script) override;
+    // Empty when no book is open.
+    QString StructureVersion() override;
 
     // ---- Lists (each query is handed to FillContactList or freed)
     std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany);
@@ -288,6 +329,7 @@ private:
     TSyncStore SyncWrites_{*this};
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
+    std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
 // The program's one data module (nullptr before it is created).

@@ -3,6 +3,7 @@
 
 #include "DmG.h"
 
+#include "DataInterfaces.h"
 #include "data/MailingStore.h"
 
 #include "base/NameInitial.h"
@@ -363,10 +364,7 @@ QStringList TGDm::GetTitleHistory() {
 
 QStringList TGDm::GetFieldValueHistory() {
     if (!QryValidateRules->Active() || QryValidateRules->Eof()) return {};
-    return ColumnValues(*this,
-                        QStringLiteral("select distinct fieldValue as v from sectionfields where upper(fieldName) = "
-                                       "upper(?)"),
-                        {QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString()});
+    return Interfaces_->FieldValueHistory(QryValidateRules->FieldByName(QStringLiteral("FieldName")).AsString());
 }
 
 // ---- Mailing address

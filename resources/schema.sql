@@ -7,6 +7,7 @@ CREATE GENERATOR GEN_PEOPLE_ID;
 CREATE GENERATOR GEN_SECTIONS_ID;
 CREATE GENERATOR GEN_SECTIONFIELDS_ID;
 CREATE GENERATOR GEN_CATEGORIES_ID;
+CREATE GENERATOR GEN_WORDS_ID;
 
 CREATE EXCEPTION E_DUPLICATE_CATEGORY 'Duplicate category name on this level';
 
@@ -38,18 +39,6 @@ CREATE TABLE People (
    words "UNIQUE KEY", which mean a duplicate field to the editor. */
 CREATE UNIQUE INDEX UNQ1_PEOPLE ON People (FullName, IsCompany);
 CREATE INDEX IDX_PEOPLE_INITIAL ON People (IsCompany, Initial);
-
-/* Every ending of two or more characters of a contact's full name in upper
-   case, kept by a trigger of People: "the name contains a text" becomes "an
-   ending starts with it", which the index answers without reading every name
-   when few contacts have it. */
-CREATE TABLE NameSuffixes (
-    ContactId BIGINT NOT NULL,
-    Suffix    VARCHAR(250) NOT NULL,
-    CONSTRAINT FK_NAMESUFFIXES_PEOPLE FOREIGN KEY (ContactId) REFERENCES People (Id)
-        ON DELETE CASCADE ON UPDATE CASCADE
-);
-CREATE INDEX IDX_NAMESUFFIXES_SUFFIX ON NameSuffixes (Suffix);
 
 CREATE TABLE Sections (
     Id        BIGINT NOT NULL,
@@ -91,6 +80,56 @@ CREATE TABLE PhoneSuffixes (
         ON DELETE CASCADE ON UPDATE CASCADE
 );
 CREATE INDEX IDX_PHONESUFFIXES_DIGITS ON PhoneSuffixes (Digits);
+
+/* The words of the field values, for the searches "a field value contains
+   the text" (the quick search). Blanks, tabs, line ends and the ASCII
+   punctuation part the upper-cased value into words. Each word of the text
+   then lies in a word of every value that contains the text: inside it, at
+   its start or end, or the whole of it where the text has a parting
+   character beside it; and two words of the text parted by such characters
+   lie in two words that follow each other. Looking up one such word, or two
+   that follow each other, therefore finds every value that can contain the
+   text, through an index, and the text itself then decides.
+   Each distinct word is kept once (Words) with its endings of two or more
+   characters, each cut to its first 12 (WordSuffixes). FieldWords ties a
+   field to each of its words, with the field's name (for the searches by
+   field type) and the first 12 characters of the word that follows; words
+   of digits alone are left to the endings of the digits (PhoneSuffixes).
+   NameWords ties each contact to the words of its full name alike (the
+   people list's search by name). The triggers of SectionFields and People
+   keep them. Words that no field or name uses any more stay, unused. */
+CREATE TABLE Words (
+    Id   BIGINT NOT NULL,
+    Word VARCHAR(700) NOT NULL,
+    CONSTRAINT PK_WORDS PRIMARY KEY (Id)
+);
+CREATE INDEX IDX_WORDS_WORD ON Words (Word);
+
+CREATE TABLE WordSuffixes (
+    WordId BIGINT NOT NULL,
+    Suffix VARCHAR(12) NOT NULL
+);
+CREATE INDEX IDX_WORDSUFFIXES_SUFFIX ON WordSuffixes (Suffix);
+
+CREATE TABLE FieldWords (
+    FieldId   BIGINT NOT NULL,
+    WordId    BIGINT NOT NULL,
+    FieldName VARCHAR(100),
+    NextWord  VARCHAR(12),
+    CONSTRAINT FK_FIELDWORDS_FIELDS FOREIGN KEY (FieldId) REFERENCES SectionFields (Id)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_FIELDWORDS_WORD ON FieldWords (WordId, FieldName, NextWord);
+CREATE INDEX IDX_FIELDWORDS_NEXT ON FieldWords (WordId, NextWord);
+
+CREATE TABLE NameWords (
+    ContactId BIGINT NOT NULL,
+    WordId    BIGINT NOT NULL,
+    NextWord  VARCHAR(12),
+    CONSTRAINT FK_NAMEWORDS_PEOPLE FOREIGN KEY (ContactId) REFERENCES People (Id)
+        ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IDX_NAMEWORDS_NEXT ON NameWords (WordId, NextWord);
 
 CREATE TABLE PredefinedFields (
     OwnerId      INTEGER DEFAULT 1 NOT NULL,
@@ -316,8 +355,9 @@ BEGIN
     NEW.PhoneDigits = purephone(NEW.FieldValue);
 END^
 
-/* The two suffix triggers write their loop out: a selectable procedure of
-   the endings, called for every row, made an insert into People 8% slower. */
+/* The endings of the digits (PhoneSuffixes). The trigger writes its loop
+   out: a selectable procedure of the endings, called for every row, made an
+   insert 8% slower. */
 CREATE TRIGGER SectionFields_Suffixes FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
 DECLARE i INTEGER = 1;
 DECLARE n INTEGER;
@@ -335,23 +375,93 @@ BEGIN
     END
 END^
 
-CREATE TRIGGER People_Suffixes FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+/* A word's id (Word_Id), the word added with its endings when it is new. */
+CREATE PROCEDURE Word_Id (Word VARCHAR(700))
+RETURNS (Id BIGINT) AS
 DECLARE i INTEGER = 1;
 DECLARE n INTEGER;
-DECLARE name VARCHAR(250);
+BEGIN
+    SELECT FIRST 1 Id FROM Words WHERE Word = :Word INTO :Id;
+    IF (Id IS NOT NULL) THEN EXIT;
+    Id = GEN_ID(GEN_WORDS_ID, 1);
+    INSERT INTO Words (Id, Word) VALUES (:Id, :Word);
+    n = CHAR_LENGTH(Word) - 1;
+    WHILE (i <= n) DO
+    BEGIN
+        INSERT INTO WordSuffixes (WordId, Suffix) VALUES (:Id, SUBSTRING(:Word FROM :i FOR 12));
+        i = i + 1;
+    END
+END^
+
+/* The words of a text (Words_Of), by their ids: the parting characters of
+   the upper-cased text become blanks, and each word between two blanks
+   comes with the first 12 characters of the next one. With SkipDigits set,
+   words of digits alone are passed over (they still show as the next word). */
+CREATE PROCEDURE Words_Of (Text VARCHAR(700), SkipDigits SMALLINT)
+RETURNS (WordId BIGINT, NextWord VARCHAR(12)) AS
+DECLARE v VARCHAR(701);
+DECLARE n INTEGER;
+DECLARE p INTEGER = 0;
+DECLARE q INTEGER;
+DECLARE w VARCHAR(700);
+DECLARE word VARCHAR(700);
+BEGIN
+    IF (Text IS NULL) THEN EXIT;
+    v = UPPER(Text) || ' ';
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ASCII_CHAR(9), ' '), ASCII_CHAR(10), ' '), ASCII_CHAR(13), ' '), '!', ' '), '"', ' '), '#', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '$', ' '), '%', ' '), '&', ' '), '''', ' '), '(', ' '), ')', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '*', ' '), '+', ' '), ',', ' '), '-', ' '), '.', ' '), '/', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, ':', ' '), ';', ' '), '<', ' '), '=', ' '), '>', ' '), '?', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '@', ' '), '[', ' '), '\', ' '), ']', ' '), '^', ' '), '_', ' ');
+    v = REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(v, '`', ' '), '{', ' '), '|', ' '), '}', ' '), '~', ' ');
+    n = CHAR_LENGTH(v);
+    WHILE (p <= n) DO
+    BEGIN
+        /* The next blank, or past the end, where the last word ends. */
+        q = IIF(p < n, POSITION(' ', v, p + 1), n + 1);
+        IF (q > p + 1 OR q > n) THEN
+        BEGIN
+            w = IIF(q <= n, SUBSTRING(v FROM p + 1 FOR q - p - 1), NULL);
+            IF (word IS NOT NULL AND NOT (SkipDigits = 1 AND word SIMILAR TO '[0-9]+')) THEN
+            BEGIN
+                NextWord = LEFT(w, 12);
+                EXECUTE PROCEDURE Word_Id(:word) RETURNING_VALUES :WordId;
+                SUSPEND;
+            END
+            word = w;
+        END
+        p = q;
+    END
+END^
+
+/* The words of a new or changed field value. Words of digits alone are left
+   out: the endings of the value's digits (PhoneSuffixes) find them. */
+CREATE TRIGGER SectionFields_Words FOR SectionFields ACTIVE AFTER INSERT OR UPDATE POSITION 1 AS
+DECLARE wordId BIGINT;
+DECLARE nextWord VARCHAR(12);
+BEGIN
+    IF (UPDATING) THEN
+    BEGIN
+        IF (NEW.Id = OLD.Id AND NEW.FieldValue IS NOT DISTINCT FROM OLD.FieldValue AND
+            NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
+        DELETE FROM FieldWords WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
+    END
+    FOR SELECT WordId, NextWord FROM Words_Of(NEW.FieldValue, 1) INTO :wordId, :nextWord DO
+        INSERT INTO FieldWords (FieldId, WordId, FieldName, NextWord) VALUES (NEW.Id, :wordId, NEW.FieldName, :nextWord);
+END^
+
+/* The words of a new or changed full name. */
+CREATE TRIGGER People_Words FOR People ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS
+DECLARE wordId BIGINT;
+DECLARE nextWord VARCHAR(12);
 BEGIN
     IF (UPDATING) THEN
     BEGIN
         IF (NEW.Id = OLD.Id AND NEW.FullName IS NOT DISTINCT FROM OLD.FullName) THEN EXIT;
-        DELETE FROM NameSuffixes WHERE ContactId = OLD.Id OR ContactId = NEW.Id;
+        DELETE FROM NameWords WHERE ContactId = OLD.Id OR ContactId = NEW.Id;
     END
-    name = UPPER(NEW.FullName);
-    n = COALESCE(CHAR_LENGTH(name), 0) - 1;
-    WHILE (i <= n) DO
-    BEGIN
-        INSERT INTO NameSuffixes (ContactId, Suffix) VALUES (NEW.Id, SUBSTRING(:name FROM :i));
-        i = i + 1;
-    END
+    FOR SELECT WordId, NextWord FROM Words_Of(NEW.FullName, 0) INTO :wordId, :nextWord DO
+        INSERT INTO NameWords (ContactId, WordId, NextWord) VALUES (NEW.Id, :wordId, :nextWord);
 END^
 
 SET TERM ; ^

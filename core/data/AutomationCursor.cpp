@@ -44,27 +44,58 @@ const char* const kFieldOfContact =
 
 // ---- Loading the cursor
 
+const QStringList& TAutomationCursor::CursorIds() const {
+    ReadPendingIds();
+    return CursorIds_;
+}
+
+void TAutomationCursor::SetCursorIds(const QStringList& ids) { ReplaceIds(ids); }
+
+void TAutomationCursor::ReplaceIds(QStringList Ids) {
+    PendingIds_.clear();
+    CursorIds_ = std::move(Ids);
+}
+
+void TAutomationCursor::ReadPendingIds() const {
+    if (PendingIds_.isEmpty()) return;
+    const std::unique_ptr<TReadQuery> query = db_.OpenQuery(PendingIds_);
+    QStringList ids;
+    ids.reserve(query->RecordCount());
+    for (query->First(); !query->Eof(); query->Next()) ids << query->Fields(0).AsString();
+    CursorIds_ = std::move(ids);
+    PendingIds_.clear();
+}
+
 int TAutomationCursor::LoadCursorIds(TReadQuery& Query) {
-    CursorIds_.clear();
-    for (Query.First(); !Query.Eof(); Query.Next()) CursorIds_ << Query.FieldByName(QStringLiteral("Id")).AsString();
+    QStringList ids;
+    for (Query.First(); !Query.Eof(); Query.Next()) ids << Query.FieldByName(QStringLiteral("Id")).AsString();
+    ReplaceIds(std::move(ids));
     return int(CursorIds_.size());
 }
 
 int TAutomationCursor::LoadCursorIds(std::unique_ptr<TReadQuery> Query) { return LoadCursorIds(*Query); }
 
+// A client that only counts reads no ids; the first use of the cursor does.
+int TAutomationCursor::CountIdsLater(const QString& Count, const QString& Ids) {
+    const int count = db_.OpenQuery(Count)->Fields(0).AsInteger();
+    CursorIds_.clear();
+    PendingIds_ = Ids;
+    return count;
+}
+
 int TAutomationCursor::GetPeopleCount() {
-    return LoadCursorIds(
-        db_.OpenQuery(QStringLiteral("select ID from people where iscompany=0 Order by upper(FullName)")));
+    return CountIdsLater(QStringLiteral("select count(*) from people where iscompany=0"),
+                         QStringLiteral("select ID from people where iscompany=0 Order by upper(FullName)"));
 }
 
 int TAutomationCursor::GetCompaniesCount() {
-    return LoadCursorIds(
-        db_.OpenQuery(QStringLiteral("select ID from people where iscompany=1 Order by upper(FullName)")));
+    return CountIdsLater(QStringLiteral("select count(*) from people where iscompany=1"),
+                         QStringLiteral("select ID from people where iscompany=1 Order by upper(FullName)"));
 }
 
 bool TAutomationCursor::LocateContactById(qint64 ContactId) {
     if (db_.OpenRead(QStringLiteral("select ID from people where ID=?"), {ContactId}) == 0) return false;
-    CursorIds_ = QStringList{db_.QryRead->FieldByName(QStringLiteral("ID")).AsString()};
+    ReplaceIds(QStringList{db_.QryRead->FieldByName(QStringLiteral("ID")).AsString()});
     CursorIndex_ = 0;
     return true;
 }
@@ -74,7 +105,7 @@ qint64 TAutomationCursor::FindName(const QString& FullName) {
                      {FullName, CompanyMode_ ? 1 : 0}) == 0)
         return -1;
     const qint64 id = db_.QryRead->FieldByName(QStringLiteral("ID")).AsLargeInt();
-    CursorIds_ = QStringList{QString::number(id)};
+    ReplaceIds(QStringList{QString::number(id)});
     CursorIndex_ = 0;
     return id;
 }
@@ -124,6 +155,7 @@ int TAutomationCursor::FindContactsByField(const QString& Path, const QString& T
 // ---- The cursor contact
 
 TContactId TAutomationCursor::CursorContactId() const {
+    ReadPendingIds();
     if (CursorIndex_ < 0 || CursorIndex_ >= CursorIds_.size())
         throw EAppError(QStringLiteral("Cursor index out of bounds (%1)").arg(CursorIndex_));
     return TContactId(ParseId(CursorIds_[CursorIndex_]));
@@ -192,7 +224,7 @@ qint64 TAutomationCursor::CreateContact(const QString& FullName) {
             id = writes_.InsertNamedContact(FullName, CompanyMode_);
             for (const qint64 category : categories) categories_.AddContactToCategory(id, category);
         });
-        CursorIds_ = QStringList{QString::number(id.Value)};
+        ReplaceIds(QStringList{QString::number(id.Value)});
         CursorIndex_ = 0;
         return id.Value;
     } catch (const Exception& e) {

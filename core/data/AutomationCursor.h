@@ -25,9 +25,9 @@ public:
         : db_(db), options_(options), writes_(writes), categories_(categories), lookups_(lookups) {}
 
     // The loaded ids (decimal texts) and the index of the cursor contact.
-    const QStringList& CursorIds() const { return CursorIds_; }
-    QStringList CursorIdTexts() const override { return CursorIds_; }
-    void SetCursorIds(const QStringList& ids) { CursorIds_ = ids; }
+    const QStringList& CursorIds() const;
+    QStringList CursorIdTexts() const override { return CursorIds(); }
+    void SetCursorIds(const QStringList& ids);
     int CursorIndex() const { return CursorIndex_; }
     // Whether names are looked up and created as companies.
     bool CompanyMode() const { return CompanyMode_; }
@@ -36,7 +36,9 @@ public:
     const QString& NewContactCategoryIds() const { return NewContactCategoryIds_; }
     void SetNewContactCategoryIds(const QString& ids) { NewContactCategoryIds_ = ids; }
 
-    // Each returns the number of ids now in CursorIds; CursorIndex keeps its value.
+    // Each returns the number of ids now in CursorIds; CursorIndex keeps its
+    // value. The two counts count only: the ids of all persons (or
+    // companies) are read when the cursor is first used after them.
     int GetPeopleCount() override;
     int GetCompaniesCount() override;
     void LocatePeople(int Index) override { CursorIndex_ = Index; }
@@ -90,7 +92,14 @@ private:
     TContactWrites& writes_;
     TCategoryStore& categories_;
     TContactLookups& lookups_;
-    QStringList CursorIds_;
+    // Loads the ids that a count left to read, if any.
+    void ReadPendingIds() const;
+    int CountIdsLater(const QString& Count, const QString& Ids);
+    void ReplaceIds(QStringList Ids);
+
+    mutable QStringList CursorIds_;
+    // The statement of the ids a count left to read; empty when none.
+    mutable QString PendingIds_;
     int CursorIndex_ = 0;
     bool CompanyMode_ = false;
     QString NewContactCategoryIds_;

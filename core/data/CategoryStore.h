@@ -7,12 +7,13 @@
 
 #include "data/ContactTypes.h"
 #include "data/IntfCategoryTree.h"
+#include "data/IntfContactCategories.h"
 #include "db/DataAbstract.h"
 
 #include <QList>
 #include <QStringList>
 
-class TCategoryStore : public ICategoryTree {
+class TCategoryStore : public ICategoryTree, public IntfContactCategories {
 public:
     explicit TCategoryStore(TDataModAbstract& db) : db_(db) {}
 
@@ -33,7 +34,7 @@ public:
     // All or nothing; ids are decimal texts, one that is not a number refuses the call.
     void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId);
     // One contact into one category, inside the caller's transaction.
-    void AddContactToCategory(TContactId contactId, qint64 categoryId);
+    void AddContactToCategory(TContactId contactId, qint64 categoryId) override;
     TReadQuery* QueryContactCategoryIds(qint64 contactId);
     QList<qint64> ContactCategoryIds(qint64 contactId) override;
     void ForEachChildCategory(qint64 parentId, bool isCompany,

@@ -37,6 +37,12 @@ QString IdCondition(const QString& column, const TIdList& ids, SqlParams& params
     return u'(' + parts.join(QStringLiteral(" or ")) + u')';
 }
 
+// Characters, not UTF-16 code units: the database counts a character
+// beyond the Basic Multilingual Plane once.
+qsizetype CodePoints(const QString& text) {
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 int HandOver(std::unique_ptr<TReadQuery> query, std::unique_ptr<TReadQuery>& result) {
     result = std::move(query);
     return result->RecordCount();
@@ -120,6 +126,197 @@ void TContactLookups::FillContactList(QList<TContactListRow>& list, std::unique_
     SelectedPersonId_ = -1;
 }
 
+// ---- The words of the values
+
+namespace {
+// The words of the field values with their endings (Words, WordSuffixes,
+// FieldWords), which a book made before they were kept lacks.
+bool KeepsFieldWords(TDataModAbstract& dm) {
+    return BookHasColumn(dm, QStringLiteral("FIELDWORDS"), QStringLiteral("WORDID"));
+}
+
+} // namespace
+
+bool TContactLookups::ManyRows(const QString& rows, const SqlParams& params) const {
+    constexpr qint64 kRememberedMs = 60000;
+    constexpr int kRemembered = 256;
+    QString key = rows;
+    for (const QVariant& value : params) key += QChar(0x1f) + value.toString();
+    if (!ManyRowsClock_.isValid()) ManyRowsClock_.start();
+    const qint64 now = ManyRowsClock_.elapsed();
+    const auto seen = ManyRowsSeen_.constFind(key);
+    if (seen != ManyRowsSeen_.constEnd() && now - *seen < kRememberedMs) return true;
+    const bool many = db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from ")
+                                            .arg(QuickSearchBound + 1) +
+                                        rows + u')',
+                                    params)
+                          ->Fields(0)
+                          .AsInteger() > QuickSearchBound;
+    if (many) {
+        if (ManyRowsSeen_.size() >= kRemembered) ManyRowsSeen_.clear();
+        ManyRowsSeen_.insert(key, now);
+    }
+    return many;
+}
+
+bool TContactLookups::IsWordParting(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r') return true;
+    return u > 32 && u < 127 && !c.isLetterOrNumber();
+}
+
+QList<TContactLookups::TSearchWord> TContactLookups::QuickSearchWords(const QString& text) {
+    // Any other ASCII character (a control character) parts the words of the
+    // text too, but not those of the values: the value's word then reaches
+    // across it.
+    const auto inWord = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0x80 || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+    };
+    QList<TSearchWord> words;
+    bool parted = false;   // the characters before the word part the value's words
+    for (qsizetype i = 0; i < text.size();) {
+        if (inWord(text[i])) {
+            const qsizetype start = i;
+            while (i < text.size() && inWord(text[i])) ++i;
+            words.append({text.mid(start, i - start), parted});
+            continue;
+        }
+        const qsizetype start = i;
+        bool clean = true;
+        while (i < text.size() && !inWord(text[i])) clean = IsWordParting(text[i++]) && clean;
+        if (!words.isEmpty()) {
+            words.last().Ends = clean;
+            words.last().NextFollows = clean && i < text.size();
+        }
+        parted = clean && i > start;
+    }
+    return words;
+}
+
+namespace {
+
+// Where the words of values are tied to what holds them: FieldWords to
+// fields (with their names; words of digits alone are left to the endings of
+// the digits, PhoneSuffixes, which every book that keeps the words keeps
+// too), NameWords to contacts by their full names.
+struct TPostings {
+    QString Table;
+    QString Id;          // the column of what holds the word
+    QString NextIndex;   // the index of (WordId, NextWord)
+    QString NameIndex;   // the index of (WordId, FieldName, NextWord), if any
+    bool DigitsApart = false;
+};
+
+const TPostings kFieldPostings{QStringLiteral("FieldWords"), QStringLiteral("FieldId"),
+                               QStringLiteral("IDX_FIELDWORDS_NEXT"), QStringLiteral("IDX_FIELDWORDS_WORD"), true};
+const TPostings kNamePostings{QStringLiteral("NameWords"), QStringLiteral("ContactId"),
+                              QStringLiteral("IDX_NAMEWORDS_NEXT"), QString(), false};
+
+// A way to what may hold the text: the postings w that one word of the text
+// (and the next one) may lie in, as "from" and "where" with its values, and
+// the plan; w.<Id> is what holds the word. Rank orders the ways from the
+// fewest rows they are likely to give. ByFieldName: the postings go by the
+// field name of predefined fields d.
+struct TWordsWay {
+    QString From;
+    QString Where;
+    QString Plan;
+    SqlParams Params;
+    bool ByFieldName = false;
+    int Rank = 0;
+};
+
+qsizetype LengthOf(const QString& text) { return CodePoints(text); }
+
+// The first count characters (not code units).
+QString FirstCharacters(const QString& text, int count) {
+    qsizetype units = 0;
+    for (int n = 0; units < text.size() && n < count; ++n)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(units);
+}
+
+bool AllDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The way of one word of the text, with the next one's start when next is
+// given; none (an empty From) when the kept words cannot answer it.
+TWordsWay WordsWay(const TContactLookups::TSearchWord& word, const TContactLookups::TSearchWord* next,
+                   const TPostings& postings, bool byFieldName) {
+    constexpr int kept = TContactLookups::QuickSearchWordLength;
+    const qsizetype length = LengthOf(word.Text);
+    if (length > 700) return {};
+    TWordsWay way;
+    if (postings.DigitsApart && AllDigits(word.Text)) {
+        // Through the endings of the digits, which every value's digits have.
+        if (next || length < 2) return {};
+        way.From = QStringLiteral("PhoneSuffixes w");
+        way.Where = QStringLiteral("w.Digits starting with cast(? as varchar(700) character set ascii)");
+        way.Plan = QStringLiteral("w index (IDX_PHONESUFFIXES_DIGITS)");
+        way.Params = {word.Text};
+        way.Rank = 2;
+        return way;
+    }
+    way.ByFieldName = byFieldName && !postings.NameIndex.isEmpty();
+    const QString wordName = way.ByFieldName ? QStringLiteral(" and w.FieldName = d.FieldName") : QString();
+    const QString wordIndex = way.ByFieldName ? postings.NameIndex : postings.NextIndex;
+    const bool ends = word.Ends || next;
+    if (word.Starts) {
+        // The whole word, or its start: through the words themselves.
+        way.From = QStringLiteral("Words v join ") + postings.Table + QStringLiteral(" w on w.WordId = v.Id") + wordName;
+        way.Where = ends ? QStringLiteral("v.Word = upper(cast(? as varchar(700)))")
+                         : QStringLiteral("v.Word starting with upper(cast(? as varchar(700)))");
+        way.Plan = QStringLiteral("v index (IDX_WORDS_WORD), w index (") + wordIndex + u')';
+        way.Params = {word.Text};
+        way.Rank = ends ? 0 : 1;
+    } else {
+        // Its end, or any part of it: through the endings, which start two
+        // characters or more before the word's end.
+        if (length < 2) return {};
+        way.From = QStringLiteral("WordSuffixes s join ") + postings.Table + QStringLiteral(" w on w.WordId = s.WordId") +
+                   wordName;
+        way.Where = (ends ? QStringLiteral("s.Suffix = upper(cast(? as varchar(%1)))")
+                          : QStringLiteral("s.Suffix starting with upper(cast(? as varchar(%1)))"))
+                        .arg(kept);
+        way.Plan = QStringLiteral("s index (IDX_WORDSUFFIXES_SUFFIX), w index (") + wordIndex + u')';
+        way.Params = {FirstCharacters(word.Text, kept)};
+        way.Rank = ends ? 1 : 2;
+    }
+    if (next) {
+        way.Where += QStringLiteral(" and w.NextWord starting with upper(cast(? as varchar(%1)))").arg(kept);
+        way.Params << FirstCharacters(next->Text, kept);
+        way.Rank = -1;
+    }
+    return way;
+}
+
+// The ways of a text's words, those likely to give the fewest rows first:
+// two words that follow each other, then whole words, starts and ends, and
+// any other word; the longer first among alike.
+QList<TWordsWay> WordsWays(const QList<TContactLookups::TSearchWord>& words, const TPostings& postings,
+                           bool byFieldName) {
+    QList<std::pair<qsizetype, TWordsWay>> ways;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i].NextFollows && i + 1 < words.size()) {
+            TWordsWay pair = WordsWay(words[i], &words[i + 1], postings, byFieldName);
+            if (!pair.From.isEmpty())
+                ways.append({LengthOf(words[i].Text) + LengthOf(words[i + 1].Text), std::move(pair)});
+        }
+        TWordsWay single = WordsWay(words[i], nullptr, postings, byFieldName);
+        if (!single.From.isEmpty()) ways.append({LengthOf(words[i].Text), std::move(single)});
+    }
+    std::stable_sort(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
+        return a.second.Rank != b.second.Rank ? a.second.Rank < b.second.Rank : a.first > b.first;
+    });
+    QList<TWordsWay> result;
+    for (auto& [length, way] : ways) result << std::move(way);
+    return result;
+}
+
+} // namespace
+
 // ---- The lists of the list windows
 
 namespace {
@@ -185,22 +382,35 @@ TContactListStatement TContactLookups::ListUncategorized(bool isCompany) const {
 
 TContactListStatement TContactLookups::ListByName(const QString& text, bool isCompany) const {
     const QString where = QStringLiteral("IsCompany=? and FullName containing cast(? as varchar(8191))");
-    if (FewNameHits(text))
-        // The few contacts whose name has an ending that starts with the text,
-        // read through the index of the endings and then ordered; the name
-        // condition stays, so the hits are those of the walk below.
+    const SqlParams params{Kind(isCompany), text};
+    if (BookHasColumn(db_, QStringLiteral("NAMEWORDS"), QStringLiteral("WORDID"))) {
+        // The few contacts whose names' words hold the text's words, read
+        // through the index of the words and then ordered; the name condition
+        // stays, so the hits are those of the walk below.
+        for (const TWordsWay& way : WordsWays(QuickSearchWords(text), kNamePostings, false).mid(0, 4)) {
+            const QString rows = way.From + QStringLiteral(" where ") + way.Where + QStringLiteral(" plan join (") +
+                                 way.Plan + u')';
+            if (ManyRows(rows, way.Params)) continue;
+            return ListStatement(ListText(options_, isCompany),
+                                 QStringLiteral("people join (select distinct w.ContactId from ") + rows +
+                                     QStringLiteral(") Hits on Hits.ContactId = people.Id"),
+                                 where, way.Params + params, false);
+        }
+    } else if (FewNameHits(text)) {
+        // A book that kept the endings of the names instead.
         return ListStatement(ListText(options_, isCompany),
                              QStringLiteral("people join (select distinct ContactId from NameSuffixes where Suffix "
                                             "starting with upper(cast(? as varchar(250)))) Hits on "
                                             "Hits.ContactId = people.Id"),
-                             where, {text, Kind(isCompany), text}, false);
+                             where, SqlParams{text} + params, false);
+    }
     // Many hits: down the name index, where the first screen's rows come first.
-    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, {Kind(isCompany), text},
-                         false);
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, params, false);
 }
 
 bool TContactLookups::FewNameHits(const QString& text) const {
-    if (text.size() < 2 || text.size() > 250) return false;
+    // Only endings of two characters or more are kept.
+    if (CodePoints(text) < 2 || text.size() > 250) return false;
     if (!BookHasColumn(db_, QStringLiteral("NAMESUFFIXES"), QStringLiteral("SUFFIX"))) return false;
     return db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from NameSuffixes where "
                                         "Suffix starting with upper(cast(? as varchar(250))))")
@@ -301,12 +511,23 @@ int TContactLookups::SearchByEmail(const QString& text, std::unique_ptr<TReadQue
         result);
 }
 
+QString TContactLookups::PhoneDigitsOfText(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9') digits += c;
+    return digits;
+}
+
 int TContactLookups::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
+    // The typed number compares as the stored digits do; one without any
+    // digit holds no number.
+    const QString digits = PhoneDigitsOfText(text);
     return HandOver(SearchPredefinedFields(db_,
                                            QStringLiteral("PredefinedFields.fieldtype='phone' and ") +
                                                PhoneDigitsOf(KeepsPhoneDigits(db_), QStringLiteral("sectionfields")) +
-                                               QStringLiteral(" containing cast(? as varchar(8191))"),
-                                           {text}),
+                                               QStringLiteral(" containing cast(? as varchar(8191))") +
+                                               (digits.isEmpty() ? QStringLiteral(" and 1 = 0") : QString()),
+                                           {digits}),
                     result);
 }
 
@@ -352,68 +573,117 @@ int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TRe
         result);
 }
 
-TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& text) {
+TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QString& typedText) {
+    // A number is searched by its digits, as the stored digits are kept.
+    const QString text = mode == 1 ? PhoneDigitsOfText(typedText) : typedText;
     const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
-    // The condition on the field f (and its predefined field d, when joined).
-    QString condition;
-    bool predefined = true;
-    SqlParams params;
+    // The condition on the field f (and its predefined field d, when joined),
+    // and what the predefined field alone must meet, with its values.
+    QString condition, defined;
+    SqlParams definedParams;
     const bool digitsKept = mode == 1 && KeepsPhoneDigits(db_);
     switch (mode) {
-    case 0:
-        condition = QStringLiteral("f.FieldValue") + typed;
-        predefined = false;
-        params = {text};
-        break;
+    case 0: condition = QStringLiteral("f.FieldValue") + typed; break;
     case 1:
-        condition =
-            QStringLiteral("d.FieldType = 'phone' and ") + PhoneDigitsOf(digitsKept, QStringLiteral("f")) + typed;
-        params = {text};
+        defined = QStringLiteral("d.FieldType = 'phone'");
+        condition = defined + QStringLiteral(" and ") + PhoneDigitsOf(digitsKept, QStringLiteral("f")) + typed;
         break;
     case 2:
-        condition = QStringLiteral("(d.FieldType = 'email' or d.FieldType = 'aemail') and f.FieldValue") + typed;
-        params = {text};
+        defined = QStringLiteral("(d.FieldType = 'email' or d.FieldType = 'aemail')");
+        condition = defined + QStringLiteral(" and f.FieldValue") + typed;
         break;
     case 3:
-        condition = QStringLiteral("d.FieldAction = ? and f.FieldValue") + typed;
-        params = {QStringLiteral("map"), text};
+        defined = QStringLiteral("d.FieldAction = ?");
+        definedParams = {QStringLiteral("map")};
+        condition = defined + QStringLiteral(" and f.FieldValue") + typed;
         break;
     default: return {};
     }
+    const bool predefined = !defined.isEmpty();
+    const SqlParams params = definedParams + SqlParams{text};
     const QString columns = QStringLiteral("select p.Id, p.FullName, f.FieldValue from ");
     const QString joinDefined =
         predefined ? QStringLiteral(" join PredefinedFields d on d.FieldName = f.FieldName") : QString();
     TQuickSearchStatements result;
-    result.Params = params;
     // People by the index of their names, each one's fields by contact.
     result.Ordered = columns + QStringLiteral("People p join SectionFields f on f.ContactId = p.Id") + joinDefined +
                      QStringLiteral(" where ") + condition +
                      QStringLiteral(" plan join (p order UNQ1_PEOPLE, f index (IDX_SECTIONFIELDS_CONTACT)") +
                      (predefined ? QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS))") : QStringLiteral(")")) +
                      QStringLiteral(" order by p.FullName, p.IsCompany");
-    if (mode == 1 && !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
-        // Digits contain no other character.
+    result.OrderedParams = params;
+    if (mode == 1 && text.isEmpty()) {
+        // A text without digits holds no number.
         result.Bounded = result.Ordered = QStringLiteral("select Id, FullName, FullName from People where 1 = 0");
-        result.Params.clear();
+        result.OrderedParams.clear();
         return result;
     }
     const QString first = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from ")
                               .arg(QuickSearchBound + 1);
+    if (digitsKept && text.size() == 1) {
+        // Most numbers hold any one digit: their first ones come soonest in
+        // name order.
+        result.ManyHits = true;
+        return result;
+    }
     if (digitsKept && text.size() >= 2 && text.size() <= 700) {
         // The digits contain the text when one of their endings starts with it.
-        result.Probe = QStringLiteral("select count(*) from (select first %1 1 as Hit from PhoneSuffixes where Digits "
-                                      "starting with cast(? as varchar(700) character set ascii))")
-                           .arg(QuickSearchBound + 1);
-        result.Bounded = first +
-                         QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join PredefinedFields "
-                                        "d on d.FieldName = f.FieldName join People p on p.Id = f.ContactId where "
-                                        "d.FieldType = 'phone' and s.Digits starting with cast(? as varchar(700) "
-                                        "character set ascii) plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index "
-                                        "(PK_SECTIONFIELDS), d index (UNQ_PREDEFINEDFIELDS), p index (PK_PEOPLE))");
-    } else {
-        result.Bounded = first + QStringLiteral("SectionFields f join People p on p.Id = f.ContactId") + joinDefined +
-                         QStringLiteral(" where ") + condition;
+        // The digits of every field are kept; only the phone fields count.
+        const QString phones = QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join "
+                                              "PredefinedFields d on d.FieldName = f.FieldName");
+        const QString where = QStringLiteral(" where d.FieldType = 'phone' and s.Digits starting with cast(? as "
+                                             "varchar(700) character set ascii)");
+        const QString plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index (PK_SECTIONFIELDS), d "
+                                            "index (UNQ_PREDEFINEDFIELDS)");
+        // No count before: the bounded read, which tells many hits by its
+        // last row, reads the same rows that a count would.
+        result.Bounded = first + phones + QStringLiteral(" join People p on p.Id = f.ContactId") + where + plan +
+                         QStringLiteral(", p index (PK_PEOPLE))");
+        result.BoundedParams = {text};
+        return result;
     }
+    if (mode != 1 && KeepsFieldWords(db_)) {
+        // A value contains the text only when its words hold the text's
+        // words as QuickSearchWords tells. The fields of a type come through
+        // the few predefined fields of that type, by the field's name.
+        const QList<TWordsWay> ways = WordsWays(QuickSearchWords(text), kFieldPostings, predefined);
+        // The first way that leads to few fields is taken.
+        const QString fields = QStringLiteral(" join SectionFields f on f.Id = w.FieldId");
+        const QString fieldsPlan = QStringLiteral(", f index (PK_SECTIONFIELDS)");
+        for (const TWordsWay& way : ways.mid(0, 4)) {
+            // What the probe counts (the fields, of the type when it matters),
+            // and the rest of the way to the hits.
+            QString from = way.From, plan = way.Plan, rest = fields, restPlan = fieldsPlan;
+            if (way.ByFieldName) {
+                from = QStringLiteral("PredefinedFields d cross join ") + from;
+                plan = QStringLiteral("d natural, ") + plan;
+                rest += QStringLiteral(" and f.FieldName = d.FieldName");
+            } else if (predefined) {
+                from += fields + QStringLiteral(" join PredefinedFields d on d.FieldName = f.FieldName");
+                plan += fieldsPlan + QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS)");
+                rest.clear();
+                restPlan.clear();
+            }
+            const QString where = predefined ? defined + QStringLiteral(" and ") + way.Where : way.Where;
+            const SqlParams wayParams = predefined ? definedParams + way.Params : way.Params;
+            if (ManyRows(from + QStringLiteral(" where ") + where + QStringLiteral(" plan join (") + plan + u')',
+                         wayParams))
+                continue;
+            result.Bounded = first + from + rest + QStringLiteral(" join People p on p.Id = f.ContactId where ") + where +
+                             QStringLiteral(" and f.FieldValue") + typed + QStringLiteral(" plan join (") + plan +
+                             restPlan + QStringLiteral(", p index (PK_PEOPLE))");
+            result.BoundedParams = wayParams + SqlParams{text};
+            return result;
+        }
+        if (!ways.isEmpty()) {
+            result.ManyHits = true;
+            return result;
+        }
+    }
+    // Without a way in through an index: every field.
+    result.Bounded = first + QStringLiteral("SectionFields f join People p on p.Id = f.ContactId") + joinDefined +
+                     QStringLiteral(" where ") + condition;
+    result.BoundedParams = params;
     return result;
 }
 
@@ -670,7 +940,6 @@ QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fi
     return QDateTime(date, QTime(0, 0));
 }
 
-namespace {
 QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn) {
     QList<TRelationLink> links;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -683,7 +952,6 @@ QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn) {
     }
     return links;
 }
-} // namespace
 
 QList<TRelationLink> TContactLookups::LinksFromContact(qint64 contactId, bool companies) {
     auto q = db_.OpenQuery(QStringLiteral("select ContactsRelationships.Other, ContactsRelationships.Relationship, "

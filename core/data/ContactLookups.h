@@ -12,6 +12,8 @@
 #include "data/IntfContactLists.h"
 #include "db/DataAbstract.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -26,31 +28,27 @@ struct TContactListStatement {
 };
 
 // The statements of one quick search (TFmQuickSearch), rows (Id, FullName,
-// FieldValue) with the same values bound to each. Few hits are read at once:
-// Bounded gives at most QuickSearchBound + 1 rows in no order, through an
-// index where the mode has one (a count within the bound means every hit).
-// More hits are read a chunk at a time from Ordered, which walks the
-// contacts in the order of their full names (and kinds) and so gives the
-// first rows before it has found the last. Probe, where a mode has one,
-// counts (up to the bound + 1) what Bounded would read, or more: above the
-// bound the search goes straight to Ordered.
+// FieldValue). Few hits are read at once: Bounded gives at most
+// QuickSearchBound + 1 rows in no order, through an index where the mode has
+// one (a count within the bound means every hit). More hits are read a chunk
+// at a time from Ordered, which walks the contacts in the order of their
+// full names (and kinds) and so gives the first rows before it has found the
+// last. ManyHits: the index counted more than the bound already, so that
+// only Ordered is read.
 // Bounded and Ordered give a value twice when a contact holds it twice; the
 // hits are the distinct (contact, value) pairs.
 struct TQuickSearchStatements {
-    QString Probe;
+    bool ManyHits = false;
     QString Bounded;
+    SqlParams BoundedParams;
     QString Ordered;
-    SqlParams Params;
+    SqlParams OrderedParams;
 };
 
-// One link on an editor's relationship tabs: the other contact, its name
-// and kind, and the relationship's name (empty when it has none).
-struct TRelationLink {
-    qint64 OtherId = 0;
-    QString FullName;
-    QString Relationship;
-    bool IsCompany = false;
-};
+
+// The links of the rows of q: the other contact's id in OtherColumn, then
+// FullName, Relationship and IsCompany.
+QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
 class TContactLookups : public IContactLists {
 public:
@@ -102,7 +100,9 @@ public:
     std::unique_ptr<IContactListRows> OpenContactsByName(const QString& text, bool isCompany) override;
     std::unique_ptr<IContactListRows> OpenList(const TContactListStatement& statement);
 
-    // Each search hands over its query and returns its row count.
+    // Each search hands over its query and returns its row count. The phone
+    // searches look for the digits of the text (PhoneDigitsOfText), so that
+    // "555-01" finds "+1 555 0100".
     int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result);
     int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result);
@@ -112,9 +112,34 @@ public:
     int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result);
     // The quick search's statements for Mode 0 any field, 1 phone, 2 e-mail,
     // 3 address (fields with the map action); the same hits as the searches
-    // above. Empty statements for another mode.
+    // above. Empty statements for another mode. The index is asked how many
+    // hits there are, so that this reads the database.
     static constexpr int QuickSearchBound = 2000;
     TQuickSearchStatements QuickSearchStatements(int mode, const QString& text);
+    // A new quick search begins: the counts remembered from the texts typed
+    // before are dropped (see ManyRows).
+    void ForgetQuickSearchCounts() { ManyRowsSeen_.clear(); }
+    // The words of a search text, by which the words of the field values
+    // are looked up (Words, FieldWords): the runs of ASCII letters and digits
+    // and of characters beyond ASCII. A value that contains the text has a
+    // word that contains each of them; one that starts with it where a
+    // parting character (IsWordParting) comes before it in the text, ends
+    // with it where one comes after it, and then is followed by the word
+    // that starts with the next one.
+    struct TSearchWord {
+        QString Text;
+        bool Starts = false;
+        bool Ends = false;
+        bool NextFollows = false;
+    };
+    static QList<TSearchWord> QuickSearchWords(const QString& text);
+    // The digits 0-9 of a text, as the database keeps them of each value (purephone).
+    static QString PhoneDigitsOfText(const QString& text);
+    // The characters that part the words of the field values: blank, tab,
+    // line ends and the ASCII punctuation.
+    static bool IsWordParting(QChar c);
+    // The characters of a word ending and of the next word's start kept.
+    static constexpr int QuickSearchWordLength = 12;
 
     // Visible persons whose date field falls in the span (months 1-12, days
     // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
@@ -169,10 +194,18 @@ public:
 
 private:
     bool FewNameHits(const QString& text) const;
+    // Whether the probe counts more rows than the quick search's bound. A
+    // probe that did is not run again for a while: typing on, the next text
+    // mostly has the same words, and a way taken for one with many rows only
+    // leads to the walk in name order, which finds every hit all the same.
+    bool ManyRows(const QString& rows, const SqlParams& params) const;
+
     TDataModAbstract& db_;
     const TDataModulePreferences& options_;
     std::unique_ptr<TReadQuery> QryPeopleReport_;
     QStringList Surnames_;
+    mutable QHash<QString, qint64> ManyRowsSeen_;   // probe and values -> when, in ms of the clock below
+    mutable QElapsedTimer ManyRowsClock_;
     qint64 SelectedPersonId_ = -1;
     qint64 SelectedCompanyId_ = -1;
 };

@@ -13,6 +13,7 @@ struct TFieldRecord {
     qint64 Id = 0;
     QString Name;
     QString Value;
+    int OrderNo = 0;   // as stored; the editor keys a field by it where a layout has no ids
     // A photo that comes with the record (a contacts file embeds it): its
     // Base64 data and file type. Stored, it becomes a file whose name is the
     // field's value.
@@ -91,4 +92,12 @@ struct TAddressParts {
     QString Zip;
     QString Nation;
     QString Geo;
+};
+// One link on an editor's relationship tabs: the other contact, its name
+// and kind, and the relationship's name (empty when it has none).
+struct TRelationLink {
+    qint64 OtherId = 0;
+    QString FullName;
+    QString Relationship;
+    bool IsCompany = false;
 };

@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/ContactLookups.h"
+#include "data/MailingStore.h"
 #include "data/NameSplit.h"
 #include "db/DatabaseErrors.h"
 #include "db/IdList.h"
@@ -56,8 +57,46 @@ bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate&
 
 } // namespace
 
-TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, const TContactLookups& lookups)
-    : db_(db), options_(options), lookups_(lookups) {}
+TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
+                               TMailingStore& mailing)
+    : db_(db), options_(options), lookups_(lookups), mailing_(mailing) {}
+
+std::unique_ptr<TReadQuery> TContactWrites::OpenContactRow(TContactId ContactId) {
+    return lookups_.OpenContactRow(ContactId.Value);
+}
+
+TContactVersion TContactWrites::ReadContactVersion(TContactId ContactId) {
+    return ::ReadContactVersion(db_, ContactId.Value);
+}
+
+void TContactWrites::LockUnchangedContact(TContactId ContactId, const TContactVersion& Loaded) {
+    ::LockUnchangedContact(db_, ContactId.Value, Loaded);
+}
+
+bool TContactWrites::GetMailing(TContactId ContactId, QString& SectionName, qint64& OrgId) {
+    return mailing_.GetMailing(ContactId.Value, SectionName, OrgId);
+}
+
+QList<TSectionRecord> TContactWrites::LoadContactSections(TContactId ContactId) {
+    return lookups_.LoadContactSections(ContactId);
+}
+
+QList<TRelationLink> TContactWrites::LinksFromContact(TContactId ContactId, bool Companies) {
+    return lookups_.LinksFromContact(ContactId.Value, Companies);
+}
+
+QList<TRelationLink> TContactWrites::LinksToContact(TContactId ContactId) {
+    return lookups_.LinksToContact(ContactId.Value);
+}
+
+QString TContactWrites::GetContactName(TContactId ContactId) { return lookups_.GetContactName(ContactId.Value); }
+
+bool TContactWrites::GetIsCompany(TContactId ContactId, bool& IsCompany) {
+    return lookups_.GetIsCompany(ContactId.Value, IsCompany);
+}
+
+qint64 TContactWrites::SelectedPersonId() const { return lookups_.SelectedPersonId(); }
+qint64 TContactWrites::SelectedCompanyId() const { return lookups_.SelectedCompanyId(); }
 
 void TContactWrites::RunInTransaction(const std::function<void()>& fn) { ::RunInTransaction(db_, fn); }
 

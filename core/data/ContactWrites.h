@@ -1,14 +1,18 @@
 #pragma once
 // Contact writes: inserts through the stored procedures, deletions with the
 // change log, relationships, conversions between person and company, name
-// splitting, batch renames and single fields.
+// splitting, batch renames and single fields. It is the current layout's
+// IntfContactData and IntfRelationships: the editor's reads among those come
+// from the lookups and the mailing store it is given.
 //
 //   TContactId id = GDm->Writes().InsertNamedContact("Ann Lee", false);
 //   GDm->Writes().SetContactField(id, true, "Home", "Phone", "555");
 
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
+#include "data/IntfContactData.h"
 #include "data/IntfContactDeletion.h"
+#include "data/IntfRelationships.h"
 #include "db/DataAbstract.h"
 
 #include <QDateTime>
@@ -18,22 +22,27 @@
 #include <functional>
 
 class TContactLookups;
+class TMailingStore;
 
-class TContactWrites : public IContactDeletion {
+class TContactWrites : public IntfContactData, public IntfRelationships, public IContactDeletion {
 public:
-    TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, const TContactLookups& lookups);
+    TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
+                   TMailingStore& mailing);
 
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
                             const QString& MidName, const QString& Initial, const QString& Title,
-                            const QString& Notes);
-    TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes);
-    TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo, TContactId ContactId);
+                            const QString& Notes) override;
+    TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) override;
+    TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
+                             TContactId ContactId) override;
     TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
                          TContactId ContactId);
     // The People row of a stored person or company as the editor saves it.
     void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
-                      const QString& MidName, const QString& Title, const QString& Notes, const QString& Initial);
-    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes, const QString& Initial);
+                      const QString& MidName, const QString& Title, const QString& Notes,
+                      const QString& Initial) override;
+    void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
+                       const QString& Initial) override;
     // The editor's section and field writes; none starts a transaction.
     void UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes, int OrderNo);
     void UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue, int OrderNo);
@@ -42,11 +51,11 @@ public:
     // logged first under the section's stored name.
     void DeleteSection(TContactId ContactId, TSectionId SectionId, const QString& OldName, bool ChangeLog);
     // One line of the change log's field deletions.
-    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName);
+    void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) override;
     void SetContactTitle(TContactId ContactId, const QString& Title);
     void SetContactNotes(TContactId ContactId, const QString& Notes);
     // The mailing address: a section's name, or a linked company's id (0 for none).
-    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId);
+    void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) override;
     // False when anything failed; then nothing of the deletion stays, and
     // FailureText (when given) receives the report of the failure.
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
@@ -54,9 +63,9 @@ public:
     // Created from StartTime to one second after EndTime, both taken in whole seconds.
     void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);
     // "-1" (the relationship dialog's cancel) and a link to itself add nothing.
-    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
     // Removes the link of that name and a nameless link between the two.
-    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
     // Replaces OldText inside every relationship name, ignoring case.
     void RenameRelationship(const QString& OldText, const QString& NewText);
     // Both leave every category and every link that points to the contact.
@@ -96,14 +105,47 @@ public:
     // savepoint; either way a failure undoes fn's statements and passes on.
     void RunInTransaction(const std::function<void()>& fn);
     // Names every link from ContactId to OtherId; "-1" changes nothing.
-    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
+    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
     // Names the link from OtherId to ContactId that was named Old (or had no
     // name); "-1" changes nothing.
     void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
-                                      TContactId ContactId);
+                                      TContactId ContactId) override;
+
+    // ---- The editor's contact and section reads, and its writes by stored section and field
+    std::unique_ptr<TReadQuery> OpenContactRow(TContactId ContactId) override;
+    TContactVersion ReadContactVersion(TContactId ContactId) override;
+    void LockUnchangedContact(TContactId ContactId, const TContactVersion& Loaded) override;
+    std::optional<TNameParts> SplitFullName(const QString& FullName) const override { return SplitName(FullName); }
+    bool GetMailing(TContactId ContactId, QString& SectionName, qint64& OrgId) override;
+    QList<TSectionRecord> LoadContactSections(TContactId ContactId) override;
+    void UpdateSection(const TStoredSection& Section, const QString& SectionName, const QString& Notes,
+                       int OrderNo) override {
+        UpdateSection(Section.Id, SectionName, Notes, OrderNo);
+    }
+    void DeleteSection(const TStoredSection& Section, bool ChangeLog) override {
+        DeleteSection(Section.ContactId, Section.Id, Section.Name, ChangeLog);
+    }
+    TFieldId InsertField(const TStoredSection& Section, const QString& FieldName, const QString& FieldValue,
+                         int OrderNo) override {
+        return InsertField(FieldName, FieldValue, OrderNo, Section.Id, Section.ContactId);
+    }
+    void UpdateField(const TStoredField& Field, const QString&, const QString& FieldName, const QString& FieldValue,
+                     int OrderNo) override {
+        UpdateField(Field.Id, FieldName, FieldValue, OrderNo);
+    }
+    void DeleteField(const TStoredField& Field) override { DeleteField(Field.Id); }
+
+    // ---- The relationship tabs' reads
+    QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) override;
+    QList<TRelationLink> LinksToContact(TContactId ContactId) override;
+    QString GetContactName(TContactId ContactId) override;
+    bool GetIsCompany(TContactId ContactId, bool& IsCompany) override;
+    qint64 SelectedPersonId() const override;
+    qint64 SelectedCompanyId() const override;
 
 private:
     TDataModAbstract& db_;
     const TDataModulePreferences& options_;
-    const TContactLookups& lookups_;
+    TContactLookups& lookups_;
+    TMailingStore& mailing_;
 };

@@ -12,14 +12,16 @@ TGDm::TGDm(QObject* parent)
       Lookups_(*this, Options_),
       Searches_(*this, Lookups_, Predefined_),
       Categories_(*this),
-      Writes_(*this, Options_, Lookups_),
+      Writes_(*this, Options_, Lookups_, Mailing_),
       Cursor_(*this, Options_, Writes_, Categories_, Lookups_),
       Mailing_(*this, Lookups_),
       ChangeLog_(*this),
       Sync_(*this, Options_, Writes_, Lookups_),
       Exports_(*this, Cursor_),
       Sink_(*this, Writes_, Lookups_, Categories_, Predefined_),
-      XmlSource_(*this, Predefined_, Lookups_, Categories_, Mailing_) {
+      XmlSource_(*this, Predefined_, Lookups_, Categories_, Mailing_),
+      Batch_(*this),
+      Maintenance_(*this, Writes_) {
     TheSQLProcessor.DelimiterType = TDelimiterType::SetTerm;
     SetProtocol(QStringLiteral("firebird-2.1"));
 }

@@ -17,12 +17,18 @@
 //   Exports()     what the exporters read of the chosen contacts
 //   XmlSource()   the contacts XML writer's statements
 //   ContactSink() what the contacts XML reader, the category XML and the importers write through
+//   Batch()       changes in bulk and conversions between person and company
+//   Maintenance() deletion logs, update scripts, the structure's version
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
+// As IntfDataModule it hands windows the stores by concern: ContactData()
+// and Relationships() are Writes(), ContactCategories() is Categories(),
+// PredefinedData() and LabelGroups() are Predefined().
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "data/AutomationCursor.h"
+#include "data/BatchStore.h"
 #include "data/CategoryStore.h"
 #include "data/ChangeLogStore.h"
 #include "data/ContactSink.h"
@@ -33,7 +39,9 @@
 #include "data/ContactWrites.h"
 #include "data/DataModuleOptions.h"
 #include "data/ExportStore.h"
+#include "data/IntfDataModule.h"
 #include "data/MailingStore.h"
+#include "data/MaintenanceStore.h"
 #include "data/PredefinedStore.h"
 #include "data/SearchStore.h"
 #include "data/SyncStore.h"
@@ -46,11 +54,19 @@
 
 class TStationSettings;
 
-class TGDm : public TDataModAbstract {
+class TGDm : public TDataModAbstract, public IntfDataModule {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
+
+    // ---- The data interfaces (IntfDataModule)
+    TDataModAbstract& Connection() override { return *this; }
+    IntfContactData& ContactData() override { return Writes_; }
+    IntfRelationships& Relationships() override { return Writes_; }
+    IntfContactCategories& ContactCategories() override { return Categories_; }
+    IntfPredefinedData& PredefinedData() override { return Predefined_; }
+    IntfLabelGroups& LabelGroups() override { return Predefined_; }
 
     bool Connect() override;
 
@@ -70,6 +86,8 @@ public:
     TExportStore& Exports() { return Exports_; }
     TContactSink& ContactSink() { return Sink_; }
     TContactXmlStore& XmlSource() { return XmlSource_; }
+    TBatchStore& Batch() { return Batch_; }
+    TMaintenanceStore& Maintenance() { return Maintenance_; }
 
     // ---- Preferences the stores follow
     // The values in force: those of the settings the module follows (see
@@ -439,6 +457,8 @@ private:
     TExportStore Exports_;
     TContactSink Sink_;
     TContactXmlStore XmlSource_;
+    TBatchStore Batch_;
+    TMaintenanceStore Maintenance_;
 };
 
 // The program's one main data module (set by the start-up; nullptr before).

@@ -130,16 +130,52 @@ void TPredefinedStore::InsertLayoutProfile(const QString& Name, const QString& P
 
 std::unique_ptr<QStringList> TPredefinedStore::GetFieldValueHistory() {
     if (!QryValidateRules_->Active() || QryValidateRules_->Eof()) return nullptr;
-    const QString fieldName = QryValidateRules_->FieldByName(QStringLiteral("FieldName")).AsString();
-    db_.OpenRead(QStringLiteral("select distinct FieldValue as v from SectionFields "
-                                "where upper(FieldName) = upper(cast(? as varchar(100)))"),
-                 {fieldName});
-    return ListOrNone(*db_.QryRead, QStringLiteral("v"));
+    QStringList values = FieldValueHistory(QryValidateRules_->FieldByName(QStringLiteral("FieldName")).AsString());
+    if (values.isEmpty()) return nullptr;
+    return std::make_unique<QStringList>(std::move(values));
 }
 
 std::unique_ptr<QStringList> TPredefinedStore::GetTitleHistory() {
     db_.OpenRead(QStringLiteral("select distinct Title as v from People where IsCompany = 0"));
     return ListOrNone(*db_.QryRead, QStringLiteral("v"));
+}
+
+QStringList TPredefinedStore::FieldValueHistory(const QString& FieldName) {
+    db_.OpenRead(QStringLiteral("select distinct FieldValue as v from SectionFields "
+                                "where upper(FieldName) = upper(cast(? as varchar(100)))"),
+                 {FieldName});
+    return ColumnValues(*db_.QryRead, QStringLiteral("v"));
+}
+
+QStringList TPredefinedStore::TitleHistory() {
+    const auto titles = GetTitleHistory();
+    return titles ? *titles : QStringList();
+}
+
+QStringList TPredefinedStore::PredefinedSectionNames() {
+    TReadQuery& sections = OpenPredefinedSections();
+    return ColumnValues(sections, QStringLiteral("SectionName"));
+}
+
+QStringList TPredefinedStore::PredefinedSectionFieldNames(const QString& SectionName) {
+    TReadQuery& fields = OpenPredefinedSection(SectionName);
+    return ColumnValues(fields, QStringLiteral("FieldName"));
+}
+
+QList<TPredefinedField> TPredefinedStore::ReadPredefinedFields() { return PredefinedFieldsOf(*OpenPredefinedFields()); }
+
+QList<TPredefinedField> PredefinedFieldsOf(TReadQuery& rows) {
+    QList<TPredefinedField> result;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        TPredefinedField field;
+        field.Name = rows.FieldByName(QStringLiteral("FieldName")).AsString();
+        field.Type = rows.FieldByName(QStringLiteral("FieldType")).AsString();
+        field.Action = rows.FieldByName(QStringLiteral("FieldAction")).AsString();
+        field.AutoComplete = rows.FieldByName(QStringLiteral("AutoComplete")).AsInteger() == 1;
+        field.MultiLine = rows.FieldByName(QStringLiteral("MultiLine")).AsInteger() == 1;
+        result << field;
+    }
+    return result;
 }
 
 bool TPredefinedStore::LayoutProfileExists(const QString& Name) {

@@ -5,6 +5,8 @@
 //   TReadQuery& sections = GDm->Predefined().OpenPredefinedSections();
 //   for (sections.First(); !sections.Eof(); sections.Next()) ...
 
+#include "data/IntfLabelGroups.h"
+#include "data/IntfPredefinedData.h"
 #include "db/DataAbstract.h"
 
 #include <QList>
@@ -12,21 +14,35 @@
 
 #include <memory>
 
-class TPredefinedStore {
+// The predefined fields of the rows of q (FieldName, FieldType, FieldAction,
+// AutoComplete and MultiLine, the flags as 1 for set).
+QList<TPredefinedField> PredefinedFieldsOf(TReadQuery& rows);
+
+class TPredefinedStore : public IntfPredefinedData, public IntfLabelGroups {
 public:
     explicit TPredefinedStore(TDataModAbstract& db);
 
-    void LoadPredefinedFieldNames();
+    // Every flag of a predefined field has its column here.
+    TPredefinedCapabilities Capabilities() const override { return {}; }
+    QStringList PredefinedSectionNames() override;
+    QStringList PredefinedSectionFieldNames(const QString& SectionName) override;
+    QStringList PredefinedFieldNames() override { return PredefinedFieldNames_; }
+    QList<TPredefinedField> ReadPredefinedFields() override;
+    QStringList FieldValueHistory(const QString& FieldName) override;
+    QStringList TitleHistory() override;
+
+    void LoadPredefinedFieldNames() override;
     QStringList* GetPredefinedFieldNames() { return &PredefinedFieldNames_; }
     // Reads the predefined fields again for LookupPredefinedField.
-    void ReloadValidateRules();
+    void ReloadValidateRules() override;
     // The predefined fields as LookupPredefinedField last left them.
     TReadQuery& ValidateRules() { return *QryValidateRules_; }
 
     // Type, action and multi-line flag of a field name, ignoring case; empty and
     // false when it is not predefined. Leaves the found row current in
     // ValidateRules for GetFieldValueHistory; does nothing while it is closed.
-    void LookupPredefinedField(const QString& FieldName, QString& FieldType, QString& FieldAction, bool& MultiLine);
+    void LookupPredefinedField(const QString& FieldName, QString& FieldType, QString& FieldAction,
+                               bool& MultiLine) override;
     // The distinct section names (column SectionName); the rows stay until the next call.
     TReadQuery& OpenPredefinedSections();
     // The field names of one section in order (column FieldName); the rows stay until the next call.
@@ -35,21 +51,18 @@ public:
     bool PredefinedFieldExists(const QString& FieldName);
     // A name that exists already fails with an error of the kind Duplicate.
     void InsertPredefinedField(const QString& FieldName, const QString& FieldType, const QString& FieldAction,
-                               bool AutoComplete, bool MultiLine);
+                               bool AutoComplete, bool MultiLine) override;
     // Contact fields that carry the old name keep it.
     void UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName, const QString& FieldType,
-                               const QString& FieldAction, bool AutoComplete, bool MultiLine);
-    void DeletePredefinedField(const QString& FieldName);
-    void DeletePredefinedSection(const QString& SectionName);
-    void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo);
-    struct TPredefinedSectionField {
-        QString FieldName;
-        int OrderNo = 0;
-    };
+                               const QString& FieldAction, bool AutoComplete, bool MultiLine) override;
+    void DeletePredefinedField(const QString& FieldName) override;
+    void DeletePredefinedSection(const QString& SectionName) override;
+    void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) override;
+    using TPredefinedSectionField = ::TPredefinedSectionField;
     // Deletes the section OldName and stores the fields as SectionName, all or
     // nothing; joins the caller's transaction when one is open.
     void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
-                                  const QList<TPredefinedSectionField>& Fields);
+                                  const QList<TPredefinedSectionField>& Fields) override;
     // An import's replacement of the tables: all rows go, then the file's come in.
     void DeleteAllPredefinedFields();
     void DeleteAllPredefinedSections();
@@ -71,10 +84,10 @@ public:
     // Every stored layout (Name, Profile); the caller owns the rows.
     std::unique_ptr<TReadQuery> OpenLayoutProfiles();
     // The label groups row; empty when it is missing.
-    QString GetLabelsProfile();
-    bool LabelsProfileExists();
+    QString GetLabelsProfile() override;
+    bool LabelsProfileExists() override;
     // Stores the label groups text in its row, adding the row when it is missing.
-    void SaveLabelsProfile(const QString& Xml);
+    void SaveLabelsProfile(const QString& Xml) override;
     // All predefined fields by name (FieldName, FieldType, FieldAction,
     // AutoComplete, MultiLine); the caller owns the rows.
     std::unique_ptr<TReadQuery> OpenPredefinedFields();

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -134,19 +135,34 @@ QString DateReaderFormat(const QString& DisplayFormat) {
 
 namespace {
 
-// Sorts by contact id and value and keeps each (contact, value) once.
+// A text as the database's UTF8 columns compare it: UTF-8 bytes sort as
+// code points do, and trailing blanks do not count.
+QByteArray StoredKey(const QString& text) { return TrimTrailingBlanks(text).toUtf8(); }
+
+// Sorts by contact id and value (by full name first when byName is set) and
+// keeps each (contact, value) once; each text is made a key once.
 void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
-    std::stable_sort(hits.begin(), hits.end(), [byName](const TQuickSearchHit& a, const TQuickSearchHit& b) {
-        if (byName)
-            if (const int c = CompareAsStored(a.FullName, b.FullName)) return c < 0;
+    struct TKeyed {
+        QByteArray Name, Value;
+        qint64 Id;
+        qsizetype Index;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(hits.size());
+    for (qsizetype i = 0; i < hits.size(); ++i)
+        keyed.push_back({byName ? StoredKey(hits[i].FullName) : QByteArray(), StoredKey(hits[i].FieldValue), hits[i].Id, i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+        if (a.Name != b.Name) return a.Name < b.Name;
         if (a.Id != b.Id) return a.Id < b.Id;
-        return CompareAsStored(a.FieldValue, b.FieldValue) < 0;
+        return a.Value < b.Value;
     });
-    hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const TQuickSearchHit& a, const TQuickSearchHit& b) {
-                               return a.Id == b.Id && CompareAsStored(a.FieldValue, b.FieldValue) == 0;
-                           }),
-               hits.end());
+    QList<TQuickSearchHit> sorted;
+    sorted.reserve(hits.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && keyed[i].Id == keyed[i - 1].Id && keyed[i].Value == keyed[i - 1].Value) continue;
+        sorted << std::move(hits[keyed[i].Index]);
+    }
+    hits = std::move(sorted);
 }
 
 TQuickSearchHit HitOf(const QVector<QVariant>& row) {
@@ -156,29 +172,24 @@ TQuickSearchHit HitOf(const QVector<QVariant>& row) {
 } // namespace
 
 int CompareAsStored(const QString& a, const QString& b) {
-    // UTF-8 bytes sort as code points do.
-    const QByteArray x = TrimTrailingBlanks(a).toUtf8(), y = TrimTrailingBlanks(b).toUtf8();
+    const QByteArray x = StoredKey(a), y = StoredKey(b);
     return x < y ? -1 : (y < x ? 1 : 0);
 }
 
 TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
-    if (Statements.Bounded.isEmpty()) return;
-    if (!Statements.Probe.isEmpty() &&
-        Db.OpenQuery(Statements.Probe, Statements.Params)->Fields(0).AsInteger() > TContactLookups::QuickSearchBound) {
-        Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
-        return;
+    if (Statements.Ordered.isEmpty()) return;
+    if (!Statements.ManyHits) {
+        std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.BoundedParams);
+        QList<TQuickSearchHit> rows;
+        bounded->Fetch(TContactLookups::QuickSearchBound + 1,
+                       [&](const QVector<QVariant>& row) { rows << HitOf(row); });
+        if (rows.size() <= TContactLookups::QuickSearchBound) {
+            SortDistinct(rows, true);
+            Ready = std::move(rows);
+            return;
+        }
     }
-    std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.Params);
-    QList<TQuickSearchHit> rows;
-    bounded->Fetch(TContactLookups::QuickSearchBound + 1,
-                   [&](const QVector<QVariant>& row) { rows << HitOf(row); });
-    if (rows.size() <= TContactLookups::QuickSearchBound) {
-        SortDistinct(rows, true);
-        Ready = std::move(rows);
-        return;
-    }
-    bounded.reset();
-    Cursor = Db.OpenCursor(Statements.Ordered, Statements.Params);
+    Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
 }
 
 void TQuickSearchHits::EndGroup() {

@@ -27,15 +27,24 @@ QString VersionPart(const TField& field) {
 }  // namespace
 
 TContactVersion ReadContactVersion(TDataModAbstract& dm, qint64 contactId) {
-    const auto q = dm.OpenQuery(kVersionSql, {contactId});
+    return ReadContactVersionWith(dm, kVersionSql, contactId);
+}
+
+void LockUnchangedContact(TDataModAbstract& dm, qint64 contactId, const TContactVersion& loaded) {
+    LockUnchangedContactWith(dm, kVersionSql, contactId, loaded);
+}
+
+TContactVersion ReadContactVersionWith(TDataModAbstract& dm, const QString& versionSql, qint64 contactId) {
+    const auto q = dm.OpenQuery(versionSql, {contactId});
     if (q->IsEmpty()) return {QStringLiteral("gone")};
     QStringList parts;
     for (int i = 0; i < q->FieldCount(); ++i) parts << VersionPart(q->Fields(i));
     return {parts.join(u'|')};
 }
 
-void LockUnchangedContact(TDataModAbstract& dm, qint64 contactId, const TContactVersion& loaded) {
-    if (ReadContactVersion(dm, contactId) != loaded)
+void LockUnchangedContactWith(TDataModAbstract& dm, const QString& versionSql, qint64 contactId,
+                              const TContactVersion& loaded) {
+    if (ReadContactVersionWith(dm, versionSql, contactId) != loaded)
         throw EDatabaseError(QStringLiteral("The contact was changed by another user after it was read here "
                                             "(update conflicts with concurrent update)."),
                              EDatabaseError::Kind::UpdateConflict);

@@ -34,3 +34,10 @@ TContactVersion ReadContactVersion(TDataModAbstract& dm, qint64 contactId);
 // otherwise raises EDatabaseError of the kind UpdateConflict. A change that
 // another user commits meanwhile gives the server's own update conflict.
 void LockUnchangedContact(TDataModAbstract& dm, qint64 contactId, const TContactVersion& loaded);
+
+// The same over another layout: VersionSql reads the contact's row (one
+// parameter, its id) with the columns that make up its version, in the
+// manner of the current layout's statement; a contact without a row is "gone".
+TContactVersion ReadContactVersionWith(TDataModAbstract& dm, const QString& versionSql, qint64 contactId);
+void LockUnchangedContactWith(TDataModAbstract& dm, const QString& versionSql, qint64 contactId,
+                              const TContactVersion& loaded);

@@ -23,6 +23,7 @@
 #include "main/LayoutCommands.h"
 #include "app/QuickViewForms.h"
 #include "options/FormBatchProcessing.h"
+#include "import/FormSync.h"
 #include "options/FormEmailLauncher.h"
 #include "launch/EmailDm.h"
 #include "base/Exceptions.h"
@@ -93,10 +94,17 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
     return true;
 }
 
-TFormFactory::TFormFactory(QObject* parent) : QObject(parent) {
+TFormFactory::TFormFactory(IntfDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
     OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }
+
+void TFormFactory::SetDataModule(TGDm* DataModule) {
+    DataModule_ = DataModule;
+    Data_ = DataModule;
+}
+
+TGDm* TFormFactory::CurrentDataModule() const { return DataModule_ ? DataModule_ : GDm; }
 
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
@@ -498,20 +506,21 @@ QString TFormFactory::RunLabels(bool EditMode) {
                                                   : QStringLiteral("Select Predefined Labels as Field Names")));
     dialog->SetEditMode(EditMode);
     if (EditMode)
-        dialog->SetOnSave([](TFmLabels* labels) {
+        dialog->SetOnSave([this](TFmLabels* labels) {
+            if (!Data_) return;
             QString xml;
             labels->CreateLabelsXml().SaveToXml(xml);
             try {
-                GDm->Predefined().SaveLabelsProfile(xml);
+                Data_->LabelGroups().SaveLabelsProfile(xml);
             } catch (const Exception& e) {
                 ReportFailure(e, QStringLiteral(" while saving the predefined labels."));
             }
         });
     bool loaded = false;
-    if (GDm && GDm->LabelsProfileExists()) {
+    if (Data_ && Data_->LabelGroups().LabelsProfileExists()) {
         TXmlPredefinedLabels stored;
         try {
-            stored.LoadFromXml(GDm->GetLabelsProfile());
+            stored.LoadFromXml(Data_->LabelGroups().GetLabelsProfile());
             QString name, text;
             if (stored.First()) {
                 loaded = true;
@@ -574,7 +583,7 @@ void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
     QStringList photos;
-    if (GDm && GDm->Connected()) GDm->GetImageFieldValues(Id, photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(Id, photos);
     viewer->SetPhotos(photos);
 }
 
@@ -587,8 +596,8 @@ void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, 
         if (!dialog) return NotAvailable("EditRelationship");
         RelationshipDialog = dialog;
         QStringList names;
-        if (GDm && GDm->Connected())
-            for (const QString& stored : GDm->Lookups().RelationshipNames()) {
+        if (CurrentDataModule() && CurrentDataModule()->Connected())
+            for (const QString& stored : CurrentDataModule()->Lookups().RelationshipNames()) {
                 const QString name = stored.trimmed();
                 if (name.isEmpty()) continue;
                 const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {
@@ -666,7 +675,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = GDm ? GDm->GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);
@@ -853,6 +862,11 @@ bool TFormFactory::ShowOptions() {
         NotAvailable("ShowOptions");
         return false;
     }
+    if (TGDm* dm = CurrentDataModule()) {
+        dialog->SetMaintenance(&dm->Maintenance());
+        dialog->SetPredefinedSectionNames([dm] { return dm->Predefined().GetPredefinedSectionNameList(); });
+        dialog->SetContactNames([dm](qint64 id) { return dm->Lookups().GetContactName(id); });
+    }
     return dialog->Execute();
 }
 
@@ -863,13 +877,22 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
         return nullptr;
     }
     form->SetFormFactory(this);
-    form->SetDataModule(GDm);
+    TGDm* dm = CurrentDataModule();
+    form->SetDataModule(dm ? &dm->Batch() : nullptr);
     return form;
 }
 
 void TFormFactory::ShowSyncTest() {
     QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
     if (!form) return NotAvailable("ShowSyncTest");
+    TGDm* dm = CurrentDataModule();
+    if (auto* sync = qobject_cast<TFmSync*>(form); sync && dm && !sync->HasFacade()) {
+        sync->SetFacade(std::make_unique<TSyncFacade>(*dm));
+        sync->SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
+            TSyncFacade::SaveChangeLogToFile(*dm, file, anchor);
+        });
+        sync->SetMaintenance(&dm->Maintenance());
+    }
     BringToFront(form);
 }
 

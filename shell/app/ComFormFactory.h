@@ -21,7 +21,9 @@
 #include <memory>
 
 #include <QMdiArea>
+class IntfDataModule;
 class QMdiSubWindow;
+class TGDm;
 class TQuickViewForms;
 
 // Opens help page Page of programDir's Help folder with Open; a page that is
@@ -33,17 +35,31 @@ class TFormFactory : public QObject, public IFormFactory {
 public:
     using TFormCreator = std::function<QWidget*()>;
 
-    explicit TFormFactory(QObject* parent = nullptr);
+    explicit TFormFactory(IntfDataModule* Data = nullptr, QObject* parent = nullptr);
     ~TFormFactory() override;
+
+    // The edition's data module, handed to every window made from now on
+    // that takes one (SetDataModule).
+    void SetDataModule(IntfDataModule* Data) { Data_ = Data; }
+    IntfDataModule* DataModule() const { return Data_; }
 
     void RegisterForm(const QString& FormClass, TFormCreator Creator);
     template <class T>
     void RegisterForm() {
-        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T(); });
+        RegisterForm(QString::fromLatin1(T::staticMetaObject.className()), [this] {
+            auto* form = new T();
+            if constexpr (requires { form->SetDataModule(Data_); }) form->SetDataModule(Data_);
+            return form;
+        });
     }
     // The frame whose MDI area holds the child windows; without one, the
     // factory looks for the main window's central MDI area.
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
+    // The edition's data module, whose stores the windows are handed as the
+    // interfaces they use (the start-up sets it; unset, the program's one).
+    // The current edition's module is also its IntfDataModule.
+    void SetDataModule(TGDm* DataModule);
+    TGDm* CurrentDataModule() const;
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 
@@ -206,8 +222,10 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
+    IntfDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
+    TGDm* DataModule_ = nullptr;
     std::function<void(const QString&)> OpenDocument_;
     // The photo viewer, made and placed where it was last closed.
     QWidget* ImageViewer();

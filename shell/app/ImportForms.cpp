@@ -23,6 +23,7 @@ TFmImportFacade* TFormFactory::ShowImport() {
         return nullptr;
     }
     dialog->SetFormFactory(this);
+    dialog->SetDataModule(CurrentDataModule());
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -43,6 +44,7 @@ void TFormFactory::ShowCsvImport(bool CreateCategories) {
     auto* window = ShowChildForm<TFmCSV>();
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
+    window->SetDataModule(CurrentDataModule());
     window->SetCreateCategories(CreateCategories);
 }
 

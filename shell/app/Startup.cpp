@@ -100,6 +100,9 @@ struct TStartupObjects {
 
     // The orderly end before the message loop.
     int ShutdownProgram() {
+        // The windows let go of the data module before it ends.
+        if (Main) Main->SetDataModule(nullptr);
+        if (Factory) Factory->SetDataModule(static_cast<TGDm*>(nullptr));
         if (Dm) {
             try {
                 Dm->Disconnect();
@@ -288,13 +291,13 @@ private:
     // The automation object, made when the server goes on the bus: it finds
     // the data module and the main window at each call, once they exist.
     void AddClassFactory() {
-        ComServer()->AddClassFactory({.Create = [main = &made_.Main]() -> std::unique_ptr<QObject> {
+        ComServer()->AddClassFactory({.Create = [main = &made_.Main, dm = &made_.Dm]() -> std::unique_ptr<QObject> {
             // The book's stores once it is open (nullptr before).
-            const auto open = [] { return GDm && GDm->Connected() ? GDm : nullptr; };
+            const auto open = [dm]() -> TGDm* { TGDm* d = dm->get(); return d && d->Connected() ? d : nullptr; };
             return std::make_unique<TVuvevuZadudiriBus>(TVuvevuZadudiri(
-                [open]() -> IAutomationCursor* { TGDm* dm = open(); return dm ? &dm->Cursor() : nullptr; },
-                [open]() -> IChangeLogReads* { TGDm* dm = open(); return dm ? &dm->ChangeLog() : nullptr; },
-                [open]() -> ISyncWrites* { TGDm* dm = open(); return dm ? &dm->SyncWrites() : nullptr; },
+                [open]() -> IAutomationCursor* { TGDm* d = open(); return d ? &d->Cursor() : nullptr; },
+                [open]() -> IChangeLogReads* { TGDm* d = open(); return d ? &d->ChangeLog() : nullptr; },
+                [open]() -> ISyncWrites* { TGDm* d = open(); return d ? &d->SyncWrites() : nullptr; },
                 [main]() -> IVuvevuZadudiriHost* { return *main ? (*main)->Automation() : nullptr; }));
         }});
     }
@@ -380,9 +383,9 @@ private:
         const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
         if (hooks_.ImportXmlFile) {
             hooks_.ImportXmlFile(file);
-        } else if (GDm) {
+        } else if (made_.Dm) {
             TXmlImportResult result;
-            if (ImportXmlFile(file, GDm->ContactSink(), made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
+            if (ImportXmlFile(file, made_.Dm->ContactSink(), made_.Factory.get(), result, [] { QCoreApplication::processEvents(); }) &&
                 made_.Factory) {
                 made_.Factory->RefreshPeopleList();
                 made_.Factory->RefreshPeopleInitials();
@@ -407,9 +410,15 @@ private:
     void CreateDataModule() {
         made_.Dm = std::make_unique<TGDm>();
         GDm = made_.Dm.get();
+        // The windows the factory makes reach the book through it.
+        made_.Factory->SetDataModule(made_.Dm.get());
         passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
+        // The factory hands the windows it makes the stores they use; the
+        // main window its command units.
+        made_.Factory->SetDataModule(made_.Dm.get());
+        made_.Main->SetDataModule(made_.Dm.get());
     }
 
     // 17. The preference store on GDm.

@@ -2,7 +2,7 @@
 // The hour-glass while a long operation runs, restored however the scope
 // ends, or earlier when a message must be read.
 //
-//   { TBusyCursor busy; GDm->ConvertDateFieldsToIso(format); }
+//   { TBusyCursor busy; batch.ConvertDateFieldsToIso(format); }
 //   TBusyCursor busy;  ...;  busy.Restore();  ShowMessageDlg(...);
 
 #include <QApplication>

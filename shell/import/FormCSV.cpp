@@ -197,7 +197,7 @@ void TFmCSV::showEvent(QShowEvent* event) {
     }
 }
 
-TGDm* TFmCSV::Dm() const { return DataModule_ ? DataModule_ : GDm; }
+TGDm* TFmCSV::Dm() const { return DataModule_; }
 
 bool TFmCSV::LoadTemplate(const QString& FileName) {
     try {

@@ -60,7 +60,8 @@ public:
 
     void SetFormFactory(IFormFactory* Factory) { FormFactory_ = Factory; }
     void SetCreateCategories(bool Value) { CreateCategories_ = Value; }
-    // The data module the import writes to (GDm unless set).
+    // The data module the import writes to, handed over by the creator;
+    // unset, the window imports nothing.
     void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
 
     // The caption and the template, step 1 closed; then shows the window.

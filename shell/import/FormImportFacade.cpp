@@ -312,7 +312,7 @@ bool TFmImportFacade::ImportFiles(const TImportSource& Source, const QStringList
     request.WorkingDir = WorkingDir_;
     if (QCheckBox* box = OptionBox(index)) request.Option = box->isChecked();
     if (QLabel* mapping = MappingLabel(index)) request.MappingFile = mapping->text();
-    request.DataModule = DataModule_ ? DataModule_ : GDm;
+    request.DataModule = DataModule_;
     request.FormFactory = FormFactory_;
     TBusyCursor busy;
     try {

@@ -88,7 +88,7 @@ public:
     IFormFactory* FormFactory() const { return FormFactory_; }
     void SetWorkingDir(const QString& Folder);
     const QString& WorkingDir() const { return WorkingDir_; }
-    // The data module the sources write to (GDm unless set).
+    // The data module the sources write to, handed over by the creator.
     void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
     // The CSV tab's template buttons (the main window's template commands).
     void SetCsvTemplateCommands(std::function<void()> Add, std::function<void()> Edit);

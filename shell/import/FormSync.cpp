@@ -3,7 +3,8 @@
 #include "base/Clock.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "base/Exceptions.h"
+#include "data/IntfMaintenance.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -58,8 +59,7 @@ void TFmSync::showEvent(QShowEvent* event) {
 QDateTime TFmSync::Anchor() const { return QDateTime(DatePicker->date(), TimePicker->time()); }
 
 TSyncFacade& TFmSync::Facade() {
-    if (!GDm) throw EAppError(QStringLiteral("The address book is not open."));
-    if (!Facade_) Facade_ = std::make_unique<TSyncFacade>(GDm->SyncWrites());
+    if (!Facade_) throw EAppError(QStringLiteral("The address book is not open."));
     return *Facade_;
 }
 
@@ -73,9 +73,9 @@ void TFmSync::TntButton1Click() {
     // Asked for, since there is no fixed folder to write into.
     const QString file = Prompter().SaveFileName(QString(), QStringLiteral("XML file|*.xml"), QString(),
                                                  QStringLiteral("log.xml"));
-    if (file.isEmpty() || !GDm) return;
+    if (file.isEmpty() || !WriteChangeLog_) return;
     try {
-        TSyncFacade::SaveChangeLogToFile(GDm->ChangeLog(), file, Anchor());
+        WriteChangeLog_(file, Anchor());
     } catch (const Exception& e) {
         ShowFailure(e);
     }
@@ -105,9 +105,9 @@ void TFmSync::TntButton2Click() {
 }
 
 void TFmSync::TntButton3Click() {
-    if (!GDm) return;
+    if (!Maintenance_) return;
     try {
-        TSyncFacade::ClearDeleteLog(GDm->SyncWrites());
+        Maintenance_->ClearDeletionLogs();
     } catch (const Exception& e) {
         ShowFailure(e);
     }

@@ -100,7 +100,7 @@ TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(paren
         IdleRead_.setInterval(waiting ? kScreenWaitMs : 0);
         if (waiting) return;
         try {
-            if (!ReadChunk(kChunk)) EndCursor();
+            if (!ReadChunk(Chunk_)) EndCursor();
         } catch (const Exception& e) {
             // Nobody waits for this chunk: the rows read so far stay listed.
             qWarning("The contact list could not be read to its end: %s", qPrintable(ExceptionReport(e)));
@@ -126,11 +126,11 @@ void TContactListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !Cursor_) return;
     // A view not laid out on the screen yet asks for rows it cannot show.
     if (WaitingForScreen(qobject_cast<QWidget*>(QObject::parent()))) return;
-    if (!ReadChunk(kChunk)) EndCursor();
+    if (!ReadChunk(Chunk_)) EndCursor();
 }
 
 void TContactListModel::FetchAll() {
-    while (Cursor_ && ReadChunk(kChunk)) {
+    while (Cursor_ && ReadChunk(Chunk_)) {
     }
     EndCursor();
 }

@@ -72,6 +72,8 @@ public:
     // window maps.
     static constexpr int kFirstChunk = 80;
     static constexpr int kChunk = 4096;
+    // The rows of each later chunk (kChunk unless set).
+    void SetChunk(int Rows) { Chunk_ = qMax(1, Rows); }
 
 signals:
     // The cursor's last row is in.
@@ -83,6 +85,7 @@ private:
     bool ReadChunk(int Max);
     void EndCursor();
     QList<TContactListRow> Rows_;
+    int Chunk_ = kChunk;
     QCollator Collator_;
     std::unique_ptr<IContactListRows> Cursor_;
     QTimer IdleRead_;

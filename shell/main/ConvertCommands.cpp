@@ -6,8 +6,9 @@
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
-#include "data/BatchStore.h"
-#include "data/DmG.h"
+#include "data/ContactLookups.h"
+#include "data/IntfContactConversion.h"
+#include "db/IdList.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
@@ -84,7 +85,7 @@ void TConvertCommands::ConvertExecute(bool ToCompany) {
     // The people list is TFmNav itself: the companies list is a TFmNav too.
     const char* const listClass = ToCompany ? "TFmNav" : "TFmNavCompany";
     auto* list = dynamic_cast<IContactList*>(active);
-    if (!factory || !GDm || !list || qstrcmp(active->metaObject()->className(), listClass) != 0) {
+    if (!factory || !Conversion || !list || qstrcmp(active->metaObject()->className(), listClass) != 0) {
         ShowMessageDlg(TranslateText(ToCompany ? QStringLiteral("Please make sure you have focus on a contact list of people.")
                                                : QStringLiteral("Please make sure you have focus on a contact list of companies.")),
                        TMsgDlgType::mtWarning, mbOK);
@@ -96,7 +97,7 @@ void TConvertCommands::ConvertExecute(bool ToCompany) {
     {
         TBusyCursor busy;
         try {
-            TBatchStore(*GDm).ConvertContacts(ids, ToCompany);
+            Conversion->ConvertContacts(ParseIdList(ids), ToCompany);
         } catch (const Exception& e) {
             converted = false;
             ShowMessageDlg(FailureReport(e, QStringLiteral(" While converting contacts.")), TMsgDlgType::mtError, mbOK);
@@ -143,9 +144,9 @@ void TConvertCommands::DefineMyselfExecute() {
 
 void TConvertCommands::FindNameExecute(bool Company) {
     IMainForms* factory = Main.FormFactory();
-    if (!factory || !GDm) return;
+    if (!factory || !Lookups) return;
     const QString name = Main.CurrentActionValue;
-    const qint64 id = name.isEmpty() ? -1 : Company ? GDm->FindCompanyIdByName(name) : GDm->FindPersonIdByName(name);
+    const qint64 id = name.isEmpty() ? -1 : Company ? Lookups->FindCompanyIdByName(name) : Lookups->FindPersonIdByName(name);
     if (id < 0) {
         ShowMessageDlg(TranslateText(Company ? QStringLiteral("Could not find this organization in the database.")
                                              : QStringLiteral("Could not find this person in the database.")),

@@ -4,17 +4,26 @@
 // finding the person or organisation a field names, F9 for the main action
 // button of an editor, and the photo viewer.
 //
-//   new TConvertCommands(main);   // owned by the main window
+//   auto* commands = new TConvertCommands(main);   // owned by the main window
+//   commands->SetDataModule(&dm.Batch(), &dm.Lookups());
 
 #include <QObject>
 
+class IContactConversion;
 class QWidget;
+class TContactLookups;
 class TFmMain;
 
 class TConvertCommands : public QObject {
     Q_OBJECT
 public:
     explicit TConvertCommands(TFmMain& Main);
+
+    // The conversion and the look-ups by name; unset, the commands do nothing.
+    void SetDataModule(IContactConversion* Conversion, TContactLookups* Lookups) {
+        this->Conversion = Conversion;
+        this->Lookups = Lookups;
+    }
 
     // A_ConvertToCompany (the people list active) and A_ConvertToPeople (the
     // companies list): one transaction for the whole selection.
@@ -30,4 +39,6 @@ private:
     QWidget* ActiveChild() const;
 
     TFmMain& Main;
+    IContactConversion* Conversion = nullptr;
+    TContactLookups* Lookups = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "main/FormMain.h"
 #include "forms/IntfListAgent.h"
 #include "launch/Launcher.h"
+#include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"
@@ -137,6 +138,11 @@ TExportCommands::TExportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) 
     on("A_ExportToExcel", [this] { ExportWithTemplate(false); });
 }
 
+TGDm& TExportCommands::Dm() const {
+    if (!DataModule) throw EAppError(QStringLiteral("No address book is open."));
+    return *DataModule;
+}
+
 std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const TXmlExportOptions& Options) {
     IContactList* list = ActiveContactList(Main);
     if (!list) {
@@ -145,7 +151,7 @@ std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const
     }
     const TBusyCursor busy;
     auto creator = std::make_unique<TXmlDomCreator>();
-    creator->SetSource(&GDm->XmlSource());
+    creator->SetSource(&DataModule->XmlSource());
     try {
         const QStringList ids = list->SelectedIds();
         creator->SetOptions(Options);
@@ -232,11 +238,11 @@ void TExportCommands::ExportToVCard() {
     const int addressOrder = StationSettings->AddressOrder;
     const QString filter = QStringLiteral("vCard File|*.vcf");
     if (ids.size() == 1) {
-        const QString preset = SafeFileName(GDm->GetContactName(ParseId(ids.first()))) + QStringLiteral(".vcf");
+        const QString preset = SafeFileName(Dm().Lookups().GetContactName(ParseId(ids.first()))) + QStringLiteral(".vcf");
         const QString path = Main.ChooseSaveFile(QStringLiteral("vcf"), filter, preset);
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
-        ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+        ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
             try {
                 writer.SaveContact(path, contact);
             } catch (const std::exception& e) {
@@ -250,7 +256,7 @@ void TExportCommands::ExportToVCard() {
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
         writer.BeginFile(path);
-        ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder,
+        ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder,
                           [&](const TVCardContact& contact) { writer.AddContact(contact); });
         try {
             writer.SaveFile();
@@ -263,7 +269,7 @@ void TExportCommands::ExportToVCard() {
     if (folder.isEmpty()) return;
     TExportVCard writer = NewVCardWriter();
     const TBusyCursor busy;
-    ReadVCardContacts(GDm->Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+    ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
         try {
             writer.SaveContactInFolder(folder, contact);
         } catch (const std::exception& e) {
@@ -279,7 +285,7 @@ void TExportCommands::ExportToICS() {
     const QString path =
         Main.ChooseSaveFile(QStringLiteral("ics"), QStringLiteral("iCalendar File (*.ics)|*.ics"), QString());
     if (path.isEmpty()) return;
-    TICS ics(StableBirthdayUids(GDm->DatabaseName));
+    TICS ics(StableBirthdayUids(Dm().DatabaseName));
     ics.SetCategory(StationSettings->BirthdayField);
     ics.SetSummaryFormat(StationSettings->iCalendarSummaryFormat);
     std::optional<TXslStyleSheet> description;
@@ -298,12 +304,12 @@ void TExportCommands::ExportToICS() {
         for (const qint64 id : ParseIdList(ids)) {
             TBirthdayContact contact;
             contact.Id = id;
-            contact.Name = GDm->GetContactName(id);
-            const QDateTime birthday = GDm->GetDateFieldValue(id, StationSettings->BirthdayField);
+            contact.Name = Dm().Lookups().GetContactName(id);
+            const QDateTime birthday = Dm().Lookups().GetDateFieldValue(id, StationSettings->BirthdayField);
             if (birthday.isValid()) contact.Birthday = birthday.date();
             if (contact.Birthday.isValid() && description) {
                 TXmlDomCreator creator;
-                creator.SetSource(&GDm->XmlSource());
+                creator.SetSource(&DataModule->XmlSource());
                 creator.CreateContactDocument(id);
                 contact.Description = description->TransformToString(*creator.GetXmlDocument());
             }
@@ -335,7 +341,7 @@ void TExportCommands::ExportWithTemplate(bool ToCsv) {
     {
         const TBusyCursor busy;
         try {
-            dm.SetExportLookups(&GDm->Exports());
+            dm.SetExportLookups(&Dm().Exports());
             dm.SetTemplate(document);
             dm.FillTable(list->SelectedIds());
         } catch (const std::exception& e) {

@@ -21,6 +21,7 @@ class IContactList;
 class QAction;
 class QWidget;
 class TFmMain;
+class TGDm;
 class TXmlDocument;
 class TXmlDomCreator;
 struct TXmlExportOptions;
@@ -53,6 +54,9 @@ class TExportCommands : public QObject {
 public:
     explicit TExportCommands(TFmMain& Main);
 
+    // The data module the exports read; unset, they report that no book is open.
+    void SetDataModule(TGDm* DataModule) { this->DataModule = DataModule; }
+
     // The document of the selected contacts; nullptr (the user told) when
     // the active window lists no contacts or building failed.
     std::unique_ptr<TXmlDomCreator> CreateSelectedContactsXml(const TXmlExportOptions& Options);
@@ -69,6 +73,9 @@ public:
 
 private:
     void Deliver(const QByteArray& Result);
+    // Raises EAppError while no data module is set.
+    TGDm& Dm() const;
 
     TFmMain& Main;
+    TGDm* DataModule = nullptr;
 };

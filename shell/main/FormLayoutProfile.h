@@ -3,7 +3,7 @@
 // chosen or a new name. The form factory's ChooseLayoutName runs it.
 //
 //   QString name;
-//   dialog.Execute(GDm->GetLayoutProfileNames(), false, name);   // name set on Apply
+//   dialog.Execute(profiles.GetLayoutProfileNames(), false, name);   // name set on Apply
 
 #include <QDialog>
 

@@ -320,16 +320,16 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     new TSearchCommands(*this);
     new TOptionsCommands(*this);
     new TBatchCommands(*this);
-    new TConvertCommands(*this);
-    new TMaintenanceCommands(*this);
+    ConvertCommands_ = new TConvertCommands(*this);
+    MaintenanceCommands_ = new TMaintenanceCommands(*this);
     new TImportCommands(*this);
     ExportCommands_ = new TExportCommands(*this);
-    new TPrintCommands(*this);
+    PrintCommands_ = new TPrintCommands(*this);
     XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
     Automation_ = new TMainAutomation(*this);
     ActionCommands_ = new TActionCommands(*this);
     EmailListCommands_ = new TEmailListCommands(*this);
-    new TProgramCommands(*this);
+    ProgramCommands_ = new TProgramCommands(*this);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -450,6 +450,21 @@ void TFmMain::SetFormFactory(IMainForms* factory) {
     UpdateActionStates();
 }
 
+void TFmMain::SetDataModule(TGDm* DataModule) {
+    DataModule_ = DataModule;
+    TGDm* dm = DataModule;
+    ConvertCommands_->SetDataModule(dm ? &dm->Batch() : nullptr, dm ? &dm->Lookups() : nullptr);
+    if (dm) MaintenanceCommands_->SetConnection(dm, [dm] { dm->LoadCachedLists(); });
+    else MaintenanceCommands_->SetConnection(nullptr, {});
+    LayoutCommands_->SetDataModule(dm ? &dm->Predefined() : nullptr, dm);
+    QuickViewCommands_->SetDataModule(dm ? &dm->Lookups() : nullptr, dm ? &dm->Categories() : nullptr);
+    Automation_->SetDataModule(dm ? &dm->Cursor() : nullptr, dm ? &dm->Lookups() : nullptr);
+    PrintCommands_->SetDataModule(dm ? &dm->Lookups() : nullptr);
+    ExportCommands_->SetDataModule(dm);
+    ProgramCommands_->SetDataModule(dm);
+    FillLayoutsMenu();
+}
+
 void TFmMain::SetMdiMode(bool value) {
     MdiMode = value;
     MdiArea_->setVisible(value);
@@ -507,9 +522,9 @@ void TFmMain::ApplicationException(QObject* sender, const std::exception& e) {
         ShowMessageDlg(TranslateText(QStringLiteral(
                            "The connection to the database is down or was inturrupted. Please close the program.")),
                        TMsgDlgType::mtError, mbOK);
-        if (GDm) {
-            GDm->Disconnect();
-            GDm->Connect();
+        if (DataModule_) {
+            DataModule_->Disconnect();
+            DataModule_->Connect();
         }
         return;
     }
@@ -617,7 +632,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
                                          "Yes to exit the program, or No to stay.")),
             TMsgDlgType::mtConfirmation, mbYes | mbNo);
         if (answer != mrYes) {
-            if (GDm) GDm->Connect();
+            if (DataModule_) DataModule_->Connect();
             return;
         }
     }
@@ -625,13 +640,13 @@ void TFmMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFmMain::SaveProfilesAndDisconnect() {
-    if (!GDm || !GDm->Connected()) return false;
+    if (!DataModule_ || !DataModule_->Connected()) return false;
     try {
         if (Settings().SaveLayoutOnExit) Action("A_SaveLayout")->trigger();
         if (Seam.SaveSettings) Seam.SaveSettings();
         QCoreApplication::processEvents();
         try {
-            GDm->Disconnect();
+            DataModule_->Disconnect();
         } catch (const std::exception&) {
         }
         return true;
@@ -698,7 +713,7 @@ bool TFmMain::GbakExists() {
 }
 
 bool TFmMain::IsServerDatabase() {
-    return IsServerDatabaseName(GDm ? GDm->DatabaseName : QString(), Settings().HostName);
+    return IsServerDatabaseName(DataModule_ ? DataModule_->DatabaseName : QString(), Settings().HostName);
 }
 
 int TFmMain::MenuBarTextWidth() {

@@ -2,7 +2,7 @@
 // The main window: an MDI frame with the program's menus, the action button
 // and the status bar. Windows it opens come from the form factory; the
 // preferences and the start-up work reach it through TMainWindowSeam.
-//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.show();
+//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.SetDataModule(&dm);  main.show();
 
 #include "forms/FormHelpers.h"
 #include "forms/IntfFormFactory.h"
@@ -20,6 +20,10 @@ class QMenuBar;
 class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
+class TConvertCommands;
+class TGDm;
+class TMaintenanceCommands;
+class TProgramCommands;
 class TTemplateCommands;
 class TLayoutCommands;
 class TQuickViewCommands;
@@ -85,6 +89,9 @@ public:
 
     void SetFormFactory(IMainForms* factory);
     IMainForms* FormFactory() const { return FormFactory_; }
+    // The edition's data module: the window connects and disconnects it and
+    // hands its command units the stores they use. nullptr takes them back.
+    void SetDataModule(TGDm* DataModule);
     void SetMdiMode(bool value);
     void SetCurrentName(const QString& name) { CurrentName = name; }
     QMdiArea* MdiArea() const { return MdiArea_; }
@@ -159,6 +166,7 @@ private:
 
     TMainWindowSeam Seam;
     IMainForms* FormFactory_ = nullptr;
+    TGDm* DataModule_ = nullptr;
     bool MdiMode = true;
     bool ShowInProgress = false;
     bool AfterShowDone = false;
@@ -177,6 +185,10 @@ private:
     std::unique_ptr<TLayoutCommands> LayoutCommands_;
     std::unique_ptr<TQuickViewCommands> QuickViewCommands_;
     TExportCommands* ExportCommands_ = nullptr;
+    TConvertCommands* ConvertCommands_ = nullptr;
+    TMaintenanceCommands* MaintenanceCommands_ = nullptr;
+    TPrintCommands* PrintCommands_ = nullptr;
+    TProgramCommands* ProgramCommands_ = nullptr;
     TXsltRegister* XsltRegister_ = nullptr;
     TMainAutomation* Automation_ = nullptr;
     TActionCommands* ActionCommands_ = nullptr;

@@ -6,7 +6,8 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/PredefinedStore.h"
+#include "db/DataAbstract.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
@@ -80,11 +81,6 @@ QWidget* FrameOf(QWidget* form) {
 QString CurrentLayoutName() { return StationSettings ? StationSettings->Layout : QString(); }
 void SetCurrentLayoutName(const QString& name) {
     if (StationSettings) StationSettings->Layout = name;
-}
-
-TGDm& Dm() {
-    if (!GDm) throw EAppError(QStringLiteral("No address book is open."));
-    return *GDm;
 }
 
 } // namespace
@@ -196,9 +192,16 @@ QString TLayoutCommands::CurrentLayoutText() const {
                            windows);
 }
 
+TPredefinedStore& TLayoutCommands::Store() const {
+    if (!Profiles) throw EAppError(QStringLiteral("No address book is open."));
+    return *Profiles;
+}
+
+bool TLayoutCommands::BookOpen() const { return Profiles && Connection && Connection->Connected(); }
+
 bool TLayoutCommands::SaveLayout(const QString& Name) {
     const QString text = CurrentLayoutText();
-    if (Dm().Predefined().SaveLayoutProfile(Name, text)) FillLayoutsMenu();
+    if (Store().SaveLayoutProfile(Name, text)) FillLayoutsMenu();
     return true;
 }
 
@@ -257,8 +260,8 @@ void TLayoutCommands::RestoreCategories() {
 }
 
 bool TLayoutCommands::LoadLayout(const QString& Name) {
-    if (!GDm || !GDm->Connected()) return false;
-    const QString text = GDm->GetLayoutProfile(Name);
+    if (!BookOpen()) return false;
+    const QString text = Profiles->GetLayoutProfile(Name);
     if (text.isEmpty()) return false;
     // A corrupt text is refused whole, before any window is touched.
     const TLayoutText layout = ParseLayoutText(text);
@@ -309,7 +312,7 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
 }
 
 void TLayoutCommands::ChooseLayout(bool ReadOnly, QString& Name) {
-    if (IMainForms* factory = Main.FormFactory()) factory->ChooseLayoutName(Dm().GetLayoutProfileNames(), ReadOnly, Name);
+    if (IMainForms* factory = Main.FormFactory()) factory->ChooseLayoutName(Store().GetLayoutProfileNames(), ReadOnly, Name);
 }
 
 void TLayoutCommands::SaveLayoutExecute() { SaveLayout(CurrentLayoutName()); }
@@ -326,7 +329,7 @@ void TLayoutCommands::DeleteLayoutExecute() {
     QString name;
     ChooseLayout(false, name);
     if (name.isEmpty()) return;
-    Dm().Predefined().DeleteLayoutProfile(name);
+    Store().DeleteLayoutProfile(name);
     ShowMessageDlg(TranslateText(QStringLiteral("Layout %s is deleted.")).replace(QStringLiteral("%s"), QuotedValue(name)),
                    TMsgDlgType::mtInformation, mbOK);
     if (name == CurrentLayoutName())
@@ -346,7 +349,7 @@ void TLayoutCommands::LayoutMenuItemExecute(QAction* Item) {
 
 void TLayoutCommands::FillLayoutsMenu() {
     QStringList names;
-    if (GDm && GDm->Connected()) names = GDm->GetLayoutProfileNames();
+    if (BookOpen()) names = Profiles->GetLayoutProfileNames();
     for (QAction* item : LayoutsMenu->actions())
         if (!item->isSeparator() && item->property("Tag").toInt() == kLayoutMenuTag) item->deleteLater();
     LayoutsMenu->clear();

@@ -22,7 +22,9 @@
 
 class QAction;
 class QMenu;
+class TDataModAbstract;
 class TFmMain;
+class TPredefinedStore;
 
 struct TLayoutWindow {
     QString Name;
@@ -67,6 +69,13 @@ class TLayoutCommands : public QObject {
 public:
     TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu);
 
+    // The store of the named layouts and the connection it works over;
+    // unset (or not connected), no layout is listed, loaded or stored.
+    void SetDataModule(TPredefinedStore* Profiles, TDataModAbstract* Connection) {
+        this->Profiles = Profiles;
+        this->Connection = Connection;
+    }
+
     // False when no layout of that name is stored; nothing changes then.
     bool LoadLayout(const QString& Name);
     bool SaveLayout(const QString& Name);
@@ -91,6 +100,12 @@ private:
     void RestoreCategories();
     QAction* Action(const char* Name) const;
 
+    // The store while a book is open; raises EAppError otherwise.
+    TPredefinedStore& Store() const;
+    bool BookOpen() const;
+
     TFmMain& Main;
     QMenu* LayoutsMenu;
+    TPredefinedStore* Profiles = nullptr;
+    TDataModAbstract* Connection = nullptr;
 };

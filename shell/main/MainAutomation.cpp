@@ -7,7 +7,8 @@
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/AutomationCursor.h"
+#include "data/ContactLookups.h"
 #include "db/IdList.h"
 
 #include <QAction>
@@ -34,10 +35,10 @@ IFormFactory& TMainAutomation::Factory() const {
 
 int TMainAutomation::LoadCursor(const char* FormClass, bool Selected) {
     auto* list = dynamic_cast<IContactList*>(Factory().FindForm(QString::fromLatin1(FormClass)));
-    if (!list || !GDm) return 0;
+    if (!list || !Cursor) return 0;
     try {
         const QStringList ids = Selected ? list->SelectedIds() : list->ListedIds();
-        GDm->SetCursorIds(ids);
+        Cursor->SetCursorIds(ids);
         return int(ids.size());
     } catch (const Exception& e) {
         ShowMessageDlg(e.Message(), TMsgDlgType::mtWarning, mbOK);
@@ -93,14 +94,14 @@ QString TMainAutomation::GetContactsEmails(bool SelectedOnly, const QString& Sep
 }
 
 void TMainAutomation::BeginCategories() {
-    if (!GDm) return;
+    if (!Cursor) return;
     QString ids;
-    Factory().DefineContactCategories(GDm->CompanyMode(), ids, -1);
-    GDm->SetNewContactCategoryIds(ids);
+    Factory().DefineContactCategories(Cursor->CompanyMode(), ids, -1);
+    Cursor->SetNewContactCategoryIds(ids);
 }
 
 void TMainAutomation::EndCategories() {
-    if (GDm) GDm->SetNewContactCategoryIds(QString());
+    if (Cursor) Cursor->SetNewContactCategoryIds(QString());
 }
 
 void TMainAutomation::DoAction(const QString& ActionName, const QString& Value) { Main.DoAction(ActionName, Value); }
@@ -109,7 +110,7 @@ bool TMainAutomation::IsShowInProgress() { return Main.IsShowInProgress(); }
 
 void TMainAutomation::OpenEditor(qint64 Id) {
     bool isCompany = false;
-    if (Id < 0 || !GDm || !GDm->GetIsCompany(Id, isCompany)) return;
+    if (Id < 0 || !Lookups || !Lookups->GetIsCompany(Id, isCompany)) return;
     if (isCompany)
         Factory().ShowCompany(Id);
     else
@@ -120,8 +121,8 @@ void TMainAutomation::CarryOutDeferredShow() {
     qint64 id = -1;
     if (DeferredViewId > 0) {
         id = DeferredViewId;
-    } else if (DeferredShowIndex > 0 && GDm) {
-        const QStringList& ids = GDm->CursorIds();
+    } else if (DeferredShowIndex > 0 && Cursor) {
+        const QStringList& ids = Cursor->CursorIds();
         if (DeferredShowIndex < ids.size()) id = ParseId(ids[DeferredShowIndex]);
     }
     OpenEditor(id);

@@ -15,12 +15,21 @@
 #include <QStringList>
 
 class IFormFactory;
+class TAutomationCursor;
+class TContactLookups;
 class TFmMain;
 
 class TMainAutomation : public QObject, public IVuvevuZadudiriHost {
     Q_OBJECT
 public:
     explicit TMainAutomation(TFmMain& Main);
+
+    // The automation cursor the lists load and the look-up of a contact's
+    // kind; unset, the cursor stays empty and no editor opens by id.
+    void SetDataModule(TAutomationCursor* Cursor, TContactLookups* Lookups) {
+        this->Cursor = Cursor;
+        this->Lookups = Lookups;
+    }
 
     int GetSelectedPeopleCount() override;
     int GetListedPeopleCount() override;
@@ -62,6 +71,8 @@ private:
     void OpenEditor(qint64 Id);
 
     TFmMain& Main;
+    TAutomationCursor* Cursor = nullptr;
+    TContactLookups* Lookups = nullptr;
     int DeferredShowIndex = 0;
     qint64 DeferredViewId = 0;
 };

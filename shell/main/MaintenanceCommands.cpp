@@ -4,7 +4,8 @@
 #include "launch/Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/MaintenanceStore.h"
+#include "db/DataAbstract.h"
 #include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
@@ -71,24 +72,6 @@ bool ReplaceFile(const QString& Source, const QString& Target) {
     return ::rename(QFile::encodeName(Source).constData(), QFile::encodeName(Target).constData()) == 0;
 }
 
-// A restored file must open and hold the address book's tables.
-bool OpensAsAddressBook(const QString& File, QString& Error) {
-    TDataModAbstract probe;
-    probe.SetDatabase(File);
-    probe.SetUser(LoginUser());
-    probe.OnError = [&Error](const QString& text) { Error = text; };
-    if (!probe.Connect()) return false;
-    try {
-        probe.OpenRead(QStringLiteral("select count(*) from People"));
-    } catch (const Exception& e) {
-        Error = ExceptionReport(e);
-        probe.Disconnect();
-        return false;
-    }
-    probe.Disconnect();
-    return true;
-}
-
 enum class TRestoreEnd { Restored, Cancelled, Failed };
 
 // Restores Backup into a copy beside Database, then puts that copy in
@@ -106,7 +89,7 @@ TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QStrin
         Error = GbakReport(result);
         return result.Cancelled ? TRestoreEnd::Cancelled : TRestoreEnd::Failed;
     }
-    if (!OpensAsAddressBook(target, Error)) {
+    if (!OpensAsAddressBook(target, LoginUser(), Error)) {
         QFile::remove(target);
         return TRestoreEnd::Failed;
     }
@@ -177,7 +160,7 @@ void TMaintenanceCommands::LeaveDatabase() {
 }
 
 void TMaintenanceCommands::BackupExecute() {
-    if (!GDm || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
+    if (!Connection || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
     const QString database = CurrentDatabasePath();
     LeaveDatabase();
     const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter), QString());
@@ -210,7 +193,7 @@ void TMaintenanceCommands::BackupExecute() {
 }
 
 void TMaintenanceCommands::RestoreExecute() {
-    if (!GDm || !StationSettings || !CanRunGbak()) return;
+    if (!Connection || !StationSettings || !CanRunGbak()) return;
     if (ShowMessageDlg(TranslateText(QStringLiteral(
                            "This action will replace current address book with a backup copy. To proceed, please "
                            "press Yes.")),
@@ -248,8 +231,8 @@ void TMaintenanceCommands::RestoreExecute() {
 }
 
 void TMaintenanceCommands::LoadDemoExecute() {
-    if (!GDm || !StationSettings || !Main.CanLeaveAllEditors()) return;
-    GDm->Disconnect();
+    if (!Connection || !StationSettings || !Main.CanLeaveAllEditors()) return;
+    Connection->Disconnect();
     Main.IsLiveData = !Main.IsLiveData;
     SetDemoCaption(Main.IsLiveData);
     ConnectTo(CurrentDatabasePath());
@@ -264,18 +247,18 @@ void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
 }
 
 bool TMaintenanceCommands::ConnectTo(const QString& Database) {
-    if (GDm->Connected()) GDm->Disconnect();
-    GDm->SetHostName(StationSettings->HostName);
-    GDm->SetUser(StationSettings->User);
-    GDm->SetPassword(StationSettings->Password);
-    GDm->SetDatabase(Database);
+    if (Connection->Connected()) Connection->Disconnect();
+    Connection->SetHostName(StationSettings->HostName);
+    Connection->SetUser(StationSettings->User);
+    Connection->SetPassword(StationSettings->Password);
+    Connection->SetDatabase(Database);
     Main.CloseOtherForms();
-    if (!GDm->Reconnect()) {
+    if (!Connection->Reconnect()) {
         ShowMessageDlg(TranslateText(QStringLiteral("Can not connect to database.")), TMsgDlgType::mtInformation,
                        mbOK);
         return false;
     }
-    GDm->LoadCachedLists();
+    if (LoadCachedLists) LoadCachedLists();
     Main.ReloadPreferences();
     const QString layout = StationSettings->Layout;
     if (!Main.LoadLayout(layout) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))

@@ -16,11 +16,15 @@
 // the reconnection succeeded. Backups and restored books are the user's
 // alone (0600).
 //
-//   new TMaintenanceCommands(main);   // owned by the main window
+//   auto* commands = new TMaintenanceCommands(main);   // owned by the main window
+//   commands->SetConnection(&dm, [&dm] { dm.LoadCachedLists(); });
 
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
+class TDataModAbstract;
 class TFmMain;
 
 // gbak's arguments for a backup of Database into BackupFile, and for a
@@ -32,6 +36,13 @@ class TMaintenanceCommands : public QObject {
     Q_OBJECT
 public:
     explicit TMaintenanceCommands(TFmMain& Main);
+
+    // The data module's connection and how it reloads what it caches of a
+    // book; unset, the commands do nothing.
+    void SetConnection(TDataModAbstract* Connection, std::function<void()> LoadCachedLists) {
+        this->Connection = Connection;
+        this->LoadCachedLists = std::move(LoadCachedLists);
+    }
 
     void BackupExecute();
     void RestoreExecute();
@@ -50,4 +61,6 @@ private:
     void SetDemoCaption(bool LiveData);
 
     TFmMain& Main;
+    TDataModAbstract* Connection = nullptr;
+    std::function<void()> LoadCachedLists;
 };

@@ -8,7 +8,8 @@
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"
-#include "data/DmG.h"
+#include "base/Exceptions.h"
+#include "data/ContactLookups.h"
 
 #include <QAction>
 #include <QPrintPreviewDialog>
@@ -74,6 +75,11 @@ bool TPrintCommands::SelectedForPrint(QStringList& Ids, bool& IsCompany, const c
     return true;
 }
 
+TContactLookups& TPrintCommands::ReportStore() const {
+    if (!Reports) throw EAppError(QStringLiteral("No address book is open."));
+    return *Reports;
+}
+
 void TPrintCommands::PrintBasicReport(const QString& ReportName) {
     if (!ActiveContactListForm(Main)) {
         ShowMessageDlg(TranslateText(QStringLiteral("Please select contacts from the People list or the Companies list")),
@@ -81,7 +87,7 @@ void TPrintCommands::PrintBasicReport(const QString& ReportName) {
         return;
     }
     PrintSelected("PrintBasicReport might have settings corrupted.", [&](const QString& ids, bool isCompany) {
-        QList<TReportRow> rows = TContactReport::RowsOf(GDm->PrepareContactsReport(ids, isCompany));
+        QList<TReportRow> rows = TContactReport::RowsOf(ReportStore().PrepareContactsReport(ids, isCompany));
         if (ReportName == u"RpBasicWithNotes")
             return std::unique_ptr<TContactReport>(std::make_unique<TReportSimpleWithNotes>(std::move(rows)));
         return std::unique_ptr<TContactReport>(std::make_unique<TReportSimple>(std::move(rows)));
@@ -118,7 +124,7 @@ void TPrintCommands::CustomPrintExecute() {
     const QList<TSectionFieldName> fields = CustomPrintFields(document);
     PrintSelected("A_RpBasicWithTemplateExecute might have problem.", [&](const QString& ids, bool isCompany) {
         return std::unique_ptr<TContactReport>(std::make_unique<TReportSimple>(
-            TContactReport::RowsOf(GDm->PrepareContactsReportFiltered(ids, fields, isCompany))));
+            TContactReport::RowsOf(ReportStore().PrepareContactsReportFiltered(ids, fields, isCompany))));
     });
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QWidget;
+class TContactLookups;
 class TContactReport;
 class TFmMain;
 class TXmlDocument;
@@ -33,6 +34,9 @@ class TPrintCommands : public QObject {
 public:
     explicit TPrintCommands(TFmMain& Main);
 
+    // The store the reports read; unset, printing reports that no book is open.
+    void SetDataModule(TContactLookups* Reports) { this->Reports = Reports; }
+
     void PrintBasicReport(const QString& ReportName);
     void CustomPrintExecute();
 
@@ -48,6 +52,9 @@ private:
     // Preview; a failure is shown as a warning.
     using TReportMaker = std::function<std::unique_ptr<TContactReport>(const QString& Ids, bool IsCompany)>;
     void PrintSelected(const char* WrongClassText, const TReportMaker& MakeReport);
+    // Raises EAppError while no store is set.
+    TContactLookups& ReportStore() const;
 
     TFmMain& Main;
+    TContactLookups* Reports = nullptr;
 };

@@ -67,9 +67,9 @@ TProgramCommands::TProgramCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_
 
 void TProgramCommands::ExportCategories(bool IsCompany) {
     const QString file = Prompter().SaveFileName(QString(), QStringLiteral("XML with Categories|*.xml"), QString(), QString());
-    if (file.isEmpty() || !GDm) return;
+    if (file.isEmpty() || !DataModule) return;
     TXmlCategories xml;
-    xml.SetContactSink(&GDm->ContactSink());
+    xml.SetContactSink(&DataModule->ContactSink());
     xml.NewDocument();
     xml.ExportCategories(IsCompany);
     if (xml.SaveToFile(file) != 0)
@@ -79,9 +79,9 @@ void TProgramCommands::ExportCategories(bool IsCompany) {
 
 void TProgramCommands::ImportCategories() {
     const QString file = Prompter().OpenFileName(QString(), QStringLiteral("Xml with Categories|*.xml"), QString());
-    if (file.isEmpty() || !GDm) return;
+    if (file.isEmpty() || !DataModule) return;
     TXmlCategories xml;
-    xml.SetContactSink(&GDm->ContactSink());
+    xml.SetContactSink(&DataModule->ContactSink());
     xml.LoadFromFile(file);
     xml.ImportCategories();
     // Only the people tree is refreshed, whatever kind the file held.
@@ -117,9 +117,9 @@ void TProgramCommands::ApplyTranslationPatch() {
     if (!CopyFolderInto(QDir(scratch.path()).filePath(QStringLiteral("templates")), StationSettings->WorkingDir, ask))
         ShowMessageDlg(TranslateText(QStringLiteral("Something wrong.")), TMsgDlgType::mtWarning, mbOK);
     const QString settingsFile = QDir(StationSettings->WorkingDir).filePath(QStringLiteral("templates/Settings.xml"));
-    if (GDm && QFileInfo(settingsFile).isFile()) {
+    if (DataModule && QFileInfo(settingsFile).isFile()) {
         TXmlImportResult result;
-        ImportXmlFile(settingsFile, GDm->ContactSink(), dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
+        ImportXmlFile(settingsFile, DataModule->ContactSink(), dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
     }
 }
 

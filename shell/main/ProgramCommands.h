@@ -12,11 +12,16 @@
 #include <QStringList>
 
 class TFmMain;
+class TGDm;
 
 class TProgramCommands : public QObject {
     Q_OBJECT
 public:
     explicit TProgramCommands(TFmMain& Main);
+
+    // The data module the category files and settings packs read and write
+    // through; unset, those commands do nothing.
+    void SetDataModule(TGDm* DataModule) { this->DataModule = DataModule; }
 
     void ExportCategories(bool IsCompany);
     void ImportCategories();
@@ -36,4 +41,5 @@ public:
 
 private:
     TFmMain& Main;
+    TGDm* DataModule = nullptr;
 };

@@ -7,7 +7,8 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/CategoryStore.h"
+#include "data/ContactLookups.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"
 
@@ -111,8 +112,8 @@ void TQuickViewCommands::RunFieldAction(const char* ActionName, quint8 Action, c
 }
 
 void TQuickViewCommands::QuickViewByName(const QString& Value, bool Company) {
-    if (!GDm) return;
-    const qint64 id = Company ? GDm->FindCompanyIdByName(Value) : GDm->FindPersonIdByName(Value);
+    if (!Lookups) return;
+    const qint64 id = Company ? Lookups->FindCompanyIdByName(Value) : Lookups->FindPersonIdByName(Value);
     if (id < 0) {
         ShowMessageDlg(TranslateText(Company ? QStringLiteral("Could not find this organization in the database.")
                                              : QStringLiteral("Could not find this person in the database.")),
@@ -143,10 +144,10 @@ void TQuickViewCommands::DoAction(const QString& ActionName, const QString& Valu
         break;
     }
     case FaIdEdit: {
-        if (!factory || !GDm) break;
+        if (!factory || !Lookups) break;
         const qint64 id = factory->GetQuickViewContactId();
         bool isCompany = false;
-        if (id == 0 || !GDm->GetIsCompany(id, isCompany)) break;
+        if (id == 0 || !Lookups->GetIsCompany(id, isCompany)) break;
         if (isCompany) factory->ShowCompany(id);
         else factory->ShowPerson(id);
         break;
@@ -154,7 +155,7 @@ void TQuickViewCommands::DoAction(const QString& ActionName, const QString& Valu
     case FaCaLink: {
         const qint64 category = DecimalId(Value);
         bool isCompany = false;
-        if (!factory || !GDm || !GDm->GetCategoryIsCompany(category, isCompany)) break;
+        if (!factory || !Categories || !Categories->GetCategoryIsCompany(category, isCompany)) break;
         if (isCompany) factory->ShowCompaniesList(category);
         else factory->ShowPeopleList(category);
         break;

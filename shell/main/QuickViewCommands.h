@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+class TCategoryStore;
+class TContactLookups;
 class TFmMain;
 
 // The URI a phone, e-mail or web value is handed over as; empty when the
@@ -22,6 +24,13 @@ class TQuickViewCommands : public QObject {
 public:
     explicit TQuickViewCommands(TFmMain& Main);
 
+    // The look-ups of contacts and categories the links follow; unset,
+    // links by name, idedit and calink do nothing.
+    void SetDataModule(TContactLookups* Lookups, TCategoryStore* Categories) {
+        this->Lookups = Lookups;
+        this->Categories = Categories;
+    }
+
     void QuickViewExecute();
     // A value that is not a decimal integer raises for idlink and calink.
     void DoAction(const QString& ActionName, const QString& Value);
@@ -31,4 +40,6 @@ private:
     void QuickViewByName(const QString& Value, bool Company);
 
     TFmMain& Main;
+    TContactLookups* Lookups = nullptr;
+    TCategoryStore* Categories = nullptr;
 };

@@ -7,8 +7,8 @@
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "base/Prompter.h"
-#include "data/BatchStore.h"
-#include "data/DmG.h"
+#include "data/IntfBatchProcessing.h"
+#include "db/IdList.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -85,6 +85,18 @@ TFmBatchProcessing::TFmBatchProcessing(QWidget* parent) : QWidget(parent) {
     TranslateForm(this);
 }
 
+void TFmBatchProcessing::SetDataModule(IBatchProcessing* DataModule) {
+    this->DataModule = DataModule;
+    QAbstractButton* relationships = Choices->button(RelationshipName);
+    const bool offered = !DataModule || DataModule->CanRenameRelationships();
+    if (!offered && relationships->isChecked()) {
+        Choices->setExclusive(false);
+        relationships->setChecked(false);
+        Choices->setExclusive(true);
+    }
+    relationships->setVisible(offered);
+}
+
 int TFmBatchProcessing::ItemIndex() const { return Choices->checkedId(); }
 
 void TFmBatchProcessing::SetItemIndex(int Index) {
@@ -98,7 +110,7 @@ void TFmBatchProcessing::ProcessClick() {
     case InitialsByName: {
         {
             TBusyCursor busy;
-            TBatchStore(*DataModule).RecomputeInitials(ItemIndex() == InitialsBySurname);
+            DataModule->RecomputeInitials(ItemIndex() == InitialsBySurname);
         }
         if (FormFactory) FormFactory->RefreshPeopleInitials();
         break;
@@ -144,7 +156,7 @@ void TFmBatchProcessing::RenameSection(bool Companies) {
     if (!ids) return;
     {
         TBusyCursor busy;
-        TBatchStore(*DataModule).RenameSection(names->at(0), names->at(1), *ids);
+        DataModule->RenameSection(names->at(0), names->at(1), ParseIdList(*ids));
     }
     ShowNewContact(FormFactory, Companies);
 }
@@ -156,7 +168,7 @@ void TFmBatchProcessing::RenameField(bool Companies) {
     if (!ids) return;
     {
         TBusyCursor busy;
-        TBatchStore(*DataModule).RenameField(names->at(0), names->at(1), names->at(2), *ids);
+        DataModule->RenameField(names->at(0), names->at(1), names->at(2), ParseIdList(*ids));
     }
     ShowNewContact(FormFactory, Companies);
 }
@@ -166,11 +178,11 @@ void TFmBatchProcessing::ConvertDates() {
     TDateFormatSettings format;
     if (!dialog.Execute(format)) return;
     TBusyCursor busy;
-    TBatchStore(*DataModule).ConvertDateFieldsToIso(format);
+    DataModule->ConvertDateFieldsToIso(format);
 }
 
 void TFmBatchProcessing::RenameRelationship() {
     const std::optional<QStringList> names = AskNames({"Old Relationship Name", "New Relationship Name"});
-    if (!names) return;
-    TBatchStore(*DataModule).RenameRelationship(names->at(0), names->at(1));
+    if (!names || !DataModule->CanRenameRelationships()) return;
+    DataModule->RenameRelationship(names->at(0), names->at(1));
 }

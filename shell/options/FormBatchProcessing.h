@@ -3,17 +3,17 @@
 // radio group and run by "Process". The names come from one-line input
 // boxes (a cancelled box, or a blank new name, ends the choice without a
 // change); the selections come from the people and companies lists; the
-// work itself is TBatchStore's, one transaction per run.
+// work itself is the data module's (IBatchProcessing), one transaction per run.
 //
-//   auto* w = factory.ShowBatchProcessing();   // gets GDm and the factory
+//   auto* w = factory.ShowBatchProcessing();   // gets the batch operations and the factory
 
 #include <QWidget>
 
 class QButtonGroup;
 class QGroupBox;
 class QPushButton;
+class IBatchProcessing;
 class IMainForms;
-class TGDm;
 
 class TFmBatchProcessing : public QWidget {
     Q_OBJECT
@@ -33,7 +33,9 @@ public:
     explicit TFmBatchProcessing(QWidget* parent = nullptr);
 
     void SetFormFactory(IMainForms* Factory) { FormFactory = Factory; }
-    void SetDataModule(TGDm* DataModule) { this->DataModule = DataModule; }
+    // The operations the choices run; a layout without changeable
+    // relationship names offers no choice for them.
+    void SetDataModule(IBatchProcessing* DataModule);
 
     // The chosen position of Group1, -1 when none is chosen.
     int ItemIndex() const;
@@ -53,5 +55,5 @@ private:
 
     QButtonGroup* Choices;
     IMainForms* FormFactory = nullptr;
-    TGDm* DataModule = nullptr;
+    IBatchProcessing* DataModule = nullptr;
 };

@@ -3,7 +3,7 @@
 // ISO form: the order of year, month and day, and the separator between them.
 //
 //   TDateFormatSettings format;
-//   if (TFmDateFormat(this).Execute(format)) GDm->ConvertDateFieldsToIso(format);
+//   if (TFmDateFormat(this).Execute(format)) batch.ConvertDateFieldsToIso(format);
 
 #include "data/ContactTypes.h"
 

@@ -4,7 +4,7 @@
 #include "base/Messages.h"
 #include "base/Prompter.h"
 #include "data/DbSettings.h"
-#include "data/DmG.h"
+#include "data/IntfMaintenance.h"
 #include "settings/EditorPreferences.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceColor.h"
@@ -391,7 +391,7 @@ void TFmOptions::FillControls() {
     Lbcodepage->setText(TranslateText(QStringLiteral("Code page:")) + u' ' + QString::number(s.AnsiCodePage));
     // This edition keeps no version of its own in the book: the engine's
     // version of the file stands in for it.
-    const QString version = !s.DbVersion.isEmpty() ? s.DbVersion : GDm && GDm->Connected() ? GDm->StructureVersion() : QString();
+    const QString version = !s.DbVersion.isEmpty() ? s.DbVersion : Maintenance_ ? Maintenance_->StructureVersion() : QString();
     LbDbVersion->setText(TranslateText(QStringLiteral("DB Version: ")) + version);
 }
 
@@ -416,7 +416,7 @@ void TFmOptions::StoreControls() {
 
 void TFmOptions::FillSections() {
     TStationSettings& s = Settings();
-    const QStringList predefined = GDm ? GDm->GetPredefinedSectionNameList() : QStringList();
+    const QStringList predefined = SectionNames_ ? SectionNames_() : QStringList();
     auto fill = [&](QListWidget* available, QListWidget* used, const QString& preference) {
         const QStringList inUse = SectionNamesOf(preference);
         available->clear();
@@ -442,7 +442,7 @@ void TFmOptions::ShowMyself() {
     MySelfLb->setVisible(defined);
     LbMySelf->setVisible(defined);
     BnMyself->setVisible(defined);
-    LbMySelf->setText(defined && GDm ? GDm->GetContactName(Settings().MyselfId) : QString());
+    LbMySelf->setText(defined && ContactName_ ? ContactName_(Settings().MyselfId) : QString());
 }
 
 void TFmOptions::UndefineMyself() {
@@ -466,21 +466,13 @@ void TFmOptions::RunScripts() {
     const QString fileName =
         Prompter().OpenFileName(TranslateText(QStringLiteral("Run Scripts")), QStringLiteral("Update Scripts|*.sql"),
                                 Settings().WorkingDir);
-    if (fileName.isEmpty() || !GDm) return;
+    if (fileName.isEmpty() || !Maintenance_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw EAppError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-        const QString script = QString::fromUtf8(file.readAll());
-        GDm->StartTransaction();
-        try {
-            GDm->ExecScript(script);
-            GDm->Commit();
-        } catch (...) {
-            if (GDm->InTransaction()) GDm->Rollback();
-            throw;
-        }
+        Maintenance_->RunScript(QString::fromUtf8(file.readAll()));
         QApplication::restoreOverrideCursor();
         ShowMessageDlg(TranslateText(QStringLiteral("Finished")), TMsgDlgType::mtInformation, mbOK);
     } catch (const Exception& e) {
@@ -497,7 +489,7 @@ void TFmOptions::ClearChangeLog() {
                            "Please do this only after successful synchronizations. Do you want to continue?")),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
-    if (GDm) GDm->ClearDeletionLogs();
+    if (Maintenance_) Maintenance_->ClearDeletionLogs();
     ShowMessageDlg(TranslateText(QStringLiteral("The change log tables are cleared.")), TMsgDlgType::mtInformation,
                    mbOK);
 }

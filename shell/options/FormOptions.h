@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
@@ -17,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class IMaintenance;
 class TStationSettings;
 
 class TFmOptions : public QDialog {
@@ -26,6 +29,13 @@ public:
 
     // Fills, shows modally and stores on OK; true only when ended with OK.
     bool Execute();
+
+    // What the dialog reads and changes in the address book beside the
+    // preferences, handed over by its creator; unset, the dialog shows no
+    // book's data and Run Scripts and Clean up change log do nothing.
+    void SetMaintenance(IMaintenance* Maintenance) { Maintenance_ = Maintenance; }
+    void SetPredefinedSectionNames(std::function<QStringList()> Names) { SectionNames_ = std::move(Names); }
+    void SetContactNames(std::function<QString(qint64 Id)> NameOf) { ContactName_ = std::move(NameOf); }
 
     // Every control from its preference, and back (what OK writes).
     void FillControls();
@@ -69,6 +79,10 @@ private:
     void AddSectionLists(QWidget* page, const char* caption, QListWidget*& available, QListWidget*& used,
                          bool company);
     void ShowMyself();
+
+    IMaintenance* Maintenance_ = nullptr;
+    std::function<QStringList()> SectionNames_;
+    std::function<QString(qint64)> ContactName_;
 };
 
 // The sections of a list as the preference holds them ("Personal, Work").

@@ -1,5 +1,6 @@
 #include "search/FormQuickSearch.h"
 
+#include "data/ContactLookups.h"
 #include "forms/BusyCursor.h"
 #include "forms/IntfFormFactory.h"
 #include "data/IntfContactLists.h"
@@ -52,6 +53,8 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
 void TFmQuickSearch::StartSearch(int Mode) {
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
+    // The hits kept are read again for the next text, which may have changed since.
+    Searched.clear();
     ComboBox1->setCurrentIndex(Mode);
     {
         const QSignalBlocker block(EdSearch);
@@ -67,6 +70,7 @@ void TFmQuickSearch::StartSearch(int Mode) {
 void TFmQuickSearch::ClearHits() {
     Hits.reset();
     ++SearchNo;
+    Searched.clear();
     LstPeople->clear();
 }
 
@@ -74,12 +78,16 @@ void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     if (Text.size() < 2 || !Searches) return;
     const int mode = ComboBox1->currentIndex();
     if (mode < AnyField || mode > Address) return;
+    const QString searched =
+        QString::number(mode) + u':' + (mode == Phone ? TContactLookups::PhoneDigitsOfText(Text) : Text);
+    if (searched == Searched) return;
     TBusyCursor busy;
     // A newer text ends the reading of the older one's hits.
     Hits.reset();
     ++SearchNo;
     std::unique_ptr<IQuickSearchHits> hits = Searches->QuickSearch(mode, Text);
     LstPeople->clear();
+    Searched = searched;
     Hits = std::move(hits);
     AddHits(FirstHits);
 }

@@ -38,7 +38,9 @@ public:
     // in the text; the old hits stay in the same mode and go in another.
     // Escape closes the window.
     void StartSearch(int Mode);
-    // Searches Text in the selected mode; fewer than two characters search nothing.
+    // Searches Text in the selected mode; fewer than two characters search
+    // nothing, and a text that searches what the listed hits were searched
+    // for (a number's digits) keeps them.
     void RunQuickSearch(const QString& Text);
     // Opens the current hit (the first one when none is current).
     void OpenHit();
@@ -65,4 +67,8 @@ private:
     // The hits of the last search not listed yet.
     std::unique_ptr<IQuickSearchHits> Hits;
     int SearchNo = 0;
+    // The mode and searched text of the hits listed (a number's digits):
+    // a text that searches the same, such as a number with one more
+    // separator, keeps them.
+    QString Searched;
 };

@@ -49,6 +49,7 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
     WithSettings with;
     with.settings.PersonSections = QStringLiteral("Personal, Work");   // as the preferences store it by default
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.show();
     EXPECT_EQ(Entries(editor, "PmRecord"),
               QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_MailMerge", "A_Discard", "A_Delete", "A_ChangeName"}));
@@ -102,6 +103,8 @@ TEST_F(EditorFaceTest, TheDropDownMenusHoldEveryEditorCommand) {
               QStringList{"Please select a section or a section field first in order to add a new field."});
 
     TFmCompany company;
+
+    company.SetDataModule(gdm.get());
     company.show();
     EXPECT_EQ(Entries(company, "PmRecord"), QStringList({"A_Categories", "A_Save", "A_Add", "-", "A_MailMerge", "A_Discard", "A_Delete"}));
 }
@@ -112,6 +115,7 @@ TEST_F(EditorFaceTest, ThePhotoButtonShowsOnlyForAContactWithPhotos) {
     gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) "
                  "values (50, 2, 3, 'Photo', 'ann.png', 9)");
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.show();
     QToolButton* photo = Button(editor, "BnPhoto");
     ASSERT_NE(photo, nullptr);
@@ -139,6 +143,7 @@ TEST_F(EditorFaceTest, TheNamePanelGivesTheTitleAQuarterAndTheNameTheRest) {
         with.settings.ShowNames = c.showNames;
         with.settings.CompactUI = c.compact;
         TFmPeople editor;
+        editor.SetDataModule(gdm.get());
         editor.resize(c.width, 543);
         editor.show();
         QApplication::processEvents();
@@ -186,6 +191,8 @@ TEST_F(EditorFaceTest, TheNamePanelGivesTheTitleAQuarterAndTheNameTheRest) {
     }
 
     TFmCompany company;
+
+    company.SetDataModule(gdm.get());
     company.resize(520, 543);
     company.show();
     QApplication::processEvents();
@@ -206,6 +213,7 @@ TEST_F(EditorFaceTest, AnEditorShownInTheMainWindowFitsItsVisibleArea) {
         area.resize(c.area);
         area.show();
         auto* editor = new TFmPeople;
+        editor->SetDataModule(gdm.get());
         QMdiSubWindow* frame = area.addSubWindow(editor);
         frame->resize(frame->sizeHint().expandedTo(QSize(477, 543)));
         frame->move(250, 150);

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(EditorWindowTest, TheRoadOfOneEdit) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(John);
     EXPECT_EQ(editor.EdFullName->text(), "John Smith");
     EXPECT_EQ(editor.EdTitle->text(), "Dr.");
@@ -91,6 +92,8 @@ TEST_F(EditorWindowTest, TheRoadOfOneEdit) {
     EXPECT_FALSE(editor.IsModified());
 
     TFmPeople reopened;
+
+    reopened.SetDataModule(gdm.get());
     reopened.ShowContact(John);
     EXPECT_EQ(Screen(reopened).toStdString(), Screen(editor).toStdString());
     EXPECT_EQ(reopened.Sections()->GetSectionName(2), "Holiday");
@@ -98,6 +101,7 @@ TEST_F(EditorWindowTest, TheRoadOfOneEdit) {
 
 TEST_F(EditorWindowTest, RemovedFieldLeavesOneLogRowWhenTheLogIsOn) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.Sections()->ChangeLogEnabled = true;
     editor.ShowContact(John);
     editor.Sections()->GetSection(0)->GetField(2)->SetFieldValue("");
@@ -135,6 +139,7 @@ TEST_F(EditorWindowTest, FailedSavesTellWhyAndChangeNothing) {
         SCOPED_TRACE(c.what);
         prompter.Messages.clear();
         TFmPeople editor;
+        editor.SetDataModule(gdm.get());
         editor.ShowContact(John);
         const QString stored = Snapshot(John);
         // Changes that would be written if the save went through.
@@ -160,6 +165,7 @@ TEST_F(EditorWindowTest, FailedSavesTellWhyAndChangeNothing) {
 
 TEST_F(EditorWindowTest, NewPersonSavedTwiceIsStoredOnce) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(-1);
     EXPECT_TRUE(editor.GetIsNewContact());
     EXPECT_EQ(editor.GetContactId(), -1);
@@ -191,6 +197,7 @@ TEST_F(EditorWindowTest, NewPersonSavedTwiceIsStoredOnce) {
 
 TEST_F(EditorWindowTest, FailedFirstSaveForgetsTheNewId) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(-1);
     Type(editor.EdFullName, "Ann Lee");
     editor.Sections()->AddSection("Home")->AddField("Phone", "1", 0);
@@ -207,6 +214,7 @@ TEST_F(EditorWindowTest, FailedFirstSaveForgetsTheNewId) {
 
 TEST_F(EditorWindowTest, DiscardDeleteAndLeave) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(John);
     Type(editor.EdTitle, "Prof.");
     editor.Sections()->GetSection(0)->GetField(0)->SetFieldValue("0");
@@ -253,6 +261,7 @@ TEST_F(EditorWindowTest, AFailedDeletionTellsWhyAndStaysOnTheContact) {
     gdm->ExecSql("drop table DeletionLog");
     gdm->SetEnableSyncLog(true);
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(Ann);
     prompter.Messages.clear();
     prompter.Buttons << mrYes;
@@ -269,6 +278,7 @@ TEST_F(EditorWindowTest, AFailedDeletionTellsWhyAndStaysOnTheContact) {
 
 TEST_F(EditorWindowTest, NewContactWithOnlyANameIsNotLeftWithoutSaving) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     Activate(editor);
     editor.ShowContact(-1);
     Type(editor.EdFullName, "Typed Name");
@@ -300,6 +310,7 @@ TEST_F(EditorWindowTest, FullNameSplitAndCompose) {
         ~Restore() { StationSettings = nullptr; }
     } restore;
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     Activate(editor);
     editor.ShowContact(-1);
     Type(editor.EdGivenname, "Ann");
@@ -322,6 +333,7 @@ TEST_F(EditorWindowTest, FullNameSplitAndCompose) {
 
 TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
     TFmPeople editor;
+    editor.SetDataModule(gdm.get());
     Activate(editor);
     editor.ShowContact(John);
     editor.EdFullName->setFocus(Qt::OtherFocusReason);
@@ -345,6 +357,7 @@ TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
 TEST_F(EditorWindowTest, CompanyRowKeepsItsOtherColumns) {
     gdm->ExecSql("update People set Title = 'kept' where Id = 5");
     TFmCompany editor;
+    editor.SetDataModule(gdm.get());
     editor.ShowContact(Acme);
     EXPECT_EQ(editor.EdFullName->text(), "Acme Ltd");
     Type(editor.EdFullName, "zeta Works");

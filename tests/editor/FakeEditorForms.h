@@ -4,6 +4,7 @@
 
 #include "FormPeople.h"
 #include "IntfEditorForms.h"
+#include "data/DmG.h"
 
 #include <QApplication>
 #include <QQueue>
@@ -64,10 +65,11 @@ public:
     std::optional<QStringList> GetSelectedPeopleIds() override { return SelectedPeople; }
 };
 
-// A person editor on contact Id with the factory Forms, shown and active so
-// that focus moves as the user moves it.
+// A person editor on contact Id of the test's book (GDm) with the factory
+// Forms, shown and active so that focus moves as the user moves it.
 inline std::unique_ptr<TFmPeople> OpenActivePerson(IEditorForms& Forms, qint64 Id) {
     auto editor = std::make_unique<TFmPeople>();
+    editor->SetDataModule(GDm);
     editor->SetFormFactory(&Forms);
     editor->ShowContact(Id);
     editor->show();

@@ -27,7 +27,8 @@ void Type(QWidget* box, const QString& text) {
 }
 
 // Rows over the fixture's predefined fields plus one field per type the
-// fixture lacks; GDm is what the rows look their names up in.
+// fixture lacks; the book's predefined data is what the rows look their
+// names up in (WithBook).
 class FrameFieldTest : public FixtureBookTest {
 protected:
     void SetUp() override {
@@ -47,8 +48,12 @@ protected:
         GDm = nullptr;
         FixtureBookTest::TearDown();
     }
+    TEditorSettings WithBook(TEditorSettings s = {}) const {
+        if (!s.Predefined) s.Predefined = &gdm->Predefined();
+        return s;
+    }
     TFrmField* Row(const QString& name, const QString& value = {}, qint64 id = 0, const TEditorSettings& s = {}) {
-        rows.push_back(std::make_unique<TFrmField>(nullptr, nullptr, id, value, name, s));
+        rows.push_back(std::make_unique<TFrmField>(nullptr, nullptr, id, value, name, WithBook(s)));
         return rows.back().get();
     }
     std::vector<std::unique_ptr<TFrmField>> rows;
@@ -221,7 +226,8 @@ TEST_F(FrameFieldTest, OnlyOneCalendarIsOpenAtATime) {
 
 TEST_F(FrameFieldTest, MultiLineRowsGrowWithTheirLinesAndShrinkWhenRenamed) {
     int grown = 0;
-    TFrmField row(nullptr, [&grown](int delta) { grown += delta; }, 3, "1 Main St\r\nFlat 2\r\nBack door", "Street");
+    TFrmField row(nullptr, [&grown](int delta) { grown += delta; }, 3, "1 Main St\r\nFlat 2\r\nBack door", "Street",
+                  WithBook());
     EXPECT_TRUE(row.IsMultiLine);
     EXPECT_EQ(row.ClientHeight(), 55);
     EXPECT_EQ(grown, 55 - 22);
@@ -293,7 +299,7 @@ TEST_F(FrameFieldTest, ModifiedStateAfterEdits) {
 
 TEST_F(FrameFieldTest, FocusEventsDriveTheRow) {
     QWidget window;
-    auto* row = new TFrmField(&window, nullptr, 0, "", "Phone");
+    auto* row = new TFrmField(&window, nullptr, 0, "", "Phone", WithBook());
     QStringList entered;
     row->SetOnAction([&entered](const QString& action, const QString& value) { entered << action + "=" + value; });
     auto* other = new QLineEdit(&window);

@@ -25,8 +25,12 @@ protected:
         GDm = nullptr;
         FixtureBookTest::TearDown();
     }
+    TEditorSettings WithBook(TEditorSettings s = {}) const {
+        if (!s.Predefined) s.Predefined = &gdm->Predefined();
+        return s;
+    }
     TFrmSection& Make(bool isNew = false, const QString& name = "Home", const TEditorSettings& s = {}) {
-        section = std::make_unique<TFrmSection>(nullptr, isNew, name, s);
+        section = std::make_unique<TFrmSection>(nullptr, isNew, name, WithBook(s));
         return *section;
     }
     // Rows as the loader adds them: each below the one added before.
@@ -160,7 +164,7 @@ TEST_F(FrameSectionTest, ModifiedAndEmptyStates) {
 
 TEST_F(FrameSectionTest, LeavingAChangedBoxReportsTheChange) {
     QWidget window;
-    auto* s = new TFrmSection(&window, false, "Home");
+    auto* s = new TFrmSection(&window, false, "Home", WithBook());
     QList<QObject*> changed;
     s->OnChange = [&changed](QObject* sender) { changed << sender; };
     TFrmField* row = s->AddField("City", "Oslo", 4);

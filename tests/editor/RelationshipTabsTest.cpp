@@ -46,6 +46,7 @@ protected:
     template <class TEditor>
     std::unique_ptr<TEditor> Open(qint64 id) {
         auto editor = std::make_unique<TEditor>();
+        editor->SetDataModule(gdm.get());
         editor->SetFormFactory(&forms);
         editor->ShowContact(id);
         return editor;

@@ -91,6 +91,7 @@ TEST_F(TemplateSectionsTest, SectionsPartRoundTripsAsTheWindowRewritesIt) {
         prompter.Messages.clear();
         TXmlDocument document = TXmlDocument::Parse(QString::fromUtf8(c.Input));
         TFmGetSections dialog;
+        dialog.SetDataModule(gdm.get());
         WhenShown(dialog, [&] { (c.Ok ? dialog.Button1 : dialog.JvBitBtn1)->click(); });
         EXPECT_EQ(dialog.Execute(c.Mode, document), c.Ok);
         EXPECT_EQ(document.DocumentElement().ToString(), QString::fromUtf8(c.Output));
@@ -102,6 +103,7 @@ TEST_F(TemplateSectionsTest, AddedSectionsRowsAndNotesAreWrittenInScreenOrder) {
     TXmlDocument document = TXmlDocument::Parse(
         R"(<VelmoraCSVImport><Sections><Section Name="Home"><Fields><Field Name="Phone" Value="2"/></Fields></Section><Section Name="Work"/></Sections></VelmoraCSVImport>)");
     TFmGetSections dialog;
+    dialog.SetDataModule(gdm.get());
     WhenShown(dialog, [&] {
         dialog.activateWindow();
         TFrmSections* sections = dialog.Sections;
@@ -141,6 +143,7 @@ TEST_F(TemplateSectionsTest, PredefinedSectionComesWithItsFieldNamesAndAddFieldN
     gdm->InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Beer"), 1);
     TXmlDocument document = TXmlDocument::Parse(QStringLiteral("<VelmoraExport/>"));
     TFmGetSections dialog;
+    dialog.SetDataModule(gdm.get());
     WhenShown(dialog, [&] {
         QStringList items;
         for (QAction* a : dialog.PmPredefinedSections->actions()) items << a->text();

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 namespace {
 
 using legacy::TLegacyId;
@@ -204,7 +206,7 @@ TEST_F(LegacyDataModuleTest, RenamesReachMoreThanOneBatchOfIds) {
     dm->RenameFieldInSections("Private", "Tel", "Phone", ids);
     EXPECT_EQ(Count("select count(*) from SectionFields where FieldName='Phone' and SectionName='Private'"), 1599);
     // An empty list runs nothing; a list with a bad id changes nothing.
-    dm->RenameSection("Private", "X", {});
+    dm->RenameSection("Private", "X", QStringList{});
     EXPECT_THROW(dm->RenameSection("Private", "X", ids + QStringList{"abc"}), EAppError);
     EXPECT_EQ(Count("select count(*) from Sections where Name='X'"), 0);
 }
@@ -536,3 +538,72 @@ TEST_F(LegacyDataModuleTest, QuotesBackslashesAndNonAsciiRoundTripThroughTheModu
 }
 
 } // namespace
+
+// ---- The interfaces the windows of both editions use
+
+namespace {
+class LegacySharedInterfacesTest : public LegacyDataModuleTest {};
+} // namespace
+
+TEST_F(LegacySharedInterfacesTest, IdsBeyondTheLegacyRangeAreRefusedBeforeAnyChange) {
+    const TLegacyId ann = AddPerson("Ann Lee");
+    AddField(ann, "Home", "Tel", "1", 0);
+    IBatchProcessing& batch = *dm;
+    IContactConversion& conversion = *dm;
+    const qint64 tooLarge = qint64(1) << 32;
+    const qint64 tooSmall = -(qint64(1) << 33);
+    struct Case {
+        const char* What;
+        std::function<void()> Run;
+    };
+    const Case cases[] = {
+        {"rename section", [&] { batch.RenameSection("Home", "Private", {qint64(ann), tooLarge}); }},
+        {"rename field", [&] { batch.RenameField("Home", "Tel", "Phone", {tooSmall, qint64(ann)}); }},
+        {"convert", [&] { conversion.ConvertContacts({qint64(ann), tooLarge}, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_THROW(c.Run(), EAppError);
+        EXPECT_EQ(Fields(ann), QStringList{"Home/Tel=1@0"});
+        EXPECT_EQ(Count("select count(*) from people where Id=? and IsCompany=0", {ann}), 1);
+        EXPECT_FALSE(dm->InTransaction());
+    }
+}
+
+TEST_F(LegacySharedInterfacesTest, BatchConversionAndUpkeepRunOnTheLegacyLayout) {
+    const TLegacyId ann = AddPerson("Ann Lee");
+    const TLegacyId bob = AddPerson("Bob Roe");
+    AddField(ann, "Home", "Tel", "1", 0);
+    AddField(bob, "Home", "Tel", "2", 0);
+    IBatchProcessing& batch = *dm;
+    // Blank new names and empty selections change nothing.
+    EXPECT_FALSE(batch.RenameSection("Home", "  ", {qint64(ann)}));
+    EXPECT_FALSE(batch.RenameField("Home", "Tel", "Phone", {}));
+    EXPECT_TRUE(batch.RenameSection("Home", "Private", {qint64(ann)}));
+    EXPECT_TRUE(batch.RenameField("Private", "Tel", "Phone", {qint64(ann)}));
+    EXPECT_EQ(Fields(ann), QStringList{"Private/Phone=1@0"});
+    EXPECT_EQ(Fields(bob), QStringList{"Home/Tel=2@0"});
+    // The legacy batch has no relationship choice: refused, not silently ignored.
+    EXPECT_FALSE(batch.CanRenameRelationships());
+    EXPECT_THROW(batch.RenameRelationship("Friend", "Pal"), EAppError);
+
+    IContactConversion& conversion = *dm;
+    conversion.ConvertContacts({qint64(ann), qint64(bob)}, true);
+    EXPECT_EQ(Count("select count(*) from people where IsCompany=1"), 2);
+
+    IMaintenance& upkeep = *dm;
+    EXPECT_FALSE(upkeep.StructureVersion().isEmpty());
+    // A script is all or nothing.
+    EXPECT_ANY_THROW(upkeep.RunScript("update people set Notes = 'x';\ninsert into NoSuchTable (Id) values (1);"));
+    EXPECT_EQ(Count("select count(*) from people where Notes = 'x'"), 0);
+    EXPECT_FALSE(dm->InTransaction());
+    upkeep.RunScript("update people set Notes = 'y';\nupdate people set Title = 'z';");
+    EXPECT_EQ(Count("select count(*) from people where Notes = 'y' and Title = 'z'"), 2);
+    dm->SetEnableSyncLog(true);
+    ASSERT_TRUE(dm->DeleteContact(bob));
+    EXPECT_EQ(Count("select count(*) from DeletionLog"), 1);
+    upkeep.ClearDeletionLogs();
+    EXPECT_EQ(Count("select count(*) from DeletionLog"), 0);
+    dm->Disconnect();
+    EXPECT_TRUE(upkeep.StructureVersion().isEmpty());
+}

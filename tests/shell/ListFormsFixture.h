@@ -16,6 +16,7 @@ protected:
         GDm = gdm.get();
         settings = std::make_unique<TStationSettings>();
         StationSettings = settings.get();
+        factory.SetDataModule(gdm.get());
         RegisterListForms(factory);
     }
     void TearDown() override {

@@ -24,6 +24,7 @@ protected:
         RegisterQuickViewForms(factory);
         main = std::make_unique<TFmMain>();
         main->SetFormFactory(&factory);
+        main->SetDataModule(gdm.get());
         factory.SetMdiArea(main->MdiArea());
         factory.SetMdiChildMode(true);
         BeforeShow();

@@ -2,6 +2,7 @@
 // on a session bus of its own: tests that serve the automation name would
 // otherwise take it from one another when ctest runs them side by side.
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -26,12 +27,18 @@ std::unique_ptr<QProcess> StartPrivateBus() {
     const QByteArray address = bus->readLine().trimmed();
     if (address.isEmpty()) return nullptr;
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // Test programs this one starts (a child that is killed on purpose, say)
+    // use this bus instead of starting one that nobody would end.
+    qputenv("VELMORA_TEST_KEEP_BUS", "1");
     return bus;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Marks this program and every process it starts as the test run's of
+    // this build folder: the test command looks for them when ctest is done.
+    qputenv("VELMORA_TEST_TREE", QDir(QStringLiteral(VELMORA_BINARY_DIR)).canonicalPath().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -44,9 +44,9 @@ TEST_F(BatchStoreTest, ABlankNewNameOrAnEmptySelectionChangesNothing) {
     const Case cases[] = {
         {"section to empty", [&] { return batch.RenameSection("Home", "", all); }},
         {"section to blanks", [&] { return batch.RenameSection("Home", "   ", all); }},
-        {"section, no contacts", [&] { return batch.RenameSection("Home", "Casa", {}); }},
+        {"section, no contacts", [&] { return batch.RenameSection("Home", "Casa", QStringList{}); }},
         {"field to empty", [&] { return batch.RenameField("Home", "Phone", "", all); }},
-        {"field, no contacts", [&] { return batch.RenameField("Home", "Phone", "Tel", {}); }},
+        {"field, no contacts", [&] { return batch.RenameField("Home", "Phone", "Tel", QStringList{}); }},
         {"relationship to empty", [&] { return batch.RenameRelationship("Friend", ""); }},
         {"relationship from empty", [&] { return batch.RenameRelationship("", "Pal"); }},
     };
@@ -68,17 +68,17 @@ TEST_F(BatchStoreTest, AConversionThatFailsForOneContactUndoesItForAll) {
     // A person of Beta Corp's name: Beta cannot become a person.
     gdm->InsertNamedContact(QStringLiteral("Beta Corp"), false);
     const QString before = Snapshot();
-    EXPECT_THROW(batch.ConvertContacts({"5", "6"}, false), EDatabaseError);
+    EXPECT_THROW(batch.ConvertContacts(QStringList{"5", "6"}, false), EDatabaseError);
     EXPECT_FALSE(gdm->InTransaction());
     // Acme, converted first, is a company again, with its category and links.
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Count("select * from PeopleCategory where ContactId = 5"), 1);
 
     // One id that is not a number converts nothing either.
-    EXPECT_THROW(batch.ConvertContacts({"5", "6; delete from People"}, false), EAppError);
+    EXPECT_THROW(batch.ConvertContacts(QStringList{"5", "6; delete from People"}, false), EAppError);
     EXPECT_EQ(Snapshot(), before);
 
-    batch.ConvertContacts({"5"}, false);
+    batch.ConvertContacts(QStringList{"5"}, false);
     EXPECT_EQ(Count("select * from People where Id = 5 and IsCompany = 0"), 1);
     EXPECT_EQ(Count("select * from PeopleCategory where ContactId = 5"), 0);
 }
@@ -88,12 +88,12 @@ TEST_F(BatchStoreTest, EachRunIsOneTransactionInsideTheCallersToo) {
     const QString before = Snapshot();
     gdm->StartTransaction();
     batch.RecomputeInitials(true);
-    EXPECT_TRUE(batch.RenameSection("Home", "Casa", {"1", "2"}));
+    EXPECT_TRUE(batch.RenameSection("Home", "Casa", QStringList{"1", "2"}));
     batch.ConvertDateFieldsToIso({"dd/mm/yyyy", u'/'});
     EXPECT_TRUE(gdm->InTransaction());
     gdm->Rollback();
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(batch.RenameSection("Home", "Casa", {"1", "2"}));
+    EXPECT_TRUE(batch.RenameSection("Home", "Casa", QStringList{"1", "2"}));
     EXPECT_FALSE(gdm->InTransaction());
     EXPECT_GE(Count("select * from Sections where Name = 'Casa'"), 1);
 }

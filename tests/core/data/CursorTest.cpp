@@ -33,6 +33,21 @@ TEST_F(CursorTest, LoadingTable) {
     const Case cases[] = {
         {"persons by upper-case name", [](TGDm& d) { return d.GetPeopleCount(); }, 4, {"2", "4", "1", "3"}, 5},
         {"companies", [](TGDm& d) { return d.GetCompaniesCount(); }, 2, {"5", "6"}, 5},
+        // A count reads the ids when the cursor is used: what comes between
+        // and changes nothing keeps them, what loads the cursor replaces them.
+        {"a count, then a name that is not there",
+         [](TGDm& d) {
+             d.GetPeopleCount();
+             return d.FindName("Nobody");
+         },
+         -1, {"2", "4", "1", "3"}, 5},
+        {"a count, then other ids",
+         [](TGDm& d) {
+             const int n = d.GetCompaniesCount();
+             d.SetCursorIds({"6"});
+             return n;
+         },
+         2, {"6"}, 5},
         {"by name, both kinds", [](TGDm& d) { return d.FindContactsByName("e"); }, 4, {"5", "2", "6", "4"}, 5},
         {"by e-mail, once per value", [](TGDm& d) { return d.FindContactsByEmail("ACME"); }, 2, {"1", "1"}, 5},
         {"by phone digits", [](TGDm& d) { return d.FindContactsByPhone("555"); }, 3, {"5", "2", "1"}, 5},

@@ -106,8 +106,9 @@ TEST_F(LookupsTest, SearchesFindEveryContactAndBindTheirText) {
          [](TGDm& d, auto& q) { return d.SearchByPhone("5550100", q); }, "Acme Ltd", "555 0100"},
         {"phone across brackets and dashes",
          [](TGDm& d, auto& q) { return d.SearchByPhone("5550102030", q); }, "John Smith", "+1 (555) 010-2030"},
-        {"phone text with a dash matches no digits",
-         [](TGDm& d, auto& q) { return d.SearchByPhone("555-0199", q); }, "", ""},
+        {"phone typed with a dash, by its digits",
+         [](TGDm& d, auto& q) { return d.SearchByPhone("555-0199", q); }, "Ann Lee", "555-0199"},
+        {"phone text without digits", [](TGDm& d, auto& q) { return d.SearchByPhone("ext.", q); }, "", ""},
         {"field action", [](TGDm& d, auto& q) { return d.SearchByFieldAction("map", "road", q); }, "Acme Ltd",
          "10 Industrial Road"},
         {"field action of another kind",
@@ -310,29 +311,31 @@ std::string ContainingNames(TGDm& dm, const QString& text, bool isCompany) {
 }
 }  // namespace
 
-// The list's name search reads few hits through the name endings, and they
-// are the contacts the walk of every name finds: letter case, blanks,
+// The list's name search reads few hits through the words of the names, and
+// they are the contacts the walk of every name finds: letter case, blanks,
 // non-ASCII letters and LIKE's characters included.
-TEST_F(LookupsTest, NameSearchThroughTheEndingsFindsWhatTheWalkFinds) {
+TEST_F(LookupsTest, NameSearchThroughTheWordsFindsWhatTheWalkFinds) {
     gdm->ExecSql("update People set FullName = 'Dana 50% O''Neil_x' where Id = ?", {Hidden});
     const struct {
         const char* text;
         bool isCompany;
         const char* names;
+        bool throughWords;   // false: no word of the text can be looked up, the walk
     } cases[] = {
-        {"an", false, "Ann Lee|Dana 50% O'Neil_x"},  {"AN", false, "Ann Lee|Dana 50% O'Neil_x"},
-        {"n L", false, "Ann Lee"},                   {"Lee", false, "Ann Lee"},
-        {"OË B", false, "Zoë Brown"},                {"ë", false, "Zoë Brown"},   // one character: the walk
-        {"50%", false, "Dana 50% O'Neil_x"},         {"0%", false, "Dana 50% O'Neil_x"},
-        {"l_", false, "Dana 50% O'Neil_x"},          {"l_x", false, "Dana 50% O'Neil_x"},
-        {"'N", false, "Dana 50% O'Neil_x"},          {"Smith ", false, ""},
-        {"th", false, "John Smith"},                 {"td", true, "Acme Ltd"},
-        {"Lee", true, ""},                           {"zz", false, ""},
+        {"an", false, "Ann Lee|Dana 50% O'Neil_x", true},  {"AN", false, "Ann Lee|Dana 50% O'Neil_x", true},
+        {"n L", false, "Ann Lee", true},                    {"Lee", false, "Ann Lee", true},
+        {"OË B", false, "Zoë Brown", true},                 {"ë", false, "Zoë Brown", false},
+        {"50%", false, "Dana 50% O'Neil_x", true},          {"0%", false, "Dana 50% O'Neil_x", false},
+        {"l_", false, "Dana 50% O'Neil_x", false},          {"l_x", false, "Dana 50% O'Neil_x", true},
+        {"'N", false, "Dana 50% O'Neil_x", true},           {"Smith ", false, "", true},
+        {"th", false, "John Smith", true},                  {"td", true, "Acme Ltd", true},
+        {"Lee", true, "", true},                            {"zz", false, "", true},
+        {"a 50", false, "Dana 50% O'Neil_x", true},         {"Ann L", false, "Ann Lee", true},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const TContactListStatement statement = gdm->Lookups().ListByName(text, c.isCompany);
-        EXPECT_EQ(statement.Rows.contains("NameSuffixes"), text.size() >= 2) << c.text;
+        EXPECT_EQ(statement.Rows.contains("NameWords"), c.throughWords) << c.text;
         EXPECT_EQ(ListedNames(*gdm, statement), c.names) << c.text;
         EXPECT_EQ(ListedNames(*gdm, statement), ContainingNames(*gdm, text, c.isCompany)) << c.text;
         auto count = gdm->OpenQuery(statement.Count, statement.Params);
@@ -341,31 +344,42 @@ TEST_F(LookupsTest, NameSearchThroughTheEndingsFindsWhatTheWalkFinds) {
     }
 }
 
-TEST_F(LookupsTest, NameEndingsFollowTheNameAndTheContact) {
-    auto endings = [&](qint64 id) {
-        return gdm->OpenQuery("select count(*) from NameSuffixes where ContactId = ?", {id})->Fields(0).AsInteger();
+TEST_F(LookupsTest, NameWordsFollowTheNameAndTheContact) {
+    auto words = [&](qint64 id) {
+        return gdm->OpenQuery("select count(*) from NameWords where ContactId = ?", {id})->Fields(0).AsInteger();
     };
-    EXPECT_EQ(endings(Ann), 6);   // "Ann Lee": the endings of two characters or more
+    EXPECT_EQ(words(Ann), 2);   // "Ann Lee"
     gdm->ExecSql("update People set Notes = 'moved' where Id = ?", {Ann});
-    EXPECT_EQ(endings(Ann), 6);
-    gdm->ExecSql("update People set FullName = 'Ann Kowalski' where Id = ?", {Ann});
-    EXPECT_EQ(endings(Ann), 11);
+    EXPECT_EQ(words(Ann), 2);
+    gdm->ExecSql("update People set FullName = 'Ann Kowalska-Nowak' where Id = ?", {Ann});
+    EXPECT_EQ(words(Ann), 3);
     EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("Lee", false)), "");
-    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("kowal", false)), "Ann Kowalski");
+    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("kowal", false)), "Ann Kowalska-Nowak");
+    EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("a-n", false)), "Ann Kowalska-Nowak");
     gdm->ExecSql("execute procedure Delete_Contact(?)", {Ann});
-    EXPECT_EQ(endings(Ann), 0);
+    EXPECT_EQ(words(Ann), 0);
     const qint64 added = gdm->OpenQuery("insert into People (FullName, IsCompany) values ('Ewa Nowak', 0) returning Id")
                              ->Fields(0)
                              .AsLargeInt();
-    EXPECT_EQ(endings(added), 8);
+    EXPECT_EQ(words(added), 2);
     EXPECT_EQ(ListedNames(*gdm, gdm->Lookups().ListByName("a n", false)), "Ewa Nowak");
 }
 
-// A book made before the name endings were kept searches by the walk alone.
-TEST_F(LookupsTest, NameSearchInABookWithoutTheEndings) {
-    gdm->ExecScript("drop trigger People_Suffixes");
-    gdm->ExecScript("drop table NameSuffixes");
-    const TContactListStatement statement = gdm->Lookups().ListByName("an", false);
-    EXPECT_FALSE(statement.Rows.contains("NameSuffixes"));
+// A book made before the words of the names were kept searches through the
+// endings of the names where it kept them, else by the walk alone.
+TEST_F(LookupsTest, NameSearchInABookWithoutTheWords) {
+    gdm->ExecScript("drop trigger People_Words");
+    gdm->ExecScript("drop table NameWords");
+    TContactListStatement statement = gdm->Lookups().ListByName("an", false);
+    EXPECT_EQ(statement.Rows, gdm->Lookups().ListByName("zz", false).Rows);   // the walk
+    EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");
+    // The endings of a book made in between.
+    gdm->ExecScript("CREATE TABLE NameSuffixes (ContactId BIGINT NOT NULL, Suffix VARCHAR(250) NOT NULL)");
+    gdm->ExecScript("CREATE INDEX IDX_NAMESUFFIXES_SUFFIX ON NameSuffixes (Suffix)");
+    gdm->ExecSql("insert into NameSuffixes with recursive n (i) as (select 1 from rdb$database union all select i + 1 "
+                 "from n where i < 250) select p.Id, substring(upper(p.FullName) from n.i) from People p join n on "
+                 "n.i < char_length(p.FullName)");
+    statement = gdm->Lookups().ListByName("an", false);
+    EXPECT_TRUE(statement.Rows.contains("NameSuffixes"));
     EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");
 }

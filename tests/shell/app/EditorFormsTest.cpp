@@ -18,7 +18,7 @@ protected:
 
 TEST_F(EditorFormsTest, ShowPersonAndShowCompanyOpenOneEditorEach) {
     QStringList actions;   // outlives the windows that report to it
-    TFormFactory factory;
+    TFormFactory factory(gdm.get());
     RegisterEditorForms(factory);
     factory.SetOnFieldActionChanged([&actions](const QString& action, const QString& value) {
         actions << action + u'=' + value;

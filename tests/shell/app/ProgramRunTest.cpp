@@ -67,6 +67,21 @@ protected:
         return false;
     }
 
+    // True once the program has a handler of its own for the signal.
+    bool WaitUntilCaught(int signal, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
+            QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1)
+                        return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
     QTemporaryDir root;
     QProcessEnvironment env;
     QProcess program;
@@ -106,11 +121,8 @@ TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    QElapsedTimer clock;
-    clock.start();
-    // The single-instance claim comes after the signals are taken.
-    while (QDir(Path("runtime")).isEmpty() && clock.elapsed() < 15000) QThread::msleep(50);
-    QThread::msleep(500);  // into the question
+    ASSERT_TRUE(WaitUntilCaught(SIGTERM, 15000));
+    QThread::msleep(1500);  // into the question
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -61,6 +61,7 @@ TEST_F(RoadOfOneEdit, ListEditorSaveList) {
     EXPECT_FALSE(Texts(people).contains("John Smith"));
 
     TFmPeople reopened;
+    reopened.SetDataModule(gdm.get());
     reopened.ShowContact(John);
     ASSERT_EQ(reopened.Sections()->SectionCount(), 3);
     EXPECT_EQ(reopened.Sections()->GetSectionName(0), "Home");

@@ -354,16 +354,18 @@ TEST_F(FormNavTest, RefreshListsAllAgainAndClosedListsAreLeftAlone) {
 }
 
 // A list longer than its first chunk: the lazily read list gives the same
-// ids, selection, e-mails and initial lists as the same list read whole.
+// ids, selection, e-mails and initial lists as the same list read whole. A
+// small chunk makes each list, those by initial too, many chunks long.
 TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
-    const int kPersons = 3 * TContactListModel::kChunk;
+    const int kChunk = 40;
+    const int kPersons = 7 * 4 * kChunk;
     const char* const given[] = {"ann", "Ünal", "Zoë", "émile", "Bob", "Åsa", "Chloé"};
     gdm->StartTransaction();
     for (int i = 0; i < kPersons; ++i) {
         const QString g = QString::fromUtf8(given[i % 7]);
         const QString name = QStringLiteral("%1 Test %2").arg(g).arg(i);
         const TContactId id = gdm->InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
-        if (i % 500 == 0) {
+        if (i % 100 == 0) {
             const TSectionId section = gdm->InsertSection("Work", "", 0, id);
             gdm->InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
         }
@@ -388,6 +390,9 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
 
     TFmNav* lazy = People();
     EXPECT_LT(lazy->LstPeople->Count(), kPersons);
+    lazy->LstPeople->Items()->SetChunk(kChunk);
+    lazy->ListByCategory(0);
+    EXPECT_EQ(lazy->LstPeople->Count(), TContactListModel::kFirstChunk);
     EXPECT_EQ(lazy->ListedIds(), whole->ListedIds());
     EXPECT_EQ(Texts(lazy), Texts(whole.get()));
 
@@ -414,7 +419,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
         lazy->ListByInitial(initial);
         auto byInitial = wholeList([&](TGDm& d) { return d.QueryContactsByInitial(initial, false); });
         EXPECT_EQ(lazy->ListedIds(), byInitial->ListedIds()) << initial;
-        EXPECT_GT(byInitial->LstPeople->Count(), 0) << initial;
+        EXPECT_GT(byInitial->LstPeople->Count(), TContactListModel::kFirstChunk + kChunk) << initial;
     }
 
     // The caption counts the whole list before it is read.

@@ -277,6 +277,7 @@ TEST_F(MainWindowTest, ConnectionLossReconnectsAndOtherFailuresAreReported) {
     ASSERT_TRUE(dm.Connect());
     GDm = &dm;
     auto main = MakeMain();
+    main->SetDataModule(&dm);
     TScriptedPrompter prompter;
 
     dm.Disconnect();
@@ -303,6 +304,7 @@ protected:
         GDm = gdm.get();
         main = std::make_unique<TFmMain>(seam.Seam());
         main->SetFormFactory(&factory);
+        main->SetDataModule(gdm.get());
         factory.SetMdiArea(main->MdiArea());
         main->show();
     }

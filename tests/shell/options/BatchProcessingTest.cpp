@@ -219,4 +219,27 @@ TEST_F(BatchProcessing, RelationshipRenameAndInitialsRunFromTheWindow) {
     EXPECT_EQ(initial, QStringLiteral("R"));
 }
 
+// The window works on what the start-up handed the factory, not on the
+// program's global data module: with the global gone for the run, the
+// rename still reaches the book.
+TEST_F(BatchProcessing, TheWindowWorksOnTheDataModuleTheStartUpHandedOver) {
+    QString relationship;
+    RunBatch([&](TFmBatchProcessing& window) {
+        TGDm* dm = GDm;
+        const TContactId ann = dm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        const TContactId bob = dm->InsertNamedContact(QStringLiteral("Bob Roe"), false);
+        dm->AddRelationship(QStringLiteral("Old Friend"), ann, bob);
+        prompter.Inputs << QStringLiteral("friend") << QStringLiteral("Pal");
+        GDm = nullptr;
+        window.SetItemIndex(TFmBatchProcessing::RelationshipName);
+        window.TntButton1->click();
+        GDm = dm;
+        // A book whose layout can rename relationships offers the choice.
+        EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("Group1Item7"))->isVisibleTo(&window));
+        relationship = Text(QStringLiteral("select Relationship from ContactsRelationships where ContactId = ?"),
+                            {ann.AsParam()});
+    });
+    EXPECT_EQ(relationship, QStringLiteral("Old Pal"));
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -272,6 +273,41 @@ TEST_F(Options, RunScriptsCommitsWholeOrNothing) {
     }
 }
 
+// The dialog reads and cleans the book the factory handed it, not the
+// program's global data module: with the global gone while it runs, the
+// version still shows and the change log is emptied.
+TEST_F(Options, TheDialogWorksOnTheBookTheFactoryHandedOver) {
+    QString version;
+    qint64 logged = -1, left = -1;
+    TGDm* dm = nullptr;
+    RunOptions(
+        [&](TFmOptions& dialog) {
+            version = dialog.LbDbVersion->text();
+            prompter.Buttons << mrYes;
+            dialog.BnClearLog->click();
+            GDm = dm;
+            dialog.BnCancel->click();
+        },
+        [&] {
+            const TContactId id = GDm->InsertNamedContact(QStringLiteral("Gone Soon"), false);
+            GDm->Writes().LogFieldDeletion(id, QStringLiteral("Home"), QStringLiteral("Fax"));
+            GDm->Writes().DeleteContact(true, id);
+            GDm->OpenRead(QStringLiteral("select (select count(*) from DeletionLog) + (select count(*) from "
+                                         "FieldDeletionLog) from rdb$database"));
+            logged = GDm->QryRead->Fields(0).AsLargeInt();
+            dm = GDm;
+            GDm = nullptr;
+        },
+        [&] {
+            GDm->OpenRead(QStringLiteral("select (select count(*) from DeletionLog) + (select count(*) from "
+                                         "FieldDeletionLog) from rdb$database"));
+            left = GDm->QryRead->Fields(0).AsLargeInt();
+        });
+    EXPECT_TRUE(version.startsWith(QStringLiteral("DB Version: ODS "))) << version.toStdString();
+    EXPECT_GE(logged, 1);
+    EXPECT_EQ(left, 0);
+}
+
 // The lists, the writes and the person editor follow one record of the
 // preferences: after OK they agree on ListBySurname without a restart.
 TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
@@ -340,3 +376,4 @@ TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
 }
 
 } // namespace
+

@@ -1,6 +1,8 @@
 // The quick search against the searches it stands for: the same hits in the
 // same order whether they come from the bounded read or, for many hits, from
-// the ordered one; the digits the database keeps for the phone search.
+// the ordered one, and whether they are found through the words the database
+// keeps of each value or by reading every value; the digits and words the
+// database keeps for them.
 #include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
@@ -41,6 +43,15 @@ QStringList ValuesSortedPerName(QStringList hits) {
     return hits;
 }
 
+// The hits of a stated search, as the window shows them.
+QStringList StatedHits(TGDm& dm, int mode, const QString& text) {
+    QStringList hits;
+    auto q = dm.OpenQuery(QString::fromLatin1(kStatedSearches[mode]), {text});
+    for (q->First(); !q->Eof(); q->Next())
+        hits << q->FieldByName("FullName").AsString() + " (" + q->FieldByName("FieldValue").AsString() + ")";
+    return hits;
+}
+
 constexpr int kMany = TContactLookups::QuickSearchBound + 100;
 
 class QuickSearchHits : public FixtureBookTest {
@@ -69,13 +80,7 @@ protected:
         for (const QString& phone : phones) gdm->InsertField(QStringLiteral("Phone"), phone, order++, s, id);
         return id.Value;
     }
-    QStringList Stated(int mode, const QString& text) {
-        QStringList hits;
-        auto q = gdm->OpenQuery(QString::fromLatin1(kStatedSearches[mode]), {text});
-        for (q->First(); !q->Eof(); q->Next())
-            hits << q->FieldByName("FullName").AsString() + " (" + q->FieldByName("FieldValue").AsString() + ")";
-        return hits;
-    }
+    QStringList Stated(int mode, const QString& text) { return StatedHits(*gdm, mode, text); }
     QStringList Listed() const {
         QStringList hits;
         for (int row = 0; row < window.LstPeople->count(); ++row) hits << window.LstPeople->item(row)->text();
@@ -99,9 +104,12 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
     };
     const Case cases[] = {
         {TFmQuickSearch::Phone, "79460123", 3},    // the number without separators
-        {TFmQuickSearch::Phone, "7946-0123", 0},   // the digits are compared, not the separators
-        {TFmQuickSearch::Phone, "7946 0123", 0},
-        {TFmQuickSearch::Phone, "+44", 0},
+        {TFmQuickSearch::Phone, "7946-0123", 3},   // the digits of the text are compared, not its separators
+        {TFmQuickSearch::Phone, "7946 0123", 3},
+        {TFmQuickSearch::Phone, "(20) 7946", 2},
+        {TFmQuickSearch::Phone, "+44 20", 1},
+        {TFmQuickSearch::Phone, "5550-01", 100},
+        {TFmQuickSearch::Phone, "ext.", 0},        // no digit: no number
         {TFmQuickSearch::Phone, "4420", 1},
         {TFmQuickSearch::Phone, "4601", 3},        // in the middle of the number
         {TFmQuickSearch::Phone, "01239", 2},
@@ -120,7 +128,13 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        const QStringList stated = Stated(c.mode, text);
+        // The stated phone search compares the digits with the text as given.
+        QString digits;
+        for (const QChar ch : text)
+            if (ch >= u'0' && ch <= u'9') digits += ch;
+        const QStringList stated = c.mode == TFmQuickSearch::Phone && digits.isEmpty()
+                                       ? QStringList{}
+                                       : Stated(c.mode, c.mode == TFmQuickSearch::Phone ? digits : text);
         window.StartSearch(c.mode);
         window.EdSearch->setText(text);
         const bool many = c.count < 0 || c.count > TFmQuickSearch::FirstHits;
@@ -153,6 +167,8 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     // The automation's phone search reads the same digits.
     std::unique_ptr<TReadQuery> q;
     EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("01614960"), q), 1);
+    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
+    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("none"), q), 0);
     gdm->ExecSql("update SectionFields set FieldValue = 'none' where Id = ?", {field});
     EXPECT_EQ(suffixes(), 0);
     gdm->ExecSql("update SectionFields set FieldValue = '12' where Id = ?", {field});
@@ -160,6 +176,38 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     EXPECT_EQ(suffixes(), 0);
     EXPECT_EQ(ValuesSortedPerName(Search(TFmQuickSearch::Phone, QStringLiteral("4601"))),
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "4601")));
+}
+
+// A number typed on with a separator searches the same digits: its hits
+// stay, without a statement; another digit, another mode or a new search
+// reads again.
+TEST_F(QuickSearchHits, ASeparatorTypedIntoANumberKeepsItsHits) {
+    int sent = 0;
+    gdm->OnStatement = [&sent](const QString&, const SqlParams&) { ++sent; };
+    window.StartSearch(TFmQuickSearch::Phone);
+    window.EdSearch->setText(QStringLiteral("7946"));
+    const QStringList hits = Listed();
+    ASSERT_EQ(hits.size(), 3);
+    const int first = sent;
+    EXPECT_GT(first, 0);
+    for (const char* text : {"7946 ", "7946-", "(7946"}) {
+        window.EdSearch->setText(QString::fromLatin1(text));
+        EXPECT_EQ(sent, first) << text;
+        EXPECT_EQ(Listed(), hits) << text;
+    }
+    window.EdSearch->setText(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, first);
+    EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "79460")));
+    // The same text in another mode, or after the window starts again, is read again.
+    int before = sent;
+    window.ComboBox1->setCurrentIndex(TFmQuickSearch::AnyField);
+    window.RunQuickSearch(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, before);
+    window.StartSearch(TFmQuickSearch::AnyField);
+    before = sent;
+    window.EdSearch->setText(QStringLiteral("7946-0"));
+    EXPECT_GT(sent, before);
+    gdm->OnStatement = nullptr;
 }
 
 TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
@@ -189,6 +237,141 @@ TEST_F(QuickSearchHits, BookWithoutKeptDigits) {
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
     std::unique_ptr<TReadQuery> q;
     EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("4601"), q), 3);
+}
+
+// ---- The words of the values
+
+// Values whose words the lookups must not lose: letter case beyond ASCII,
+// parting characters, runs of blanks, quotes, the wildcards of LIKE, line
+// ends and control characters, long words, characters beyond the Basic
+// Multilingual Plane; fields of a type under a name that compares equal to
+// the predefined one, and under one that does not.
+class QuickSearchWords : public FixtureBookTest {
+protected:
+    void SetUp() override {
+        FixtureBookTest::SetUp();
+        const char* const fields[][2] = {
+            {"Email", "O'Brien.Sons@Müller-Lüdenscheidt.example"},
+            {"Email ", "zoë+news@Straße.example"},
+            {"EMAIL", "upper@name.example"},
+            {"Street", "Straße 5"},
+            {"Street", "STRASSE 12"},
+            {"Street", "Rue de l'Église 3"},
+            {"Street", "50% Off_Now  Lane "},
+            {"City", "ǅemal Σίσυφος İstanbul"},
+            {"Memo", "line one\nline two"},
+            {"Memo", "tab\there"},
+            {"Memo", "x\x01y"},
+            {"Memo", "📞 call +1 555 0100"},
+            {"Memo", "Donaudampfschifffahrtsgesellschaftskapitän"},
+            {"Memo", "12-12 12"},
+            {"Memo", "a%b_c \"quoted\""},
+            {"Memo", "ﬁne ﬂower"},
+        };
+        const TSectionId section = gdm->InsertSection(QStringLiteral("Odd"), QString(), 9, TContactId(Zoe));
+        int order = 1;
+        for (const auto& [name, value] : fields)
+            gdm->InsertField(QString::fromUtf8(name), QString::fromUtf8(value), order++, section, TContactId(Zoe));
+    }
+    // Every hit, read as the window reads them.
+    QStringList Hits(int mode, const QString& text) {
+        TQuickSearchHits hits(*gdm, gdm->Lookups().QuickSearchStatements(mode, text));
+        QStringList listed;
+        for (QList<TQuickSearchHit> next = hits.Next(100); !next.isEmpty(); next = hits.Next(100))
+            for (const TQuickSearchHit& hit : next) listed << hit.FullName + " (" + hit.FieldValue + ")";
+        return listed;
+    }
+    QStringList Stated(int mode, const QString& text) { return StatedHits(*gdm, mode, text); }
+};
+
+TEST_F(QuickSearchWords, SameHitsAsEveryValueRead) {
+    const char* const texts[] = {
+        "müller", "MÜLLER-LÜ", "lüdenscheidt.ex", "o'brien", "'brien.", "n.sons@", "straße", "STRASSE", "strasse 1",
+        "e 5", "ǆemal", "ǅ", "σίσυφος", "ΣΊΣ", "ος İst", "istanbul", "İst", "50%", "% off", "_now", "off_now",
+        "  lane", "now lane", "lane ", "lane  ", "line one\nline", "one\nl", "e\nl", "tab\th", "x\x01y", "\x01",
+        "x\x01", "📞", "📞 call", "call +1", "555 01", "0100", "dampfschifffahrtsgesellschaftsk",
+        "gesellschaftskapitän", "Donaudampfschifffahrtsgesellschaftskapitän", "12-12", "12 12", "-12 1", "2-1",
+        "a%b", "%b_", "\"quoted", "quoted\"", "ﬁne", "FINE", "e ﬂ", "ﬂo", "...", "  ", "%", "_", "'", "x",
+        "example", "zoë+", "upper@", "news@straße.", "de l'É", "l'église 3",
+    };
+    int found = 0;
+    for (const int mode : {TFmQuickSearch::AnyField, TFmQuickSearch::Email, TFmQuickSearch::Address}) {
+        for (const char* t : texts) {
+            const QString text = QString::fromUtf8(t);
+            const QStringList stated = Stated(mode, text);
+            EXPECT_EQ(ValuesSortedPerName(Hits(mode, text)).join(" | ").toStdString(),
+                      ValuesSortedPerName(stated).join(" | ").toStdString())
+                << mode << " '" << t << "'";
+            found += int(stated.size());
+        }
+    }
+    EXPECT_GT(found, 100);   // most texts find something: the results are not alike by being empty
+    // A field name that equals the predefined one but for trailing blanks
+    // is of its type, one in other letter case is not.
+    const QStringList emails = Hits(TFmQuickSearch::Email, "example");
+    EXPECT_TRUE(emails.contains("Zoë Brown (zoë+news@Straße.example)"));
+    EXPECT_FALSE(emails.contains("Zoë Brown (upper@name.example)"));
+    EXPECT_TRUE(Hits(TFmQuickSearch::AnyField, "example").contains("Zoë Brown (upper@name.example)"));
+}
+
+// The words follow each value through changes, renames and deletion, and a
+// field renamed into a type is found as one of that type.
+TEST_F(QuickSearchWords, WordsFollowTheValues) {
+    const qint64 field = gdm->OpenQuery("select Id from SectionFields where FieldValue = 'tab' || ascii_char(9) || 'here'")
+                             ->FieldByName("Id").AsLargeInt();
+    auto words = [&] {
+        QStringList list;
+        auto q = gdm->OpenQuery("select v.Word, w.NextWord, w.FieldName from FieldWords w join Words v on v.Id = "
+                                "w.WordId where w.FieldId = ? order by v.Word", {field});
+        for (q->First(); !q->Eof(); q->Next())
+            list << q->Fields(0).AsString() + "/" + q->Fields(1).AsString() + "/" + q->Fields(2).AsString();
+        return list;
+    };
+    EXPECT_EQ(words(), (QStringList{"HERE//Memo", "TAB/HERE/Memo"}));
+    gdm->ExecSql("execute procedure UPDATE_FIELD(?, 'Email', 'new.address@home.example', 1)", {field});
+    EXPECT_EQ(words(), (QStringList{"ADDRESS/HOME/Email", "EXAMPLE//Email", "HOME/EXAMPLE/Email", "NEW/ADDRESS/Email"}));
+    EXPECT_EQ(Hits(TFmQuickSearch::Email, "address@h"), QStringList{"Zoë Brown (new.address@home.example)"});
+    EXPECT_EQ(Hits(TFmQuickSearch::AnyField, "tab"), QStringList{});
+    gdm->ExecSql("update SectionFields set FieldValue = null where Id = ?", {field});
+    EXPECT_EQ(words(), QStringList{});
+    gdm->ExecSql("update SectionFields set FieldValue = 'Zoë again' where Id = ?", {field});
+    gdm->ExecSql("execute procedure Delete_Contact(?)", {qint64(Zoe)});
+    EXPECT_EQ(words(), QStringList{});
+    EXPECT_EQ(gdm->OpenQuery("select count(*) from FieldWords w where not exists (select 1 from SectionFields f "
+                             "where f.Id = w.FieldId)")->Fields(0).AsInteger(), 0);
+    EXPECT_EQ(Hits(TFmQuickSearch::AnyField, "zoë"), QStringList{});
+}
+
+// The characters that part the words of a value in the database are those
+// that the lookups take for parting ones.
+TEST_F(QuickSearchWords, TheDatabasePartsWordsWhereTheLookupsDo) {
+    const TSectionId section = gdm->InsertSection(QStringLiteral("Chars"), QString(), 10, TContactId(Ann));
+    for (char16_t c = 1; c < 0x80; ++c) {
+        const QString value = QStringLiteral("Q") + QChar(c) + QStringLiteral("Z");
+        gdm->InsertField(QStringLiteral("Char"), value, int(c), section, TContactId(Ann));
+        const int words =
+            gdm->OpenQuery("select count(*) from FieldWords w join SectionFields f on f.Id = w.FieldId where "
+                           "f.SectionId = ? and f.OrderNo = ?", {section.Value, int(c)})
+                ->Fields(0)
+                .AsInteger();
+        const bool inWord = QChar(c).isLetterOrNumber();
+        EXPECT_EQ(words, TContactLookups::IsWordParting(QChar(c)) ? 2 : 1) << int(c);
+        if (inWord) EXPECT_FALSE(TContactLookups::IsWordParting(QChar(c))) << int(c);
+    }
+}
+
+// A book made before the words were kept searches every value, with the
+// same hits.
+TEST_F(QuickSearchWords, BookWithoutKeptWords) {
+    const QStringList before = Hits(TFmQuickSearch::AnyField, "straße");
+    ASSERT_EQ(before.size(), 2);
+    for (const char* drop : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Words_Of",
+                             "drop procedure Word_Id", "drop table FieldWords", "drop table NameWords",
+                             "drop table WordSuffixes", "drop table Words"})
+        gdm->ExecSql(QString::fromLatin1(drop));
+    EXPECT_EQ(Hits(TFmQuickSearch::AnyField, "straße"), before);
+    EXPECT_EQ(ValuesSortedPerName(Hits(TFmQuickSearch::Address, "e 5")),
+              ValuesSortedPerName(Stated(TFmQuickSearch::Address, "e 5")));
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The categories a contact is in, as far as the editor writes them: the
+// categories chosen for a new contact join it at its first save.
+//
+//   dm.ContactCategories().AddContactToCategory(TContactId(7), 12);   // inside the save's transaction
+
+#include "data/ContactTypes.h"
+
+class IntfContactCategories {
+public:
+    virtual ~IntfContactCategories() = default;
+    virtual void AddContactToCategory(TContactId ContactId, qint64 CategoryId) = 0;
+};

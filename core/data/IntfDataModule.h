@@ -1,0 +1,30 @@
+#pragma once
+// What an edition's data module offers the windows: the connection with its
+// transaction, and one interface per concern. Each edition's TGDm implements
+// it over its own layout; windows receive it from whoever creates them (the
+// form factory) and reach the data through it alone.
+//
+//   IntfDataModule& dm = ...;
+//   TTransactionGuard t(dm.Connection());
+//   dm.ContactData().UpdateCompany(TContactId(7), "Acme", QString(), "A");
+//   t.Commit();
+
+#include "data/IntfContactCategories.h"
+#include "data/IntfContactData.h"
+#include "data/IntfLabelGroups.h"
+#include "data/IntfPredefinedData.h"
+#include "data/IntfRelationships.h"
+#include "db/DataAbstract.h"
+
+class IntfDataModule {
+public:
+    virtual ~IntfDataModule() = default;
+
+    // The connection: its transactions, Connected() and its own queries.
+    virtual TDataModAbstract& Connection() = 0;
+    virtual IntfContactData& ContactData() = 0;
+    virtual IntfRelationships& Relationships() = 0;
+    virtual IntfContactCategories& ContactCategories() = 0;
+    virtual IntfPredefinedData& PredefinedData() = 0;
+    virtual IntfLabelGroups& LabelGroups() = 0;
+};

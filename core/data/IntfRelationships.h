@@ -1,0 +1,38 @@
+#pragma once
+// The links between contacts as the editor's relationship tabs show and
+// change them: ContactId lists OtherId among its related contacts under a
+// relationship name (empty when it has none).
+//
+//   for (const TRelationLink& link : dm.Relationships().LinksFromContact(TContactId(7), true)) ...
+
+#include "data/ContactRecords.h"
+#include "data/ContactTypes.h"
+
+#include <QList>
+#include <QString>
+
+class IntfRelationships {
+public:
+    virtual ~IntfRelationships() = default;
+
+    // The companies (Companies) or persons ContactId lists, by name.
+    virtual QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) = 0;
+    // The contacts that list ContactId, persons first, by name.
+    virtual QList<TRelationLink> LinksToContact(TContactId ContactId) = 0;
+    // "-1" (the relationship dialog's cancel) and a link to itself add nothing.
+    virtual void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
+    // The link named Relationship (or without a name).
+    virtual void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
+    // Names every link from ContactId to OtherId.
+    virtual void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
+    // Names the link from OtherId to ContactId that was named Old (or had no name).
+    virtual void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
+                                              TContactId ContactId) = 0;
+    // The full name; empty when the contact is gone.
+    virtual QString GetContactName(TContactId ContactId) = 0;
+    // False when the contact is gone.
+    virtual bool GetIsCompany(TContactId ContactId, bool& IsCompany) = 0;
+    // The contacts chosen in the people and companies lists (-1: none).
+    virtual qint64 SelectedPersonId() const = 0;
+    virtual qint64 SelectedCompanyId() const = 0;
+};
