@@ -887,9 +887,9 @@ void TFormFactory::ShowSyncTest() {
     if (!form) return NotAvailable("ShowSyncTest");
     TGDm* dm = CurrentDataModule();
     if (auto* sync = qobject_cast<TFmSync*>(form); sync && dm && !sync->HasFacade()) {
-        sync->SetFacade(std::make_unique<TSyncFacade>(*dm));
+        sync->SetFacade(std::make_unique<TSyncFacade>(dm->SyncWrites()));
         sync->SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
-            TSyncFacade::SaveChangeLogToFile(*dm, file, anchor);
+            TSyncFacade::SaveChangeLogToFile(dm->ChangeLog(), file, anchor);
         });
         sync->SetMaintenance(&dm->Maintenance());
     }
