@@ -93,7 +93,7 @@ QByteArray Cards() {
 // document alone, without the writes); the seconds it took and what it did.
 std::pair<double, TFileImportResult> ThroughVCardSource(TGDm* dm, const QString& vcfFile) {
     TFileImportContext context;
-    context.DataModule = dm;
+    context.Sink = dm ? &dm->ContactSink() : nullptr;
     context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
     context.AnsiCodePage = 1252;
     QElapsedTimer timer;
