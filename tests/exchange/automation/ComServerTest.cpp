@@ -312,7 +312,7 @@ TEST(ComServerBus, AClientLeavingTheBusReleasesItsObject) {
         ComServer()->ClientCalled(clientName);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    QTest::qWaitFor([&] { return quits > 0; }, 15000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits > 0; }, 15000));
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(ComServer()->ObjectCount(), 0);
     ReleaseComServer();
@@ -326,8 +326,9 @@ TEST(ComServerBus, DisabledAutomationNeverGoesOnTheBus) {
     ApplicationInitialize();
     EXPECT_EQ(ComServer(), nullptr);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
+    if (bus.isConnected()) {
         EXPECT_NE(bus.interface()->serviceOwner(kAutomationService).value(), bus.baseService());
+    }
 }
 
 // Runs in a child process of its own whose bus address points nowhere, so

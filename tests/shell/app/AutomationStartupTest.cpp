@@ -23,7 +23,7 @@ public:
             interface_->moveToThread(here);
         }));
         maker->start();
-        QTest::qWaitFor([&] { return maker->isFinished(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return maker->isFinished(); }, 30000));
     }
     ~TBusClient() {
         interface_.reset();
@@ -32,7 +32,7 @@ public:
     bool Valid() const { return interface_ && interface_->isValid(); }
     QDBusMessage Call(const QString& method, const QVariantList& args = {}) {
         QDBusPendingCall pending = interface_->asyncCallWithArgumentList(method, args);
-        QTest::qWaitFor([&] { return pending.isFinished(); }, 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 30000)) << method.toStdString();
         return pending.reply();
     }
 

@@ -303,7 +303,7 @@ TEST_F(UsersRoad, PasteWithLabelsAddsTheRowsThroughTheLabelDialog) {
         // Five label groups are stored; the third is the one used.
         TXmlPredefinedLabels groups;
         groups.NewDocument();
-        for (const QString& name : {"Home", "Office", "Phones", "Web", "Other"})
+        for (const QString name : {"Home", "Office", "Phones", "Web", "Other"})
             groups.AddGroup(name, name == QLatin1String("Phones") ? QStringLiteral("Mobile\r\nFax") : QStringLiteral("Email"));
         QString xml;
         groups.SaveToXml(xml);

@@ -252,7 +252,9 @@ TEST_F(CategoryTreesTest, BothMoveModesFollowTheNextClickAndADescendantTargetCha
         EXPECT_EQ(TFmTreeBase::NodeId(editor->FindNodeById(c.Source)->parent()), c.Parent);
         auto reloaded = Editor();
         EXPECT_EQ(Texts(*reloaded), Texts(*editor));
-        if (c.Level.first().endsWith(":1")) EXPECT_EQ(Texts(*editor), before);
+        if (c.Level.first().endsWith(":1")) {
+            EXPECT_EQ(Texts(*editor), before);
+        }
     }
 }
 

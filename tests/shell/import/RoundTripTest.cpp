@@ -243,8 +243,9 @@ protected:
         prompter.Files.clear();
         for (const QString& f : files) prompter.Files << f;
         dialog.PageControl1->setCurrentIndex(dialog.SourceIndex(QString::fromLatin1(tab)));
-        if (QCheckBox* multiple = dialog.findChild<QCheckBox*>(QStringLiteral("ChkMultiCard")))
+        if (QCheckBox* multiple = dialog.findChild<QCheckBox*>(QStringLiteral("ChkMultiCard"))) {
             EXPECT_FALSE(multiple->isChecked());   // as the dialog starts
+        }
         dialog.BnImportClick();
         return prompter.Messages;
     }

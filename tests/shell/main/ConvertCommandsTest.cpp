@@ -166,9 +166,10 @@ TEST_F(ConvertCommands, DefineMyselfTakesTheCurrentContactOfAList) {
         ASSERT_EQ(Run(BookArguments()), 0);
         EXPECT_EQ(myself, c.Defined ? ann : 77);
         EXPECT_EQ(prompter.Messages.isEmpty(), c.Defined);
-        if (!c.Defined)
+        if (!c.Defined) {
             EXPECT_EQ(prompter.Messages.value(0),
                       QStringLiteral("You must select a contact from a contact list to define \"Myself\"."));
+        }
     }
 }
 

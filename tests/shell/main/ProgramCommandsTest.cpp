@@ -148,7 +148,9 @@ TEST_F(ProgramCommands, PacksThatAreIncompleteOrUnsafe) {
             << prompter.Messages.join("\n").toStdString();
         EXPECT_EQ(CountStarting(prompter.Messages, kSettingsQuestion), c.settingsQuestions);
         EXPECT_EQ(QFile::exists(book + QStringLiteral("/templates/Only.xsl")), !c.refused && c.settingsQuestions > 0);
-        if (c.refused) EXPECT_FALSE(prompter.Messages.isEmpty());
+        if (c.refused) {
+            EXPECT_FALSE(prompter.Messages.isEmpty());
+        }
         EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/evil")));
         EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/velmora-evil")));
     }

@@ -67,7 +67,9 @@ TEST(LegacyDateFormat, TheDialogGivesTheChosenFormatOnOkOnly) {
         EXPECT_EQ(separatorShown, dialog.CombSep->currentText().repeated(2));
         EXPECT_EQ(format.ShortDateFormat, QString::fromLatin1(c.Short));
         EXPECT_EQ(dialog.LongDateFormat, QString::fromLatin1(c.Long));
-        if (c.Ok) EXPECT_EQ(format.DateSeparator, dialog.CombSep->currentText().at(0));
+        if (c.Ok) {
+            EXPECT_EQ(format.DateSeparator, dialog.CombSep->currentText().at(0));
+        }
     }
 }
 

@@ -200,7 +200,9 @@ TEST_F(QuickViewTest, QuotesMarkupAndAccentsShowAsText) {
         factory.QuickViewContact(id.Value);
         const QString text = ShownText();
         EXPECT_TRUE(text.contains(name)) << style << text.toStdString();
-        if (style != 2) EXPECT_TRUE(text.contains(QStringLiteral("1 < 2 & \"3\" > 0"))) << style;
+        if (style != 2) {
+            EXPECT_TRUE(text.contains(QStringLiteral("1 < 2 & \"3\" > 0"))) << style;
+        }
         EXPECT_TRUE(text.contains(QString::fromUtf8("Über <Home>"))) << style;
         EXPECT_TRUE(text.contains(QStringLiteral("<script>x</script>@example.org"))) << style;
         EXPECT_FALSE(View()->CurrentHtml().contains(QStringLiteral("<script>"))) << style;

@@ -139,7 +139,9 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
         window.EdSearch->setText(text);
         const bool many = c.count < 0 || c.count > TFmQuickSearch::FirstHits;
         EXPECT_EQ(window.Reading(), many) << c.mode << " " << c.text;
-        if (many) EXPECT_EQ(window.LstPeople->count(), TFmQuickSearch::FirstHits) << c.text;
+        if (many) {
+            EXPECT_EQ(window.LstPeople->count(), TFmQuickSearch::FirstHits) << c.text;
+        }
         window.ReadAllHits();
         EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(stated)) << c.mode << " " << c.text;
         if (c.count >= 0) EXPECT_EQ(stated.size(), c.count) << c.mode << " " << c.text;
@@ -356,7 +358,9 @@ TEST_F(QuickSearchWords, TheDatabasePartsWordsWhereTheLookupsDo) {
                 .AsInteger();
         const bool inWord = QChar(c).isLetterOrNumber();
         EXPECT_EQ(words, TContactLookups::IsWordParting(QChar(c)) ? 2 : 1) << int(c);
-        if (inWord) EXPECT_FALSE(TContactLookups::IsWordParting(QChar(c))) << int(c);
+        if (inWord) {
+            EXPECT_FALSE(TContactLookups::IsWordParting(QChar(c))) << int(c);
+        }
     }
 }
 
