@@ -100,7 +100,7 @@ QPointer<TAutoCompleteManager>& SharedManager() {
     return manager;
 }
 
-void LoadAutoCompleteLists(TAutoCompleteManager& manager, IntfPredefinedData* predefined) {
+void LoadAutoCompleteLists(TAutoCompleteManager& manager, IPredefinedData* predefined) {
     if (!EditorPreferences().AutoComplete || !predefined) return;
     for (const TPredefinedField& field : predefined->ReadPredefinedFields()) {
         if (!field.AutoComplete) continue;
@@ -113,7 +113,7 @@ void LoadAutoCompleteLists(TAutoCompleteManager& manager, IntfPredefinedData* pr
 
 } // namespace
 
-TAutoCompleteManager& GetAutoCompleteManager(IntfPredefinedData* Predefined) {
+TAutoCompleteManager& GetAutoCompleteManager(IPredefinedData* Predefined) {
     QPointer<TAutoCompleteManager>& manager = SharedManager();
     if (!manager) {
         manager = new TAutoCompleteManager(QCoreApplication::instance());

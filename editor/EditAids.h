@@ -19,7 +19,7 @@
 
 #include <functional>
 
-class IntfPredefinedData;
+class IPredefinedData;
 class QCompleter;
 class QLineEdit;
 class QStringListModel;
@@ -72,7 +72,7 @@ private:
 // use: the value histories of the predefined fields marked AutoComplete and
 // the titles, read only while the AutoComplete preference is on (and there
 // is a book: Predefined not null).
-TAutoCompleteManager& GetAutoCompleteManager(IntfPredefinedData* Predefined);
+TAutoCompleteManager& GetAutoCompleteManager(IPredefinedData* Predefined);
 // The lists are read again at the next use (another address book was opened).
 void ForgetAutoCompleteLists();
 

@@ -122,7 +122,7 @@ void TFmGetSections::FillPredefinedSections() {
         PmPredefinedSections->addAction(name, this, [this, name] { AddPredefinedSection(name); });
 }
 
-void TFmGetSections::SetDataModule(IntfDataModule* Data_) {
+void TFmGetSections::SetDataModule(IDataModule* Data_) {
     Data = Data_;
     Sections->Predefined = Data ? &Data->PredefinedData() : nullptr;
 }

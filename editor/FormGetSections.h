@@ -17,7 +17,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TFrmSection;
-class IntfDataModule;
+class IDataModule;
 class TFrmSections;
 class TXmlDocument;
 class TXmlNode;
@@ -27,7 +27,7 @@ class TFmGetSections : public QDialog {
 public:
     explicit TFmGetSections(QWidget* parent = nullptr);
     // The book whose predefined sections the window offers (given before it is shown).
-    void SetDataModule(IntfDataModule* Data);
+    void SetDataModule(IDataModule* Data);
 
     // Loads the sections of Document, shows the window modally and answers
     // true when it was closed with OK; Document has then been rewritten. A
@@ -60,7 +60,7 @@ protected:
 private:
     TXmlDocument* Document = nullptr;
     int Mode = 0;
-    IntfDataModule* Data = nullptr;
+    IDataModule* Data = nullptr;
 };
 
 // The Sections child of the document element, added when it is missing.

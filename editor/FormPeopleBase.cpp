@@ -189,11 +189,11 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
 
 TFmPeopleBase::~TFmPeopleBase() = default;
 
-IntfPredefinedData* TFmPeopleBase::ConnectedPredefinedData() const {
+IPredefinedData* TFmPeopleBase::ConnectedPredefinedData() const {
     return Data && Data->Connection().Connected() ? &Data->PredefinedData() : nullptr;
 }
 
-void TFmPeopleBase::SetDataModule(IntfDataModule* Data_) {
+void TFmPeopleBase::SetDataModule(IDataModule* Data_) {
     Data = Data_;
     SectionsFrame->Predefined = Data ? &Data->PredefinedData() : nullptr;
 }
@@ -514,7 +514,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     const QString initialBefore = Initial;
     TContactVersion saved;
     try {
-        IntfContactData& contacts = Data->ContactData();
+        IContactData& contacts = Data->ContactData();
         TTransactionGuard transaction(Data->Connection());
         // Another user's save since this window read the contact is not overwritten.
         if (!IsNewContact) contacts.LockUnchangedContact(TContactId(ContactId), LoadedVersion);

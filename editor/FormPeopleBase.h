@@ -25,8 +25,8 @@
 #include <memory>
 
 class IEditorForms;
-class IntfDataModule;
-class IntfPredefinedData;
+class IDataModule;
+class IPredefinedData;
 class TRelationshipTabs;
 class QAction;
 class QFrame;
@@ -50,10 +50,10 @@ public:
     void SetFormFactory(IEditorForms* Factory) { FormFactory = Factory; }
     // The book the editor reads and writes; given by whoever creates it,
     // before it is shown. Without one the editor shows nothing stored.
-    void SetDataModule(IntfDataModule* Data);
-    IntfDataModule* DataModule() const { return Data; }
+    void SetDataModule(IDataModule* Data);
+    IDataModule* DataModule() const { return Data; }
     // The predefined data while the book is open; null otherwise.
-    IntfPredefinedData* ConnectedPredefinedData() const;
+    IPredefinedData* ConnectedPredefinedData() const;
     void SetOnFieldActionChanged(TFrmSections::TFieldActionEvent Handler);
     void SetOnMapAction(TFrmSections::TMapActionEvent Handler);
     void SetOnActionPluginMenu(TFrmSections::TFieldEvent Handler);
@@ -190,7 +190,7 @@ protected:
     // The stored contact as this window read or last saved it; a save finds
     // out from it whether another user changed the contact meanwhile.
     TContactVersion LoadedVersion;
-    IntfDataModule* Data = nullptr;
+    IDataModule* Data = nullptr;
     std::unique_ptr<TReadQuery> QryPeople;
 
     QFrame* BarMain = nullptr;

@@ -125,7 +125,7 @@ void TFmPredefined::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TFmPredefined::SetDataModule(IntfDataModule* Data_) {
+void TFmPredefined::SetDataModule(IDataModule* Data_) {
     Data = Data_;
     Frame->SetPredefined(Data ? &Data->PredefinedData() : nullptr);
 }
@@ -170,7 +170,7 @@ void TFmPredefined::StoreFrame(bool Replace) {
         if (!TrimLowChars(label).isEmpty()) fields.append({label, i});
     }
     try {
-        IntfPredefinedData& predefined = Data->PredefinedData();
+        IPredefinedData& predefined = Data->PredefinedData();
         if (Replace) {
             predefined.ReplacePredefinedSection(Frame->OldName, name, fields);
         } else {
@@ -357,7 +357,7 @@ void TFmPredefinedFields::DeleteClick() {
 
 // ---- Predefined field dialog
 
-void TFmPredefinedField::SetDataModule(IntfDataModule* Data) {
+void TFmPredefinedField::SetDataModule(IDataModule* Data) {
     const TPredefinedCapabilities kept = Data ? Data->PredefinedData().Capabilities() : TPredefinedCapabilities{};
     ChkAutoComplete->setVisible(kept.AutoComplete);
     chkMultiLine->setVisible(kept.MultiLine);

@@ -20,14 +20,14 @@ class QTableView;
 class QToolButton;
 class TFrmSection;
 
-class IntfDataModule;
+class IDataModule;
 
 class TFmPredefined : public QWidget {
     Q_OBJECT
 public:
     explicit TFmPredefined(QWidget* parent = nullptr);
     // The book whose predefined sections the window edits (given before it is shown).
-    void SetDataModule(IntfDataModule* Data_);
+    void SetDataModule(IDataModule* Data_);
 
     // Fills the list of stored sections (also done when the window is shown).
     void FillSectionList();
@@ -56,7 +56,7 @@ private:
     // Writes the frame's rows: Replace drops the stored section OldName first.
     void StoreFrame(bool Replace);
 
-    IntfDataModule* Data = nullptr;
+    IDataModule* Data = nullptr;
 };
 
 class TFmPredefinedFields : public QWidget {
@@ -65,7 +65,7 @@ public:
     explicit TFmPredefinedFields(QWidget* parent = nullptr);
 
     void SetFormFactory(IEditorForms* Factory) { FormFactory = Factory; }
-    void SetDataModule(IntfDataModule* Data_) { Data = Data_; }
+    void SetDataModule(IDataModule* Data_) { Data = Data_; }
     // Reads the predefined fields into the grid again.
     void RefreshGrid();
     // The row of FieldName in the grid, -1 when it is not listed.
@@ -87,7 +87,7 @@ protected:
 
 private:
     IEditorForms* FormFactory = nullptr;
-    IntfDataModule* Data = nullptr;
+    IDataModule* Data = nullptr;
 };
 
 class TFmPredefinedField : public QDialog {
@@ -98,7 +98,7 @@ public:
     // Shows the five values; on OK takes them back and answers true.
     bool Execute(QString& FieldName, QString& FieldType, QString& FieldAction, bool& AutoComplete, bool& MultiLine);
     // Hides the check boxes of the flags the book's layout does not keep.
-    void SetDataModule(IntfDataModule* Data);
+    void SetDataModule(IDataModule* Data);
 
     QLineEdit* EdName = nullptr;
     QComboBox* EdType = nullptr;

@@ -18,7 +18,7 @@
 
 #include <functional>
 
-class IntfPredefinedData;
+class IPredefinedData;
 class QCalendarWidget;
 class TFrmSection;
 
@@ -44,7 +44,7 @@ struct TEditorSettings {
     QString FilesFolder;
     // Where a row looks up its field's kind and the names it offers; none in
     // a window without a book.
-    IntfPredefinedData* Predefined = nullptr;
+    IPredefinedData* Predefined = nullptr;
 };
 
 // ---- Input filters, usable without a widget.

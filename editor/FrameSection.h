@@ -56,7 +56,7 @@ public:
     void SetOnActionPluginMenu(TActionPluginMenu h) { OnActionPluginMenu = std::move(h); }
     const TEditorSettings& GetSettings() const { return Settings; }
     // Where the rows added from now on look their fields up.
-    void SetPredefined(IntfPredefinedData* Predefined) { Settings.Predefined = Predefined; }
+    void SetPredefined(IPredefinedData* Predefined) { Settings.Predefined = Predefined; }
 
     // Adds a row below the current row (first when there is none); FieldId 0
     // makes a new row. The row becomes the current row.

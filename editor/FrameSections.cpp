@@ -9,7 +9,7 @@
 
 #include <QVBoxLayout>
 
-TEditorSettings EditorSettingsFromPreferences(IntfPredefinedData* Predefined) {
+TEditorSettings EditorSettingsFromPreferences(IPredefinedData* Predefined) {
     const TPreferences& prefs = EditorPreferences();
     TEditorSettings settings;
     settings.Predefined = Predefined;
@@ -84,7 +84,7 @@ TFrmSection* TFrmSections::AddFrame(const TSectionState& state) {
     return frame;
 }
 
-void TFrmSections::LoadContactSections(IntfContactData& data, qint64 contactId) {
+void TFrmSections::LoadContactSections(IContactData& data, qint64 contactId) {
     ClearSections();
     ContactId = contactId;
     TSectionsModel model;
@@ -163,7 +163,7 @@ TSectionsModel TFrmSections::Snapshot() const {
     return model;
 }
 
-void TFrmSections::SaveSections(IntfContactData& data) {
+void TFrmSections::SaveSections(IContactData& data) {
     Pending.reset();
     TPendingSave pending;
     pending.Result = Snapshot().Save(data, TContactId(ContactId), ChangeLogEnabled);

@@ -18,13 +18,13 @@
 #include <functional>
 #include <optional>
 
-class IntfContactData;
-class IntfPredefinedData;
+class IContactData;
+class IPredefinedData;
 class QVBoxLayout;
 
 // The frames' settings taken from the preferences in force; the rows look
 // their fields up in Predefined.
-TEditorSettings EditorSettingsFromPreferences(IntfPredefinedData* Predefined = nullptr);
+TEditorSettings EditorSettingsFromPreferences(IPredefinedData* Predefined = nullptr);
 
 class TFrmSections : public QScrollArea {
     Q_OBJECT
@@ -44,7 +44,7 @@ public:
 
     // Replaces the frames by the stored sections of the contact, one frame per
     // stored section; OnFieldLoaded hears of every field.
-    void LoadContactSections(IntfContactData& data, qint64 contactId);
+    void LoadContactSections(IContactData& data, qint64 contactId);
     // A frame without fields at the end; SectionId is kept as its id.
     TFrmSection* LoadSection(const QString& Name, bool IsNew, qint64 SectionId);
     TFrmSection* AddSection(const QString& Name) { return LoadSection(Name, true, 0); }
@@ -62,7 +62,7 @@ public:
     // What the frames hold, as the save sees it.
     TSectionsModel Snapshot() const;
     // Writes every section and field of ContactId; starts no transaction.
-    void SaveSections(IntfContactData& data);
+    void SaveSections(IContactData& data);
     // After the caller's commit: removed frames and rows go, new ones keep their ids.
     void CommitSaved();
     // After the caller's rollback: the save is forgotten.
@@ -71,7 +71,7 @@ public:
     qint64 ContactId = -1;
     bool ChangeLogEnabled = false;
     // Handed to every row (see TEditorSettings::Predefined).
-    IntfPredefinedData* Predefined = nullptr;
+    IPredefinedData* Predefined = nullptr;
     TFieldActionEvent OnFieldActionChanged;
     TMapActionEvent OnMapAction;
     TFieldEvent OnFieldLoaded;

@@ -172,14 +172,14 @@ void TRelationshipTabs::LoadAssociatedLinks() { FillList(TTab::Associated); }
 
 void TRelationshipTabs::Reload(TTab Tab) { FillList(Tab); }
 
-IntfRelationships& TRelationshipTabs::Store() const { return Editor.Data->Relationships(); }
+IRelationships& TRelationshipTabs::Store() const { return Editor.Data->Relationships(); }
 
 void TRelationshipTabs::FillList(TTab Tab) {
     QListWidget* list = List(Tab);
     list->clear();
     QList<TRelationLink> links;
     if (Editor.Data && Editor.Data->Connection().Connected() && Editor.ContactId > 0) {
-        IntfRelationships& links_ = Editor.Data->Relationships();
+        IRelationships& links_ = Editor.Data->Relationships();
         const TContactId me(Editor.ContactId);
         links = Tab == TTab::Associated ? links_.LinksToContact(me) : links_.LinksFromContact(me, Tab == TTab::Companies);
     }

@@ -23,7 +23,7 @@ class QToolButton;
 class QWidget;
 class TFmPeopleBase;
 
-class IntfRelationships;
+class IRelationships;
 class TRelationshipTabs : public QObject {
     Q_OBJECT
 public:
@@ -90,7 +90,7 @@ private:
     // A link write outside the editor's save; a failure is told, not raised.
     void GuardedWrite(const std::function<void()>& Write);
     // The editor's links; only while it has a data module.
-    IntfRelationships& Store() const;
+    IRelationships& Store() const;
     QListWidgetItem* ItemWithId(TTab Tab, qint64 Id) const;
     QListWidgetItem* SelectedItem(TTab Tab) const;
     void Reload(TTab Tab);

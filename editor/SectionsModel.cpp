@@ -13,13 +13,13 @@ bool TSectionState::IsEmpty() const {
     return true;
 }
 
-void TSectionsModel::Load(IntfDataModule& dm, TContactId contactId) { Load(dm.ContactData(), contactId); }
+void TSectionsModel::Load(IDataModule& dm, TContactId contactId) { Load(dm.ContactData(), contactId); }
 
-TSectionsSaveResult TSectionsModel::Save(IntfDataModule& dm, TContactId contactId, bool changeLog) const {
+TSectionsSaveResult TSectionsModel::Save(IDataModule& dm, TContactId contactId, bool changeLog) const {
     return Save(dm.ContactData(), contactId, changeLog);
 }
 
-void TSectionsModel::Load(IntfContactData& data, TContactId contactId) {
+void TSectionsModel::Load(IContactData& data, TContactId contactId) {
     Sections.clear();
     for (const TSectionRecord& stored : data.LoadContactSections(contactId)) {
         TSectionState section;
@@ -41,7 +41,7 @@ void TSectionsModel::Load(IntfContactData& data, TContactId contactId) {
     }
 }
 
-TSectionsSaveResult TSectionsModel::Save(IntfContactData& writes, TContactId contactId, bool changeLog) const {
+TSectionsSaveResult TSectionsModel::Save(IContactData& writes, TContactId contactId, bool changeLog) const {
     TSectionsSaveResult result;
     result.Sections.resize(Sections.size());
     // Walking up from the bottom, a removed section leaves the order numbers

@@ -17,8 +17,8 @@
 #include <QList>
 #include <QString>
 
-class IntfContactData;
-class IntfDataModule;
+class IContactData;
+class IDataModule;
 
 struct TFieldState {
     qint64 Id = 0;
@@ -73,14 +73,14 @@ class TSectionsModel {
 public:
     // One entry per stored section of the contact, in stored order, each with
     // its fields in stored order; replaces the current state.
-    void Load(IntfContactData& data, TContactId contactId);
-    void Load(IntfDataModule& dm, TContactId contactId);
+    void Load(IContactData& data, TContactId contactId);
+    void Load(IDataModule& dm, TContactId contactId);
 
     // Writes the state, from the last section up to the first, with order
     // numbers from the list positions. Starts no transaction: the caller
     // wraps it in one. The state itself is not changed.
-    TSectionsSaveResult Save(IntfContactData& data, TContactId contactId, bool changeLog) const;
-    TSectionsSaveResult Save(IntfDataModule& dm, TContactId contactId, bool changeLog) const;
+    TSectionsSaveResult Save(IContactData& data, TContactId contactId, bool changeLog) const;
+    TSectionsSaveResult Save(IDataModule& dm, TContactId contactId, bool changeLog) const;
     // Takes a committed save into the state: removed entries go, new ids are
     // kept, and everything written counts as stored from now on.
     void Apply(const TSectionsSaveResult& result);

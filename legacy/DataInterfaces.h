@@ -3,7 +3,7 @@
 // row with its sections and fields, the links of PeopleCompany, the
 // categories a contact joins, the predefined data of ValidateRules and
 // PredefinedSections, and the label groups row. legacy::TGDm owns one and
-// hands it out as each interface (see IntfDataModule).
+// hands it out as each interface (see IDataModule).
 //
 // Ids are 64-bit in the interfaces and 32-bit here: an id out of range is
 // refused with EAppError before any statement runs.
@@ -16,7 +16,7 @@
 // that cannot tell its row from another is refused; a row that is gone is
 // reported, and nothing of the save stays.
 //
-//   legacy::TGDm dm;  ...  IntfContactData& contacts = dm.ContactData();
+//   legacy::TGDm dm;  ...  IContactData& contacts = dm.ContactData();
 //   contacts.UpdateField(stored, "Home", "Phone", "555 1234", 0);   // inside a transaction
 
 #include "DataAbstract.h"
@@ -29,15 +29,15 @@ class TGDm;
 // The contact id as this layout keeps it; EAppError when it does not fit.
 TLegacyId LegacyContactId(qint64 id);
 
-class TDataInterfaces : public IntfContactData,
-                        public IntfRelationships,
-                        public IntfContactCategories,
-                        public IntfPredefinedData,
-                        public IntfLabelGroups {
+class TDataInterfaces : public IContactData,
+                        public IRelationships,
+                        public IContactCategories,
+                        public IPredefinedData,
+                        public ILabelGroups {
 public:
     explicit TDataInterfaces(TGDm& dm) : dm_(dm) {}
 
-    // ---- IntfContactData
+    // ---- IContactData
     std::unique_ptr<TReadQuery> OpenContactRow(TContactId ContactId) override;
     TContactVersion ReadContactVersion(TContactId ContactId) override;
     void LockUnchangedContact(TContactId ContactId, const TContactVersion& Loaded) override;
@@ -68,7 +68,7 @@ public:
     void DeleteField(const TStoredField& Field) override;
     void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) override;
 
-    // ---- IntfRelationships (PeopleCompany: Main lists SubEntry)
+    // ---- IRelationships (PeopleCompany: Main lists SubEntry)
     QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) override;
     QList<TRelationLink> LinksToContact(TContactId ContactId) override;
     void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
@@ -81,10 +81,10 @@ public:
     qint64 SelectedPersonId() const override;
     qint64 SelectedCompanyId() const override;
 
-    // ---- IntfContactCategories
+    // ---- IContactCategories
     void AddContactToCategory(TContactId ContactId, qint64 CategoryId) override;
 
-    // ---- IntfPredefinedData (ValidateRules keeps no multi-line flag; r is the auto-complete flag)
+    // ---- IPredefinedData (ValidateRules keeps no multi-line flag; r is the auto-complete flag)
     TPredefinedCapabilities Capabilities() const override { return {.MultiLine = false, .AutoComplete = true}; }
     QStringList PredefinedSectionNames() override;
     QStringList PredefinedSectionFieldNames(const QString& SectionName) override;
@@ -107,7 +107,7 @@ public:
     void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
                                   const QList<TPredefinedSectionField>& Fields) override;
 
-    // ---- IntfLabelGroups (the OrvendLabels row of Profiles)
+    // ---- ILabelGroups (the OrvendLabels row of Profiles)
     bool LabelsProfileExists() override;
     QString GetLabelsProfile() override;
     void SaveLabelsProfile(const QString& Xml) override;

@@ -47,11 +47,11 @@ TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
 
-IntfContactData& TGDm::ContactData() { return *Interfaces_; }
-IntfRelationships& TGDm::Relationships() { return *Interfaces_; }
-IntfContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
-IntfPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
-IntfLabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
+IContactData& TGDm::ContactData() { return *Interfaces_; }
+IRelationships& TGDm::Relationships() { return *Interfaces_; }
+IContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
+IPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
+ILabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 

@@ -12,7 +12,7 @@
 //   legacy::TGDm dm;  dm.SetDatabase(path);  dm.Connect();  dm.LoadCachedLists();
 //   int rc = dm.CreateContact("John Smith");   // 0 added, 1 the name exists, 3 other failure
 //
-// As IntfDataModule it hands the windows the legacy layout's data interfaces
+// As IDataModule it hands the windows the legacy layout's data interfaces
 // (legacy/DataInterfaces.h), made of the operations below.
 
 #include "AutomationCursor.h"
@@ -59,7 +59,7 @@ QString JoinWithComma(const QString& first, const QString& second);
 // first, a list is read whole and handed out a chunk at a time, and the
 // search by name is the legacy name search.
 class TGDm : public TDataModAbstract,
-             public IntfDataModule,
+             public IDataModule,
              public IContactLists,
              public IContactDeletion,
              public IBatchProcessing,
@@ -70,13 +70,13 @@ public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
 
-    // ---- The data interfaces (IntfDataModule)
+    // ---- The data interfaces (IDataModule)
     TDataModAbstract& Connection() override { return *this; }
-    IntfContactData& ContactData() override;
-    IntfRelationships& Relationships() override;
-    IntfContactCategories& ContactCategories() override;
-    IntfPredefinedData& PredefinedData() override;
-    IntfLabelGroups& LabelGroups() override;
+    IContactData& ContactData() override;
+    IRelationships& Relationships() override;
+    IContactCategories& ContactCategories() override;
+    IPredefinedData& PredefinedData() override;
+    ILabelGroups& LabelGroups() override;
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;

@@ -13,7 +13,7 @@
 #include <QList>
 #include <QStringList>
 
-class TCategoryStore : public ICategoryTree, public IntfContactCategories {
+class TCategoryStore : public ICategoryTree, public IContactCategories {
 public:
     explicit TCategoryStore(TDataModAbstract& db) : db_(db) {}
 

@@ -2,7 +2,7 @@
 // Contact writes: inserts through the stored procedures, deletions with the
 // change log, relationships, conversions between person and company, name
 // splitting, batch renames and single fields. It is the current layout's
-// IntfContactData and IntfRelationships: the editor's reads among those come
+// IContactData and IRelationships: the editor's reads among those come
 // from the lookups and the mailing store it is given.
 //
 //   TContactId id = GDm->Writes().InsertNamedContact("Ann Lee", false);
@@ -24,7 +24,7 @@
 class TContactLookups;
 class TMailingStore;
 
-class TContactWrites : public IntfContactData, public IntfRelationships, public IContactDeletion {
+class TContactWrites : public IContactData, public IRelationships, public IContactDeletion {
 public:
     TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
                    TMailingStore& mailing);

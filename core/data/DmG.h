@@ -21,7 +21,7 @@
 //   Maintenance() deletion logs, update scripts, the structure's version
 // Every operation of a store is also offered here under its own name:
 //   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
-// As IntfDataModule it hands windows the stores by concern: ContactData()
+// As IDataModule it hands windows the stores by concern: ContactData()
 // and Relationships() are Writes(), ContactCategories() is Categories(),
 // PredefinedData() and LabelGroups() are Predefined().
 
@@ -54,19 +54,19 @@
 
 class TStationSettings;
 
-class TGDm : public TDataModAbstract, public IntfDataModule {
+class TGDm : public TDataModAbstract, public IDataModule {
     Q_OBJECT
 public:
     explicit TGDm(QObject* parent = nullptr);
     ~TGDm() override;
 
-    // ---- The data interfaces (IntfDataModule)
+    // ---- The data interfaces (IDataModule)
     TDataModAbstract& Connection() override { return *this; }
-    IntfContactData& ContactData() override { return Writes_; }
-    IntfRelationships& Relationships() override { return Writes_; }
-    IntfContactCategories& ContactCategories() override { return Categories_; }
-    IntfPredefinedData& PredefinedData() override { return Predefined_; }
-    IntfLabelGroups& LabelGroups() override { return Predefined_; }
+    IContactData& ContactData() override { return Writes_; }
+    IRelationships& Relationships() override { return Writes_; }
+    IContactCategories& ContactCategories() override { return Categories_; }
+    IPredefinedData& PredefinedData() override { return Predefined_; }
+    ILabelGroups& LabelGroups() override { return Predefined_; }
 
     bool Connect() override;
 

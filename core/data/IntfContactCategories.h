@@ -6,8 +6,8 @@
 
 #include "data/ContactTypes.h"
 
-class IntfContactCategories {
+class IContactCategories {
 public:
-    virtual ~IntfContactCategories() = default;
+    virtual ~IContactCategories() = default;
     virtual void AddContactToCategory(TContactId ContactId, qint64 CategoryId) = 0;
 };

@@ -5,7 +5,7 @@
 // also by its value and place), so a stored section or field is handed back
 // with everything it was loaded with.
 //
-//   IntfContactData& data = dm.ContactData();
+//   IContactData& data = dm.ContactData();
 //   for (const TSectionRecord& s : data.LoadContactSections(TContactId(7))) ...
 //   data.UpdateField(TStoredField{...}, "Home", "Phone", "555 1234", 0);   // inside a transaction
 
@@ -39,9 +39,9 @@ struct TStoredField {
     int OrderNo = 0;
 };
 
-class IntfContactData {
+class IContactData {
 public:
-    virtual ~IntfContactData() = default;
+    virtual ~IContactData() = default;
 
     // ---- The contact's row
     // The row of the contact (FullName, Surname, GivenName, MidName, Title,

@@ -4,7 +4,7 @@
 // it over its own layout; windows receive it from whoever creates them (the
 // form factory) and reach the data through it alone.
 //
-//   IntfDataModule& dm = ...;
+//   IDataModule& dm = ...;
 //   TTransactionGuard t(dm.Connection());
 //   dm.ContactData().UpdateCompany(TContactId(7), "Acme", QString(), "A");
 //   t.Commit();
@@ -16,15 +16,15 @@
 #include "data/IntfRelationships.h"
 #include "db/DataAbstract.h"
 
-class IntfDataModule {
+class IDataModule {
 public:
-    virtual ~IntfDataModule() = default;
+    virtual ~IDataModule() = default;
 
     // The connection: its transactions, Connected() and its own queries.
     virtual TDataModAbstract& Connection() = 0;
-    virtual IntfContactData& ContactData() = 0;
-    virtual IntfRelationships& Relationships() = 0;
-    virtual IntfContactCategories& ContactCategories() = 0;
-    virtual IntfPredefinedData& PredefinedData() = 0;
-    virtual IntfLabelGroups& LabelGroups() = 0;
+    virtual IContactData& ContactData() = 0;
+    virtual IRelationships& Relationships() = 0;
+    virtual IContactCategories& ContactCategories() = 0;
+    virtual IPredefinedData& PredefinedData() = 0;
+    virtual ILabelGroups& LabelGroups() = 0;
 };

@@ -7,9 +7,9 @@
 
 #include <QString>
 
-class IntfLabelGroups {
+class ILabelGroups {
 public:
-    virtual ~IntfLabelGroups() = default;
+    virtual ~ILabelGroups() = default;
     virtual bool LabelsProfileExists() = 0;
     // Empty when the row is missing.
     virtual QString GetLabelsProfile() = 0;

@@ -4,7 +4,7 @@
 // predefined data windows. A layout may lack a flag (Capabilities()); the
 // windows then hide what would set it, and the data module reads it as false.
 //
-//   IntfPredefinedData& predefined = dm.PredefinedData();
+//   IPredefinedData& predefined = dm.PredefinedData();
 //   for (const QString& name : predefined.PredefinedSectionFieldNames("Home")) ...
 
 #include <QList>
@@ -32,9 +32,9 @@ struct TPredefinedSectionField {
     int OrderNo = 0;
 };
 
-class IntfPredefinedData {
+class IPredefinedData {
 public:
-    virtual ~IntfPredefinedData() = default;
+    virtual ~IPredefinedData() = default;
 
     virtual TPredefinedCapabilities Capabilities() const = 0;
 

@@ -11,9 +11,9 @@
 #include <QList>
 #include <QString>
 
-class IntfRelationships {
+class IRelationships {
 public:
-    virtual ~IntfRelationships() = default;
+    virtual ~IRelationships() = default;
 
     // The companies (Companies) or persons ContactId lists, by name.
     virtual QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) = 0;

@@ -18,7 +18,7 @@
 // AutoComplete and MultiLine, the flags as 1 for set).
 QList<TPredefinedField> PredefinedFieldsOf(TReadQuery& rows);
 
-class TPredefinedStore : public IntfPredefinedData, public IntfLabelGroups {
+class TPredefinedStore : public IPredefinedData, public ILabelGroups {
 public:
     explicit TPredefinedStore(TDataModAbstract& db);
 

@@ -94,7 +94,7 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
     return true;
 }
 
-TFormFactory::TFormFactory(IntfDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
+TFormFactory::TFormFactory(IDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
     OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 }

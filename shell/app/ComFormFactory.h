@@ -21,7 +21,7 @@
 #include <memory>
 
 #include <QMdiArea>
-class IntfDataModule;
+class IDataModule;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
@@ -35,13 +35,13 @@ class TFormFactory : public QObject, public IFormFactory {
 public:
     using TFormCreator = std::function<QWidget*()>;
 
-    explicit TFormFactory(IntfDataModule* Data = nullptr, QObject* parent = nullptr);
+    explicit TFormFactory(IDataModule* Data = nullptr, QObject* parent = nullptr);
     ~TFormFactory() override;
 
     // The edition's data module, handed to every window made from now on
     // that takes one (SetDataModule).
-    void SetDataModule(IntfDataModule* Data) { Data_ = Data; }
-    IntfDataModule* DataModule() const { return Data_; }
+    void SetDataModule(IDataModule* Data) { Data_ = Data; }
+    IDataModule* DataModule() const { return Data_; }
 
     void RegisterForm(const QString& FormClass, TFormCreator Creator);
     template <class T>
@@ -57,7 +57,7 @@ public:
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
     // The edition's data module, whose stores the windows are handed as the
     // interfaces they use (the start-up sets it; unset, the program's one).
-    // The current edition's module is also its IntfDataModule.
+    // The current edition's module is also its IDataModule.
     void SetDataModule(TGDm* DataModule);
     TGDm* CurrentDataModule() const;
     // Opens a local file with the desktop's default program (help pages).
@@ -222,7 +222,7 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
-    IntfDataModule* Data_ = nullptr;
+    IDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     TGDm* DataModule_ = nullptr;

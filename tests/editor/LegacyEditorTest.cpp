@@ -188,7 +188,7 @@ TEST_F(LegacyEditorTest, FieldsOfOneNameAndValueChangeOnlyTheRowEdited) {
 TEST_F(LegacyEditorTest, WritesThatCannotFindTheirRowAreRefusedAndChangeNothing) {
     AddField(john, "Home", "Mobile", "600", 5);
     AddField(john, "Home", "Mobile", "600", 6);
-    IntfContactData& contacts = dm->ContactData();
+    IContactData& contacts = dm->ContactData();
     const TStoredSection home{TContactId(john), TSectionId(0), "Home", 0};
     const QStringList before = Fields(john);
     struct Case {
@@ -228,7 +228,7 @@ TEST_F(LegacyEditorTest, TheEditorOffersTheLegacyPredefinedDataWithoutMultiLineF
     dm->InsertPredefinedSectionField("Travel", "Passport", 0);
     dm->InsertPredefinedSectionField("Travel", "Mobile", 1);
     dm->LoadCachedLists();
-    IntfPredefinedData& predefined = dm->PredefinedData();
+    IPredefinedData& predefined = dm->PredefinedData();
     EXPECT_FALSE(predefined.Capabilities().MultiLine);
     EXPECT_TRUE(predefined.Capabilities().AutoComplete);
     const QList<TPredefinedField> fields = predefined.ReadPredefinedFields();
