@@ -75,3 +75,8 @@ bool ErrorIsLoginRefused(const Exception& e) { return ErrorKindOf(e) == EDatabas
 bool ErrorIsServerUnreachable(const Exception& e) {
     return ErrorKindOf(e) == EDatabaseError::Kind::ServerUnreachable;
 }
+
+bool ErrorEndsBulkWrite(const Exception& e) {
+    return ErrorKindOf(e) == EDatabaseError::Kind::ConnectionLost || ErrorIsLoginRefused(e) ||
+           ErrorIsServerUnreachable(e) || ErrorIsStorageFull(e);
+}

@@ -38,3 +38,7 @@ bool ErrorIsUpdateConflict(const Exception& e);
 bool ErrorIsLoginRefused(const Exception& e);
 // No server answered at the host (or the host is unknown).
 bool ErrorIsServerUnreachable(const Exception& e);
+// A failure that every later write of a bulk write would meet as well (the
+// connection lost or refused, the server gone, the disk full): the bulk
+// write ends at the first one instead of failing each record in turn.
+bool ErrorEndsBulkWrite(const Exception& e);

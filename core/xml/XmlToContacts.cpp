@@ -57,11 +57,9 @@ public:
 };
 
 // A failure that belongs to one contact: the database refused a value. A lost
-// connection is not one, since every later contact would fail the same way.
-// A full disk is none either: the import ends at the first one.
-bool IsContactFailure(const EDatabaseError& e) {
-    return e.ErrorKind() != EDatabaseError::Kind::ConnectionLost && !ErrorIsStorageFull(e);
-}
+// or refused connection, a server gone and a full disk are none, since every
+// later contact would fail the same way: the import ends at the first one.
+bool IsContactFailure(const EDatabaseError& e) { return !ErrorEndsBulkWrite(e); }
 
 // A photo file of one contact could not be written: that contact fails and
 // the import goes on with the next one.

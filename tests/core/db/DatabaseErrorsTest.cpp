@@ -78,5 +78,8 @@ TEST(DatabaseErrors, ServerFailuresAreClassifiedByCodeAndText) {
         EXPECT_EQ(ErrorIsUpdateConflict(e), c.kind == K::UpdateConflict);
         EXPECT_EQ(ErrorIsLoginRefused(e), c.kind == K::LoginRefused);
         EXPECT_EQ(ErrorIsServerUnreachable(e), c.kind == K::ServerUnreachable);
+        // An import stops at these instead of reporting every later contact as failed.
+        EXPECT_EQ(ErrorEndsBulkWrite(e),
+                  c.kind == K::LoginRefused || c.kind == K::ServerUnreachable || c.kind == K::ConnectionLost);
     }
 }
