@@ -129,12 +129,6 @@ double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString*
 // The file to the document alone (read, parsed, converted), without the writes.
 double ConversionOnce(const QString& vcfFile) { return ThroughVCardSource(nullptr, vcfFile).first; }
 
-void Report(const char* name, const std::vector<double>& values, const char* target) {
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    std::printf("ratio %s = %.3f (range %.3f to %.3f over %zu rounds)%s\n", name, Median(values), *low, *high,
-                values.size(), target);
-}
-
 }  // namespace
 
 // Rounds of the three, each on a fresh book; each ratio is the median of the
