@@ -104,7 +104,12 @@ void TFormFactory::SetDataModule(TGDm* DataModule) {
     Data_ = DataModule;
 }
 
-TGDm* TFormFactory::CurrentDataModule() const { return DataModule_ ? DataModule_ : GDm; }
+TGDm& TFormFactory::RequiredDataModule(const char* operation) const {
+    if (!DataModule_)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return *DataModule_;
+}
 
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
@@ -328,30 +333,25 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
-// The data the list, search and category windows read and write: the
-// current edition's stores.
-IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
-IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
-ICategoryTree* CategoryTree() { return GDm ? &GDm->Categories() : nullptr; }
-IContactSearches* ContactSearches() { return GDm ? &GDm->Searches() : nullptr; }
-
 // What every showing of a list does before it lists.
 template <class T>
-T* PreparedList(IListForms* factory, QWidget* form) {
+T* PreparedList(TFormFactory* factory, QWidget* form) {
     auto* list = qobject_cast<T*>(form);
     if (!list) return nullptr;
+    TGDm& dm = factory->RequiredDataModule("the contacts lists");
     list->SetFormFactory(factory);
-    list->SetDataSources(ContactLists(), ContactDeletion());
+    list->SetDataSources(&dm.Lookups(), &dm.Writes());
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
 
 template <class T>
-T* PreparedInitials(IListForms* factory, QWidget* form) {
+T* PreparedInitials(TFormFactory* factory, QWidget* form) {
     auto* initials = qobject_cast<T*>(form);
     if (!initials) return nullptr;
+    TGDm& dm = factory->RequiredDataModule("the initials");
     initials->SetFormFactory(factory);
-    initials->SetContactLists(ContactLists());
+    initials->SetContactLists(&dm.Lookups());
     return initials;
 }
 
@@ -709,13 +709,14 @@ int NavColor(bool IsCompany) {
 } // namespace
 
 int TFormFactory::EditCategories(bool IsCompany) {
+    TGDm& dm = RequiredDataModule("EditCategories");
     QPointer<TFmTree> editor = CreateDialog<TFmTree>();
     if (!editor) {
         NotAvailable("EditCategories");
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetCategoryTree(CategoryTree(), IsCompany);
+    editor->SetCategoryTree(&dm.Categories(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -726,13 +727,14 @@ int TFormFactory::EditPeopleCategories() { return EditCategories(false); }
 int TFormFactory::EditCompaniesCategories() { return EditCategories(true); }
 
 void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TFmDefineCategories&)>& Run) {
+    TGDm& dm = RequiredDataModule("TFmDefineCategories");
     QPointer<TFmDefineCategories> dialog = CreateDialog<TFmDefineCategories>();
     if (!dialog) {
         NotAvailable("TFmDefineCategories");
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetCategoryTree(CategoryTree(), IsCompany);
+    dialog->SetCategoryTree(&dm.Categories(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -753,9 +755,10 @@ bool TFormFactory::PickCategories(QStringList& Ids, QStringList& Names, bool IsC
 
 template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
+    TGDm& dm = RequiredDataModule("the category panels");
     auto* panel = ShowChildForm<TPanel>();
     if (!panel) return nullptr;
-    panel->SetCategoryTree(CategoryTree(), IsCompany);
+    panel->SetCategoryTree(&dm.Categories(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -792,20 +795,22 @@ void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeopl
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
 
 TFmSearchContacts* TFormFactory::ShowSearch() {
+    TGDm& dm = RequiredDataModule("ShowSearch");
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
     if (search && !shown) {
-        search->SetDataSources(ContactSearches(), ContactLists(), ContactDeletion());
+        search->SetDataSources(&dm.Searches(), &dm.Lookups(), &dm.Writes());
         search->SetFormFactory(this);
     }
     return search;
 }
 
 TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
+    TGDm& dm = RequiredDataModule("ShowQuickSearch");
     auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
     if (!search) return nullptr;
     search->SetFormFactory(this);
-    search->SetDataSources(ContactSearches(), ContactLists());
+    search->SetDataSources(&dm.Searches(), &dm.Lookups());
     search->StartSearch(Mode);
     return search;
 }
@@ -822,10 +827,11 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 }
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
+    TGDm& dm = RequiredDataModule("ShowBirthdaySearch");
     auto* birthdays = ShowChildForm<TFmBirthday>();
     if (!birthdays) return nullptr;
     birthdays->SetFormFactory(this);
-    birthdays->SetDataSources(ContactSearches(), ContactLists());
+    birthdays->SetDataSources(&dm.Searches(), &dm.Lookups());
     return birthdays;
 }
 

@@ -56,10 +56,14 @@ public:
     // factory looks for the main window's central MDI area.
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
     // The edition's data module, whose stores the windows are handed as the
-    // interfaces they use (the start-up sets it; unset, the program's one).
-    // The current edition's module is also its IDataModule.
+    // interfaces they use; the start-up hands it over when it makes the
+    // factory. The current edition's module is also its IDataModule.
     void SetDataModule(TGDm* DataModule);
-    TGDm* CurrentDataModule() const;
+    // nullptr until one is handed over: there is no other to fall back on.
+    TGDm* CurrentDataModule() const { return DataModule_; }
+    // The module handed over; raises EAppError naming the operation when
+    // none was, as a window that reads the book cannot be made without one.
+    TGDm& RequiredDataModule(const char* operation) const;
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 

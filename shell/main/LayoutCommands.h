@@ -23,7 +23,7 @@
 class QAction;
 class QMenu;
 class TDataModAbstract;
-class TFmMain;
+class IMainWindow;
 class TPredefinedStore;
 
 struct TLayoutWindow {
@@ -67,7 +67,7 @@ void KeepFrameOnScreenSoon(QWidget* Window);
 class TLayoutCommands : public QObject {
     Q_OBJECT
 public:
-    TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu);
+    TLayoutCommands(IMainWindow& Main, QMenu* LayoutsMenu);
 
     // The store of the named layouts and the connection it works over;
     // unset (or not connected), no layout is listed, loaded or stored.
@@ -104,7 +104,7 @@ private:
     TPredefinedStore& Store() const;
     bool BookOpen() const;
 
-    TFmMain& Main;
+    IMainWindow& Main;
     QMenu* LayoutsMenu;
     TPredefinedStore* Profiles = nullptr;
     TDataModAbstract* Connection = nullptr;

@@ -17,12 +17,12 @@
 class IFormFactory;
 class TAutomationCursor;
 class TContactLookups;
-class TFmMain;
+class IMainWindow;
 
 class TMainAutomation : public QObject, public IVuvevuZadudiriHost {
     Q_OBJECT
 public:
-    explicit TMainAutomation(TFmMain& Main);
+    explicit TMainAutomation(IMainWindow& Main);
 
     // The automation cursor the lists load and the look-up of a contact's
     // kind; unset, the cursor stays empty and no editor opens by id.
@@ -70,7 +70,7 @@ private:
     int LoadCursor(const char* FormClass, bool Selected);
     void OpenEditor(qint64 Id);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TAutomationCursor* Cursor = nullptr;
     TContactLookups* Lookups = nullptr;
     int DeferredShowIndex = 0;

@@ -12,7 +12,7 @@
 
 class TCategoryStore;
 class TContactLookups;
-class TFmMain;
+class IMainWindow;
 
 // The URI a phone, e-mail or web value is handed over as; empty when the
 // value cannot be opened (a web address of another scheme than http, https
@@ -22,7 +22,7 @@ QString FieldActionUri(const QString& ActionName, const QString& Value);
 class TQuickViewCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TQuickViewCommands(TFmMain& Main);
+    explicit TQuickViewCommands(IMainWindow& Main);
 
     // The look-ups of contacts and categories the links follow; unset,
     // links by name, idedit and calink do nothing.
@@ -39,7 +39,7 @@ private:
     void RunFieldAction(const char* ActionName, quint8 Action, const QString& Value);
     void QuickViewByName(const QString& Value, bool Company);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TContactLookups* Lookups = nullptr;
     TCategoryStore* Categories = nullptr;
 };
