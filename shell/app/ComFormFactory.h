@@ -61,9 +61,11 @@ public:
     void SetDataModule(TGDm* DataModule);
     // nullptr until one is handed over: there is no other to fall back on.
     TGDm* CurrentDataModule() const { return DataModule_; }
-    // The module handed over; raises EAppError naming the operation when
-    // none was, as a window that reads the book cannot be made without one.
-    TGDm& RequiredDataModule(const char* operation) const;
+    // The module for a window of FormClass that reads the book: nullptr when
+    // the class is neither open nor registered (the operation answers as for
+    // any missing window); raises EAppError naming the operation when no
+    // module was handed over, before any window is made.
+    TGDm* DataModuleFor(const QString& FormClass, const char* operation);
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 

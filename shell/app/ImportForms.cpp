@@ -18,14 +18,14 @@ void RegisterImportForms(TFormFactory& Factory) {
 }
 
 TFmImportFacade* TFormFactory::ShowImport() {
-    TGDm& dm = RequiredDataModule("ShowImport");
-    auto* dialog = ShowChildForm<TFmImportFacade>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    auto* dialog = dm ? ShowChildForm<TFmImportFacade>() : nullptr;
     if (!dialog) {
         NotAvailable("ShowImport");
         return nullptr;
     }
     dialog->SetFormFactory(this);
-    dialog->SetContactSink(&dm.ContactSink());
+    dialog->SetContactSink(&dm->ContactSink());
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -43,11 +43,11 @@ int TFormFactory::ShowImportOptions() {
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {
-    TGDm& dm = RequiredDataModule("ShowCsvImport");
-    auto* window = ShowChildForm<TFmCSV>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    auto* window = dm ? ShowChildForm<TFmCSV>() : nullptr;
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
-    window->SetContactSink(&dm.ContactSink());
+    window->SetContactSink(&dm->ContactSink());
     window->SetCreateCategories(CreateCategories);
 }
 
