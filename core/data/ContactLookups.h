@@ -161,8 +161,8 @@ public:
     // Both empty when the contact has no e-mail field; "aemail" wins over "email".
     void GetNameAndEmail(qint64 contactId, QString& name, QString& email) override;
     QString GetContactName(qint64 contactId) override;
-    qint64 FindPersonIdByName(const QString& fullName);    // -1 when none
-    qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
+    qint64 FindPersonIdByName(const QString& fullName) override;    // -1 when none
+    qint64 FindCompanyIdByName(const QString& fullName) override;   // -1 when none
     qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
                                     const QString& midName);   // 0 when none
     // The stored sections of the contact in stored order, each with its fields

@@ -143,6 +143,7 @@ TMainWindowData MainWindowDataOf(TGDm& dm) {
     data.LoadCachedLists = [&dm] { dm.LoadCachedLists(); };
     data.Conversion = &dm.Batch();
     data.Lookups = &dm.Lookups();
+    data.Reports = &dm.Lookups();
     data.Categories = &dm.Categories();
     data.Layouts = &dm.Predefined();
     data.Cursor = &dm.Cursor();

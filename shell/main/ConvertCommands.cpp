@@ -6,7 +6,7 @@
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "data/IntfContactConversion.h"
 #include "db/IdList.h"
 #include "settings/GlobalVar.h"

@@ -11,7 +11,7 @@
 
 class IContactConversion;
 class QWidget;
-class TContactLookups;
+class IContactLookups;
 class IMainWindow;
 
 class TConvertCommands : public QObject {
@@ -20,7 +20,7 @@ public:
     explicit TConvertCommands(IMainWindow& Main);
 
     // The conversion and the look-ups by name; unset, the commands do nothing.
-    void SetDataModule(IContactConversion* Conversion, TContactLookups* Lookups) {
+    void SetDataModule(IContactConversion* Conversion, IContactLookups* Lookups) {
         this->Conversion = Conversion;
         this->Lookups = Lookups;
     }
@@ -40,5 +40,5 @@ private:
 
     IMainWindow& Main;
     IContactConversion* Conversion = nullptr;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
 };

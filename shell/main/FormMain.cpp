@@ -460,7 +460,7 @@ void TFmMain::SetDataSources(const TMainWindowData& Data) {
     LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection);
     QuickViewCommands_->SetDataModule(Data.Lookups, Data.Categories);
     Automation_->SetDataModule(Data.Cursor, Data.Lookups);
-    PrintCommands_->SetDataModule(Data.Lookups);
+    PrintCommands_->SetDataModule(Data.Reports);
     ExportCommands_->SetDataSources(Data.Exports);
     ProgramCommands_->SetContactSink(Data.ContactSink);
     FillLayoutsMenu();

@@ -23,6 +23,7 @@ class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
 class IContactConversion;
+class IContactLookups;
 class IContactSink;
 class TAutomationCursor;
 class TCategoryStore;
@@ -68,7 +69,8 @@ struct TMainWindowData {
     // Reloads the lists the data module keeps after a reconnection.
     std::function<void()> LoadCachedLists;
     IContactConversion* Conversion = nullptr;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
+    TContactLookups* Reports = nullptr;   // the print reports' queries
     TCategoryStore* Categories = nullptr;
     TPredefinedStore* Layouts = nullptr;
     TAutomationCursor* Cursor = nullptr;

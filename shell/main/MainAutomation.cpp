@@ -8,7 +8,7 @@
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "data/AutomationCursor.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "db/IdList.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 
 class IFormFactory;
 class TAutomationCursor;
-class TContactLookups;
+class IContactLookups;
 class IMainWindow;
 
 class TMainAutomation : public QObject, public IVuvevuZadudiriHost {
@@ -26,7 +26,7 @@ public:
 
     // The automation cursor the lists load and the look-up of a contact's
     // kind; unset, the cursor stays empty and no editor opens by id.
-    void SetDataModule(TAutomationCursor* Cursor, TContactLookups* Lookups) {
+    void SetDataModule(TAutomationCursor* Cursor, IContactLookups* Lookups) {
         this->Cursor = Cursor;
         this->Lookups = Lookups;
     }
@@ -72,7 +72,7 @@ private:
 
     IMainWindow& Main;
     TAutomationCursor* Cursor = nullptr;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
     int DeferredShowIndex = 0;
     qint64 DeferredViewId = 0;
 };

@@ -8,7 +8,7 @@
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/CategoryStore.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"
 

@@ -11,7 +11,7 @@
 #include <QString>
 
 class TCategoryStore;
-class TContactLookups;
+class IContactLookups;
 class IMainWindow;
 
 // The URI a phone, e-mail or web value is handed over as; empty when the
@@ -26,7 +26,7 @@ public:
 
     // The look-ups of contacts and categories the links follow; unset,
     // links by name, idedit and calink do nothing.
-    void SetDataModule(TContactLookups* Lookups, TCategoryStore* Categories) {
+    void SetDataModule(IContactLookups* Lookups, TCategoryStore* Categories) {
         this->Lookups = Lookups;
         this->Categories = Categories;
     }
@@ -40,6 +40,6 @@ private:
     void QuickViewByName(const QString& Value, bool Company);
 
     IMainWindow& Main;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
     TCategoryStore* Categories = nullptr;
 };
