@@ -25,12 +25,12 @@ class QToolButton;
 class IContactConversion;
 class IContactLookups;
 class IContactSink;
+class ILayoutProfiles;
 class TAutomationCursor;
 class TCategoryStore;
 class TContactLookups;
 class TConvertCommands;
 class TDataModAbstract;
-class TPredefinedStore;
 class TMaintenanceCommands;
 class TProgramCommands;
 class TTemplateCommands;
@@ -72,7 +72,7 @@ struct TMainWindowData {
     IContactLookups* Lookups = nullptr;
     TContactLookups* Reports = nullptr;   // the print reports' queries
     TCategoryStore* Categories = nullptr;
-    TPredefinedStore* Layouts = nullptr;
+    ILayoutProfiles* Layouts = nullptr;
     TAutomationCursor* Cursor = nullptr;
     IContactSink* ContactSink = nullptr;
     TExportSources Exports;

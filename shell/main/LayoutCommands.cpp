@@ -6,7 +6,7 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/PredefinedStore.h"
+#include "data/IntfLayoutProfiles.h"
 #include "db/DataAbstract.h"
 #include "settings/GlobalVar.h"
 
@@ -192,7 +192,7 @@ QString TLayoutCommands::CurrentLayoutText() const {
                            windows);
 }
 
-TPredefinedStore& TLayoutCommands::Store() const {
+ILayoutProfiles& TLayoutCommands::Store() const {
     if (!Profiles) throw EAppError(QStringLiteral("No address book is open."));
     return *Profiles;
 }

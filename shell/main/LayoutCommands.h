@@ -24,7 +24,7 @@ class QAction;
 class QMenu;
 class TDataModAbstract;
 class IMainWindow;
-class TPredefinedStore;
+class ILayoutProfiles;
 
 struct TLayoutWindow {
     QString Name;
@@ -71,7 +71,7 @@ public:
 
     // The store of the named layouts and the connection it works over;
     // unset (or not connected), no layout is listed, loaded or stored.
-    void SetDataModule(TPredefinedStore* Profiles, TDataModAbstract* Connection) {
+    void SetDataModule(ILayoutProfiles* Profiles, TDataModAbstract* Connection) {
         this->Profiles = Profiles;
         this->Connection = Connection;
     }
@@ -101,11 +101,11 @@ private:
     QAction* Action(const char* Name) const;
 
     // The store while a book is open; raises EAppError otherwise.
-    TPredefinedStore& Store() const;
+    ILayoutProfiles& Store() const;
     bool BookOpen() const;
 
     IMainWindow& Main;
     QMenu* LayoutsMenu;
-    TPredefinedStore* Profiles = nullptr;
+    ILayoutProfiles* Profiles = nullptr;
     TDataModAbstract* Connection = nullptr;
 };
