@@ -36,18 +36,11 @@ public:
     }
 };
 
-class LegacyPredefinedTest : public LegacyBookTest {
+class LegacyPredefinedTest : public LegacyBookWithSettingsTest {
 protected:
     void SetUp() override {
-        LegacyBookTest::SetUp();
-        settings = std::make_unique<TStationSettings>();
-        StationSettings = settings.get();
+        LegacyBookWithSettingsTest::SetUp();
         forms.Data = dm.get();
-    }
-    void TearDown() override {
-        StationSettings = nullptr;
-        settings.reset();
-        LegacyBookTest::TearDown();
     }
     // "name|type|action|regx|r" of every ValidateRules row, by name, one a line.
     std::string Rules() {
@@ -67,7 +60,6 @@ protected:
         return rows;
     }
 
-    std::unique_ptr<TStationSettings> settings;
     TDialogForms forms;
     TScriptedPrompter prompter;
 };
