@@ -69,7 +69,7 @@ const QList<TUpgradeStep>& Steps() {
          {{K::Script, "Upgrade27to28.sql", "The database is upgraded to version 2.8.",
            " while upgrading database from 2.7 to 2.8."}},
          true},
-        {"2.9", false, "2.9",
+        {kLegacyDbVersion, false, kLegacyDbVersion,
          {{K::CopyTemplate, {}, "The working directory is upgraded to version 2.9.",
            " while upgrading database from 2.8 to 2.9."}}},
     };

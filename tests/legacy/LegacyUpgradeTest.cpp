@@ -11,6 +11,7 @@
 #include "DbSettings.h"
 #include "Startup.h"
 #include "Upgrade.h"
+#include "base/XslTransform.h"
 #include "db/DatabaseFile.h"
 #include "settings/GlobalVar.h"
 
@@ -487,6 +488,21 @@ TEST_F(LegacyUpgradeTest, KilledBetweenStepsGoesOnFromTheVersionReached) {
     EXPECT_EQ(Lines(prompter.Messages), Lines(MessagesFrom("2.6")));
     ExpectAtTheLayout();
     EXPECT_EQ(SectionOrder(7), QList<int>({0, 1, 2, 3}));
+}
+
+// The template the step to 2.9 copies: a birthday's description as plain
+// lines, phones and e-mail first, empty fields left out.
+TEST(LegacyCalendarTemplate, DescribesAContactInPlainLines) {
+    const TXmlDocument contact = TXmlDocument::Parse(QString::fromUtf8(
+        "<Velmora><Contacts><Contact Name=\"Zoë O'Neil\" Title=\"Dr. &lt;h.c.&gt;\"><Sections>"
+        "<Section Name=\"Home\"><Fields><Field Name=\"Street\" Value=\"3 Lantern Lane\"/>"
+        "<Field Name=\"Fax\" Value=\"\"/><Field Name=\"Mobile\" Action=\"phone\" Value=\"+1 555-0101\"/>"
+        "</Fields></Section><Section Name=\"Work\"><Fields>"
+        "<Field Name=\"Email\" Action=\"email\" Value=\"zoe@example.com\"/></Fields></Section></Sections>"
+        "<Contacts><Contact Name=\"Ben\" Relat=\"Brother\"/></Contacts></Contact></Contacts></Velmora>"));
+    const TXslStyleSheet sheet = TXslStyleSheet::LoadFile(kUpgradeDir + "iCalendarDescription.xsl");
+    EXPECT_EQ(sheet.TransformToString(contact).toStdString(),
+              "Dr. <h.c.>\nHome Mobile: +1 555-0101\nWork Email: zoe@example.com\nHome Street: 3 Lantern Lane\n");
 }
 
 // ---- The start-up upgrades an older book before it reads the cached lists.
