@@ -79,8 +79,13 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         // An older book is brought to the layout first, since the cached
         // lists read tables of the later versions; a failed step has said so
         // and the book stays usable as far as it got.
-        if (upgrade) TDatabaseUpgrade(dm, *book.DbSettings, s).Run();
-        dm.LoadCachedLists();
+        const bool atLevel = !upgrade || TDatabaseUpgrade(dm, *book.DbSettings, s).Run();
+        try {
+            dm.LoadCachedLists();
+        } catch (const Exception&) {
+            // A book left short of the layout opens without the lists it lacks.
+            if (atLevel) throw;
+        }
     } catch (const Exception& e) {
         ShowMessageDlg(ExceptionReport(e), TMsgDlgType::mtError, mbOK);
         return StartFailed;

@@ -535,4 +535,25 @@ TEST_F(LegacyUpgradeTest, ProgramStartUpgradesTheBookFromTheProgramFolder) {
     legacy::GDm = nullptr;
 }
 
+TEST_F(LegacyUpgradeTest, ProgramStartOpensABookWhoseFirstStepFailed) {
+    Open("none");
+    Close();
+    TStationSettings* const before = StationSettings;
+    StationSettings = &settings;
+    settings.ProgramDir = ScriptsWith("Upgrade20to21.sql", "INSERT INTO NoSuchTable VALUES (1);\n");
+    {
+        TScriptedPrompter prompter;
+        legacy::TLegacyBook book;
+        EXPECT_EQ(legacy::OpenLegacyBook({"changedir", workDir, "changedb", path}, book, false, true),
+                  legacy::StartOpen);
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].endsWith(" while upgrading database to 2.1.")) << Lines(prompter.Messages);
+        EXPECT_EQ(book.Settings->DbVersion, "");
+        EXPECT_TRUE(book.Dm->Connected());
+        EXPECT_TRUE(book.Dm->Surnames.isEmpty());
+    }
+    StationSettings = before;
+    legacy::GDm = nullptr;
+}
+
 } // namespace
