@@ -157,20 +157,24 @@ void ExpectSameSchema(const QStringList& actual, const QStringList& expected) {
 
 class LegacyUpgradeTest : public ::testing::Test {
 protected:
-    // Every fixture once: the fresh book and the older books.
+    // The fresh book at once, the older books as a test first asks for them.
     static void SetUpTestSuite() {
         books = std::make_unique<QTemporaryDir>();
         try {
             CreateDatabaseFromScripts(books->filePath("fresh.fdb"), {VELMORA_FUNCTIONS_SCRIPT, kLegacyScript});
-            MakeBook(books->filePath("none.fdb"), "2.0", {}, books->path());
-            MakeBook(books->filePath("2.0.fdb"), "2.0", "2.0", books->path());
-            for (const TVersionLevel& l : kLevels)
-                MakeBook(books->filePath(QString::fromLatin1(l.version) + ".fdb"), l.version, l.version, books->path());
-            // 2.10 sorts before 2.2: a book at 2.1 that says so.
-            MakeBook(books->filePath("2.10.fdb"), "2.1", "2.10", books->path());
         } catch (const Exception& e) {
             setupError = ExceptionReport(e);
         }
+    }
+    // "none" (a 2.0 book without a version row), "2.0" to "2.8", "2.10" (a
+    // book at 2.1 whose version text sorts before 2.2) or "fresh".
+    static QString Fixture(const QString& name) {
+        const QString file = books->filePath(name + ".fdb");
+        if (QFile::exists(file)) return file;
+        if (name == "none") MakeBook(file, "2.0", {}, books->path());
+        else if (name == "2.10") MakeBook(file, "2.1", name, books->path());
+        else MakeBook(file, name, name, books->path());
+        return file;
     }
     static void TearDownTestSuite() { books.reset(); }
 
@@ -192,7 +196,13 @@ protected:
         Close();
         path = dir.filePath("book.fdb");
         QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(books->filePath(fixture + ".fdb"), path)) << fixture.toStdString();
+        QString file;
+        try {
+            file = Fixture(fixture);
+        } catch (const Exception& e) {
+            FAIL() << fixture.toStdString() << ": " << ExceptionReport(e).toStdString();
+        }
+        ASSERT_TRUE(QFile::copy(file, path)) << fixture.toStdString();
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         Connect();
     }
