@@ -334,9 +334,9 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
-// What every showing of a list does before it lists.
-// A registered list asks for the module before its window is made, so that a
-// factory without one makes none.
+// What every showing of a list does before it lists. A registered list asks
+// for the module before its window is made, so that a factory without one
+// makes none.
 template <class T>
 T* PreparedList(TFormFactory* factory, const std::function<QWidget*()>& show) {
     TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the contacts lists");
@@ -399,7 +399,8 @@ TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList& Ca
 }
 
 void TFormFactory::ShowPeopleListWithoutCategory() {
-    if (auto* list = PreparedList<TFmNav>(this, [&] { return ShowChildForm(QStringLiteral("TFmNav")); })) list->ListWithoutCategory();
+    if (auto* list = PreparedList<TFmNav>(this, [&] { return ShowChildForm(QStringLiteral("TFmNav")); }))
+        list->ListWithoutCategory();
 }
 
 void TFormFactory::ShowCompaniesListWithoutCategory() {
@@ -412,7 +413,8 @@ TFmInitial* TFormFactory::CreatePeopleInitials() {
 }
 
 TFmInitialCompany* TFormFactory::CreateCompaniesInitials() {
-    return PreparedInitials<TFmInitialCompany>(this, [&] { return FindOrCreateHidden(QStringLiteral("TFmInitialCompany")); });
+    return PreparedInitials<TFmInitialCompany>(this,
+                                               [&] { return FindOrCreateHidden(QStringLiteral("TFmInitialCompany")); });
 }
 
 bool TFormFactory::AddPeopleInitial(const QString& Initial) {
