@@ -175,7 +175,6 @@ int ServeLegacyBook(TLegacyBook& book, TStartMode startMode) {
     TLegacyAutomation automation(book, startMode);
     if (automation.Disabled()) return StartOpen;
     if (!automation.Serve()) {
-        std::fprintf(stderr, "VelmoraV5: %s\n", automation.FailureText().toLocal8Bit().constData());
         return ComServer()->ServiceTaken() ? AutomationTaken : StartFailed;
     }
     std::fprintf(stderr, "VelmoraV5: serving automation on the session bus as %s\n",
