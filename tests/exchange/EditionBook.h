@@ -169,6 +169,23 @@ public:
         return text;
     }
 
+    // The automation cursor := these ids, in this order (ids of nobody too).
+    void SetCursorIds(const QList<qint64>& ids) {
+        if (current_) {
+            QStringList texts;
+            for (qint64 id : ids) texts << QString::number(id);
+            current_->SetCursorIds(texts);
+            return;
+        }
+        QStringList selects;
+        SqlParams params;
+        for (qint64 id : ids) {
+            selects << QStringLiteral("select cast(? as integer) Id from rdb$database");
+            params << id;
+        }
+        legacy_->LoadCursorIds(legacy_->OpenQuery(selects.join(QStringLiteral(" union all ")), params));
+    }
+
     // The edition's automation object on the bus over this book.
     std::unique_ptr<TVuvevuZadudiriBusBase> MakeBus(std::function<IVuvevuZadudiriHost*()> host) {
         TVuvevuZadudiri object([this] { return &Cursor(); }, [this] { return &ChangeLog(); },
