@@ -3,9 +3,13 @@
 // the change log's writes, with 32-bit ids refused beyond their range.
 
 #include "LegacyTestBook.h"
+#include "Startup.h"
 
 #include "automation/ComChangeLogXml.h"
 #include "automation/ComVuvevuZadudiri.h"
+
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -84,5 +88,90 @@ TEST_F(LegacyAutomationTest, TheChangeLogListsTheLegacyBooksChangesSinceTheAncho
                                   QString::number(int(TChangeLogList::TKind::Update)) + u':' + QString::number(ann) +
                                       u" Home/Phone=555"_qs}));
 }
+
+#ifdef VELMORA_LEGACY_PROGRAM
+// The built VelmoraV5 on a legacy book, started as a user starts it, under a
+// session bus of the test's own (dbus-run-session), and gdbus, a client
+// program of its own, driving it: create, find, set and read a field, read
+// the change log, ask for what the legacy object has not. A second copy on
+// another book finds the bus name taken and says so; SIGTERM ends the first
+// with exit 0 and the book holds what the client wrote.
+TEST(LegacyProgramBus, GdbusDrivesARunningVelmoraV5) {
+    for (const char* tool : {"dbus-run-session", "dbus-daemon", "gdbus"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) GTEST_SKIP() << "no " << tool;
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkdir(u"run"_qs));
+    QFile::setPermissions(home.filePath(u"run"_qs), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString book = home.filePath(u"book.fdb"_qs), other = home.filePath(u"other.fdb"_qs);
+    for (const QString& path : {book, other}) {
+        ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // Paths reach the script as its arguments, never as script text.
+    const QString script = uR"sh(v5="$1"; dir="$2"
+"$v5" changedir "$dir" changedb "$3" 2>"$dir/first.err" &
+pid=$!
+call() { m="$1"; shift; gdbus call --session --dest org.velmora.AddressBook --object-path /VuvevuZadudiri --method "org.velmora.IVuvevuZadudiri.$m" "$@" 2>&1; }
+i=0
+until call Test >/dev/null; do i=$((i+1)); [ $i -gt 200 ] && break; sleep 0.1; done
+echo "create=$(call CreateContact 'Ann Lee')"
+echo "again=$(call CreateContact 'Ann Lee')"
+echo "id=$(call GetContactID 0)"
+echo "find=$(call FindName 'Ann Lee')"
+echo "set=$(call SetField "'Home\\\\Phone'" "'555-1234'")"
+echo "get=$(call GetField "'Home\\\\Phone'")"
+echo "log=$(call GetChangeLogXML 0.0)"
+echo "deleteall=$(call DeleteAllContacts)"
+"$v5" changedir "$dir" changedb "$4" 2>"$dir/second.err"
+echo "second=$?"
+kill -TERM $pid
+wait $pid
+echo "first=$?"
+)sh"_qs;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"HOME"_qs, home.path());
+    env.insert(u"XDG_RUNTIME_DIR"_qs, home.filePath(u"run"_qs));
+    env.insert(u"XDG_DATA_HOME"_qs, home.filePath(u"data"_qs));
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_qs);
+    run.setProcessEnvironment(env);
+    run.start(u"dbus-run-session"_qs, {u"--"_qs, u"sh"_qs, u"-c"_qs, script, u"sh"_qs,
+                                       QStringLiteral(VELMORA_LEGACY_PROGRAM), home.path(), book, other});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    QMap<QString, QString> said;
+    for (const QString& line : QString::fromUtf8(run.readAllStandardOutput()).split(u'\n'))
+        if (line.contains(u'=')) said[line.section(u'=', 0, 0)] = line.section(u'=', 1);
+    const auto errors = [&](const char* name) {
+        QFile file(home.filePath(QLatin1String(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    SCOPED_TRACE(errors("first.err").toStdString());
+    EXPECT_EQ(said.value(u"create"_qs), u"(0,)"_qs);
+    EXPECT_EQ(said.value(u"again"_qs), u"(1,)"_qs);
+    EXPECT_EQ(said.value(u"id"_qs), u"(1,)"_qs);
+    EXPECT_EQ(said.value(u"find"_qs), u"(true,)"_qs);
+    EXPECT_EQ(said.value(u"set"_qs), u"()"_qs);
+    EXPECT_EQ(said.value(u"get"_qs), u"('555-1234',)"_qs);
+    const QString log = said.value(u"log"_qs);
+    EXPECT_TRUE(log.contains(u"<SourceVersion>5.2.2</SourceVersion><Changes><New><C ID=\"1\" IsCompany=\"0\">"
+                             u"<Field Name=\"FullName\" Section=\"\">Ann Lee</Field>"_qs)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"<Field Name=\"Phone\" Section=\"Home\">555-1234</Field></C></New>"_qs)) << log.toStdString();
+    EXPECT_TRUE(said.value(u"deleteall"_qs).contains(u"UnknownMethod"_qs)) << said.value(u"deleteall"_qs).toStdString();
+    EXPECT_EQ(said.value(u"second"_qs), QString::number(legacy::AutomationTaken));
+    EXPECT_TRUE(errors("second.err").contains(u"already serves automation on the session bus as org.velmora.AddressBook"_qs))
+        << errors("second.err").toStdString();
+    EXPECT_EQ(said.value(u"first"_qs), u"0"_qs);
+
+    // The book, closed in order, holds what the client wrote.
+    legacy::TGDm dm;
+    dm.SetDatabase(book);
+    dm.OpenConnection();
+    dm.OpenRead(u"select count(*) from People"_qs);
+    EXPECT_EQ(dm.QryRead->Fields(0).AsInteger(), 1);
+    dm.OpenRead(u"select FieldValue from SectionFields where PeopleId=1 and SectionName='Home' and FieldName='Phone'"_qs);
+    EXPECT_EQ(dm.QryRead->Fields(0).AsString(), u"555-1234"_qs);
+    dm.Disconnect();
+}
+#endif
 
 }  // namespace
