@@ -6,7 +6,8 @@
 // the main window (IVuvevuZadudiriHost) or to the sync facade. TVuvevuZadudiriBus
 // exports it on the session bus as org.velmora.IVuvevuZadudiri at
 // /VuvevuZadudiri, with the methods and argument order that
-// resources/dbus/org.velmora.IVuvevuZadudiri.xml describes:
+// resources/dbus/org.velmora.IVuvevuZadudiri.xml describes (the legacy
+// edition's TVuvevuZadudiriLegacyBus with its own description made from it):
 //
 //   gdbus call --session --dest org.velmora.AddressBook --object-path /VuvevuZadudiri
 //       --method org.velmora.IVuvevuZadudiri.GetPeopleCount       (one command line)

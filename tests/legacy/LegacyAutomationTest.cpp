@@ -1,6 +1,7 @@
 // The current edition's automation object over a book of the legacy layout
 // through the legacy data module's cursor: the cursor, the name lookups and
-// the change log's writes, with 32-bit ids refused beyond their range.
+// the change log's writes, with 32-bit ids refused beyond their range; and
+// the built VelmoraV5 serving its own object on a bus, driven by gdbus.
 
 #include "LegacyTestBook.h"
 #include "Startup.h"
@@ -94,7 +95,8 @@ TEST_F(LegacyAutomationTest, TheChangeLogListsTheLegacyBooksChangesSinceTheAncho
 // session bus of the test's own (dbus-run-session), and gdbus, a client
 // program of its own, driving it: create, find, set and read a field, read
 // the change log, ask for what the legacy object has not. A second copy on
-// another book finds the bus name taken and says so; SIGTERM ends the first
+// another book finds the bus name taken and says so, one with automation
+// off does not try; SIGTERM ends the first
 // with exit 0 and the book holds what the client wrote.
 TEST(LegacyProgramBus, GdbusDrivesARunningVelmoraV5) {
     for (const char* tool : {"dbus-run-session", "dbus-daemon", "gdbus"})
@@ -124,6 +126,9 @@ echo "log=$(call GetChangeLogXML 0.0)"
 echo "deleteall=$(call DeleteAllContacts)"
 "$v5" changedir "$dir" changedb "$4" 2>"$dir/second.err"
 echo "second=$?"
+mkdir "$dir/off" && printf '[General]\nDisableCOM=1\n' > "$dir/off/main.ini"
+"$v5" changedir "$dir/off" changedb "$4" 2>"$dir/off.err"
+echo "off=$?"
 kill -TERM $pid
 wait $pid
 echo "first=$?"
@@ -160,6 +165,9 @@ echo "first=$?"
     EXPECT_EQ(said.value(u"second"_qs), QString::number(legacy::AutomationTaken));
     EXPECT_TRUE(errors("second.err").contains(u"already serves automation on the session bus as org.velmora.AddressBook"_qs))
         << errors("second.err").toStdString();
+    // With automation off (DisableCOM) the program has nothing to serve yet and ends.
+    EXPECT_EQ(said.value(u"off"_qs), u"0"_qs);
+    EXPECT_FALSE(errors("off.err").contains(u"automation"_qs)) << errors("off.err").toStdString();
     EXPECT_EQ(said.value(u"first"_qs), u"0"_qs);
 
     // The book, closed in order, holds what the client wrote.
