@@ -155,6 +155,8 @@ TLegacyAutomation::TLegacyAutomation(TLegacyBook& book, TStartMode startMode) : 
 
 TLegacyAutomation::~TLegacyAutomation() { ReleaseComServer(); }
 
+void TLegacyAutomation::SetConnection(const QDBusConnection& bus) { ComServer()->SetConnection(bus); }
+
 bool TLegacyAutomation::Disabled() const { return book_.Settings && book_.Settings->DisableCOM; }
 
 bool TLegacyAutomation::Serve() {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class IVuvevuZadudiriHost;
+class QDBusConnection;
 class TStationSettings;
 enum class TStartMode;
 
@@ -77,6 +78,8 @@ public:
 
     // Asked at each window call; nullptr while there is no main window.
     void SetHost(std::function<IVuvevuZadudiriHost*()> host) { host_ = std::move(host); }
+    // The bus to serve on, before Serve; the session bus unless another is given.
+    void SetConnection(const QDBusConnection& bus);
     // Whether the settings keep automation off (DisableCOM).
     bool Disabled() const;
     // Goes on the bus; false when disabled or when the name could not be taken.

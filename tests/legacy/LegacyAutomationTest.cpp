@@ -6,8 +6,14 @@
 #include "LegacyTestBook.h"
 #include "Startup.h"
 
+#include "../exchange/PrivateBus.h"
 #include "automation/ComChangeLogXml.h"
+#include "automation/ComServer.h"
 #include "automation/ComVuvevuZadudiri.h"
+#include "automation/IntfVuvevuZadudiri.h"
+#include "settings/GlobalVar.h"
+
+#include <QDBusPendingCall>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -88,6 +94,82 @@ TEST_F(LegacyAutomationTest, TheChangeLogListsTheLegacyBooksChangesSinceTheAncho
                                   QString::number(int(TChangeLogList::TKind::New)) + u':' + QString::number(bob),
                                   QString::number(int(TChangeLogList::TKind::Update)) + u':' + QString::number(ann) +
                                       u" Home/Phone=555"_qs}));
+}
+
+// The main window's side, as far as the test looks at it: the editors it opens.
+class TEditorHost : public IVuvevuZadudiriHost {
+public:
+    QStringList Opened;
+    int GetSelectedPeopleCount() override { return 0; }
+    int GetListedPeopleCount() override { return 0; }
+    int GetSelectedCompaniesCount() override { return 0; }
+    int GetListedCompaniesCount() override { return 0; }
+    void ShowApplication() override {}
+    void RestoreApplication() override {}
+    void MinimizeApplication() override {}
+    void RefreshNavigators() override {}
+    void ClearPeopleEdit() override {}
+    void ClearCompanyEdit() override {}
+    QString GetContactsEmails(bool, const QString&) override { return {}; }
+    void BeginCategories() override {}
+    void EndCategories() override {}
+    void DoAction(const QString&, const QString&) override {}
+    bool IsShowInProgress() override { return false; }
+    void SetDeferredShowIndex(int) override {}
+    void SetDeferredViewId(qint64) override {}
+    void ShowPerson(qint64 Id) override { Opened << QStringLiteral("person %1").arg(Id); }
+    void ShowCompany(qint64 Id) override { Opened << QStringLiteral("company %1").arg(Id); }
+    void QuickViewContact(qint64) override {}
+    QString GetContactHtml(qint64) override { return {}; }
+    void SearchContactsByDate(const QString&, const QDate&, const QDate&) override {}
+    int SearchBirthdaysByPeriod(const QString&) override { return 0; }
+    int SearchBirthdaysBetween(int, int, int, int) override { return 0; }
+};
+
+// The start-up's automation over an open legacy book: until a main window
+// hands itself in, the window methods answer an error; after, they reach
+// it. With DisableCOM it does not go on the bus.
+TEST_F(LegacyAutomationTest, TheStartUpServesTheBookAndAMainWindowTakesTheWindowMethodsOver) {
+    if (QStandardPaths::findExecutable(u"dbus-daemon"_qs).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    const legacy::TLegacyId ann = AddPerson(u"Ann Lee"_qs);
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"services"_qs));
+    TPrivateBus bus(folder.path());
+    ASSERT_FALSE(bus.Address().isEmpty());
+    TStationSettings settings;
+    legacy::TLegacyBook book;
+    book.Settings = &settings;
+    book.Dm = std::move(dm);
+    {
+        legacy::TLegacyAutomation automation(book, TStartMode::smStandalone);
+        automation.SetConnection(bus.Connect());
+        ASSERT_TRUE(automation.Serve()) << automation.FailureText().toStdString();
+        const QDBusConnection client = bus.Connect(u"legacy-client"_qs);
+        const auto call = [&](const QString& method, const QVariantList& args) {
+            QDBusMessage message = QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath,
+                                                                  kAutomationInterface, method);
+            message.setArguments(args);
+            QDBusPendingCall pending = client.asyncCall(message);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 20000));
+            return pending.reply();
+        };
+        EXPECT_EQ(call(u"GetPeopleCount"_qs, {}).arguments().value(0).toInt(), 1);
+        const QDBusMessage early = call(u"ViewContact"_qs, {int(ann)});
+        EXPECT_EQ(early.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(early.errorMessage(), u"The main window of the address book is not open yet."_qs);
+        TEditorHost host;
+        automation.SetHost([&] { return &host; });
+        EXPECT_EQ(call(u"ViewContact"_qs, {int(ann)}).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(host.Opened, QStringList{QStringLiteral("person %1").arg(ann)});
+        QDBusConnection::disconnectFromBus(u"legacy-client"_qs);
+    }
+    settings.DisableCOM = true;
+    legacy::TLegacyAutomation off(book, TStartMode::smStandalone);
+    off.SetConnection(bus.Connect());
+    EXPECT_FALSE(off.Serve());
+    EXPECT_FALSE(ComServer()->Serving());
+    dm = std::move(book.Dm);
+    book.Settings = nullptr;
 }
 
 #ifdef VELMORA_LEGACY_PROGRAM
