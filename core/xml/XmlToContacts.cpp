@@ -593,8 +593,11 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
         if (Record.HasNotes) Sink().SetContactNotes(id, Record.Notes);
         for (const TSectionRecord& section : Record.Sections) {
             if (!section.Standard) continue;
+            // An embedded photo's value names its file in the source book:
+            // it would leave the stored photo's name pointing at nothing.
             for (const TFieldRecord& field : section.Fields)
-                if (field.Standard) Sink().SetContactField(id, section.Name, field.Name, field.Value);
+                if (field.Standard && !field.Embedded)
+                    Sink().SetContactField(id, section.Name, field.Name, field.Value);
         }
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
