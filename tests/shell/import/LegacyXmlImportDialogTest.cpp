@@ -114,6 +114,7 @@ TEST_F(LegacyXmlImportDialogTest, TheSameNameQuestionShowsTheStoredAndTheIncomin
                 {ann});
 
     QString existingText, incomingText, summary;
+    int existingLeft = -1, incomingLeft = -1;
     TModalScript script({
         // The file carries settings: not taken.
         [](QWidget* w) {
@@ -126,10 +127,14 @@ TEST_F(LegacyXmlImportDialogTest, TheSameNameQuestionShowsTheStoredAndTheIncomin
         [&](QWidget* w) {
             auto* options = qobject_cast<TFmImportOptions*>(w);
             if (!options) return false;
-            if (TFmQuickView* existing = FloatingView(QStringLiteral("Existing")))
+            if (TFmQuickView* existing = FloatingView(QStringLiteral("Existing"))) {
                 existingText = existing->WebBrowser1->toPlainText();
-            if (TFmQuickView* incoming = FloatingView(QStringLiteral("Importing")))
+                existingLeft = existing->x();
+            }
+            if (TFmQuickView* incoming = FloatingView(QStringLiteral("Importing"))) {
                 incomingText = incoming->WebBrowser1->toPlainText();
+                incomingLeft = incoming->x();
+            }
             Shot("legacy-same-name.png");
             options->TntButton2->click();
             return true;
@@ -161,6 +166,10 @@ TEST_F(LegacyXmlImportDialogTest, TheSameNameQuestionShowsTheStoredAndTheIncomin
     EXPECT_TRUE(existingText.contains(QStringLiteral("old@example.org"))) << existingText.toStdString();
     EXPECT_TRUE(incomingText.contains(QStringLiteral("ann@example.org"))) << incomingText.toStdString();
     EXPECT_FALSE(incomingText.contains(QStringLiteral("old@example.org")));
+    // Side by side: the stored one at the left edge, the incoming one from
+    // the middle of the screen (no quick view had told the desktop's size).
+    EXPECT_EQ(existingLeft, 0);
+    EXPECT_EQ(incomingLeft, QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
     EXPECT_TRUE(summary.startsWith(QStringLiteral("5 record(s) added;"))) << summary.toStdString();
     // The question's views are closed with it.
     EXPECT_EQ(FloatingView(QStringLiteral("Existing")), nullptr);
