@@ -33,7 +33,9 @@ void TCategoryTree::RefuseTakenName(const QString& name, bool isCompany, TLegacy
                                 "Id<>?"),
                  {name, parentId, Kind(isCompany), self});
     if (dm_.QryRead->Fields(0).AsInteger() > 0)
-        throw EDatabaseError(QStringLiteral("Duplicate category name \"%1\" on one level").arg(name),
+        throw EDatabaseError(QStringLiteral("Duplicate category name \"%1\" on one level (the UNIQUE KEY of a "
+                                            "level's names)")
+                                 .arg(name),
                              EDatabaseError::Kind::Duplicate);
 }
 

@@ -5,8 +5,8 @@
 // legacy::TGDm owns one and hands it out as CategoryTree().
 //
 // The layout has no unique key on a level's names: an insert, rename or
-// move that would give one level a name twice is refused here, with an
-// error of the kind Duplicate, as the current layout's key refuses it. Ids
+// move that would give one level a name twice is refused here, with the
+// unique-key duplicate error the current layout's key gives. Ids
 // are 64-bit at the interface; one outside the 32-bit range of the book is
 // refused with "'N' is not a valid id" before any statement runs.
 //

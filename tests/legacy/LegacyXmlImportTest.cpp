@@ -496,6 +496,7 @@ TEST_F(LegacyCategoryXmlTest, OneLevelNeverHoldsANameTwice) {
             ADD_FAILURE() << "not refused";
         } catch (const Exception& e) {
             EXPECT_TRUE(ErrorIsDuplicate(e)) << e.Message().toStdString();
+            EXPECT_TRUE(ErrorIsUniqueKey(e)) << e.Message().toStdString();
         }
     };
     duplicate([&] { tree.InsertCategory("Friends", false, 0, 2); });
