@@ -307,6 +307,13 @@ TEST_F(LegacyXmlImportTest, TheSameNameQuestionShowsBothContactsAndTheAnswerDeci
     EXPECT_TRUE(companies.isEmpty());
     EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=? and FieldName='Birthday'", {zoe2}), 1);
     EXPECT_EQ(Count("select count(*) from PeopleCategory where PeopleId=?", {zoe2}), 1);
+
+    // Once more, No to every question: only skipped records, nothing written.
+    const QString book = Dump();
+    factory->Answers = QQueue<int>({mrNo, mrNo, mrNo, mrNo, mrNo});
+    EXPECT_EQ(Import(file, false), 0);
+    EXPECT_EQ(summary.toStdString(), "5 record(s) skipped;");
+    EXPECT_EQ(Dump().toStdString(), book.toStdString());
 }
 
 // A person and a company may share a name: no question between the two kinds.
