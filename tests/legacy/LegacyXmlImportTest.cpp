@@ -489,6 +489,25 @@ TEST_F(LegacyCategoryXmlTest, AnImportReusesWhatTheBookHoldsAndAddsTheRest) {
     EXPECT_EQ(Count("select count(*) from Categories"), before);
 }
 
+// A category the book cannot hold (a name longer than its column) is
+// reported and left out with its sub-categories; its siblings come in.
+TEST_F(LegacyCategoryXmlTest, ACategoryThatFailsIsShownAndItsSiblingsStillComeIn) {
+    const QString file = dir.filePath("long.xml");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VelmoraCategories Iscompany=\"0\"><Category Name=\"All\">"
+               "<Categories><Category Name=\"First\"/><Category Name=\"" +
+               QString(150, 'x') +
+               "\"><Categories><Category Name=\"Under the long one\"/></Categories></Category>"
+               "<Category Name=\"Third\"/></Categories></Category></VelmoraCategories>")
+                  .toUtf8());
+    out.close();
+    ImportFile(file);
+    EXPECT_EQ(Tree(false).toStdString(), "First #0\nThird #2\n");
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].endsWith(" while adding category.")) << prompter.Messages[0].toStdString();
+}
+
 // The legacy layout has no key on a level's names: the tree refuses a
 // second name on one level itself, as the current layout's key does.
 TEST_F(LegacyCategoryXmlTest, OneLevelNeverHoldsANameTwice) {
