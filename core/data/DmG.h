@@ -106,8 +106,6 @@ public:
     void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
 
     // ---- State the stores keep
-    QStringList* GetPredefinedFieldNames() { return Predefined_.GetPredefinedFieldNames(); }
-    TReadQuery& ValidateRules() { return Predefined_.ValidateRules(); }
     TReadQuery& PeopleReport() { return Lookups_.PeopleReport(); }
     const QStringList& Surnames() const { return Lookups_.Surnames(); }
     qint64 SelectedPersonId() const { return Lookups_.SelectedPersonId(); }
@@ -122,52 +120,6 @@ public:
     void SetCompanyMode(bool value) { Cursor_.SetCompanyMode(value); }
     const QString& NewContactCategoryIds() const { return Cursor_.NewContactCategoryIds(); }
     void SetNewContactCategoryIds(const QString& ids) { Cursor_.SetNewContactCategoryIds(ids); }
-
-    using TPredefinedSectionField = TPredefinedStore::TPredefinedSectionField;
-
-    // ---- Predefined fields and sections, layouts, label groups (TPredefinedStore)
-    void LoadPredefinedFieldNames() { Predefined_.LoadPredefinedFieldNames(); }
-    void ReloadValidateRules() { Predefined_.ReloadValidateRules(); }
-    void LookupPredefinedField(const QString& FieldName, QString& FieldType, QString& FieldAction, bool& MultiLine) {
-        Predefined_.LookupPredefinedField(FieldName, FieldType, FieldAction, MultiLine);
-    }
-    TReadQuery& OpenPredefinedSections() { return Predefined_.OpenPredefinedSections(); }
-    TReadQuery& OpenPredefinedSection(const QString& SectionName) {
-        return Predefined_.OpenPredefinedSection(SectionName);
-    }
-    QStringList GetPredefinedSectionNameList() { return Predefined_.GetPredefinedSectionNameList(); }
-    bool PredefinedFieldExists(const QString& FieldName) { return Predefined_.PredefinedFieldExists(FieldName); }
-    void InsertPredefinedField(const QString& FieldName, const QString& FieldType, const QString& FieldAction,
-                               bool AutoComplete, bool MultiLine) {
-        Predefined_.InsertPredefinedField(FieldName, FieldType, FieldAction, AutoComplete, MultiLine);
-    }
-    void UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName, const QString& FieldType,
-                               const QString& FieldAction, bool AutoComplete, bool MultiLine) {
-        Predefined_.UpdatePredefinedField(OldFieldName, NewFieldName, FieldType, FieldAction, AutoComplete,
-                                          MultiLine);
-    }
-    void DeletePredefinedField(const QString& FieldName) { Predefined_.DeletePredefinedField(FieldName); }
-    void DeletePredefinedSection(const QString& SectionName) { Predefined_.DeletePredefinedSection(SectionName); }
-    void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) {
-        Predefined_.InsertPredefinedSectionField(SectionName, FieldName, OrderNo);
-    }
-    void ReplacePredefinedSection(const QString& OldName, const QString& SectionName,
-                                  const QList<TPredefinedSectionField>& Fields) {
-        Predefined_.ReplacePredefinedSection(OldName, SectionName, Fields);
-    }
-    void DeleteAllPredefinedFields() { Predefined_.DeleteAllPredefinedFields(); }
-    void DeleteAllPredefinedSections() { Predefined_.DeleteAllPredefinedSections(); }
-    void DeleteAllLayoutProfiles() { Predefined_.DeleteAllLayoutProfiles(); }
-    void InsertLayoutProfile(const QString& Name, const QString& Profile) {
-        Predefined_.InsertLayoutProfile(Name, Profile);
-    }
-    std::unique_ptr<QStringList> GetFieldValueHistory() { return Predefined_.GetFieldValueHistory(); }
-    std::unique_ptr<QStringList> GetTitleHistory() { return Predefined_.GetTitleHistory(); }
-    bool LayoutProfileExists(const QString& Name) { return Predefined_.LayoutProfileExists(Name); }
-    QString GetLayoutProfile(const QString& Name) { return Predefined_.GetLayoutProfile(Name); }
-    QStringList GetLayoutProfileNames() { return Predefined_.GetLayoutProfileNames(); }
-    QString GetLabelsProfile() { return Predefined_.GetLabelsProfile(); }
-    bool LabelsProfileExists() { return Predefined_.LabelsProfileExists(); }
 
     // ---- Contact writes (TContactWrites)
     TContactId InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,

@@ -507,7 +507,7 @@ const char* const kSettings = R"(<Settings>
 </Settings>)";
 
 TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     gdm->ExecSql("insert into LayoutProfiles (OwnerId, Name, Profile) values (1, 'Old', 'x')");
     settings.GoogleBaseURL = "https://maps.example.org/?q=";
     Reader(Wrap("", kSettings));
@@ -572,7 +572,7 @@ TEST_F(XmlReaderTest, APredefinedSectionCutShortIsReportedInTheNextSummary) {
 }
 
 TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     Reader(Wrap("", "<Settings><PredefinedFields><Field Name=\"New\"/><Field Name=\"" + QString(200, 'n') +
                         "\"/></PredefinedFields></Settings>"));
     const QString before = Scalar(*gdm, "select list(FieldName) from PredefinedFields");
@@ -582,7 +582,7 @@ TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) 
 }
 
 TEST_F(XmlReaderTest, AWrongRootIsRefusedBeforeAnythingChanges) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     const QString xml = Wrap("<Contact Name=\"Sneaky\" IsCompany=\"0\"/>", kSettings, "Other");
     QTemporaryDir dir;
     const QString path = dir.filePath("wrong.xml");
