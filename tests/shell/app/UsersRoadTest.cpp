@@ -256,7 +256,7 @@ TEST_F(UsersRoad, ADeletedContactLeavesTheListAndTheCountFollows) {
         // A person deleted behind the list's back opens nothing and says so.
         const qint64 saved = editor->GetContactId();
         const qint64 gone = listedIds().at(2).toLongLong();
-        ASSERT_TRUE(GDm->DeleteContact(false, TContactId(gone)));
+        ASSERT_TRUE(GDm->Writes().DeleteContact(false, TContactId(gone)));
         prompter.Messages.clear();
         doubleClick(2);
         EXPECT_EQ(editor->GetContactId(), saved) << "the editor stays on its contact";

@@ -364,10 +364,10 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
     for (int i = 0; i < kPersons; ++i) {
         const QString g = QString::fromUtf8(given[i % 7]);
         const QString name = QStringLiteral("%1 Test %2").arg(g).arg(i);
-        const TContactId id = gdm->InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
+        const TContactId id = gdm->Writes().InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
         if (i % 100 == 0) {
-            const TSectionId section = gdm->InsertSection("Work", "", 0, id);
-            gdm->InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
+            const TSectionId section = gdm->Writes().InsertSection("Work", "", 0, id);
+            gdm->Writes().InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
         }
     }
     gdm->Commit();
