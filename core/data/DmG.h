@@ -106,12 +106,6 @@ public:
     void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
 
     // ---- State the stores keep
-    TReadQuery& PeopleReport() { return Lookups_.PeopleReport(); }
-    const QStringList& Surnames() const { return Lookups_.Surnames(); }
-    qint64 SelectedPersonId() const { return Lookups_.SelectedPersonId(); }
-    void SetSelectedPersonId(qint64 id) { Lookups_.SetSelectedPersonId(id); }
-    qint64 SelectedCompanyId() const { return Lookups_.SelectedCompanyId(); }
-    void SetSelectedCompanyId(qint64 id) { Lookups_.SetSelectedCompanyId(id); }
     const QStringList& CursorIds() const { return Cursor_.CursorIds(); }
     void SetCursorIds(const QStringList& ids) { Cursor_.SetCursorIds(ids); }
     int CursorIndex() const { return Cursor_.CursorIndex(); }
@@ -120,87 +114,6 @@ public:
     void SetCompanyMode(bool value) { Cursor_.SetCompanyMode(value); }
     const QString& NewContactCategoryIds() const { return Cursor_.NewContactCategoryIds(); }
     void SetNewContactCategoryIds(const QString& ids) { Cursor_.SetNewContactCategoryIds(ids); }
-
-    // ---- Lookups, lists and searches (TContactLookups)
-    void LoadSurnames() { Lookups_.LoadSurnames(); }
-    void GetInitials(QStringList& list, bool isCompany) { Lookups_.GetInitials(list, isCompany); }
-    std::unique_ptr<TReadQuery> QueryContactsInCategories(const QStringList& categoryIds, bool isCompany) {
-        return Lookups_.QueryContactsInCategories(categoryIds, isCompany);
-    }
-    std::unique_ptr<TReadQuery> QueryContactsInCategory(bool isCompany, qint64 categoryId) {
-        return Lookups_.QueryContactsInCategory(isCompany, categoryId);
-    }
-    std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany) {
-        return Lookups_.QueryContactsByInitial(initial, isCompany);
-    }
-    std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany) {
-        return Lookups_.QueryUncategorizedContacts(isCompany);
-    }
-    void FillContactList(QList<TContactListRow>& list, std::unique_ptr<TReadQuery> query, bool isCompany) {
-        Lookups_.FillContactList(list, std::move(query), isCompany);
-    }
-    int SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchByEmail(text, result);
-    }
-    int SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchByPhone(text, result);
-    }
-    int SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchByFieldAction(action, text, result);
-    }
-    int SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchByFieldValue(text, result);
-    }
-    int SearchByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchByName(text, result);
-    }
-    int SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchCompaniesByName(text, result);
-    }
-    int SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
-        return Lookups_.SearchPeopleByName(text, result);
-    }
-    TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay) {
-        return Lookups_.QueryBirthdaysBetween(fieldName, fromMonth, fromDay, toMonth, toDay);
-    }
-    TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany) {
-        return Lookups_.PrepareContactsReport(ids, isCompany);
-    }
-    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany) {
-        return Lookups_.PrepareContactsReportFiltered(ids, condition, isCompany);
-    }
-    TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
-                                              bool isCompany) {
-        return Lookups_.PrepareContactsReportFiltered(ids, fields, isCompany);
-    }
-    std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId) {
-        return Lookups_.QueryContactSections(contactId);
-    }
-    QStringList GetContactText(qint64 contactId) { return Lookups_.GetContactText(contactId); }
-    void GetNameAndEmail(qint64 contactId, QString& name, QString& email) {
-        Lookups_.GetNameAndEmail(contactId, name, email);
-    }
-    QString GetContactName(qint64 contactId) { return Lookups_.GetContactName(contactId); }
-    qint64 FindPersonIdByName(const QString& fullName) { return Lookups_.FindPersonIdByName(fullName); }
-    qint64 FindCompanyIdByName(const QString& fullName) { return Lookups_.FindCompanyIdByName(fullName); }
-    qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
-                                    const QString& midName) {
-        return Lookups_.FindContactIdByNameParts(fullName, surname, givenName, midName);
-    }
-    QList<TSectionRecord> LoadContactSections(TContactId contactId) { return Lookups_.LoadContactSections(contactId); }
-    QList<TFieldRecord> LoadSectionFields(qint64 sectionId) { return Lookups_.LoadSectionFields(sectionId); }
-    QList<qint64> PersonIdsByName(const QString& fullName) { return Lookups_.PersonIdsByName(fullName); }
-    QList<qint64> PersonIdsByNameParts(const QString& fullName, const QString& givenName, const QString& surname,
-                                       const QString& midName) {
-        return Lookups_.PersonIdsByNameParts(fullName, givenName, surname, midName);
-    }
-    bool FieldValueExists(const QString& value) { return Lookups_.FieldValueExists(value); }
-    std::unique_ptr<TReadQuery> OpenContactRow(qint64 contactId) { return Lookups_.OpenContactRow(contactId); }
-    TReadQuery* QueryContactRecord(qint64 contactId) { return Lookups_.QueryContactRecord(contactId); }
-    bool GetIsCompany(qint64 contactId, bool& isCompany) { return Lookups_.GetIsCompany(contactId, isCompany); }
-    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) {
-        return Lookups_.GetDateFieldValue(contactId, fieldName);
-    }
 
     // ---- Category store (TCategoryStore)
     static void SplitCategoryPath(QStringList& list, const QString& path) {

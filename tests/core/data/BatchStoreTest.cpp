@@ -10,7 +10,7 @@ class BatchStoreTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->LoadSurnames();
+        gdm->Lookups().LoadSurnames();
     }
     int Count(const QString& sql, const SqlParams& params = {}) { return gdm->OpenRead(sql, params); }
     // The rows that a batch may touch, as one text, to see that nothing changed.

@@ -17,7 +17,7 @@ class ContactWritesTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->LoadSurnames();
+        gdm->Lookups().LoadSurnames();
     }
     void TearDown() override {
         SetClock({});

@@ -4,10 +4,10 @@
 TEST_F(FixtureBookTest, LoadCachedListsTwiceGivesTheSameLists) {
     gdm->LoadCachedLists();
     const QStringList fields = *gdm->Predefined().GetPredefinedFieldNames();
-    const QStringList surnames = gdm->Surnames();
+    const QStringList surnames = gdm->Lookups().Surnames();
     gdm->LoadCachedLists();
     EXPECT_EQ(*gdm->Predefined().GetPredefinedFieldNames(), fields);
-    EXPECT_EQ(gdm->Surnames(), surnames);
+    EXPECT_EQ(gdm->Lookups().Surnames(), surnames);
     EXPECT_EQ(fields, QStringList({"Birthday", "City", "Country", "Email", "Phone", "Photo", "Street", "Zip"}));
     EXPECT_EQ(surnames.size(), 18);
     EXPECT_TRUE(surnames.contains(QString::fromUtf8("欧阳")));

@@ -95,7 +95,7 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
     for (const QString& message : messages) out += QStringLiteral("message: ") + message + u'\n';
     const auto names = [&](const QStringList& ids) {
         QStringList list;
-        for (const QString& id : ids) list << dm.GetContactName(id.toLongLong());
+        for (const QString& id : ids) list << dm.Lookups().GetContactName(id.toLongLong());
         return list.join(QStringLiteral(", "));
     };
     out += QStringLiteral("imported people: ") + names(reader.ImportedPeopleIds()) + u'\n';
@@ -115,9 +115,9 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
                    .arg(name, row->FieldByName("IsCompany").AsInteger() ? "company" : "person", field("Surname"),
                         field("GivenName"), field("MidName"), field("Title"), field("Initial"),
                         row->FieldByName("Mailing").IsNull() ? "<null>" : field("Mailing"),
-                        org ? dm.GetContactName(org) : QStringLiteral("-"));
+                        org ? dm.Lookups().GetContactName(org) : QStringLiteral("-"));
         out += QStringLiteral("  notes: ") + OneLine(field("Notes")) + u'\n';
-        for (const TSectionRecord& section : dm.LoadContactSections(TContactId(id))) {
+        for (const TSectionRecord& section : dm.Lookups().LoadContactSections(TContactId(id))) {
             out += QStringLiteral("  section %1 %2 | notes %3\n").arg(section.OrderNo).arg(section.Name, OneLine(section.Notes));
             auto fields = dm.OpenQuery("select FieldName, FieldValue, OrderNo from SectionFields where SectionId = ? "
                                        "order by OrderNo",
@@ -137,7 +137,7 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
         for (; !links->Eof(); links->Next())
             out += QStringLiteral("  link %1 -> %2\n")
                        .arg(links->FieldByName("Relationship").AsString(),
-                            dm.GetContactName(links->FieldByName("Other").AsLargeInt()));
+                            dm.Lookups().GetContactName(links->FieldByName("Other").AsLargeInt()));
     }
     auto categories = dm.OpenQuery("select Id from Categories order by Id");
     for (; !categories->Eof(); categories->Next())

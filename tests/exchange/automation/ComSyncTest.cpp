@@ -248,7 +248,7 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
              u"</New>"_qs,
          true, {u"%1=s3"_qs}, QString(),
          [](SyncTest& t) {
-             EXPECT_EQ(t.gdm->GetContactName(101), u"vCardFnEmpty240102030405678"_qs);
+             EXPECT_EQ(t.gdm->Lookups().GetContactName(101), u"vCardFnEmpty240102030405678"_qs);
              EXPECT_EQ(t.PeopleCount(), 7);
          }},
         {"unknown update id",
@@ -271,7 +271,7 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         {"failed delete undoes the log",
          u"<Delete><D ID=\"2\"/><D ID=\"5\"/></Delete>"_qs, false, {}, u" with LocalID for deletion.5"_qs,
          [](SyncTest& t) {
-             EXPECT_EQ(t.gdm->GetContactName(2), u"Ann Lee"_qs);
+             EXPECT_EQ(t.gdm->Lookups().GetContactName(2), u"Ann Lee"_qs);
              EXPECT_EQ(t.PeopleCount(), 6);
          }},
     };
@@ -325,7 +325,7 @@ TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
     gdm->LocatePeople(0);
     EXPECT_EQ(gdm->GetTitle(), u"Prof."_qs);
     EXPECT_EQ(gdm->GetField(u"Home\\Email"_qs), QString());
-    EXPECT_EQ(gdm->FindPersonIdByName(u"Eve Stone"_qs), 101);
+    EXPECT_EQ(gdm->Lookups().FindPersonIdByName(u"Eve Stone"_qs), 101);
 }
 
 TEST_F(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
@@ -375,7 +375,7 @@ TEST_F(SyncTest, ABookTravelsFromOneDatabaseToAnother) {
     for (const QString& pair : pairs) {
         const QStringList ids = pair.split(u'=');
         ASSERT_EQ(ids.size(), 2);
-        EXPECT_EQ(b.GetContactName(ids[0].toLongLong()), gdm->GetContactName(ids[1].toLongLong()));
+        EXPECT_EQ(b.Lookups().GetContactName(ids[0].toLongLong()), gdm->Lookups().GetContactName(ids[1].toLongLong()));
     }
     b.Disconnect();
 }

@@ -193,7 +193,7 @@ TEST_F(AutomationBusTest, CreateContactAnswersTheIdOrMinusTwoForATakenName) {
     EXPECT_EQ(Value(*client, u"CreateContact"_qs, {u"Acme Ltd"_qs}).toLongLong(), -2);
     Value(*client, u"EndCompanies"_qs);
     bool isCompany = false;
-    ASSERT_TRUE(gdm->GetIsCompany(company, isCompany));
+    ASSERT_TRUE(gdm->Lookups().GetIsCompany(company, isCompany));
     EXPECT_TRUE(isCompany);
 }
 
@@ -314,7 +314,7 @@ TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
                                       u"</Changes></VelmoraChangeLog>"_qs});
     EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
     EXPECT_TRUE(failed.errorMessage().contains(u"'two' is not a valid integer value"_qs)) << failed.errorMessage().toStdString();
-    EXPECT_EQ(gdm->GetContactName(2), u"Ann Lee"_qs);
+    EXPECT_EQ(gdm->Lookups().GetContactName(2), u"Ann Lee"_qs);
 }
 
 TEST_F(AutomationBusTest, WindowMethodsGoToTheMainWindow) {

@@ -132,7 +132,7 @@ TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
     whileRunning = [&] {
         Activate();
         People()->ListByCategory(0);
-        TFmPeople* editor = shown->FormFactory()->ShowPerson(GDm->FindPersonIdByName(QStringLiteral("Ben Later")));
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(GDm->Lookups().FindPersonIdByName(QStringLiteral("Ben Later")));
         ASSERT_NE(editor, nullptr);
         TFrmField* phone = Row(editor, QStringLiteral("Phone"));
         ASSERT_NE(phone, nullptr);
@@ -469,7 +469,7 @@ TEST_F(UsersRoad, SmallThingsOnTheWayLookAsTheyShould) {
         EXPECT_EQ(people->BnInitial->text(), QStringLiteral("M"));
         for (const QString& id : people->ListedIds()) {
             QString name, email;
-            GDm->GetNameAndEmail(id.toLongLong(), name, email);
+            GDm->Lookups().GetNameAndEmail(id.toLongLong(), name, email);
             EXPECT_TRUE(name.startsWith(u'M')) << name.toStdString();
         }
 

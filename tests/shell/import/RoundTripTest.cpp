@@ -80,7 +80,7 @@ std::map<QString, TContactText> ContactsOf(TNewBook& book) {
         c.Notes = q->Fields(7).AsString();
         out[q->Fields(1).AsString()] = c;
         TContactText& stored = out[q->Fields(1).AsString()];
-        for (const TSectionRecord& s : book.dm.LoadContactSections(TContactId(id))) {
+        for (const TSectionRecord& s : book.dm.Lookups().LoadContactSections(TContactId(id))) {
             for (const TFieldRecord& f : s.Fields) {
                 QString value = f.Value;
                 QFile picture(book.Files() + u'/' + f.Value);

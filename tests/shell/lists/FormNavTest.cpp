@@ -163,7 +163,7 @@ TEST_F(FormNavTest, SelectionGivesIdsEmailsAndTextAndIsClearedAfterwards) {
     EXPECT_EQ(factory.GetSelectedPeopleIds(), (QStringList{"2", "3"}));
     EXPECT_EQ(factory.GetSelectedCompaniesIds(), std::nullopt) << "no companies list is open";
 
-    const QStringList expectedText = gdm->GetContactText(Ann) + gdm->GetContactText(Zoe);
+    const QStringList expectedText = gdm->Lookups().GetContactText(Ann) + gdm->Lookups().GetContactText(Zoe);
     std::unique_ptr<QStringList> text = people->ContactsAsText(true);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, expectedText);
@@ -253,8 +253,8 @@ TEST_F(FormNavTest, ClickingMakesTheContactTheSelectedOneOfItsKind) {
                       people->LstPeople->visualRect(people->LstPeople->Items()->index(1)).center());
     QTest::mouseClick(companies->LstPeople->viewport(), Qt::LeftButton, {},
                       companies->LstPeople->visualRect(companies->LstPeople->Items()->index(0)).center());
-    EXPECT_EQ(gdm->SelectedPersonId(), John);
-    EXPECT_EQ(gdm->SelectedCompanyId(), Acme);
+    EXPECT_EQ(gdm->Lookups().SelectedPersonId(), John);
+    EXPECT_EQ(gdm->Lookups().SelectedCompanyId(), Acme);
 
     // With the quick view shown, the click also shows the contact there.
     settings->QuickViewShown = true;
@@ -375,7 +375,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
         auto list = std::make_unique<TFmNav>();
         list->SetDataSources(&gdm->Lookups(), &gdm->Writes());
         QList<TContactListRow> rows;
-        gdm->FillContactList(rows, query(*gdm), false);
+        gdm->Lookups().FillContactList(rows, query(*gdm), false);
         list->LstPeople->Items()->SetRows(rows);
         return list;
     };
@@ -385,7 +385,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
         list.GetEmails(without, names, addresses, selected);
         return names.join(',') + '|' + addresses.join(',') + '|' + QString::number(without.size());
     };
-    auto whole = wholeList([](TGDm& d) { return d.QueryContactsInCategory(false, 0); });
+    auto whole = wholeList([](TGDm& d) { return d.Lookups().QueryContactsInCategory(false, 0); });
     ASSERT_EQ(whole->LstPeople->Count(), kPersons + 3);
 
     TFmNav* lazy = People();
@@ -417,7 +417,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
 
     for (const char* initial : {"Ü", "A", "Z"}) {
         lazy->ListByInitial(initial);
-        auto byInitial = wholeList([&](TGDm& d) { return d.QueryContactsByInitial(initial, false); });
+        auto byInitial = wholeList([&](TGDm& d) { return d.Lookups().QueryContactsByInitial(initial, false); });
         EXPECT_EQ(lazy->ListedIds(), byInitial->ListedIds()) << initial;
         EXPECT_GT(byInitial->LstPeople->Count(), TContactListModel::kFirstChunk + kChunk) << initial;
     }

@@ -314,8 +314,8 @@ TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProg
         // The selected contacts as text; with an editor in front the clipboard stays.
         select({0, 2});
         run("A_CopySelectedInfoToClip");
-        EXPECT_EQ(clipboard->text(), (GDm->GetContactText(people->ListedIds()[0].toLongLong()) +
-                                      GDm->GetContactText(people->ListedIds()[2].toLongLong()))
+        EXPECT_EQ(clipboard->text(), (GDm->Lookups().GetContactText(people->ListedIds()[0].toLongLong()) +
+                                      GDm->Lookups().GetContactText(people->ListedIds()[2].toLongLong()))
                                          .join(QLatin1Char('\n')));
         clipboard->setText(QStringLiteral("before"));
         TFmPeople* editor = OpenPerson(QStringLiteral("Fay Gee"));

@@ -347,13 +347,13 @@ TEST_F(Startup, SearchWindowReadySearchesDateSearchAndDelete) {
         prompter.Buttons << mrYes << mrOk << mrYes << mrNo;
         search->A_Delete->trigger();
         bool isCompany = true;
-        annKept = search->LstPeople->count() == 1 && GDm->GetIsCompany(ann.Value, isCompany) &&
+        annKept = search->LstPeople->count() == 1 && GDm->Lookups().GetIsCompany(ann.Value, isCompany) &&
                   editor->GetContactId() == ann.Value;
         search->LstPeople->selectAll();
         prompter.Buttons.clear();
         prompter.Buttons << mrYes << mrOk << mrNo;
         search->A_Delete->trigger();
-        annDeleted = search->LstPeople->count() == 0 && !GDm->GetIsCompany(ann.Value, isCompany) &&
+        annDeleted = search->LstPeople->count() == 0 && !GDm->Lookups().GetIsCompany(ann.Value, isCompany) &&
                      editor->GetContactId() != ann.Value;
         messages = prompter.Messages;
     };

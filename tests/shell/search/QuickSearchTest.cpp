@@ -168,9 +168,9 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("01614960")), QStringList{"Ann Lee ((0)161 496 0000)"});
     // The automation's phone search reads the same digits.
     std::unique_ptr<TReadQuery> q;
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("01614960"), q), 1);
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("none"), q), 0);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("01614960"), q), 1);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("none"), q), 0);
     gdm->ExecSql("update SectionFields set FieldValue = 'none' where Id = ?", {field});
     EXPECT_EQ(suffixes(), 0);
     gdm->ExecSql("update SectionFields set FieldValue = '12' where Id = ?", {field});
@@ -238,7 +238,7 @@ TEST_F(QuickSearchHits, BookWithoutKeptDigits) {
     EXPECT_EQ(ValuesSortedPerName(Search(TFmQuickSearch::Phone, QStringLiteral("5550"))),
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
     std::unique_ptr<TReadQuery> q;
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("4601"), q), 3);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("4601"), q), 3);
 }
 
 // ---- The words of the values
