@@ -115,41 +115,6 @@ public:
     const QString& NewContactCategoryIds() const { return Cursor_.NewContactCategoryIds(); }
     void SetNewContactCategoryIds(const QString& ids) { Cursor_.SetNewContactCategoryIds(ids); }
 
-    // ---- Category store (TCategoryStore)
-    static void SplitCategoryPath(QStringList& list, const QString& path) {
-        TCategoryStore::SplitCategoryPath(list, path);
-    }
-    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany) {
-        return Categories_.FindOrAddCategoryPath(path, isCompany);
-    }
-    qint64 FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId) {
-        return Categories_.FindOrAddCategory(name, isCompany, parentId);
-    }
-    bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id) {
-        return Categories_.FindCategory(name, isCompany, parentId, id);
-    }
-    qint64 FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) {
-        return Categories_.FindOrInsertCategory(name, isCompany, parentId, orderNo);
-    }
-    qint64 InsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) {
-        return Categories_.InsertCategory(name, isCompany, parentId, orderNo);
-    }
-    QString GetCategoryName(qint64 categoryId) { return Categories_.GetCategoryName(categoryId); }
-    QString GetCategoryPath(qint64 categoryId) { return Categories_.GetCategoryPath(categoryId); }
-    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany) {
-        return Categories_.GetCategoryIsCompany(categoryId, isCompany);
-    }
-    void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId) {
-        Categories_.AddContactsToCategory(contactIds, categoryId);
-    }
-    void AddContactToCategory(TContactId contactId, qint64 categoryId) {
-        Categories_.AddContactToCategory(contactId, categoryId);
-    }
-    TReadQuery* QueryContactCategoryIds(qint64 contactId) { return Categories_.QueryContactCategoryIds(contactId); }
-    QList<TIdAndCount> CountCategoriesOfContacts(const QStringList& contactIds) {
-        return Categories_.CountCategoriesOfContacts(contactIds);
-    }
-
     // ---- Automation cursor (TAutomationCursor)
     int GetPeopleCount() { return Cursor_.GetPeopleCount(); }
     int GetCompaniesCount() { return Cursor_.GetCompaniesCount(); }

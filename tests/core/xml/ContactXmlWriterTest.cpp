@@ -141,7 +141,7 @@ TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
     QStringList paths;
     for (const TXmlNode& category : contact.FirstChild("Categories").Children()) {
         paths << category.Attribute("Name");
-        EXPECT_EQ(gdm->FindOrAddCategoryPath(category.Attribute("Name"), true), category.Attribute("ID").toLongLong());
+        EXPECT_EQ(gdm->Categories().FindOrAddCategoryPath(category.Attribute("Name"), true), category.Attribute("ID").toLongLong());
     }
     EXPECT_EQ(paths, QStringList({"\"A/B Partners\"", "\"A/B Partners\"/\"C/D\"", "Suppliers"}));
     EXPECT_EQ(gdm->OpenRead("select * from Categories"), 6);   // every path found, none added

@@ -130,7 +130,7 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
         }
         auto categories = dm.OpenQuery("select CategoryId from PeopleCategory where ContactId = ? order by CategoryId", {id});
         for (; !categories->Eof(); categories->Next())
-            out += QStringLiteral("  category ") + dm.GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
+            out += QStringLiteral("  category ") + dm.Categories().GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
         auto links = dm.OpenQuery("select Other, Relationship from ContactsRelationships where ContactId = ? "
                                   "order by Relationship",
                                   {id});
@@ -142,7 +142,7 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
     auto categories = dm.OpenQuery("select Id from Categories order by Id");
     for (; !categories->Eof(); categories->Next())
         if (const qint64 id = categories->Fields(0).AsLargeInt(); !categoriesBefore.contains(id))
-            out += QStringLiteral("new category ") + dm.GetCategoryPath(id) + u'\n';
+            out += QStringLiteral("new category ") + dm.Categories().GetCategoryPath(id) + u'\n';
     return out;
 }
 
@@ -529,7 +529,7 @@ TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
     EXPECT_EQ(rows, (QStringList{"Home.Phone", "Work.Phone"}));
 
     qint64 chess = 0;
-    EXPECT_TRUE(gdm->FindCategory("Chess", false, Friends, chess));
+    EXPECT_TRUE(gdm->Categories().FindCategory("Chess", false, Friends, chess));
     EXPECT_EQ(Count("select * from Categories where Name='Club' and ParentId=0 and IsCompany=0"), 1);
     EXPECT_EQ(Count("select * from Categories where Name='Suppliers'"), 1);
 

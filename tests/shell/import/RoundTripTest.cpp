@@ -99,7 +99,7 @@ std::map<QString, TContactText> ContactsOf(TNewBook& book) {
         QStringLiteral("select p.FullName, pc.CategoryId from PeopleCategory pc join People p on p.Id = pc.ContactId"), {});
     QList<std::pair<QString, qint64>> links;
     for (; !cats->Eof(); cats->Next()) links.append({cats->Fields(0).AsString(), cats->Fields(1).AsLargeInt()});
-    for (const auto& [name, category] : links) out[name].Categories << book.dm.GetCategoryPath(category);
+    for (const auto& [name, category] : links) out[name].Categories << book.dm.Categories().GetCategoryPath(category);
     for (auto& [name, c] : out) std::sort(c.Categories.begin(), c.Categories.end());
     return out;
 }

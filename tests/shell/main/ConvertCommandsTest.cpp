@@ -84,7 +84,7 @@ TEST_F(ConvertCommands, AFailedConversionLeavesEveryContactAsItWas) {
     whileRunning = [&] {
         GDm->Writes().DeleteAllContacts();
         const TContactId ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        category = GDm->InsertCategory(QStringLiteral("Friends"), false, 0, 1);
+        category = GDm->Categories().InsertCategory(QStringLiteral("Friends"), false, 0, 1);
         GDm->ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) values (?, ?)"),
                      {ann.AsParam(), category});
         // A person named as a company: it cannot become one.

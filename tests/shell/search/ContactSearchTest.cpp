@@ -37,7 +37,7 @@ protected:
         carol = AddContact(QStringLiteral("Carol Hidden"), false, QString(), {{"Email", "carol@example.org"}});
         gdm->ExecSql(QStringLiteral("update People set LevelBit = 2 where Id = ?"), {carol});
         acme = AddContact(QStringLiteral("Acme O'Hara Ltd"), true, QString(), {{"Phone", "555 0100"}});
-        for (const char* name : {"A/", "B/", "C/"}) cats << gdm->FindOrAddCategoryPath(QString::fromLatin1(name), false);
+        for (const char* name : {"A/", "B/", "C/"}) cats << gdm->Categories().FindOrAddCategoryPath(QString::fromLatin1(name), false);
         for (qint64 cat : cats) gdm->Categories().AddContactToCategory(TContactId(ann), cat);
         gdm->Categories().AddContactToCategory(TContactId(bob), cats[0]);
         gdm->Categories().AddContactToCategory(TContactId(bob), cats[1]);
