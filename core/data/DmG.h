@@ -105,53 +105,7 @@ public:
     // read (from the database or an imported file).
     void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
 
-    // ---- State the stores keep
-    const QStringList& CursorIds() const { return Cursor_.CursorIds(); }
-    void SetCursorIds(const QStringList& ids) { Cursor_.SetCursorIds(ids); }
-    int CursorIndex() const { return Cursor_.CursorIndex(); }
-    void LocatePeople(int Index) { Cursor_.LocatePeople(Index); }
-    bool CompanyMode() const { return Cursor_.CompanyMode(); }
-    void SetCompanyMode(bool value) { Cursor_.SetCompanyMode(value); }
-    const QString& NewContactCategoryIds() const { return Cursor_.NewContactCategoryIds(); }
-    void SetNewContactCategoryIds(const QString& ids) { Cursor_.SetNewContactCategoryIds(ids); }
 
-    // ---- Automation cursor (TAutomationCursor)
-    int GetPeopleCount() { return Cursor_.GetPeopleCount(); }
-    int GetCompaniesCount() { return Cursor_.GetCompaniesCount(); }
-    bool LocateContactById(qint64 ContactId) { return Cursor_.LocateContactById(ContactId); }
-    qint64 FindName(const QString& FullName) { return Cursor_.FindName(FullName); }
-    int FindContactsByName(const QString& Text) { return Cursor_.FindContactsByName(Text); }
-    int FindContactsByEmail(const QString& Text) { return Cursor_.FindContactsByEmail(Text); }
-    int FindContactsByPhone(const QString& Text) { return Cursor_.FindContactsByPhone(Text); }
-    int FindContactsByFieldAction(const QString& Action, const QString& Text) {
-        return Cursor_.FindContactsByFieldAction(Action, Text);
-    }
-    int FindContactsByFieldType(const QString& FieldType, const QString& Text) {
-        return Cursor_.FindContactsByFieldType(FieldType, Text);
-    }
-    int FindContactsByField(const QString& Path, const QString& Text) {
-        return Cursor_.FindContactsByField(Path, Text);
-    }
-    int LoadCursorIds(TReadQuery& Query) { return Cursor_.LoadCursorIds(Query); }
-    int LoadCursorIds(std::unique_ptr<TReadQuery> Query) { return Cursor_.LoadCursorIds(std::move(Query)); }
-    TContactId CursorContactId() const { return Cursor_.CursorContactId(); }
-    QString GetName() { return Cursor_.GetName(); }
-    bool GetNameParts(TNameParts& Parts) { return Cursor_.GetNameParts(Parts); }
-    QString GetTitle() { return Cursor_.GetTitle(); }
-    QString GetNotes() { return Cursor_.GetNotes(); }
-    QString GetField(const QString& Path) { return Cursor_.GetField(Path); }
-    QString GetSectionFieldValue(const QString& SectionName, const QString& FieldName) {
-        return Cursor_.GetSectionFieldValue(SectionName, FieldName);
-    }
-    void SetTitle(const QString& Text) { Cursor_.SetTitle(Text); }
-    void SetNotes(const QString& Text) { Cursor_.SetNotes(Text); }
-    void SetField(const QString& Path, const QString& Value) { Cursor_.SetField(Path, Value); }
-    qint64 CreateContact(const QString& FullName) { return Cursor_.CreateContact(FullName); }
-    QString GetColumnText(const QString& Sql, const QString& Column) { return Cursor_.GetColumnText(Sql, Column); }
-    QString GetExistingFields() { return Cursor_.GetExistingFields(); }
-    QString GetPredefinedFields() { return Cursor_.GetPredefinedFields(); }
-    QString GetPredefinedSectionNames() { return Cursor_.GetPredefinedSectionNames(); }
-    QString GetExistingSectionNames() { return Cursor_.GetExistingSectionNames(); }
 
     // ---- Mailing address and address assembly (TMailingStore)
     static QString JoinWithComma(const QString& first, const QString& second) {

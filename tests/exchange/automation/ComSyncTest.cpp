@@ -235,9 +235,9 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
          true, {u"2=s1"_qs}, QString(),
          [](SyncTest& t) {
              EXPECT_EQ(t.PeopleCount(), 6);
-             t.gdm->SetCursorIds({u"2"_qs});
-             t.gdm->LocatePeople(0);
-             EXPECT_EQ(t.gdm->GetField(u"Home\\Phone"_qs), u"555-7777"_qs);
+             t.gdm->Cursor().SetCursorIds({u"2"_qs});
+             t.gdm->Cursor().LocatePeople(0);
+             EXPECT_EQ(t.gdm->Cursor().GetField(u"Home\\Phone"_qs), u"555-7777"_qs);
          }},
         {"empty name",
          u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, true, {},
@@ -264,9 +264,9 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
              Person(u"2"_qs, Field("", "Nickname", u"Annie"_qs)) + u"</Update>"_qs,
          false, {}, u"with name Ann Lee Section/Field/Value /Nickname/Annie"_qs,
          [](SyncTest& t) {
-             t.gdm->SetCursorIds({u"1"_qs});
-             t.gdm->LocatePeople(0);
-             EXPECT_EQ(t.gdm->GetTitle(), u"Dr."_qs);
+             t.gdm->Cursor().SetCursorIds({u"1"_qs});
+             t.gdm->Cursor().LocatePeople(0);
+             EXPECT_EQ(t.gdm->Cursor().GetTitle(), u"Dr."_qs);
          }},
         {"failed delete undoes the log",
          u"<Delete><D ID=\"2\"/><D ID=\"5\"/></Delete>"_qs, false, {}, u" with LocalID for deletion.5"_qs,
@@ -321,10 +321,10 @@ TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
     EXPECT_EQ(facade.GetErrorMessages(), QString());
     // The id that no longer existed still leaves its deletion log row.
     EXPECT_EQ(gdm->OpenRead(u"select ContactId from DeletionLog order by ContactId"_qs), 2);
-    gdm->SetCursorIds({u"1"_qs});
-    gdm->LocatePeople(0);
-    EXPECT_EQ(gdm->GetTitle(), u"Prof."_qs);
-    EXPECT_EQ(gdm->GetField(u"Home\\Email"_qs), QString());
+    gdm->Cursor().SetCursorIds({u"1"_qs});
+    gdm->Cursor().LocatePeople(0);
+    EXPECT_EQ(gdm->Cursor().GetTitle(), u"Prof."_qs);
+    EXPECT_EQ(gdm->Cursor().GetField(u"Home\\Email"_qs), QString());
     EXPECT_EQ(gdm->Lookups().FindPersonIdByName(u"Eve Stone"_qs), 101);
 }
 

@@ -219,7 +219,7 @@ TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
     }
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"999"_qs}).toString(), QString());
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"2"_qs}).toString(), u"Ann Lee"_qs);
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 6);
+    EXPECT_EQ(gdm->Cursor().GetPeopleCount() + gdm->Cursor().GetCompaniesCount(), 6);
 }
 
 // Calls a hostile client may make: each is answered at once with a clear,
@@ -246,7 +246,7 @@ TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
         {"a 10 MB field value", "SetField", {u"Home\\Phone"_qs, huge}, "characters long"},
         {"a 10 MB command", "SearchBirthdays", {huge}, "characters long"},
     };
-    const int before = gdm->GetPeopleCount() + gdm->GetCompaniesCount();
+    const int before = gdm->Cursor().GetPeopleCount() + gdm->Cursor().GetCompaniesCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QElapsedTimer clock;
@@ -268,7 +268,7 @@ TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
     Value(*client, u"SetNotes"_qs, {QString(100000, u'n')});
     EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString().size(), 100000);
     EXPECT_EQ(Value(*client, u"SearchBirthdaysBetween"_qs, {12, 31, 1, 1}).toInt(), 2);
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), before);
+    EXPECT_EQ(gdm->Cursor().GetPeopleCount() + gdm->Cursor().GetCompaniesCount(), before);
 }
 
 // The category choice waits for the user, then answers.
@@ -319,7 +319,7 @@ TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
 
 TEST_F(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
     auto client = Client();
-    gdm->SetCursorIds({u"1"_qs, u"5"_qs, u"77"_qs});
+    gdm->Cursor().SetCursorIds({u"1"_qs, u"5"_qs, u"77"_qs});
     Value(*client, u"ShowContact"_qs, {1});
     Value(*client, u"ViewContact"_qs, {qlonglong(1)});
     Value(*client, u"ViewContact"_qs, {qlonglong(77)});   // nobody: nothing opens
@@ -356,9 +356,9 @@ TEST_F(AutomationBusTest, DeleteAllContactsAsksFirst) {
     TScriptedPrompter prompter;
     prompter.Buttons << mrNo << mrYes;
     EXPECT_FALSE(Value(*client, u"DeleteAllContacts"_qs).toBool());
-    EXPECT_EQ(gdm->GetPeopleCount(), 4);
+    EXPECT_EQ(gdm->Cursor().GetPeopleCount(), 4);
     EXPECT_TRUE(Value(*client, u"DeleteAllContacts"_qs).toBool());
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 0);
+    EXPECT_EQ(gdm->Cursor().GetPeopleCount() + gdm->Cursor().GetCompaniesCount(), 0);
     ASSERT_EQ(prompter.Messages.size(), 2);
     EXPECT_EQ(prompter.Messages[0], u"Being asked to delete all contacts in local database, do you approve?"_qs);
 }
