@@ -19,8 +19,13 @@
 //   ContactSink() what the contacts XML reader, the category XML and the importers write through
 //   Batch()       changes in bulk and conversions between person and company
 //   Maintenance() deletion logs, update scripts, the structure's version
-// Every operation of a store is also offered here under its own name:
-//   GDm->InsertPerson(...)  is  GDm->Writes().InsertPerson(...)
+// The operations, and the state they keep (surnames, the selected contacts,
+// the automation cursor's ids, ...), are reached through their store only:
+//   GDm->Writes().InsertPerson(...)   GDm->Lookups().Surnames()
+// A window or unit that was handed a data interface (IDataModule and the
+// interfaces it hands out) calls that interface instead of the store.
+// What stays here is the module's own: the connection, Connect,
+// LoadCachedLists, the store accessors and the preferences the stores follow.
 // As IDataModule it hands windows the stores by concern: ContactData()
 // and Relationships() are Writes(), ContactCategories() is Categories(),
 // PredefinedData() and LabelGroups() are Predefined().
@@ -104,31 +109,6 @@ public:
     // program's settings hand themselves over whenever their preferences are
     // read (from the database or an imported file).
     void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
-
-
-
-    // ---- Mailing address and address assembly (TMailingStore)
-    static QString JoinWithComma(const QString& first, const QString& second) {
-        return TMailingStore::JoinWithComma(first, second);
-    }
-    QStringList GetMailingSources(qint64 contactId, int& sectionCount) {
-        return Mailing_.GetMailingSources(contactId, sectionCount);
-    }
-    bool GetMailing(qint64 contactId, QString& mailing, qint64& mailingIsOrg) {
-        return Mailing_.GetMailing(contactId, mailing, mailingIsOrg);
-    }
-    bool GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
-                          QString& orgName) {
-        return Mailing_.GetMailingFields(contactId, names, values, mailing, orgName);
-    }
-    bool GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,
-                               QStringList& values) {
-        return Mailing_.GetMapFieldsOfSection(contactId, sectionName, names, values);
-    }
-    bool GetAddressFields(qint64 contactId, const QString& sectionName, int addressOrder, TAddressParts& parts) {
-        return Mailing_.GetAddressFields(contactId, sectionName, addressOrder, parts);
-    }
-    void GetImageFieldValues(qint64 contactId, QStringList& list) { Mailing_.GetImageFieldValues(contactId, list); }
 
 private:
     TDataModulePreferences Options_;

@@ -194,7 +194,7 @@ TEST(ShippedData, AnAddressOfTheDemoBookGivesEveryPart) {
                                         {QStringLiteral("Ada Ambergate")});
     ASSERT_EQ(ids.size(), 1);
     TAddressParts parts;
-    ASSERT_TRUE(book.dm.GetAddressFields(ids[0].toLongLong(), QStringLiteral("Home"), 0, parts));
+    ASSERT_TRUE(book.dm.Mailing().GetAddressFields(ids[0].toLongLong(), QStringLiteral("Home"), 0, parts));
     EXPECT_EQ(parts.Street, "3 Lantern Lane");
     EXPECT_EQ(parts.City, "Eastwick Harbour");
     EXPECT_EQ(parts.Zip, "EH4 2QP");
