@@ -1,6 +1,6 @@
 # Checks that each layer includes only headers of the layers below it:
-# core none above it; editor, exchange, the legacy edition and the launcher core only; shell neither tests nor the legacy
-# edition and launcher; inside core, each folder only its own and those
+# core none above it; editor, exchange and the launcher core only; the legacy edition, an edition over the
+# current one's windows, any layer but tests and the launcher; shell neither tests nor the legacy edition and launcher; inside core, each folder only its own and those
 # below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
 # reach (core/ for folder-qualified names, the layer's own folder for bare
 # ones); one found only in a forbidden folder fails the check. Names found
@@ -46,7 +46,7 @@ endfunction()
 check_layer(core core)
 check_layer(editor core editor)
 check_layer(exchange core exchange)
-check_layer(legacy core legacy)
+check_layer(legacy core editor shell exchange legacy resources/icons)
 check_layer(launcher core launcher)
 check_layer(shell core editor shell exchange resources/icons)
 

@@ -582,9 +582,17 @@ void TFormFactory::ShowImages(const QStringList& Files) {
 void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
+    viewer->SetPhotos(ContactPhotoFiles(Id));
+}
+
+QStringList TFormFactory::ContactPhotoFiles(qint64 ContactId) {
     QStringList photos;
-    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(Id, photos);
-    viewer->SetPhotos(photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(ContactId, photos);
+    return photos;
+}
+
+QStringList TFormFactory::MailingSources(qint64 ContactId, int& SectionCount) {
+    return CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, SectionCount) : QStringList();
 }
 
 void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
@@ -675,7 +683,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = MailingSources(ContactId, sectionCount);
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);
