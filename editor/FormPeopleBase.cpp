@@ -590,7 +590,11 @@ bool TFmPeopleBase::CanLeave() {
         }
     }
     if (!result) {
-        if (Confirm(QStringLiteral("Do you want to save contact?"))) return false;
+        // Yes stays to mend the contact; only No gives the edits up, not a
+        // question closed without an answer.
+        if (ShowMessageDlg(TranslateText(QStringLiteral("Do you want to save contact?")), TMsgDlgType::mtConfirmation,
+                           TMsgDlgButtons(mbYes | mbNo)) != mrNo)
+            return false;
         Modified = false;
         result = true;
     }
