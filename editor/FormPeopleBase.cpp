@@ -742,7 +742,8 @@ void TFmPeopleBase::PasteWithLabels() {
 void TFmPeopleBase::PopupMemo() {
     auto* memo = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
     if (!memo || !isAncestorOf(memo)) {
-        DefineMailMergeAddress();
+        // The key serves the mail merge address as long as that has none of its own.
+        if (A_MailMerge->shortcut().isEmpty()) DefineMailMergeAddress();
         return;
     }
     if (!FormFactory) return;

@@ -11,6 +11,8 @@
 #include "base/Exceptions.h"
 #include "export/FormExportXml.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QPointer>
 
 namespace legacy {
@@ -107,9 +109,51 @@ QStringList TFormFactory::ContactPhotoFiles(qint64 ContactId) {
     return photos;
 }
 
+namespace {
+
+// The editors' commands whose keys (or names) this edition gives otherwise
+// than the current one; the others keep theirs.
+struct TLegacyKey {
+    const char* Action;
+    QKeySequence Key;
+    const char* Name = nullptr;   // the command's name in this edition, when it has another
+};
+
+void GiveLegacyKeys(TFmPeopleBase& Editor) {
+    const TLegacyKey keys[] = {
+        {"A_DeleteSection", QKeySequence(Qt::ALT | Qt::Key_Y)},
+        {"A_MoveSectionUp", QKeySequence(Qt::ALT | Qt::Key_U)},
+        {"A_MoveSectionDown", QKeySequence(Qt::ALT | Qt::Key_D)},
+        {"A_PopupMemo", QKeySequence(Qt::ALT | Qt::Key_M)},
+        {"A_PasteLines", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V)},
+        {"A_PasteWithLabels", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        {"A_Discard", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)},
+        {"A_MailMerge", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), "A_MailingAddress"},
+        {"A_ChangeName", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+    };
+    for (const TLegacyKey& key : keys) {
+        auto* action = Editor.findChild<QAction*>(QLatin1String(key.Action), Qt::FindDirectChildrenOnly);
+        if (!action) continue;
+        action->setShortcut(key.Key);
+        if (key.Name) action->setObjectName(QLatin1String(key.Name));
+    }
+}
+
+template <class TEditor>
+void RegisterLegacyEditor(TFormFactory& Factory) {
+    Factory.RegisterForm(QString::fromLatin1(TEditor::staticMetaObject.className()), [&Factory] {
+        auto* editor = new TEditor();
+        editor->SetDataModule(Factory.DataModule());
+        GiveLegacyKeys(*editor);
+        return editor;
+    });
+}
+
+} // namespace
+
 void RegisterLegacyForms(TFormFactory& Factory) {
-    Factory.RegisterForm<TFmPeople>();
-    Factory.RegisterForm<TFmCompany>();
+    RegisterLegacyEditor<TFmPeople>(Factory);
+    RegisterLegacyEditor<TFmCompany>(Factory);
     Factory.RegisterForm<TFmLabels>();
     Factory.RegisterForm<TFmRelationship>();
     Factory.RegisterForm<TFmImage>();

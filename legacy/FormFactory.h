@@ -8,7 +8,9 @@
 // - EditRegions runs the working-regions dialog;
 // - the mailing sources and the photo files come from the legacy book;
 // - the windows joined are those of RegisterLegacyForms, all made with the
-//   legacy data module.
+//   legacy data module; the contact editors take this edition's keys (Alt+Y
+//   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
+//   command A_MailingAddress.
 //
 //   legacy::TFormFactory factory(dm);   // registers the edition's windows
 //   factory.ShowPerson(id);

@@ -18,6 +18,11 @@
 #include "base/Exceptions.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
+#include "EditAids.h"
+
+#include <QCompleter>
+#include <QLabel>
+#include <QScrollBar>
 
 #include <QAction>
 #include <QApplication>
@@ -224,9 +229,14 @@ TEST_F(LegacyEditorRoad, ACompanyAndANewPersonWithCategoriesTakeNewIdsFromTheGen
     if (office->FieldCount() == 0) office->AddField(QString(), QString(), 0);
     TypeInto(office->GetField(0)->GetLabelBox(), "Phone");
     TypeInto(office->GetField(0)->GetEditBox(), "999");
+    // Two lines pasted below the phone with this edition's key, Ctrl+Alt+V.
+    QGuiApplication::clipboard()->setText("Mon-Fri\r\n9-17\r\n");
+    office->GetField(0)->GetEditBox()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(office->FieldCount(), 3) << Said().toStdString();
     Action(company, "A_Save")->trigger();
     EXPECT_TRUE(prompter.Messages.isEmpty()) << Said().toStdString();
-    EXPECT_EQ(Stored(acme), QStringList({"Office|", "  Phone=999"}));
+    EXPECT_EQ(Stored(acme), QStringList({"Office|", "  Phone=999", "  =Mon-Fri", "  =9-17"}));
     EXPECT_EQ(PeopleColumn(acme, "Notes"), "Supplier since 1999");
     EXPECT_EQ(PeopleColumn(acme, "Initial"), "A");
     EXPECT_EQ(PeopleColumn(acme, "IsCompany"), "1");
@@ -496,6 +506,22 @@ TEST_F(LegacyEditorRoad, TheFactoryRefusesWideIdsHasNoCategoryPickerAndRunsTheRe
     EXPECT_EQ(TFmRegionsStandIn::Seen, 3);
     EXPECT_EQ(mask, 6);
 
+    // The editors' commands under this edition's keys and names.
+    TFmCompany* company = factory->ShowCompany(acme);
+    for (const auto& [name, key] : std::vector<std::pair<const char*, QKeySequence>>{
+             {"A_DeleteSection", QKeySequence("Alt+Y")},
+             {"A_MoveSectionUp", QKeySequence("Alt+U")},
+             {"A_MoveSectionDown", QKeySequence("Alt+D")},
+             {"A_PopupMemo", QKeySequence("Alt+M")},
+             {"A_PasteLines", QKeySequence("Ctrl+Alt+V")},
+             {"A_PasteWithLabels", QKeySequence("Ctrl+Alt+F")},
+             {"A_Discard", QKeySequence("Ctrl+Alt+Z")},
+             {"A_MailingAddress", QKeySequence("Ctrl+Alt+M")},
+             {"A_Delete", QKeySequence("Alt+Del")},
+             {"A_AddField", QKeySequence("Ctrl+F")}})
+        EXPECT_EQ(Action(company, name)->shortcut(), key) << name;
+    EXPECT_EQ(company->findChild<QAction*>("A_MailMerge"), nullptr);
+
     for (const char* window : {"TFmPeople", "TFmCompany", "TFmLabels", "TFmRelationship", "TFmImage", "TFmWideMemo",
                                "TFmPhoneNumber", "TFmChooseMailing", "TFmAbout", "TFmRegionsStandIn"})
         EXPECT_TRUE(factory->IsFormAvailable(QString::fromLatin1(window))) << window;
@@ -517,12 +543,61 @@ TEST_F(LegacyEditorRoad, TheMailingAddressIsChosenFromTheLegacyBook) {
             mailing->LstItems->setCurrentIndex(mailing->LstItems->findText(choice, Qt::MatchContains));
             dialog->accept();
         });
-        Action(editor, "A_MailMerge")->trigger();
+        Action(editor, "A_MailingAddress")->trigger();
         EXPECT_EQ(offered.size(), 3) << offered.join(u',').toStdString();
         const bool company = choice == QLatin1String("acme Ltd");
         EXPECT_EQ(PeopleColumn(john, "MailingIsOrg"), company ? QString::number(acme) : QStringLiteral("0"));
         EXPECT_EQ(PeopleColumn(john, "Mailing"), company ? QString() : choice);
     }
+}
+
+// Auto-completion offers the stored values of the fields marked r = 1 in
+// ValidateRules and the stored titles; the short-cut bar names the sections
+// when they do not fit and scrolls to the one clicked.
+TEST_F(LegacyEditorRoad, AutoCompletionFromValidateRulesAndTheSectionShortCutBar) {
+    dm->InsertPredefinedField("City", "city", "", "", true);
+    dm->InsertPredefinedField("Zip", "zip", "", "", false);
+    dm->LoadCachedLists();
+    AddField(ann, "Home", "City", "Springfield", 0);
+    AddField(ann, "Home", "Zip", "12345", 1);
+    dm->ExecSql("update People set Title = 'Prof.' where Id = ?", {ann});
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("Extra %1").arg(i);
+        dm->ExecSql("insert into Sections (PeopleId, Name, OrderNo) values (?, ?, ?)", {john, name, 10 + i});
+        for (int j = 0; j < 3; ++j)
+            AddField(john, qPrintable(name), "Note", qPrintable(QString::number(j)), j);
+    }
+    settings.AutoComplete = true;
+    settings.SectionLinks = true;
+    ForgetAutoCompleteLists();
+    TFmPeople* editor = factory->ShowPerson(john);
+    Activate(editor);
+    editor->resize(477, 543);
+    editor->LoadContact(john);
+
+    TFrmSection* home = editor->Sections()->GetSection(0);
+    TFrmField* city = home->AddField("City", "", 0);
+    TFrmField* zip = home->AddField("Zip", "", 0);
+    city->GetEditBox()->setFocus();
+    zip->GetEditBox()->setFocus();
+    EXPECT_EQ(GetAutoCompleteManager(nullptr).ValueList("City"), QStringList({"Springfield"}));
+    EXPECT_FALSE(GetAutoCompleteManager(nullptr).HasValueList("Zip"));
+    ASSERT_NE(city->GetEditBox()->completer(), nullptr);
+    EXPECT_EQ(zip->GetEditBox()->completer(), nullptr);
+    EXPECT_TRUE(GetAutoCompleteManager(nullptr).ValueList("Title").contains("Prof."));
+
+    QWidget* bar = editor->GetSectionLinksBar();
+    ASSERT_NE(bar, nullptr) << "fourteen sections do not fit";
+    QStringList links;
+    QLabel* last = nullptr;
+    for (QLabel* link : bar->findChildren<QLabel*>()) links << link->text(), last = link;
+    EXPECT_EQ(links.size(), 14);
+    EXPECT_EQ(links.value(0), "Home");
+    ASSERT_NE(last, nullptr);
+    QTest::qWait(50);   // the sections are laid out
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_GT(editor->Sections()->verticalScrollBar()->value(), 0);
+    ForgetAutoCompleteLists();
 }
 
 } // namespace
