@@ -290,6 +290,26 @@ TEST_F(LegacyEditorRoad, ASaveThatFailsRollsBackEverythingAndTheNextOneStoresIt)
     Action(editor, "A_Save")->trigger();
     ASSERT_GT(editor->GetContactId(), 0);
     EXPECT_EQ(Stored(editor->GetContactId()), QStringList({"Travel|", "  Passport=X1"}));
+
+    // A stored field cleared in a save that fails is still deleted by the next one.
+    prompter.Messages.clear();
+    factory->ShowPerson(john);
+    editor->Sections()->GetSection(0)->GetField(1)->GetEditBox()->setFocus();
+    Action(editor, "A_DeleteField")->trigger();
+    TypeInto(editor->EdFullName, "Ann Lee");
+    editor->EdNotes->setFocus();
+    Action(editor, "A_Save")->trigger();
+    EXPECT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(Stored(john).value(2), "  Email=john@home.example");
+    TypeInto(editor->EdFullName, "John Smith");
+    editor->EdNotes->setFocus();
+    Action(editor, "A_Save")->trigger();
+    EXPECT_EQ(Stored(john), QStringList({"Home|Ring twice", "  Phone=555", "Work|", "  Phone=777"}));
+
+    // An id without a row shows an empty new contact.
+    factory->ShowPerson(9999);
+    EXPECT_TRUE(editor->GetIsNewContact());
+    EXPECT_TRUE(editor->EdFullName->text().isEmpty());
 }
 
 TEST_F(LegacyEditorRoad, DeletingAContactWithTheChangeLogOnAndOff) {
