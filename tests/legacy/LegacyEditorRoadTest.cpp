@@ -620,6 +620,37 @@ TEST_F(LegacyEditorRoad, AutoCompletionFromValidateRulesAndTheSectionShortCutBar
     ForgetAutoCompleteLists();
 }
 
+// The editor's keys work with the caret in a value or notes box: the box
+// does not take them for itself (on X11 a line edit would delete its text on
+// Ctrl+U, and the next save the field).
+TEST_F(LegacyEditorRoad, TheEditorsKeysReachItsCommandsFromInsideTheBoxes) {
+    TFmPeople* editor = factory->ShowPerson(john);
+    Activate(editor);
+    TFrmSection* home = editor->Sections()->GetSection(0);
+    TFrmField* email = home->GetField(1);
+    email->GetEditBox()->setFocus();
+    email->GetEditBox()->setCursorPosition(4);
+    QTest::keyClick(email->GetEditBox(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(home->GetField(0), email) << "moved up";
+    EXPECT_EQ(email->GetFieldValue(), "john@home.example");
+    QTest::keyClick(email->GetEditBox(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(home->GetField(1), email) << "moved down";
+    // Ctrl+Y clears the field (a line edit would take it as redo).
+    TFrmField* phone = home->GetField(0);
+    TypeInto(phone->GetEditBox(), "556");
+    QTest::keyClick(phone->GetEditBox(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(phone->GetFieldValue(), "");
+    Action(editor, "A_Save")->trigger();
+    EXPECT_EQ(Stored(john).mid(0, 3), QStringList({"Home|Ring twice", "  Email=john@home.example", "Work|"}));
+
+    // In the notes of the contact, Ctrl+Alt+Z asks to discard (No keeps the text typed).
+    TypeInto(editor->EdNotes, "typed");
+    prompter.Buttons << mrNo;
+    QTest::keyClick(editor->EdNotes, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(prompter.Messages, QStringList({"Do you want to discard the changes and restore?"}));
+    EXPECT_EQ(editor->EdNotes->toPlainText(), "typed");
+}
+
 } // namespace
 
 #include "LegacyEditorRoadTest.moc"
