@@ -587,12 +587,13 @@ void TFormFactory::ShowContactPhotos(qint64 Id) {
 
 QStringList TFormFactory::ContactPhotoFiles(qint64 ContactId) {
     QStringList photos;
-    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(ContactId, photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected())
+        CurrentDataModule()->Mailing().GetImageFieldValues(ContactId, photos);
     return photos;
 }
 
 QStringList TFormFactory::MailingSources(qint64 ContactId, int& SectionCount) {
-    return CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, SectionCount) : QStringList();
+    return CurrentDataModule() ? CurrentDataModule()->Mailing().GetMailingSources(ContactId, SectionCount) : QStringList();
 }
 
 void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
