@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,6 +39,35 @@ void Warn(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType
 bool Confirm(const QString& text) {
     return ShowMessageDlg(TranslateText(text), TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes;
 }
+
+// The editor's keys reach its commands wherever its focus is: a value or
+// notes box would take some of them for itself (on X11 a line edit deletes
+// its text on Ctrl+U, a text box redoes on Shift+Ctrl+Z), so the keys of the
+// editor's own commands are not left to them.
+class TOwnKeys : public QObject {
+public:
+    explicit TOwnKeys(QWidget* editor) : QObject(editor), Editor(editor) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (!box || !Editor->isAncestorOf(box)) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const QAction* action : Editor->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget* Editor;
+};
 
 } // namespace
 
@@ -70,6 +100,7 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
     Panel1->installEventFilter(this);
+    new TOwnKeys(this);
     layout->addWidget(Panel1);
 
     PageControl1 = new QTabWidget(this);
@@ -590,7 +621,11 @@ bool TFmPeopleBase::CanLeave() {
         }
     }
     if (!result) {
-        if (Confirm(QStringLiteral("Do you want to save contact?"))) return false;
+        // Yes stays to mend the contact; only No gives the edits up, not a
+        // question closed without an answer.
+        if (ShowMessageDlg(TranslateText(QStringLiteral("Do you want to save contact?")), TMsgDlgType::mtConfirmation,
+                           TMsgDlgButtons(mbYes | mbNo)) != mrNo)
+            return false;
         Modified = false;
         result = true;
     }
@@ -738,7 +773,8 @@ void TFmPeopleBase::PasteWithLabels() {
 void TFmPeopleBase::PopupMemo() {
     auto* memo = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
     if (!memo || !isAncestorOf(memo)) {
-        DefineMailMergeAddress();
+        // The key serves the mail merge address as long as that has none of its own.
+        if (A_MailMerge->shortcut().isEmpty()) DefineMailMergeAddress();
         return;
     }
     if (!FormFactory) return;

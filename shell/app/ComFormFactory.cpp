@@ -587,9 +587,18 @@ void TFormFactory::ShowImages(const QStringList& Files) {
 void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
+    viewer->SetPhotos(ContactPhotoFiles(Id));
+}
+
+QStringList TFormFactory::ContactPhotoFiles(qint64 ContactId) {
     QStringList photos;
-    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->Mailing().GetImageFieldValues(Id, photos);
-    viewer->SetPhotos(photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected())
+        CurrentDataModule()->Mailing().GetImageFieldValues(ContactId, photos);
+    return photos;
+}
+
+QStringList TFormFactory::MailingSources(qint64 ContactId, int& SectionCount) {
+    return CurrentDataModule() ? CurrentDataModule()->Mailing().GetMailingSources(ContactId, SectionCount) : QStringList();
 }
 
 void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
@@ -680,7 +689,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = CurrentDataModule() ? CurrentDataModule()->Mailing().GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = MailingSources(ContactId, sectionCount);
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);
