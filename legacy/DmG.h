@@ -237,6 +237,11 @@ public:
 
     // ---- The automation cursor
     const QList<TLegacyId>& CursorIds() const { return CursorIds_; }
+    // The listed or selected contacts a window hands the cursor; the index starts again.
+    void SetCursorIds(const QList<TLegacyId>& ids) {
+        CursorIds_ = ids;
+        CursorIndex_ = 0;
+    }
     int CursorIndex() const { return CursorIndex_; }
     bool CompanyMode = false;
     QString NewContactCategoryIds;

@@ -112,6 +112,23 @@ TGDm* TFormFactory::DataModuleFor(const QString& FormClass, const char* operatio
     return DataModule_;
 }
 
+bool TFormFactory::ListSourcesFor(const QString& FormClass, const char* operation, IContactLists*& Lists,
+                                  IContactDeletion*& Deletion) {
+    if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return false;
+    if (DataModule_) {
+        Lists = &DataModule_->Lookups();
+        Deletion = &DataModule_->Writes();
+        return true;
+    }
+    // Another edition's module offers the lists itself.
+    Lists = dynamic_cast<IContactLists*>(Data_);
+    Deletion = dynamic_cast<IContactDeletion*>(Data_);
+    if (!Lists)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return true;
+}
+
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
     for (const QPointer<QWidget>& form : std::as_const(Forms_))
@@ -339,22 +356,29 @@ namespace {
 // makes none.
 template <class T>
 T* PreparedList(TFormFactory* factory, const std::function<QWidget*()>& show) {
-    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the contacts lists");
-    auto* list = dm ? qobject_cast<T*>(show()) : nullptr;
+    IContactLists* lists = nullptr;
+    IContactDeletion* deletion = nullptr;
+    if (!factory->ListSourcesFor(QString::fromLatin1(T::staticMetaObject.className()), "the contacts lists", lists,
+                                 deletion))
+        return nullptr;
+    auto* list = qobject_cast<T*>(show());
     if (!list) return nullptr;
     list->SetFormFactory(factory);
-    list->SetDataSources(&dm->Lookups(), &dm->Writes());
+    list->SetDataSources(lists, deletion);
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
 
 template <class T>
 T* PreparedInitials(TFormFactory* factory, const std::function<QWidget*()>& make) {
-    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the initials");
-    auto* initials = dm ? qobject_cast<T*>(make()) : nullptr;
+    IContactLists* lists = nullptr;
+    IContactDeletion* deletion = nullptr;
+    if (!factory->ListSourcesFor(QString::fromLatin1(T::staticMetaObject.className()), "the initials", lists, deletion))
+        return nullptr;
+    auto* initials = qobject_cast<T*>(make());
     if (!initials) return nullptr;
     initials->SetFormFactory(factory);
-    initials->SetContactLists(&dm->Lookups());
+    initials->SetContactLists(lists);
     return initials;
 }
 

@@ -22,6 +22,8 @@
 
 #include <QMdiArea>
 class IDataModule;
+class IContactLists;
+class IContactDeletion;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
@@ -66,6 +68,11 @@ public:
     // any missing window); raises EAppError naming the operation when no
     // module was handed over, before any window is made.
     TGDm* DataModuleFor(const QString& FormClass, const char* operation);
+    // The stores a contacts list or initials window reads and deletes
+    // through: the current module's, else those the edition's IDataModule
+    // offers. False when the window is not registered; raises as DataModuleFor.
+    bool ListSourcesFor(const QString& FormClass, const char* operation, IContactLists*& Lists,
+                        IContactDeletion*& Deletion);
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 

@@ -26,8 +26,8 @@ class IContactConversion;
 class IContactLookups;
 class IContactSink;
 class ILayoutProfiles;
-class TAutomationCursor;
-class TCategoryStore;
+class IAutomationCursor;
+class ICategoryTree;
 class TContactLookups;
 class TConvertCommands;
 class TDataModAbstract;
@@ -40,6 +40,7 @@ class TExportCommands;
 class TPrintCommands;
 class TXsltRegister;
 class TMainAutomation;
+struct TMainEdition;
 class TActionCommands;
 class TEmailListCommands;
 
@@ -70,10 +71,11 @@ struct TMainWindowData {
     std::function<void()> LoadCachedLists;
     IContactConversion* Conversion = nullptr;
     IContactLookups* Lookups = nullptr;
-    TContactLookups* Reports = nullptr;   // the print reports' queries
-    TCategoryStore* Categories = nullptr;
+    // The print reports' queries; none: the print commands stay disabled.
+    TContactLookups* Reports = nullptr;
+    ICategoryTree* Categories = nullptr;
     ILayoutProfiles* Layouts = nullptr;
-    TAutomationCursor* Cursor = nullptr;
+    IAutomationCursor* Cursor = nullptr;
     IContactSink* ContactSink = nullptr;
     TExportSources Exports;
 };
@@ -95,6 +97,8 @@ struct TMainWindowSeam {
     // Makes a new address book in a working directory of the user's choice
     // (A_CreateAddressBook); the start-up owns the working-directory dialog.
     std::function<void()> CreateAddressBook;
+    // The edition's commands and menus; unset: the current edition's.
+    const TMainEdition* Edition = nullptr;
 };
 
 // True when the database text names a server database: a host name is set,
@@ -179,6 +183,10 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    const TMainEdition& Edition() const;
+    void ApplyEditionCaptions();
+    // The commands the edition keeps disabled stay so, whatever enabled them.
+    void DisableUnavailable();
     QAction* Action(const char* name) const;
     void FormShow();
     TMainSettings Settings() const;

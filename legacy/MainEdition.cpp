@@ -1,0 +1,94 @@
+#include "MainEdition.h"
+
+#include <string_view>
+
+namespace legacy {
+
+namespace {
+
+TMainEdition MakeLegacyEdition() {
+    TMainEdition e = CurrentMainEdition();
+    // No synchronisation command and no comma-separated address copies.
+    for (const char* name : {"A_Sync", "A_CopySelectedToClipByComma", "A_CopyAllToClipByComma"})
+        RemoveMainAction(e, name);
+    // The companies list and its categories have keys of their own here.
+    SetMainShortcut(e, "A_NavCompany", "F5");
+    SetMainShortcut(e, "A_CategoryNavCompany", "F6");
+    SetMainCaption(e, "A_CopySelectedToClip", "Copy Addresses to Clipboard");
+    SetMainCaption(e, "A_CopyAllToClip", "Copy Addresses to Clipboard");
+    SetMainCaption(e, "A_TranslationPatch", "Apply Translation Patch...");
+    SetMainCaption(e, "A_SaveLayoutAs", "S&ave Layout as...");
+
+    // The menu bar in this edition's order, the region commands as one
+    // group of Tools after the two conversions.
+    const auto menu = [&e](const char* name) { return *FindMainMenu(e, name); };
+    TMainMenuDef tools = menu("MiTools");
+    for (auto it = tools.Items.begin(); it != tools.Items.end(); ++it) {
+        if (std::string_view(*it) == "A_ConvertToPeople") {
+            tools.Items.insert(it + 1, {"-", "A_AssignRegions", "A_AssignRegionsCurrent", "A_ViewContactsOfRegions", "-"});
+            break;
+        }
+    }
+    e.Menus = {menu("MiLayouts"), menu("MiView"), menu("MiSearches"), tools, menu("MiOutput"), menu("MiHelp")};
+
+    // Shown disabled until the window or store each needs is on this edition's data layer.
+    e.Unavailable = {
+        // The category panels and the category editor take the current data module's category stores.
+        {"A_CategoryNavPeople", "the category panels run on the current edition's data module only"},
+        {"A_CategoryNavCompany", "the category panels run on the current edition's data module only"},
+        {"A_Tree", "the category editor runs on the current edition's data module only"},
+        {"A_TreeCompany", "the category editor runs on the current edition's data module only"},
+        // The search windows of this edition are being built (legacy search).
+        {"A_SearchContacts", "no legacy search window yet"},
+        {"A_SearchPhone", "no legacy quick-search window yet"},
+        {"A_SearchEmail", "no legacy quick-search window yet"},
+        {"A_SearchAddress", "no legacy quick-search window yet"},
+        {"A_SearchAnyField", "no legacy quick-search window yet"},
+        {"A_SearchBirthday", "no legacy birthday window yet"},
+        // The working regions (TFmRegions and its commands) are being built.
+        {"A_AssignRegions", "no working-regions commands yet"},
+        {"A_AssignRegionsCurrent", "no working-regions commands yet"},
+        {"A_ViewContactsOfRegions", "no working-regions commands yet"},
+        // Printing needs the legacy report queries in the main window's data.
+        {"A_RpBasic", "no legacy report store handed to the print commands"},
+        {"A_RpBasicWithNotes", "no legacy report store handed to the print commands"},
+        {"A_RpBasicWithTemplate", "no legacy report store handed to the print commands"},
+        // The exporters of this edition are being built (legacy export).
+        {"A_ExportToXml", "no legacy contacts XML source for the export commands yet"},
+        {"A_ExportToXmlWithCategories", "no legacy contacts XML source for the export commands yet"},
+        {"A_ExportCSV", "no legacy CSV export yet"},
+        {"A_ExportToExcel", "no legacy Excel export yet"},
+        {"A_ExportToVCard", "no legacy vCard export yet"},
+        {"A_ExportToICS", "no legacy birthday-reminder export yet"},
+        {"A_ExportPeopleCategories", "the category XML commands take the current edition's category store"},
+        {"A_ExportCompaniesCategories", "the category XML commands take the current edition's category store"},
+        {"A_ImportPeopleCategories", "the category XML commands take the current edition's category store"},
+        // The import window and the batch window take the current data module.
+        {"A_Import", "the import window runs on the current edition's data module only"},
+        {"A_BatchProcessing", "the batch window runs on the current edition's data module only"},
+        {"A_Options", "the options dialog runs on the current edition's settings store only"},
+        // The quick view and the photo viewer of the main window read the current layout.
+        {"A_QuickView", "the quick view runs on the current edition's data module only"},
+        {"A_ImageViewer", "the photo viewer of the quick view runs on the current edition's data module only"},
+        // Layout profiles need a legacy ILayoutProfiles for the layout commands.
+        {"A_SaveLayout", "no legacy layout-profile store handed to the layout commands yet"},
+        {"A_SaveLayoutAs", "no legacy layout-profile store handed to the layout commands yet"},
+        {"A_DeleteLayout", "no legacy layout-profile store handed to the layout commands yet"},
+        // This edition's demo login (SYSDBA with the default administrator password) is not built.
+        {"A_LoadDemo", "the demo switch with this edition's administrator login is not built yet"},
+        {"A_DefineMyself", "the own-card preference is not kept by this edition's settings yet"},
+        {"A_ConvertToCompany", "the conversion's category dialog runs on the current data module only"},
+        {"A_ConvertToPeople", "the conversion's category dialog runs on the current data module only"},
+        {"A_TranslationPatch", "the patch imports Settings.xml through the current edition's import window"},
+    };
+    return e;
+}
+
+} // namespace
+
+const TMainEdition& LegacyMainEdition() {
+    static const TMainEdition edition = MakeLegacyEdition();
+    return edition;
+}
+
+} // namespace legacy

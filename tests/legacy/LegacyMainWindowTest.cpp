@@ -1,0 +1,233 @@
+// VelmoraV5's interactive start-up as a user runs it, offscreen, on a legacy
+// book: the main window of the edition with its menus, every command either
+// working or disabled with a reason, the people list of the book, and the
+// end that asks an editor with unsaved changes first.
+
+#include "FormPeople.h"
+#include "LegacyTestBook.h"
+#include "MainEdition.h"
+#include "ScriptedPrompter.h"
+#include "Startup.h"
+
+#include "app/Startup.h"
+#include "base/Prompter.h"
+#include "lists/FormNav.h"
+#include "main/FormMain.h"
+#include "main/MainAutomation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+class LegacyProgramWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
+        qputenv("HOME", root.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        work = root.path() + QStringLiteral("/Book");
+        QDir().mkpath(work);
+        book = work + QStringLiteral("/legacy.fdb");
+        ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), book));
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            legacy::TGDm dm;
+            dm.SetDatabase(book);
+            dm.OpenConnection();
+            dm.LoadCachedLists();
+            for (const char* name : {"John Smith", "Ann Lee"}) {
+                dm.CompanyMode = false;
+                ASSERT_EQ(dm.CreateContact(QString::fromLatin1(name)), 0);
+                ids << dm.CursorIds().value(0);
+            }
+            dm.Disconnect();
+        }
+        hooks.InstallPrompter = false;
+        hooks.InstanceName = QStringLiteral("velmora-legacy-startup-test-") + QString::number(QCoreApplication::applicationPid());
+        hooks.BeforeShow = [this](TFmMain& main) { shown = &main; };
+        hooks.RunMessageLoop = [this] {
+            QCoreApplication::processEvents();
+            if (whileRunning) whileRunning();
+            if (shown && shown->isVisible()) shown->close();
+            return 0;
+        };
+    }
+    void TearDown() override {
+        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
+    }
+    int Run() {
+        shown = nullptr;
+        return legacy::RunLegacyProgram({QStringLiteral("changedir"), work, QStringLiteral("changedb"), book}, hooks);
+    }
+    QAction* Command(const char* name) const {
+        return shown->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    }
+    // Every command reachable from the menu bar, submenus included.
+    QList<QAction*> MenuCommands() const {
+        QList<QAction*> found;
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                // Hidden ones are out of the user's reach (no demo book, no other program).
+                if (action->isSeparator() || !action->isVisible()) continue;
+                if (!action->objectName().isEmpty()) found << action;
+                if (action->menu()) walk(action->menu());
+            }
+        };
+        for (QAction* top : shown->findChild<QMenuBar*>(QStringLiteral("ActionMainMenuBar1"))->actions())
+            if (top->menu()) walk(top->menu());
+        return found;
+    }
+    // Triggers the command; the windows it opened are noted (by class) and
+    // a modal one is closed.
+    QStringList TriggerAndNoteWindows(QAction* action) {
+        QStringList opened;
+        const auto note = [&opened] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible()) opened << QString::fromLatin1(w->metaObject()->className());
+        };
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                note();
+                modal->close();
+            }
+        });
+        poll.start();
+        action->trigger();
+        QCoreApplication::processEvents();
+        note();
+        return opened;
+    }
+    static void TypeInto(QWidget* box, const QString& text) {
+        box->window()->activateWindow();
+        box->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+
+    QTemporaryDir root;
+    QList<QByteArray> saved;
+    QString work, book;
+    QList<legacy::TLegacyId> ids;
+    TStartupHooks hooks;
+    TScriptedPrompter prompter;
+    TFmMain* shown = nullptr;
+    std::function<void()> whileRunning;
+};
+
+TEST_F(LegacyProgramWindow, OpensTheEditionsWindowOnThePeopleListAndEveryCommandWorksOrSaysWhyNot) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        // The people list of the book, as the start-up opens it.
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->LstPeople->Count(), 2);
+
+        // The edition's menu bar, keys and captions.
+        QStringList bar;
+        for (QAction* top : shown->findChild<QMenuBar*>(QStringLiteral("ActionMainMenuBar1"))->actions())
+            bar << top->text();
+        EXPECT_EQ(bar, QStringList({"&Layouts", "&View", "&Searches", "&Tools", "&Output", "&Help"}));
+        EXPECT_EQ(Command("A_NavCompany")->shortcut(), QKeySequence(QStringLiteral("F5")));
+        EXPECT_EQ(Command("A_CategoryNavCompany")->shortcut(), QKeySequence(QStringLiteral("F6")));
+        EXPECT_EQ(Command("A_CopySelectedToClip")->text(), QStringLiteral("Copy Addresses to Clipboard"));
+        EXPECT_EQ(Command("A_CopyAllToClip")->text(), QStringLiteral("Copy Addresses to Clipboard"));
+        for (const char* absent : {"A_Sync", "A_CopySelectedToClipByComma", "A_CopyAllToClipByComma"})
+            EXPECT_EQ(Command(absent), nullptr) << absent;
+        QStringList tools;
+        for (QAction* a : shown->findChild<QMenu*>(QStringLiteral("MiTools"))->actions()) tools << a->objectName();
+        const qsizetype convert = tools.indexOf(QStringLiteral("A_ConvertToPeople"));
+        ASSERT_GE(convert, 0);
+        EXPECT_EQ(tools.mid(convert + 2, 3),
+                  QStringList({"A_AssignRegions", "A_AssignRegionsCurrent", "A_ViewContactsOfRegions"}));
+
+        // No command of a menu is disabled without the edition's reason, and
+        // none the edition names as unavailable can be reached.
+        const TMainEdition& edition = legacy::LegacyMainEdition();
+        for (QAction* action : MenuCommands()) {
+            const QByteArray name = action->objectName().toLatin1();
+            const char* reason = UnavailableReason(edition, name.constData());
+            EXPECT_EQ(action->isEnabled(), reason == nullptr) << name.constData() << (reason ? reason : "");
+        }
+
+        // The commands that open a window or do their work, from the menus.
+        struct Case {
+            const char* command;
+            const char* opens;   // the class of the window shown
+        };
+        const Case cases[] = {
+            {"A_Nav", "TFmNav"},
+            {"A_NavCompany", "TFmNavCompany"},
+            {"A_Predefined", "TFmPredefined"},
+            {"A_PredefinedFields", "TFmPredefinedFields"},
+            {"A_PredefinedLabels", "TFmLabels"},
+            {"A_AddRpTemplate", "TFmGetSections"},
+            {"A_ExportTemplate", "TFmGetSections"},
+            {"A_About", "TFmAbout"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            QAction* action = Command(c.command);
+            ASSERT_NE(action, nullptr);
+            ASSERT_TRUE(action->isEnabled());
+            const QStringList opened = TriggerAndNoteWindows(action);
+            EXPECT_TRUE(opened.contains(QString::fromLatin1(c.opens))) << opened.join(u' ').toStdString();
+        }
+        // The companies list shows the book's companies (none).
+        auto* companies = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNavCompany")));
+        ASSERT_NE(companies, nullptr);
+        EXPECT_EQ(companies->LstPeople->Count(), 0);
+        // The automation object reaches the window: the people list's contacts.
+        EXPECT_EQ(shown->Automation()->GetListedPeopleCount(), 2);
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(LegacyProgramWindow, ClosingWithAnUnsavedEditorAsksFirstAndTheBookIsLeftAsStored) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(ids[0]);
+        ASSERT_NE(editor, nullptr);
+        // A name another person has: the save is refused, so the editor asks.
+        TypeInto(editor->EdFullName, QStringLiteral("Ann Lee"));
+        editor->EdNotes->setFocus();
+        QCoreApplication::processEvents();
+        prompter.Messages.clear();
+        prompter.Buttons << mrOk << mrCancel << mrCancel;
+        EXPECT_FALSE(shown->close());
+        EXPECT_TRUE(shown->isVisible()) << "a question closed unanswered keeps the program";
+        EXPECT_FALSE(prompter.Messages.filter(QStringLiteral("Do you want to save contact?")).isEmpty())
+            << prompter.Messages.join(u'\n').toStdString();
+        // Answered No: the change is left unsaved and the program ends.
+        prompter.Buttons.clear();
+        prompter.Buttons << mrOk << mrNo;
+        EXPECT_TRUE(shown->close());
+        shown = nullptr;
+    };
+    EXPECT_EQ(Run(), 0);
+
+    legacy::TGDm dm;
+    dm.SetDatabase(book);
+    dm.OpenConnection();
+    dm.OpenRead(QStringLiteral("select count(*) from People"));
+    EXPECT_EQ(dm.QryRead->Fields(0).AsInteger(), 2);
+    dm.OpenRead(QStringLiteral("select FullName from People where Id = ?"), {ids[0]});
+    EXPECT_EQ(dm.QryRead->Fields(0).AsString(), QStringLiteral("John Smith"));
+    dm.Disconnect();
+}
+
+} // namespace
