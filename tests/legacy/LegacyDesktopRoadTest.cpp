@@ -14,17 +14,6 @@ namespace {
 
 class LegacyDesktopRoad : public TDesktopSession {
 protected:
-    // A method of the program's automation service, answered with an integer.
-    int Ask(const char* method) {
-        QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("desktop-road"));
-        const QDBusMessage reply = connection.call(
-            QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
-                                           QString::fromLatin1(method)),
-            QDBus::Block, 15000);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                   ? reply.arguments().first().toInt()
-                   : -1;
-    }
     int Count(legacy::TGDm& dm, const QString& sql, const SqlParams& params = {}) {
         dm.OpenRead(sql, params);
         return dm.QryRead->Fields(0).AsInteger();
@@ -35,16 +24,7 @@ TEST_F(LegacyDesktopRoad, OpensOnThePeopleListAndEndsOnSigtermWithTheBookConsist
     const QString work = Path("Book");
     QDir().mkpath(work);
     const QString book = work + QStringLiteral("/legacy.fdb");
-    ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), book));
-    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
-    {
-        legacy::TGDm dm;
-        dm.SetDatabase(book);
-        dm.OpenConnection();
-        dm.LoadCachedLists();
-        for (const char* name : {"John Smith", "Ann Lee"}) ASSERT_EQ(dm.CreateContact(QString::fromLatin1(name)), 0);
-        dm.Disconnect();
-    }
+    MakeLegacyBookWithPeople(book, {QStringLiteral("John Smith"), QStringLiteral("Ann Lee")});
 
     const QString main =
         Start(QStringLiteral(VELMORA_LEGACY_PROGRAM), {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});

@@ -39,18 +39,13 @@ protected:
         work = root.path() + QStringLiteral("/Book");
         QDir().mkpath(work);
         book = work + QStringLiteral("/legacy.fdb");
-        ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), book));
-        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+        MakeLegacyBookWithPeople(book, {QStringLiteral("John Smith"), QStringLiteral("Ann Lee")});
         {
             legacy::TGDm dm;
             dm.SetDatabase(book);
             dm.OpenConnection();
-            dm.LoadCachedLists();
-            for (const char* name : {"John Smith", "Ann Lee"}) {
-                dm.CompanyMode = false;
-                ASSERT_EQ(dm.CreateContact(QString::fromLatin1(name)), 0);
-                ids << dm.CursorIds().value(0);
-            }
+            for (const char* name : {"John Smith", "Ann Lee"})
+                ids << legacy::TLegacyId(dm.FindPersonIdByName(QString::fromLatin1(name)));
             dm.Disconnect();
         }
         hooks.InstallPrompter = false;

@@ -17,6 +17,22 @@ inline QString EmptyLegacyBookPath() {
     return QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb");
 }
 
+// A copy of the empty legacy book at path with the persons named, for a
+// test that runs a program on it.
+inline void MakeLegacyBookWithPeople(const QString& path, const QStringList& names) {
+    ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path)) << EmptyLegacyBookPath().toStdString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    legacy::TGDm dm;
+    dm.SetDatabase(path);
+    dm.OpenConnection();
+    dm.LoadCachedLists();
+    for (const QString& name : names) {
+        dm.CompanyMode = false;
+        ASSERT_EQ(dm.CreateContact(name), 0) << name.toStdString();
+    }
+    dm.Disconnect();
+}
+
 class LegacyBookTest : public ::testing::Test {
 protected:
     void SetUp() override {

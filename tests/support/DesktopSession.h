@@ -8,7 +8,10 @@
 //   const QString main = Start(program, {"changedir", book});
 //   ASSERT_EQ(CloseWithAltF4(main), 0);
 
+#include "automation/ComServer.h"
+
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,6 +218,18 @@ protected:
         if (!program.waitForFinished(30000)) return -1;
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
     }
+    // A method of the program's automation service, answered with an integer.
+    int Ask(const char* method) {
+        QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("desktop-road"));
+        const QDBusMessage reply = connection.call(
+            QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
+                                           QString::fromLatin1(method)),
+            QDBus::Block, 15000);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toInt()
+                   : -1;
+    }
+
     QTemporaryDir root;
     QProcess server, windowManager, bus, program;
     QProcessEnvironment env;

@@ -30,17 +30,6 @@ namespace {
 class DesktopRoad : public TDesktopSession {
 protected:
     QString Start(const QStringList& arguments) { return TDesktopSession::Start(QStringLiteral(VELMORA_PROGRAM), arguments); }
-    // A method of the program's automation service, answered with an integer.
-    int Ask(const char* method) {
-        QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("desktop-road"));
-        const QDBusMessage reply = connection.call(
-            QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
-                                           QString::fromLatin1(method)),
-            QDBus::Block, 15000);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                   ? reply.arguments().first().toInt()
-                   : -1;
-    }
     // The book's file, opened after the program ended.
     std::unique_ptr<TGDm> Book(const QString& file) {
         auto dm = std::make_unique<TGDm>();
