@@ -542,6 +542,13 @@ TEST_F(LegacyEditorRoad, TheFactoryRefusesWideIdsHasNoCategoryPickerAndRunsTheRe
         EXPECT_EQ(Action(company, name)->shortcut(), key) << name;
     EXPECT_EQ(company->findChild<QAction*>("A_MailMerge"), nullptr);
 
+    // A command whose window this edition does not join yet (the category
+    // dialog) tells so, and the editor goes on.
+    prompter.Messages.clear();
+    Action(company, "A_Categories")->trigger();
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].contains("not registered")) << Said().toStdString();
+
     for (const char* window : {"TFmPeople", "TFmCompany", "TFmLabels", "TFmRelationship", "TFmImage", "TFmWideMemo",
                                "TFmPhoneNumber", "TFmChooseMailing", "TFmAbout", "TFmRegionsStandIn"})
         EXPECT_TRUE(factory->IsFormAvailable(QString::fromLatin1(window))) << window;
