@@ -8,6 +8,7 @@
 #include "FormLabels.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "app/FormRegistry.h"
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
@@ -169,10 +170,15 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmWideMemo>();
     Factory.RegisterForm<TFmPhoneNumber>();
     Factory.RegisterForm<TFmChooseMailing>();
-    Factory.RegisterForm<TFmDefineCategories>();
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
+    // The lists, the category windows and the searches, options and batch
+    // processing, and the import windows: the current edition's, over this
+    // module's interfaces.
+    RegisterListForms(Factory);
+    RegisterOptionsForms(Factory);
+    RegisterImportForms(Factory);
 }
 
 } // namespace legacy
