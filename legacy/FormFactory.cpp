@@ -8,7 +8,9 @@
 #include "FormLabels.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "app/FormRegistry.h"
 #include "base/Exceptions.h"
+#include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
 
 #include <QAction>
@@ -151,6 +153,14 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
 
 } // namespace
 
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
+    if (!Dm_)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return &Dm_->CategoryTree();
+}
+
 void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterLegacyEditor<TFmPeople>(Factory);
     RegisterLegacyEditor<TFmCompany>(Factory);
@@ -163,6 +173,12 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
+    // The lists, the category windows and the searches, options and batch
+    // processing, and the import windows: the current edition's, over this
+    // module's interfaces.
+    RegisterListForms(Factory);
+    RegisterOptionsForms(Factory);
+    RegisterImportForms(Factory);
 }
 
 } // namespace legacy

@@ -33,18 +33,13 @@ TMainEdition MakeLegacyEdition() {
 
     // Shown disabled until the window or store each needs is on this edition's data layer.
     e.Unavailable = {
-        // The category panels and the category editor take the current data module's category stores.
-        {"A_CategoryNavPeople", "the category panels run on the current edition's data module only"},
-        {"A_CategoryNavCompany", "the category panels run on the current edition's data module only"},
-        {"A_Tree", "the category editor runs on the current edition's data module only"},
-        {"A_TreeCompany", "the category editor runs on the current edition's data module only"},
-        // The search windows of this edition are being built (legacy search).
-        {"A_SearchContacts", "no legacy search window yet"},
-        {"A_SearchPhone", "no legacy quick-search window yet"},
-        {"A_SearchEmail", "no legacy quick-search window yet"},
-        {"A_SearchAddress", "no legacy quick-search window yet"},
-        {"A_SearchAnyField", "no legacy quick-search window yet"},
-        {"A_SearchBirthday", "no legacy birthday window yet"},
+        // The legacy book offers no contact searches yet (the factory answers "offers nothing").
+        {"A_SearchContacts", "the legacy book offers no contact searches yet"},
+        {"A_SearchPhone", "the legacy book offers no contact searches yet"},
+        {"A_SearchEmail", "the legacy book offers no contact searches yet"},
+        {"A_SearchAddress", "the legacy book offers no contact searches yet"},
+        {"A_SearchAnyField", "the legacy book offers no contact searches yet"},
+        {"A_SearchBirthday", "the legacy book offers no birthday search yet"},
         // The working regions (TFmRegions and its commands) are being built.
         {"A_AssignRegions", "no working-regions commands yet"},
         {"A_AssignRegionsCurrent", "no working-regions commands yet"},
@@ -60,26 +55,14 @@ TMainEdition MakeLegacyEdition() {
         {"A_ExportToExcel", "no legacy Excel export yet"},
         {"A_ExportToVCard", "no legacy vCard export yet"},
         {"A_ExportToICS", "no legacy birthday-reminder export yet"},
-        {"A_ExportPeopleCategories", "the category XML commands take the current edition's category store"},
-        {"A_ExportCompaniesCategories", "the category XML commands take the current edition's category store"},
-        {"A_ImportPeopleCategories", "the category XML commands take the current edition's category store"},
-        // The import window and the batch window take the current data module.
-        {"A_Import", "the import window runs on the current edition's data module only"},
-        {"A_BatchProcessing", "the batch window runs on the current edition's data module only"},
-        {"A_Options", "the options dialog runs on the current edition's settings store only"},
-        // The quick view and the photo viewer of the main window read the current layout.
-        {"A_QuickView", "the quick view runs on the current edition's data module only"},
-        {"A_ImageViewer", "the photo viewer of the quick view runs on the current edition's data module only"},
+        // The legacy form factory registers no quick view (its style sheets read the current layout).
+        {"A_QuickView", "no quick view registered with the legacy form factory yet"},
         // Layout profiles need a legacy ILayoutProfiles for the layout commands.
         {"A_SaveLayout", "no legacy layout-profile store handed to the layout commands yet"},
         {"A_SaveLayoutAs", "no legacy layout-profile store handed to the layout commands yet"},
         {"A_DeleteLayout", "no legacy layout-profile store handed to the layout commands yet"},
         // This edition's demo login (SYSDBA with the default administrator password) is not built.
         {"A_LoadDemo", "the demo switch with this edition's administrator login is not built yet"},
-        {"A_DefineMyself", "the own-card preference is not kept by this edition's settings yet"},
-        {"A_ConvertToCompany", "the conversion's category dialog runs on the current data module only"},
-        {"A_ConvertToPeople", "the conversion's category dialog runs on the current data module only"},
-        {"A_TranslationPatch", "the patch imports Settings.xml through the current edition's import window"},
     };
     return e;
 }

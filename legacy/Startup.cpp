@@ -11,8 +11,6 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "launch/EmailDm.h"
-#include "lists/FormInitial.h"
-#include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
 
@@ -300,12 +298,8 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.CreateAddressBook = [] { CheckWorkingDirectory(true); };
     auto main = std::make_unique<TFmMain>(std::move(seam));
     main->SetMdiMode(true);
-    // The form factory with the edition's windows and its lists.
+    // The form factory with the edition's windows.
     auto factory = std::make_unique<TFormFactory>(&dm);
-    factory->RegisterForm<TFmNav>();
-    factory->RegisterForm<TFmNavCompany>();
-    factory->RegisterForm<TFmInitial>();
-    factory->RegisterForm<TFmInitialCompany>();
     // The section choice of the template commands reads the predefined sections.
     factory->RegisterForm<TFmGetSections>();
     factory->SetMdiArea(main->MdiArea());

@@ -21,9 +21,8 @@
 #include <memory>
 
 #include <QMdiArea>
+class ICategoryTree;
 class IDataModule;
-class IContactLists;
-class IContactDeletion;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
@@ -67,12 +66,14 @@ public:
     // the class is neither open nor registered (the operation answers as for
     // any missing window); raises EAppError naming the operation when no
     // module was handed over, before any window is made.
-    TGDm* DataModuleFor(const QString& FormClass, const char* operation);
-    // The stores a contacts list or initials window reads and deletes
-    // through: the current module's, else those the edition's IDataModule
-    // offers. False when the window is not registered; raises as DataModuleFor.
-    bool ListSourcesFor(const QString& FormClass, const char* operation, IContactLists*& Lists,
-                        IContactDeletion*& Deletion);
+    IDataModule* DataModuleFor(const QString& FormClass, const char* operation);
+    // What the module offers for the operation; raises EAppError naming it
+    // when the edition's layout offers nothing.
+    template <class I>
+    static I* Offered(I* part, const char* operation) {
+        if (!part) RefuseMissingPart(operation);
+        return part;
+    }
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 
@@ -206,6 +207,10 @@ protected:
     // photo files of a contact, read from the edition's book.
     virtual QStringList MailingSources(qint64 ContactId, int& SectionCount);
     virtual QStringList ContactPhotoFiles(qint64 ContactId);
+    // The category tree the category windows of FormClass are given: null
+    // when FormClass is not registered; the operation fails when the factory
+    // has no book.
+    virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;
@@ -242,6 +247,7 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
+    [[noreturn]] static void RefuseMissingPart(const char* operation);
     IDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;

@@ -172,6 +172,13 @@ TEST_F(LegacyProgramWindow, OpensTheEditionsWindowOnThePeopleListAndEveryCommand
             {"A_PredefinedLabels", "TFmLabels"},
             {"A_AddRpTemplate", "TFmGetSections"},
             {"A_ExportTemplate", "TFmGetSections"},
+            {"A_CategoryNavPeople", "TFmCategoryNavPeople"},
+            {"A_CategoryNavCompany", "TFmCategoryNavCompany"},
+            {"A_Tree", "TFmTree"},
+            {"A_TreeCompany", "TFmTree"},
+            {"A_Options", "TFmOptions"},
+            {"A_BatchProcessing", "TFmBatchProcessing"},
+            {"A_Import", "TFmImportFacade"},
             {"A_About", "TFmAbout"},
         };
         for (const Case& c : cases) {
@@ -180,7 +187,8 @@ TEST_F(LegacyProgramWindow, OpensTheEditionsWindowOnThePeopleListAndEveryCommand
             ASSERT_NE(action, nullptr);
             ASSERT_TRUE(action->isEnabled());
             const QStringList opened = TriggerAndNoteWindows(action);
-            EXPECT_TRUE(opened.contains(QString::fromLatin1(c.opens))) << opened.join(u' ').toStdString();
+            EXPECT_TRUE(opened.contains(QString::fromLatin1(c.opens))) << prompter.Messages.join(u'\n').toStdString();
+            prompter.Messages.clear();
         }
         // The companies list shows the book's companies (none).
         auto* companies = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNavCompany")));
