@@ -296,6 +296,12 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
     seam.Settings = [&s] { return MainSettingsOf(s); };
     seam.CreateAddressBook = [] { CheckWorkingDirectory(true); };
+    // Every connection (the demo switch, backup and restore reconnect) is upgraded in place.
+    seam.UpgradeDatabase = [&book, &s] {
+        s.DbVersion.clear();
+        book.DbSettings->ReadDbVersion();
+        return TDatabaseUpgrade(*book.Dm, *book.DbSettings, s).Run();
+    };
     auto main = std::make_unique<TFmMain>(std::move(seam));
     main->SetMdiMode(true);
     // The form factory with the edition's windows.

@@ -542,8 +542,14 @@ int TFmMain::MenuBarTextWidth() {
     return ActionMainMenuBar1->fontMetrics().horizontalAdvance(text) + 35;
 }
 
+bool TFmMain::UpgradeDatabase() {
+    if (!Seam.UpgradeDatabase || !DataModule_ || !DataModule_->Connected()) return true;
+    return Seam.UpgradeDatabase();
+}
+
 void TFmMain::ReloadPreferences() {
     if (Seam.LoadSettings) Seam.LoadSettings();
+    UpgradeDatabase();
     const TMainSettings settings = Settings();
     ApplyColours(settings);
     setWindowTitle(MainCaption(QGuiApplication::applicationDisplayName(), settings.DatabaseAlias));

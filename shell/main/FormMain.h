@@ -97,6 +97,10 @@ struct TMainWindowSeam {
     // Makes a new address book in a working directory of the user's choice
     // (A_CreateAddressBook); the start-up owns the working-directory dialog.
     std::function<void()> CreateAddressBook;
+    // Brings the open book to the edition's layout after each connection
+    // (the first show and every reconnection); false when a step failed, the
+    // book staying usable as far as it got. Unset: nothing to do.
+    std::function<bool()> UpgradeDatabase;
     // The edition's commands and menus; unset: the current edition's.
     const TMainEdition* Edition = nullptr;
 };
@@ -148,7 +152,7 @@ public:
     bool GbakExists() override;
     bool IsServerDatabase() override;
     int MenuBarTextWidth();
-    bool UpgradeDatabase() { return true; }
+    bool UpgradeDatabase();
     // After a reconnection: the preferences of the database now open, with
     // their colours and the caption (TMaintenanceCommands).
     void ReloadPreferences() override;

@@ -233,4 +233,27 @@ TEST_F(LegacyProgramWindow, ClosingWithAnUnsavedEditorAsksFirstAndTheBookIsLeftA
     dm.Disconnect();
 }
 
+TEST_F(LegacyProgramWindow, EveryReconnectionBringsTheBookToTheLayoutAgain) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(legacy::GDm, nullptr);
+        const auto version = [] {
+            if (legacy::GDm->OpenRead(QStringLiteral("select Profile from Profiles where ProfileName = 'OrvendRegister'")) == 0)
+                return QStringLiteral("<none>");
+            return legacy::GDm->QryRead->Fields(0).AsString();
+        };
+        EXPECT_EQ(version(), QStringLiteral("DbVersion=2.9")) << "the start-up upgraded the book";
+        // As after a restore of a book that lost its marker: the steps run again.
+        legacy::GDm->ExecSql(QStringLiteral("delete from Profiles where ProfileName = 'OrvendRegister'"));
+        ASSERT_EQ(version(), QStringLiteral("<none>"));
+        shown->ReloadPreferences();   // what each reconnection runs
+        EXPECT_EQ(version(), QStringLiteral("DbVersion=2.9"));
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        list->ListByCategory(-1);
+        EXPECT_EQ(list->LstPeople->Count(), 2) << "the book is whole";
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
 } // namespace
