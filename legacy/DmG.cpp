@@ -48,7 +48,7 @@ TGDm::~TGDm() {
 }
 
 IContactData& TGDm::ContactData() { return *Interfaces_; }
-IRelationships& TGDm::Relationships() { return *Interfaces_; }
+IRelationships& TGDm::Relationships() { return Relationships_; }
 IContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
 IPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
 ILabelGroups& TGDm::LabelGroups() { return *Interfaces_; }

@@ -18,6 +18,7 @@
 #include "AutomationCursor.h"
 #include "ChangeLogStore.h"
 #include "DataAbstract.h"
+#include "RelationshipStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
@@ -329,6 +330,7 @@ private:
     TSyncStore SyncWrites_{*this};
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
+    TRelationshipStore Relationships_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
