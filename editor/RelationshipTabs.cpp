@@ -233,6 +233,13 @@ QListWidgetItem* TRelationshipTabs::ItemWithId(TTab Tab, qint64 Id) const {
     return nullptr;
 }
 
+QListWidgetItem* TRelationshipTabs::ItemWithLink(TTab Tab, qint64 Id, const QString& Relationship) const {
+    QListWidget* list = List(Tab);
+    for (int i = 0; i < list->count(); ++i)
+        if (ItemId(list->item(i)) == Id && ItemRelationship(list->item(i)) == Relationship) return list->item(i);
+    return nullptr;
+}
+
 QListWidgetItem* TRelationshipTabs::SelectedItem(TTab Tab) const {
     const QList<QListWidgetItem*> selected = List(Tab)->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -261,24 +268,34 @@ void TRelationshipTabs::GuardedWrite(const std::function<void()>& Write) {
     }
 }
 
-void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const char* NoSelection, const char* SaveFirst) {
+void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const TLinkTexts& Texts) {
     if (OtherId == -1) {
-        Inform(NoSelection);
+        Inform(Texts.NoSelection);
         return;
     }
     if (Editor.IsNewContact || Editor.ContactId <= 0) {
-        Inform(SaveFirst);
+        Inform(Texts.SaveFirst);
+        return;
+    }
+    const TRepeatedLink rule = Store().RepeatedLinks();
+    if (rule == TRepeatedLink::RefuseSameContact && ItemWithId(Tab, OtherId)) {
+        Inform(Texts.Listed);
         return;
     }
     const QString relationship = AskRelationship(true, QString(), OtherId);
     if (relationship == QLatin1String("-1")) return;
+    if (rule == TRepeatedLink::RefuseSameName && ItemWithLink(Tab, OtherId, relationship)) {
+        Inform(Texts.ListedWithName);
+        return;
+    }
     const TContactId me(Editor.ContactId);
-    if (QListWidgetItem* item = ItemWithId(Tab, OtherId)) {
+    QListWidgetItem* item = rule == TRepeatedLink::JoinNames ? ItemWithId(Tab, OtherId) : nullptr;
+    if (item) {
         const QString old = ItemRelationship(item);
         if (old == relationship) return;
         // Names given one after the other add up: "Owner, CEO".
         const QString joined = TMailingStore::JoinWithComma(old, relationship);
-        GuardedWrite([&] { Store().UpdateLinkRelationship(joined, me, TContactId(OtherId)); });
+        GuardedWrite([&] { Store().UpdateLinkRelationship(joined, old, me, TContactId(OtherId)); });
     } else {
         GuardedWrite([&] { Store().AddRelationship(relationship, me, TContactId(OtherId)); });
     }
@@ -286,13 +303,16 @@ void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const char* NoSelection, 
 }
 
 void TRelationshipTabs::LinkCompany() {
-    Link(TTab::Companies, Editor.Data ? Store().SelectedCompanyId() : -1, "You need to select a company form the company list.",
-         "Please save the record before linking company.");
+    Link(TTab::Companies, Editor.Data ? Store().SelectedCompanyId() : -1,
+         {"You need to select a company form the company list.", "Please save the record before linking company.",
+          "The company is in the list already.", "The company is in the list already with the same relationship."});
 }
 
 void TRelationshipTabs::LinkContact() {
-    Link(TTab::Contacts, Editor.Data ? Store().SelectedPersonId() : -1, "You need to select a contact form the contact list.",
-         "Please save the record before linking another contact.");
+    Link(TTab::Contacts, Editor.Data ? Store().SelectedPersonId() : -1,
+         {"You need to select a contact form the contact list.",
+          "Please save the record before linking another contact.", "The contact is in the list already.",
+          "The contact is in the list already with the same relationship."});
 }
 
 void TRelationshipTabs::LinkSelectedPeople() {
@@ -324,17 +344,15 @@ void TRelationshipTabs::RenameLink(TTab Tab) {
     const bool associated = Tab == TTab::Associated;
     const QString relationship = AskRelationship(!associated, old, other);
     if (relationship == QLatin1String("-1")) return;
-    QListWidget* list = List(Tab);
-    for (int i = 0; i < list->count(); ++i)
-        if (ItemId(list->item(i)) == other && ItemRelationship(list->item(i)) == relationship) {
-            Inform("The contact is in the list already with the same relationship.");
-            return;
-        }
+    if (ItemWithLink(Tab, other, relationship)) {
+        Inform("The contact is in the list already with the same relationship.");
+        return;
+    }
     const TContactId me(Editor.ContactId);
     if (associated)
         GuardedWrite([&] { Store().UpdateAssociatedRelationship(relationship, old, TContactId(other), me); });
     else
-        GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, me, TContactId(other)); });
+        GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, old, me, TContactId(other)); });
     Reload(Tab);
 }
 

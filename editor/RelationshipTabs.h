@@ -2,7 +2,8 @@
 // The three relationship tabs of a contact editor: "Companies" (the companies
 // this contact links to), "Contacts" (the persons it links to) and
 // "Associated" (the contacts that link to it). Each lists, links, renames and
-// breaks rows of ContactsRelationships and opens the linked contacts.
+// breaks the links of the editor's data module (IRelationships) and opens
+// the linked contacts.
 //
 //   TRelationshipTabs links(editor, pages, bnTab, addField);
 //   links.LoadAllLinks();   // after a contact is loaded
@@ -84,7 +85,17 @@ private:
     QMenu* MakeMenu(const char* Name, std::initializer_list<QAction*> Actions);
     QAction* MakeAction(const char* Name, const char* Caption, const char* Hint, const QKeySequence& Key);
     void FillList(TTab Tab);
-    void Link(TTab Tab, qint64 OtherId, const char* NoSelection, const char* SaveFirst);
+    // What linking tells the user: nothing chosen in the list window, the
+    // contact not saved yet, the other contact listed already (with that name).
+    struct TLinkTexts {
+        const char* NoSelection;
+        const char* SaveFirst;
+        const char* Listed;
+        const char* ListedWithName;
+    };
+    // A link to the contact chosen in the list window; a second link to a
+    // contact already listed follows the store's RepeatedLinks.
+    void Link(TTab Tab, qint64 OtherId, const TLinkTexts& Texts);
     // The relationship dialog with this contact's name first (ToOther) or second.
     QString AskRelationship(bool ToOther, const QString& Existing, qint64 OtherId);
     // A link write outside the editor's save; a failure is told, not raised.
@@ -92,6 +103,7 @@ private:
     // The editor's links; only while it has a data module.
     IRelationships& Store() const;
     QListWidgetItem* ItemWithId(TTab Tab, qint64 Id) const;
+    QListWidgetItem* ItemWithLink(TTab Tab, qint64 Id, const QString& Relationship) const;
     QListWidgetItem* SelectedItem(TTab Tab) const;
     void Reload(TTab Tab);
     void FollowInQuickView(QListWidgetItem* Item);

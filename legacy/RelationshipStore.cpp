@@ -10,6 +10,18 @@ namespace {
 TLegacyId Id(TContactId id) { return LegacyContactId(id.Value); }
 } // namespace
 
+TRepeatedLink TRelationshipStore::RepeatedLinks() const {
+    return dm_.EnableMultiRel() ? TRepeatedLink::RefuseSameName : TRepeatedLink::RefuseSameContact;
+}
+
+QStringList TRelationshipStore::RelationshipNames() {
+    const auto q = dm_.OpenQuery(QStringLiteral("select distinct Relat from PeopleCompany where Relat <> '' order by "
+                                                "Relat"));
+    QStringList names;
+    for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName(QStringLiteral("Relat")).AsString();
+    return names;
+}
+
 QList<TRelationLink> TRelationshipStore::LinksFromContact(TContactId ContactId, bool Companies) {
     const auto q = dm_.OpenQuery(QStringLiteral("select PeopleCompany.SubEntry, PeopleCompany.Relat as Relationship, "
                                                 "People.FullName, "
@@ -38,19 +50,24 @@ void TRelationshipStore::DeleteRelationship(const QString& Relationship, TContac
     dm_.DeleteRelationship(Id(ContactId), Id(OtherId), Relationship);
 }
 
-void TRelationshipStore::UpdateLinkRelationship(const QString& Relationship, TContactId ContactId,
-                                                TContactId OtherId) {
-    if (Relationship == QLatin1String("-1")) return;
-    dm_.ExecSql(QStringLiteral("update PeopleCompany set Relat=? where Main=? and SubEntry=?"),
-                {Relationship, Id(ContactId), Id(OtherId)});
+namespace {
+// Main's link to SubEntry named Old (or without a name) takes the name.
+void RenameLink(TGDm& dm, const QString& name, const QString& old, TLegacyId main, TLegacyId subEntry) {
+    if (name == QLatin1String("-1")) return;
+    dm.ExecSql(QStringLiteral("update PeopleCompany set Relat=? where Main=? and  SubEntry= ? and (Relat=? or Relat is "
+                              "null)"),
+               {name, main, subEntry, old});
+}
+} // namespace
+
+void TRelationshipStore::UpdateLinkRelationship(const QString& Relationship, const QString& Old,
+                                                TContactId ContactId, TContactId OtherId) {
+    RenameLink(dm_, Relationship, Old, Id(ContactId), Id(OtherId));
 }
 
 void TRelationshipStore::UpdateAssociatedRelationship(const QString& Relationship, const QString& Old,
                                                       TContactId OtherId, TContactId ContactId) {
-    if (Relationship == QLatin1String("-1")) return;
-    dm_.ExecSql(QStringLiteral("update PeopleCompany set Relat=? where Main=? and SubEntry=? and (Relat=? or Relat is "
-                               "null)"),
-                {Relationship, Id(OtherId), Id(ContactId), Old});
+    RenameLink(dm_, Relationship, Old, Id(OtherId), Id(ContactId));
 }
 
 QString TRelationshipStore::GetContactName(TContactId ContactId) { return dm_.GetContactName(Id(ContactId)); }

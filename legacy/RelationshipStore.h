@@ -20,11 +20,18 @@ class TRelationshipStore : public IRelationships {
 public:
     explicit TRelationshipStore(TGDm& dm) : dm_(dm) {}
 
+    // RefuseSameName with the settings' EnableMultiRel on, else RefuseSameContact.
+    TRepeatedLink RepeatedLinks() const override;
+    // The names of "select distinct Relat from PeopleCompany", by Relat.
+    QStringList RelationshipNames() override;
     QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) override;
     QList<TRelationLink> LinksToContact(TContactId ContactId) override;
     void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
+    // The link named Relationship and one without a name go together.
     void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
-    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
+    // The link named Old and one without a name take the new name.
+    void UpdateLinkRelationship(const QString& Relationship, const QString& Old, TContactId ContactId,
+                                TContactId OtherId) override;
     void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
                                       TContactId ContactId) override;
     QString GetContactName(TContactId ContactId) override;
