@@ -47,23 +47,17 @@ TRelationshipTabs::TRelationshipTabs(TFmPeopleBase& Editor_, QTabWidget* Pages_,
                                QKeySequence(Qt::CTRL | Qt::Key_L));
     A_BreakLink = MakeAction("A_BreakLink", "Break", "Break link", QKeySequence(Qt::CTRL | Qt::Key_B));
     A_Relationship = MakeAction("A_Relationship", "Relationship", "Relationship", QKeySequence(Qt::CTRL | Qt::Key_R));
-    A_EditContact = MakeAction("A_EditContact", "Edit Contact", "Edit current contact in the list",
-                               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    A_EditContact = MakeAction("A_EditContact", "Edit Contact", "Edit current contact in the list", {});
     A_LinkPeoplePeople = MakeAction("A_LinkPeoplePeople", "Link Contact", "Link current contact in the people list",
-                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_L));
-    A_BreakPeoplePeople = MakeAction("A_BreakPeoplePeople", "Break", "Break link",
-                                     QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_B));
-    A_RelationshipPeoplePeople = MakeAction("A_RelationshipPeoplePeople", "Relationship", "Relationship",
-                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
-    A_EditAssociated = MakeAction("A_EditAssociated", "Edit Associated", "Edit current associated in the list",
-                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Q));
+                                    {});
+    A_BreakPeoplePeople = MakeAction("A_BreakPeoplePeople", "Break", "Break link", {});
+    A_RelationshipPeoplePeople = MakeAction("A_RelationshipPeoplePeople", "Relationship", "Relationship", {});
+    A_EditAssociated = MakeAction("A_EditAssociated", "Edit Associated", "Edit current associated in the list", {});
     A_SelectedPeople = MakeAction("A_SelectedPeople", "Link Selected People",
-                                  "Link selected contacts in the people list",
-                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T));
-    A_BreakAssociatedLink = MakeAction("A_BreakAssociatedLink", "Break", "Break link",
-                                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X));
-    A_Association = MakeAction("A_Association", "Relationship", "Relationship",
-                               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+                                  "Link selected contacts in the people list", {});
+    A_BreakAssociatedLink = MakeAction("A_BreakAssociatedLink", "Break", "Break link", {});
+    A_Association = MakeAction("A_Association", "Relationship", "Relationship", {});
+    SetKeys(TKeys::ShiftCtrl);
 
     connect(A_EditCompany, &QAction::triggered, this, [this] { EditLinked(TTab::Companies); });
     connect(A_LinkCompany, &QAction::triggered, this, &TRelationshipTabs::LinkCompany);
@@ -99,6 +93,28 @@ QAction* TRelationshipTabs::MakeAction(const char* Name, const char* Caption, co
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     Editor.addAction(action);
     return action;
+}
+
+void TRelationshipTabs::SetKeys(TKeys Keys) {
+    const bool alt = Keys == TKeys::Alt;
+    const Qt::KeyboardModifiers contacts = alt ? Qt::AltModifier : Qt::ShiftModifier | Qt::ControlModifier;
+    const Qt::KeyboardModifiers associated =
+        alt ? Qt::ControlModifier | Qt::AltModifier : Qt::ShiftModifier | Qt::ControlModifier;
+    const struct {
+        QAction* Action;
+        Qt::KeyboardModifiers Modifiers;
+        Qt::Key Key;
+    } keys[] = {
+        {A_EditContact, contacts, Qt::Key_O},
+        {A_LinkPeoplePeople, contacts, Qt::Key_L},
+        {A_BreakPeoplePeople, contacts, Qt::Key_B},
+        {A_RelationshipPeoplePeople, contacts, Qt::Key_R},
+        {A_EditAssociated, associated, alt ? Qt::Key_O : Qt::Key_Q},
+        {A_SelectedPeople, associated, alt ? Qt::Key_L : Qt::Key_T},
+        {A_BreakAssociatedLink, associated, alt ? Qt::Key_B : Qt::Key_X},
+        {A_Association, associated, alt ? Qt::Key_R : Qt::Key_W},
+    };
+    for (const auto& key : keys) key.Action->setShortcut(QKeySequence(QKeyCombination(key.Modifiers, key.Key)));
 }
 
 QMenu* TRelationshipTabs::MakeMenu(const char* Name, std::initializer_list<QAction*> Actions) {

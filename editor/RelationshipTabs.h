@@ -29,6 +29,10 @@ class TRelationshipTabs : public QObject {
     Q_OBJECT
 public:
     enum class TTab { Companies, Contacts, Associated };
+    // The short cuts of the Contacts and Associated commands: Shift+Ctrl+O,
+    // L, B, R and Q, T, X, W; or, as the legacy edition has them, Alt+O, L, B, R
+    // and Ctrl+Alt+O, L, B, R. The Companies commands keep Ctrl+O, L, B, R.
+    enum class TKeys { ShiftCtrl, Alt };
 
     // Adds the three tabs to Pages and their actions to the editor.
     TRelationshipTabs(TFmPeopleBase& Editor, QTabWidget* Pages, QToolButton* BnTab, QAction* AddField);
@@ -41,6 +45,7 @@ public:
     void UpdateTabButton();
     // The company editor may leave the Contacts tab out.
     void HideContactsTab();
+    void SetKeys(TKeys Keys);
 
     void LinkCompany();
     void LinkContact();

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -56,6 +57,13 @@ public:
         form->SetChoiceCaption(TFmBatchProcessing::PeopleSectionName,
                                QStringLiteral("Change section name of selected contacts in the People List"));
         return form;
+    }
+    TFmPeople* ShowPerson(qint64 Id) override { return WithLegacyKeys(TFormFactory::ShowPerson(Id)); }
+    TFmCompany* ShowCompany(qint64 Id) override { return WithLegacyKeys(TFormFactory::ShowCompany(Id)); }
+    template <class TEditor>
+    static TEditor* WithLegacyKeys(TEditor* editor) {
+        if (editor) editor->Links()->SetKeys(TRelationshipTabs::TKeys::Alt);
+        return editor;
     }
     std::optional<QStringList> GetSelectedPeopleIds() override {
         return People ? std::optional(People->SelectedIds()) : std::nullopt;
@@ -327,6 +335,39 @@ TEST_F(LegacyRelationshipTest, SelectedPeopleAreLinkedToACompanyAndTheAssociated
     EXPECT_EQ(Links(), (QStringList{"Ann Lee>Acme \"Söhne\" GmbH:Owner", "Zoë O'Brien>Acme \"Söhne\" GmbH:Beraterin"}));
     EXPECT_EQ(Caption(*editor, tabs.TabUp), "Associated (2)");
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join('\n').toStdString();
+}
+
+TEST_F(LegacyRelationshipTest, TheLegacyShortCutsReachTheCommandsOfTheirTabs) {
+    TFmPeople* editor = forms->ShowPerson(ann);
+    ASSERT_NE(editor, nullptr);
+    TRelationshipTabs& tabs = *editor->Links();
+    const std::pair<QAction*, const char*> keys[] = {
+        {tabs.A_EditCompany, "Ctrl+O"},       {tabs.A_LinkCompany, "Ctrl+L"},
+        {tabs.A_BreakLink, "Ctrl+B"},         {tabs.A_Relationship, "Ctrl+R"},
+        {tabs.A_EditContact, "Alt+O"},        {tabs.A_LinkPeoplePeople, "Alt+L"},
+        {tabs.A_BreakPeoplePeople, "Alt+B"},  {tabs.A_RelationshipPeoplePeople, "Alt+R"},
+        {tabs.A_EditAssociated, "Ctrl+Alt+O"}, {tabs.A_SelectedPeople, "Ctrl+Alt+L"},
+        {tabs.A_BreakAssociatedLink, "Ctrl+Alt+B"}, {tabs.A_Association, "Ctrl+Alt+R"},
+    };
+    for (const auto& [action, key] : keys)
+        EXPECT_EQ(action->shortcut().toString(), QString::fromLatin1(key)) << action->objectName().toStdString();
+
+    // Alt+L on the Contacts tab links the person chosen in the people list.
+    editor->show();
+    QApplication::setActiveWindow(editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    auto* pages = editor->findChild<QTabWidget*>("PageControl1");
+    pages->setCurrentWidget(tabs.TabContacts);
+    tabs.LstPeople->setFocus();
+    ChoosePeople({QStringLiteral("Bob Roe")});
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TFmRelationship*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Listbox->setCurrentText(QStringLiteral("Cousin"));
+        dialog->accept();
+    });
+    QTest::keyClick(tabs.LstPeople, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(Links(), QStringList{"Ann Lee>Bob Roe:Cousin"});
 }
 
 TEST_F(LegacyRelationshipTest, LinkingAsksForAChoiceAndASavedContactFirst) {
