@@ -6,6 +6,8 @@
 
 #include "LegacyTestBook.h"
 
+#include "DbSettings.h"
+
 #include "EditorDialogs.h"
 #include "FormCompany.h"
 #include "FormPeople.h"
@@ -18,10 +20,12 @@
 #include "base/Exceptions.h"
 #include "lists/FormNav.h"
 #include "options/FormBatchProcessing.h"
+#include "options/FormOptions.h"
 #include "options/FormLegacyDateFormat.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,12 +87,10 @@ struct TAnswer {
     bool Ok = true;
 };
 
-class LegacyRelationshipTest : public LegacyBookTest, protected TRelationshipTabsProbe {
+class LegacyRelationshipTest : public LegacyBookWithSettingsTest, protected TRelationshipTabsProbe {
 protected:
     void SetUp() override {
-        LegacyBookTest::SetUp();
-        settings = std::make_unique<TStationSettings>();
-        StationSettings = settings.get();
+        LegacyBookWithSettingsTest::SetUp();
         dm->FollowSettings(*settings);
         ann = AddPerson(QStringLiteral("Ann Lee"));
         zoe = AddPerson(QStringLiteral("Zoë O'Brien"));
@@ -101,9 +103,7 @@ protected:
         people.reset();
         companies.reset();
         forms.reset();
-        StationSettings = nullptr;
-        settings.reset();
-        LegacyBookTest::TearDown();
+        LegacyBookWithSettingsTest::TearDown();
     }
 
     // The rows of PeopleCompany as "main>subentry:relat" by name, in order;
@@ -161,7 +161,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<TStationSettings> settings;
     std::unique_ptr<TLegacyForms> forms;
     std::unique_ptr<TFmNav> people;
     std::unique_ptr<TFmNavCompany> companies;
@@ -263,6 +262,39 @@ TEST_F(LegacyRelationshipTest, ASecondLinkToTheSameContactFollowsEnableMultiRel)
         EXPECT_EQ((c.Companies ? editor->Links()->LstCompanies : editor->Links()->LstPeople)->count(),
                   c.Links.size());
     }
+}
+
+// The preference as the user sets it: the options dialog over the book's own
+// preferences row, read by the start-up's settings reader.
+TEST_F(LegacyRelationshipTest, TheOptionsDialogsMultiRelationshipChoiceReachesTheTabs) {
+    legacy::TDbSettings store;
+    store.SetDataModule(dm.get());
+    store.SetSettings(settings.get());
+    store.LoadSettings();
+    auto setMultiRel = [&](bool on) {
+        TFmOptions dialog;
+        dialog.SetMaintenance(dm.get());
+        dialog.SetPreferenceStore(&store);
+        WhenModal([&](QDialog* shown) {
+            auto* check = shown->findChild<QCheckBox*>(QStringLiteral("ChkMultiRel"));
+            ASSERT_NE(check, nullptr);
+            check->setChecked(on);
+            shown->accept();
+        });
+        ASSERT_TRUE(dialog.Execute());
+    };
+    ChooseCompany(QStringLiteral("Beta Corp"));
+    TFmPeople* editor = forms->ShowPerson(ann);
+    ASSERT_NE(editor, nullptr);
+    setMultiRel(true);
+    Run(editor->Links()->A_LinkCompany, {{QStringLiteral("Owner")}});
+    Run(editor->Links()->A_LinkCompany, {{QStringLiteral("CEO")}});
+    EXPECT_EQ(Links(), (QStringList{"Ann Lee>Beta Corp:CEO", "Ann Lee>Beta Corp:Owner"}));
+    setMultiRel(false);
+    Run(editor->Links()->A_LinkCompany, {{QStringLiteral("Chair")}});
+    EXPECT_EQ(Shown.last(), "<not asked>");
+    EXPECT_EQ(Links(), (QStringList{"Ann Lee>Beta Corp:CEO", "Ann Lee>Beta Corp:Owner"}));
+    EXPECT_EQ(prompter.Messages, QStringList{"The company is in the list already."});
 }
 
 TEST_F(LegacyRelationshipTest, RenameAndBreakTouchTheChosenLinkAndOneWithoutAName) {
