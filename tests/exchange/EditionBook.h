@@ -174,7 +174,7 @@ public:
         if (current_) {
             QStringList texts;
             for (qint64 id : ids) texts << QString::number(id);
-            current_->SetCursorIds(texts);
+            current_->Cursor().SetCursorIds(texts);
             return;
         }
         QStringList selects;
