@@ -16,7 +16,9 @@
 // (legacy/DataInterfaces.h), made of the operations below.
 
 #include "AutomationCursor.h"
+#include "CategoryTree.h"
 #include "ChangeLogStore.h"
+#include "ContactSink.h"
 #include "DataAbstract.h"
 #include "RelationshipStore.h"
 #include "SyncStore.h"
@@ -122,6 +124,10 @@ public:
     ::TChangeLogStore& ChangeLog() { return ChangeLog_; }
     // The automation cursor below under the automation object's 64-bit ids.
     TAutomationCursor& Cursor() { return Cursor_; }
+    // What the contacts XML reader, the category XML and the importers write through.
+    TContactSink& ContactSink() { return ContactSink_; }
+    // The two category trees as the category windows and the category XML edit them.
+    TCategoryTree& CategoryTree() { return CategoryTree_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -254,6 +260,10 @@ public:
     void SetNotes(const QString& text);
     void SetTitle(const QString& text);
     void SetField(const QString& path, const QString& value);
+    // SetField on the contact of that id; the cursor stays where it is.
+    void SetContactField(TLegacyId id, const QString& section, const QString& field, const QString& value) {
+        SetFieldOf(id, section, field, value, false);
+    }
     // 0 added (the cursor on it), 1 a contact of that name exists, 3 any other failure.
     int CreateContact(const QString& name);
     int FindContactsByName(const QString& text);
@@ -335,6 +345,8 @@ private:
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
     TRelationshipStore Relationships_{*this};
+    TContactSink ContactSink_{*this};
+    TCategoryTree CategoryTree_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
