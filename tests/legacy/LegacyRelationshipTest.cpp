@@ -1,8 +1,9 @@
 // The relationship tabs of the contact editors, the relationship dialog and
-// the batch processing window on a book of the legacy layout: the current
-// edition's windows over the legacy data module, driven as the user drives
-// them (list windows to choose from, the real dialog answered), with the rows
-// of PeopleCompany, Sections and SectionFields read back after each step.
+// the batch processing window on a book of the legacy layout, opened by the
+// legacy form factory: the current edition's windows over the legacy data
+// module, driven as the user drives them (the factory's list windows to
+// choose from, the real dialog answered), with the rows of PeopleCompany,
+// Sections and SectionFields read back after each step.
 
 #include "LegacyTestBook.h"
 
@@ -15,8 +16,7 @@
 #include "../editor/RelationshipTabsProbe.h"
 #include "ScriptedPrompter.h"
 #include "WhenModal.h"
-#include "app/ComFormFactory.h"
-#include "app/FormRegistry.h"
+#include "FormFactory.h"
 #include "base/Exceptions.h"
 #include "lists/FormNav.h"
 #include "options/FormBatchProcessing.h"
@@ -43,44 +43,6 @@ namespace {
 using legacy::TLegacyId;
 using TTab = TRelationshipTabs::TTab;
 
-// The legacy edition's factory as far as these windows go: the current
-// factory made with the legacy data module, whose relationship question is
-// the dialog with the names apart over the book's PeopleCompany names, and
-// whose batch window works on the legacy tables with the legacy wording.
-class TLegacyForms : public TFormFactory {
-public:
-    explicit TLegacyForms(legacy::TGDm& dm) : TFormFactory(&dm), Dm(dm) { RegisterEditorForms(*this); }
-
-    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
-                          const QString& Initial) override {
-        AskRelationshipApart(Dm.Relationships(), Name1, Name2, Initial, Relationship);
-    }
-    TFmBatchProcessing* ShowBatchProcessing() override {
-        TFmBatchProcessing* form = TFormFactory::ShowBatchProcessing();
-        form->SetDataModule(&Dm);
-        form->SetChoiceCaption(TFmBatchProcessing::PeopleSectionName,
-                               QStringLiteral("Change section name of selected contacts in the People List"));
-        return form;
-    }
-    TFmPeople* ShowPerson(qint64 Id) override { return WithLegacyKeys(TFormFactory::ShowPerson(Id)); }
-    TFmCompany* ShowCompany(qint64 Id) override { return WithLegacyKeys(TFormFactory::ShowCompany(Id)); }
-    template <class TEditor>
-    static TEditor* WithLegacyKeys(TEditor* editor) {
-        if (editor) editor->Links()->SetKeys(TRelationshipTabs::TKeys::Alt);
-        return editor;
-    }
-    std::optional<QStringList> GetSelectedPeopleIds() override {
-        return People ? std::optional(People->SelectedIds()) : std::nullopt;
-    }
-    std::optional<QStringList> GetSelectedCompaniesIds() override {
-        return Companies ? std::optional(Companies->SelectedIds()) : std::nullopt;
-    }
-
-    legacy::TGDm& Dm;
-    TFmNav* People = nullptr;
-    TFmNavCompany* Companies = nullptr;
-};
-
 // One answer to the relationship dialog, if the next command opens it.
 struct TAnswer {
     QString Typed;
@@ -97,11 +59,9 @@ protected:
         bob = AddPerson(QStringLiteral("Bob Roe"));
         acme = AddCompany(QStringLiteral("Acme \"Söhne\" GmbH"));
         beta = AddCompany(QStringLiteral("Beta Corp"));
-        forms = std::make_unique<TLegacyForms>(*dm);
+        forms = std::make_unique<legacy::TFormFactory>(dm.get());
     }
     void TearDown() override {
-        people.reset();
-        companies.reset();
         forms.reset();
         LegacyBookWithSettingsTest::TearDown();
     }
@@ -117,28 +77,19 @@ protected:
             rows << q->Fields(0).AsString() + u'>' + q->Fields(1).AsString() + u':' + q->Fields(2).AsString();
         return rows;
     }
-    // The people or companies list window over the book, with the named
+    // The people or companies list window of the factory, with the named
     // contacts selected (the last one current), as the user leaves it.
-    template <class TList>
-    std::unique_ptr<TList> OpenList(const QStringList& chosen) {
-        auto list = std::make_unique<TList>();
-        list->SetDataSources(dm.get(), dm.get());
-        list->ListByCategory(0);
+    static void Choose(TFmNav* list, const QStringList& chosen) {
+        ASSERT_NE(list, nullptr);
         list->LstPeople->Items()->FetchAll();
+        list->LstPeople->ClearSelection();
         auto* model = list->LstPeople->Items();
         for (int row = 0; row < model->rowCount(); ++row)
             if (chosen.contains(model->index(row).data().toString()))
                 list->LstPeople->selectionModel()->setCurrentIndex(model->index(row), QItemSelectionModel::Select);
-        return list;
     }
-    void ChoosePeople(const QStringList& chosen) {
-        people = OpenList<TFmNav>(chosen);
-        forms->People = people.get();
-    }
-    void ChooseCompany(const QString& chosen) {
-        companies = OpenList<TFmNavCompany>({chosen});
-        forms->Companies = companies.get();
-    }
+    void ChoosePeople(const QStringList& chosen) { Choose(forms->ShowPeopleList(0), chosen); }
+    void ChooseCompany(const QString& chosen) { Choose(forms->ShowCompaniesList(0), {chosen}); }
     // Runs the command; each answer goes to one relationship dialog it opens.
     // Shown gets, per answer, what the dialog showed ("name|is|initial|of|name"
     // and its choices), or "<not asked>".
@@ -161,9 +112,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<TLegacyForms> forms;
-    std::unique_ptr<TFmNav> people;
-    std::unique_ptr<TFmNavCompany> companies;
+    std::unique_ptr<legacy::TFormFactory> forms;
     TScriptedPrompter prompter;
     QStringList Shown;
     QStringList Offered;
@@ -603,7 +552,7 @@ TEST_F(LegacyBatchTest, TheWindowWordsItsChoicesAsTheLegacyEditionAndHasNoRelati
 
     // Without a people list there is nothing to rename.
     AddSection(ann, "Home", {{"Tel", "1"}});
-    forms->People = nullptr;
+    delete forms->FindForm<TFmNav>();
     prompter.Inputs << QStringLiteral("Home") << QStringLiteral("Privé");
     window->SetItemIndex(TFmBatchProcessing::PeopleSectionName);
     window->TntButton1->click();
