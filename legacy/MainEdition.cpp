@@ -61,8 +61,6 @@ TMainEdition MakeLegacyEdition() {
         {"A_SaveLayout", "no legacy layout-profile store handed to the layout commands yet"},
         {"A_SaveLayoutAs", "no legacy layout-profile store handed to the layout commands yet"},
         {"A_DeleteLayout", "no legacy layout-profile store handed to the layout commands yet"},
-        // This edition's demo login (SYSDBA with the default administrator password) is not built.
-        {"A_LoadDemo", "the demo switch with this edition's administrator login is not built yet"},
     };
     return e;
 }

@@ -225,6 +225,11 @@ struct TLegacyWindowData {
         data.Categories = &dm.CategoryTree();
         data.Cursor = &dm.Cursor();
         data.ContactSink = &dm.ContactSink();
+        // This edition opens the demo book as the administrator.
+        data.DemoLogin = [](QString& user, QString& password) {
+            user = QStringLiteral("SYSDBA");
+            password = DefaultAdminPassword();
+        };
         return data;
     }
 };

@@ -78,6 +78,8 @@ struct TMainWindowData {
     IAutomationCursor* Cursor = nullptr;
     IContactSink* ContactSink = nullptr;
     TExportSources Exports;
+    // The login of the demo book; unset: the settings' login.
+    std::function<void(QString& User, QString& Password)> DemoLogin;
 };
 
 // What the frame needs from the settings and the start-up. Unset members do

@@ -62,9 +62,12 @@ protected:
         const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
         for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
     }
-    int Run() {
+    // changedb logs in as the administrator; without it main.ini gives the book and the login.
+    int Run(bool changedb = true) {
         shown = nullptr;
-        return legacy::RunLegacyProgram({QStringLiteral("changedir"), work, QStringLiteral("changedb"), book}, hooks);
+        QStringList arguments{QStringLiteral("changedir"), work};
+        if (changedb) arguments << QStringLiteral("changedb") << book;
+        return legacy::RunLegacyProgram(arguments, hooks);
     }
     QAction* Command(const char* name) const {
         return shown->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
@@ -254,6 +257,55 @@ TEST_F(LegacyProgramWindow, EveryReconnectionBringsTheBookToTheLayoutAgain) {
         EXPECT_EQ(list->LstPeople->Count(), 2) << "the book is whole";
     };
     EXPECT_EQ(Run(), 0);
+}
+
+TEST_F(LegacyProgramWindow, TheDemoSwitchLogsInAsTheAdministratorAndBackWithTheSettingsLogin) {
+    // The folder's demo book beside the live one.
+    const QString demo = work + QStringLiteral("/demo.fdb");
+    MakeLegacyBookWithPeople(demo, {QStringLiteral("Demo Person")});
+    {
+        // The settings' user of the live book may read and write it.
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        dm.OpenConnection();
+        for (const char* kind : {"RDB$RELATIONS where RDB$SYSTEM_FLAG = 0 and RDB$VIEW_BLR is null|ALL ON TABLE",
+                                 "RDB$GENERATORS where RDB$SYSTEM_FLAG = 0|USAGE ON GENERATOR",
+                                 "RDB$FUNCTIONS where coalesce(RDB$SYSTEM_FLAG, 0) = 0|EXECUTE ON FUNCTION"}) {
+            const QStringList parts = QString::fromLatin1(kind).split(u'|');
+            const QString name = parts[0].startsWith(u"RDB$RELATIONS") ? u"RDB$RELATION_NAME"_qs
+                                 : parts[0].startsWith(u"RDB$GENERATORS") ? u"RDB$GENERATOR_NAME"_qs
+                                                                          : u"RDB$FUNCTION_NAME"_qs;
+            dm.ExecSql(QStringLiteral("execute block as declare n varchar(63); begin for select trim(%1) from %2 into n "
+                                      "do execute statement 'grant %3 ' || n || ' to ANN'; end")
+                           .arg(name, parts[0], parts[1]));
+        }
+        dm.Disconnect();
+    }
+    QFile ini(work + QStringLiteral("/main.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[General]\nDatabase=%1\nUser=ann\nDemoDatabase=%2\n").arg(book, demo).toUtf8());
+    ini.close();
+    whileRunning = [this, demo] {
+        ASSERT_NE(shown, nullptr);
+        const auto login = [] {
+            legacy::GDm->OpenRead(QStringLiteral("select trim(current_user) from rdb$database"));
+            return legacy::GDm->QryRead->Fields(0).AsString() + u'@' + QFileInfo(legacy::GDm->DatabaseName).fileName();
+        };
+        EXPECT_EQ(login(), QStringLiteral("ANN@legacy.fdb"));
+        QAction* demoSwitch = Command("A_LoadDemo");
+        demoSwitch->setVisible(true);   // as the EnableDemo preference shows it
+        ASSERT_TRUE(demoSwitch->isEnabled());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            demoSwitch->trigger();
+            EXPECT_EQ(login(), QStringLiteral("SYSDBA@demo.fdb"));
+            EXPECT_EQ(demoSwitch->text(), QStringLiteral("Load Live Data"));
+            demoSwitch->trigger();
+            EXPECT_EQ(login(), QStringLiteral("ANN@legacy.fdb"));
+            EXPECT_EQ(demoSwitch->text(), QStringLiteral("Load Demo Data"));
+        }
+    };
+    EXPECT_EQ(Run(false), 0) << prompter.Messages.join(u'\n').toStdString();
 }
 
 } // namespace
