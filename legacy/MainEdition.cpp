@@ -57,10 +57,6 @@ TMainEdition MakeLegacyEdition() {
         {"A_ExportToICS", "no legacy birthday-reminder export yet"},
         // The legacy form factory registers no quick view (its style sheets read the current layout).
         {"A_QuickView", "no quick view registered with the legacy form factory yet"},
-        // Layout profiles need a legacy ILayoutProfiles for the layout commands.
-        {"A_SaveLayout", "no legacy layout-profile store handed to the layout commands yet"},
-        {"A_SaveLayoutAs", "no legacy layout-profile store handed to the layout commands yet"},
-        {"A_DeleteLayout", "no legacy layout-profile store handed to the layout commands yet"},
     };
     return e;
 }

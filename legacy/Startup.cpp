@@ -7,6 +7,8 @@
 #include "XmlDomCreator.h"
 
 #include "FormGetSections.h"
+#include "LayoutProfiles.h"
+#include "main/FormLayoutProfile.h"
 #include "app/QtPrompter.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -213,8 +215,9 @@ namespace {
 
 // What the main window is handed of the legacy data module.
 struct TLegacyWindowData {
-    explicit TLegacyWindowData(TGDm& dm) : Lookups(dm) {}
+    explicit TLegacyWindowData(TGDm& dm) : Lookups(dm), Layouts(dm) {}
     TContactLookups Lookups;
+    TLayoutProfiles Layouts;
 
     TMainWindowData Of(TGDm& dm) {
         TMainWindowData data;
@@ -223,6 +226,7 @@ struct TLegacyWindowData {
         data.Conversion = &dm;
         data.Lookups = &Lookups;
         data.Categories = &dm.CategoryTree();
+        data.Layouts = &Layouts;
         data.Cursor = &dm.Cursor();
         data.ContactSink = &dm.ContactSink();
         // This edition opens the demo book as the administrator.
@@ -313,6 +317,8 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     auto factory = std::make_unique<TFormFactory>(&dm);
     // The section choice of the template commands reads the predefined sections.
     factory->RegisterForm<TFmGetSections>();
+    // The layout commands ask for a name in it.
+    factory->RegisterForm<TFmLayoutProfile>();
     factory->SetMdiArea(main->MdiArea());
     factory->SetMdiChildMode(true);
     main->SetFormFactory(factory.get());

@@ -13,6 +13,7 @@
 #include "base/Prompter.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
+#include "main/LayoutCommands.h"
 #include "main/MainAutomation.h"
 
 #include <QApplication>
@@ -306,6 +307,30 @@ TEST_F(LegacyProgramWindow, TheDemoSwitchLogsInAsTheAdministratorAndBackWithTheS
         }
     };
     EXPECT_EQ(Run(false), 0) << prompter.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(LegacyProgramWindow, ALayoutIsSavedInTheBookListedInItsMenuAndLoadedAgain) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        IMainForms* factory = shown->FormFactory();
+        factory->ShowCompaniesList(-1);
+        ASSERT_TRUE(shown->LayoutCommands()->SaveLayout(QStringLiteral("Two lists")));
+        QStringList menu;
+        for (QAction* a : shown->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions()) menu << a->text();
+        EXPECT_TRUE(menu.contains(QStringLiteral("Two lists"))) << menu.join(u',').toStdString();
+        // Windows closed, then the layout brings both lists back.
+        shown->CloseOtherForms();
+        ASSERT_EQ(factory->FindForm(QStringLiteral("TFmNavCompany")), nullptr);
+        EXPECT_TRUE(shown->LoadLayout(QStringLiteral("Two lists")));
+        EXPECT_NE(factory->FindForm(QStringLiteral("TFmNav")), nullptr);
+        EXPECT_NE(factory->FindForm(QStringLiteral("TFmNavCompany")), nullptr);
+        legacy::GDm->OpenRead(QStringLiteral("select count(*) from LayoutProfiles where ProfileName = ?"),
+                              {QStringLiteral("Two lists")});
+        EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 1);
+        EXPECT_TRUE(Command("A_SaveLayoutAs")->isEnabled());
+        EXPECT_TRUE(Command("A_DeleteLayout")->isEnabled());
+    };
+    EXPECT_EQ(Run(), 0);
 }
 
 } // namespace
