@@ -18,6 +18,7 @@
 #include "AutomationCursor.h"
 #include "ChangeLogStore.h"
 #include "DataAbstract.h"
+#include "SearchStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
@@ -118,6 +119,8 @@ public:
     ::TChangeLogStore& ChangeLog() { return ChangeLog_; }
     // The automation cursor below under the automation object's 64-bit ids.
     TAutomationCursor& Cursor() { return Cursor_; }
+    // The searches of the search windows.
+    TSearchStore& Searches() { return Searches_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -329,6 +332,7 @@ private:
     TSyncStore SyncWrites_{*this};
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
+    TSearchStore Searches_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
