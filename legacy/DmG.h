@@ -18,6 +18,7 @@
 #include "AutomationCursor.h"
 #include "ChangeLogStore.h"
 #include "DataAbstract.h"
+#include "ExportStore.h"
 #include "SearchStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
@@ -121,6 +122,8 @@ public:
     TAutomationCursor& Cursor() { return Cursor_; }
     // The searches of the search windows.
     TSearchStore& Searches() { return Searches_; }
+    // What the exporters read of the chosen contacts.
+    TExportStore& Exports() { return Exports_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -333,6 +336,7 @@ private:
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
     TSearchStore Searches_{*this};
+    TExportStore Exports_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
