@@ -19,6 +19,7 @@
 #include "ChangeLogStore.h"
 #include "DataAbstract.h"
 #include "ExportStore.h"
+#include "Regions.h"
 #include "SearchStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
@@ -124,6 +125,8 @@ public:
     TSearchStore& Searches() { return Searches_; }
     // What the exporters read of the chosen contacts.
     TExportStore& Exports() { return Exports_; }
+    // The working regions (LevelBit).
+    TRegions& Regions() { return Regions_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -175,6 +178,8 @@ public:
     std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
     std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactsInRegions(qint32 regionMask, bool isCompany);
+    // The same as a list's rows (legacy/Regions.cpp).
+    std::unique_ptr<IContactListRows> OpenContactsInRegions(qint32 regionMask, bool isCompany);
     void GetInitials(QStringList& list, bool isCompany) override;
     void FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany);
 
@@ -337,6 +342,7 @@ private:
     TAutomationCursor Cursor_{*this};
     TSearchStore Searches_{*this};
     TExportStore Exports_{*this};
+    TRegions Regions_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 
