@@ -217,6 +217,12 @@ TEST_F(LegacySearchTest, TheWindowHasNoCategoryConditionAndItsFieldsAreTheRules)
     Field(search->LkField, QStringLiteral("Ville d'Été"));
     EXPECT_FALSE(search->Panel1->isVisible());
     EXPECT_EQ(search->Conditions().Field1.FieldType, QStringLiteral("text"));
+
+    // The date search the factory runs: people only, the year ignored.
+    search->ComboRange->setCurrentIndex(2);
+    EXPECT_FALSE(search->SearchByDate(QStringLiteral("Fête d'anniversaire"), QDate(2031, 6, 10), QDate(2031, 6, 20)));
+    EXPECT_EQ(Listed(), QStringList{QStringLiteral("Siobhán O'Neill")});
+    EXPECT_TRUE(search->Panel1->isVisible());
 }
 
 TEST_F(LegacySearchTest, ReadySearchesOverTheirPeriods) {
