@@ -261,3 +261,28 @@ TEST_F(LegacySearchTest, ReadySearchesOverTheirPeriods) {
     EXPECT_EQ(names(searches.SearchWithoutCategory(TSearchKind::Companies)),
               QStringList({QStringLiteral("Café O'Brien & Söhne")}));
 }
+
+TEST_F(LegacySearchTest, QuickSearchAndBirthdaysReadTheLegacyFields) {
+    AddRule(QStringLiteral("Phone"), QStringLiteral("phone"));
+    AddRule(QStringLiteral("Rue"), QStringLiteral("text"), QStringLiteral("map"));
+    dm->LoadCachedLists();
+    AddLegacyField(zoe, QStringLiteral("Personal"), QStringLiteral("Phone"), QStringLiteral("+44 (20) 7946-0958"));
+    AddLegacyField(cafe, QStringLiteral("Büro"), QStringLiteral("Rue"), QStringLiteral("12 Rue d'Été"));
+    legacy::TSearchStore& searches = dm->Searches();
+    const auto hits = [&](int mode, const QString& text) {
+        QStringList out;
+        const std::unique_ptr<IQuickSearchHits> found = searches.QuickSearch(mode, text);
+        for (QList<TQuickSearchHit> some = found->Next(10); !some.isEmpty(); some = found->Next(10))
+            for (const TQuickSearchHit& h : some) out << h.FullName + u'=' + h.FieldValue;
+        return out;
+    };
+    EXPECT_EQ(hits(0, QStringLiteral("d'Été")), QStringList{QStringLiteral("Café O'Brien & Söhne=12 Rue d'Été")});
+    EXPECT_EQ(hits(1, QStringLiteral("7946 09")), QStringList{QStringLiteral("Zoë D'Arcy=+44 (20) 7946-0958")});
+    EXPECT_EQ(hits(2, QStringLiteral("o'neill")), QStringList{QStringLiteral("Siobhán O'Neill=s.o'neill@exämple.ie")});
+    EXPECT_EQ(hits(3, QStringLiteral("Rue d'")), QStringList{QStringLiteral("Café O'Brien & Söhne=12 Rue d'Été")});
+    EXPECT_TRUE(hits(4, QStringLiteral("x")).isEmpty());
+    // Birthdays of visible persons in a span across the year end.
+    const QList<TQuickSearchHit> birthdays = searches.BirthdaysBetween(QStringLiteral("Fête d'anniversaire"), 12, 30, 1, 2);
+    ASSERT_EQ(birthdays.size(), 2);   // two fields of Zoë's
+    EXPECT_EQ(birthdays[0].FullName, QStringLiteral("Zoë D'Arcy"));
+}
