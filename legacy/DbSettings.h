@@ -6,6 +6,8 @@
 //
 //   legacy::TDbSettings db;  db.SetDataModule(&dm);  db.LoadSettings();  ...  db.SaveSettings();
 
+#include "data/IntfPreferenceStore.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -20,7 +22,9 @@ class TGDm;
 // or is appended; other lines are skipped.
 void MergeKeyValues(QStringList& target, const QStringList& source);
 
-class TDbSettings : public QObject {
+// As the options dialog's store it offers the legacy set: the relationship
+// and drop-down preferences, not the vCard encoding.
+class TDbSettings : public QObject, public IPreferenceStore {
     Q_OBJECT
 public:
     explicit TDbSettings(QObject* owner = nullptr) : QObject(owner) {}
@@ -33,7 +37,10 @@ public:
     void LoadSettings();
     void LoadImageFieldNames();
     // Keys the writer no longer writes keep their stored lines.
-    void SaveSettings();
+    void SaveSettings() override;
+    TPreferenceOffer OfferedPreferences() const override {
+        return {.vCardUnicode = false, .MultiRelationships = true, .DropDownCount = true};
+    }
     // Leaves DbVersion as it is when the row is missing or cannot be read.
     void ReadDbVersion();
     // A version sorting before "2.0" is stored behind a line "DbVersion=2.0".

@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "Upgrade.h"
 #include "XmlDomCreator.h"
 
 #include "base/Messages.h"
@@ -31,7 +32,7 @@ void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
 
 } // namespace
 
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate) {
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate, bool upgrade) {
     const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     if (!StationSettings) {
         book.OwnSettings = std::make_unique<TStationSettings>();
@@ -68,13 +69,23 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         }
     }
     try {
-        dm.LoadCachedLists();
         book.DbSettings = std::make_unique<TDbSettings>();
         book.DbSettings->SetDataModule(&dm);
         book.DbSettings->SetSettings(&s);
         book.DbSettings->LoadSettings();
+        // A book without the version row is not left at another book's version.
         s.DbVersion.clear();
         book.DbSettings->ReadDbVersion();
+        // An older book is brought to the layout first, since the cached
+        // lists read tables of the later versions; a failed step has said so
+        // and the book stays usable as far as it got.
+        const bool atLevel = !upgrade || TDatabaseUpgrade(dm, *book.DbSettings, s).Run();
+        try {
+            dm.LoadCachedLists();
+        } catch (const Exception&) {
+            // A book left short of the layout opens without the lists it lacks.
+            if (atLevel) throw;
+        }
     } catch (const Exception& e) {
         ShowMessageDlg(ExceptionReport(e), TMsgDlgType::mtError, mbOK);
         return StartFailed;
@@ -125,7 +136,7 @@ int RunVelmoraV5(int argc, char** argv) {
     if (const auto exportFile = ReadCommandLine(arguments, TEditionSwitches::Legacy).ExportFile)
         return ExportAllContacts(arguments, *exportFile);
     TLegacyBook book;
-    const int status = OpenLegacyBook(arguments, book);
+    const int status = OpenLegacyBook(arguments, book, true, true);
     if (book.Settings && status == StartOpen)
         qInfo("%s: version %s", qPrintable(book.Settings->GetDatabasePath()), qPrintable(book.Settings->DbVersion));
     return status;

@@ -33,7 +33,10 @@ struct TLegacyBook {
 enum TStartStatus : int { StartOpen = 0, StartNotConnected = 1, StartNoDatabase = 2, StartFailed = 3, ExportFailed = 4 };
 
 // offerLocate: when the connection fails, ask whether to locate the file.
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true);
+// upgrade: bring a book of an older version to the legacy layout
+// (TDatabaseUpgrade) before the cached lists are read; the program's own
+// start asks for it, the command-line export does not.
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true, bool upgrade = false);
 
 // The command line is read with the legacy edition's switch set
 // (ReadCommandLine, TEditionSwitches::Legacy). The exportall switch: the whole book with its settings, relationships,

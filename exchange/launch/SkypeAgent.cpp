@@ -2,6 +2,8 @@
 
 #include "launch/Launcher.h"
 
+#include "base/Exceptions.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -29,7 +31,24 @@ QString SkypeCallTarget(const QString& Value, const QString& Prefix) {
     return Value;
 }
 
+const char* const kSkypeMissingText =
+    "The Skype client is not installed or not running.\n\n"
+    "Please run Skype, or get it from https://www.skype.com and install it first.";
+
 TSkypeAgent::TSkypeAgent(QObject* owner) : QObject(owner) {}
+
+void TSkypeAgent::CheckTarget(const QString& Target) const {
+    if (!ReportFailures) return;
+    for (const QChar c : Target)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            throw EAppError(QStringLiteral("\"%1\" is no Skype name or number: it holds a line break.")
+                                .arg(QString(Target).replace(QChar(0), u' ').simplified()));
+}
+
+bool TSkypeAgent::Missing() const {
+    if (ReportFailures) throw EAppError(QString::fromUtf8(kSkypeMissingText));
+    return false;
+}
 
 QString TSkypeAgent::CallUri(const QString& Target) {
     return QStringLiteral("skype:") + EncodeTarget(Target) + QStringLiteral("?call");
@@ -50,13 +69,16 @@ bool TSkypeAgent::HasSchemeHandler(const QString& scheme) {
 
 bool TSkypeAgent::PlaceCall(const QString& Target) {
     if (Target.isEmpty()) return false;
+    CheckTarget(Target);
     if (HasSchemeHandler(QStringLiteral("skype"))) return Launcher().OpenUrl(CallUri(Target));
     if (HasSchemeHandler(QStringLiteral("callto"))) return Launcher().OpenUrl(CalltoUri(Target));
-    return false;
+    return Missing();
 }
 
 bool TSkypeAgent::OpenChat(const QString& UserName) {
-    if (UserName.isEmpty() || !HasSchemeHandler(QStringLiteral("skype"))) return false;
+    if (UserName.isEmpty()) return false;
+    CheckTarget(UserName);
+    if (!HasSchemeHandler(QStringLiteral("skype"))) return Missing();
     return Launcher().OpenUrl(ChatUri(UserName));
 }
 

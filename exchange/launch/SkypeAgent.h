@@ -3,7 +3,9 @@
 // the desktop's handler of "skype:" URIs ("callto:" for a call when only that
 // scheme has a handler). One agent serves the program, SkypeAgent(). A false
 // result means no handler is registered or it could not be started; the
-// caller shows nothing for it.
+// caller shows nothing for it. The legacy edition has the agent say so
+// instead (SetReportFailures): a missing client and a target that holds a
+// line break or NUL then raise EAppError, which its commands show.
 //
 //   const QString target = SkypeCallTarget(CurrentActionValue, StationSettings->SkypePhonePrefix);
 //   if (!target.isEmpty()) SkypeAgent().PlaceCall(target);
@@ -30,6 +32,10 @@ public:
     bool PlaceCall(const QString& Target);
     // "skype:<user>?chat".
     bool OpenChat(const QString& UserName);
+    // Off (the default): false for a desktop without a handler. On: EAppError
+    // with kSkypeMissingText, and EAppError for a target with CR, LF or NUL,
+    // before anything is started.
+    void SetReportFailures(bool Report) { ReportFailures = Report; }
 
     // The URIs opened, for a target as the caller gives it.
     static QString CallUri(const QString& Target);
@@ -37,7 +43,16 @@ public:
     static QString ChatUri(const QString& UserName);
     // Whether the desktop has a handler for the URI scheme (asked with xdg-mime).
     static bool HasSchemeHandler(const QString& scheme);
+
+private:
+    // Raises for an unusable target when failures are reported.
+    void CheckTarget(const QString& Target) const;
+    bool Missing() const;
+    bool ReportFailures = false;
 };
+
+// The report of a desktop without a Skype client.
+extern const char* const kSkypeMissingText;
 
 // The program's one Skype agent, created on first use and owned by the application.
 TSkypeAgent& SkypeAgent();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,12 +40,16 @@ struct TCheckPref {
     TPage Page;
     const char* Caption;
     bool TPreferences::*Pref;
+    // Shown only where the store offers it (nullptr: always).
+    bool TPreferenceOffer::*Offer = nullptr;
 };
 const TCheckPref kChecks[] = {
     {"ChkSaveLayout", General, "Save layout on exit", &TPreferences::SaveLayoutOnExit},
     {"ChkPreview", General, "Always preview before printing", &TPreferences::ToPreview},
     {"ChkRememberCategory", General, "Remember category", &TPreferences::CatEnabled},
     {"ChkTabStop", General, "TAB stop at field names", &TPreferences::TabStopAtFieldName},
+    {"ChkMultiRel", General, "Enable multi-relationship to a contact", &TPreferences::EnableMultiRel,
+     &TPreferenceOffer::MultiRelationships},
     {"ChkAutoComplete", General, "Auto complete with some fields", &TPreferences::AutoComplete},
     {"ChkRecursiveCategory", General, "List contacts of categories recursively",
      &TPreferences::RecursiveCategoryListing},
@@ -59,7 +64,7 @@ const TCheckPref kChecks[] = {
     {"ChkHideContactsCompany", View, "Hide contacts tab in Company window", &TPreferences::HideContactsCompany},
     {"ChkQuickSearch", View, "Quick search by contact name", &TPreferences::QuickSearchName},
     {"ChkCompactUI", View, "Compact UI", &TPreferences::CompactUI},
-    {"ChkVCardUnicode", ImportExport, "Unicode Encoding", &TPreferences::vCardUnicode},
+    {"ChkVCardUnicode", ImportExport, "Unicode Encoding", &TPreferences::vCardUnicode, &TPreferenceOffer::vCardUnicode},
     {"ChkVCardsSingleFile", ImportExport, "Multiple contacts in one vCard file", &TPreferences::vCardsSingleFile},
     {"ChkEnableActionPlugin", Applications, "Enable action plugin", &TPreferences::EnableActionPlugin},
     {"ChkChangeLog", Applications, "Enable change log for synchronization ", &TPreferences::EnableSyncLog},
@@ -241,6 +246,7 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     ChkDateFormat->setObjectName(QStringLiteral("ChkDateFormat"));
     form(General)->addRow(ChkDateFormat);
     ChkListBySurname = findChild<QCheckBox*>(QStringLiteral("ChkListBySurname"));
+    ChkMultiRel = findChild<QCheckBox*>(QStringLiteral("ChkMultiRel"));
     connect(ChkListBySurname, &QCheckBox::clicked, this, [] {
         ShowMessageDlg(TranslateText(QStringLiteral(
                            "If you change the way of sorting names, you may refresh initials by either surname or name.")),
@@ -252,6 +258,10 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
         for (const char* item : pref.Items) box->addItem(QString::fromUtf8(item));
         form(pref.Page)->addRow(QString::fromUtf8(pref.Caption), box);
     }
+    EdDropdownCount = new QSpinBox(pages[View]);
+    EdDropdownCount->setObjectName(QStringLiteral("EdDropdownCount"));
+    EdDropdownCount->setRange(8, 36);
+    form(View)->addRow(QStringLiteral("Field drop down count:"), EdDropdownCount);
     for (const TTextPref& pref : kTexts) {
         auto* edit = new QLineEdit(pages[pref.Page]);
         edit->setObjectName(QString::fromLatin1(pref.Name));
@@ -319,6 +329,19 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(560, 480);
+    SetPreferenceStore(nullptr);
+}
+
+void TFmOptions::SetPreferenceStore(IPreferenceStore* Store) {
+    Store_ = Store;
+    Offer_ = Store ? Store->OfferedPreferences() : TPreferenceOffer{};
+    auto showRow = [](QWidget* control, bool shown) {
+        auto* form = static_cast<QFormLayout*>(control->parentWidget()->layout());
+        form->setRowVisible(control, shown);
+    };
+    for (const TCheckPref& pref : kChecks)
+        showRow(findChild<QCheckBox*>(QString::fromLatin1(pref.Name)), Offered(pref.Offer));
+    showRow(EdDropdownCount, Offer_.DropDownCount);
 }
 
 TStationSettings& TFmOptions::Settings() const {
@@ -369,7 +392,8 @@ bool TFmOptions::Execute() {
     FillControls();
     if (exec() != QDialog::Accepted) return false;
     StoreControls();
-    if (DbSettings) DbSettings->SaveSettings();
+    if (Store_) Store_->SaveSettings();
+    else if (DbSettings) DbSettings->SaveSettings();
     return true;
 }
 
@@ -378,6 +402,7 @@ void TFmOptions::FillControls() {
     for (const TCheckPref& pref : kChecks)
         findChild<QCheckBox*>(QString::fromLatin1(pref.Name))->setChecked(s.*pref.Pref);
     ChkDateFormat->setChecked(s.DateFormat == 0);
+    EdDropdownCount->setValue(s.DropDownCount);
     for (const TListPref& pref : kLists) {
         auto* box = findChild<QComboBox*>(QString::fromLatin1(pref.Name));
         // A stored position the list does not have shows no entry and is kept.
@@ -398,8 +423,9 @@ void TFmOptions::FillControls() {
 void TFmOptions::StoreControls() {
     TStationSettings& s = Settings();
     for (const TCheckPref& pref : kChecks)
-        s.*pref.Pref = findChild<QCheckBox*>(QString::fromLatin1(pref.Name))->isChecked();
+        if (Offered(pref.Offer)) s.*pref.Pref = findChild<QCheckBox*>(QString::fromLatin1(pref.Name))->isChecked();
     s.DateFormat = ChkDateFormat->isChecked() ? 0 : 1;
+    if (Offer_.DropDownCount) s.DropDownCount = EdDropdownCount->value();
     for (const TListPref& pref : kLists) {
         const int index = findChild<QComboBox*>(QString::fromLatin1(pref.Name))->currentIndex();
         if (index >= 0) s.*pref.Pref = index;

@@ -1,11 +1,13 @@
 #pragma once
 // The options dialog: the per-database preferences of the settings, one page
-// per group. OK writes every control back and stores the preferences in the
-// database; Cancel changes nothing, apart from what acts at once: moving a
+// per group, as the book's preference store offers them. OK writes every
+// control shown back and stores the preferences in the database; Cancel changes nothing, apart from what acts at once: moving a
 // section of the New Contact page, Undefine Myself, Run Scripts and Clean up
 // change log.
 //
 //   TFmOptions dialog;  if (dialog.Execute()) ... // the preferences are stored
+
+#include "data/IntfPreferenceStore.h"
 
 #include <QDialog>
 
@@ -18,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class IMaintenance;
 class TStationSettings;
@@ -36,6 +39,10 @@ public:
     void SetMaintenance(IMaintenance* Maintenance) { Maintenance_ = Maintenance; }
     void SetPredefinedSectionNames(std::function<QStringList()> Names) { SectionNames_ = std::move(Names); }
     void SetContactNames(std::function<QString(qint64 Id)> NameOf) { ContactName_ = std::move(NameOf); }
+    // Where OK saves the preferences, and which the dialog shows; unset, the
+    // current layout's store (DbSettings) and its set. A preference the store
+    // does not offer keeps its value.
+    void SetPreferenceStore(IPreferenceStore* Store);
 
     // Every control from its preference, and back (what OK writes).
     void FillControls();
@@ -64,6 +71,8 @@ public:
     QPushButton* BnClearLog;
     QCheckBox* ChkDateFormat;
     QCheckBox* ChkListBySurname;
+    QCheckBox* ChkMultiRel;
+    QSpinBox* EdDropdownCount;
     QFontComboBox* EditFontComboBox;
     QFontComboBox* ListFontComboBox;
     QFontComboBox* CategoryFontComboBox;
@@ -79,8 +88,11 @@ private:
     void AddSectionLists(QWidget* page, const char* caption, QListWidget*& available, QListWidget*& used,
                          bool company);
     void ShowMyself();
+    bool Offered(bool TPreferenceOffer::*Offer) const { return !Offer || Offer_.*Offer; }
 
     IMaintenance* Maintenance_ = nullptr;
+    IPreferenceStore* Store_ = nullptr;
+    TPreferenceOffer Offer_;
     std::function<QStringList()> SectionNames_;
     std::function<QString(qint64)> ContactName_;
 };

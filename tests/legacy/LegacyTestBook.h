@@ -4,6 +4,7 @@
 // folder and opened embedded through the legacy data module.
 
 #include "DmG.h"
+#include "settings/GlobalVar.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,4 +77,20 @@ protected:
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<legacy::TGDm> dm;
+};
+
+// The same with the program's settings object (StationSettings) of the test's own.
+class LegacyBookWithSettingsTest : public LegacyBookTest {
+protected:
+    void SetUp() override {
+        LegacyBookTest::SetUp();
+        settings = std::make_unique<TStationSettings>();
+        StationSettings = settings.get();
+    }
+    void TearDown() override {
+        StationSettings = nullptr;
+        settings.reset();
+        LegacyBookTest::TearDown();
+    }
+    std::unique_ptr<TStationSettings> settings;
 };

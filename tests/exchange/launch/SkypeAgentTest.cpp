@@ -1,5 +1,8 @@
 #include "launch/SkypeAgent.h"
 #include "launch/RecordingLauncher.h"
+#include "base/Exceptions.h"
+
+#include <functional>
 
 namespace {
 
@@ -79,6 +82,54 @@ TEST(SkypeAgent, OpensThroughTheHandlerThatExistsAndSaysFalseWithoutOne) {
     EXPECT_FALSE(SkypeAgent().OpenChat(""));
     EXPECT_EQ(launcher.OpenedUrls(), QStringList{"skype:echo123?chat"});
     EXPECT_EQ(launcher.Launches.size(), 3);   // two queries and one chat; empty targets ask nothing
+}
+
+}  // namespace
+
+namespace {
+
+// The legacy edition's agent: the same URIs, but a missing client and a
+// target with a line break are reported, and then nothing is started.
+TEST(SkypeAgent, ReportingAgentRaisesForAMissingClientAndALineBreak) {
+    TSkypeAgent agent;
+    agent.SetReportFailures(true);
+    struct Case {
+        const char* what;
+        std::function<bool()> command;
+        QList<TProcessResult> answers;
+        const char* error;   // nullptr: it opens
+        QStringList urls;
+    };
+    const Case cases[] = {
+        {"call", [&] { return agent.PlaceCall("echo123"); }, {Handler("skypeforlinux.desktop")}, nullptr,
+         {"skype:echo123?call"}},
+        {"chat", [&] { return agent.OpenChat("Zoë O'Neil"); }, {Handler("skypeforlinux.desktop")}, nullptr,
+         {"skype:Zo%C3%AB%20O%27Neil?chat"}},
+        {"call without a client", [&] { return agent.PlaceCall("echo123"); }, {Handler(""), Handler("")},
+         "The Skype client is not installed or not running.\n\nPlease run Skype", {}},
+        {"chat without a client", [&] { return agent.OpenChat("echo123"); }, {Handler("")},
+         "The Skype client is not installed or not running.", {}},
+        {"line feed", [&] { return agent.PlaceCall("echo123\nrm"); }, {}, "\"echo123 rm\" is no Skype name", {}},
+        {"carriage return", [&] { return agent.OpenChat("a\rb"); }, {}, "\"a b\" is no Skype name", {}},
+        {"NUL", [&] { return agent.PlaceCall(QString("a") + QChar(0) + "b"); }, {}, "\"a b\" is no Skype name", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRecordingLauncher launcher;
+        for (const TProcessResult& a : c.answers) launcher.WaitResults.enqueue(a);
+        if (c.error) {
+            try {
+                c.command();
+                ADD_FAILURE() << "no error";
+            } catch (const EAppError& e) {
+                EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.error))) << e.Message().toStdString();
+            }
+            EXPECT_EQ(launcher.Launches.size(), c.answers.size()) << "only the handler queries ran";
+        } else {
+            EXPECT_TRUE(c.command());
+        }
+        EXPECT_EQ(launcher.OpenedUrls(), c.urls);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+/* Legacy book 2.5 -> 2.6: the logs of deleted contacts and deleted fields
+   that the synchronisation reads. Both take positional inserts: keep the
+   column order. Safe to run again. */
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DELETIONLOG')) THEN
+        EXECUTE STATEMENT 'CREATE TABLE DeletionLog (PeopleID INTEGER NOT NULL, DeletionTime TIMESTAMP)';
+END^
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'FIELDDELETIONLOG')) THEN
+        EXECUTE STATEMENT 'CREATE TABLE FieldDeletionLog (PeopleID INTEGER NOT NULL, SectionName VARCHAR(100), '
+                          || 'FieldName VARCHAR(100), ChangeTime TIMESTAMP)';
+END^
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_FIELDDELETIONLOG_PEOPLE')) THEN
+        EXECUTE STATEMENT 'CREATE INDEX IDX_FIELDDELETIONLOG_PEOPLE ON FieldDeletionLog (PeopleID)';
+END^
+
+SET TERM ; ^
