@@ -63,17 +63,17 @@ public slots:
 // Every person gets a Personal section (Email, Mobile) and a Home section
 // (Street, City, Zip), written by the data module as the editor writes them.
 void AddSections(TGDm& dm) {
-    dm.RunInTransaction([&] {
+    dm.Writes().RunInTransaction([&] {
         for (qint64 id = 1; id <= kContacts; ++id) {
             const TContactId contact(id);
-            const TSectionId personal = dm.InsertSection(QStringLiteral("Personal"), QString(), 1, contact);
-            dm.InsertField(QStringLiteral("Email"), QStringLiteral("person%1@example.org").arg(id), 1, personal, contact);
-            dm.InsertField(QStringLiteral("Mobile"), QStringLiteral("+1 555 %1").arg(id, 6, 10, QChar(u'0')), 2, personal,
+            const TSectionId personal = dm.Writes().InsertSection(QStringLiteral("Personal"), QString(), 1, contact);
+            dm.Writes().InsertField(QStringLiteral("Email"), QStringLiteral("person%1@example.org").arg(id), 1, personal, contact);
+            dm.Writes().InsertField(QStringLiteral("Mobile"), QStringLiteral("+1 555 %1").arg(id, 6, 10, QChar(u'0')), 2, personal,
                            contact);
-            const TSectionId home = dm.InsertSection(QStringLiteral("Home"), QString(), 2, contact);
-            dm.InsertField(QStringLiteral("Street"), QStringLiteral("%1 Main Street").arg(id), 1, home, contact);
-            dm.InsertField(QStringLiteral("City"), QStringLiteral("Springfield"), 2, home, contact);
-            dm.InsertField(QStringLiteral("Zip"), QString::number(10000 + id % 90000), 3, home, contact);
+            const TSectionId home = dm.Writes().InsertSection(QStringLiteral("Home"), QString(), 2, contact);
+            dm.Writes().InsertField(QStringLiteral("Street"), QStringLiteral("%1 Main Street").arg(id), 1, home, contact);
+            dm.Writes().InsertField(QStringLiteral("City"), QStringLiteral("Springfield"), 2, home, contact);
+            dm.Writes().InsertField(QStringLiteral("Zip"), QString::number(10000 + id % 90000), 3, home, contact);
         }
     });
 }
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         // written; then every contact's row changes.
         const QDateTime anchor = WholeSeconds(QDateTime::currentDateTime()).addSecs(1);
         while (QDateTime::currentDateTime() <= anchor.addMSecs(50)) QThread::msleep(20);
-        dm.RunInTransaction([&] { dm.ExecScript(QStringLiteral("update People set Notes = 'Changed in the bench'")); });
+        dm.Writes().RunInTransaction([&] { dm.ExecScript(QStringLiteral("update People set Notes = 'Changed in the bench'")); });
 
         // The program's server on a bus of the benchmark's own.
         QDir().mkpath(dir.filePath(QStringLiteral("services")));
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         }
         // Beside the ratios: every contact also lost a field after the anchor
         // (a field deletion log of 10,000 rows), so each stands twice under Update.
-        dm.RunInTransaction([&] {
+        dm.Writes().RunInTransaction([&] {
             for (int id = 1; id <= kContacts; ++id)
                 dm.ExecSql(QStringLiteral("insert into FieldDeletionLog (ContactId, SectionName, FieldName, ChangeTime) "
                                           "values (?, 'Home', 'Fax', ?)"),

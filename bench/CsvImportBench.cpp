@@ -61,7 +61,7 @@ double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXml
     TCSVToContacts converter;
     converter.SetTemplate(Template());
     converter.SetCodePage(1252);
-    converter.SetNameSplitter([&](const QString& n) { return dm.SplitName(n); });
+    converter.SetNameSplitter([&](const QString& n) { return dm.Writes().SplitName(n); });
     converter.SetTable(TCsvReader::Read(file.readAll()));
     converter.ConvertRows();
     if (saveXmlTo) converter.SaveToFile(*saveXmlTo);

@@ -75,11 +75,11 @@ void MakeSharedContacts(const TBook& book, std::vector<qint64>& ids, std::vector
     auto dm = Open(book);
     TTransactionGuard t(*dm);
     for (int i = 0; i < kShared; ++i) {
-        const TContactId id = dm->InsertPerson(QStringLiteral("Shared Contact %1").arg(i), QStringLiteral("Contact %1").arg(i),
+        const TContactId id = dm->Writes().InsertPerson(QStringLiteral("Shared Contact %1").arg(i), QStringLiteral("Contact %1").arg(i),
                                                QStringLiteral("Shared"), QString(), QStringLiteral("S"), QStringLiteral("0"),
                                                QString());
-        const TSectionId home = dm->InsertSection(QStringLiteral("Home"), QString(), 1, id);
-        phones.push_back(dm->InsertField(QStringLiteral("Phone"), QStringLiteral("0"), 0, home, id).Value);
+        const TSectionId home = dm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, id);
+        phones.push_back(dm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("0"), 0, home, id).Value);
         ids.push_back(id.Value);
     }
     t.Commit();
@@ -97,14 +97,14 @@ void Writer(const TBook& book, int client, const std::vector<qint64>& shared, co
                 const QString name = QStringLiteral("Load Person %1-%2").arg(client).arg(n);
                 try {
                     TTransactionGuard t(*dm);
-                    const TContactId id = dm->InsertPerson(name, QStringLiteral("Person %1-%2").arg(client).arg(n),
+                    const TContactId id = dm->Writes().InsertPerson(name, QStringLiteral("Person %1-%2").arg(client).arg(n),
                                                            QStringLiteral("Load"), QString(), QStringLiteral("L"),
                                                            QString(), QStringLiteral("saved by a benchmark client"));
-                    const TSectionId home = dm->InsertSection(QStringLiteral("Home"), QString(), 1, id);
-                    const TSectionId work = dm->InsertSection(QStringLiteral("Work"), QString(), 2, id);
-                    dm->InsertField(QStringLiteral("Phone"), QStringLiteral("555 %1").arg(n), 0, home, id);
-                    dm->InsertField(QStringLiteral("Email"), name.toLower().replace(u' ', u'.') + QStringLiteral("@example.org"), 1, home, id);
-                    dm->InsertField(QStringLiteral("Phone"), QStringLiteral("556 %1").arg(n), 0, work, id);
+                    const TSectionId home = dm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, id);
+                    const TSectionId work = dm->Writes().InsertSection(QStringLiteral("Work"), QString(), 2, id);
+                    dm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("555 %1").arg(n), 0, home, id);
+                    dm->Writes().InsertField(QStringLiteral("Email"), name.toLower().replace(u' ', u'.') + QStringLiteral("@example.org"), 1, home, id);
+                    dm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("556 %1").arg(n), 0, work, id);
                     t.Commit();
                     ++counts.Saved;
                     std::lock_guard<std::mutex> lock(counts.Lock);

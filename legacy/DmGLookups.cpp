@@ -182,41 +182,41 @@ const QString kFieldSearch = QStringLiteral(
 
 int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(kFieldSearch + QStringLiteral("(validaterules.fieldtype='email' or validaterules.fieldtype='aemail') "
-                                                "and fieldvalue containing  ? Order by FullName"),
+                                                "and fieldvalue containing cast(? as varchar(8191)) Order by FullName"),
                   text);
 }
 
 int TGDm::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& query) {
-    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldtype='phone' and purephone(fieldvalue) containing  "
-                                                "?  Order by FullName"),
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldtype='phone' and purephone(fieldvalue) containing "
+                                                "cast(? as varchar(8191))  Order by FullName"),
                   text);
 }
 
 int TGDm::SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& query) {
-    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldAction=? and fieldvalue containing  ?  Order by "
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldAction=? and fieldvalue containing cast(? as varchar(8191))  Order by "
                                                 "FullName"),
                   action, text);
 }
 
 int TGDm::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select distinct ID, Fullname, FieldValue from sectionfields, people where "
-                                 "peopleid=id and  fieldvalue containing ? Order by FullName"),
+                                 "peopleid=id and  fieldvalue containing cast(? as varchar(8191)) Order by FullName"),
                   text);
 }
 
 int TGDm::SearchByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
-    LEGACY_SEARCH(QStringLiteral("select ID, FullName from people where FullName containing ? order by FullName"), text);
+    LEGACY_SEARCH(QStringLiteral("select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName"), text);
 }
 
 int TGDm::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=1 and "
-                                 "FullName containing ? order by FullName"),
+                                 "FullName containing cast(? as varchar(8191)) order by FullName"),
                   text);
 }
 
 int TGDm::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=0 and "
-                                 "FullName containing ? order by FullName"),
+                                 "FullName containing cast(? as varchar(8191)) order by FullName"),
                   text);
 }
 
@@ -585,7 +585,7 @@ int TGDm::FindContactsByFieldAction(const QString& action, const QString& text) 
 int TGDm::FindContactsByFieldType(const QString& type, const QString& text) {
     return LoadCursorFrom(QStringLiteral("select distinct ID, FullName from people, sectionfields, validaterules where "
                                          "id=peopleid and sectionfields.fieldname=validaterules.fieldname and "
-                                         "validaterules.fieldtype=? and fieldvalue containing ? order by FullName"),
+                                         "validaterules.fieldtype=? and fieldvalue containing cast(? as varchar(8191)) order by FullName"),
                           {type, text});
 }
 
@@ -594,10 +594,10 @@ int TGDm::FindContactsByField(const QString& path, const QString& text) {
     SplitFieldPath(path, section, field);
     if (path.contains(QLatin1Char('\\')))
         return LoadCursorFrom(QStringLiteral("select distinct PeopleID ID from SectionFields where SectionName=?  and "
-                                             "FieldName=? and FieldValue containing ? "),
+                                             "FieldName=? and FieldValue containing cast(? as varchar(8191)) "),
                               {section, field, text});
     return LoadCursorFrom(
-        QStringLiteral("select distinct PeopleID ID from SectionFields where FieldName=? and FieldValue containing ? "),
+        QStringLiteral("select distinct PeopleID ID from SectionFields where FieldName=? and FieldValue containing cast(? as varchar(8191)) "),
         {field, text});
 }
 

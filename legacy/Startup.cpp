@@ -3,6 +3,9 @@
 #include "Upgrade.h"
 #include "XmlDomCreator.h"
 
+#include "app/TerminationSignals.h"
+#include "automation/ComServer.h"
+#include "automation/ComVuvevuZadudiriLegacy.h"
 #include "base/Messages.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace legacy {
 
@@ -129,17 +134,91 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
     return StartOpen;
 }
 
+TLegacyAutomation::TLegacyAutomation(TLegacyBook& book, TStartMode startMode) : book_(book) {
+    CreateComServer(startMode);
+    // Nobody is asked before the program ends: it has no window to ask from.
+    ComServer()->SetInteractive(false);
+    if (Disabled()) return;
+    // The object finds the book's stores at each call, while the book is open.
+    ComServer()->AddClassFactory({.Create = [this]() -> std::unique_ptr<QObject> {
+        const auto open = [this]() -> TGDm* {
+            TGDm* dm = book_.Dm.get();
+            return dm && dm->Connected() ? dm : nullptr;
+        };
+        return std::make_unique<TVuvevuZadudiriLegacyBus>(TVuvevuZadudiri(
+            [open]() -> IAutomationCursor* { TGDm* dm = open(); return dm ? &dm->Cursor() : nullptr; },
+            [open]() -> IChangeLogReads* { TGDm* dm = open(); return dm ? &dm->ChangeLog() : nullptr; },
+            [open]() -> ISyncWrites* { TGDm* dm = open(); return dm ? &dm->SyncWrites() : nullptr; },
+            [this]() -> IVuvevuZadudiriHost* { return host_ ? host_() : nullptr; }));
+    }});
+}
+
+TLegacyAutomation::~TLegacyAutomation() { ReleaseComServer(); }
+
+void TLegacyAutomation::SetConnection(const QDBusConnection& bus) { ComServer()->SetConnection(bus); }
+
+bool TLegacyAutomation::Disabled() const { return book_.Settings && book_.Settings->DisableCOM; }
+
+bool TLegacyAutomation::Serve() {
+    failure_.clear();
+    if (Disabled()) {
+        failure_ = QStringLiteral("Automation is off in main.ini (DisableCOM).");
+        return false;
+    }
+    InitComServer();
+    if (ComServer()->Serving()) return true;
+    failure_ = ComServer()->ServeFailure();
+    return false;
+}
+
+int RegisterOrUnregister(TStartMode startMode) {
+    CreateComServer(startMode);
+    int status = StartOpen;
+    try {
+        InitComServer();
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "VelmoraV5: %s\n", e.Message().toLocal8Bit().constData());
+        status = StartFailed;
+    }
+    ReleaseComServer();
+    return status;
+}
+
+int ServeLegacyBook(TLegacyBook& book, TStartMode startMode) {
+    TLegacyAutomation automation(book, startMode);
+    if (automation.Disabled()) return StartOpen;
+    if (!automation.Serve()) {
+        return ComServer()->ServiceTaken() ? AutomationTaken : StartFailed;
+    }
+    std::fprintf(stderr, "VelmoraV5: serving automation on the session bus as %s\n",
+                 qPrintable(kAutomationService));
+    std::fflush(stderr);
+    return QCoreApplication::exec();
+}
+
 int RunVelmoraV5(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (const auto exportFile = ReadCommandLine(arguments, TEditionSwitches::Legacy).ExportFile)
         return ExportAllContacts(arguments, *exportFile);
+    const TStartMode startMode = StartModeFromArguments(arguments);
+    if (startMode == TStartMode::smRegServer || startMode == TStartMode::smUnregServer)
+        return RegisterOrUnregister(startMode);
+    // SIGTERM and SIGINT end the program from its event loop, also when they
+    // come while the book is being opened (see TerminationSignals.h).
+    TTerminationSignals::BlockInThisThread();
+    TTerminationSignals termination;
+    termination.SetOnRequest([](int) { QCoreApplication::exit(0); });
     TLegacyBook book;
     const int status = OpenLegacyBook(arguments, book, true, true);
-    if (book.Settings && status == StartOpen)
+    termination.Reinstall();
+    TTerminationSignals::UnblockInThisThread();
+    if (status != StartOpen) return status;
+    if (book.Settings)
         qInfo("%s: version %s", qPrintable(book.Settings->GetDatabasePath()), qPrintable(book.Settings->DbVersion));
-    return status;
+    return ServeLegacyBook(book, startMode);
 }
 
 } // namespace legacy

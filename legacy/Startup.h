@@ -13,9 +13,13 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class IVuvevuZadudiriHost;
+class QDBusConnection;
 class TStationSettings;
+enum class TStartMode;
 
 namespace legacy {
 
@@ -30,7 +34,15 @@ struct TLegacyBook {
 };
 
 // Exit status of the start: 0 the book is open.
-enum TStartStatus : int { StartOpen = 0, StartNotConnected = 1, StartNoDatabase = 2, StartFailed = 3, ExportFailed = 4 };
+enum TStartStatus : int {
+    StartOpen = 0,
+    StartNotConnected = 1,
+    StartNoDatabase = 2,
+    StartFailed = 3,
+    ExportFailed = 4,
+    // Another running copy (of either edition) holds the automation name on the bus.
+    AutomationTaken = 5,
+};
 
 // offerLocate: when the connection fails, ask whether to locate the file.
 // upgrade: bring a book of an older version to the legacy layout
@@ -46,8 +58,57 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
 // written, else the start's status or ExportFailed.
 int ExportAllContacts(const QStringList& arguments, const QString& fileName);
 
-// The program: with exportall the export's status; else opens the book and
-// reports, the status being OpenLegacyBook's.
+// The automation server of a running legacy program: the legacy edition's
+// automation object (TVuvevuZadudiriLegacyBus) over the open book's cursor,
+// change-log reads and sync writes, under the service, object and interface
+// of the current edition. Only one program owns the service name at a time:
+// Serve fails, and says why, while another copy of either edition holds it.
+// With DisableCOM nothing is served. Window methods answer an error until a
+// main window hands itself in with SetHost.
+//
+//   TLegacyAutomation automation(book, StartModeFromArguments(arguments));
+//   if (!automation.Serve()) report(automation.FailureText());
+class TLegacyAutomation {
+public:
+    TLegacyAutomation(TLegacyBook& book, TStartMode startMode);
+    // Withdraws the object and the name from the bus.
+    ~TLegacyAutomation();
+    TLegacyAutomation(const TLegacyAutomation&) = delete;
+    TLegacyAutomation& operator=(const TLegacyAutomation&) = delete;
+
+    // Asked at each window call; nullptr while there is no main window.
+    void SetHost(std::function<IVuvevuZadudiriHost*()> host) { host_ = std::move(host); }
+    // The bus to serve on, before Serve; the session bus unless another is given.
+    void SetConnection(const QDBusConnection& bus);
+    // Whether the settings keep automation off (DisableCOM).
+    bool Disabled() const;
+    // Goes on the bus; false when disabled or when the name could not be taken.
+    bool Serve();
+    // Why Serve failed; empty when it did not.
+    const QString& FailureText() const { return failure_; }
+
+private:
+    TLegacyBook& book_;
+    std::function<IVuvevuZadudiriHost*()> host_;
+    QString failure_;
+};
+
+// Writes (-regserver) or removes (-unregserver) the bus activation file that
+// starts this program with -automation; the same file the current edition
+// writes, so the last program registered is the one the bus starts.
+int RegisterOrUnregister(TStartMode startMode);
+
+// Serves the open book's automation object from the event loop until the
+// program is asked to end (SIGTERM, SIGINT, QCoreApplication::quit) or, when
+// the bus started it (-automation), until its last client has left the bus.
+// 0 after an orderly end; AutomationTaken when another copy holds the name.
+// Returns StartOpen at once when automation is off (DisableCOM).
+int ServeLegacyBook(TLegacyBook& book, TStartMode startMode);
+
+// The program: with exportall the export's status; -regserver and
+// -unregserver write or remove the activation file and end; else opens the
+// book (OpenLegacyBook's status when that fails), reports its version and
+// serves it on the bus (ServeLegacyBook's status).
 int RunVelmoraV5(int argc, char** argv);
 
 } // namespace legacy

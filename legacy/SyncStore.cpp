@@ -21,6 +21,9 @@ qint64 TSyncStore::FindContactForSync(const QString& fullName, const QString& su
                                       const QString& midName) {
     const TLegacyId byAllParts = dm_.FindContactIdByNameParts(fullName, surname, givenName, midName);
     if (byAllParts >= 1) return byAllParts;
+    // Without a surname or a given name the split name names nobody: every
+    // company and every person known by a full name alone has empty parts.
+    if (surname.isEmpty() && givenName.isEmpty()) return 0;
     return qMax<TLegacyId>(0, dm_.FindContactIdBySplitName(surname, givenName, midName));
 }
 

@@ -4,7 +4,7 @@
 // does not fit is refused at the entry with EAppError before any statement
 // runs. A contact that arrives without a full name keeps it empty, and a
 // new entry that no contact matches by all four name parts is matched by
-// its split name alone.
+// its split name alone, when it has a surname or a given name.
 //
 //   TSyncUpdater updater(dm.SyncWrites());
 

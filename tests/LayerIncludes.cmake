@@ -1,6 +1,7 @@
 # Checks that each layer includes only headers of the layers below it:
-# core none above it; editor, exchange, the legacy edition and the launcher core only; shell neither tests nor the legacy
-# edition and launcher; inside core, each folder only its own and those
+# core none above it; editor, exchange, the legacy edition and the launcher core only (the legacy program's start-up,
+# legacy/Startup.* and legacy/Main.cpp, stands at the top as shell/app does and also reaches exchange and shell);
+# shell neither tests nor the legacy edition and launcher; inside core, each folder only its own and those
 # below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
 # reach (core/ for folder-qualified names, the layer's own folder for bare
 # ones); one found only in a forbidden folder fails the check. Names found
@@ -15,9 +16,23 @@ endif()
 set(all_folders core editor shell exchange legacy launcher resources/icons tests/support tests)
 
 set(violations "")
+# Files of a layer whose names match layer_top_${layer} are checked against
+# layer_top_allowed_${layer} instead.
 function(check_layer layer)
   set(allowed ${ARGN})
   file(GLOB_RECURSE files ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  if(DEFINED layer_top_${layer})
+    set(top_files ${files})
+    list(FILTER top_files INCLUDE REGEX "${layer_top_${layer}}")
+    list(FILTER files EXCLUDE REGEX "${layer_top_${layer}}")
+    check_files("${top_files}" ${layer_top_allowed_${layer}})
+  endif()
+  check_files("${files}" ${allowed})
+  set(violations ${violations} PARENT_SCOPE)
+endfunction()
+
+function(check_files files)
+  set(allowed ${ARGN})
   foreach(file IN LISTS files)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
@@ -46,6 +61,8 @@ endfunction()
 check_layer(core core)
 check_layer(editor core editor)
 check_layer(exchange core exchange)
+set(layer_top_legacy "/legacy/(Startup\\.(h|cpp)|Main\\.cpp)$")
+set(layer_top_allowed_legacy core legacy exchange shell)
 check_layer(legacy core legacy)
 check_layer(launcher core launcher)
 check_layer(shell core editor shell exchange resources/icons)

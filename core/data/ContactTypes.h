@@ -3,8 +3,8 @@
 //
 // Ids of contacts, sections and fields each have their own type, so that a
 // call with its id and its flag (or two kinds of id) swapped does not compile:
-//   GDm->DeleteContact(true, TContactId(id));
-//   GDm->InsertField(name, value, 0, sectionId, contactId);
+//   GDm->Writes().DeleteContact(true, TContactId(id));
+//   GDm->Writes().InsertField(name, value, 0, sectionId, contactId);
 
 #include <QChar>
 #include <QString>

@@ -145,9 +145,12 @@ void TComServer::InitializeServer() {
 
 bool TComServer::Serve() {
     if (serving_) return true;
+    serveFailure_.clear();
+    serviceTaken_ = false;
     QDBusConnection bus = Connection();
     if (!bus.isConnected()) {
-        qWarning("No session bus; automation is not served: %s", qPrintable(bus.lastError().message()));
+        serveFailure_ = QStringLiteral("There is no session bus; automation is not served: ") + bus.lastError().message();
+        qWarning("%s", qPrintable(serveFailure_));
         return false;
     }
     for (const TClassFactory& factory : factories_) {
@@ -160,8 +163,17 @@ bool TComServer::Serve() {
         exported_.push_back(std::move(object));
     }
     if (!bus.registerService(kAutomationService)) {
-        qWarning("Can not take the bus name %s: %s", qPrintable(kAutomationService),
-                 qPrintable(bus.lastError().message()));
+        // Both editions serve under the one name: the program that took it
+        // first keeps it, and this one says so.
+        QDBusConnectionInterface* names = bus.interface();
+        serviceTaken_ = names && names->isServiceRegistered(kAutomationService).value();
+        serveFailure_ = serviceTaken_
+                            ? QStringLiteral("Another running copy of Velmora (this edition or the other) already "
+                                             "serves automation on the session bus as %1; this copy does not.")
+                                  .arg(kAutomationService)
+                            : QStringLiteral("Can not take the bus name %1: %2")
+                                  .arg(kAutomationService, bus.lastError().message());
+        qWarning("%s", qPrintable(serveFailure_));
         serving_ = true;  // let Withdraw take the objects down again
         Withdraw();
         return false;

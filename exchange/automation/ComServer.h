@@ -89,6 +89,10 @@ public:
     // Writes (true) or removes (false) the activation file.
     void UpdateRegistration(bool doRegister);
     bool Serving() const { return serving_; }
+    // Why the last InitializeServer did not go on the bus (empty when it did),
+    // and whether that was because another program holds the service name.
+    const QString& ServeFailure() const { return serveFailure_; }
+    bool ServiceTaken() const { return serviceTaken_; }
     // The bus to serve on; the session bus unless another is given first.
     void SetConnection(const QDBusConnection& bus) { bus_ = bus; }
     QDBusConnection Connection() const { return bus_ ? *bus_ : QDBusConnection::sessionBus(); }
@@ -109,6 +113,8 @@ private:
     std::function<void(bool&)> onLastRelease_;
     std::function<void()> quit_;
     std::optional<QDBusConnection> bus_;
+    QString serveFailure_;
+    bool serviceTaken_ = false;
 };
 
 // The process's one server, or nullptr.

@@ -7,8 +7,10 @@
 
 TSyncFacade::TSyncFacade(ISyncWrites& writes) : updater_(writes) {}
 
-std::unique_ptr<TChangeLogXml> TSyncFacade::MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor) {
-    auto log = std::make_unique<TChangeLogXml>(TStationSettings::GetProgramVersion());
+std::unique_ptr<TChangeLogXml> TSyncFacade::MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor,
+                                                         const QString& sourceVersion) {
+    auto log = std::make_unique<TChangeLogXml>(sourceVersion.isEmpty() ? TStationSettings::GetProgramVersion()
+                                                                       : sourceVersion);
     log->InitDocument(TChangeLogXml::FormatAnchor(lastAnchor));
     TChangeLogReader reader(book, lastAnchor);
     reader.SetChangeLogXml(log.get());
@@ -16,12 +18,14 @@ std::unique_ptr<TChangeLogXml> TSyncFacade::MakeChangeLog(IChangeLogReads& book,
     return log;
 }
 
-QString TSyncFacade::GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor) {
-    return MakeChangeLog(book, lastAnchor)->RootMarkup();
+QString TSyncFacade::GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor,
+                                     const QString& sourceVersion) {
+    return MakeChangeLog(book, lastAnchor, sourceVersion)->RootMarkup();
 }
 
-void TSyncFacade::SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor) {
-    MakeChangeLog(book, lastAnchor)->SaveToFile(fileName);
+void TSyncFacade::SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor,
+                                      const QString& sourceVersion) {
+    MakeChangeLog(book, lastAnchor, sourceVersion)->SaveToFile(fileName);
 }
 
 void TSyncFacade::ClearDeleteLog(ISyncWrites& writes) { writes.ClearDeletionLogs(); }

@@ -24,11 +24,15 @@ class TSyncFacade {
 public:
     explicit TSyncFacade(ISyncWrites& writes);
 
-    static std::unique_ptr<TChangeLogXml> MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor);
+    // sourceVersion: the SourceVersion the log names, the program's version when empty.
+    static std::unique_ptr<TChangeLogXml> MakeChangeLog(IChangeLogReads& book, const QDateTime& lastAnchor,
+                                                        const QString& sourceVersion = QString());
     // The root element's markup.
-    static QString GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor);
+    static QString GetChangeLogXML(IChangeLogReads& book, const QDateTime& lastAnchor,
+                                   const QString& sourceVersion = QString());
     // With the XML declaration, in UTF-8; raises EFCreateError.
-    static void SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor);
+    static void SaveChangeLogToFile(IChangeLogReads& book, const QString& fileName, const QDateTime& lastAnchor,
+                                    const QString& sourceVersion = QString());
     // Empties DeletionLog and FieldDeletionLog.
     static void ClearDeleteLog(ISyncWrites& writes);
 

@@ -173,7 +173,7 @@ int TVuvevuZadudiri::SearchBirthdaysBetween(int m1, int d1, int m2, int d2) {
 }
 
 QString TVuvevuZadudiri::GetChangeLogXML(const QDateTime& lastAnchor) {
-    return TSyncFacade::GetChangeLogXML(ChangeLog(), lastAnchor);
+    return TSyncFacade::GetChangeLogXML(ChangeLog(), lastAnchor, changeLogVersion_);
 }
 
 TSyncAnswer TVuvevuZadudiri::UpdateVlWithChangeLogXML(const QString& xml) {
@@ -222,34 +222,15 @@ bool TVuvevuZadudiri::DeleteAllContacts() {
 
 // ---- On the bus
 
-namespace {
-
-// The generated adaptor with every call of the interface passed through the
-// bus object's admission first.
-class TAdmittingAdaptor : public TVuvevuZadudiriAdaptor {
-public:
-    explicit TAdmittingAdaptor(TVuvevuZadudiriBus* bus) : TVuvevuZadudiriAdaptor(bus), bus_(bus) {}
-
-    int qt_metacall(QMetaObject::Call call, int id, void** args) override {
-        if (call != QMetaObject::InvokeMetaMethod || id < staticMetaObject.methodOffset() ||
-            id >= staticMetaObject.methodCount())
-            return TVuvevuZadudiriAdaptor::qt_metacall(call, id, args);
-        return bus_->Dispatch(staticMetaObject.method(id).name(),
-                              [&] { return TVuvevuZadudiriAdaptor::qt_metacall(call, id, args); });
-    }
-
-private:
-    TVuvevuZadudiriBus* bus_;
-};
-
-}  // namespace
+TVuvevuZadudiriBusBase::TVuvevuZadudiriBusBase(TVuvevuZadudiri object, QObject* parent)
+    : QObject(parent), TVuvevuZadudiri(std::move(object)) {}
 
 TVuvevuZadudiriBus::TVuvevuZadudiriBus(TVuvevuZadudiri object, QObject* parent)
-    : QObject(parent), TVuvevuZadudiri(std::move(object)) {
-    new TAdmittingAdaptor(this);
+    : TVuvevuZadudiriBusBase(std::move(object), parent) {
+    new TAdmittingAdaptor<TVuvevuZadudiriAdaptor>(this);
 }
 
-bool TVuvevuZadudiriBus::Admit() {
+bool TVuvevuZadudiriBusBase::Admit() {
     if (!calledFromDBus()) return true;
     const QString caller = message().service();
     auto known = admitted_.find(caller);
@@ -283,7 +264,7 @@ bool TVuvevuZadudiriBus::Admit() {
     return true;
 }
 
-int TVuvevuZadudiriBus::Dispatch(const QByteArray& method, const std::function<int()>& invoke) {
+int TVuvevuZadudiriBusBase::Dispatch(const QByteArray& method, const std::function<int()>& invoke) {
     if (!Admit()) return -1;
     // The category choice waits for the user: the call is answered when the
     // choice is made, from the message loop, so that the bus's dispatch never
@@ -313,13 +294,13 @@ int TVuvevuZadudiriBus::Dispatch(const QByteArray& method, const std::function<i
     return -1;
 }
 
-int TVuvevuZadudiriBus::FindContactsByDate(const QString& FieldName, double DateBegin, double DateEnd) {
+int TVuvevuZadudiriBusBase::FindContactsByDate(const QString& FieldName, double DateBegin, double DateEnd) {
     return FindContactsByDate(FieldName, OleDateToDateTime(DateBegin).date(), OleDateToDateTime(DateEnd).date());
 }
 
-QString TVuvevuZadudiriBus::GetChangeLogXML(double lastAnchor) { return GetChangeLogXML(OleDateToDateTime(lastAnchor)); }
+QString TVuvevuZadudiriBusBase::GetChangeLogXML(double lastAnchor) { return GetChangeLogXML(OleDateToDateTime(lastAnchor)); }
 
-QString TVuvevuZadudiriBus::UpdateVlWithChangeLogXML(const QString& xml, QString& errorMsg, QString& addedNames,
+QString TVuvevuZadudiriBusBase::UpdateVlWithChangeLogXML(const QString& xml, QString& errorMsg, QString& addedNames,
                                                      QString& updatedNames, QString& deletedNames) {
     const TSyncAnswer answer = UpdateVlWithChangeLogXML(xml);
     errorMsg = answer.ErrorMsg, addedNames = answer.AddedNames, updatedNames = answer.UpdatedNames,

@@ -6,7 +6,8 @@
 // the main window (IVuvevuZadudiriHost) or to the sync facade. TVuvevuZadudiriBus
 // exports it on the session bus as org.velmora.IVuvevuZadudiri at
 // /VuvevuZadudiri, with the methods and argument order that
-// resources/dbus/org.velmora.IVuvevuZadudiri.xml describes:
+// resources/dbus/org.velmora.IVuvevuZadudiri.xml describes (the legacy
+// edition's TVuvevuZadudiriLegacyBus with its own description made from it):
 //
 //   gdbus call --session --dest org.velmora.AddressBook --object-path /VuvevuZadudiri
 //       --method org.velmora.IVuvevuZadudiri.GetPeopleCount       (one command line)
@@ -21,6 +22,7 @@
 #include "automation/IntfVuvevuZadudiri.h"
 
 #include <QDBusContext>
+#include <QMetaMethod>
 #include <QObject>
 #include <QHash>
 
@@ -50,6 +52,10 @@ public:
     // until then). A call that needs one that is not there yet raises EAppError.
     TVuvevuZadudiri(std::function<IAutomationCursor*()> cursor, std::function<IChangeLogReads*()> changeLog,
                     std::function<ISyncWrites*()> syncWrites, std::function<IVuvevuZadudiriHost*()> host);
+
+    // The SourceVersion of the change logs it hands out; the program's version
+    // unless an edition names its own.
+    void SetChangeLogVersion(const QString& version) { changeLogVersion_ = version; }
 
     int GetSelectedPeopleCount();
     void ShowVl();
@@ -121,20 +127,21 @@ private:
     std::function<IChangeLogReads*()> changeLog_;
     std::function<ISyncWrites*()> syncWrites_;
     std::function<IVuvevuZadudiriHost*()> host_;
+    QString changeLogVersion_;
 };
 
-// The object on the bus: the plain object, exported through the adaptor that
-// the build generates from resources/dbus/org.velmora.IVuvevuZadudiri.xml
-// (the one description of the interface: its methods, their names and
-// signatures). Each call is admitted only from a process of this Unix user,
-// only while no contacts XML import runs and only with texts no longer than
-// the address book keeps; a caller counts as a client of the automation
-// server from its first admitted call. A failure becomes an error reply.
-class TVuvevuZadudiriBus : public QObject, public TVuvevuZadudiri, protected QDBusContext {
+// The object on the bus: the plain object, exported through an adaptor that
+// the build generates from an interface description (the one description of
+// the interface: its methods, their names and signatures). Each call is
+// admitted only from a process of this Unix user, only while no contacts XML
+// import runs and only with texts no longer than the address book keeps; a
+// caller counts as a client of the automation server from its first admitted
+// call. A failure becomes an error reply. Each edition's bus object adds its
+// adaptor (TAdmittingAdaptor over the generated one) and the methods whose
+// types on the bus are its own.
+class TVuvevuZadudiriBusBase : public QObject, public TVuvevuZadudiri, protected QDBusContext {
     Q_OBJECT
 public:
-    explicit TVuvevuZadudiriBus(TVuvevuZadudiri object, QObject* parent = nullptr);
-
     // The Unix user of a bus name; unset, the bus daemon is asked.
     void SetUidOf(std::function<std::optional<uint>(const QString& busName)> uidOf) { uidOf_ = std::move(uidOf); }
     // Whether the program is busy; unset, whether a contacts XML import runs.
@@ -156,10 +163,40 @@ public:
     // what the adaptor's dispatch returns.
     int Dispatch(const QByteArray& method, const std::function<int()>& invoke);
 
+protected:
+    TVuvevuZadudiriBusBase(TVuvevuZadudiri object, QObject* parent);
+
 private:
     bool Admit();
 
     std::function<std::optional<uint>(const QString&)> uidOf_;
     std::function<bool()> busy_;
     QHash<QString, bool> admitted_;   // per unique bus name, never reused on one bus
+};
+
+// A generated adaptor with every call of the interface passed through the
+// bus object's admission first.
+template <class Adaptor>
+class TAdmittingAdaptor : public Adaptor {
+public:
+    template <class Bus>
+    explicit TAdmittingAdaptor(Bus* bus) : Adaptor(bus), bus_(bus) {}
+
+    int qt_metacall(QMetaObject::Call call, int id, void** args) override {
+        const QMetaObject& meta = Adaptor::staticMetaObject;
+        if (call != QMetaObject::InvokeMetaMethod || id < meta.methodOffset() || id >= meta.methodCount())
+            return Adaptor::qt_metacall(call, id, args);
+        return bus_->Dispatch(meta.method(id).name(), [&] { return Adaptor::qt_metacall(call, id, args); });
+    }
+
+private:
+    TVuvevuZadudiriBusBase* bus_;
+};
+
+// The current edition's object on the bus, with the adaptor generated from
+// resources/dbus/org.velmora.IVuvevuZadudiri.xml: 64-bit ids, CreateContact
+// answering the new id, DeleteAllContacts.
+class TVuvevuZadudiriBus : public TVuvevuZadudiriBusBase {
+public:
+    explicit TVuvevuZadudiriBus(TVuvevuZadudiri object, QObject* parent = nullptr);
 };

@@ -583,7 +583,7 @@ void TFormFactory::ShowContactPhotos(qint64 Id) {
     auto* viewer = qobject_cast<TFmImage*>(ImageViewer());
     if (!viewer) return NotAvailable("ShowContactPhotos");
     QStringList photos;
-    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->GetImageFieldValues(Id, photos);
+    if (CurrentDataModule() && CurrentDataModule()->Connected()) CurrentDataModule()->Mailing().GetImageFieldValues(Id, photos);
     viewer->SetPhotos(photos);
 }
 
@@ -675,7 +675,7 @@ bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 Contact
         return false;
     }
     int sectionCount = 0;
-    const QStringList items = CurrentDataModule() ? CurrentDataModule()->GetMailingSources(ContactId, sectionCount) : QStringList();
+    const QStringList items = CurrentDataModule() ? CurrentDataModule()->Mailing().GetMailingSources(ContactId, sectionCount) : QStringList();
     dialog->LoadItems(items, Mailing, sectionCount, OrgId);
     int index = -1;
     const bool ok = dialog->Execute(index);

@@ -275,7 +275,7 @@ void TFmCSV::ImportRows() {
     converter.SetTable(Model_->Table());
     converter.SetCodePage(CodePageOfSettings());
     converter.SetEncoding(Encoding());
-    converter.SetNameSplitter([dm](const QString& name) { return dm->SplitName(name); });
+    converter.SetNameSplitter([dm](const QString& name) { return dm->Writes().SplitName(name); });
     TImportOutcome outcome;
     {
         TBusyCursor busy;

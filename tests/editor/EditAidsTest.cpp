@@ -50,7 +50,7 @@ protected:
         FixtureBookTest::SetUp();
         StationSettings = &settings;
         gdm->ExecScript("update PredefinedFields set AutoComplete = 0 where FieldName = 'Birthday'");
-        gdm->ReloadValidateRules();
+        gdm->Predefined().ReloadValidateRules();
         ForgetAutoCompleteLists();
     }
     void TearDown() override {

@@ -261,7 +261,7 @@ TEST_F(EditorCommandsTest, TheLargerEditorWritesBackIntoTheNotesBox) {
     EXPECT_EQ(forms.Calls.value(0), "EditWideText Notes Ring twice 0");
     EXPECT_EQ(notes->toPlainText(), "Ring twice, then wait");
     ASSERT_TRUE(editor->SaveContact(true));
-    EXPECT_TRUE(gdm->GetColumnText("select Notes from Sections where Id = 1", "Notes").startsWith("Ring twice, then wait"));
+    EXPECT_TRUE(gdm->Cursor().GetColumnText("select Notes from Sections where Id = 1", "Notes").startsWith("Ring twice, then wait"));
 
     forms.WideText.reset();
     editor->Sections()->GetSection(0)->EditNotes("Notes")->setFocus();

@@ -33,11 +33,11 @@ class FrameFieldTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->InsertPredefinedField("Age", "int", "", false, false);
-        gdm->InsertPredefinedField("Count", "num", "", false, false);
-        gdm->InsertPredefinedField("Location", "geo", "", false, false);
-        gdm->InsertPredefinedField("Anniversary", "date", "", false, false);
-        gdm->InsertPredefinedField("Homepage", "url", "web", false, false);
+        gdm->Predefined().InsertPredefinedField("Age", "int", "", false, false);
+        gdm->Predefined().InsertPredefinedField("Count", "num", "", false, false);
+        gdm->Predefined().InsertPredefinedField("Location", "geo", "", false, false);
+        gdm->Predefined().InsertPredefinedField("Anniversary", "date", "", false, false);
+        gdm->Predefined().InsertPredefinedField("Homepage", "url", "web", false, false);
         gdm->LoadCachedLists();
         GDm = gdm.get();
         SetClock([] { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)); });
@@ -317,7 +317,7 @@ TEST_F(FrameFieldTest, FocusEventsDriveTheRow) {
 
     // The label box fills its list with the predefined names when entered.
     row->GetLabelBox()->setFocus(Qt::MouseFocusReason);
-    EXPECT_EQ(row->GetLabelBox()->count(), gdm->GetPredefinedFieldNames()->size());
+    EXPECT_EQ(row->GetLabelBox()->count(), gdm->Predefined().GetPredefinedFieldNames()->size());
     EXPECT_EQ(row->GetFieldName(), "Phone");
     EXPECT_EQ(entered, (QStringList{"phone=", "phone=12"}));
 }

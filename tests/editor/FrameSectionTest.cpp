@@ -249,7 +249,7 @@ TEST_F(FrameSectionTest, AddressPartsFollowTheAddressOrder) {
     EXPECT_EQ(JoinAddressPart({"A"}, 1), "A");
     EXPECT_EQ(JoinAddressPart({}, 0), "");
 
-    gdm->InsertPredefinedField("Position", "geo", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Position", "geo", "", false, false);
     gdm->LoadCachedLists();
     TFrmSection& s = Make();
     s.AddField("Position", "59.9;10.7", 1);

@@ -78,7 +78,7 @@ TEST_F(RelationshipTabsTest, LinkingACompanyAgainAddsTheNewNameAndCancelChangesN
     auto zoe = Open<TFmPeople>(Zoe);
     TRelationshipTabs& tabs = *zoe->Links();
     const QStringList before = Links();
-    gdm->SetSelectedCompanyId(Beta);
+    gdm->Lookups().SetSelectedCompanyId(Beta);
 
     forms.Relationships = {"-1"};
     tabs.A_LinkCompany->trigger();
@@ -103,13 +103,13 @@ TEST_F(RelationshipTabsTest, LinkingACompanyAgainAddsTheNewNameAndCancelChangesN
 TEST_F(RelationshipTabsTest, LinkingWithoutAChoiceOrBeforeTheFirstSaveIsRefused) {
     const QStringList before = Links();
     auto zoe = Open<TFmPeople>(Zoe);
-    gdm->SetSelectedCompanyId(-1);
-    gdm->SetSelectedPersonId(-1);
+    gdm->Lookups().SetSelectedCompanyId(-1);
+    gdm->Lookups().SetSelectedPersonId(-1);
     zoe->Links()->A_LinkCompany->trigger();
     zoe->Links()->A_LinkPeoplePeople->trigger();
     auto fresh = Open<TFmPeople>(-1);
-    gdm->SetSelectedCompanyId(Beta);
-    gdm->SetSelectedPersonId(Ann);
+    gdm->Lookups().SetSelectedCompanyId(Beta);
+    gdm->Lookups().SetSelectedPersonId(Ann);
     fresh->Links()->A_LinkCompany->trigger();
     fresh->Links()->A_LinkPeoplePeople->trigger();
     fresh->Links()->A_SelectedPeople->trigger();
@@ -174,7 +174,7 @@ TEST_F(RelationshipTabsTest, RenameAndBreakWriteTheRightRow) {
 
 TEST_F(RelationshipTabsTest, NamesWithQuotesBackslashesAndAccentsRoundTrip) {
     auto zoe = Open<TFmPeople>(Zoe);
-    gdm->SetSelectedPersonId(John);
+    gdm->Lookups().SetSelectedPersonId(John);
     const QString name = QStringLiteral("O'Brien's \\ \"Chef\" – Zoë");
     forms.Relationships = {name};
     zoe->Links()->A_LinkPeoplePeople->trigger();
@@ -186,7 +186,7 @@ TEST_F(RelationshipTabsTest, NamesWithQuotesBackslashesAndAccentsRoundTrip) {
 
 TEST_F(RelationshipTabsTest, ATooLongNameIsToldAndNothingIsStored) {
     auto zoe = Open<TFmPeople>(Zoe);
-    gdm->SetSelectedCompanyId(Beta);
+    gdm->Lookups().SetSelectedCompanyId(Beta);
     forms.Relationships = {QString(101, u'x')};
     const QStringList before = Links();
     zoe->Links()->A_LinkCompany->trigger();

@@ -139,8 +139,8 @@ TEST_F(TemplateSectionsTest, AddedSectionsRowsAndNotesAreWrittenInScreenOrder) {
 }
 
 TEST_F(TemplateSectionsTest, PredefinedSectionComesWithItsFieldNamesAndAddFieldNeedsASection) {
-    gdm->InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Pub"), 0);
-    gdm->InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Beer"), 1);
+    gdm->Predefined().InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Pub"), 0);
+    gdm->Predefined().InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Beer"), 1);
     TXmlDocument document = TXmlDocument::Parse(QStringLiteral("<VelmoraExport/>"));
     TFmGetSections dialog;
     dialog.SetDataModule(gdm.get());

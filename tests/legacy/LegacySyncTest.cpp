@@ -56,6 +56,32 @@ TEST_F(LegacySyncTest, ANewEntryKeepsAnEmptyFullNameAndFindsAContactByItsSplitNa
     EXPECT_EQ(Row(doe, "Surname"), u"Doe"_qs);
 }
 
+// A company (or a person known by a full name alone) has empty name parts:
+// an entry of that kind that matches no full name is a new contact, not the
+// first contact whose parts are empty as well.
+TEST_F(LegacySyncTest, AnEntryWithoutSurnameAndGivenNameIsNotMatchedBySplitName) {
+    const TLegacyId acme = AddCompany(u"Acme"_qs);
+    const TLegacyId beta = AddCompany(u"Beta"_qs);
+    // As a company that came by a change log keeps them: empty, not missing.
+    dm->ExecSql(u"update People set Surname='', GivenName='', MidName=''"_qs);
+    const QStringList pairs =
+        Apply(u"<New><C ID=\"c1\" IsCompany=\"1\">"_qs + Field("", "FullName", u"Gamma"_qs) +
+              Field("Office", "Phone", u"777"_qs) + u"</C>"_qs +
+              Entry(u"p1"_qs, Field("", "FullName", u"Cher"_qs) + Field("", "Surname", QString()) +
+                                  Field("", "GivenName", QString())) +
+              u"</New>"_qs);
+    ASSERT_EQ(pairs.size(), 2) << log.toStdString();
+    for (const QString& pair : pairs) {
+        const TLegacyId id = pair.section(u'=', 0, 0).toInt();
+        EXPECT_NE(id, acme);
+        EXPECT_NE(id, beta);
+    }
+    EXPECT_EQ(Row(acme, "FullName"), u"Acme"_qs);
+    EXPECT_EQ(Row(beta, "FullName"), u"Beta"_qs);
+    EXPECT_EQ(Count(u"select count(*) from SectionFields where PeopleId in (?, ?)"_qs, {acme, beta}), 0);
+    EXPECT_EQ(Count(u"select count(*) from People where FullName in ('Gamma', 'Cher')"_qs), 2);
+}
+
 TEST_F(LegacySyncTest, AnIdBeyondThirtyTwoBitsIsRefusedAndTheLogUndone) {
     const TLegacyId ann = AddPerson(u"Ann Lee"_qs);
     const QString tooBig = QString::number(qint64(1) << 33);

@@ -66,7 +66,7 @@ TEST_F(ServerConnection, RefusalsAreToldApart) {
 TEST_F(ServerConnection, SecondWriterOfARowGetsAnUpdateConflict) {
     auto ann = Connect();
     auto bob = Connect();
-    const qint64 id = ann->InsertNamedContact("Carol Jones", false).Value;
+    const qint64 id = ann->Writes().InsertNamedContact("Carol Jones", false).Value;
 
     // Bob's transaction began before Ann's change was committed.
     bob->StartTransaction();
@@ -85,7 +85,7 @@ TEST_F(ServerConnection, SecondWriterOfARowGetsAnUpdateConflict) {
 // thread of her own: Bob's write waits for her, then gets the conflict.
 TEST_F(ServerConnection, WriterWaitingForAnotherOneGetsTheConflictWhenItCommits) {
     auto setup = Connect();
-    const qint64 id = setup->InsertNamedContact("Dan Brown", false).Value;
+    const qint64 id = setup->Writes().InsertNamedContact("Dan Brown", false).Value;
     setup.reset();
 
     std::atomic<bool> holding{false};
@@ -113,9 +113,9 @@ TEST_F(ServerConnection, WriterWaitingForAnotherOneGetsTheConflictWhenItCommits)
 TEST_F(ServerConnection, ContactVersionSeesEveryChangeOfAnotherConnection) {
     auto ann = Connect();
     auto bob = Connect();
-    const qint64 id = ann->InsertNamedContact("Eve Adams", false).Value;
-    const qint64 section = ann->InsertSection("Home", "", 1, TContactId(id)).Value;
-    const qint64 field = ann->InsertField("Phone", "555 0100", 0, TSectionId(section), TContactId(id)).Value;
+    const qint64 id = ann->Writes().InsertNamedContact("Eve Adams", false).Value;
+    const qint64 section = ann->Writes().InsertSection("Home", "", 1, TContactId(id)).Value;
+    const qint64 field = ann->Writes().InsertField("Phone", "555 0100", 0, TSectionId(section), TContactId(id)).Value;
 
     struct Change {
         const char* what;

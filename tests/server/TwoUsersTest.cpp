@@ -70,12 +70,12 @@ protected:
     }
     // A stored person with a Home section, as the user who made it left it.
     qint64 Person(const QString& name, const QStringList& homeFields) {
-        const qint64 id = check->InsertNamedContact(name, false).Value;
-        const TSectionId home = check->InsertSection("Home", "", 1, TContactId(id));
+        const qint64 id = check->Writes().InsertNamedContact(name, false).Value;
+        const TSectionId home = check->Writes().InsertSection("Home", "", 1, TContactId(id));
         int order = 0;
         for (const QString& field : homeFields) {
             const QStringList nameValue = field.split(u'=');
-            check->InsertField(nameValue[0], nameValue[1], order++, home, TContactId(id));
+            check->Writes().InsertField(nameValue[0], nameValue[1], order++, home, TContactId(id));
         }
         return id;
     }

@@ -66,7 +66,7 @@ protected:
         return dm;
     }
     TFmPeople* OpenPerson(const QString& name) {
-        const TContactId id = GDm->InsertNamedContact(name, false);
+        const TContactId id = GDm->Writes().InsertNamedContact(name, false);
         return shown->FormFactory()->ShowPerson(id.Value);
     }
     QString RegistryWorkingDir() const {

@@ -10,7 +10,7 @@ class BatchStoreTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->LoadSurnames();
+        gdm->Lookups().LoadSurnames();
     }
     int Count(const QString& sql, const SqlParams& params = {}) { return gdm->OpenRead(sql, params); }
     // The rows that a batch may touch, as one text, to see that nothing changed.
@@ -66,7 +66,7 @@ TEST_F(BatchStoreTest, ABlankNewNameOrAnEmptySelectionChangesNothing) {
 TEST_F(BatchStoreTest, AConversionThatFailsForOneContactUndoesItForAll) {
     TBatchStore batch(*gdm);
     // A person of Beta Corp's name: Beta cannot become a person.
-    gdm->InsertNamedContact(QStringLiteral("Beta Corp"), false);
+    gdm->Writes().InsertNamedContact(QStringLiteral("Beta Corp"), false);
     const QString before = Snapshot();
     EXPECT_THROW(batch.ConvertContacts(QStringList{"5", "6"}, false), EDatabaseError);
     EXPECT_FALSE(gdm->InTransaction());

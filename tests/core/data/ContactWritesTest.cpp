@@ -5,11 +5,11 @@
 #include <type_traits>
 
 // A call with the id and the flag (or two kinds of id) swapped does not compile.
-static_assert(std::is_invocable_v<bool (TGDm::*)(bool, TContactId), TGDm&, bool, TContactId>);
-static_assert(!std::is_invocable_v<bool (TGDm::*)(bool, TContactId), TGDm&, TContactId, bool>);
-static_assert(!std::is_invocable_v<bool (TGDm::*)(bool, TContactId), TGDm&, bool, qint64>);
-using InsertFieldFn = TFieldId (TGDm::*)(const QString&, const QString&, int, TSectionId, TContactId);
-static_assert(!std::is_invocable_v<InsertFieldFn, TGDm&, QString, QString, int, TContactId, TSectionId>);
+static_assert(std::is_invocable_v<bool (TContactWrites::*)(bool, TContactId), TContactWrites&, bool, TContactId>);
+static_assert(!std::is_invocable_v<bool (TContactWrites::*)(bool, TContactId), TContactWrites&, TContactId, bool>);
+static_assert(!std::is_invocable_v<bool (TContactWrites::*)(bool, TContactId), TContactWrites&, bool, qint64>);
+using InsertFieldFn = TFieldId (TContactWrites::*)(const QString&, const QString&, int, TSectionId, TContactId);
+static_assert(!std::is_invocable_v<InsertFieldFn, TContactWrites&, QString, QString, int, TContactId, TSectionId>);
 
 namespace {
 
@@ -17,7 +17,7 @@ class ContactWritesTest : public FixtureBookTest {
 protected:
     void SetUp() override {
         FixtureBookTest::SetUp();
-        gdm->LoadSurnames();
+        gdm->Lookups().LoadSurnames();
     }
     void TearDown() override {
         SetClock({});
@@ -79,7 +79,7 @@ TEST_F(ContactWritesTest, SplitNameTable) {
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.fullName);
-        const TNameParts parts = gdm->SplitName(QString::fromUtf8(c.fullName));
+        const TNameParts parts = gdm->Writes().SplitName(QString::fromUtf8(c.fullName));
         EXPECT_EQ(parts.Surname, QString::fromUtf8(c.surname));
         EXPECT_EQ(parts.MidName, QString::fromUtf8(c.midName));
         EXPECT_EQ(parts.GivenName, QString::fromUtf8(c.givenName));
@@ -87,10 +87,10 @@ TEST_F(ContactWritesTest, SplitNameTable) {
 }
 
 TEST_F(ContactWritesTest, InsertsThroughTheProcedures) {
-    const TContactId person = gdm->InsertPerson("Mary Watson", "Watson", "Mary", "J", "W", "Ms", "Line 1\nLine 2");
-    const TContactId company = gdm->InsertCompany("Gamma Inc", "G", "Notes");
-    const TSectionId section = gdm->InsertSection("Home", "memo", 4, person);
-    const TFieldId field = gdm->InsertField("Phone", "123", 2, section, person);
+    const TContactId person = gdm->Writes().InsertPerson("Mary Watson", "Watson", "Mary", "J", "W", "Ms", "Line 1\nLine 2");
+    const TContactId company = gdm->Writes().InsertCompany("Gamma Inc", "G", "Notes");
+    const TSectionId section = gdm->Writes().InsertSection("Home", "memo", 4, person);
+    const TFieldId field = gdm->Writes().InsertField("Phone", "123", 2, section, person);
     EXPECT_GT(person.Value, 100);
     EXPECT_EQ(company.Value, person.Value + 1);
     ASSERT_EQ(Count("select * from People where Id=? and Surname='Watson' and MidName='J' and Initial='W' "
@@ -123,7 +123,7 @@ TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
         gdm->ExecSql("insert into FieldDeletionLog (ContactId, SectionName, FieldName) values (2, 'Home', 'Fax')");
         gdm->SetEnableSyncLog(c.syncLog);
 
-        EXPECT_TRUE(gdm->DeleteContact(c.logDeletion, TContactId(John)));
+        EXPECT_TRUE(gdm->Writes().DeleteContact(c.logDeletion, TContactId(John)));
         EXPECT_EQ(Count("select * from People where Id=1"), 0);
         EXPECT_EQ(Count("select * from SectionFields where ContactId=1"), 0);
         EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=1 or Other=1"), 0);
@@ -133,7 +133,7 @@ TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
         EXPECT_EQ(Count("select * from FieldDeletionLog where ContactId=1"), 1 - c.logRows);
         EXPECT_EQ(Count("select * from FieldDeletionLog where ContactId=2"), 1);
     }
-    gdm->ClearDeletionLogs();
+    gdm->Writes().ClearDeletionLogs();
     EXPECT_EQ(Count("select * from DeletionLog"), 0);
     EXPECT_EQ(Count("select * from FieldDeletionLog"), 0);
 }
@@ -143,20 +143,20 @@ TEST_F(ContactWritesTest, AFailedDeletionKeepsTheContactAndTellsWhy) {
     gdm->ExecSql("drop table DeletionLog");
     gdm->SetEnableSyncLog(true);
     QString cause;
-    EXPECT_FALSE(gdm->DeleteContact(true, TContactId(John), &cause));
+    EXPECT_FALSE(gdm->Writes().DeleteContact(true, TContactId(John), &cause));
     EXPECT_EQ(Count("select * from People where Id=1"), 1);
     EXPECT_EQ(Count("select * from SectionFields where ContactId=1"), 9);
     EXPECT_TRUE(cause.startsWith("EDatabaseError--")) << cause.toStdString();
     EXPECT_TRUE(cause.contains("DELETIONLOG", Qt::CaseInsensitive)) << cause.toStdString();
     // The answer alone is still enough for a caller that does not ask why.
-    EXPECT_FALSE(gdm->DeleteContact(true, TContactId(John)));
-    EXPECT_TRUE(gdm->DeleteContact(false, TContactId(John)));
+    EXPECT_FALSE(gdm->Writes().DeleteContact(true, TContactId(John)));
+    EXPECT_TRUE(gdm->Writes().DeleteContact(false, TContactId(John)));
 }
 
 TEST_F(ContactWritesTest, ClearingTheDeletionLogsIsAllOrNothing) {
     gdm->ExecSql("insert into DeletionLog (ContactId) values (7)");
     gdm->ExecSql("drop table FieldDeletionLog");
-    EXPECT_THROW(gdm->ClearDeletionLogs(), EDatabaseError);
+    EXPECT_THROW(gdm->Writes().ClearDeletionLogs(), EDatabaseError);
     EXPECT_FALSE(gdm->InTransaction());
     EXPECT_EQ(Count("select * from DeletionLog"), 1);
 }
@@ -164,7 +164,7 @@ TEST_F(ContactWritesTest, ClearingTheDeletionLogsIsAllOrNothing) {
 TEST_F(ContactWritesTest, DeleteContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
     gdm->ExecSql("update People set Title='Prof.' where Id=2");
-    EXPECT_TRUE(gdm->DeleteContact(false, TContactId(John)));
+    EXPECT_TRUE(gdm->Writes().DeleteContact(false, TContactId(John)));
     gdm->Commit();
     EXPECT_EQ(Count("select * from People where Id=1"), 0);
     EXPECT_EQ(Text("select Title from People where Id=2"), "Prof.");
@@ -172,7 +172,7 @@ TEST_F(ContactWritesTest, DeleteContactInsideTheCallersTransaction) {
 
 TEST_F(ContactWritesTest, DeleteAllContactsWritesNoLog) {
     gdm->SetEnableSyncLog(true);
-    gdm->DeleteAllContacts();
+    gdm->Writes().DeleteAllContacts();
     EXPECT_EQ(Count("select * from People"), 0);
     EXPECT_EQ(Count("select * from Sections"), 0);
     EXPECT_EQ(Count("select * from DeletionLog"), 0);
@@ -189,7 +189,7 @@ TEST_F(ContactWritesTest, DeleteContactsCreatedBetween) {
     gdm->SetEnableSyncLog(true);
 
     // Parts of a second do not count.
-    gdm->DeleteContactsCreatedBetween(start.addMSecs(700), end.addMSecs(300));
+    gdm->Writes().DeleteContactsCreatedBetween(start.addMSecs(700), end.addMSecs(300));
 
     EXPECT_EQ(Count("select * from People where Id in (2, 3)"), 0);
     EXPECT_EQ(Count("select * from People where Id in (1, 4, 5, 6)"), 4);
@@ -204,15 +204,15 @@ TEST_F(ContactWritesTest, Relationships) {
     };
     for (const AddCase c : {AddCase{"-1", Ann, Zoe, 0}, AddCase{"Twin", Zoe, Zoe, 0}, AddCase{"Cousin", Ann, Zoe, 1}}) {
         SCOPED_TRACE(c.relationship);
-        gdm->AddRelationship(c.relationship, TContactId(c.contact), TContactId(c.other));
+        gdm->Writes().AddRelationship(c.relationship, TContactId(c.contact), TContactId(c.other));
         EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=?", {c.contact, c.other}), c.rows);
     }
 
     // Two links between one pair are renamed each by itself.
-    gdm->AddRelationship("Boss", TContactId(John), TContactId(Ann));
-    gdm->RenameRelationship("friend", "Old Friend");
-    gdm->RenameRelationship("employee", "Staff");
-    gdm->RenameRelationship("", "Everything");
+    gdm->Writes().AddRelationship("Boss", TContactId(John), TContactId(Ann));
+    gdm->Writes().RenameRelationship("friend", "Old Friend");
+    gdm->Writes().RenameRelationship("employee", "Staff");
+    gdm->Writes().RenameRelationship("", "Everything");
     const auto names = [&](qint64 contact, qint64 other) {
         gdm->OpenRead("select Relationship from ContactsRelationships where ContactId=? and Other=? order by 1",
                       {contact, other});
@@ -227,7 +227,7 @@ TEST_F(ContactWritesTest, Relationships) {
 
     // A nameless link between the pair goes with the named one.
     gdm->ExecSql("insert into ContactsRelationships (ContactId, Other) values (1, 2)");
-    gdm->DeleteRelationship("Boss", TContactId(John), TContactId(Ann));
+    gdm->Writes().DeleteRelationship("Boss", TContactId(John), TContactId(Ann));
     EXPECT_EQ(names(John, Ann), QStringList({"Old Friend"}));
 }
 
@@ -238,7 +238,7 @@ TEST_F(ContactWritesTest, ConversionsBetweenPersonAndCompany) {
         SetUp();
         gdm->SetListBySurname(bySurname);
 
-        gdm->ConvertToCompany(TContactId(John));
+        gdm->Writes().ConvertToCompany(TContactId(John));
         ASSERT_EQ(Count("select * from People where Id=1 and IsCompany=1 and Surname='' and GivenName='' and "
                         "MidName='' and Initial='J'"),
                   1);
@@ -246,7 +246,7 @@ TEST_F(ContactWritesTest, ConversionsBetweenPersonAndCompany) {
         EXPECT_EQ(Count("select * from ContactsRelationships where Other=1"), 0);
         EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=1"), 2);  // its own links stay
 
-        gdm->ConvertToPerson(TContactId(Beta));
+        gdm->Writes().ConvertToPerson(TContactId(Beta));
         EXPECT_EQ(Count("select * from People where Id=6 and IsCompany=0 and Surname='Corp' and GivenName='Beta' and "
                         "MidName='' and Initial=?",
                         {bySurname ? "C" : "B"}),
@@ -254,47 +254,47 @@ TEST_F(ContactWritesTest, ConversionsBetweenPersonAndCompany) {
     }
 
     // A person of the same name already exists: nothing of the conversion stays.
-    const TContactId twin = gdm->InsertCompany("Ann Lee", "A", "");
+    const TContactId twin = gdm->Writes().InsertCompany("Ann Lee", "A", "");
     gdm->ExecSql("insert into PeopleCategory (ContactId, CategoryId) values (?, 10)", {twin.AsParam()});
-    EXPECT_THROW(gdm->ConvertToPerson(twin), EDatabaseError);
+    EXPECT_THROW(gdm->Writes().ConvertToPerson(twin), EDatabaseError);
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=1", {twin.AsParam()}), 1);
     EXPECT_EQ(Count("select * from PeopleCategory where ContactId=?", {twin.AsParam()}), 1);
 }
 
 TEST_F(ContactWritesTest, CreateContactForSync) {
     gdm->SetListBySurname(true);
-    const TContactId person = gdm->CreateContactForSync("Mary Jane Watson", false);
+    const TContactId person = gdm->Writes().CreateContactForSync("Mary Jane Watson", false);
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=0 and GivenName='Mary' and MidName='Jane' and "
                     "Surname='Watson' and Initial='W'",
                     {person.AsParam()}),
               1);
     // Missing parts are stored as empty texts, which lookups by name parts compare with.
-    const TContactId single = gdm->CreateContactForSync("Madonna", false);
+    const TContactId single = gdm->Writes().CreateContactForSync("Madonna", false);
     EXPECT_EQ(Count("select * from People where Id=? and MidName='' and Title='' and Surname='Madonna'",
                     {single.AsParam()}),
               1);
-    const TContactId company = gdm->CreateContactForSync("gamma Inc", true);
+    const TContactId company = gdm->Writes().CreateContactForSync("gamma Inc", true);
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=1 and Initial='G'", {company.AsParam()}), 1);
-    EXPECT_THROW(gdm->CreateContactForSync("John Smith", false), EDatabaseError);
+    EXPECT_THROW(gdm->Writes().CreateContactForSync("John Smith", false), EDatabaseError);
     EXPECT_EQ(Count("select * from People"), 9);
 }
 
 TEST_F(ContactWritesTest, RenameSection) {
     TScriptedPrompter prompter;
-    gdm->InsertSection("Private", "", 3, TContactId(Ann));
-    gdm->RenameSection("Home", "Private", QStringList{"1", " 2 ", "3"});
+    gdm->Writes().InsertSection("Private", "", 3, TContactId(Ann));
+    gdm->Writes().RenameSection("Home", "Private", QStringList{"1", " 2 ", "3"});
     EXPECT_EQ(Count("select * from Sections where Id=1 and Name='Private'"), 1);
     EXPECT_EQ(Count("select * from Sections where Id=3 and Name='Home'"), 1);  // Ann has Private already
     EXPECT_TRUE(prompter.Messages.isEmpty());
 
     // Any other failure is shown for each contact.
-    gdm->RenameSection("Private", QString(120, u'n'), QStringList{"1", "2"});
+    gdm->Writes().RenameSection("Private", QString(120, u'n'), QStringList{"1", "2"});
     ASSERT_EQ(prompter.Messages.size(), 2);
     EXPECT_TRUE(prompter.Messages[0].startsWith("EDatabaseError--"));
     EXPECT_TRUE(prompter.Messages[0].endsWith("  While updating section names."));
 
     // One id that is not a number refuses the whole call.
-    EXPECT_THROW(gdm->RenameSection("Private", "Casa", QStringList{"1", "2 or 1=1"}), EAppError);
+    EXPECT_THROW(gdm->Writes().RenameSection("Private", "Casa", QStringList{"1", "2 or 1=1"}), EAppError);
     EXPECT_EQ(Count("select * from Sections where Name='Casa'"), 0);
 }
 
@@ -303,22 +303,22 @@ TEST_F(ContactWritesTest, RenameFieldAndRecomputeInitialsOverManyContacts) {
     QStringList ids{"1", "2", "3"};
     for (int i = 1000; i < 2600; ++i) ids << QString::number(i);
 
-    EXPECT_THROW(gdm->RenameFieldInSections("Home", "Email", "E-mail", QStringList{"1", "x"}), EAppError);
+    EXPECT_THROW(gdm->Writes().RenameFieldInSections("Home", "Email", "E-mail", QStringList{"1", "x"}), EAppError);
     EXPECT_EQ(Count("select * from SectionFields where FieldName='E-mail'"), 0);
 
-    gdm->RenameFieldInSections("Home", "Email", "E-mail", ids);
+    gdm->Writes().RenameFieldInSections("Home", "Email", "E-mail", ids);
     EXPECT_EQ(Count("select * from SectionFields where FieldName='E-mail'"), 1602);
     EXPECT_EQ(Count("select * from SectionFields where FieldName='Email'"), 3);  // Work's and Hidden's
 
     gdm->ExecSql("update People set Initial='?'");
     gdm->ExecSql("update People set FullName='𠮷田 太郎', Surname='élise' where Id=3");
-    gdm->RecomputeInitialsFromFullName();
+    gdm->Writes().RecomputeInitialsFromFullName();
     EXPECT_EQ(Count("select * from People where IsCompany=0 and Initial='X'"), 1600);
     EXPECT_EQ(Text("select Initial from People where Id=1"), "J");
     EXPECT_EQ(Text("select Initial from People where Id=3"), "𠮷");
     EXPECT_EQ(Count("select * from People where IsCompany=1 and Initial='?'"), 2);
 
-    gdm->RecomputeInitialsFromSurname();
+    gdm->Writes().RecomputeInitialsFromSurname();
     EXPECT_EQ(Count("select * from People where IsCompany=0 and Initial='Y'"), 1600);
     EXPECT_EQ(Text("select Initial from People where Id=1"), "S");
     EXPECT_EQ(Text("select Initial from People where Id=3"), "é");
@@ -335,10 +335,10 @@ TEST_F(ContactWritesTest, ConvertDateFieldsToIso) {
                           {"soon", "soon"},             {"1999-01-01", "1999-01-01"}, {"5/6/07", "2007-06-05"}};
     QList<TFieldId> fields;
     int order = 10;
-    for (const Case& c : cases) fields << gdm->InsertField("Anniversary", c.stored, order++, section, TContactId(Zoe));
+    for (const Case& c : cases) fields << gdm->Writes().InsertField("Anniversary", c.stored, order++, section, TContactId(Zoe));
     gdm->ExecSql("update SectionFields set FieldValue='30/12/1980' where Id=13");  // a field of another type
 
-    gdm->ConvertDateFieldsToIso({"dd/mm/yyyy", u'/'});
+    gdm->Writes().ConvertDateFieldsToIso({"dd/mm/yyyy", u'/'});
     for (qsizetype i = 0; i < fields.size(); ++i)
         EXPECT_EQ(Text("select FieldValue from SectionFields where Id=?", {fields[i].AsParam()}), cases[i].expected)
             << cases[i].stored;
@@ -367,11 +367,11 @@ TEST_F(ContactWritesTest, SyncSetFieldWithTheClock) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        gdm->InsertField("Phone", "555-1", 8, TSectionId(1), TContactId(John));
+        gdm->Writes().InsertField("Phone", "555-1", 8, TSectionId(1), TContactId(John));
         const QDateTime later = QDateTime::currentDateTime().addSecs(c.secondsLater);
         SetClock([later] { return later; });
 
-        gdm->SyncSetField(c.section, "Phone", TContactId(John), c.value);
+        gdm->Writes().SyncSetField(c.section, "Phone", TContactId(John), c.value);
 
         gdm->OpenRead("select FieldValue from SectionFields, Sections where SectionFields.SectionId=Sections.Id and "
                       "Sections.ContactId=1 and Sections.Name=? and FieldName='Phone' order by SectionFields.OrderNo",
@@ -382,10 +382,10 @@ TEST_F(ContactWritesTest, SyncSetFieldWithTheClock) {
     }
     // The added field and section take the next order numbers.
     EXPECT_EQ(Count("select * from Sections where ContactId=1 and Name='Holiday'"), 0);
-    gdm->SyncSetField("Holiday", "Phone", TContactId(John), "1");
+    gdm->Writes().SyncSetField("Holiday", "Phone", TContactId(John), "1");
     EXPECT_EQ(Text("select OrderNo from Sections where ContactId=1 and Name='Holiday'"), "3");
     EXPECT_EQ(Text("select f.OrderNo from SectionFields f, Sections s where f.SectionId=s.Id and s.Name='Holiday'"), "0");
-    gdm->SyncSetField("Home", "Phone", TContactId(John), "2");
+    gdm->Writes().SyncSetField("Home", "Phone", TContactId(John), "2");
     EXPECT_EQ(Text("select OrderNo from SectionFields where SectionId=1 and FieldValue='2'"), "9");
 }
 

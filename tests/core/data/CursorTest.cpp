@@ -7,7 +7,7 @@ namespace {
 class CursorTest : public FixtureBookTest {
 protected:
     int Count(const QString& sql, const SqlParams& params = {}) { return gdm->OpenRead(sql, params); }
-    void Locate(qint64 id) { ASSERT_TRUE(gdm->LocateContactById(id)); }
+    void Locate(qint64 id) { ASSERT_TRUE(gdm->Cursor().LocateContactById(id)); }
     // The values of one field name in one section of John, by order.
     QString JohnsValues(const QString& section, const QString& field) {
         gdm->OpenRead("select FieldValue, SectionFields.OrderNo from SectionFields, Sections "
@@ -31,94 +31,94 @@ TEST_F(CursorTest, LoadingTable) {
     };
     const QStringList before{"77"};
     const Case cases[] = {
-        {"persons by upper-case name", [](TGDm& d) { return d.GetPeopleCount(); }, 4, {"2", "4", "1", "3"}, 5},
-        {"companies", [](TGDm& d) { return d.GetCompaniesCount(); }, 2, {"5", "6"}, 5},
+        {"persons by upper-case name", [](TGDm& d) { return d.Cursor().GetPeopleCount(); }, 4, {"2", "4", "1", "3"}, 5},
+        {"companies", [](TGDm& d) { return d.Cursor().GetCompaniesCount(); }, 2, {"5", "6"}, 5},
         // A count reads the ids when the cursor is used: what comes between
         // and changes nothing keeps them, what loads the cursor replaces them.
         {"a count, then a name that is not there",
          [](TGDm& d) {
-             d.GetPeopleCount();
-             return d.FindName("Nobody");
+             d.Cursor().GetPeopleCount();
+             return d.Cursor().FindName("Nobody");
          },
          -1, {"2", "4", "1", "3"}, 5},
         {"a count, then other ids",
          [](TGDm& d) {
-             const int n = d.GetCompaniesCount();
-             d.SetCursorIds({"6"});
+             const int n = d.Cursor().GetCompaniesCount();
+             d.Cursor().SetCursorIds({"6"});
              return n;
          },
          2, {"6"}, 5},
-        {"by name, both kinds", [](TGDm& d) { return d.FindContactsByName("e"); }, 4, {"5", "2", "6", "4"}, 5},
-        {"by e-mail, once per value", [](TGDm& d) { return d.FindContactsByEmail("ACME"); }, 2, {"1", "1"}, 5},
-        {"by phone digits", [](TGDm& d) { return d.FindContactsByPhone("555"); }, 3, {"5", "2", "1"}, 5},
-        {"by field action", [](TGDm& d) { return d.FindContactsByFieldAction("map", "road"); }, 1, {"5"}, 5},
-        {"by field type, distinct", [](TGDm& d) { return d.FindContactsByFieldType("email", "example"); }, 3,
+        {"by name, both kinds", [](TGDm& d) { return d.Cursor().FindContactsByName("e"); }, 4, {"5", "2", "6", "4"}, 5},
+        {"by e-mail, once per value", [](TGDm& d) { return d.Cursor().FindContactsByEmail("ACME"); }, 2, {"1", "1"}, 5},
+        {"by phone digits", [](TGDm& d) { return d.Cursor().FindContactsByPhone("555"); }, 3, {"5", "2", "1"}, 5},
+        {"by field action", [](TGDm& d) { return d.Cursor().FindContactsByFieldAction("map", "road"); }, 1, {"5"}, 5},
+        {"by field type, distinct", [](TGDm& d) { return d.Cursor().FindContactsByFieldType("email", "example"); }, 3,
          {"2", "4", "1"}, 5},
-        {"by bare field name", [](TGDm& d) { return d.FindContactsByField("Email", "acme"); }, 1, {"1"}, 5},
-        {"by field path", [](TGDm& d) { return d.FindContactsByField("Work\\Email", "acme"); }, 1, {"1"}, 5},
-        {"by path of another section", [](TGDm& d) { return d.FindContactsByField("Home\\Email", "acme"); }, 0, {}, 5},
-        {"locate", [](TGDm& d) { return d.LocateContactById(3) ? 1 : 0; }, 1, {"3"}, 0},
-        {"locate a missing id", [](TGDm& d) { return d.LocateContactById(999) ? 1 : 0; }, 0, before, 5},
-        {"person by name", [](TGDm& d) { return d.FindName("Ann Lee"); }, 2, {"2"}, 0},
-        {"a company's name outside company mode", [](TGDm& d) { return d.FindName("Acme Ltd"); }, -1, before, 5},
+        {"by bare field name", [](TGDm& d) { return d.Cursor().FindContactsByField("Email", "acme"); }, 1, {"1"}, 5},
+        {"by field path", [](TGDm& d) { return d.Cursor().FindContactsByField("Work\\Email", "acme"); }, 1, {"1"}, 5},
+        {"by path of another section", [](TGDm& d) { return d.Cursor().FindContactsByField("Home\\Email", "acme"); }, 0, {}, 5},
+        {"locate", [](TGDm& d) { return d.Cursor().LocateContactById(3) ? 1 : 0; }, 1, {"3"}, 0},
+        {"locate a missing id", [](TGDm& d) { return d.Cursor().LocateContactById(999) ? 1 : 0; }, 0, before, 5},
+        {"person by name", [](TGDm& d) { return d.Cursor().FindName("Ann Lee"); }, 2, {"2"}, 0},
+        {"a company's name outside company mode", [](TGDm& d) { return d.Cursor().FindName("Acme Ltd"); }, -1, before, 5},
         {"company by name",
          [](TGDm& d) {
-             d.SetCompanyMode(true);
-             return d.FindName("Acme Ltd");
+             d.Cursor().SetCompanyMode(true);
+             return d.Cursor().FindName("Acme Ltd");
          },
          5, {"5"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gdm->SetCompanyMode(false);
-        gdm->SetCursorIds(before);
-        gdm->LocatePeople(5);
+        gdm->Cursor().SetCompanyMode(false);
+        gdm->Cursor().SetCursorIds(before);
+        gdm->Cursor().LocatePeople(5);
         EXPECT_EQ(c.load(*gdm), c.result);
-        EXPECT_EQ(gdm->CursorIds(), c.ids);
-        EXPECT_EQ(gdm->CursorIndex(), c.index);
+        EXPECT_EQ(gdm->Cursor().CursorIds(), c.ids);
+        EXPECT_EQ(gdm->Cursor().CursorIndex(), c.index);
     }
 }
 
 TEST_F(CursorTest, ReadsTheCursorContact) {
-    gdm->GetPeopleCount();
-    gdm->LocatePeople(0);
-    EXPECT_EQ(gdm->GetName(), "Ann Lee");
-    gdm->LocatePeople(2);
-    EXPECT_EQ(gdm->GetName(), "John Smith");
-    EXPECT_EQ(gdm->GetTitle(), "Dr.");
-    EXPECT_EQ(gdm->GetNotes(), "Met at the fair.\nSecond line.");
+    gdm->Cursor().GetPeopleCount();
+    gdm->Cursor().LocatePeople(0);
+    EXPECT_EQ(gdm->Cursor().GetName(), "Ann Lee");
+    gdm->Cursor().LocatePeople(2);
+    EXPECT_EQ(gdm->Cursor().GetName(), "John Smith");
+    EXPECT_EQ(gdm->Cursor().GetTitle(), "Dr.");
+    EXPECT_EQ(gdm->Cursor().GetNotes(), "Met at the fair.\nSecond line.");
     TNameParts parts;
-    EXPECT_TRUE(gdm->GetNameParts(parts));
+    EXPECT_TRUE(gdm->Cursor().GetNameParts(parts));
     EXPECT_EQ(parts, (TNameParts{"Smith", "", "John"}));
 
     // A contact deleted meanwhile reads as empty and changes touch no row.
-    gdm->SetCursorIds({"999"});
-    gdm->LocatePeople(0);
-    EXPECT_EQ(gdm->GetName(), "");
-    EXPECT_FALSE(gdm->GetNameParts(parts));
+    gdm->Cursor().SetCursorIds({"999"});
+    gdm->Cursor().LocatePeople(0);
+    EXPECT_EQ(gdm->Cursor().GetName(), "");
+    EXPECT_FALSE(gdm->Cursor().GetNameParts(parts));
     EXPECT_EQ(parts.Surname, "Smith");
-    gdm->SetTitle("Sir");
+    gdm->Cursor().SetTitle("Sir");
     EXPECT_EQ(Count("select * from People where Title='Sir'"), 0);
 
     // A position outside the ids, or an id that is not a number, is refused.
-    gdm->LocatePeople(1);
-    EXPECT_THROW(gdm->GetName(), EAppError);
-    gdm->LocatePeople(-1);
-    EXPECT_THROW(gdm->SetNotes("x"), EAppError);
-    gdm->SetCursorIds({"1 or 1=1"});
-    gdm->LocatePeople(0);
-    EXPECT_THROW(gdm->SetTitle("Sir"), EAppError);
-    EXPECT_THROW(gdm->SetField("Home\\Phone", "1"), EAppError);
+    gdm->Cursor().LocatePeople(1);
+    EXPECT_THROW(gdm->Cursor().GetName(), EAppError);
+    gdm->Cursor().LocatePeople(-1);
+    EXPECT_THROW(gdm->Cursor().SetNotes("x"), EAppError);
+    gdm->Cursor().SetCursorIds({"1 or 1=1"});
+    gdm->Cursor().LocatePeople(0);
+    EXPECT_THROW(gdm->Cursor().SetTitle("Sir"), EAppError);
+    EXPECT_THROW(gdm->Cursor().SetField("Home\\Phone", "1"), EAppError);
     EXPECT_EQ(Count("select * from People where Title='Sir'"), 0);
     EXPECT_EQ(Count("select * from SectionFields where FieldValue='1'"), 0);
 }
 
 TEST_F(CursorTest, SetTitleAndNotes) {
     Locate(Ann);
-    gdm->SetTitle("Prof.");
-    gdm->SetNotes("Ünïcode\r\nnotes");
-    EXPECT_EQ(gdm->GetTitle(), "Prof.");
-    EXPECT_EQ(gdm->GetNotes(), "Ünïcode\r\nnotes");
+    gdm->Cursor().SetTitle("Prof.");
+    gdm->Cursor().SetNotes("Ünïcode\r\nnotes");
+    EXPECT_EQ(gdm->Cursor().GetTitle(), "Prof.");
+    EXPECT_EQ(gdm->Cursor().GetNotes(), "Ünïcode\r\nnotes");
     EXPECT_EQ(Count("select * from People where Title='Prof.'"), 1);
 }
 
@@ -131,9 +131,9 @@ TEST_F(CursorTest, GetField) {
         {"Fax", ""},
         {"Home\\Phone", "+1 (555) 010-2030"},
     };
-    for (const auto& [path, value] : cases) EXPECT_EQ(gdm->GetField(path), value) << path;
-    EXPECT_EQ(gdm->GetSectionFieldValue("Work", "Email"), "j.smith@acme.example");
-    EXPECT_EQ(gdm->GetSectionFieldValue("Home", "Fax"), "");
+    for (const auto& [path, value] : cases) EXPECT_EQ(gdm->Cursor().GetField(path), value) << path;
+    EXPECT_EQ(gdm->Cursor().GetSectionFieldValue("Work", "Email"), "j.smith@acme.example");
+    EXPECT_EQ(gdm->Cursor().GetSectionFieldValue("Home", "Fax"), "");
 }
 
 TEST_F(CursorTest, SetFieldTable) {
@@ -160,16 +160,16 @@ TEST_F(CursorTest, SetFieldTable) {
         TearDown();
         SetUp();
         Locate(John);
-        gdm->SetField(c.path, c.value);
+        gdm->Cursor().SetField(c.path, c.value);
         EXPECT_EQ(JohnsValues(c.section, c.field), c.expected);
     }
     EXPECT_EQ(Count("select * from Sections where ContactId=1 and Name='Holiday'"), 0);
-    gdm->SetField("Holiday\\Fax", "1");
+    gdm->Cursor().SetField("Holiday\\Fax", "1");
     EXPECT_EQ(Count("select * from Sections where ContactId=1 and Name='Holiday' and OrderNo=3"), 1);
 
     // A bare name that the contact does not have cannot say where to go.
     const int fields = Count("select * from SectionFields");
-    EXPECT_THROW(gdm->SetField("Pager", "1"), EAppError);
+    EXPECT_THROW(gdm->Cursor().SetField("Pager", "1"), EAppError);
     EXPECT_EQ(Count("select * from SectionFields"), fields);
 }
 
@@ -180,7 +180,7 @@ TEST_F(CursorTest, SetFieldLeavesNoSectionWhenItsFieldFails) {
         Locate(John);
         if (callersTransaction) gdm->StartTransaction();
         gdm->ExecSql("update People set Title='Prof.' where Id=2");
-        EXPECT_THROW(gdm->SetField("Holiday\\Fax", tooLong), EDatabaseError);
+        EXPECT_THROW(gdm->Cursor().SetField("Holiday\\Fax", tooLong), EDatabaseError);
         if (callersTransaction) {
             ASSERT_TRUE(gdm->InTransaction());
             gdm->Commit();
@@ -191,41 +191,41 @@ TEST_F(CursorTest, SetFieldLeavesNoSectionWhenItsFieldFails) {
 }
 
 TEST_F(CursorTest, CreateContact) {
-    gdm->SetNewContactCategoryIds("1, 3");
-    const qint64 id = gdm->CreateContact("Mary Jane Watson");
+    gdm->Cursor().SetNewContactCategoryIds("1, 3");
+    const qint64 id = gdm->Cursor().CreateContact("Mary Jane Watson");
     ASSERT_GT(id, 100);
-    EXPECT_EQ(gdm->CursorIds(), QStringList{QString::number(id)});
-    EXPECT_EQ(gdm->CursorIndex(), 0);
+    EXPECT_EQ(gdm->Cursor().CursorIds(), QStringList{QString::number(id)});
+    EXPECT_EQ(gdm->Cursor().CursorIndex(), 0);
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=0 and Surname='Watson' and MidName='Jane' and "
                     "GivenName='Mary' and Initial='M'",
                     {id}),
               1);
     EXPECT_EQ(Count("select * from PeopleCategory where ContactId=? and CategoryId in (1, 3)", {id}), 2);
 
-    gdm->SetCompanyMode(true);
-    gdm->SetNewContactCategoryIds(QString());
-    const qint64 company = gdm->CreateContact("Gamma Inc");
+    gdm->Cursor().SetCompanyMode(true);
+    gdm->Cursor().SetNewContactCategoryIds(QString());
+    const qint64 company = gdm->Cursor().CreateContact("Gamma Inc");
     EXPECT_EQ(Count("select * from People where Id=? and IsCompany=1 and Initial='G'", {company}), 1);
 
     // A duplicate name, or a category id that is not a number: nothing is written.
-    gdm->SetCompanyMode(false);
+    gdm->Cursor().SetCompanyMode(false);
     const int people = Count("select * from People");
     const int links = Count("select * from PeopleCategory");
-    gdm->SetNewContactCategoryIds("1,3");
-    gdm->SetCursorIds({"5"});
-    EXPECT_EQ(gdm->CreateContact("John Smith"), -2);
-    gdm->SetNewContactCategoryIds("1,x");
-    EXPECT_EQ(gdm->CreateContact("Peter Pan"), -3);
+    gdm->Cursor().SetNewContactCategoryIds("1,3");
+    gdm->Cursor().SetCursorIds({"5"});
+    EXPECT_EQ(gdm->Cursor().CreateContact("John Smith"), -2);
+    gdm->Cursor().SetNewContactCategoryIds("1,x");
+    EXPECT_EQ(gdm->Cursor().CreateContact("Peter Pan"), -3);
     EXPECT_EQ(Count("select * from People"), people);
     EXPECT_EQ(Count("select * from PeopleCategory"), links);
-    EXPECT_EQ(gdm->CursorIds(), QStringList{"5"});
+    EXPECT_EQ(gdm->Cursor().CursorIds(), QStringList{"5"});
 }
 
 TEST_F(CursorTest, CreateContactInsideTheCallersTransaction) {
     gdm->StartTransaction();
     gdm->ExecSql("update People set Title='Prof.' where Id=2");
-    gdm->SetNewContactCategoryIds("1");
-    EXPECT_EQ(gdm->CreateContact("John Smith"), -2);
+    gdm->Cursor().SetNewContactCategoryIds("1");
+    EXPECT_EQ(gdm->Cursor().CreateContact("John Smith"), -2);
     ASSERT_TRUE(gdm->InTransaction());
     gdm->Commit();
     EXPECT_EQ(Count("select * from People where Id=2 and Title='Prof.'"), 1);
@@ -239,12 +239,12 @@ TEST_F(CursorTest, NameLists) {
         list.sort();
         return list;
     };
-    EXPECT_EQ(lines(gdm->GetExistingFields()),
+    EXPECT_EQ(lines(gdm->Cursor().GetExistingFields()),
               QStringList({"Birthday", "City", "Country", "Email", "Phone", "Street", "Zip"}));
-    EXPECT_EQ(lines(gdm->GetPredefinedFields()),
+    EXPECT_EQ(lines(gdm->Cursor().GetPredefinedFields()),
               QStringList({"Birthday", "City", "Country", "Email", "Phone", "Photo", "Street", "Zip"}));
-    EXPECT_EQ(lines(gdm->GetPredefinedSectionNames()), QStringList({"Home", "Work"}));
-    EXPECT_EQ(gdm->GetExistingSectionNames(), "Nothing in GetExistingSectionNames");
+    EXPECT_EQ(lines(gdm->Cursor().GetPredefinedSectionNames()), QStringList({"Home", "Work"}));
+    EXPECT_EQ(gdm->Cursor().GetExistingSectionNames(), "Nothing in GetExistingSectionNames");
 }
 
 } // namespace

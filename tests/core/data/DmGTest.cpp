@@ -3,16 +3,16 @@
 
 TEST_F(FixtureBookTest, LoadCachedListsTwiceGivesTheSameLists) {
     gdm->LoadCachedLists();
-    const QStringList fields = *gdm->GetPredefinedFieldNames();
-    const QStringList surnames = gdm->Surnames();
+    const QStringList fields = *gdm->Predefined().GetPredefinedFieldNames();
+    const QStringList surnames = gdm->Lookups().Surnames();
     gdm->LoadCachedLists();
-    EXPECT_EQ(*gdm->GetPredefinedFieldNames(), fields);
-    EXPECT_EQ(gdm->Surnames(), surnames);
+    EXPECT_EQ(*gdm->Predefined().GetPredefinedFieldNames(), fields);
+    EXPECT_EQ(gdm->Lookups().Surnames(), surnames);
     EXPECT_EQ(fields, QStringList({"Birthday", "City", "Country", "Email", "Phone", "Photo", "Street", "Zip"}));
     EXPECT_EQ(surnames.size(), 18);
     EXPECT_TRUE(surnames.contains(QString::fromUtf8("欧阳")));
-    EXPECT_TRUE(gdm->ValidateRules().Active());
-    EXPECT_EQ(gdm->ValidateRules().RecordCount(), 8);
+    EXPECT_TRUE(gdm->Predefined().ValidateRules().Active());
+    EXPECT_EQ(gdm->Predefined().ValidateRules().RecordCount(), 8);
 }
 
 TEST(DmGConnect, MissingFileShowsOneErrorBoxAndReturnsFalse) {

@@ -24,20 +24,20 @@ struct ListCase {
 
 TEST_F(LookupsTest, ListQueriesShowOnlyVisibleContacts) {
     const ListCase cases[] = {
-        {"all persons, 0", [](TGDm& d) { return d.QueryContactsInCategory(false, 0); }, "Ann Lee|John Smith|Zoë Brown"},
-        {"all persons, -1", [](TGDm& d) { return d.QueryContactsInCategory(false, -1); }, "Ann Lee|John Smith|Zoë Brown"},
-        {"all companies", [](TGDm& d) { return d.QueryContactsInCategory(true, 0); }, "Acme Ltd|Beta Corp"},
-        {"one category", [](TGDm& d) { return d.QueryContactsInCategory(false, 1); }, "John Smith"},
-        {"company category", [](TGDm& d) { return d.QueryContactsInCategory(true, 10); }, "Acme Ltd"},
+        {"all persons, 0", [](TGDm& d) { return d.Lookups().QueryContactsInCategory(false, 0); }, "Ann Lee|John Smith|Zoë Brown"},
+        {"all persons, -1", [](TGDm& d) { return d.Lookups().QueryContactsInCategory(false, -1); }, "Ann Lee|John Smith|Zoë Brown"},
+        {"all companies", [](TGDm& d) { return d.Lookups().QueryContactsInCategory(true, 0); }, "Acme Ltd|Beta Corp"},
+        {"one category", [](TGDm& d) { return d.Lookups().QueryContactsInCategory(false, 1); }, "John Smith"},
+        {"company category", [](TGDm& d) { return d.Lookups().QueryContactsInCategory(true, 10); }, "Acme Ltd"},
         {"category and sub-category",
-         [](TGDm& d) { return d.QueryContactsInCategories({"1", "2"}, false); }, "Ann Lee|John Smith"},
+         [](TGDm& d) { return d.Lookups().QueryContactsInCategories({"1", "2"}, false); }, "Ann Lee|John Smith"},
         {"no categories: all of the kind",
-         [](TGDm& d) { return d.QueryContactsInCategories({}, true); }, "Acme Ltd|Beta Corp"},
-        {"initial", [](TGDm& d) { return d.QueryContactsByInitial("J", false); }, "John Smith"},
-        {"initial of the hidden one", [](TGDm& d) { return d.QueryContactsByInitial("H", false); }, ""},
-        {"empty initial", [](TGDm& d) { return d.QueryContactsByInitial("", true); }, "Acme Ltd|Beta Corp"},
-        {"without category, companies", [](TGDm& d) { return d.QueryUncategorizedContacts(true); }, "Beta Corp"},
-        {"without category, persons", [](TGDm& d) { return d.QueryUncategorizedContacts(false); }, ""},
+         [](TGDm& d) { return d.Lookups().QueryContactsInCategories({}, true); }, "Acme Ltd|Beta Corp"},
+        {"initial", [](TGDm& d) { return d.Lookups().QueryContactsByInitial("J", false); }, "John Smith"},
+        {"initial of the hidden one", [](TGDm& d) { return d.Lookups().QueryContactsByInitial("H", false); }, ""},
+        {"empty initial", [](TGDm& d) { return d.Lookups().QueryContactsByInitial("", true); }, "Acme Ltd|Beta Corp"},
+        {"without category, companies", [](TGDm& d) { return d.Lookups().QueryUncategorizedContacts(true); }, "Beta Corp"},
+        {"without category, persons", [](TGDm& d) { return d.Lookups().QueryUncategorizedContacts(false); }, ""},
     };
     for (const ListCase& c : cases) {
         auto q = c.query(*gdm);
@@ -45,45 +45,45 @@ TEST_F(LookupsTest, ListQueriesShowOnlyVisibleContacts) {
         EXPECT_TRUE(q->HasField("Surname") && q->HasField("GivenName") && q->HasField("MidName")) << c.what;
     }
     gdm->SetLevelMask(2);
-    EXPECT_EQ(Column(*gdm->QueryContactsInCategory(false, 0), "FullName"), "Hidden Person|Zoë Brown");
-    EXPECT_EQ(Column(*gdm->QueryContactsInCategories({"1"}, false), "FullName"), "Hidden Person");
+    EXPECT_EQ(Column(*gdm->Lookups().QueryContactsInCategory(false, 0), "FullName"), "Hidden Person|Zoë Brown");
+    EXPECT_EQ(Column(*gdm->Lookups().QueryContactsInCategories({"1"}, false), "FullName"), "Hidden Person");
 }
 
 TEST_F(LookupsTest, CategoryListTakesLongListsAndRefusesNonNumbers) {
     QStringList ids;
     for (int i = 1600; i >= 1; --i) ids << QString::number(i);
     // The kind is not tested: the ids are meant to come from one tree.
-    EXPECT_EQ(Column(*gdm->QueryContactsInCategories(ids, false), "FullName"), "Acme Ltd|Ann Lee|John Smith|Zoë Brown");
-    EXPECT_THROW(gdm->QueryContactsInCategories({"1", "1) or (1=1"}, false), EAppError);
+    EXPECT_EQ(Column(*gdm->Lookups().QueryContactsInCategories(ids, false), "FullName"), "Acme Ltd|Ann Lee|John Smith|Zoë Brown");
+    EXPECT_THROW(gdm->Lookups().QueryContactsInCategories({"1", "1) or (1=1"}, false), EAppError);
 }
 
 TEST_F(LookupsTest, InitialsStartWithTheEmptyChoice) {
     QStringList initials{"stale"};
-    gdm->GetInitials(initials, false);
+    gdm->Lookups().GetInitials(initials, false);
     EXPECT_EQ(initials.join(u'|').toStdString(), "|A|J|Z");
-    gdm->GetInitials(initials, true);
+    gdm->Lookups().GetInitials(initials, true);
     EXPECT_EQ(initials.join(u'|').toStdString(), "|A|B");
 }
 
 TEST_F(LookupsTest, FillContactListNamesRowsBySurnameForPersonsOnly) {
     gdm->ExecSql("update people set Surname='' where Id=?", {qint64(Ann)});
-    gdm->SetSelectedPersonId(John);
+    gdm->Lookups().SetSelectedPersonId(John);
     QList<TContactListRow> rows{{"old", 99}};
     gdm->SetListBySurname(true);
-    gdm->FillContactList(rows, gdm->QueryContactsInCategory(false, 0), false);
+    gdm->Lookups().FillContactList(rows, gdm->Lookups().QueryContactsInCategory(false, 0), false);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].Text.toStdString(), ", Ann");
     EXPECT_EQ(rows[0].Id, Ann);
     EXPECT_EQ(rows[2].Text.toStdString(), "Brown, Zoë");
-    EXPECT_EQ(gdm->SelectedPersonId(), -1);
+    EXPECT_EQ(gdm->Lookups().SelectedPersonId(), -1);
 
-    gdm->FillContactList(rows, gdm->QueryContactsInCategory(true, 0), true);
+    gdm->Lookups().FillContactList(rows, gdm->Lookups().QueryContactsInCategory(true, 0), true);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].Text.toStdString(), "Acme Ltd");
     EXPECT_EQ(rows[1].Id, Beta);
 
     gdm->SetListBySurname(false);
-    gdm->FillContactList(rows, gdm->QueryContactsInCategory(false, 1), false);
+    gdm->Lookups().FillContactList(rows, gdm->Lookups().QueryContactsInCategory(false, 1), false);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].Text.toStdString(), "John Smith");
 }
@@ -98,22 +98,22 @@ TEST_F(LookupsTest, SearchesFindEveryContactAndBindTheirText) {
     };
     const Case cases[] = {
         {"e-mail, any case",
-         [](TGDm& d, auto& q) { return d.SearchByEmail("ACME", q); }, "John Smith|John Smith",
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByEmail("ACME", q); }, "John Smith|John Smith",
          "j.smith@acme.example|jsmith@acme.example"},
         {"e-mail of the hidden contact",
-         [](TGDm& d, auto& q) { return d.SearchByEmail("hidden", q); }, "Hidden Person", "hidden@example.net"},
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByEmail("hidden", q); }, "Hidden Person", "hidden@example.net"},
         {"phone by its digits",
-         [](TGDm& d, auto& q) { return d.SearchByPhone("5550100", q); }, "Acme Ltd", "555 0100"},
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByPhone("5550100", q); }, "Acme Ltd", "555 0100"},
         {"phone across brackets and dashes",
-         [](TGDm& d, auto& q) { return d.SearchByPhone("5550102030", q); }, "John Smith", "+1 (555) 010-2030"},
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByPhone("5550102030", q); }, "John Smith", "+1 (555) 010-2030"},
         {"phone typed with a dash, by its digits",
-         [](TGDm& d, auto& q) { return d.SearchByPhone("555-0199", q); }, "Ann Lee", "555-0199"},
-        {"phone text without digits", [](TGDm& d, auto& q) { return d.SearchByPhone("ext.", q); }, "", ""},
-        {"field action", [](TGDm& d, auto& q) { return d.SearchByFieldAction("map", "road", q); }, "Acme Ltd",
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByPhone("555-0199", q); }, "Ann Lee", "555-0199"},
+        {"phone text without digits", [](TGDm& d, auto& q) { return d.Lookups().SearchByPhone("ext.", q); }, "", ""},
+        {"field action", [](TGDm& d, auto& q) { return d.Lookups().SearchByFieldAction("map", "road", q); }, "Acme Ltd",
          "10 Industrial Road"},
         {"field action of another kind",
-         [](TGDm& d, auto& q) { return d.SearchByFieldAction("phone", "road", q); }, "", ""},
-        {"field value", [](TGDm& d, auto& q) { return d.SearchByFieldValue("springfield", q); }, "John Smith",
+         [](TGDm& d, auto& q) { return d.Lookups().SearchByFieldAction("phone", "road", q); }, "", ""},
+        {"field value", [](TGDm& d, auto& q) { return d.Lookups().SearchByFieldValue("springfield", q); }, "John Smith",
          "Springfield"},
     };
     for (const Case& c : cases) {
@@ -130,12 +130,12 @@ TEST_F(LookupsTest, SearchesFindEveryContactAndBindTheirText) {
         std::function<int(TGDm&, std::unique_ptr<TReadQuery>&)> search;
         const char* names;
     } names[] = {
-        {"any name", [](TGDm& d, auto& q) { return d.SearchByName("o", q); },
+        {"any name", [](TGDm& d, auto& q) { return d.Lookups().SearchByName("o", q); },
          "Beta Corp|Hidden Person|John Smith|Pat O'Brien|Zoë Brown"},
-        {"a quote", [](TGDm& d, auto& q) { return d.SearchByName("o'b", q); }, "Pat O'Brien"},
-        {"persons", [](TGDm& d, auto& q) { return d.SearchPeopleByName("o", q); },
+        {"a quote", [](TGDm& d, auto& q) { return d.Lookups().SearchByName("o'b", q); }, "Pat O'Brien"},
+        {"persons", [](TGDm& d, auto& q) { return d.Lookups().SearchPeopleByName("o", q); },
          "Hidden Person|John Smith|Pat O'Brien|Zoë Brown"},
-        {"companies", [](TGDm& d, auto& q) { return d.SearchCompaniesByName("o", q); }, "Beta Corp"},
+        {"companies", [](TGDm& d, auto& q) { return d.Lookups().SearchCompaniesByName("o", q); }, "Beta Corp"},
     };
     for (const auto& c : names) {
         std::unique_ptr<TReadQuery> q;
@@ -144,9 +144,9 @@ TEST_F(LookupsTest, SearchesFindEveryContactAndBindTheirText) {
         EXPECT_EQ(Column(*q, "FullName"), c.names) << c.what;
     }
     std::unique_ptr<TReadQuery> q;
-    gdm->SearchByName("x", q);
+    gdm->Lookups().SearchByName("x", q);
     EXPECT_EQ(q->FieldNames().join(u',').toUpper().toStdString(), "ID,FULLNAME");
-    gdm->SearchPeopleByName("x", q);
+    gdm->Lookups().SearchPeopleByName("x", q);
     EXPECT_TRUE(q->HasField("Surname") && q->HasField("GivenName") && q->HasField("MidName"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
         {2, 1, 5, 31, ""},
     };
     for (const auto& c : cases) {
-        TReadQuery* q = gdm->QueryBirthdaysBetween("Birthday", c.m1, c.d1, c.m2, c.d2);
+        TReadQuery* q = gdm->Lookups().QueryBirthdaysBetween("Birthday", c.m1, c.d1, c.m2, c.d2);
         ASSERT_EQ(q, gdm->QryRead.get());
         QStringList names;
         for (q->First(); !q->Eof(); q->Next()) names << q->FieldByName("FullName").AsString();
@@ -177,13 +177,13 @@ TEST_F(LookupsTest, BirthdaysInMonthDaySpans) {
     }
     gdm->SetBirthdayDateFormat("dd.MM.yyyy");
     gdm->ExecScript("update SectionFields set FieldValue='15.06.1990' where Id=13");
-    EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday", 6, 15, 6, 15), "FieldValue"), "15.06.1990");
-    EXPECT_EQ(Column(*gdm->QueryBirthdaysBetween("Birthday'", 6, 15, 6, 15), "FieldValue"), "");
+    EXPECT_EQ(Column(*gdm->Lookups().QueryBirthdaysBetween("Birthday", 6, 15, 6, 15), "FieldValue"), "15.06.1990");
+    EXPECT_EQ(Column(*gdm->Lookups().QueryBirthdaysBetween("Birthday'", 6, 15, 6, 15), "FieldValue"), "");
 }
 
 TEST_F(LookupsTest, ContactsReportOrderAndNames) {
-    gdm->PrepareContactsReport("5, 1", false);
-    TReadQuery& r = gdm->PeopleReport();
+    gdm->Lookups().PrepareContactsReport("5, 1", false);
+    TReadQuery& r = gdm->Lookups().PeopleReport();
     ASSERT_EQ(r.RecordCount(), 14);   // Acme's 5 fields, then John's 9
     EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Acme Ltd");
     EXPECT_EQ(r.FieldByName("Id").Value().typeId(), QMetaType::QString);
@@ -200,50 +200,50 @@ TEST_F(LookupsTest, ContactsReportOrderAndNames) {
     EXPECT_EQ(r.FieldByName("FieldValue").AsString().toStdString(), "j.smith@acme.example");
 
     gdm->SetListBySurname(true);
-    gdm->PrepareContactsReport("1,2,3,5", false);
+    gdm->Lookups().PrepareContactsReport("1,2,3,5", false);
     QStringList names;
     for (r.First(); !r.Eof(); r.Next())
         if (!names.contains(r.FieldByName("FullName").AsString())) names << r.FieldByName("FullName").AsString();
     EXPECT_EQ(names.join(u'|').toStdString(), "Brown, Zoë|Lee, Ann|Smith, John");
-    gdm->PrepareContactsReport("5", true);
+    gdm->Lookups().PrepareContactsReport("5", true);
     EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Acme Ltd");
 
-    EXPECT_THROW(gdm->PrepareContactsReport("1,2) or (1=1", false), EAppError);
-    gdm->PrepareContactsReport("", false);
+    EXPECT_THROW(gdm->Lookups().PrepareContactsReport("1,2) or (1=1", false), EAppError);
+    gdm->Lookups().PrepareContactsReport("", false);
     EXPECT_EQ(r.RecordCount(), 0);
 }
 
 TEST_F(LookupsTest, ContactsReportFilteredByBoundFieldNames) {
-    TReadQuery& r = gdm->PeopleReport();
-    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Email"}, {"Work", "Email"}}, false);
+    TReadQuery& r = gdm->Lookups().PeopleReport();
+    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Email"}, {"Work", "Email"}}, false);
     EXPECT_EQ(Column(r, "FieldValue"), "ann@example.org|john@example.com|j.smith@acme.example|jsmith@acme.example");
-    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}}, false);
+    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}}, false);
     EXPECT_EQ(r.RecordCount(), 0);
-    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{}, false);
+    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{}, false);
     EXPECT_EQ(r.RecordCount(), 0);
 
     gdm->SetListBySurname(true);
-    gdm->PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
+    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
     EXPECT_EQ(Column(r, "FullName"), "Lee, Ann|Smith, John");
-    gdm->PrepareContactsReportFiltered("1", QString("sections.name='Work'"), false);
+    gdm->Lookups().PrepareContactsReportFiltered("1", QString("sections.name='Work'"), false);
     EXPECT_EQ(Column(r, "FieldValue"), "j.smith@acme.example|jsmith@acme.example");
 
     QStringList many;
     for (int i = 2000; i >= 1; --i) many << QString::number(i);
-    gdm->PrepareContactsReportFiltered(many.join(u','), QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
+    gdm->Lookups().PrepareContactsReportFiltered(many.join(u','), QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
     EXPECT_EQ(Column(r, "FullName"), "Lee, Ann|Smith, John");
 }
 
 TEST_F(LookupsTest, ContactAsText) {
-    EXPECT_EQ(gdm->GetContactText(John).join(u'\n').toStdString(),
+    EXPECT_EQ(gdm->Lookups().GetContactText(John).join(u'\n').toStdString(),
               "Name: John Smith\nSurname: Smith\nMid name: \nGiven name: John\nTitle: Dr.\n"
               "Notes: Met at the fair.\nSecond line.\n"
               "Home\n  Notes: Ring twice\n  Phone: +1 (555) 010-2030\n  Email: john@example.com\n"
               "  Birthday: 1980-12-30\n  Street: 1 Main Street\n  City: Springfield\n  Zip: 12345\n"
               "  Country: USA\nWork\n  Email: j.smith@acme.example\n  Email: jsmith@acme.example");
     gdm->ExecSql("insert into Sections (ContactId, Name, OrderNo) values (?, ?, 1)", {qint64(Beta), QString("Empty")});
-    EXPECT_EQ(gdm->GetContactText(Beta).join(u'\n').toStdString(), "Name: Beta Corp\nNotes: \nEmpty\n  : ");
-    auto sections = gdm->QueryContactSections(Beta);
+    EXPECT_EQ(gdm->Lookups().GetContactText(Beta).join(u'\n').toStdString(), "Name: Beta Corp\nNotes: \nEmpty\n  : ");
+    auto sections = gdm->Lookups().QueryContactSections(Beta);
     ASSERT_EQ(sections->RecordCount(), 1);
     EXPECT_TRUE(sections->FieldByName("FieldName").IsNull());
 }
@@ -252,48 +252,48 @@ TEST_F(LookupsTest, LookupsByIdAndName) {
     gdm->ExecScript("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Alt Email', 'aemail', 'email')");
     gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Alt Email', 'ann@alt.example', 9)");
     QString name = "x", email = "y";
-    gdm->GetNameAndEmail(Ann, name, email);
+    gdm->Lookups().GetNameAndEmail(Ann, name, email);
     EXPECT_EQ(name.toStdString() + " " + email.toStdString(), "Ann Lee ann@alt.example");
-    gdm->GetNameAndEmail(Zoe, name, email);
+    gdm->Lookups().GetNameAndEmail(Zoe, name, email);
     EXPECT_TRUE(name.isEmpty() && email.isEmpty());
 
-    EXPECT_EQ(gdm->GetContactName(Hidden).toStdString(), "Hidden Person");
-    EXPECT_TRUE(gdm->GetContactName(999).isEmpty());
-    EXPECT_EQ(gdm->FindPersonIdByName("Hidden Person"), Hidden);
-    EXPECT_EQ(gdm->FindPersonIdByName("Acme Ltd"), -1);
-    EXPECT_EQ(gdm->FindCompanyIdByName("Acme Ltd"), Acme);
-    EXPECT_EQ(gdm->FindCompanyIdByName("acme ltd"), -1);
-    EXPECT_EQ(gdm->FindContactIdByNameParts("John Smith", "Smith", "John", ""), John);
-    EXPECT_EQ(gdm->FindContactIdByNameParts("John Smith", "Smith", "Jon", ""), 0);
+    EXPECT_EQ(gdm->Lookups().GetContactName(Hidden).toStdString(), "Hidden Person");
+    EXPECT_TRUE(gdm->Lookups().GetContactName(999).isEmpty());
+    EXPECT_EQ(gdm->Lookups().FindPersonIdByName("Hidden Person"), Hidden);
+    EXPECT_EQ(gdm->Lookups().FindPersonIdByName("Acme Ltd"), -1);
+    EXPECT_EQ(gdm->Lookups().FindCompanyIdByName("Acme Ltd"), Acme);
+    EXPECT_EQ(gdm->Lookups().FindCompanyIdByName("acme ltd"), -1);
+    EXPECT_EQ(gdm->Lookups().FindContactIdByNameParts("John Smith", "Smith", "John", ""), John);
+    EXPECT_EQ(gdm->Lookups().FindContactIdByNameParts("John Smith", "Smith", "Jon", ""), 0);
 
     bool isCompany = false;
-    EXPECT_TRUE(gdm->GetIsCompany(Acme, isCompany));
+    EXPECT_TRUE(gdm->Lookups().GetIsCompany(Acme, isCompany));
     EXPECT_TRUE(isCompany);
-    EXPECT_TRUE(gdm->GetIsCompany(John, isCompany));
+    EXPECT_TRUE(gdm->Lookups().GetIsCompany(John, isCompany));
     EXPECT_FALSE(isCompany);
     isCompany = true;
-    EXPECT_FALSE(gdm->GetIsCompany(999, isCompany));
+    EXPECT_FALSE(gdm->Lookups().GetIsCompany(999, isCompany));
     EXPECT_TRUE(isCompany);
 
-    TReadQuery* record = gdm->QueryContactRecord(Zoe);
+    TReadQuery* record = gdm->Lookups().QueryContactRecord(Zoe);
     EXPECT_EQ(record->FieldByName("Surname").AsString().toStdString(), "Brown");
-    EXPECT_EQ(gdm->QueryContactRecord(999)->RecordCount(), 0);
+    EXPECT_EQ(gdm->Lookups().QueryContactRecord(999)->RecordCount(), 0);
 
-    EXPECT_EQ(gdm->GetDateFieldValue(John, "Birthday"), QDateTime(QDate(1980, 12, 30), QTime(0, 0)));
-    EXPECT_FALSE(gdm->GetDateFieldValue(John, "Email").isValid());
-    EXPECT_FALSE(gdm->GetDateFieldValue(999, "Birthday").isValid());
+    EXPECT_EQ(gdm->Lookups().GetDateFieldValue(John, "Birthday"), QDateTime(QDate(1980, 12, 30), QTime(0, 0)));
+    EXPECT_FALSE(gdm->Lookups().GetDateFieldValue(John, "Email").isValid());
+    EXPECT_FALSE(gdm->Lookups().GetDateFieldValue(999, "Birthday").isValid());
     gdm->ExecScript("update SectionFields set FieldValue='1990-02-30' where Id=13");
-    EXPECT_FALSE(gdm->GetDateFieldValue(Zoe, "Birthday").isValid());
+    EXPECT_FALSE(gdm->Lookups().GetDateFieldValue(Zoe, "Birthday").isValid());
 }
 
 TEST_F(LookupsTest, TextsLongerThanTheColumnsMatchNothing) {
     const QString longText(800, u'a');
     std::unique_ptr<TReadQuery> q;
-    EXPECT_EQ(gdm->SearchByName(longText, q), 0);
-    EXPECT_EQ(gdm->SearchByEmail(longText, q), 0);
-    EXPECT_EQ(gdm->SearchByPhone(longText, q), 0);
-    EXPECT_EQ(gdm->FindPersonIdByName(longText), -1);
-    EXPECT_EQ(gdm->FindContactIdByNameParts(longText, longText, "", ""), 0);
+    EXPECT_EQ(gdm->Lookups().SearchByName(longText, q), 0);
+    EXPECT_EQ(gdm->Lookups().SearchByEmail(longText, q), 0);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(longText, q), 0);
+    EXPECT_EQ(gdm->Lookups().FindPersonIdByName(longText), -1);
+    EXPECT_EQ(gdm->Lookups().FindContactIdByNameParts(longText, longText, "", ""), 0);
 }
 
 namespace {

@@ -25,26 +25,26 @@ std::string Joined(const QStringList& list) { return list.join(u'|').toStdString
 
 TEST_F(MailingTest, SourcesAreSectionsThenLinkedCompanies) {
     int sectionCount = -1;
-    EXPECT_EQ(Joined(gdm->GetMailingSources(John, sectionCount)), "Home|Work|5=Acme Ltd");   // the linked person adds none
+    EXPECT_EQ(Joined(gdm->Mailing().GetMailingSources(John, sectionCount)), "Home|Work|5=Acme Ltd");   // the linked person adds none
     EXPECT_EQ(sectionCount, 2);
-    EXPECT_EQ(Joined(gdm->GetMailingSources(999, sectionCount)), "");
+    EXPECT_EQ(Joined(gdm->Mailing().GetMailingSources(999, sectionCount)), "");
     EXPECT_EQ(sectionCount, 0);
 }
 
 TEST_F(MailingTest, MailingChoice) {
     QString mailing = "x";
     qint64 org = -1;
-    EXPECT_TRUE(gdm->GetMailing(Ann, mailing, org));
+    EXPECT_TRUE(gdm->Mailing().GetMailing(Ann, mailing, org));
     EXPECT_TRUE(mailing.isEmpty());
     EXPECT_EQ(org, Acme);
-    EXPECT_FALSE(gdm->GetMailing(999, mailing, org));
+    EXPECT_FALSE(gdm->Mailing().GetMailing(999, mailing, org));
     EXPECT_EQ(org, Acme);
 }
 
 TEST_F(MailingTest, MailingFieldsFollowTheCompanyLink) {
     QStringList names, values;
     QString mailing, org = "stale";
-    EXPECT_TRUE(gdm->GetMailingFields(Ann, names, values, mailing, org));
+    EXPECT_TRUE(gdm->Mailing().GetMailingFields(Ann, names, values, mailing, org));
     EXPECT_EQ(Joined(names), "Street|City|Zip|Country");
     EXPECT_EQ(Joined(values), "10 Industrial Road|Shelbyville|54321|USA");
     EXPECT_EQ(mailing.toStdString(), "Office");
@@ -52,14 +52,14 @@ TEST_F(MailingTest, MailingFieldsFollowTheCompanyLink) {
 
     names.clear();
     values.clear();
-    EXPECT_TRUE(gdm->GetMailingFields(John, names, values, mailing, org));
+    EXPECT_TRUE(gdm->Mailing().GetMailingFields(John, names, values, mailing, org));
     EXPECT_EQ(Joined(values), "1 Main Street|Springfield|12345|USA");
     EXPECT_EQ(mailing.toStdString(), "Home");
     EXPECT_TRUE(org.isEmpty());
 
-    EXPECT_FALSE(gdm->GetMailingFields(Zoe, names, values, mailing, org));   // nothing chosen
+    EXPECT_FALSE(gdm->Mailing().GetMailingFields(Zoe, names, values, mailing, org));   // nothing chosen
     EXPECT_TRUE(org.isEmpty());
-    EXPECT_FALSE(gdm->GetMailingFields(999, names, values, mailing, org));
+    EXPECT_FALSE(gdm->Mailing().GetMailingFields(999, names, values, mailing, org));
 }
 
 TEST_F(MailingTest, MailingLinkChainThatLoopsStops) {
@@ -67,18 +67,18 @@ TEST_F(MailingTest, MailingLinkChainThatLoopsStops) {
     gdm->ExecSql("update People set MailingIsOrg=? where Id=?", {qint64(Acme), qint64(Beta)});
     QStringList names, values;
     QString mailing, org;
-    EXPECT_FALSE(gdm->GetMailingFields(Ann, names, values, mailing, org));
+    EXPECT_FALSE(gdm->Mailing().GetMailingFields(Ann, names, values, mailing, org));
     EXPECT_TRUE(names.isEmpty());
     gdm->ExecSql("update People set MailingIsOrg=? where Id=?", {qint64(Acme), qint64(Acme)});
-    EXPECT_FALSE(gdm->GetMailingFields(Acme, names, values, mailing, org));
+    EXPECT_FALSE(gdm->Mailing().GetMailingFields(Acme, names, values, mailing, org));
 }
 
 TEST_F(MailingTest, MapFieldsOfSectionAppend) {
     QStringList names{"kept"}, values{"kept"};
-    EXPECT_TRUE(gdm->GetMapFieldsOfSection(John, "Home", names, values));
+    EXPECT_TRUE(gdm->Mailing().GetMapFieldsOfSection(John, "Home", names, values));
     EXPECT_EQ(Joined(names), "kept|Street|City|Zip|Country");
-    EXPECT_FALSE(gdm->GetMapFieldsOfSection(John, "Work", names, values));
-    EXPECT_FALSE(gdm->GetMapFieldsOfSection(John, "Home' or '1'='1", names, values));
+    EXPECT_FALSE(gdm->Mailing().GetMapFieldsOfSection(John, "Work", names, values));
+    EXPECT_FALSE(gdm->Mailing().GetMapFieldsOfSection(John, "Home' or '1'='1", names, values));
     EXPECT_EQ(names.size(), 5);
 }
 
@@ -96,7 +96,7 @@ TEST_F(MailingTest, AddressPartsInEachOrder) {
     for (const auto& c : cases) {
         TAddressParts parts;
         parts.Address = "stale";
-        EXPECT_TRUE(gdm->GetAddressFields(John, "Home", c.order, parts));
+        EXPECT_TRUE(gdm->Mailing().GetAddressFields(John, "Home", c.order, parts));
         EXPECT_EQ(parts.Street.toStdString(), c.street) << c.order;
         EXPECT_EQ((parts.City + "|" + parts.Zip + "|" + parts.Nation + "|" + parts.Geo).toStdString(),
                   "Springfield|12345|USA|1.5,2.5");
@@ -104,27 +104,27 @@ TEST_F(MailingTest, AddressPartsInEachOrder) {
     }
     for (int order : {0, 1}) {
         TAddressParts parts;
-        EXPECT_TRUE(gdm->GetAddressFields(Acme, "Office", order, parts));
+        EXPECT_TRUE(gdm->Mailing().GetAddressFields(Acme, "Office", order, parts));
         EXPECT_EQ(parts.Street.toStdString(), "10 Industrial Road");
     }
     TAddressParts parts;
     parts.City = "stale";
-    EXPECT_FALSE(gdm->GetAddressFields(John, "Work", 0, parts));
+    EXPECT_FALSE(gdm->Mailing().GetAddressFields(John, "Work", 0, parts));
     EXPECT_TRUE(parts.City.isEmpty());
-    EXPECT_FALSE(gdm->GetAddressFields(999, "Home", 0, parts));
+    EXPECT_FALSE(gdm->Mailing().GetAddressFields(999, "Home", 0, parts));
 }
 
 TEST_F(MailingTest, JoinWithComma) {
-    EXPECT_EQ(TGDm::JoinWithComma("", "B").toStdString(), "B");
-    EXPECT_EQ(TGDm::JoinWithComma("A", "B").toStdString(), "A, B");
-    EXPECT_EQ(TGDm::JoinWithComma("A", "").toStdString(), "A, ");
+    EXPECT_EQ(TMailingStore::JoinWithComma("", "B").toStdString(), "B");
+    EXPECT_EQ(TMailingStore::JoinWithComma("A", "B").toStdString(), "A, B");
+    EXPECT_EQ(TMailingStore::JoinWithComma("A", "").toStdString(), "A, ");
 }
 
 TEST_F(MailingTest, ImageFieldValues) {
     AddField(Zoe, 4, "Photo", "zoe.jpg", 2);
     QStringList list{"stale"};
-    gdm->GetImageFieldValues(Zoe, list);
+    gdm->Mailing().GetImageFieldValues(Zoe, list);
     EXPECT_EQ(Joined(list), "zoe.jpg");
-    gdm->GetImageFieldValues(John, list);
+    gdm->Mailing().GetImageFieldValues(John, list);
     EXPECT_TRUE(list.isEmpty());
 }

@@ -66,7 +66,7 @@ TEST(ShippedData, TheEmptyBookHasTypedFieldsInItsSectionsAndNoContacts) {
     for (const Case& c : cases) {
         QString type, action;
         bool multiLine = true;
-        dm.LookupPredefinedField(QString::fromUtf8(c.field), type, action, multiLine);
+        dm.Predefined().LookupPredefinedField(QString::fromUtf8(c.field), type, action, multiLine);
         EXPECT_EQ(type, QString::fromLatin1(c.type)) << c.field;
         EXPECT_EQ(action, QString::fromLatin1(c.action)) << c.field;
         EXPECT_FALSE(multiLine) << c.field;
@@ -97,9 +97,9 @@ TEST(ShippedData, TheEmptyBookHasTypedFieldsInItsSectionsAndNoContacts) {
     for (const char* expected : {"Company", "Home", "Personal", "Work"}) EXPECT_TRUE(sections.contains(expected)) << expected;
 
     // The label groups: named groups whose labels are predefined fields.
-    ASSERT_TRUE(dm.LabelsProfileExists());
+    ASSERT_TRUE(dm.Predefined().LabelsProfileExists());
     TXmlPredefinedLabels labels;
-    labels.LoadFromXml(dm.GetLabelsProfile());
+    labels.LoadFromXml(dm.Predefined().GetLabelsProfile());
     ASSERT_TRUE(labels.First());
     QStringList groups;
     QString group, text;
@@ -194,7 +194,7 @@ TEST(ShippedData, AnAddressOfTheDemoBookGivesEveryPart) {
                                         {QStringLiteral("Ada Ambergate")});
     ASSERT_EQ(ids.size(), 1);
     TAddressParts parts;
-    ASSERT_TRUE(book.dm.GetAddressFields(ids[0].toLongLong(), QStringLiteral("Home"), 0, parts));
+    ASSERT_TRUE(book.dm.Mailing().GetAddressFields(ids[0].toLongLong(), QStringLiteral("Home"), 0, parts));
     EXPECT_EQ(parts.Street, "3 Lantern Lane");
     EXPECT_EQ(parts.City, "Eastwick Harbour");
     EXPECT_EQ(parts.Zip, "EH4 2QP");

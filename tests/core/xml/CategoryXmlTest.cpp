@@ -79,7 +79,7 @@ TEST_F(CategoryXmlTest, EmptyTreeHasOnlyTheTop) {
 }
 
 TEST_F(CategoryXmlTest, BothTreesRoundTripIntoAnEmptyBook) {
-    gdm->InsertCategory("Sub/Part", true, Partners, 1);
+    gdm->Categories().InsertCategory("Sub/Part", true, Partners, 1);
     const QString people = Export(false);
     const QString companies = Export(true);
 

@@ -110,13 +110,13 @@ TEST_F(ContactXmlWriterTest, OptionsDecideWhichPartsAreWritten) {
 
 TEST_F(ContactXmlWriterTest, SectionsAndFieldsKeepTheirOrder) {
     const TContactId zoe(Zoe);
-    gdm->InsertField("Note", "x", 2, TSectionId(4), zoe);   // after Birthday in Personal
-    const TSectionId empty = gdm->InsertSection("Empty", "", 3, zoe);
-    gdm->InsertField("", "nameless", 1, empty, zoe);
-    const TSectionId again = gdm->InsertSection("personal", "Again", 4, zoe);
-    gdm->InsertField("Phone", "2", 2, again, zoe);
-    gdm->InsertField("Phone", "1", 1, again, zoe);
-    gdm->InsertField("Zip", "9", 1, gdm->InsertSection("", "", 0, zoe), zoe);
+    gdm->Writes().InsertField("Note", "x", 2, TSectionId(4), zoe);   // after Birthday in Personal
+    const TSectionId empty = gdm->Writes().InsertSection("Empty", "", 3, zoe);
+    gdm->Writes().InsertField("", "nameless", 1, empty, zoe);
+    const TSectionId again = gdm->Writes().InsertSection("personal", "Again", 4, zoe);
+    gdm->Writes().InsertField("Phone", "2", 2, again, zoe);
+    gdm->Writes().InsertField("Phone", "1", 1, again, zoe);
+    gdm->Writes().InsertField("Zip", "9", 1, gdm->Writes().InsertSection("", "", 0, zoe), zoe);
 
     const TXmlNode contact = Writer({}).CreateContactDocument(Zoe);
     EXPECT_EQ(contact.FirstChild("Sections").ToString().toStdString(),
@@ -141,7 +141,7 @@ TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
     QStringList paths;
     for (const TXmlNode& category : contact.FirstChild("Categories").Children()) {
         paths << category.Attribute("Name");
-        EXPECT_EQ(gdm->FindOrAddCategoryPath(category.Attribute("Name"), true), category.Attribute("ID").toLongLong());
+        EXPECT_EQ(gdm->Categories().FindOrAddCategoryPath(category.Attribute("Name"), true), category.Attribute("ID").toLongLong());
     }
     EXPECT_EQ(paths, QStringList({"\"A/B Partners\"", "\"A/B Partners\"/\"C/D\"", "Suppliers"}));
     EXPECT_EQ(gdm->OpenRead("select * from Categories"), 6);   // every path found, none added
@@ -184,8 +184,8 @@ TEST_F(ContactXmlWriterTest, ImageFieldsEmbedOnlyRegularImageFiles) {
         {absolute, png.size() - 1, nullptr, ""},
         {escape, 1 << 20, nullptr, ""},
     };
-    const TSectionId section = gdm->InsertSection("Pictures", "", 5, TContactId(Zoe));
-    const TFieldId field = gdm->InsertField("Photo", "", 1, section, TContactId(Zoe));
+    const TSectionId section = gdm->Writes().InsertSection("Pictures", "", 5, TContactId(Zoe));
+    const TFieldId field = gdm->Writes().InsertField("Photo", "", 1, section, TContactId(Zoe));
     for (const auto& c : cases) {
         gdm->ExecSql("update SectionFields set FieldValue = ? where Id = ?", {c.value, field.Value});
         TXmlDomCreator& w = Writer(Only(&TXmlExportOptions::LinkedPhoto));

@@ -41,7 +41,7 @@ QStringList Dump(TGDm& dm, const QString& filesFolder) {
         auto categories = dm.OpenQuery("select CategoryId from PeopleCategory where ContactId = ? order by CategoryId", {id});
         QStringList paths;
         for (; !categories->Eof(); categories->Next())
-            paths << dm.GetCategoryPath(categories->FieldByName("CategoryId").AsLargeInt());
+            paths << dm.Categories().GetCategoryPath(categories->FieldByName("CategoryId").AsLargeInt());
         paths.sort();
         out << "  categories: " + paths.join(", ");
         auto links = dm.OpenQuery(

@@ -95,7 +95,7 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
     for (const QString& message : messages) out += QStringLiteral("message: ") + message + u'\n';
     const auto names = [&](const QStringList& ids) {
         QStringList list;
-        for (const QString& id : ids) list << dm.GetContactName(id.toLongLong());
+        for (const QString& id : ids) list << dm.Lookups().GetContactName(id.toLongLong());
         return list.join(QStringLiteral(", "));
     };
     out += QStringLiteral("imported people: ") + names(reader.ImportedPeopleIds()) + u'\n';
@@ -115,9 +115,9 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
                    .arg(name, row->FieldByName("IsCompany").AsInteger() ? "company" : "person", field("Surname"),
                         field("GivenName"), field("MidName"), field("Title"), field("Initial"),
                         row->FieldByName("Mailing").IsNull() ? "<null>" : field("Mailing"),
-                        org ? dm.GetContactName(org) : QStringLiteral("-"));
+                        org ? dm.Lookups().GetContactName(org) : QStringLiteral("-"));
         out += QStringLiteral("  notes: ") + OneLine(field("Notes")) + u'\n';
-        for (const TSectionRecord& section : dm.LoadContactSections(TContactId(id))) {
+        for (const TSectionRecord& section : dm.Lookups().LoadContactSections(TContactId(id))) {
             out += QStringLiteral("  section %1 %2 | notes %3\n").arg(section.OrderNo).arg(section.Name, OneLine(section.Notes));
             auto fields = dm.OpenQuery("select FieldName, FieldValue, OrderNo from SectionFields where SectionId = ? "
                                        "order by OrderNo",
@@ -130,19 +130,19 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
         }
         auto categories = dm.OpenQuery("select CategoryId from PeopleCategory where ContactId = ? order by CategoryId", {id});
         for (; !categories->Eof(); categories->Next())
-            out += QStringLiteral("  category ") + dm.GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
+            out += QStringLiteral("  category ") + dm.Categories().GetCategoryPath(categories->Fields(0).AsLargeInt()) + u'\n';
         auto links = dm.OpenQuery("select Other, Relationship from ContactsRelationships where ContactId = ? "
                                   "order by Relationship",
                                   {id});
         for (; !links->Eof(); links->Next())
             out += QStringLiteral("  link %1 -> %2\n")
                        .arg(links->FieldByName("Relationship").AsString(),
-                            dm.GetContactName(links->FieldByName("Other").AsLargeInt()));
+                            dm.Lookups().GetContactName(links->FieldByName("Other").AsLargeInt()));
     }
     auto categories = dm.OpenQuery("select Id from Categories order by Id");
     for (; !categories->Eof(); categories->Next())
         if (const qint64 id = categories->Fields(0).AsLargeInt(); !categoriesBefore.contains(id))
-            out += QStringLiteral("new category ") + dm.GetCategoryPath(id) + u'\n';
+            out += QStringLiteral("new category ") + dm.Categories().GetCategoryPath(id) + u'\n';
     return out;
 }
 
@@ -507,7 +507,7 @@ const char* const kSettings = R"(<Settings>
 </Settings>)";
 
 TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     gdm->ExecSql("insert into LayoutProfiles (OwnerId, Name, Profile) values (1, 'Old', 'x')");
     settings.GoogleBaseURL = "https://maps.example.org/?q=";
     Reader(Wrap("", kSettings));
@@ -529,7 +529,7 @@ TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
     EXPECT_EQ(rows, (QStringList{"Home.Phone", "Work.Phone"}));
 
     qint64 chess = 0;
-    EXPECT_TRUE(gdm->FindCategory("Chess", false, Friends, chess));
+    EXPECT_TRUE(gdm->Categories().FindCategory("Chess", false, Friends, chess));
     EXPECT_EQ(Count("select * from Categories where Name='Club' and ParentId=0 and IsCompany=0"), 1);
     EXPECT_EQ(Count("select * from Categories where Name='Suppliers'"), 1);
 
@@ -572,7 +572,7 @@ TEST_F(XmlReaderTest, APredefinedSectionCutShortIsReportedInTheNextSummary) {
 }
 
 TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     Reader(Wrap("", "<Settings><PredefinedFields><Field Name=\"New\"/><Field Name=\"" + QString(200, 'n') +
                         "\"/></PredefinedFields></Settings>"));
     const QString before = Scalar(*gdm, "select list(FieldName) from PredefinedFields");
@@ -582,7 +582,7 @@ TEST_F(XmlReaderTest, SettingsThatFailMidwayLeaveThePredefinedFieldsAsTheyWere) 
 }
 
 TEST_F(XmlReaderTest, AWrongRootIsRefusedBeforeAnythingChanges) {
-    gdm->InsertPredefinedField("Old", "text", "", false, false);
+    gdm->Predefined().InsertPredefinedField("Old", "text", "", false, false);
     const QString xml = Wrap("<Contact Name=\"Sneaky\" IsCompany=\"0\"/>", kSettings, "Other");
     QTemporaryDir dir;
     const QString path = dir.filePath("wrong.xml");

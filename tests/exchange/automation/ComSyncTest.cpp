@@ -1,7 +1,7 @@
 #include "automation/ComChangeLogReader.h"
 #include "automation/ComSyncFacade.h"
 
-#include "TestDatabase.h"
+#include "EditionBook.h"
 #include "base/Clock.h"
 #include "settings/GlobalVar.h"
 
@@ -14,36 +14,33 @@ const QDateTime kAnchor(QDate(2024, 1, 1), QTime(12, 0));
 
 QDateTime After(int msecs) { return kAnchor.addMSecs(msecs); }
 
-// The fixture book with every row created and modified two hours before the
-// anchor. Times are set with the database's own triggers off for the moment.
-class SyncTest : public FixtureBookTest {
+// The fixture book, in the layout of the edition under test, with every
+// row created and modified two hours before the anchor. Times are set with
+// the database's own triggers off for the moment.
+class SyncTest : public ::testing::TestWithParam<TEdition> {
 public:
-    using DatabaseTest::gdm;
     void SetUp() override {
-        FixtureBookTest::SetUp();
-        Stamp(QStringLiteral("update People set CreateDate=?, DateModified=?"), {kBefore, kBefore});
-        Stamp(QStringLiteral("update SectionFields set DateModified=?"), {kBefore});
+        book = std::make_unique<TEditionBook>(GetParam());
+        book->Stamp(QStringLiteral("update People set CreateDate=?, DateModified=?"), {kBefore, kBefore});
+        book->Stamp(QStringLiteral("update SectionFields set DateModified=?"), {kBefore});
     }
-    void Stamp(const QString& sql, const SqlParams& params) {
-        static const char* const kTriggers[] = {"People_BU", "SectionFields_BU"};
-        for (const char* t : kTriggers) gdm->ExecScript(QStringLiteral("alter trigger %1 inactive").arg(QLatin1String(t)));
-        gdm->ExecSql(sql, params);
-        for (const char* t : kTriggers) gdm->ExecScript(QStringLiteral("alter trigger %1 active").arg(QLatin1String(t)));
-    }
+    void TearDown() override { book.reset(); }
+    void Stamp(const QString& sql, const SqlParams& params) { book->Stamp(sql, params); }
     void LogLostField(qint64 id, const char* section, const char* field, const QDateTime& at) {
-        gdm->ExecSql(QStringLiteral("insert into FieldDeletionLog (ContactId, SectionName, FieldName, ChangeTime) "
-                                    "values (?, ?, ?, ?)"),
-                     {id, QLatin1String(section), QLatin1String(field), at});
+        book->LogLostField(id, section, field, at);
     }
-    void LogDeletion(qint64 id, const QDateTime& at) {
-        gdm->ExecSql(QStringLiteral("insert into DeletionLog (ContactId, DeletionTime) values (?, ?)"), {id, at});
+    void LogDeletion(qint64 id, const QDateTime& at) { book->LogDeletion(id, at); }
+    QString ChangesSince(const QDateTime& anchor) {
+        return TSyncFacade::GetChangeLogXML(book->ChangeLog(), anchor, book->ChangeLogVersion());
     }
-    QString ChangesSince(const QDateTime& anchor) { return TSyncFacade::GetChangeLogXML(gdm->ChangeLog(), anchor); }
-    int PeopleCount() {
-        gdm->OpenRead(QStringLiteral("select count(*) n from People"));
-        return gdm->QryRead->FieldByName(QStringLiteral("n")).AsInteger();
-    }
+    int PeopleCount() { return book->PeopleCount(); }
+
+    std::unique_ptr<TEditionBook> book;
 };
+
+INSTANTIATE_TEST_SUITE_P(Editions, SyncTest, ::testing::Values(TEdition::Current, TEdition::Legacy), TEditionParamName());
+
+using namespace fixture_book;
 
 // "Delete:99 New:1 Update:2,6[-Home/Fax]": the lists with their ids and,
 // after an id, the fields it lost (a section field with no text).
@@ -65,7 +62,7 @@ QString Summary(const QString& markup) {
     return lists.join(u' ');
 }
 
-TEST_F(SyncTest, TheReaderListsWhatHappenedAfterTheAnchor) {
+TEST_P(SyncTest, TheReaderListsWhatHappenedAfterTheAnchor) {
     struct Case {
         const char* name;
         std::function<void(SyncTest&)> change;
@@ -81,7 +78,7 @@ TEST_F(SyncTest, TheReaderListsWhatHappenedAfterTheAnchor) {
         {"row changed", [](SyncTest& t) { t.Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)}); },
          "Update:2"},
         {"field changed",
-         [](SyncTest& t) { t.Stamp(u"update SectionFields set DateModified=? where Id=13"_qs, {After(1000)}); },
+         [](SyncTest& t) { t.book->StampField(Zoe, "Personal", "Birthday", After(1000)); },
          "Update:3"},
         {"field removed", [](SyncTest& t) { t.LogLostField(2, "Home", "Fax", After(1000)); }, "Update:2[-Home/Fax]"},
         {"deleted", [](SyncTest& t) { t.LogDeletion(99, After(1000)); }, "Delete:99"},
@@ -121,12 +118,13 @@ TEST_F(SyncTest, TheReaderListsWhatHappenedAfterTheAnchor) {
     }
 }
 
-TEST_F(SyncTest, AnEntryHoldsTheSixPropertiesThenTheFieldsInTheirOrder) {
+TEST_P(SyncTest, AnEntryHoldsTheSixPropertiesThenTheFieldsInTheirOrder) {
     Stamp(u"update People set DateModified=? where Id in (1, 6)"_qs, {After(1000)});
     const QString xml = ChangesSince(kAnchor);
     const QString head = u"<VelmoraChangeLog><LastAnchor>2024-01-01 12:00:00</LastAnchor><Source>Velmora</Source>"
                          u"<SourceVersion>"_qs +
-                         TStationSettings::GetProgramVersion() + u"</SourceVersion><Changes><Update>"_qs;
+                         (book->IsLegacy() ? u"5.2.2"_qs : TStationSettings::GetProgramVersion()) +
+                         u"</SourceVersion><Changes><Update>"_qs;
     EXPECT_TRUE(xml.startsWith(head)) << xml.toStdString();
     EXPECT_TRUE(xml.contains(
         u"<C ID=\"1\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">John Smith</Field>"
@@ -148,9 +146,10 @@ TEST_F(SyncTest, AnEntryHoldsTheSixPropertiesThenTheFieldsInTheirOrder) {
 // Several contacts changed and several losses at once: every entry holds the
 // fields of its own contact only, and the losses of its own contact in the
 // order they were logged (the fields of all contacts of a list are read at once).
-TEST_F(SyncTest, EachEntryHoldsItsOwnFieldsAndLosses) {
+TEST_P(SyncTest, EachEntryHoldsItsOwnFieldsAndLosses) {
     Stamp(u"update People set DateModified=? where Id=2"_qs, {After(1000)});
-    Stamp(u"update SectionFields set DateModified=? where Id in (13, 16)"_qs, {After(1000)});
+    book->StampField(Zoe, "Personal", "Birthday", After(1000));
+    book->StampField(Acme, "Office", "City", After(1000));
     LogLostField(Ann, "Home", "Fax", After(2000));
     LogLostField(Acme, "Office", "Fax", After(1500));
     LogLostField(Ann, "Home", "Mobile", After(3000));
@@ -176,7 +175,7 @@ TEST_F(SyncTest, EachEntryHoldsItsOwnFieldsAndLosses) {
                        }));
 }
 
-TEST_F(SyncTest, AnAnchorOfDayHundredOrLessListsEveryContactAsNew) {
+TEST_P(SyncTest, AnAnchorOfDayHundredOrLessListsEveryContactAsNew) {
     LogDeletion(99, After(1000));
     LogLostField(2, "Home", "Fax", After(1000));
     EXPECT_EQ(Summary(ChangesSince(OleDateToDateTime(0))), u"New:1,2,3,4,5,6"_qs);
@@ -216,7 +215,7 @@ QString Field(const char* section, const char* name, const QString& value) {
         .arg(QLatin1String(name), QLatin1String(section), value);
 }
 
-TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
+TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
     struct Case {
         const char* name;
         QString changes;
@@ -235,20 +234,20 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
          true, {u"2=s1"_qs}, QString(),
          [](SyncTest& t) {
              EXPECT_EQ(t.PeopleCount(), 6);
-             t.gdm->SetCursorIds({u"2"_qs});
-             t.gdm->LocatePeople(0);
-             EXPECT_EQ(t.gdm->GetField(u"Home\\Phone"_qs), u"555-7777"_qs);
+             EXPECT_EQ(t.book->FieldOf(u"Ann Lee"_qs, u"Home\\Phone"_qs), u"555-7777"_qs);
          }},
         {"empty name",
          u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, true, {},
          u"The contact record from server has empty name. Server ID: s2"_qs,
          [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
-        {"generated name for a surname alone",
+        {"a name for a surname alone, where the layout generates one",
          u"<New>"_qs + Person(u"s3"_qs, Field("", "Surname", u"Doe"_qs) + Field("", "FullName", QString())) +
              u"</New>"_qs,
          true, {u"%1=s3"_qs}, QString(),
          [](SyncTest& t) {
-             EXPECT_EQ(t.gdm->GetContactName(101), u"vCardFnEmpty240102030405678"_qs);
+             EXPECT_EQ(t.book->Column(101, "FullName"),
+                       t.book->SyncWrites().GeneratesMissingFullName() ? u"vCardFnEmpty240102030405678"_qs : QString());
+             EXPECT_EQ(t.book->Column(101, "Surname"), u"Doe"_qs);
              EXPECT_EQ(t.PeopleCount(), 7);
          }},
         {"unknown update id",
@@ -263,15 +262,11 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
          u"<Update>"_qs + Person(u"1"_qs, Field("", "Title", u"Prof."_qs)) +
              Person(u"2"_qs, Field("", "Nickname", u"Annie"_qs)) + u"</Update>"_qs,
          false, {}, u"with name Ann Lee Section/Field/Value /Nickname/Annie"_qs,
-         [](SyncTest& t) {
-             t.gdm->SetCursorIds({u"1"_qs});
-             t.gdm->LocatePeople(0);
-             EXPECT_EQ(t.gdm->GetTitle(), u"Dr."_qs);
-         }},
+         [](SyncTest& t) { EXPECT_EQ(t.book->Column(John, "Title"), u"Dr."_qs); }},
         {"failed delete undoes the log",
          u"<Delete><D ID=\"2\"/><D ID=\"5\"/></Delete>"_qs, false, {}, u" with LocalID for deletion.5"_qs,
          [](SyncTest& t) {
-             EXPECT_EQ(t.gdm->GetContactName(2), u"Ann Lee"_qs);
+             EXPECT_EQ(t.book->SyncWrites().GetContactName(Ann), u"Ann Lee"_qs);
              EXPECT_EQ(t.PeopleCount(), 6);
          }},
     };
@@ -281,10 +276,10 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         SetUp();
         SetClock([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 678)); });
         // Contact 5 refuses to be deleted.
-        gdm->ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs);
-        gdm->ExecSql(u"create trigger People_Keep for People before delete as begin "
-                     u"if (old.Id = 5) then exception E_KEEP; end"_qs);
-        TSyncFacade facade(gdm->SyncWrites());
+        book->Db().ExecSql(u"create exception E_KEEP 'This contact stays.'"_qs);
+        book->Db().ExecSql(u"create trigger People_Keep for People before delete as begin "
+                           u"if (old.Id = 5) then exception E_KEEP; end"_qs);
+        TSyncFacade facade(book->SyncWrites());
         bool applied = true;
         try {
             facade.UpdateWithChangeLogXML(Log(c.changes));
@@ -304,9 +299,9 @@ TEST_F(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
     }
 }
 
-TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
-    gdm->SetEnableSyncLog(true);
-    TSyncFacade facade(gdm->SyncWrites());
+TEST_P(SyncTest, NamesAndCountsOfAnAppliedLog) {
+    book->SetEnableSyncLog(true);
+    TSyncFacade facade(book->SyncWrites());
     facade.UpdateWithChangeLogXML(Log(u"<Delete><D ID=\"6\"/><D ID=\"77\"/></Delete><Update>"_qs +
                                       Person(u"1"_qs, Field("", "Title", u"Prof."_qs) +
                                                           Field("Home", "Email", QString())) +
@@ -320,16 +315,14 @@ TEST_F(SyncTest, NamesAndCountsOfAnAppliedLog) {
     EXPECT_EQ(facade.GetAddedNames(), u"Eve Stone\r\n"_qs);
     EXPECT_EQ(facade.GetErrorMessages(), QString());
     // The id that no longer existed still leaves its deletion log row.
-    EXPECT_EQ(gdm->OpenRead(u"select ContactId from DeletionLog order by ContactId"_qs), 2);
-    gdm->SetCursorIds({u"1"_qs});
-    gdm->LocatePeople(0);
-    EXPECT_EQ(gdm->GetTitle(), u"Prof."_qs);
-    EXPECT_EQ(gdm->GetField(u"Home\\Email"_qs), QString());
-    EXPECT_EQ(gdm->FindPersonIdByName(u"Eve Stone"_qs), 101);
+    EXPECT_EQ(book->Db().OpenRead(u"select %1 from DeletionLog"_qs.arg(book->LogColumn())), 2);
+    EXPECT_EQ(book->Column(John, "Title"), u"Prof."_qs);
+    EXPECT_EQ(book->FieldOf(u"John Smith"_qs, u"Home\\Email"_qs), QString());
+    EXPECT_EQ(book->Cursor().FindName(u"Eve Stone"_qs), 101);
 }
 
-TEST_F(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
-    TSyncFacade facade(gdm->SyncWrites());
+TEST_P(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
+    TSyncFacade facade(book->SyncWrites());
     EXPECT_THROW(facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><Changes><New>"_qs), EXmlError);
     try {
         facade.UpdateWithChangeLogXML(u"<VelmoraChangeLog><New/></VelmoraChangeLog>"_qs);
@@ -340,44 +333,32 @@ TEST_F(SyncTest, ADocumentThatCannotBeReadChangesNothing) {
     EXPECT_EQ(PeopleCount(), 6);
 }
 
-// Every contact of a book as text: its six properties, then its fields in order.
-QStringList BookText(TGDm& dm) {
-    QStringList text;
-    auto people = dm.OpenQuery(u"select * from People order by FullName"_qs);
-    for (people->First(); !people->Eof(); people->Next()) {
-        QString line;
-        for (const char* p : {"FullName", "Surname", "GivenName", "MidName", "Title", "Notes", "IsCompany", "Initial"})
-            line += people->FieldByName(QLatin1String(p)).AsString() + u'|';
-        auto fields = dm.OpenQuery(u"select Sections.Name, FieldName, FieldValue from SectionFields join Sections on "
-                                   u"Sections.Id=SectionFields.SectionId where Sections.ContactId=? "
-                                   u"order by Sections.OrderNo, SectionFields.OrderNo"_qs,
-                                   {people->FieldByName(u"Id"_qs).Value()});
-        for (fields->First(); !fields->Eof(); fields->Next())
-            line += fields->Fields(0).AsString() + u'/' + fields->Fields(1).AsString() + u'=' +
-                    fields->Fields(2).AsString() + u';';
-        text << line;
-    }
-    return text;
-}
+// A whole book read from a book of one edition and applied to an empty book
+// of either edition: every contact with its properties and fields arrives,
+// and the pairs lead back to the contacts they came from.
+class SyncTravelTest : public ::testing::TestWithParam<std::tuple<TEdition, TEdition>> {};
 
-TEST_F(SyncTest, ABookTravelsFromOneDatabaseToAnother) {
-    const QString xml = ChangesSince(OleDateToDateTime(0));
-    TTempDatabase other;
-    TGDm b;
-    b.SetDatabase(other.Path());
-    b.OpenConnection();
-    TSyncFacade facade(b.SyncWrites());
+INSTANTIATE_TEST_SUITE_P(Editions, SyncTravelTest,
+                         ::testing::Combine(::testing::Values(TEdition::Current, TEdition::Legacy),
+                                            ::testing::Values(TEdition::Current, TEdition::Legacy)),
+                         [](const ::testing::TestParamInfo<std::tuple<TEdition, TEdition>>& info) {
+                             return EditionName(std::get<0>(info.param)) + "To" + EditionName(std::get<1>(info.param));
+                         });
+
+TEST_P(SyncTravelTest, ABookTravelsFromOneDatabaseToAnother) {
+    TEditionBook from(std::get<0>(GetParam()));
+    const QString xml = TSyncFacade::GetChangeLogXML(from.ChangeLog(), OleDateToDateTime(0), from.ChangeLogVersion());
+    TEditionBook to(std::get<1>(GetParam()), false);
+    TSyncFacade facade(to.SyncWrites());
     const QStringList pairs = facade.UpdateWithChangeLogXML(xml);
     EXPECT_EQ(pairs.size(), 6);
     EXPECT_EQ(facade.GetErrorMessages(), QString());
-    EXPECT_EQ(BookText(b), BookText(*gdm));
-    // The pairs lead from B's ids back to A's.
+    EXPECT_EQ(to.BookText(), from.BookText());
     for (const QString& pair : pairs) {
         const QStringList ids = pair.split(u'=');
         ASSERT_EQ(ids.size(), 2);
-        EXPECT_EQ(b.GetContactName(ids[0].toLongLong()), gdm->GetContactName(ids[1].toLongLong()));
+        EXPECT_EQ(to.SyncWrites().GetContactName(ids[0].toLongLong()), from.SyncWrites().GetContactName(ids[1].toLongLong()));
     }
-    b.Disconnect();
 }
 
 }  // namespace

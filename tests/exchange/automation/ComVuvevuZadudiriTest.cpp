@@ -4,7 +4,7 @@
 #include "automation/ComServer.h"
 #include "PrivateBus.h"
 #include "ScriptedPrompter.h"
-#include "TestDatabase.h"
+#include "EditionBook.h"
 #include "xml/ImportXml.h"
 
 #include <QDBusInterface>
@@ -75,12 +75,14 @@ private:
     }
 };
 
-// The fixture book served on a bus of the test's own, in an automation start,
-// and a client program on that bus.
-class AutomationBusTest : public FixtureBookTest {
+// The fixture book, in the layout of an edition, served by that edition's
+// automation object on a bus of the test's own, in an automation start, and
+// a client program on that bus.
+class AutomationBusFixture : public ::testing::Test {
 protected:
+    virtual TEdition Edition() const = 0;
     void SetUp() override {
-        FixtureBookTest::SetUp();
+        book = std::make_unique<TEditionBook>(Edition());
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty()) GTEST_SKIP() << "no dbus-daemon";
         ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("services"))));
         bus = std::make_unique<TPrivateBus>(folder.path());
@@ -90,9 +92,7 @@ protected:
         ComServer()->SetConnection(bus->Connect());
         ComServer()->SetQuit([this] { ++quits; });
         ComServer()->AddClassFactory({.Create = [this]() -> std::unique_ptr<QObject> {
-            auto object = std::make_unique<TVuvevuZadudiriBus>(
-                TVuvevuZadudiri([this] { return &gdm->Cursor(); }, [this] { return &gdm->ChangeLog(); },
-                                [this] { return &gdm->SyncWrites(); }, [this] { return &host; }));
+            auto object = book->MakeBus([this] { return &host; });
             served = object.get();
             return object;
         }});
@@ -103,7 +103,7 @@ protected:
         for (const QString& name : clients) QDBusConnection::disconnectFromBus(name);
         ReleaseComServer();
         bus.reset();
-        FixtureBookTest::TearDown();
+        book.reset();
     }
 
     // A client of its own (a program of its own on the bus).
@@ -137,15 +137,39 @@ protected:
         return reply.arguments().value(0);
     }
 
+    QVariant Id(qint64 id) const { return book->IdArgument(id); }
+
+    std::unique_ptr<TEditionBook> book;
     QTemporaryDir folder;
     std::unique_ptr<TPrivateBus> bus;
     TRecordingHost host;
-    TVuvevuZadudiriBus* served = nullptr;
+    TVuvevuZadudiriBusBase* served = nullptr;
     QStringList clients;
     int quits = 0;
 };
 
-TEST_F(AutomationBusTest, TheCursorIsWalkedAndLoadedByTheLookups) {
+// The tables both editions answer alike.
+class AutomationBusTest : public AutomationBusFixture, public ::testing::WithParamInterface<TEdition> {
+protected:
+    TEdition Edition() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Editions, AutomationBusTest, ::testing::Values(TEdition::Current, TEdition::Legacy),
+                         TEditionParamName());
+
+// Where the current edition's object answers its own way.
+class CurrentAutomationBusTest : public AutomationBusFixture {
+protected:
+    TEdition Edition() const override { return TEdition::Current; }
+};
+
+// Where the legacy edition's object answers its own way.
+class LegacyAutomationBusTest : public AutomationBusFixture {
+protected:
+    TEdition Edition() const override { return TEdition::Legacy; }
+};
+
+TEST_P(AutomationBusTest, TheCursorIsWalkedAndLoadedByTheLookups) {
     auto client = Client();
     EXPECT_EQ(Value(*client, u"GetPeopleCount"_qs).toInt(), 4);
     Value(*client, u"LocatePeople"_qs, {2});
@@ -177,7 +201,7 @@ TEST_F(AutomationBusTest, TheCursorIsWalkedAndLoadedByTheLookups) {
     EXPECT_TRUE(Value(*client, u"GetExistingSectionNames"_qs).toString().contains(u"Office\r\n"_qs));
 }
 
-TEST_F(AutomationBusTest, CreateContactAnswersTheIdOrMinusTwoForATakenName) {
+TEST_F(CurrentAutomationBusTest, CreateContactAnswersTheIdOrMinusTwoForATakenName) {
     auto client = Client();
     const QDBusMessage created = Call(*client, u"CreateContact"_qs, {u"Eve Stone"_qs});
     ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage);
@@ -193,11 +217,11 @@ TEST_F(AutomationBusTest, CreateContactAnswersTheIdOrMinusTwoForATakenName) {
     EXPECT_EQ(Value(*client, u"CreateContact"_qs, {u"Acme Ltd"_qs}).toLongLong(), -2);
     Value(*client, u"EndCompanies"_qs);
     bool isCompany = false;
-    ASSERT_TRUE(gdm->GetIsCompany(company, isCompany));
+    ASSERT_TRUE(book->Cursor().GetIsCompany(company, isCompany));
     EXPECT_TRUE(isCompany);
 }
 
-TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
+TEST_P(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
     auto client = Client();
     struct Case {
         const char* method;
@@ -219,12 +243,12 @@ TEST_F(AutomationBusTest, FailuresAreErrorRepliesWithTheirMessages) {
     }
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"999"_qs}).toString(), QString());
     EXPECT_EQ(Value(*client, u"GetContactName"_qs, {u"2"_qs}).toString(), u"Ann Lee"_qs);
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 6);
+    EXPECT_EQ(book->PeopleCount(), 6);
 }
 
 // Calls a hostile client may make: each is answered at once with a clear,
 // short error, and nothing is written.
-TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
+TEST_P(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
     auto client = Client();
     const QString huge(10 * 1024 * 1024, u'7');
     struct Case {
@@ -246,9 +270,11 @@ TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
         {"a 10 MB field value", "SetField", {u"Home\\Phone"_qs, huge}, "characters long"},
         {"a 10 MB command", "SearchBirthdays", {huge}, "characters long"},
     };
-    const int before = gdm->GetPeopleCount() + gdm->GetCompaniesCount();
+    const int before = book->PeopleCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The legacy object answers a bad name with its result code (below).
+        if (book->IsLegacy() && QLatin1String(c.method) == QLatin1String("CreateContact")) continue;
         QElapsedTimer clock;
         clock.start();
         const QDBusMessage reply = Call(*client, QLatin1String(c.method), c.args);
@@ -268,11 +294,11 @@ TEST_F(AutomationBusTest, HostileArgumentsAreRefusedAtOnceWithShortErrors) {
     Value(*client, u"SetNotes"_qs, {QString(100000, u'n')});
     EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString().size(), 100000);
     EXPECT_EQ(Value(*client, u"SearchBirthdaysBetween"_qs, {12, 31, 1, 1}).toInt(), 2);
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), before);
+    EXPECT_EQ(book->PeopleCount(), before);
 }
 
 // The category choice waits for the user, then answers.
-TEST_F(AutomationBusTest, BeginCategoriesAnswersWhenTheChoiceIsMade) {
+TEST_P(AutomationBusTest, BeginCategoriesAnswersWhenTheChoiceIsMade) {
     auto client = Client();
     host.OnBeginCategories = [&] {
         QEventLoop choice;   // as a modal dialog runs
@@ -289,7 +315,7 @@ TEST_F(AutomationBusTest, BeginCategoriesAnswersWhenTheChoiceIsMade) {
     EXPECT_EQ(failed.errorMessage(), u"The main window is closing."_qs);
 }
 
-TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
+TEST_P(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
     auto client = Client();
     const QString log = Value(*client, u"GetChangeLogXML"_qs, {0.0}).toString();
     EXPECT_TRUE(log.startsWith(u"<VelmoraChangeLog><LastAnchor>1899-12-30 00:00:00</LastAnchor>"_qs)) << log.toStdString();
@@ -314,20 +340,20 @@ TEST_F(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
                                       u"</Changes></VelmoraChangeLog>"_qs});
     EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
     EXPECT_TRUE(failed.errorMessage().contains(u"'two' is not a valid integer value"_qs)) << failed.errorMessage().toStdString();
-    EXPECT_EQ(gdm->GetContactName(2), u"Ann Lee"_qs);
+    EXPECT_EQ(book->SyncWrites().GetContactName(2), u"Ann Lee"_qs);
 }
 
-TEST_F(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
+TEST_P(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
     auto client = Client();
-    gdm->SetCursorIds({u"1"_qs, u"5"_qs, u"77"_qs});
+    book->SetCursorIds({1, 5, 77});
     Value(*client, u"ShowContact"_qs, {1});
-    Value(*client, u"ViewContact"_qs, {qlonglong(1)});
-    Value(*client, u"ViewContact"_qs, {qlonglong(77)});   // nobody: nothing opens
+    Value(*client, u"ViewContact"_qs, {Id(1)});
+    Value(*client, u"ViewContact"_qs, {Id(77)});   // nobody: nothing opens
     EXPECT_EQ(Value(*client, u"GetSelectedContactsEmails"_qs).toString(), u"Ann Lee <ann@example.org>;"_qs);
-    EXPECT_EQ(Value(*client, u"GetContactHTML"_qs, {qlonglong(2)}).toString(), u"<p>2</p>"_qs);
+    EXPECT_EQ(Value(*client, u"GetContactHTML"_qs, {Id(2)}).toString(), u"<p>2</p>"_qs);
     Value(*client, u"DoAction"_qs, {u"email"_qs, u"ann@example.org"_qs});
     EXPECT_FALSE(Value(*client, u"BeginSync"_qs, {u"x"_qs}).toBool());   // the sync log is off
-    gdm->SetEnableSyncLog(true);
+    book->SetEnableSyncLog(true);
     EXPECT_TRUE(Value(*client, u"BeginSync"_qs, {u"x"_qs}).toBool());
     Value(*client, u"EndSync"_qs, {u"x"_qs});
     EXPECT_EQ(host.Calls, (QStringList{u"ShowCompany 5"_qs, u"ShowPerson 1"_qs, u"SelectedEmails"_qs,
@@ -338,32 +364,32 @@ TEST_F(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
     host.ShowInProgress = true;
     host.Calls.clear();
     Value(*client, u"ShowContact"_qs, {2});
-    Value(*client, u"ViewContact"_qs, {qlonglong(5)});
+    Value(*client, u"ViewContact"_qs, {Id(5)});
     EXPECT_EQ(host.DeferredIndex, 2);
     EXPECT_EQ(host.DeferredId, 5);
     EXPECT_TRUE(host.Calls.isEmpty());
     // Dates are OLE day numbers: 2024-06-01 to 2024-06-30, with Zoë's birthday.
-    gdm->SetBirthdayDateFormat(u"yyyy-MM-dd"_qs);
-    gdm->SetLevelMask(4);   // Zoë is not visible under this mask
+    book->SetBirthdayDateFormat(u"yyyy-MM-dd"_qs);
+    book->SetLevelMask(4);   // Zoë is not visible under this mask
     EXPECT_EQ(Value(*client, u"FindContactsByDate"_qs, {u"Birthday"_qs, 45444.0, 45473.0}).toInt(), 0);
-    gdm->SetLevelMask(1);
+    book->SetLevelMask(1);
     EXPECT_EQ(Value(*client, u"FindContactsByDate"_qs, {u"Birthday"_qs, 45444.0, 45473.0}).toInt(), 1);
     EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), u"3"_qs);
 }
 
-TEST_F(AutomationBusTest, DeleteAllContactsAsksFirst) {
+TEST_F(CurrentAutomationBusTest, DeleteAllContactsAsksFirst) {
     auto client = Client();
     TScriptedPrompter prompter;
     prompter.Buttons << mrNo << mrYes;
     EXPECT_FALSE(Value(*client, u"DeleteAllContacts"_qs).toBool());
-    EXPECT_EQ(gdm->GetPeopleCount(), 4);
+    EXPECT_EQ(book->PeopleCount(), 6);
     EXPECT_TRUE(Value(*client, u"DeleteAllContacts"_qs).toBool());
-    EXPECT_EQ(gdm->GetPeopleCount() + gdm->GetCompaniesCount(), 0);
+    EXPECT_EQ(book->PeopleCount(), 0);
     ASSERT_EQ(prompter.Messages.size(), 2);
     EXPECT_EQ(prompter.Messages[0], u"Being asked to delete all contacts in local database, do you approve?"_qs);
 }
 
-TEST_F(AutomationBusTest, ACallerOfAnotherUserIsRefused) {
+TEST_P(AutomationBusTest, ACallerOfAnotherUserIsRefused) {
     auto client = Client();
     served->SetUidOf([](const QString&) { return std::optional<uint>(::getuid() + 1); });
     const QDBusMessage refused = Call(*client, u"GetPeopleCount"_qs);
@@ -376,11 +402,11 @@ TEST_F(AutomationBusTest, ACallerOfAnotherUserIsRefused) {
     EXPECT_EQ(Value(*ours, u"GetPeopleCount"_qs).toInt(), 4);
 }
 
-TEST_F(AutomationBusTest, EveryCallAnswersBusyWhileAnXmlImportRuns) {
+TEST_F(CurrentAutomationBusTest, EveryCallAnswersBusyWhileAnXmlImportRuns) {
     auto client = Client();
     QList<QDBusMessage> replies;
     TXmlImportResult result;
-    const bool imported = ImportXmlFile(TestDataPath(u"contacts-xml/persons-companies-sections.xml"_qs), gdm->ContactSink(), nullptr,
+    const bool imported = ImportXmlFile(TestDataPath(u"contacts-xml/persons-companies-sections.xml"_qs), book->Current()->ContactSink(), nullptr,
                                         result, [&] {
                                             if (replies.isEmpty()) replies << Call(*client, u"GetPeopleCount"_qs);
                                         });
@@ -391,7 +417,7 @@ TEST_F(AutomationBusTest, EveryCallAnswersBusyWhileAnXmlImportRuns) {
     EXPECT_EQ(Value(*client, u"GetPeopleCount"_qs).toInt(), 5);
 }
 
-TEST_F(AutomationBusTest, AnAutomationStartEndsWhenTheLastOfTwoClientsLeaves) {
+TEST_P(AutomationBusTest, AnAutomationStartEndsWhenTheLastOfTwoClientsLeaves) {
     {
         auto first = Client(u"first"_qs);
         auto second = Client(u"second"_qs);
@@ -408,7 +434,7 @@ TEST_F(AutomationBusTest, AnAutomationStartEndsWhenTheLastOfTwoClientsLeaves) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(AutomationBusTest, GdbusCallsItAsAUserWould) {
+TEST_P(AutomationBusTest, GdbusCallsItAsAUserWould) {
     if (QStandardPaths::findExecutable(u"gdbus"_qs).isEmpty()) GTEST_SKIP() << "no gdbus";
     const auto run = [&](const QStringList& args) {
         QProcess gdbus;
@@ -420,7 +446,8 @@ TEST_F(AutomationBusTest, GdbusCallsItAsAUserWould) {
     };
     EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetPeopleCount"_qs}), u"(4,)"_qs);
     EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.FindName"_qs, u"Ann Lee"_qs}), u"(true,)"_qs);
-    EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetContactID"_qs, u"0"_qs}), u"(int64 2,)"_qs);
+    EXPECT_EQ(run({u"org.velmora.IVuvevuZadudiri.GetContactID"_qs, u"0"_qs}),
+              book->IsLegacy() ? u"(2,)"_qs : u"(int64 2,)"_qs);
     EXPECT_TRUE(run({u"org.velmora.IVuvevuZadudiri.GetContactName"_qs, u"x"_qs})
                     .contains(u"org.velmora.IVuvevuZadudiri.Error"_qs));
 }
@@ -428,15 +455,14 @@ TEST_F(AutomationBusTest, GdbusCallsItAsAUserWould) {
 // What a peer sees when it asks the object for its description: the one
 // interface, once, with exactly the methods and signatures of the interface's
 // description that the adaptor is generated from.
-TEST_F(AutomationBusTest, PeersSeeTheDescribedInterfaceOnce) {
+TEST_P(AutomationBusTest, PeersSeeTheDescribedInterfaceOnce) {
     if (QStandardPaths::findExecutable(u"gdbus"_qs).isEmpty()) GTEST_SKIP() << "no gdbus";
     QProcess gdbus;
     gdbus.start(u"gdbus"_qs, {u"introspect"_qs, u"--address"_qs, bus->Address(), u"--dest"_qs, kAutomationService,
                               u"--object-path"_qs, kAutomationObjectPath, u"--xml"_qs});
     ASSERT_TRUE(QTest::qWaitFor([&] { return gdbus.state() == QProcess::NotRunning; }, 20000));
     const TXmlDocument served = TXmlDocument::Parse(QString::fromUtf8(gdbus.readAllStandardOutput()));
-    const TXmlDocument described = TXmlDocument::ParseFile(
-        QStringLiteral(VELMORA_SOURCE_DIR "/resources/dbus/org.velmora.IVuvevuZadudiri.xml"));
+    const TXmlDocument described = TXmlDocument::ParseFile(book->DescriptionPath());
     // Each method as "Name(in types)->(out types)", in order.
     const auto methods = [](const TXmlDocument& document, int& interfaces) {
         QStringList list;
@@ -458,10 +484,85 @@ TEST_F(AutomationBusTest, PeersSeeTheDescribedInterfaceOnce) {
     const QStringList describedMethods = methods(described, describedInterfaces);
     EXPECT_EQ(servedInterfaces, 1);
     EXPECT_EQ(describedInterfaces, 1);
-    EXPECT_EQ(servedMethods.size(), 54);
+    // The legacy edition has no DeleteAllContacts.
+    EXPECT_EQ(servedMethods.size(), book->IsLegacy() ? 53 : 54);
+    EXPECT_EQ(servedMethods.contains(u"DeleteAllContacts()->(b)"_qs), !book->IsLegacy());
     EXPECT_EQ(servedMethods, describedMethods);
     EXPECT_TRUE(servedMethods.contains(u"UpdateVlWithChangeLogXML(s)->(sssss)"_qs)) << servedMethods.join(u' ').toStdString();
     EXPECT_TRUE(servedMethods.contains(u"FindContactsByDate(sdd)->(i)"_qs));
+}
+
+// The legacy object's CreateContact answers a code: 0 made (the new id is
+// then the cursor's only one), 1 the name is taken, 3 any other failure
+// (a name of blanks, say); its ids are 32-bit on the bus.
+TEST_F(LegacyAutomationBusTest, CreateContactAnswersZeroOneOrThree) {
+    auto client = Client();
+    struct Case {
+        const char* what;
+        QString name;
+        bool companies;
+        int result;
+    };
+    const Case cases[] = {
+        {"a new person", u"Eve Stone"_qs, false, 0},
+        {"a taken name", u"Ann Lee"_qs, false, 1},
+        {"a company may share a person's name", u"Ann Lee"_qs, true, 0},
+        {"a taken company name", u"Acme Ltd"_qs, true, 1},
+        {"no name", QString(), false, 3},
+        {"a name of blanks", u"   "_qs, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value(*client, c.companies ? u"BeginCompanies"_qs : u"EndCompanies"_qs);
+        const QString idsBefore = Value(*client, u"GetIds"_qs).toString();
+        const QDBusMessage reply = Call(*client, u"CreateContact"_qs, {c.name});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.signature(), u"i"_qs);
+        EXPECT_EQ(reply.arguments().value(0).toInt(), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), idsBefore) << "the cursor stays";
+            continue;
+        }
+        const QDBusMessage id = Call(*client, u"GetContactID"_qs, {0});
+        EXPECT_EQ(id.signature(), u"i"_qs);
+        const int made = id.arguments().value(0).toInt();
+        EXPECT_GT(made, 100);
+        EXPECT_EQ(Value(*client, u"GetIds"_qs).toString(), QString::number(made));
+        bool isCompany = !c.companies;
+        ASSERT_TRUE(book->Cursor().GetIsCompany(made, isCompany));
+        EXPECT_EQ(isCompany, c.companies);
+    }
+    EXPECT_EQ(book->PeopleCount(), 8);
+}
+
+// The legacy interface has no DeleteAllContacts: the bus says so, and nothing goes.
+TEST_F(LegacyAutomationBusTest, DeleteAllContactsIsNoMethodOfTheLegacyObject) {
+    auto client = Client();
+    const QDBusMessage reply = Call(*client, u"DeleteAllContacts"_qs);
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), u"org.freedesktop.DBus.Error.UnknownMethod"_qs);
+    EXPECT_TRUE(reply.errorMessage().contains(u"DeleteAllContacts"_qs)) << reply.errorMessage().toStdString();
+    EXPECT_EQ(book->PeopleCount(), 6);
+    // The change logs it hands out name the legacy edition's version.
+    EXPECT_TRUE(Value(*client, u"GetChangeLogXML"_qs, {0.0}).toString().contains(u"<SourceVersion>5.2.2</SourceVersion>"_qs));
+}
+
+// Both editions serve under the one name: while one holds it, the other
+// does not go on the bus and says why.
+TEST_F(LegacyAutomationBusTest, TheSecondEditionOnTheBusSaysTheNameIsTaken) {
+    const std::unique_ptr<TComServer> current = std::make_unique<TComServer>(TStartMode::smStandalone);
+    TEditionBook other(TEdition::Current);
+    current->SetConnection(bus->Connect(u"second-server"_qs));
+    clients << u"second-server"_qs;
+    current->AddClassFactory({.Create = [&]() -> std::unique_ptr<QObject> { return other.MakeBus({}); }});
+    current->InitializeServer();
+    EXPECT_FALSE(current->Serving());
+    EXPECT_TRUE(current->ServiceTaken());
+    EXPECT_TRUE(current->ServeFailure().contains(u"already serves automation on the session bus as org.velmora.AddressBook"_qs))
+        << current->ServeFailure().toStdString();
+    // The first keeps serving.
+    auto client = Client();
+    EXPECT_EQ(Value(*client, u"GetPeopleCount"_qs).toInt(), 4);
 }
 
 }  // namespace

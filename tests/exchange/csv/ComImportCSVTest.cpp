@@ -185,7 +185,7 @@ protected:
     // "Section/Field=Value" of the contact, in stored order.
     QStringList FieldsOf(qint64 id) {
         QStringList out;
-        for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(id)))
+        for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(id)))
             for (const TFieldRecord& f : s.Fields) out << s.Name + '/' + f.Name + '=' + f.Value;
         return out;
     }
@@ -199,7 +199,7 @@ protected:
                                           "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='4'/>"
                                           "<Field Name='City' Value='5'/></Fields></Section></Sections>"));
         converter.SetCodePage(1252);
-        converter.SetNameSplitter([this](const QString& n) { return gdm->SplitName(n); });
+        converter.SetNameSplitter([this](const QString& n) { return gdm->Writes().SplitName(n); });
         converter.SetTable(TCsvReader::Read(csv));
         converter.ConvertRows();
         EXPECT_EQ(converter.ErrorText, "");
@@ -270,7 +270,7 @@ TEST_F(CsvImportTest, SameNameAnsweredEachWayAndUndoTakesBackOnlyWhatWasAdded) {
         EXPECT_FALSE(outcome.AddedIds.contains(qint64(Ann)));
 
         // A contact made by other means while the import window was open survives the undo.
-        const qint64 other = gdm->InsertPerson("Meanwhile Made", "Made", "Meanwhile", "", "M", "", "").Value;
+        const qint64 other = gdm->Writes().InsertPerson("Meanwhile Made", "Made", "Meanwhile", "", "M", "", "").Value;
         EXPECT_TRUE(UndoImportedContacts(gdm->ContactSink(), outcome.AddedIds).isEmpty());
         EXPECT_EQ(IdOf("New Person"), -1);
         EXPECT_EQ(IdOf("Ann Lee"), qint64(Ann));   // updated or not, it was not added

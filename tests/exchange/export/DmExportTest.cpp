@@ -164,7 +164,7 @@ TEST_F(ExportDmTest, CardsAreReadFromTheBookInOrder) {
                                 "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann;;\r\nFN:Ann Lee\r\n"
                                 "REV:20240131T174502Z\r\nEND:VCARD\r\n"));
     // As reading each contact by LocateContactById left it.
-    EXPECT_EQ(gdm->CursorIds(), QStringList{u"2"_qs});
+    EXPECT_EQ(gdm->Cursor().CursorIds(), QStringList{u"2"_qs});
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(ExportContactsTest, CardAddressesAreTheOnesGetAddressFieldsAssembles) {
             ASSERT_EQ(card.Addresses.size(), 4);
             for (const TVCardAddress& a : card.Addresses) {
                 TAddressParts want;
-                gdm->GetAddressFields(card.Id, a.Section, order, want);
+                gdm->Mailing().GetAddressFields(card.Id, a.Section, order, want);
                 const QStringList got{a.Parts.Address, a.Parts.ExtendedAddress, a.Parts.Street, a.Parts.City,
                                       a.Parts.Region,  a.Parts.Zip,             a.Parts.Nation, a.Parts.Geo};
                 const QStringList expected{want.Address, want.ExtendedAddress, want.Street, want.City,

@@ -38,7 +38,7 @@ protected:
         }
     }
     QList<TReportRow> Rows(const QString& ids, bool isCompany = true) {
-        return TContactReport::RowsOf(gdm->PrepareContactsReport(ids, isCompany));
+        return TContactReport::RowsOf(gdm->Lookups().PrepareContactsReport(ids, isCompany));
     }
     QTemporaryDir out;
 };

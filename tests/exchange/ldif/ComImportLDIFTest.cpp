@@ -171,7 +171,7 @@ TEST_F(DatabaseTest, LdifFileReachesTheBook) {
         EXPECT_EQ(gdm->QryRead->FieldByName("Name").AsString(), "Mailing List");
     }
     QStringList fields;
-    for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(result.Outcome.AddedIds[1])))
+    for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(result.Outcome.AddedIds[1])))
         for (const TFieldRecord& f : s.Fields) fields << s.Name + '/' + f.Name + '=' + f.Value;
     EXPECT_EQ(fields, QStringList{"Personal/Email=zoe@example.com"});
     gdm->OpenRead("select FullName, GivenName, Surname from People where Id=?", {result.Outcome.AddedIds[1]});

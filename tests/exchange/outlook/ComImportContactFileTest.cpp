@@ -82,7 +82,7 @@ TEST_F(DatabaseTest, ContactFilesReachTheBookWithTheirPhoto) {
     ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
     EXPECT_EQ(result.Outcome.CompanyIds.size(), 1);
     QString photo;
-    for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(result.Outcome.AddedIds[0])))
+    for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(result.Outcome.AddedIds[0])))
         for (const TFieldRecord& f : s.Fields)
             if (f.Name == "Photo") photo = f.Value;
     ASSERT_FALSE(photo.isEmpty());

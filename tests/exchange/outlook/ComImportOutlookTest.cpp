@@ -267,7 +267,7 @@ TEST_F(OutlookImportIntoBook, ContactsFieldsAndCategoriesArriveInTheBook) {
     ASSERT_EQ(outcome.CompanyIds.size(), 1);
 
     QStringList fields;
-    for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(outcome.PeopleIds[0].toLongLong())))
+    for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(outcome.PeopleIds[0].toLongLong())))
         for (const TFieldRecord& f : s.Fields) fields << s.Name + '/' + f.Name + '=' + f.Value;
     EXPECT_EQ(fields, QStringList{"S/HomeTelephoneNumber=+1 555 0100"});
 

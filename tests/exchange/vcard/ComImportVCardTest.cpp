@@ -281,7 +281,7 @@ protected:
     }
     QStringList FieldsOf(qint64 id) {
         QStringList out;
-        for (const TSectionRecord& s : gdm->LoadContactSections(TContactId(id)))
+        for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(id)))
             for (const TFieldRecord& f : s.Fields) out << s.Name + '/' + f.Name + '=' + f.Value;
         return out;
     }

@@ -288,7 +288,7 @@ TEST_F(DesktopRoad, ANewcomersRoadThroughTheRunningProgram) {
     {
         const auto book = Book(demo + QStringLiteral("/data/demo.fdb"));
         ASSERT_NE(book, nullptr);
-        const QString layout = book->GetLayoutProfile(QStringLiteral("People"));
+        const QString layout = book->Predefined().GetLayoutProfile(QStringLiteral("People"));
         EXPECT_TRUE(layout.contains(QStringLiteral("FmNav\r\n")) && layout.contains(QStringLiteral("FmNavCompany\r\n")))
             << layout.toStdString();
         EXPECT_FALSE(layout.contains(QStringLiteral("FmPeople")) || layout.contains(QStringLiteral("FmCompany\r\n")))

@@ -31,8 +31,8 @@ TEST_F(FirstRun, ANewBookHasThePredefinedFieldsAndANewPersonGetsTypedRowsThatFit
         ASSERT_TRUE(GDm && GDm->Connected());
         bool multiLine = false;
         QString ignored;
-        GDm->LookupPredefinedField(QStringLiteral("Birthday"), birthdayType, ignored, multiLine);
-        GDm->LookupPredefinedField(QStringLiteral("Phone"), ignored, phoneAction, multiLine);
+        GDm->Predefined().LookupPredefinedField(QStringLiteral("Birthday"), birthdayType, ignored, multiLine);
+        GDm->Predefined().LookupPredefinedField(QStringLiteral("Phone"), ignored, phoneAction, multiLine);
 
         shown->resize(800, 560);
         shown->show();

@@ -303,7 +303,7 @@ TEST_F(Startup, WithTheChangeLogOnADeletionFromTheListIsLogged) {
 
     int logged = -1;
     whileRunning = [&] {
-        GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
         shown->FormFactory()->RefreshPeopleList();
         auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
         ASSERT_NE(list, nullptr);

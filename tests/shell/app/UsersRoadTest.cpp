@@ -132,7 +132,7 @@ TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
     whileRunning = [&] {
         Activate();
         People()->ListByCategory(0);
-        TFmPeople* editor = shown->FormFactory()->ShowPerson(GDm->FindPersonIdByName(QStringLiteral("Ben Later")));
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(GDm->Lookups().FindPersonIdByName(QStringLiteral("Ben Later")));
         ASSERT_NE(editor, nullptr);
         TFrmField* phone = Row(editor, QStringLiteral("Phone"));
         ASSERT_NE(phone, nullptr);
@@ -256,7 +256,7 @@ TEST_F(UsersRoad, ADeletedContactLeavesTheListAndTheCountFollows) {
         // A person deleted behind the list's back opens nothing and says so.
         const qint64 saved = editor->GetContactId();
         const qint64 gone = listedIds().at(2).toLongLong();
-        ASSERT_TRUE(GDm->DeleteContact(false, TContactId(gone)));
+        ASSERT_TRUE(GDm->Writes().DeleteContact(false, TContactId(gone)));
         prompter.Messages.clear();
         doubleClick(2);
         EXPECT_EQ(editor->GetContactId(), saved) << "the editor stays on its contact";
@@ -469,7 +469,7 @@ TEST_F(UsersRoad, SmallThingsOnTheWayLookAsTheyShould) {
         EXPECT_EQ(people->BnInitial->text(), QStringLiteral("M"));
         for (const QString& id : people->ListedIds()) {
             QString name, email;
-            GDm->GetNameAndEmail(id.toLongLong(), name, email);
+            GDm->Lookups().GetNameAndEmail(id.toLongLong(), name, email);
             EXPECT_TRUE(name.startsWith(u'M')) << name.toStdString();
         }
 

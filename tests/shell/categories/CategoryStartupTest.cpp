@@ -35,8 +35,8 @@ TEST_F(Startup, CategoryPanelListsAndTheListAssignsAndTheEditorOpens) {
     whileRunning = [&] {
         const qint64 school = GDm->Categories().FindOrAddCategoryPath(QStringLiteral("Friends/School/"), false);
         const qint64 friends = GDm->Categories().FindOrAddCategoryPath(QStringLiteral("Friends/"), false);
-        const TContactId ann = GDm->InsertNamedContact(QStringLiteral("Ann Road"), false);
-        const TContactId bob = GDm->InsertNamedContact(QStringLiteral("Bob Road"), false);
+        const TContactId ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Road"), false);
+        const TContactId bob = GDm->Writes().InsertNamedContact(QStringLiteral("Bob Road"), false);
         GDm->Categories().AddContactToCategory(ann, school);
         StationSettings->RecursiveCategoryListing = true;
 

@@ -126,7 +126,7 @@ TEST_F(FormCSVTest, ImportShowsProblemsGivesCategoriesAndUndoTakesBackOnlyTheAdd
         EXPECT_EQ(window->LastAddedIds().size(), 2);
 
         // Made by other means after the import: the undo leaves it.
-        gdm->InsertNamedContact("Walk In", false);
+        gdm->Writes().InsertNamedContact("Walk In", false);
         factory.Calls.clear();
         prompter.Buttons.clear();
         prompter.Buttons.enqueue(mrNo);
@@ -147,7 +147,7 @@ TEST_F(FormCSVTest, ImportShowsProblemsGivesCategoriesAndUndoTakesBackOnlyTheAdd
 }
 
 TEST_F(FormCSVTest, AnImportThatOnlyUpdatesAddsNothingAndItsUndoRemovesNothing) {
-    gdm->InsertNamedContact("Kept Row", false);
+    gdm->Writes().InsertNamedContact("Kept Row", false);
     ASSERT_TRUE(window->LoadTemplate(Template()));
     ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Kept Row,kept@x\n")));
     factory.Answers.clear();

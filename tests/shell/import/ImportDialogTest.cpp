@@ -154,7 +154,7 @@ TEST_F(ImportDialogTest, XmlImportThenCategoriesEditorsAndLists) {
 }
 
 TEST_F(ImportDialogTest, SameNameQuestionAnsweredEachWay) {
-    gdm->InsertNamedContact("Nora Same", false);
+    gdm->Writes().InsertNamedContact("Nora Same", false);
     struct Case {
         const char* name;
         int answer;

@@ -80,7 +80,7 @@ std::map<QString, TContactText> ContactsOf(TNewBook& book) {
         c.Notes = q->Fields(7).AsString();
         out[q->Fields(1).AsString()] = c;
         TContactText& stored = out[q->Fields(1).AsString()];
-        for (const TSectionRecord& s : book.dm.LoadContactSections(TContactId(id))) {
+        for (const TSectionRecord& s : book.dm.Lookups().LoadContactSections(TContactId(id))) {
             for (const TFieldRecord& f : s.Fields) {
                 QString value = f.Value;
                 QFile picture(book.Files() + u'/' + f.Value);
@@ -99,7 +99,7 @@ std::map<QString, TContactText> ContactsOf(TNewBook& book) {
         QStringLiteral("select p.FullName, pc.CategoryId from PeopleCategory pc join People p on p.Id = pc.ContactId"), {});
     QList<std::pair<QString, qint64>> links;
     for (; !cats->Eof(); cats->Next()) links.append({cats->Fields(0).AsString(), cats->Fields(1).AsLargeInt()});
-    for (const auto& [name, category] : links) out[name].Categories << book.dm.GetCategoryPath(category);
+    for (const auto& [name, category] : links) out[name].Categories << book.dm.Categories().GetCategoryPath(category);
     for (auto& [name, c] : out) std::sort(c.Categories.begin(), c.Categories.end());
     return out;
 }

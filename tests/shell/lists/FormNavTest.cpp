@@ -163,7 +163,7 @@ TEST_F(FormNavTest, SelectionGivesIdsEmailsAndTextAndIsClearedAfterwards) {
     EXPECT_EQ(factory.GetSelectedPeopleIds(), (QStringList{"2", "3"}));
     EXPECT_EQ(factory.GetSelectedCompaniesIds(), std::nullopt) << "no companies list is open";
 
-    const QStringList expectedText = gdm->GetContactText(Ann) + gdm->GetContactText(Zoe);
+    const QStringList expectedText = gdm->Lookups().GetContactText(Ann) + gdm->Lookups().GetContactText(Zoe);
     std::unique_ptr<QStringList> text = people->ContactsAsText(true);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, expectedText);
@@ -253,8 +253,8 @@ TEST_F(FormNavTest, ClickingMakesTheContactTheSelectedOneOfItsKind) {
                       people->LstPeople->visualRect(people->LstPeople->Items()->index(1)).center());
     QTest::mouseClick(companies->LstPeople->viewport(), Qt::LeftButton, {},
                       companies->LstPeople->visualRect(companies->LstPeople->Items()->index(0)).center());
-    EXPECT_EQ(gdm->SelectedPersonId(), John);
-    EXPECT_EQ(gdm->SelectedCompanyId(), Acme);
+    EXPECT_EQ(gdm->Lookups().SelectedPersonId(), John);
+    EXPECT_EQ(gdm->Lookups().SelectedCompanyId(), Acme);
 
     // With the quick view shown, the click also shows the contact there.
     settings->QuickViewShown = true;
@@ -364,10 +364,10 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
     for (int i = 0; i < kPersons; ++i) {
         const QString g = QString::fromUtf8(given[i % 7]);
         const QString name = QStringLiteral("%1 Test %2").arg(g).arg(i);
-        const TContactId id = gdm->InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
+        const TContactId id = gdm->Writes().InsertPerson(name, "Test", g, "", g.left(1).toUpper(), "", "");
         if (i % 100 == 0) {
-            const TSectionId section = gdm->InsertSection("Work", "", 0, id);
-            gdm->InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
+            const TSectionId section = gdm->Writes().InsertSection("Work", "", 0, id);
+            gdm->Writes().InsertField("Email", QStringLiteral("p%1@example.org").arg(i), 0, section, id);
         }
     }
     gdm->Commit();
@@ -375,7 +375,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
         auto list = std::make_unique<TFmNav>();
         list->SetDataSources(&gdm->Lookups(), &gdm->Writes());
         QList<TContactListRow> rows;
-        gdm->FillContactList(rows, query(*gdm), false);
+        gdm->Lookups().FillContactList(rows, query(*gdm), false);
         list->LstPeople->Items()->SetRows(rows);
         return list;
     };
@@ -385,7 +385,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
         list.GetEmails(without, names, addresses, selected);
         return names.join(',') + '|' + addresses.join(',') + '|' + QString::number(without.size());
     };
-    auto whole = wholeList([](TGDm& d) { return d.QueryContactsInCategory(false, 0); });
+    auto whole = wholeList([](TGDm& d) { return d.Lookups().QueryContactsInCategory(false, 0); });
     ASSERT_EQ(whole->LstPeople->Count(), kPersons + 3);
 
     TFmNav* lazy = People();
@@ -417,7 +417,7 @@ TEST_F(FormNavTest, ALazilyReadListAnswersLikeOneReadWhole) {
 
     for (const char* initial : {"Ü", "A", "Z"}) {
         lazy->ListByInitial(initial);
-        auto byInitial = wholeList([&](TGDm& d) { return d.QueryContactsByInitial(initial, false); });
+        auto byInitial = wholeList([&](TGDm& d) { return d.Lookups().QueryContactsByInitial(initial, false); });
         EXPECT_EQ(lazy->ListedIds(), byInitial->ListedIds()) << initial;
         EXPECT_GT(byInitial->LstPeople->Count(), TContactListModel::kFirstChunk + kChunk) << initial;
     }

@@ -217,10 +217,10 @@ TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProg
                                   {"Dan Ode", ""}, {"Eve Fox", "eve@example.org"}};
         GDm->StartTransaction();
         for (const Person& p : persons) {
-            const TContactId id = GDm->InsertNamedContact(QString::fromUtf8(p.Name), false);
+            const TContactId id = GDm->Writes().InsertNamedContact(QString::fromUtf8(p.Name), false);
             if (!*p.Email) continue;
-            const TSectionId section = GDm->InsertSection(QStringLiteral("Home"), QString(), 0, id);
-            GDm->InsertField(QStringLiteral("Email"), QString::fromUtf8(p.Email), 0, section, id);
+            const TSectionId section = GDm->Writes().InsertSection(QStringLiteral("Home"), QString(), 0, id);
+            GDm->Writes().InsertField(QStringLiteral("Email"), QString::fromUtf8(p.Email), 0, section, id);
         }
         GDm->Commit();
         TFmNav* people = shown->FormFactory()->ShowPeopleList(0);
@@ -314,8 +314,8 @@ TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProg
         // The selected contacts as text; with an editor in front the clipboard stays.
         select({0, 2});
         run("A_CopySelectedInfoToClip");
-        EXPECT_EQ(clipboard->text(), (GDm->GetContactText(people->ListedIds()[0].toLongLong()) +
-                                      GDm->GetContactText(people->ListedIds()[2].toLongLong()))
+        EXPECT_EQ(clipboard->text(), (GDm->Lookups().GetContactText(people->ListedIds()[0].toLongLong()) +
+                                      GDm->Lookups().GetContactText(people->ListedIds()[2].toLongLong()))
                                          .join(QLatin1Char('\n')));
         clipboard->setText(QStringLiteral("before"));
         TFmPeople* editor = OpenPerson(QStringLiteral("Fay Gee"));

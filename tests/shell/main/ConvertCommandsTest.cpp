@@ -59,9 +59,9 @@ TEST_F(ConvertCommands, ConvertingPeopleRefusesAnyWindowButThePeopleList) {
         SCOPED_TRACE(c.Command);
         int persons = -1, companies = -1;
         whileRunning = [&] {
-            GDm->DeleteAllContacts();
-            GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-            GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true);
+            GDm->Writes().DeleteAllContacts();
+            GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+            GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true);
             TFmNav* people = shown->FormFactory()->ShowPeopleList(0);
             TFmNavCompany* orgs = shown->FormFactory()->ShowCompaniesList(0);
             if (c.CompaniesActive) ActiveList(orgs, {QStringLiteral("Acme Ltd")});
@@ -82,14 +82,14 @@ TEST_F(ConvertCommands, AFailedConversionLeavesEveryContactAsItWas) {
     qint64 category = 0;
     int persons = -1, annCategories = -1;
     whileRunning = [&] {
-        GDm->DeleteAllContacts();
-        const TContactId ann = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        category = GDm->InsertCategory(QStringLiteral("Friends"), false, 0, 1);
+        GDm->Writes().DeleteAllContacts();
+        const TContactId ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        category = GDm->Categories().InsertCategory(QStringLiteral("Friends"), false, 0, 1);
         GDm->ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) values (?, ?)"),
                      {ann.AsParam(), category});
         // A person named as a company: it cannot become one.
-        GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true);
-        GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), false);
         ActiveList(shown->FormFactory()->ShowPeopleList(0), {QStringLiteral("Ann Lee"), QStringLiteral("Acme Ltd")});
         Trigger("A_ConvertToCompany");
         persons = Count(QStringLiteral("select * from People where IsCompany = 0"));
@@ -108,10 +108,10 @@ TEST_F(ConvertCommands, ConvertedCompaniesBecomePeopleAndGetTheirCategoriesChose
     int persons = -1, companies = -1;
     bool assignmentOpened = false;
     whileRunning = [&] {
-        GDm->DeleteAllContacts();
-        GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true);
-        GDm->InsertNamedContact(QStringLiteral("Beta Corp"), true);
-        GDm->InsertNamedContact(QStringLiteral("Gamma Inc"), true);
+        GDm->Writes().DeleteAllContacts();
+        GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Beta Corp"), true);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Gamma Inc"), true);
         ActiveList(shown->FormFactory()->ShowCompaniesList(0),
                    {QStringLiteral("Acme Ltd"), QStringLiteral("Beta Corp")});
         prompter.Buttons << mrNo;  // no new category
@@ -153,8 +153,8 @@ TEST_F(ConvertCommands, DefineMyselfTakesTheCurrentContactOfAList) {
         SCOPED_TRACE(c.What);
         qint64 myself = -2, ann = -3;
         whileRunning = [&] {
-            GDm->DeleteAllContacts();
-            if (!c.Empty) ann = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
+            GDm->Writes().DeleteAllContacts();
+            if (!c.Empty) ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
             StationSettings->MyselfId = 77;
             TFmNav* list = shown->FormFactory()->ShowPeopleList(0);
             if (c.ListActive) ActiveList(list, {QStringLiteral("Ann Lee")});
@@ -189,9 +189,9 @@ TEST_F(ConvertCommands, FindOpensTheEditorOfTheNamedContact) {
         SCOPED_TRACE(c.Value);
         qint64 expected = 0, opened = -1;
         whileRunning = [&] {
-            GDm->DeleteAllContacts();
-            const qint64 ann = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
-            const qint64 acme = GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true).Value;
+            GDm->Writes().DeleteAllContacts();
+            const qint64 ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
+            const qint64 acme = GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true).Value;
             expected = QByteArray(c.Found) == "TFmPeople" ? ann : acme;
             shown->CurrentActionValue = QString::fromLatin1(c.Value);
             Trigger(c.Command);
@@ -212,7 +212,7 @@ TEST_F(ConvertCommands, FindOpensTheEditorOfTheNamedContact) {
 TEST_F(ConvertCommands, F9RunsTheActionButtonOfAnEditorOnly) {
     int runs = 0;
     whileRunning = [&] {
-        GDm->DeleteAllContacts();
+        GDm->Writes().DeleteAllContacts();
         QAction* f9 = Command("A_DummyAction");
         ASSERT_NE(f9, nullptr);
         EXPECT_EQ(f9->shortcut(), QKeySequence(Qt::Key_F9));

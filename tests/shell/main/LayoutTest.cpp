@@ -154,7 +154,7 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
 
     const QString name = QStringLiteral("Bob's \"desk\"");
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(name));
-    const TLayoutText stored = ParseLayoutText(gdm->GetLayoutProfile(name));
+    const TLayoutText stored = ParseLayoutText(gdm->Predefined().GetLayoutProfile(name));
     EXPECT_EQ(stored.Main, main->geometry()) << "the client area, where the frame is not known yet too";
     EXPECT_EQ(stored.Main.size(), QSize(900, 650));
     ASSERT_EQ(stored.Windows.size(), 2);
@@ -164,7 +164,7 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
 
     // Saving again updates the one row.
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(name));
-    EXPECT_EQ(gdm->GetLayoutProfileNames(), QStringList{name});
+    EXPECT_EQ(gdm->Predefined().GetLayoutProfileNames(), QStringList{name});
 
     FrameOf(factory.FindForm(QStringLiteral("TFmPeople")))->close();
     factory.ShowPeopleList(0);
@@ -183,8 +183,8 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
 }
 
 TEST_F(LayoutTest, TheScreenRulePlacesTheMainWindow) {
-    gdm->InsertLayoutProfile(QStringLiteral("far"), QStringLiteral("FmMain\r\n5000\r\n40\r\n640\r\n480\r\n"));
-    gdm->InsertLayoutProfile(QStringLiteral("big"), QStringLiteral("FmMain\r\n0\r\n0\r\n1000\r\n700\r\n"));
+    gdm->Predefined().InsertLayoutProfile(QStringLiteral("far"), QStringLiteral("FmMain\r\n5000\r\n40\r\n640\r\n480\r\n"));
+    gdm->Predefined().InsertLayoutProfile(QStringLiteral("big"), QStringLiteral("FmMain\r\n0\r\n0\r\n1000\r\n700\r\n"));
     main->setWindowState(Qt::WindowNoState);
     main->resize(700, 500);
     ASSERT_TRUE(main->LoadLayout(QStringLiteral("far")));
@@ -202,7 +202,7 @@ TEST_F(LayoutTest, MenuSaveAsAndDeletingTheCurrentLayout) {
     AnswerLayoutDialog(QStringLiteral("It's mine"));
     ActionOf("A_SaveLayoutAs")->trigger();
     EXPECT_EQ(settings->Layout, QStringLiteral("It's mine"));
-    EXPECT_TRUE(gdm->LayoutProfileExists(QStringLiteral("It's mine")));
+    EXPECT_TRUE(gdm->Predefined().LayoutProfileExists(QStringLiteral("It's mine")));
     AnswerLayoutDialog(QStringLiteral("Other"));
     ActionOf("A_SaveLayoutAs")->trigger();
     EXPECT_EQ(LayoutItems(), (QStringList{"It's mine", "Other"}));
@@ -214,7 +214,7 @@ TEST_F(LayoutTest, MenuSaveAsAndDeletingTheCurrentLayout) {
 
     AnswerLayoutDialog(QStringLiteral("It's mine"));
     ActionOf("A_DeleteLayout")->trigger();
-    EXPECT_FALSE(gdm->LayoutProfileExists(QStringLiteral("It's mine")));
+    EXPECT_FALSE(gdm->Predefined().LayoutProfileExists(QStringLiteral("It's mine")));
     ASSERT_EQ(prompter.Messages.size(), 2);
     EXPECT_EQ(prompter.Messages[0], QStringLiteral("Layout It's mine is deleted."));
     EXPECT_TRUE(prompter.Messages[1].startsWith(QStringLiteral("The deleted layout is the same as current layout.")));
@@ -234,7 +234,7 @@ TEST_F(LayoutTest, MenuSaveAsAndDeletingTheCurrentLayout) {
 TEST_F(LayoutTest, ACorruptLayoutIsReportedAndLeavesTheWindowUsable) {
     factory.ShowPeopleList(0);
     FlushEvents();
-    gdm->InsertLayoutProfile(QStringLiteral("broken"),
+    gdm->Predefined().InsertLayoutProfile(QStringLiteral("broken"),
                              QStringLiteral("FmMain\r\n0\r\n0\r\n500\r\n400\r\nFmBogus\r\n1\r\n2\r\n3\r\n4\r\n"));
     main->FillLayoutsMenu();
     for (QAction* item : main->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())

@@ -41,22 +41,22 @@ protected:
 TEST_F(MainAutomationTest, CountsLoadTheCursorFromTheOpenListOfTheirKindOnly) {
     auto* people = factory.FindForm<TFmNav>();
     ASSERT_NE(people, nullptr);
-    GDm->SetCursorIds({u"42"_qs});
+    GDm->Cursor().SetCursorIds({u"42"_qs});
     // The companies list is not open: nothing changes.
     EXPECT_EQ(automation->GetListedCompaniesCount(), 0);
-    EXPECT_EQ(GDm->CursorIds(), QStringList{u"42"_qs});
+    EXPECT_EQ(GDm->Cursor().CursorIds(), QStringList{u"42"_qs});
     const int listed = automation->GetListedPeopleCount();
     EXPECT_GT(listed, 0);
-    EXPECT_EQ(GDm->CursorIds(), people->ListedIds());
+    EXPECT_EQ(GDm->Cursor().CursorIds(), people->ListedIds());
     EXPECT_EQ(automation->GetSelectedPeopleCount(), people->SelectedIds().size());
     factory.ShowCompaniesList(0);
     FlushWindowEvents();
     EXPECT_EQ(automation->GetListedCompaniesCount(), 2);
-    EXPECT_EQ(GDm->CursorIds(), (QStringList{u"5"_qs, u"6"_qs}));
+    EXPECT_EQ(GDm->Cursor().CursorIds(), (QStringList{u"5"_qs, u"6"_qs}));
     people->close();
     FlushWindowEvents();
     EXPECT_EQ(automation->GetListedPeopleCount(), 0);
-    EXPECT_EQ(GDm->CursorIds(), (QStringList{u"5"_qs, u"6"_qs}));
+    EXPECT_EQ(GDm->Cursor().CursorIds(), (QStringList{u"5"_qs, u"6"_qs}));
 }
 
 TEST_F(MainAutomationTest, RequestsKeptDuringStartUpAreCarriedOutWhenItEnds) {
@@ -75,7 +75,7 @@ TEST_F(MainAutomationTest, RequestsKeptDuringStartUpAreCarriedOutWhenItEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CloseEditors();
-        GDm->SetCursorIds({u"2"_qs, u"1"_qs, u"5"_qs});
+        GDm->Cursor().SetCursorIds({u"2"_qs, u"1"_qs, u"5"_qs});
         automation->SetDeferredShowIndex(0);
         automation->SetDeferredViewId(0);
         main->SetShowInProgress(true);
@@ -104,9 +104,9 @@ TEST_F(MainAutomationTest, WindowCommandsOfTheAutomationObject) {
     EXPECT_TRUE(main->isMinimized());
     automation->RestoreApplication();
     EXPECT_FALSE(main->isMinimized());
-    GDm->SetNewContactCategoryIds(u"1,3"_qs);
+    GDm->Cursor().SetNewContactCategoryIds(u"1,3"_qs);
     automation->EndCategories();
-    EXPECT_EQ(GDm->NewContactCategoryIds(), QString());
+    EXPECT_EQ(GDm->Cursor().NewContactCategoryIds(), QString());
 }
 
 TEST_F(MainAutomationTest, TheChangeLogTestCommandOpensTheSyncWindow) {

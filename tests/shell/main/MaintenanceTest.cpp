@@ -147,13 +147,13 @@ TEST_F(Maintenance, ABackupRestoredKeepsEveryContactOfItsTime) {
     QString database;
     whileRunning = [&] {
         StationSettings->Password = QString::fromLatin1(kPassword);
-        for (const char* name : {"Ann Lee", "Bob Roe", "Zoë Brown"}) GDm->InsertNamedContact(QString::fromUtf8(name), false);
-        GDm->InsertNamedContact(QStringLiteral("Acme Ltd"), true);
+        for (const char* name : {"Ann Lee", "Bob Roe", "Zoë Brown"}) GDm->Writes().InsertNamedContact(QString::fromUtf8(name), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true);
         atBackup = Names();
         prompter.Files << backup;
         Trigger("A_Backup");
         ASSERT_TRUE(GDm->Connected());
-        GDm->InsertNamedContact(QStringLiteral("Later Person"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Later Person"), false);
         afterChange = Names();
         prompter.Buttons << mrYes;
         prompter.Files << backup;
@@ -194,7 +194,7 @@ TEST_F(Maintenance, ACorruptBackupKeepsTheLiveBookAndSaysSo) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("not a backup at all\n").repeated(50));
         file.close();
-        GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
         before = Names();
         prompter.Buttons << mrYes;
         prompter.Files << corrupt;
@@ -241,7 +241,7 @@ TEST_F(Maintenance, ABackupOntoAFullFolderFailsAtOnceWithGbaksMessageAndLeavesNo
     bool connected = false, mounted = false;
     qint64 took = -1;
     whileRunning = [&] {
-        for (int i = 0; i < 200; ++i) GDm->InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
+        for (int i = 0; i < 200; ++i) GDm->Writes().InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
         before = Names();
         TFullFolder full(folder, launcher);
         mounted = full.Mounted();
@@ -276,7 +276,7 @@ TEST_F(Maintenance, ATruncatedBackupIsRefusedAtOnceAndTheLiveBookStays) {
     QString message;
     qint64 took = -1;
     whileRunning = [&] {
-        for (int i = 0; i < 200; ++i) GDm->InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
+        for (int i = 0; i < 200; ++i) GDm->Writes().InsertNamedContact(QStringLiteral("Person %1").arg(i), false);
         prompter.Files << backup;
         Trigger("A_Backup");
         QFile whole(backup);
@@ -285,7 +285,7 @@ TEST_F(Maintenance, ATruncatedBackupIsRefusedAtOnceAndTheLiveBookStays) {
         ASSERT_TRUE(part.open(QIODevice::WriteOnly));
         part.write(whole.read(whole.size() / 2));
         part.close();
-        GDm->InsertNamedContact(QStringLiteral("After The Backup"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("After The Backup"), false);
         before = Names();
         // What a restore that was killed left beside the book.
         QFile left(LiveDatabase() + QStringLiteral(".restoring"));
@@ -338,7 +338,7 @@ TEST_F(Maintenance, CancelInTheWaitEndsGbakAndKeepsTheBook) {
         bool connected = false;
         qint64 took = -1;
         whileRunning = [&] {
-            GDm->InsertNamedContact(QStringLiteral("Ann Lee ") + QString::fromLatin1(c.What), false);
+            GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee ") + QString::fromLatin1(c.What), false);
             before = Names();
             launcher.WaitInstead = true;
             if (c.Confirm) prompter.Buttons << mrYes;
@@ -424,7 +424,7 @@ TEST_F(Maintenance, SwitchingToTheDemoBookAndBackRestoresTheLiveOne) {
     QString demoDatabase, liveDatabase, demoCaption, liveCaption, liveAlias, demoAlias, title;
     QStringList liveNames, namesBack;
     whileRunning = [&] {
-        GDm->InsertNamedContact(QStringLiteral("Ann Live"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Live"), false);
         liveNames = Names();
         StationSettings->DatabaseAlias = QStringLiteral("Live book");
         DbSettings->SaveSettings();

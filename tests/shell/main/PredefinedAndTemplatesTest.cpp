@@ -205,10 +205,10 @@ TEST_F(PredefinedAndTemplates, PredefinedFieldsAreAddedEditedRefusedAndReachTheE
         // Closing hands the new field to the editors' lists.
         shown->MdiArea()->closeAllSubWindows();
         QApplication::processEvents();
-        EXPECT_TRUE(GDm->GetPredefinedFieldNames()->contains(QStringLiteral("Zimmer's Nummer")));
+        EXPECT_TRUE(GDm->Predefined().GetPredefinedFieldNames()->contains(QStringLiteral("Zimmer's Nummer")));
         QString type, action;
         bool multiLine = true;
-        GDm->LookupPredefinedField(QStringLiteral("zimmer's nummer"), type, action, multiLine);
+        GDm->Predefined().LookupPredefinedField(QStringLiteral("zimmer's nummer"), type, action, multiLine);
         EXPECT_EQ(type, QStringLiteral("phone"));
         EXPECT_FALSE(multiLine);
     });
@@ -232,9 +232,9 @@ TEST_F(PredefinedAndTemplates, LabelGroupsAreEditedStoredAndChosen) {
             labels->BnClose->click();
         });
         Action("A_PredefinedLabels")->trigger();
-        ASSERT_TRUE(GDm->LabelsProfileExists());
+        ASSERT_TRUE(GDm->Predefined().LabelsProfileExists());
         TXmlPredefinedLabels stored;
-        stored.LoadFromXml(GDm->GetLabelsProfile());
+        stored.LoadFromXml(GDm->Predefined().GetLabelsProfile());
         QString name, text;
         ASSERT_TRUE(stored.First());
         ASSERT_TRUE(stored.Next(name, text));

@@ -120,11 +120,11 @@ TEST_F(BatchProcessing, RenamingASectionTakesTheSelectedPeopleOnly) {
         QString names;
         bool newInEditor = false;
         RunBatch([&](TFmBatchProcessing& window) {
-            GDm->DeleteAllContacts();  // the book stays from one run to the next
+            GDm->Writes().DeleteAllContacts();  // the book stays from one run to the next
             QList<qint64> ids;
             for (const char* name : {"Ann Lee", "Bob Roe", "Cy Fox"}) {
-                const TContactId id = GDm->InsertNamedContact(QString::fromLatin1(name), false);
-                GDm->InsertSection(QStringLiteral("Home"), QString(), 1, id);
+                const TContactId id = GDm->Writes().InsertNamedContact(QString::fromLatin1(name), false);
+                GDm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, id);
                 ids << id.Value;
             }
             SelectPeople({QStringLiteral("Ann Lee"), QStringLiteral("Bob Roe")});
@@ -151,8 +151,8 @@ TEST_F(BatchProcessing, RenamingASectionTakesTheSelectedPeopleOnly) {
 TEST_F(BatchProcessing, ARenameWithoutThePeopleListChangesNothing) {
     QString name;
     RunBatch([&](TFmBatchProcessing& window) {
-        const TContactId id = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        GDm->InsertSection(QStringLiteral("Home"), QString(), 1, id);
+        const TContactId id = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        GDm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, id);
         prompter.Inputs << QStringLiteral("Home") << QStringLiteral("Private");
         window.SetItemIndex(TFmBatchProcessing::PeopleSectionName);
         window.ProcessClick();
@@ -179,12 +179,12 @@ TEST_F(BatchProcessing, TheDateConversionRewritesDateFieldsOnly) {
     };
     QStringList values;
     RunBatch([&](TFmBatchProcessing& window) {
-        const TContactId id = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 1, id);
+        const TContactId id = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        const TSectionId section = GDm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 1, id);
         QList<TFieldId> ids;
         int order = 1;
         for (const Field& f : fields)
-            ids << GDm->InsertField(QString::fromLatin1(f.Name), QString::fromLatin1(f.Stored), order++, section, id);
+            ids << GDm->Writes().InsertField(QString::fromLatin1(f.Name), QString::fromLatin1(f.Stored), order++, section, id);
         window.SetItemIndex(TFmBatchProcessing::DateFieldsToIso);
         WhenModal([](QDialog* dialog) {
             auto* format = qobject_cast<TFmDateFormat*>(dialog);
@@ -202,9 +202,9 @@ TEST_F(BatchProcessing, TheDateConversionRewritesDateFieldsOnly) {
 TEST_F(BatchProcessing, RelationshipRenameAndInitialsRunFromTheWindow) {
     QString relationship, initial;
     RunBatch([&](TFmBatchProcessing& window) {
-        const TContactId ann = GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        const TContactId bob = GDm->InsertNamedContact(QStringLiteral("Bob Roe"), false);
-        GDm->AddRelationship(QStringLiteral("Old Friend"), ann, bob);
+        const TContactId ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        const TContactId bob = GDm->Writes().InsertNamedContact(QStringLiteral("Bob Roe"), false);
+        GDm->Writes().AddRelationship(QStringLiteral("Old Friend"), ann, bob);
         // A blank new name, then a real one.
         prompter.Inputs << QStringLiteral("friend") << QString() << QStringLiteral("friend") << QStringLiteral("Pal");
         window.SetItemIndex(TFmBatchProcessing::RelationshipName);
@@ -228,9 +228,9 @@ TEST_F(BatchProcessing, TheWindowWorksOnTheDataModuleTheStartUpHandedOver) {
     QString relationship;
     RunBatch([&](TFmBatchProcessing& window) {
         TGDm* dm = GDm;
-        const TContactId ann = dm->InsertNamedContact(QStringLiteral("Ann Lee"), false);
-        const TContactId bob = dm->InsertNamedContact(QStringLiteral("Bob Roe"), false);
-        dm->AddRelationship(QStringLiteral("Old Friend"), ann, bob);
+        const TContactId ann = dm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        const TContactId bob = dm->Writes().InsertNamedContact(QStringLiteral("Bob Roe"), false);
+        dm->Writes().AddRelationship(QStringLiteral("Old Friend"), ann, bob);
         prompter.Inputs << QStringLiteral("friend") << QStringLiteral("Pal");
         GDm = nullptr;
         window.SetItemIndex(TFmBatchProcessing::RelationshipName);

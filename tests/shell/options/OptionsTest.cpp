@@ -190,7 +190,7 @@ TEST_F(Options, CancelKeepsThePreferencesButNotTheImmediateActions) {
         },
         [&] {
             storedBefore = Stored();
-            StationSettings->MyselfId = GDm->InsertNamedContact(QStringLiteral("Ann Owner"), false).Value;
+            StationSettings->MyselfId = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Owner"), false).Value;
         },
         [&] {
             stored = Stored();
@@ -252,8 +252,8 @@ TEST_F(Options, RunScriptsCommitsWholeOrNothing) {
                 dialog.BnCancel->click();
             },
             [&] {
-                GDm->InsertNamedContact(QStringLiteral("Ann ") + QString::fromLatin1(c.Message), false);
-                GDm->InsertNamedContact(QStringLiteral("Bob ") + QString::fromLatin1(c.Message), false);
+                GDm->Writes().InsertNamedContact(QStringLiteral("Ann ") + QString::fromLatin1(c.Message), false);
+                GDm->Writes().InsertNamedContact(QStringLiteral("Bob ") + QString::fromLatin1(c.Message), false);
             },
             [&] {
                 GDm->OpenRead(QStringLiteral("select count(*) as N from People where GivenName = 'Renamed'"));
@@ -289,7 +289,7 @@ TEST_F(Options, TheDialogWorksOnTheBookTheFactoryHandedOver) {
             dialog.BnCancel->click();
         },
         [&] {
-            const TContactId id = GDm->InsertNamedContact(QStringLiteral("Gone Soon"), false);
+            const TContactId id = GDm->Writes().InsertNamedContact(QStringLiteral("Gone Soon"), false);
             GDm->Writes().LogFieldDeletion(id, QStringLiteral("Home"), QStringLiteral("Fax"));
             GDm->Writes().DeleteContact(true, id);
             GDm->OpenRead(QStringLiteral("select (select count(*) from DeletionLog) + (select count(*) from "
@@ -341,7 +341,7 @@ TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
             ASSERT_GE(row, 0);
             seen.editorItem = people->LstPeople->Items()->Row(row).Text;
             person->close();
-            GDm->InsertNamedContact(addedName, false);
+            GDm->Writes().InsertNamedContact(addedName, false);
             seen.listed = listed();
             seen.editorInitial = initialOf(editorName);
             seen.writesInitial = initialOf(addedName);
@@ -357,7 +357,7 @@ TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
     };
 
     Seen bySurname;
-    RunOptions(toggle(true), [] { GDm->InsertNamedContact(QStringLiteral("Ann Lee"), false); },
+    RunOptions(toggle(true), [] { GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false); },
                afterOk(bySurname, QStringLiteral("Cara Díaz"), QStringLiteral("Bob Roe")));
     EXPECT_TRUE(bySurname.listed.contains(QStringLiteral("Lee, Ann"))) << bySurname.listed.join(u'|').toStdString();
     EXPECT_TRUE(bySurname.listed.contains(bySurname.editorItem)) << bySurname.editorItem.toStdString();

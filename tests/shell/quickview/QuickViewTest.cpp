@@ -191,10 +191,10 @@ TEST_F(QuickViewTest, TheAdvancedCardsLinksRunFieldActions) {
 
 TEST_F(QuickViewTest, QuotesMarkupAndAccentsShowAsText) {
     const QString name = QString::fromUtf8("O'Brien \"Bob\" <b>&amp; Zoë");
-    const TContactId id = gdm->InsertPerson(name, QStringLiteral("O'Brien"), QStringLiteral("Bob"), QString(),
+    const TContactId id = gdm->Writes().InsertPerson(name, QStringLiteral("O'Brien"), QStringLiteral("Bob"), QString(),
                                             QStringLiteral("O"), QString(), QStringLiteral("1 < 2 & \"3\" > 0"));
-    const TSectionId section = gdm->InsertSection(QStringLiteral("Über <Home>"), QString(), 1, id);
-    gdm->InsertField(QStringLiteral("Email"), QStringLiteral("<script>x</script>@example.org"), 1, section, id);
+    const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Über <Home>"), QString(), 1, id);
+    gdm->Writes().InsertField(QStringLiteral("Email"), QStringLiteral("<script>x</script>@example.org"), 1, section, id);
     for (int style : {0, 1, 2}) {
         settings->ActionXsl = style;
         factory.QuickViewContact(id.Value);

@@ -103,9 +103,9 @@ protected:
         gdm->SetLevelMask(1);
         for (auto [name, birthday] : {std::pair{"April Last", "1990-04-30"}, std::pair{"May First", "1990-05-01"},
                                       std::pair{"Leap Day", "2000-02-29"}, std::pair{"Week End", "1999-03-10"}}) {
-            const TContactId id = gdm->InsertNamedContact(QString::fromLatin1(name), false);
-            const TSectionId section = gdm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
-            gdm->InsertField(QStringLiteral("Birthday"), QString::fromLatin1(birthday), 0, section, id);
+            const TContactId id = gdm->Writes().InsertNamedContact(QString::fromLatin1(name), false);
+            const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+            gdm->Writes().InsertField(QStringLiteral("Birthday"), QString::fromLatin1(birthday), 0, section, id);
         }
         window = std::make_unique<TFmBirthday>();
         window->SetDataSources(&gdm->Searches(), &gdm->Lookups());
@@ -163,9 +163,9 @@ TEST_F(BirthdayWindow, AgesAtTheEndOfTheSpanStepBackToARealDay) {
 
 TEST_F(BirthdayWindow, AValueTheDisplayFormatCannotReadHasNoAge) {
     // The query reads one-digit months; the display format wants two.
-    const TContactId id = gdm->InsertNamedContact(QStringLiteral("Short Month"), false);
-    const TSectionId section = gdm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
-    gdm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-6-16"), 0, section, id);
+    const TContactId id = gdm->Writes().InsertNamedContact(QStringLiteral("Short Month"), false);
+    const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+    gdm->Writes().InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-6-16"), 0, section, id);
     window->SearchBetween(6, 15, 6, 16);
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("Short Month="), QStringLiteral("Zoë Brown=33")}));
 }
@@ -197,9 +197,9 @@ TEST_F(Startup, SearchBirthdayCommandOpensTheBirthdayWindow) {
     int found = -1;
     QStringList listed;
     whileRunning = [&] {
-        const TContactId id = GDm->InsertNamedContact(QStringLiteral("June Person"), false);
-        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
-        GDm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, id);
+        const TContactId id = GDm->Writes().InsertNamedContact(QStringLiteral("June Person"), false);
+        const TSectionId section = GDm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+        GDm->Writes().InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, id);
         QAction* command = shown->findChild<QAction*>(QStringLiteral("A_SearchBirthday"), Qt::FindDirectChildrenOnly);
         ASSERT_NE(command, nullptr);
         enabled = command->isEnabled();
@@ -229,9 +229,9 @@ TEST_F(Startup, AutomationSearchesOpenTheBirthdayAndSearchWindows) {
     int byPeriod = -1, between = -1, outside = -1;
     bool birthdaysShown = false, searchShown = false;
     whileRunning = [&] {
-        const TContactId id = GDm->InsertNamedContact(QStringLiteral("June Person"), false);
-        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
-        GDm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, id);
+        const TContactId id = GDm->Writes().InsertNamedContact(QStringLiteral("June Person"), false);
+        const TSectionId section = GDm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+        GDm->Writes().InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, id);
         TMainAutomation* automation = shown->Automation();
         ASSERT_NE(automation, nullptr);
         byPeriod = automation->SearchBirthdaysByPeriod(QStringLiteral("thisweek"));

@@ -37,7 +37,7 @@ protected:
         carol = AddContact(QStringLiteral("Carol Hidden"), false, QString(), {{"Email", "carol@example.org"}});
         gdm->ExecSql(QStringLiteral("update People set LevelBit = 2 where Id = ?"), {carol});
         acme = AddContact(QStringLiteral("Acme O'Hara Ltd"), true, QString(), {{"Phone", "555 0100"}});
-        for (const char* name : {"A/", "B/", "C/"}) cats << gdm->FindOrAddCategoryPath(QString::fromLatin1(name), false);
+        for (const char* name : {"A/", "B/", "C/"}) cats << gdm->Categories().FindOrAddCategoryPath(QString::fromLatin1(name), false);
         for (qint64 cat : cats) gdm->Categories().AddContactToCategory(TContactId(ann), cat);
         gdm->Categories().AddContactToCategory(TContactId(bob), cats[0]);
         gdm->Categories().AddContactToCategory(TContactId(bob), cats[1]);
@@ -45,12 +45,12 @@ protected:
     }
     qint64 AddContact(const QString& name, bool company, const QString& notes,
                       std::initializer_list<std::pair<const char*, const char*>> fields) {
-        const TContactId id = gdm->InsertNamedContact(name, company);
+        const TContactId id = gdm->Writes().InsertNamedContact(name, company);
         gdm->ExecSql(QStringLiteral("update People set Notes = ? where Id = ?"), {notes, id.Value});
-        const TSectionId section = gdm->InsertSection(QStringLiteral("Personal"), QString(), 0, id);
+        const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, id);
         int order = 0;
         for (const auto& [field, value] : fields)
-            gdm->InsertField(QString::fromLatin1(field), QString::fromLatin1(value), order++, section, id);
+            gdm->Writes().InsertField(QString::fromLatin1(field), QString::fromLatin1(value), order++, section, id);
         return id.Value;
     }
     std::set<qint64> Hits(const TSearchStatement& s) {
@@ -162,7 +162,7 @@ TEST_F(ContactSearch, ModifiedBetweenEndsAtTheLastSecondOfTheLastDay) {
     EXPECT_EQ(Hits(BuildModifiedBetween(QDate(2024, 3, 5), QDate(2024, 3, 5), TSearchKind::Companies)),
               std::set<qint64>{acme});
     // A contact without any field is found by its own time.
-    const qint64 dora = gdm->InsertNamedContact(QStringLiteral("Dora Fieldless"), false).Value;
+    const qint64 dora = gdm->Writes().InsertNamedContact(QStringLiteral("Dora Fieldless"), false).Value;
     gdm->ExecSql(QStringLiteral("update People set DateModified = '2024-03-05 08:00:00' where Id = ?"), {dora});
     EXPECT_EQ(Hits(BuildModifiedBetween(QDate(2024, 3, 5), QDate(2024, 3, 5), TSearchKind::People)),
               std::set<qint64>{dora});
@@ -251,9 +251,9 @@ TEST_F(Startup, SearchCommandsOpenTheSearchWindowAndTheQuickSearch) {
     bool enabled = false, quickVisible = false;
     int quickMode = -1;
     whileRunning = [&] {
-        GDm->InsertNamedContact(QStringLiteral("Ann 50%_O'Hara"), false);
-        GDm->InsertNamedContact(QStringLiteral("Ann 50x O'Hara"), false);
-        GDm->InsertNamedContact(QStringLiteral("O'Hara 50%_Works"), true);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann 50%_O'Hara"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann 50x O'Hara"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("O'Hara 50%_Works"), true);
         QAction* command = shown->findChild<QAction*>(QStringLiteral("A_SearchContacts"), Qt::FindDirectChildrenOnly);
         ASSERT_NE(command, nullptr);
         enabled = command->isEnabled();
@@ -301,11 +301,11 @@ TEST_F(Startup, SearchWindowReadySearchesDateSearchAndDelete) {
     bool annKept = false, annDeleted = false;
     QStringList messages;
     whileRunning = [&] {
-        const TContactId ann = GDm->InsertNamedContact(QStringLiteral("Ann Search"), false);
-        const TSectionId section = GDm->InsertSection(QStringLiteral("Personal"), QString(), 0, ann);
-        GDm->InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, ann);
-        GDm->InsertNamedContact(QStringLiteral("Bob Search"), false);
-        GDm->InsertNamedContact(QStringLiteral("Co Search"), true);
+        const TContactId ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Search"), false);
+        const TSectionId section = GDm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 0, ann);
+        GDm->Writes().InsertField(QStringLiteral("Birthday"), QStringLiteral("1990-06-15"), 0, section, ann);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Bob Search"), false);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Co Search"), true);
         auto* search = shown->FormFactory()->ShowSearch();
         ASSERT_NE(search, nullptr);
         auto names = [search] {
@@ -347,13 +347,13 @@ TEST_F(Startup, SearchWindowReadySearchesDateSearchAndDelete) {
         prompter.Buttons << mrYes << mrOk << mrYes << mrNo;
         search->A_Delete->trigger();
         bool isCompany = true;
-        annKept = search->LstPeople->count() == 1 && GDm->GetIsCompany(ann.Value, isCompany) &&
+        annKept = search->LstPeople->count() == 1 && GDm->Lookups().GetIsCompany(ann.Value, isCompany) &&
                   editor->GetContactId() == ann.Value;
         search->LstPeople->selectAll();
         prompter.Buttons.clear();
         prompter.Buttons << mrYes << mrOk << mrNo;
         search->A_Delete->trigger();
-        annDeleted = search->LstPeople->count() == 0 && !GDm->GetIsCompany(ann.Value, isCompany) &&
+        annDeleted = search->LstPeople->count() == 0 && !GDm->Lookups().GetIsCompany(ann.Value, isCompany) &&
                      editor->GetContactId() != ann.Value;
         messages = prompter.Messages;
     };

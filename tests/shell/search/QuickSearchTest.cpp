@@ -61,11 +61,11 @@ protected:
         window.SetDataSources(&gdm->Searches(), &gdm->Lookups());
         // A company named as a person, both with a matching number; one value twice.
         annCo = Add(QStringLiteral("Ann Lee"), true, {"+44 20 7946 0123"});
-        gdm->InsertField(QStringLiteral("Phone"), QStringLiteral("7946 0123 9"), 9, gdm->InsertSection(
+        gdm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("7946 0123 9"), 9, gdm->Writes().InsertSection(
             QStringLiteral("Mobile"), QString(), 9, TContactId(Ann)), TContactId(Ann));
         for (const char* section : {"Home", "Work"}) {
-            const TSectionId s = gdm->InsertSection(QString::fromLatin1(section), QString(), 1, TContactId(Zoe));
-            gdm->InsertField(QStringLiteral("Phone"), QStringLiteral("020 7946 0123"), 1, s, TContactId(Zoe));
+            const TSectionId s = gdm->Writes().InsertSection(QString::fromLatin1(section), QString(), 1, TContactId(Zoe));
+            gdm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("020 7946 0123"), 1, s, TContactId(Zoe));
         }
         gdm->StartTransaction();
         for (int i = 0; i < kMany; ++i)
@@ -74,10 +74,10 @@ protected:
         gdm->Commit();
     }
     qint64 Add(const QString& name, bool company, const QStringList& phones) {
-        const TContactId id = gdm->InsertNamedContact(name, company);
-        const TSectionId s = gdm->InsertSection(QStringLiteral("Home"), QString(), 1, id);
+        const TContactId id = gdm->Writes().InsertNamedContact(name, company);
+        const TSectionId s = gdm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, id);
         int order = 1;
-        for (const QString& phone : phones) gdm->InsertField(QStringLiteral("Phone"), phone, order++, s, id);
+        for (const QString& phone : phones) gdm->Writes().InsertField(QStringLiteral("Phone"), phone, order++, s, id);
         return id.Value;
     }
     QStringList Stated(int mode, const QString& text) { return StatedHits(*gdm, mode, text); }
@@ -168,9 +168,9 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("01614960")), QStringList{"Ann Lee ((0)161 496 0000)"});
     // The automation's phone search reads the same digits.
     std::unique_ptr<TReadQuery> q;
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("01614960"), q), 1);
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("none"), q), 0);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("01614960"), q), 1);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("(0)161-496"), q), 1);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("none"), q), 0);
     gdm->ExecSql("update SectionFields set FieldValue = 'none' where Id = ?", {field});
     EXPECT_EQ(suffixes(), 0);
     gdm->ExecSql("update SectionFields set FieldValue = '12' where Id = ?", {field});
@@ -238,7 +238,7 @@ TEST_F(QuickSearchHits, BookWithoutKeptDigits) {
     EXPECT_EQ(ValuesSortedPerName(Search(TFmQuickSearch::Phone, QStringLiteral("5550"))),
               ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
     std::unique_ptr<TReadQuery> q;
-    EXPECT_EQ(gdm->SearchByPhone(QStringLiteral("4601"), q), 3);
+    EXPECT_EQ(gdm->Lookups().SearchByPhone(QStringLiteral("4601"), q), 3);
 }
 
 // ---- The words of the values
@@ -270,10 +270,10 @@ protected:
             {"Memo", "a%b_c \"quoted\""},
             {"Memo", "ﬁne ﬂower"},
         };
-        const TSectionId section = gdm->InsertSection(QStringLiteral("Odd"), QString(), 9, TContactId(Zoe));
+        const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Odd"), QString(), 9, TContactId(Zoe));
         int order = 1;
         for (const auto& [name, value] : fields)
-            gdm->InsertField(QString::fromUtf8(name), QString::fromUtf8(value), order++, section, TContactId(Zoe));
+            gdm->Writes().InsertField(QString::fromUtf8(name), QString::fromUtf8(value), order++, section, TContactId(Zoe));
     }
     // Every hit, read as the window reads them.
     QStringList Hits(int mode, const QString& text) {
@@ -347,10 +347,10 @@ TEST_F(QuickSearchWords, WordsFollowTheValues) {
 // The characters that part the words of a value in the database are those
 // that the lookups take for parting ones.
 TEST_F(QuickSearchWords, TheDatabasePartsWordsWhereTheLookupsDo) {
-    const TSectionId section = gdm->InsertSection(QStringLiteral("Chars"), QString(), 10, TContactId(Ann));
+    const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Chars"), QString(), 10, TContactId(Ann));
     for (char16_t c = 1; c < 0x80; ++c) {
         const QString value = QStringLiteral("Q") + QChar(c) + QStringLiteral("Z");
-        gdm->InsertField(QStringLiteral("Char"), value, int(c), section, TContactId(Ann));
+        gdm->Writes().InsertField(QStringLiteral("Char"), value, int(c), section, TContactId(Ann));
         const int words =
             gdm->OpenQuery("select count(*) from FieldWords w join SectionFields f on f.Id = w.FieldId where "
                            "f.SectionId = ? and f.OrderNo = ?", {section.Value, int(c)})
