@@ -16,7 +16,9 @@
 // (legacy/DataInterfaces.h), made of the operations below.
 
 #include "AutomationCursor.h"
+#include "CategoryTree.h"
 #include "ChangeLogStore.h"
+#include "ContactSink.h"
 #include "DataAbstract.h"
 #include "ExportStore.h"
 #include "Regions.h"
@@ -127,6 +129,10 @@ public:
     TExportStore& Exports() { return Exports_; }
     // The working regions (LevelBit).
     TRegions& Regions() { return Regions_; }
+    // What the contacts XML reader, the category XML and the importers write through.
+    TContactSink& ContactSink() { return ContactSink_; }
+    // The two category trees as the category windows and the category XML edit them.
+    TCategoryTree& CategoryTree() { return CategoryTree_; }
 
     // ---- Names
     // Nothing for a name of four or more words (the caller keeps its own).
@@ -260,6 +266,10 @@ public:
     void SetNotes(const QString& text);
     void SetTitle(const QString& text);
     void SetField(const QString& path, const QString& value);
+    // SetField on the contact of that id; the cursor stays where it is.
+    void SetContactField(TLegacyId id, const QString& section, const QString& field, const QString& value) {
+        SetFieldOf(id, section, field, value, false);
+    }
     // 0 added (the cursor on it), 1 a contact of that name exists, 3 any other failure.
     int CreateContact(const QString& name);
     int FindContactsByName(const QString& text);
@@ -343,6 +353,8 @@ private:
     TSearchStore Searches_{*this};
     TExportStore Exports_{*this};
     TRegions Regions_{*this};
+    TContactSink ContactSink_{*this};
+    TCategoryTree CategoryTree_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;
 };
 

@@ -95,14 +95,7 @@ QList<QPair<qint64, QString>> TLegacyXmlSource::Categories(qint64 id) {
 
 void TLegacyXmlSource::ForEachChildCategory(qint64 parentId, bool isCompany,
                                             const std::function<void(qint64, const QString&)>& fn) {
-    QList<TLegacyId> ids;
-    {
-        const auto rows = Dm().OpenQuery(
-            QStringLiteral("select id from Categories where ParentID=? and IsCompany=? order by OrderNo"),
-            {parentId, isCompany ? 1 : 0});
-        for (rows->First(); !rows->Eof(); rows->Next()) ids << TLegacyId(rows->Fields(0).AsInteger());
-    }
-    for (TLegacyId id : ids) fn(id, Dm().GetCategoryName(id));
+    Dm().CategoryTree().ForEachChildCategory(parentId, isCompany, fn);
 }
 
 bool TLegacyXmlSource::MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section,

@@ -119,6 +119,25 @@ foreach(folder forms ${shell_features})
   endforeach()
 endforeach()
 
+# The main window's folder reaches nothing of the start-up (app), and its
+# command units know the main window by its narrow interface
+# (main/IntfMainWindow.h): only the main window's own unit includes its header.
+if(IS_DIRECTORY ${SOURCE_DIR}/shell/main)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/shell/main/*.h ${SOURCE_DIR}/shell/main/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+    file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" name "${line}")
+      if(name MATCHES "^app/" AND EXISTS ${SOURCE_DIR}/shell/${name})
+        list(APPEND violations "${shown} includes ${name}, a header of shell/app")
+      elseif(name STREQUAL "main/FormMain.h" AND NOT shown STREQUAL "shell/main/FormMain.cpp")
+        list(APPEND violations "${shown} includes ${name}: a command unit takes the main window as IMainWindow")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 if(violations)
   list(JOIN violations "\n  " text)
   message(FATAL_ERROR "Includes that reach a layer above:\n  ${text}")

@@ -10,6 +10,7 @@
 #include "data/ContactTypes.h"
 #include "data/DataModuleOptions.h"
 #include "data/IntfContactLists.h"
+#include "data/IntfContactLookups.h"
 #include "db/DataAbstract.h"
 
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ struct TQuickSearchStatements {
 // FullName, Relationship and IsCompany.
 QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
-class TContactLookups : public IContactLists {
+class TContactLookups : public IContactLists, public IContactLookups {
 public:
     TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options);
 
@@ -159,9 +160,9 @@ public:
     QStringList GetContactText(qint64 contactId) override;
     // Both empty when the contact has no e-mail field; "aemail" wins over "email".
     void GetNameAndEmail(qint64 contactId, QString& name, QString& email) override;
-    QString GetContactName(qint64 contactId);
-    qint64 FindPersonIdByName(const QString& fullName);    // -1 when none
-    qint64 FindCompanyIdByName(const QString& fullName);   // -1 when none
+    QString GetContactName(qint64 contactId) override;
+    qint64 FindPersonIdByName(const QString& fullName) override;    // -1 when none
+    qint64 FindCompanyIdByName(const QString& fullName) override;   // -1 when none
     qint64 FindContactIdByNameParts(const QString& fullName, const QString& surname, const QString& givenName,
                                     const QString& midName);   // 0 when none
     // The stored sections of the contact in stored order, each with its fields
@@ -184,7 +185,7 @@ public:
     // False for a missing contact, leaving isCompany as it was.
     bool GetIsCompany(qint64 contactId, bool& isCompany) override;
     // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
-    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName);
+    QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) override;
     // The companies (companies true) or the persons this contact links to, by name.
     QList<TRelationLink> LinksFromContact(qint64 contactId, bool companies);
     // The contacts that link to this one: persons first, then companies, each by name.

@@ -6,6 +6,7 @@
 //   for (sections.First(); !sections.Eof(); sections.Next()) ...
 
 #include "data/IntfLabelGroups.h"
+#include "data/IntfLayoutProfiles.h"
 #include "data/IntfPredefinedData.h"
 #include "db/DataAbstract.h"
 
@@ -18,7 +19,7 @@
 // AutoComplete and MultiLine, the flags as 1 for set).
 QList<TPredefinedField> PredefinedFieldsOf(TReadQuery& rows);
 
-class TPredefinedStore : public IPredefinedData, public ILabelGroups {
+class TPredefinedStore : public IPredefinedData, public ILabelGroups, public ILayoutProfiles {
 public:
     explicit TPredefinedStore(TDataModAbstract& db);
 
@@ -75,12 +76,12 @@ public:
     std::unique_ptr<QStringList> GetTitleHistory();
     bool LayoutProfileExists(const QString& Name);
     // Empty when there is no layout of that name.
-    QString GetLayoutProfile(const QString& Name);
-    QStringList GetLayoutProfileNames();
+    QString GetLayoutProfile(const QString& Name) override;
+    QStringList GetLayoutProfileNames() override;
     // Stores a layout under its name, replacing the text of one stored
     // before; true when the name is new.
-    bool SaveLayoutProfile(const QString& Name, const QString& Profile);
-    void DeleteLayoutProfile(const QString& Name);
+    bool SaveLayoutProfile(const QString& Name, const QString& Profile) override;
+    void DeleteLayoutProfile(const QString& Name) override;
     // Every stored layout (Name, Profile); the caller owns the rows.
     std::unique_ptr<TReadQuery> OpenLayoutProfiles();
     // The label groups row; empty when it is missing.

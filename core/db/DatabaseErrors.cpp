@@ -47,7 +47,9 @@ bool ErrorIsDuplicate(const Exception& e) { return ErrorKindOf(e) == EDatabaseEr
 
 bool ErrorIsUniqueKey(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNIQUE KEY")); }
 
-bool ErrorIsDuplicateName(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNQ1_PEOPLE")); }
+bool ErrorIsDuplicateName(const Exception& e) {
+    return DuplicateNaming(e, QLatin1String("UNQ1_PEOPLE")) || DuplicateNaming(e, QLatin1String("IDXNAME2"));
+}
 
 bool ErrorIsDuplicateSectionName(const Exception& e) {
     return DuplicateNaming(e, QLatin1String("UNQ1_SECTIONNAMES"));

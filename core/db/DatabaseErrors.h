@@ -20,7 +20,8 @@ bool ErrorIsDuplicate(const Exception& e);
 // A duplicate of a unique key: a field of one section with the same name and
 // value, a predefined field or section row, a category of one level.
 bool ErrorIsUniqueKey(const Exception& e);
-// A second person, or a second company, of one full name (index UNQ1_PEOPLE).
+// A second person, or a second company, of one full name (index UNQ1_PEOPLE;
+// IDXNAME2 on the legacy layout).
 bool ErrorIsDuplicateName(const Exception& e);
 // A second section of one name in a contact (index UNQ1_SECTIONNAMES).
 bool ErrorIsDuplicateSectionName(const Exception& e);

@@ -21,8 +21,8 @@ void TXmlCategories::ExportCategories(bool isCompany) {
     TXmlNode root = document_.DocumentElement();
     root.SetAttribute(QStringLiteral("Iscompany"), isCompany ? QStringLiteral("1") : QStringLiteral("0"));
     TXmlNode top = root.AppendElement(QStringLiteral("Category"))
-                       .SetAttribute(QStringLiteral("Name"), TranslateText(QStringLiteral("All")))
-                       .SetAttribute(QStringLiteral("ID"), QStringLiteral("0"));
+                       .SetAttribute(QStringLiteral("Name"), TranslateText(QStringLiteral("All")));
+    if (CategoryIds) top.SetAttribute(QStringLiteral("ID"), QStringLiteral("0"));
     AddChildren(top, 0, isCompany);
 }
 
@@ -30,9 +30,8 @@ void TXmlCategories::AddChildren(TXmlNode node, qint64 parentId, bool isCompany)
     TXmlNode list;
     Sink().ForEachChildCategory(parentId, isCompany, [&](qint64 id, const QString& name) {
         if (!list) list = node.AppendElement(QStringLiteral("Categories"));
-        TXmlNode child = list.AppendElement(QStringLiteral("Category"))
-                             .SetAttribute(QStringLiteral("Name"), name)
-                             .SetAttribute(QStringLiteral("ID"), QString::number(id));
+        TXmlNode child = list.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), name);
+        if (CategoryIds) child.SetAttribute(QStringLiteral("ID"), QString::number(id));
         AddChildren(child, id, isCompany);
     });
 }

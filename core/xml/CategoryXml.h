@@ -33,6 +33,9 @@ public:
 
     TXmlDocument& Document() { return document_; }
 
+    // Whether the export gives each category its ID (the legacy edition's files carry none).
+    bool CategoryIds = true;
+
 private:
     IContactSink& Sink() const;
     void AddChildren(TXmlNode node, qint64 parentId, bool isCompany);

@@ -19,9 +19,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QUrl>
 
@@ -568,9 +570,14 @@ void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& 
 
 int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
     if (!FormFactory_) return mrCancel;
-    const int width = ScreenWidth_ >= 0 ? ScreenWidth_
-                      : StationSettings ? StationSettings->DesktopSize.width()
-                                        : 0;
+    // The station's desktop is known once a quick view was shown; before
+    // that, the screen's: else both views would open at the left edge, the
+    // incoming one over the stored one.
+    int width = ScreenWidth_;
+    if (width < 0 && StationSettings && !StationSettings->DesktopSize.isEmpty())
+        width = StationSettings->DesktopSize.width();
+    if (width < 0 && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) width = screen->availableGeometry().width();
     QPointer<QObject> existing = FormFactory_->ShowFloatingQuickView(0, 0, ExistingId);
     if (existing) existing->setProperty("windowTitle", TranslateText(QStringLiteral("Existing")));
     QPointer<QObject> incoming = FormFactory_->ShowFloatingQuickViewOfNode(Element, qMax(width, 0) / 2, 0);
@@ -593,8 +600,11 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
         if (Record.HasNotes) Sink().SetContactNotes(id, Record.Notes);
         for (const TSectionRecord& section : Record.Sections) {
             if (!section.Standard) continue;
+            // An embedded photo's value names its file in the source book:
+            // it would leave the stored photo's name pointing at nothing.
             for (const TFieldRecord& field : section.Fields)
-                if (field.Standard) Sink().SetContactField(id, section.Name, field.Name, field.Value);
+                if (field.Standard && !field.Embedded)
+                    Sink().SetContactField(id, section.Name, field.Name, field.Value);
         }
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;

@@ -104,7 +104,13 @@ void TFormFactory::SetDataModule(TGDm* DataModule) {
     Data_ = DataModule;
 }
 
-TGDm* TFormFactory::CurrentDataModule() const { return DataModule_ ? DataModule_ : GDm; }
+TGDm* TFormFactory::DataModuleFor(const QString& FormClass, const char* operation) {
+    if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
+    if (!DataModule_)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return DataModule_;
+}
 
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
@@ -328,30 +334,27 @@ void TFormFactory::ChooseLayoutName(const QStringList& Names, bool ReadOnly, QSt
 
 namespace {
 
-// The data the list, search and category windows read and write: the
-// current edition's stores.
-IContactLists* ContactLists() { return GDm ? &GDm->Lookups() : nullptr; }
-IContactDeletion* ContactDeletion() { return GDm ? &GDm->Writes() : nullptr; }
-ICategoryTree* CategoryTree() { return GDm ? &GDm->Categories() : nullptr; }
-IContactSearches* ContactSearches() { return GDm ? &GDm->Searches() : nullptr; }
-
-// What every showing of a list does before it lists.
+// What every showing of a list does before it lists. A registered list asks
+// for the module before its window is made, so that a factory without one
+// makes none.
 template <class T>
-T* PreparedList(IListForms* factory, QWidget* form) {
-    auto* list = qobject_cast<T*>(form);
+T* PreparedList(TFormFactory* factory, const std::function<QWidget*()>& show) {
+    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the contacts lists");
+    auto* list = dm ? qobject_cast<T*>(show()) : nullptr;
     if (!list) return nullptr;
     list->SetFormFactory(factory);
-    list->SetDataSources(ContactLists(), ContactDeletion());
+    list->SetDataSources(&dm->Lookups(), &dm->Writes());
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
 
 template <class T>
-T* PreparedInitials(IListForms* factory, QWidget* form) {
-    auto* initials = qobject_cast<T*>(form);
+T* PreparedInitials(TFormFactory* factory, const std::function<QWidget*()>& make) {
+    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the initials");
+    auto* initials = dm ? qobject_cast<T*>(make()) : nullptr;
     if (!initials) return nullptr;
     initials->SetFormFactory(factory);
-    initials->SetContactLists(ContactLists());
+    initials->SetContactLists(&dm->Lookups());
     return initials;
 }
 
@@ -359,57 +362,59 @@ T* PreparedInitials(IListForms* factory, QWidget* form) {
 
 TFmNav* TFormFactory::ShowPeopleList(qint64 CategoryId) {
     if (CategoryId == -1 && FindForm<TFmNav>()) CategoryId = -2;
-    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    TFmNav* list = PreparedList<TFmNav>(this, [&] { return ShowForm(QStringLiteral("TFmNav"), MdiMode); });
     if (list) list->ListByCategory(CategoryId);
     return list;
 }
 
 TFmNavCompany* TFormFactory::ShowCompaniesList(qint64 CategoryId) {
     if (CategoryId == -1 && FindForm<TFmNavCompany>()) CategoryId = -2;
-    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    auto* list = PreparedList<TFmNavCompany>(this, [&] { return ShowForm(QStringLiteral("TFmNavCompany"), MdiMode); });
     if (list) list->ListByCategory(CategoryId);
     return list;
 }
 
 TFmNav* TFormFactory::ShowPeopleListByInitial(const QString& Initial) {
-    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    TFmNav* list = PreparedList<TFmNav>(this, [&] { return ShowForm(QStringLiteral("TFmNav"), MdiMode); });
     if (list) list->ListByInitial(Initial);
     return list;
 }
 
 TFmNavCompany* TFormFactory::ShowCompaniesListByInitial(const QString& Initial) {
-    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    auto* list = PreparedList<TFmNavCompany>(this, [&] { return ShowForm(QStringLiteral("TFmNavCompany"), MdiMode); });
     if (list) list->ListByInitial(Initial);
     return list;
 }
 
 TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList& CategoryIds) {
-    TFmNav* list = PreparedList<TFmNav>(this, ShowForm(QStringLiteral("TFmNav"), MdiMode));
+    TFmNav* list = PreparedList<TFmNav>(this, [&] { return ShowForm(QStringLiteral("TFmNav"), MdiMode); });
     if (list) list->ListByCategoryIds(CategoryIds);
     return list;
 }
 
 TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList& CategoryIds) {
-    auto* list = PreparedList<TFmNavCompany>(this, ShowForm(QStringLiteral("TFmNavCompany"), MdiMode));
+    auto* list = PreparedList<TFmNavCompany>(this, [&] { return ShowForm(QStringLiteral("TFmNavCompany"), MdiMode); });
     if (list) list->ListByCategoryIds(CategoryIds);
     return list;
 }
 
 void TFormFactory::ShowPeopleListWithoutCategory() {
-    if (auto* list = PreparedList<TFmNav>(this, ShowChildForm(QStringLiteral("TFmNav")))) list->ListWithoutCategory();
+    if (auto* list = PreparedList<TFmNav>(this, [&] { return ShowChildForm(QStringLiteral("TFmNav")); }))
+        list->ListWithoutCategory();
 }
 
 void TFormFactory::ShowCompaniesListWithoutCategory() {
-    if (auto* list = PreparedList<TFmNavCompany>(this, ShowChildForm(QStringLiteral("TFmNavCompany"))))
+    if (auto* list = PreparedList<TFmNavCompany>(this, [&] { return ShowChildForm(QStringLiteral("TFmNavCompany")); }))
         list->ListWithoutCategory();
 }
 
 TFmInitial* TFormFactory::CreatePeopleInitials() {
-    return PreparedInitials<TFmInitial>(this, FindOrCreateHidden(QStringLiteral("TFmInitial")));
+    return PreparedInitials<TFmInitial>(this, [&] { return FindOrCreateHidden(QStringLiteral("TFmInitial")); });
 }
 
 TFmInitialCompany* TFormFactory::CreateCompaniesInitials() {
-    return PreparedInitials<TFmInitialCompany>(this, FindOrCreateHidden(QStringLiteral("TFmInitialCompany")));
+    return PreparedInitials<TFmInitialCompany>(this,
+                                               [&] { return FindOrCreateHidden(QStringLiteral("TFmInitialCompany")); });
 }
 
 bool TFormFactory::AddPeopleInitial(const QString& Initial) {
@@ -709,13 +714,14 @@ int NavColor(bool IsCompany) {
 } // namespace
 
 int TFormFactory::EditCategories(bool IsCompany) {
-    QPointer<TFmTree> editor = CreateDialog<TFmTree>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmTree"), "EditCategories");
+    QPointer<TFmTree> editor = dm ? CreateDialog<TFmTree>() : nullptr;
     if (!editor) {
         NotAvailable("EditCategories");
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetCategoryTree(CategoryTree(), IsCompany);
+    editor->SetCategoryTree(&dm->Categories(), IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -726,13 +732,14 @@ int TFormFactory::EditPeopleCategories() { return EditCategories(false); }
 int TFormFactory::EditCompaniesCategories() { return EditCategories(true); }
 
 void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TFmDefineCategories&)>& Run) {
-    QPointer<TFmDefineCategories> dialog = CreateDialog<TFmDefineCategories>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmDefineCategories"), "TFmDefineCategories");
+    QPointer<TFmDefineCategories> dialog = dm ? CreateDialog<TFmDefineCategories>() : nullptr;
     if (!dialog) {
         NotAvailable("TFmDefineCategories");
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetCategoryTree(CategoryTree(), IsCompany);
+    dialog->SetCategoryTree(&dm->Categories(), IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -753,9 +760,10 @@ bool TFormFactory::PickCategories(QStringList& Ids, QStringList& Names, bool IsC
 
 template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
-    auto* panel = ShowChildForm<TPanel>();
+    TGDm* dm = DataModuleFor(QString::fromLatin1(TPanel::staticMetaObject.className()), "the category panels");
+    auto* panel = dm ? ShowChildForm<TPanel>() : nullptr;
     if (!panel) return nullptr;
-    panel->SetCategoryTree(CategoryTree(), IsCompany);
+    panel->SetCategoryTree(&dm->Categories(), IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)
@@ -792,20 +800,23 @@ void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeopl
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
 
 TFmSearchContacts* TFormFactory::ShowSearch() {
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmSearchContacts"), "ShowSearch");
+    if (!dm) return nullptr;
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
     if (search && !shown) {
-        search->SetDataSources(ContactSearches(), ContactLists(), ContactDeletion());
+        search->SetDataSources(&dm->Searches(), &dm->Lookups(), &dm->Writes());
         search->SetFormFactory(this);
     }
     return search;
 }
 
 TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
-    auto* search = qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch")));
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmQuickSearch"), "ShowQuickSearch");
+    auto* search = dm ? qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch"))) : nullptr;
     if (!search) return nullptr;
     search->SetFormFactory(this);
-    search->SetDataSources(ContactSearches(), ContactLists());
+    search->SetDataSources(&dm->Searches(), &dm->Lookups());
     search->StartSearch(Mode);
     return search;
 }
@@ -822,10 +833,11 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 }
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
-    auto* birthdays = ShowChildForm<TFmBirthday>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmBirthday"), "ShowBirthdaySearch");
+    auto* birthdays = dm ? ShowChildForm<TFmBirthday>() : nullptr;
     if (!birthdays) return nullptr;
     birthdays->SetFormFactory(this);
-    birthdays->SetDataSources(ContactSearches(), ContactLists());
+    birthdays->SetDataSources(&dm->Searches(), &dm->Lookups());
     return birthdays;
 }
 

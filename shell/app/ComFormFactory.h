@@ -56,10 +56,16 @@ public:
     // factory looks for the main window's central MDI area.
     void SetMdiArea(QMdiArea* area) { MdiArea_ = area; }
     // The edition's data module, whose stores the windows are handed as the
-    // interfaces they use (the start-up sets it; unset, the program's one).
-    // The current edition's module is also its IDataModule.
+    // interfaces they use; the start-up hands it over when it makes the
+    // factory. The current edition's module is also its IDataModule.
     void SetDataModule(TGDm* DataModule);
-    TGDm* CurrentDataModule() const;
+    // nullptr until one is handed over: there is no other to fall back on.
+    TGDm* CurrentDataModule() const { return DataModule_; }
+    // The module for a window of FormClass that reads the book: nullptr when
+    // the class is neither open nor registered (the operation answers as for
+    // any missing window); raises EAppError naming the operation when no
+    // module was handed over, before any window is made.
+    TGDm* DataModuleFor(const QString& FormClass, const char* operation);
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 

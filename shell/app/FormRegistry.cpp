@@ -67,9 +67,12 @@ void RegisterCategoryForms(TFormFactory& Factory) {
 void RegisterQuickViewForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmQuickView>();
     Factory.RegisterForm<TFmLayoutProfile>();
-    // The quick views read the current edition's book.
-    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>(
-        []() -> std::unique_ptr<TContactXmlSource> { return GDm ? NewCurrentBookSource(*GDm) : nullptr; }));
+    // The quick views read the book of the factory's data module (none while
+    // no module was handed over); the factory owns them, so it outlives them.
+    Factory.SetQuickViewForms(std::make_unique<TQuickViewForms>([&Factory]() -> std::unique_ptr<TContactXmlSource> {
+        TGDm* dm = Factory.CurrentDataModule();
+        return dm ? NewCurrentBookSource(*dm) : nullptr;
+    }));
 }
 
 void RegisterSearchForms(TFormFactory& Factory) {

@@ -6,6 +6,7 @@
 #include "import/FormImportOptions.h"
 #include "app/FormRegistry.h"
 #include "base/Prompter.h"
+#include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
 #include <QPointer>
@@ -17,13 +18,14 @@ void RegisterImportForms(TFormFactory& Factory) {
 }
 
 TFmImportFacade* TFormFactory::ShowImport() {
-    auto* dialog = ShowChildForm<TFmImportFacade>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    auto* dialog = dm ? ShowChildForm<TFmImportFacade>() : nullptr;
     if (!dialog) {
         NotAvailable("ShowImport");
         return nullptr;
     }
     dialog->SetFormFactory(this);
-    dialog->SetDataModule(CurrentDataModule());
+    dialog->SetContactSink(&dm->ContactSink());
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -41,10 +43,11 @@ int TFormFactory::ShowImportOptions() {
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {
-    auto* window = ShowChildForm<TFmCSV>();
+    TGDm* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    auto* window = dm ? ShowChildForm<TFmCSV>() : nullptr;
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
-    window->SetDataModule(CurrentDataModule());
+    window->SetContactSink(&dm->ContactSink());
     window->SetCreateCategories(CreateCategories);
 }
 

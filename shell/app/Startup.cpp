@@ -101,7 +101,7 @@ struct TStartupObjects {
     // The orderly end before the message loop.
     int ShutdownProgram() {
         // The windows let go of the data module before it ends.
-        if (Main) Main->SetDataModule(nullptr);
+        if (Main) Main->SetDataSources({});
         if (Factory) Factory->SetDataModule(static_cast<TGDm*>(nullptr));
         if (Dm) {
             try {
@@ -136,6 +136,21 @@ void CloseOnRequest(const QPointer<TFmMain>& main) {
 }
 
 }  // namespace
+
+TMainWindowData MainWindowDataOf(TGDm& dm) {
+    TMainWindowData data;
+    data.Connection = &dm;
+    data.LoadCachedLists = [&dm] { dm.LoadCachedLists(); };
+    data.Conversion = &dm.Batch();
+    data.Lookups = &dm.Lookups();
+    data.Reports = &dm.Lookups();
+    data.Categories = &dm.Categories();
+    data.Layouts = &dm.Predefined();
+    data.Cursor = &dm.Cursor();
+    data.ContactSink = &dm.ContactSink();
+    data.Exports = {.XmlSource = &dm.XmlSource(), .Exports = &dm.Exports(), .Lookups = &dm.Lookups(), .Connection = &dm};
+    return data;
+}
 
 void InitTranslationAndNumbers(const QString& programDir) {
     std::setlocale(LC_ALL, "");
@@ -365,6 +380,11 @@ private:
         };
         seam.Settings = [] { return StationSettings ? MainSettingsOf(*StationSettings) : TMainSettings{}; };
         seam.AfterShow = [this] { AfterFirstShow(); };
+        seam.CreateAddressBook = [] {
+            TFmBrowseData dialog;
+            QString folder;
+            dialog.CreateDefaultWorkingDirectory(folder);
+        };
         made_.Main = std::make_unique<TFmMain>(std::move(seam));
         made_.Main->SetMdiMode(true);
         // The mail module serves every e-mail command; the window owns it.
@@ -397,9 +417,12 @@ private:
     }
 
     // 13. The form factory, showing MDI children in the main window, with
-    // every window of the program.
+    // every window of the program, made with the data module the windows
+    // reach the book through (logged in at 16.).
     void CreateFormFactory() {
+        made_.Dm = std::make_unique<TGDm>();
         made_.Factory = std::make_unique<TFormFactory>();
+        made_.Factory->SetDataModule(made_.Dm.get());
         made_.Factory->SetMdiArea(made_.Main->MdiArea());
         made_.Factory->SetMdiChildMode(true);
         made_.Main->SetFormFactory(made_.Factory.get());
@@ -408,17 +431,12 @@ private:
 
     // 16. GDm with the login of the settings.
     void CreateDataModule() {
-        made_.Dm = std::make_unique<TGDm>();
         GDm = made_.Dm.get();
-        // The windows the factory makes reach the book through it.
-        made_.Factory->SetDataModule(made_.Dm.get());
         passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
-        // The factory hands the windows it makes the stores they use; the
-        // main window its command units.
-        made_.Factory->SetDataModule(made_.Dm.get());
-        made_.Main->SetDataModule(made_.Dm.get());
+        // The main window hands its command units the stores they use.
+        made_.Main->SetDataSources(MainWindowDataOf(*made_.Dm));
     }
 
     // 17. The preference store on GDm.

@@ -28,6 +28,8 @@
 #include <functional>
 
 class TFmMain;
+class TGDm;
+struct TMainWindowData;
 
 // What a caller may replace or observe. Unset members keep the program's own behaviour.
 struct TStartupHooks {
@@ -51,6 +53,10 @@ inline constexpr int kExitSettingsFailed = 2; // the station settings could not 
 
 // The arguments do not include the program name. Needs a QApplication.
 int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks);
+
+// What the main window and its command units are handed of the current
+// edition's data module.
+TMainWindowData MainWindowDataOf(TGDm& dm);
 
 // The working-directory dialog of the start-up: true when a folder was chosen
 // (it is then the working directory and its main.ini has been read).

@@ -4,7 +4,7 @@
 #include "forms/IntfFormFactory.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
 
 #include <QComboBox>
@@ -197,7 +197,6 @@ void TFmCSV::showEvent(QShowEvent* event) {
     }
 }
 
-TGDm* TFmCSV::Dm() const { return DataModule_; }
 
 bool TFmCSV::LoadTemplate(const QString& FileName) {
     try {
@@ -264,8 +263,8 @@ void TFmCSV::BnLoadClick() {
 }
 
 void TFmCSV::ImportRows() {
-    TGDm* dm = Dm();
-    if (!Template_ || !Model_->IsOpen() || !dm) {
+    IContactSink* sink = Sink_;
+    if (!Template_ || !Model_->IsOpen() || !sink) {
         ShowError(TranslateText(QStringLiteral("Please load an import template and a CSV file first.")));
         return;
     }
@@ -275,7 +274,7 @@ void TFmCSV::ImportRows() {
     converter.SetTable(Model_->Table());
     converter.SetCodePage(CodePageOfSettings());
     converter.SetEncoding(Encoding());
-    converter.SetNameSplitter([dm](const QString& name) { return dm->Writes().SplitName(name); });
+    converter.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });
     TImportOutcome outcome;
     {
         TBusyCursor busy;
@@ -285,7 +284,7 @@ void TFmCSV::ImportRows() {
             ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
         }
         TBusyCursor writing;
-        outcome = HandToXmlReader(converter, dm->ContactSink(), FormFactory_);
+        outcome = HandToXmlReader(converter, *sink, FormFactory_);
     }
     LastAddedIds_ = outcome.AddedIds;
     BnUndo->setEnabled(true);
@@ -303,12 +302,11 @@ void TFmCSV::ImportRows() {
 void TFmCSV::BnImportClick() { ImportRows(); }
 
 void TFmCSV::UndoLastImport() {
-    TGDm* dm = Dm();
-    if (!dm) return;
+    if (!Sink_) return;
     QList<qint64> failed;
     {
         TBusyCursor busy;
-        failed = UndoImportedContacts(dm->ContactSink(), LastAddedIds_);
+        failed = UndoImportedContacts(*Sink_, LastAddedIds_);
         // What is gone is not taken back twice; what stayed can be tried again.
         LastAddedIds_ = failed;
         if (FormFactory_) {

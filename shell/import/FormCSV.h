@@ -21,8 +21,8 @@ class IFormFactory;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class IContactSink;
 class QTableView;
-class TGDm;
 
 // The rows of a CSV file as a table of columns named 1 to 72 (or to the
 // widest row's last field); cells are decoded from the code page given
@@ -60,9 +60,9 @@ public:
 
     void SetFormFactory(IFormFactory* Factory) { FormFactory_ = Factory; }
     void SetCreateCategories(bool Value) { CreateCategories_ = Value; }
-    // The data module the import writes to, handed over by the creator;
-    // unset, the window imports nothing.
-    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    // The book's contact sink the import writes to, handed over by the
+    // creator; unset, the window imports nothing.
+    void SetContactSink(IContactSink* Sink) { Sink_ = Sink; }
 
     // The caption and the template, step 1 closed; then shows the window.
     void ShowTemplate(const QString& Caption, const QString& TemplateFile);
@@ -111,10 +111,9 @@ protected:
 private:
     void ShowColumnChooser(const QPoint& Pos);
     void EncodingChosen(int Index);
-    TGDm* Dm() const;
 
     IFormFactory* FormFactory_ = nullptr;
-    TGDm* DataModule_ = nullptr;
+    IContactSink* Sink_ = nullptr;
     bool CreateCategories_ = false;
     bool NameFallback_ = false;
     bool FirstShow_ = true;

@@ -13,7 +13,7 @@
 #include "outlook/PstOutlookSource.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/DmG.h"
+#include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
 
@@ -34,9 +34,9 @@ namespace {
 // The XML tab: the file as the migration reads it (settings question, summary).
 TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Request) {
     TImportOutcome outcome;
-    if (!Request.DataModule) return outcome;
+    if (!Request.ContactSink) return outcome;
     TXmlImportResult result;
-    ImportXmlFile(FileName, Request.DataModule->ContactSink(), Request.FormFactory, result,
+    ImportXmlFile(FileName, *Request.ContactSink, Request.FormFactory, result,
                   [] { QCoreApplication::processEvents(); });
     outcome.Added = result.Added;
     outcome.PeopleIds = result.PeopleIds;
@@ -48,7 +48,7 @@ TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Re
 // a contacts document for the XML reader; their problems come back as the
 // importer's errors, which the dialog shows after the import.
 TFileImportContext FileContext(const TImportRequest& Request) {
-    TFileImportContext context = TFileImportContext::FromSettings(Request.DataModule->ContactSink(), Request.FormFactory);
+    TFileImportContext context = TFileImportContext::FromSettings(*Request.ContactSink, Request.FormFactory);
     context.TemplatesDir = Request.WorkingDir + QStringLiteral("templates/");
     return context;
 }
@@ -60,27 +60,27 @@ TImportOutcome OutcomeOf(const TFileImportResult& Result) {
 }
 
 TImportOutcome ImportVCardSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.DataModule) return {};
+    if (!Request.ContactSink) return {};
     return OutcomeOf(ImportVCardFiles({FileName}, Request.Option, FileContext(Request)));
 }
 
 TImportOutcome ImportMozillaSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.DataModule) return {};
+    if (!Request.ContactSink) return {};
     return OutcomeOf(ImportLdifFile(FileName, QString(), FileContext(Request)));   // the shipped mapping
 }
 
 TImportOutcome ImportLdifSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.DataModule) return {};
+    if (!Request.ContactSink) return {};
     return OutcomeOf(ImportLdifFile(FileName, Request.MappingFile, FileContext(Request)));
 }
 
 TImportOutcome ImportEudoraSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.DataModule) return {};
+    if (!Request.ContactSink) return {};
     return OutcomeOf(ImportEudoraFiles({FileName}, FileContext(Request)));
 }
 
 TImportOutcome ImportContactFileSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.DataModule) return {};
+    if (!Request.ContactSink) return {};
     return OutcomeOf(ImportContactFiles({FileName}, FileContext(Request)));
 }
 
@@ -105,7 +105,7 @@ void BuildCsvPage(TFmImportFacade& Dialog, QWidget* Page) {
 // import, and the other files go on.
 TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest& Request) {
     TImportOutcome outcome;
-    if (!Request.DataModule) return outcome;
+    if (!Request.ContactSink) return outcome;
     TPstOutlookSource source(FileName);
     TOutlookToContacts importer(source);
     importer.SetTemplate(LoadOutlookImportTemplate(Request.WorkingDir));
@@ -116,7 +116,7 @@ TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest
         outcome.ImporterErrors = e.Message() + u'\n';
         return outcome;
     }
-    return HandToXmlReader(importer, Request.DataModule->ContactSink(), Request.FormFactory);
+    return HandToXmlReader(importer, *Request.ContactSink, Request.FormFactory);
 }
 
 // The address book tab: nothing here reads an address book; it says so.
@@ -312,7 +312,7 @@ bool TFmImportFacade::ImportFiles(const TImportSource& Source, const QStringList
     request.WorkingDir = WorkingDir_;
     if (QCheckBox* box = OptionBox(index)) request.Option = box->isChecked();
     if (QLabel* mapping = MappingLabel(index)) request.MappingFile = mapping->text();
-    request.DataModule = DataModule_;
+    request.ContactSink = Sink_;
     request.FormFactory = FormFactory_;
     TBusyCursor busy;
     try {

@@ -26,15 +26,15 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class IContactSink;
 class TFmImportFacade;
-class TGDm;
 
 // What a source's import of one file is given besides the file.
 struct TImportRequest {
     QString WorkingDir;            // ends with "/"; templates are under "templates/"
     bool Option = false;           // the state of the source's own check box
     QString MappingFile;           // the mapping chosen on the tab (sources that take one)
-    TGDm* DataModule = nullptr;
+    IContactSink* ContactSink = nullptr;   // where the contacts are written; unset, nothing is imported
     IFormFactory* FormFactory = nullptr;
 };
 // Imports one file and reports what the reader wrote (HandToXmlReader's
@@ -88,8 +88,8 @@ public:
     IFormFactory* FormFactory() const { return FormFactory_; }
     void SetWorkingDir(const QString& Folder);
     const QString& WorkingDir() const { return WorkingDir_; }
-    // The data module the sources write to, handed over by the creator.
-    void SetDataModule(TGDm* DataModule) { DataModule_ = DataModule; }
+    // The book's contact sink the sources write to, handed over by the creator.
+    void SetContactSink(IContactSink* Sink) { Sink_ = Sink; }
     // The CSV tab's template buttons (the main window's template commands).
     void SetCsvTemplateCommands(std::function<void()> Add, std::function<void()> Edit);
     // The multi-file open dialog (QFileDialog unless set).
@@ -126,7 +126,7 @@ private:
     QLabel* MappingLabel(int Index) const;
 
     IFormFactory* FormFactory_ = nullptr;
-    TGDm* DataModule_ = nullptr;
+    IContactSink* Sink_ = nullptr;
     QString WorkingDir_;
     std::function<void()> AddCsvTemplate_, EditCsvTemplate_;
     std::function<QStringList(const QString&)> OpenFileNames_;

@@ -2,7 +2,7 @@
 
 #include "launch/ActionPlugin.h"
 #include "launch/EmailDm.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "FormPeopleBase.h"
 #include "launch/Launcher.h"
 #include "launch/MapServices.h"
@@ -46,9 +46,9 @@ void CopyText(const QString& text) { QGuiApplication::clipboard()->setText(text)
 
 } // namespace
 
-TActionCommands::TActionCommands(TFmMain& Main)
-    : QObject(&Main), PluginFolder(TActionPluginManager::ActionPluginFolder()), Main(Main) {
-    Button = Main.findChild<QToolButton*>(QStringLiteral("BnAction"));
+TActionCommands::TActionCommands(IMainWindow& Main)
+    : QObject(&Main.Window()), PluginFolder(TActionPluginManager::ActionPluginFolder()), Main(Main) {
+    Button = Main.Window().findChild<QToolButton*>(QStringLiteral("BnAction"));
     connect(Button, &QToolButton::clicked, this, [this] {
         if (Bound) Bound->trigger();
         else if (Button->menu()) Button->showMenu();
@@ -56,7 +56,7 @@ TActionCommands::TActionCommands(TFmMain& Main)
     auto* f9 = new QAction(this);
     f9->setShortcut(QKeySequence(Qt::Key_F9));
     f9->setShortcutContext(Qt::ApplicationShortcut);
-    Main.addAction(f9);
+    Main.Window().addAction(f9);
     connect(f9, &QAction::triggered, this, [this] {
         if (Button->isEnabled()) Button->click();
     });
@@ -66,19 +66,19 @@ TActionCommands::TActionCommands(TFmMain& Main)
 }
 
 QAction* TActionCommands::Action(const char* name) const {
-    return Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    return Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
-QMenu* TActionCommands::Menu(const char* name) const { return Main.findChild<QMenu*>(QString::fromLatin1(name)); }
+QMenu* TActionCommands::Menu(const char* name) const { return Main.Window().findChild<QMenu*>(QString::fromLatin1(name)); }
 
 void TActionCommands::CreateMapActions() {
     QMenu* map = Menu("PmMap");
     for (const TMapActionDef& def : kMapActions) {
-        auto* action = new QAction(QString::fromUtf8(def.Caption), &Main);
+        auto* action = new QAction(QString::fromUtf8(def.Caption), &Main.Window());
         action->setObjectName(QString::fromLatin1(def.Name));
         action->setToolTip(QString::fromUtf8(def.Hint));
         action->setStatusTip(QString::fromUtf8(def.Hint));
-        Main.addAction(action);
+        Main.Window().addAction(action);
         if (map) map->addAction(action);
     }
 }

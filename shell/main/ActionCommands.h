@@ -18,12 +18,12 @@ class QMenu;
 class QToolButton;
 class TActionPluginManager;
 class TEmailDm;
-class TFmMain;
+class IMainWindow;
 
 class TActionCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TActionCommands(TFmMain& Main);
+    explicit TActionCommands(IMainWindow& Main);
 
     // Sets the button for the current field and offers its plug-ins.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
@@ -61,7 +61,7 @@ private:
     void ConnectCommands();
     void PlaceSkypeCall(const QString& target);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     QToolButton* Button = nullptr;
     QPointer<QAction> Bound;
     TEmailDm* OwnMail = nullptr;

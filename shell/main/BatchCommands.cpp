@@ -1,11 +1,11 @@
 #include "main/BatchCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 
 #include <QAction>
 
-TBatchCommands::TBatchCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
-    auto* batch = Main.findChild<QAction*>(QStringLiteral("A_BatchProcessing"), Qt::FindDirectChildrenOnly);
+TBatchCommands::TBatchCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
+    auto* batch = Main.Window().findChild<QAction*>(QStringLiteral("A_BatchProcessing"), Qt::FindDirectChildrenOnly);
     batch->setToolTip(QStringLiteral("Change data in a batch"));
     batch->setStatusTip(batch->toolTip());
     connect(batch, &QAction::triggered, this,

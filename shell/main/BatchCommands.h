@@ -6,15 +6,15 @@
 
 #include <QObject>
 
-class TFmMain;
+class IMainWindow;
 
 class TBatchCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TBatchCommands(TFmMain& Main);
+    explicit TBatchCommands(IMainWindow& Main);
 
     void BatchProcessingExecute();
 
 private:
-    TFmMain& Main;
+    IMainWindow& Main;
 };

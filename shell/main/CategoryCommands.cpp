@@ -1,13 +1,13 @@
 #include "main/CategoryCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 
 #include <QAction>
 
-TCategoryCommands::TCategoryCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+TCategoryCommands::TCategoryCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
     setObjectName(QStringLiteral("CategoryCommands"));
     auto on = [this](const char* name, void (TCategoryCommands::*handler)()) {
-        QAction* action = Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        QAction* action = Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         if (!action) return;
         connect(action, &QAction::triggered, this, [this, action, handler] {
             if (Main.FormFactory()) Main.RunGuarded(action, [this, handler] { (this->*handler)(); });

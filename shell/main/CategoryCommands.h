@@ -7,12 +7,12 @@
 
 #include <QObject>
 
-class TFmMain;
+class IMainWindow;
 
 class TCategoryCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TCategoryCommands(TFmMain& Main);
+    explicit TCategoryCommands(IMainWindow& Main);
 
     void A_TreeExecute();
     void A_TreeCompanyExecute();
@@ -20,5 +20,5 @@ public:
     void A_CategoryNavCompanyExecute();
 
 private:
-    TFmMain& Main;
+    IMainWindow& Main;
 };

@@ -1,12 +1,12 @@
 #include "main/ConvertCommands.h"
 
 #include "forms/BusyCursor.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "FormPeopleBase.h"
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "data/IntfContactConversion.h"
 #include "db/IdList.h"
 #include "settings/GlobalVar.h"
@@ -38,9 +38,9 @@ const char* const kSubmenuHeads[] = {"A_SubPrintContacts", "A_SubCustomPrint", "
 
 } // namespace
 
-TConvertCommands::TConvertCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
+TConvertCommands::TConvertCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
     auto action = [&Main](const char* name) {
-        return Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        return Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };
     auto on = [this](QAction* command, std::function<void()> fn) {
         connect(command, &QAction::triggered, this,
@@ -66,11 +66,11 @@ TConvertCommands::TConvertCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
     });
 
     // F9, placed in no menu.
-    auto* dummy = new QAction(QStringLiteral("A_DummyAction"), &Main);
+    auto* dummy = new QAction(QStringLiteral("A_DummyAction"), &Main.Window());
     dummy->setObjectName(QStringLiteral("A_DummyAction"));
     dummy->setShortcut(QKeySequence(Qt::Key_F9));
     dummy->setShortcutContext(Qt::WindowShortcut);
-    Main.addAction(dummy);
+    Main.Window().addAction(dummy);
     on(dummy, [this] { DummyActionExecute(); });
 }
 
@@ -159,7 +159,7 @@ void TConvertCommands::FindNameExecute(bool Company) {
 
 void TConvertCommands::DummyActionExecute() {
     if (!qobject_cast<TFmPeopleBase*>(ActiveChild())) return;
-    auto* button = Main.findChild<QToolButton*>(QStringLiteral("BnAction"));
+    auto* button = Main.Window().findChild<QToolButton*>(QStringLiteral("BnAction"));
     if (!button) return;
     if (QAction* action = button->defaultAction()) {
         if (action->isEnabled()) action->trigger();

@@ -11,16 +11,16 @@
 
 class IContactConversion;
 class QWidget;
-class TContactLookups;
-class TFmMain;
+class IContactLookups;
+class IMainWindow;
 
 class TConvertCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TConvertCommands(TFmMain& Main);
+    explicit TConvertCommands(IMainWindow& Main);
 
     // The conversion and the look-ups by name; unset, the commands do nothing.
-    void SetDataModule(IContactConversion* Conversion, TContactLookups* Lookups) {
+    void SetDataModule(IContactConversion* Conversion, IContactLookups* Lookups) {
         this->Conversion = Conversion;
         this->Lookups = Lookups;
     }
@@ -38,7 +38,7 @@ public:
 private:
     QWidget* ActiveChild() const;
 
-    TFmMain& Main;
+    IMainWindow& Main;
     IContactConversion* Conversion = nullptr;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
 };

@@ -2,7 +2,7 @@
 
 #include "main/ActionCommands.h"
 #include "launch/EmailDm.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "launch/MailDataMod.h"
 #include "base/Exceptions.h"
@@ -58,18 +58,18 @@ QString RecipientEntry(const QString& name, const QString& email) {
 
 }  // namespace
 
-TEmailListCommands::TEmailListCommands(TFmMain& Main) : QObject(&Main), Main(Main) { ConnectCommands(); }
+TEmailListCommands::TEmailListCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) { ConnectCommands(); }
 
 void TEmailListCommands::ConnectCommands() {
     for (const TCommandText& text : kCommandTexts) {
-        QAction* action = Main.findChild<QAction*>(QString::fromLatin1(text.Name), Qt::FindDirectChildrenOnly);
+        QAction* action = Main.Window().findChild<QAction*>(QString::fromLatin1(text.Name), Qt::FindDirectChildrenOnly);
         if (!action) continue;
         action->setText(QString::fromUtf8(text.Caption));
         action->setToolTip(QString::fromUtf8(text.Hint));
         action->setStatusTip(QString::fromUtf8(text.Hint));
     }
     auto on = [this](const char* name, std::function<void()> fn) {
-        QAction* action = Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        QAction* action = Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         if (!action) return;
         action->setEnabled(true);
         connect(action, &QAction::triggered, this, [this, action, fn] { Main.RunGuarded(action, fn); });

@@ -15,13 +15,13 @@
 #include <QStringList>
 
 class TEmailDm;
-class TFmMain;
+class IMainWindow;
 class IMainForms;
 
 class TEmailListCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TEmailListCommands(TFmMain& Main);
+    explicit TEmailListCommands(IMainWindow& Main);
 
     // Names and addresses of the active list's selected (or all listed)
     // contacts that have one, in list order; the others are named in one
@@ -44,5 +44,5 @@ private:
     QWidget* ActiveChild() const;
     void ConnectCommands();
 
-    TFmMain& Main;
+    IMainWindow& Main;
 };

@@ -5,7 +5,7 @@
 #include "export/ComICS.h"
 #include "export/DmExport.h"
 #include "export/ExportFiles.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "launch/Launcher.h"
 #include "base/Exceptions.h"
@@ -13,7 +13,10 @@
 #include "base/Messages.h"
 #include "base/XmlDom.h"
 #include "base/XslTransform.h"
-#include "data/DmG.h"
+#include "data/IntfContactLookups.h"
+#include "data/IntfContactXmlSource.h"
+#include "data/IntfExportLookups.h"
+#include "db/DataAbstract.h"
 #include "db/IdList.h"
 #include "settings/GlobalVar.h"
 #include "xml/XMLAgent.h"
@@ -55,8 +58,8 @@ QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-QAction* MainAction(TFmMain& Main, const char* name) {
-    return Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+QAction* MainAction(IMainWindow& Main, const char* name) {
+    return Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 TExportVCard NewVCardWriter() {
@@ -67,7 +70,7 @@ TExportVCard NewVCardWriter() {
 
 } // namespace
 
-QWidget* ActiveContactListForm(TFmMain& Main) {
+QWidget* ActiveContactListForm(IMainWindow& Main) {
     IMainForms* factory = Main.FormFactory();
     QMdiSubWindow* sub = Main.MdiArea()->activeSubWindow();
     if (!sub) sub = Main.MdiArea()->currentSubWindow();
@@ -76,7 +79,7 @@ QWidget* ActiveContactListForm(TFmMain& Main) {
     return child;
 }
 
-IContactList* ActiveContactList(TFmMain& Main) { return dynamic_cast<IContactList*>(ActiveContactListForm(Main)); }
+IContactList* ActiveContactList(IMainWindow& Main) { return dynamic_cast<IContactList*>(ActiveContactListForm(Main)); }
 
 void WarnNoContactList() {
     ShowMessageDlg(TranslateText(QString::fromLatin1(kNoListMessage)), TMsgDlgType::mtWarning, mbOK);
@@ -84,13 +87,13 @@ void WarnNoContactList() {
 
 void WarnFailure(const std::exception& e) { Warn(MessageOf(e)); }
 
-void PrepareCommands(TFmMain& Main, std::span<const TCommandActionDef> Commands) {
+void PrepareCommands(IMainWindow& Main, std::span<const TCommandActionDef> Commands) {
     for (const TCommandActionDef& def : Commands) {
         QAction* action = MainAction(Main, def.Action);
         if (!action) {
-            action = new QAction(QString::fromUtf8(def.Caption), &Main);
+            action = new QAction(QString::fromUtf8(def.Caption), &Main.Window());
             action->setObjectName(QString::fromLatin1(def.Action));
-            Main.addAction(action);
+            Main.Window().addAction(action);
         }
         if (*def.Hint) {
             action->setToolTip(QString::fromUtf8(def.Hint));
@@ -100,7 +103,7 @@ void PrepareCommands(TFmMain& Main, std::span<const TCommandActionDef> Commands)
     }
 }
 
-void OnCommand(TFmMain& Main, QObject* Context, const char* Action, std::function<void()> Fn) {
+void OnCommand(IMainWindow& Main, QObject* Context, const char* Action, std::function<void()> Fn) {
     QAction* action = MainAction(Main, Action);
     QObject::connect(action, &QAction::triggered, Context,
                      [&Main, action, Fn] { Main.RunGuarded(action, Fn); });
@@ -120,7 +123,7 @@ bool LoadTemplateFile(const QString& File, const QString& Root, const QString& R
     return true;
 }
 
-TExportCommands::TExportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+TExportCommands::TExportCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
     setObjectName(QStringLiteral("ExportCommands"));
     PrepareCommands(Main, kCommands);
     const auto on = [this](const char* name, std::function<void()> fn) { OnCommand(Main, this, name, std::move(fn)); };
@@ -138,9 +141,10 @@ TExportCommands::TExportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) 
     on("A_ExportToExcel", [this] { ExportWithTemplate(false); });
 }
 
-TGDm& TExportCommands::Dm() const {
-    if (!DataModule) throw EAppError(QStringLiteral("No address book is open."));
-    return *DataModule;
+const TExportSources& TExportCommands::Book() const {
+    if (!Sources.XmlSource || !Sources.Exports || !Sources.Lookups || !Sources.Connection)
+        throw EAppError(QStringLiteral("No address book is open."));
+    return Sources;
 }
 
 std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const TXmlExportOptions& Options) {
@@ -151,7 +155,7 @@ std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const
     }
     const TBusyCursor busy;
     auto creator = std::make_unique<TXmlDomCreator>();
-    creator->SetSource(&DataModule->XmlSource());
+    creator->SetSource(Book().XmlSource);
     try {
         const QStringList ids = list->SelectedIds();
         creator->SetOptions(Options);
@@ -238,11 +242,11 @@ void TExportCommands::ExportToVCard() {
     const int addressOrder = StationSettings->AddressOrder;
     const QString filter = QStringLiteral("vCard File|*.vcf");
     if (ids.size() == 1) {
-        const QString preset = SafeFileName(Dm().Lookups().GetContactName(ParseId(ids.first()))) + QStringLiteral(".vcf");
+        const QString preset = SafeFileName(Book().Lookups->GetContactName(ParseId(ids.first()))) + QStringLiteral(".vcf");
         const QString path = Main.ChooseSaveFile(QStringLiteral("vcf"), filter, preset);
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
-        ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+        ReadVCardContacts(*Book().Exports, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
             try {
                 writer.SaveContact(path, contact);
             } catch (const std::exception& e) {
@@ -256,7 +260,7 @@ void TExportCommands::ExportToVCard() {
         if (path.isEmpty()) return;
         TExportVCard writer = NewVCardWriter();
         writer.BeginFile(path);
-        ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder,
+        ReadVCardContacts(*Book().Exports, writer.Map(), ids, addressOrder,
                           [&](const TVCardContact& contact) { writer.AddContact(contact); });
         try {
             writer.SaveFile();
@@ -269,7 +273,7 @@ void TExportCommands::ExportToVCard() {
     if (folder.isEmpty()) return;
     TExportVCard writer = NewVCardWriter();
     const TBusyCursor busy;
-    ReadVCardContacts(Dm().Exports(), writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
+    ReadVCardContacts(*Book().Exports, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {
         try {
             writer.SaveContactInFolder(folder, contact);
         } catch (const std::exception& e) {
@@ -285,7 +289,7 @@ void TExportCommands::ExportToICS() {
     const QString path =
         Main.ChooseSaveFile(QStringLiteral("ics"), QStringLiteral("iCalendar File (*.ics)|*.ics"), QString());
     if (path.isEmpty()) return;
-    TICS ics(StableBirthdayUids(Dm().DatabaseName));
+    TICS ics(StableBirthdayUids(Book().Connection->DatabaseName));
     ics.SetCategory(StationSettings->BirthdayField);
     ics.SetSummaryFormat(StationSettings->iCalendarSummaryFormat);
     std::optional<TXslStyleSheet> description;
@@ -304,12 +308,12 @@ void TExportCommands::ExportToICS() {
         for (const qint64 id : ParseIdList(ids)) {
             TBirthdayContact contact;
             contact.Id = id;
-            contact.Name = Dm().Lookups().GetContactName(id);
-            const QDateTime birthday = Dm().Lookups().GetDateFieldValue(id, StationSettings->BirthdayField);
+            contact.Name = Book().Lookups->GetContactName(id);
+            const QDateTime birthday = Book().Lookups->GetDateFieldValue(id, StationSettings->BirthdayField);
             if (birthday.isValid()) contact.Birthday = birthday.date();
             if (contact.Birthday.isValid() && description) {
                 TXmlDomCreator creator;
-                creator.SetSource(&DataModule->XmlSource());
+                creator.SetSource(Book().XmlSource);
                 creator.CreateContactDocument(id);
                 contact.Description = description->TransformToString(*creator.GetXmlDocument());
             }
@@ -341,7 +345,7 @@ void TExportCommands::ExportWithTemplate(bool ToCsv) {
     {
         const TBusyCursor busy;
         try {
-            dm.SetExportLookups(&Dm().Exports());
+            dm.SetExportLookups(Book().Exports);
             dm.SetTemplate(document);
             dm.FillTable(list->SelectedIds());
         } catch (const std::exception& e) {

@@ -18,18 +18,21 @@
 #include <span>
 
 class IContactList;
+class IContactLookups;
+class IExportLookups;
 class QAction;
 class QWidget;
-class TFmMain;
-class TGDm;
+class IMainWindow;
+class TContactXmlSource;
+class TDataModAbstract;
 class TXmlDocument;
 class TXmlDomCreator;
 struct TXmlExportOptions;
 
 // The active child of the main window when it lists contacts; nullptr
 // otherwise (the caller tells the user).
-QWidget* ActiveContactListForm(TFmMain& Main);
-IContactList* ActiveContactList(TFmMain& Main);
+QWidget* ActiveContactListForm(IMainWindow& Main);
+IContactList* ActiveContactList(IMainWindow& Main);
 // "Please make sure you have focus on a contacts list with contacts selected." as a warning.
 void WarnNoContactList();
 // A warning box with the failure's message.
@@ -42,20 +45,28 @@ struct TCommandActionDef {
     const char* Hint;
 };
 // Finds or makes each action, gives it its hint and enables it.
-void PrepareCommands(TFmMain& Main, std::span<const TCommandActionDef> Commands);
+void PrepareCommands(IMainWindow& Main, std::span<const TCommandActionDef> Commands);
 // Runs fn, guarded by the main window, when the action is triggered.
-void OnCommand(TFmMain& Main, QObject* Context, const char* Action, std::function<void()> Fn);
+void OnCommand(IMainWindow& Main, QObject* Context, const char* Action, std::function<void()> Fn);
 // A template file of the root; false (the user told with the refusal, as an
 // error box) when it cannot be read or has another root.
 bool LoadTemplateFile(const QString& File, const QString& Root, const QString& Refusal, TXmlDocument& Document);
 
+// What the exports read of the book.
+struct TExportSources {
+    TContactXmlSource* XmlSource = nullptr;  // the contacts XML documents
+    IExportLookups* Exports = nullptr;       // the vCard and template exports
+    IContactLookups* Lookups = nullptr;      // names and birthdays of the calendar
+    TDataModAbstract* Connection = nullptr;  // the database the calendar's ids stem from
+};
+
 class TExportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TExportCommands(TFmMain& Main);
+    explicit TExportCommands(IMainWindow& Main);
 
-    // The data module the exports read; unset, they report that no book is open.
-    void SetDataModule(TGDm* DataModule) { this->DataModule = DataModule; }
+    // What the exports read; unset, they report that no book is open.
+    void SetDataSources(const TExportSources& Sources) { this->Sources = Sources; }
 
     // The document of the selected contacts; nullptr (the user told) when
     // the active window lists no contacts or building failed.
@@ -73,9 +84,9 @@ public:
 
 private:
     void Deliver(const QByteArray& Result);
-    // Raises EAppError while no data module is set.
-    TGDm& Dm() const;
+    // Raises EAppError while no book is handed over.
+    const TExportSources& Book() const;
 
-    TFmMain& Main;
-    TGDm* DataModule = nullptr;
+    IMainWindow& Main;
+    TExportSources Sources;
 };

@@ -20,7 +20,9 @@
 #include "main/EmailListCommands.h"
 #include "main/ProgramCommands.h"
 #include "base/Exceptions.h"
-#include "data/DmG.h"
+#include "base/Messages.h"
+#include "base/Prompter.h"
+#include "db/DataAbstract.h"
 #include "settings/PreferenceColor.h"
 
 #include <QAction>
@@ -330,6 +332,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     ActionCommands_ = new TActionCommands(*this);
     EmailListCommands_ = new TEmailListCommands(*this);
     ProgramCommands_ = new TProgramCommands(*this);
+    ProgramCommands_->SetAddressBookMaker(Seam.CreateAddressBook);
     UpdateActionStates();
     FillLayoutsMenu();
 
@@ -450,18 +453,16 @@ void TFmMain::SetFormFactory(IMainForms* factory) {
     UpdateActionStates();
 }
 
-void TFmMain::SetDataModule(TGDm* DataModule) {
-    DataModule_ = DataModule;
-    TGDm* dm = DataModule;
-    ConvertCommands_->SetDataModule(dm ? &dm->Batch() : nullptr, dm ? &dm->Lookups() : nullptr);
-    if (dm) MaintenanceCommands_->SetConnection(dm, [dm] { dm->LoadCachedLists(); });
-    else MaintenanceCommands_->SetConnection(nullptr, {});
-    LayoutCommands_->SetDataModule(dm ? &dm->Predefined() : nullptr, dm);
-    QuickViewCommands_->SetDataModule(dm ? &dm->Lookups() : nullptr, dm ? &dm->Categories() : nullptr);
-    Automation_->SetDataModule(dm ? &dm->Cursor() : nullptr, dm ? &dm->Lookups() : nullptr);
-    PrintCommands_->SetDataModule(dm ? &dm->Lookups() : nullptr);
-    ExportCommands_->SetDataModule(dm);
-    ProgramCommands_->SetDataModule(dm);
+void TFmMain::SetDataSources(const TMainWindowData& Data) {
+    DataModule_ = Data.Connection;
+    ConvertCommands_->SetDataModule(Data.Conversion, Data.Lookups);
+    MaintenanceCommands_->SetConnection(Data.Connection, Data.Connection ? Data.LoadCachedLists : std::function<void()>());
+    LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection);
+    QuickViewCommands_->SetDataModule(Data.Lookups, Data.Categories);
+    Automation_->SetDataModule(Data.Cursor, Data.Lookups);
+    PrintCommands_->SetDataModule(Data.Reports);
+    ExportCommands_->SetDataSources(Data.Exports);
+    ProgramCommands_->SetContactSink(Data.ContactSink);
     FillLayoutsMenu();
 }
 

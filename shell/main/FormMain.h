@@ -2,10 +2,12 @@
 // The main window: an MDI frame with the program's menus, the action button
 // and the status bar. Windows it opens come from the form factory; the
 // preferences and the start-up work reach it through TMainWindowSeam.
-//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.SetDataModule(&dm);  main.show();
+//   TFmMain main(seam);  main.SetFormFactory(&factory);  main.SetDataSources(MainWindowDataOf(dm));  main.show();
 
 #include "forms/FormHelpers.h"
 #include "forms/IntfFormFactory.h"
+#include "main/ExportCommands.h"
+#include "main/IntfMainWindow.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -20,8 +22,15 @@ class QMenuBar;
 class QStatusBar;
 class QSystemTrayIcon;
 class QToolButton;
+class IContactConversion;
+class IContactLookups;
+class IContactSink;
+class ILayoutProfiles;
+class TAutomationCursor;
+class TCategoryStore;
+class TContactLookups;
 class TConvertCommands;
-class TGDm;
+class TDataModAbstract;
 class TMaintenanceCommands;
 class TProgramCommands;
 class TTemplateCommands;
@@ -52,6 +61,23 @@ struct TMainSettings {
     QString HostName;
 };
 
+// What the frame and its command units read and write of the book: the
+// connection and the stores of the edition's data module, handed over by
+// the start-up (MainWindowDataOf). Empty: no book is open.
+struct TMainWindowData {
+    TDataModAbstract* Connection = nullptr;
+    // Reloads the lists the data module keeps after a reconnection.
+    std::function<void()> LoadCachedLists;
+    IContactConversion* Conversion = nullptr;
+    IContactLookups* Lookups = nullptr;
+    TContactLookups* Reports = nullptr;   // the print reports' queries
+    TCategoryStore* Categories = nullptr;
+    ILayoutProfiles* Layouts = nullptr;
+    TAutomationCursor* Cursor = nullptr;
+    IContactSink* ContactSink = nullptr;
+    TExportSources Exports;
+};
+
 // What the frame needs from the settings and the start-up. Unset members do
 // nothing (Settings then gives the defaults above).
 struct TMainWindowSeam {
@@ -66,6 +92,9 @@ struct TMainWindowSeam {
     std::function<bool(QWidget* form)> CanLeaveEditor;
     // The start-up work that needs the message loop; runs once, after the first show.
     std::function<void()> AfterShow;
+    // Makes a new address book in a working directory of the user's choice
+    // (A_CreateAddressBook); the start-up owns the working-directory dialog.
+    std::function<void()> CreateAddressBook;
 };
 
 // True when the database text names a server database: a host name is set,
@@ -81,63 +110,59 @@ QColor MenuBarColor(const QColor& commandColor);
 // contact or asks the user); true for any other window.
 bool CanLeaveContactEditor(QWidget* form);
 
-class TFmMain : public QMainWindow {
+class TFmMain : public QMainWindow, public IMainWindow {
     Q_OBJECT
 public:
     explicit TFmMain(TMainWindowSeam seam = {}, QWidget* parent = nullptr);
     ~TFmMain() override;
 
     void SetFormFactory(IMainForms* factory);
-    IMainForms* FormFactory() const { return FormFactory_; }
-    // The edition's data module: the window connects and disconnects it and
-    // hands its command units the stores they use. nullptr takes them back.
-    void SetDataModule(TGDm* DataModule);
+    IMainForms* FormFactory() const override { return FormFactory_; }
+    // The book: the window connects and disconnects it and hands its command
+    // units the stores they use. An empty one takes them back.
+    void SetDataSources(const TMainWindowData& Data);
     void SetMdiMode(bool value);
-    void SetCurrentName(const QString& name) { CurrentName = name; }
-    QMdiArea* MdiArea() const { return MdiArea_; }
+    QMdiArea* MdiArea() const override { return MdiArea_; }
+    QMainWindow& Window() override { return *this; }
 
     // The handler of failures that reach the event loop.
-    void ApplicationException(QObject* sender, const std::exception& e);
+    void ApplicationException(QObject* sender, const std::exception& e) override;
     // Runs fn and hands a failure to ApplicationException.
-    void RunGuarded(QObject* sender, const std::function<void()>& fn);
+    void RunGuarded(QObject* sender, const std::function<void()>& fn) override;
 
-    bool SaveProfilesAndDisconnect();
+    bool SaveProfilesAndDisconnect() override;
 
     // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
-    QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName);
-    QString ChooseOpenFile(const QString& DefaultExt, const QString& Filter, const QString& InitialDir);
-    QString ChooseOpenFileHere(const QString& DefaultExt, const QString& Filter);
-    void CloseOtherForms();
-    bool CanLeaveAllEditors();
+    QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName) override;
+    QString ChooseOpenFile(const QString& DefaultExt, const QString& Filter, const QString& InitialDir) override;
+    QString ChooseOpenFileHere(const QString& DefaultExt, const QString& Filter) override;
+    void CloseOtherForms() override;
+    bool CanLeaveAllEditors() override;
     // Enables the commands the factory can serve now; runs by itself when the
     // factory's windows or the active window change.
     void UpdateActionStates();
-    bool GbakExists();
-    bool IsServerDatabase();
+    bool GbakExists() override;
+    bool IsServerDatabase() override;
     int MenuBarTextWidth();
     bool UpgradeDatabase() { return true; }
     // After a reconnection: the preferences of the database now open, with
     // their colours and the caption (TMaintenanceCommands).
-    void ReloadPreferences();
+    void ReloadPreferences() override;
 
     // Layout profiles (TLayoutCommands).
-    bool LoadLayout(const QString& Name);
-    void FillLayoutsMenu();
+    bool LoadLayout(const QString& Name) override;
+    void FillLayoutsMenu() override;
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
-    TActionCommands* ActionCommands() const { return ActionCommands_; }
-    TEmailListCommands* EmailListCommands() const { return EmailListCommands_; }
+    TActionCommands* ActionCommands() const override { return ActionCommands_; }
+    TEmailListCommands* EmailListCommands() const override { return EmailListCommands_; }
 
     // Handlers the factory gives to editors and the quick view.
     void FieldActionChanged(const QString& ActionName, const QString& Value);
-    void DoAction(const QString& ActionName, const QString& Value);
+    void DoAction(const QString& ActionName, const QString& Value) override;
 
     // Also carries out a ShowContact or ViewContact kept during start-up.
     void SetShowInProgress(bool value);
-    bool IsShowInProgress() const { return ShowInProgress; }
-
-    QString CurrentName;
-    QString CurrentActionValue;
-    bool IsLiveData = true;
+    bool IsShowInProgress() const override { return ShowInProgress; }
 
     // What the automation object asks of the window (TMainAutomation).
     TMainAutomation* Automation() const { return Automation_; }
@@ -166,7 +191,7 @@ private:
 
     TMainWindowSeam Seam;
     IMainForms* FormFactory_ = nullptr;
-    TGDm* DataModule_ = nullptr;
+    TDataModAbstract* DataModule_ = nullptr;
     bool MdiMode = true;
     bool ShowInProgress = false;
     bool AfterShowDone = false;

@@ -1,19 +1,19 @@
 #include "main/ImportCommands.h"
 
 #include "import/FormImportFacade.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 
 #include <QAction>
 
 namespace {
 
-QAction* MainAction(TFmMain& Main, const char* Name) {
-    return Main.findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+QAction* MainAction(IMainWindow& Main, const char* Name) {
+    return Main.Window().findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
 
-TImportCommands::TImportCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+TImportCommands::TImportCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
     setObjectName(QStringLiteral("ImportCommands"));
     if (QAction* action = MainAction(Main, "A_Import"))
         connect(action, &QAction::triggered, this, [this, action] {

@@ -7,16 +7,16 @@
 
 #include <QObject>
 
-class TFmMain;
+class IMainWindow;
 class TFmImportFacade;
 
 class TImportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TImportCommands(TFmMain& Main);
+    explicit TImportCommands(IMainWindow& Main);
 
     TFmImportFacade* A_ImportExecute();
 
 private:
-    TFmMain& Main;
+    IMainWindow& Main;
 };

@@ -1,12 +1,12 @@
 #include "main/LayoutCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "lists/FormNav.h"
 #include "main/FormProgress.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/PredefinedStore.h"
+#include "data/IntfLayoutProfiles.h"
 #include "db/DataAbstract.h"
 #include "settings/GlobalVar.h"
 
@@ -126,8 +126,8 @@ TMainPlacement MainWindowPlacement(const QPoint& TopLeft, const QSize& Size, con
     return TMainPlacement::mpNormal;
 }
 
-TLayoutCommands::TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu)
-    : QObject(&Main), Main(Main), LayoutsMenu(LayoutsMenu) {
+TLayoutCommands::TLayoutCommands(IMainWindow& Main, QMenu* LayoutsMenu)
+    : QObject(&Main.Window()), Main(Main), LayoutsMenu(LayoutsMenu) {
     WorkArea = [] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -143,7 +143,7 @@ TLayoutCommands::TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu)
 }
 
 QAction* TLayoutCommands::Action(const char* Name) const {
-    return Main.findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
+    return Main.Window().findChild<QAction*>(QString::fromLatin1(Name), Qt::FindDirectChildrenOnly);
 }
 
 QRect StoredMainBounds(const QRect& Client, const QRect& Frame, bool Maximized, const QRect& WorkArea) {
@@ -188,11 +188,11 @@ QString TLayoutCommands::CurrentLayoutText() const {
         if (!form || (*it)->isHidden() || form->property("Tag").toInt() != kLayoutWindowTag) continue;
         windows << TLayoutWindow{form->objectName(), (*it)->geometry()};
     }
-    return BuildLayoutText(StoredMainBounds(Main.geometry(), Main.frameGeometry(), Main.isMaximized(), WorkArea()),
+    return BuildLayoutText(StoredMainBounds(Main.Window().geometry(), Main.Window().frameGeometry(), Main.Window().isMaximized(), WorkArea()),
                            windows);
 }
 
-TPredefinedStore& TLayoutCommands::Store() const {
+ILayoutProfiles& TLayoutCommands::Store() const {
     if (!Profiles) throw EAppError(QStringLiteral("No address book is open."));
     return *Profiles;
 }
@@ -208,23 +208,23 @@ bool TLayoutCommands::SaveLayout(const QString& Name) {
 void TLayoutCommands::PlaceMainWindow(const QRect& Stored) {
     switch (MainWindowPlacement(Stored.topLeft(), Stored.size(), WorkArea(), MonitorCount())) {
     case TMainPlacement::mpPrimaryOrigin:
-        Main.move(WorkArea().topLeft());
+        Main.Window().move(WorkArea().topLeft());
         break;
     case TMainPlacement::mpMaximized:
-        Main.move(Stored.topLeft());
-        Main.setWindowState((Main.windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        Main.Window().move(Stored.topLeft());
+        Main.Window().setWindowState((Main.Window().windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         break;
     case TMainPlacement::mpNormal:
-        Main.setWindowState(Main.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        Main.setGeometry(Stored);
+        Main.Window().setWindowState(Main.Window().windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+        Main.Window().setGeometry(Stored);
         break;
     }
     // The window manager's frame is known once the window is on the screen:
     // then its title bar is kept inside the work area.
-    QTimer::singleShot(kFrameSettleMs, &Main, [this] { KeepMainFrameOnScreen(); });
+    QTimer::singleShot(kFrameSettleMs, &Main.Window(), [this] { KeepMainFrameOnScreen(); });
 }
 
-void TLayoutCommands::KeepMainFrameOnScreen() { ShiftFrameOnto(&Main, WorkArea()); }
+void TLayoutCommands::KeepMainFrameOnScreen() { ShiftFrameOnto(&Main.Window(), WorkArea()); }
 
 // The window of a layout entry, opened through the factory; nullptr for the
 // initials windows and for category panels this program cannot open.
@@ -267,12 +267,12 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     const TLayoutText layout = ParseLayoutText(text);
     PlaceMainWindow(layout.Main);
 
-    Main.setEnabled(false);
+    Main.Window().setEnabled(false);
     Main.CloseOtherForms();
-    auto progress = std::make_unique<TFmProgress>(&Main);
+    auto progress = std::make_unique<TFmProgress>(&Main.Window());
     // Whatever way the load ends, the main window is usable again.
     const auto restore = qScopeGuard([&] {
-        Main.setEnabled(true);
+        Main.Window().setEnabled(true);
         progress.reset();
     });
     progress->SetCaption(TranslateText(QStringLiteral("Loading ...")));
@@ -296,7 +296,7 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
         if (QAction* view = Action("A_QuickView"); view && view->isEnabled()) view->trigger();
     if (StationSettings && StationSettings->ShowPv)
         if (QAction* photos = Action("A_ImageViewer"); photos && photos->isEnabled()) photos->trigger();
-    Main.setEnabled(true);
+    Main.Window().setEnabled(true);
     progress.reset();
 
     QWidget* front = personEditor ? personEditor.data() : companyEditor.data();
@@ -304,7 +304,7 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     if (front) front->raise();
     // The windows were opened while the main window was disabled, which took
     // no focus: once the first show is over, the keyboard goes to the active one.
-    QTimer::singleShot(0, &Main, [area = QPointer<QMdiArea>(Main.MdiArea())] {
+    QTimer::singleShot(0, &Main.Window(), [area = QPointer<QMdiArea>(Main.MdiArea())] {
         // The current one: while the main window is not active yet, none is "active".
         if (QMdiSubWindow* current = area ? area->currentSubWindow() : nullptr) FocusForm(current->widget());
     });
@@ -354,7 +354,7 @@ void TLayoutCommands::FillLayoutsMenu() {
         if (!item->isSeparator() && item->property("Tag").toInt() == kLayoutMenuTag) item->deleteLater();
     LayoutsMenu->clear();
     for (const QString& name : names) {
-        auto* item = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), &Main);
+        auto* item = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), &Main.Window());
         item->setProperty("Tag", kLayoutMenuTag);
         item->setData(name);
         connect(item, &QAction::triggered, this, [this, item] { Main.RunGuarded(item, [&] { LayoutMenuItemExecute(item); }); });

@@ -23,8 +23,8 @@
 class QAction;
 class QMenu;
 class TDataModAbstract;
-class TFmMain;
-class TPredefinedStore;
+class IMainWindow;
+class ILayoutProfiles;
 
 struct TLayoutWindow {
     QString Name;
@@ -67,11 +67,11 @@ void KeepFrameOnScreenSoon(QWidget* Window);
 class TLayoutCommands : public QObject {
     Q_OBJECT
 public:
-    TLayoutCommands(TFmMain& Main, QMenu* LayoutsMenu);
+    TLayoutCommands(IMainWindow& Main, QMenu* LayoutsMenu);
 
     // The store of the named layouts and the connection it works over;
     // unset (or not connected), no layout is listed, loaded or stored.
-    void SetDataModule(TPredefinedStore* Profiles, TDataModAbstract* Connection) {
+    void SetDataModule(ILayoutProfiles* Profiles, TDataModAbstract* Connection) {
         this->Profiles = Profiles;
         this->Connection = Connection;
     }
@@ -101,11 +101,11 @@ private:
     QAction* Action(const char* Name) const;
 
     // The store while a book is open; raises EAppError otherwise.
-    TPredefinedStore& Store() const;
+    ILayoutProfiles& Store() const;
     bool BookOpen() const;
 
-    TFmMain& Main;
+    IMainWindow& Main;
     QMenu* LayoutsMenu;
-    TPredefinedStore* Profiles = nullptr;
+    ILayoutProfiles* Profiles = nullptr;
     TDataModAbstract* Connection = nullptr;
 };

@@ -2,26 +2,26 @@
 
 #include "main/EmailListCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "forms/IntfFormFactory.h"
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "data/AutomationCursor.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "db/IdList.h"
 
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-TMainAutomation::TMainAutomation(TFmMain& Main) : QObject(&Main), Main(Main) {
+TMainAutomation::TMainAutomation(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
     setObjectName(QStringLiteral("MainAutomation"));
     // Placed in no menu: reached by its key.
-    auto* testChangeLog = new QAction(QStringLiteral("A_TestChangeLog"), &Main);
+    auto* testChangeLog = new QAction(QStringLiteral("A_TestChangeLog"), &Main.Window());
     testChangeLog->setObjectName(QStringLiteral("A_TestChangeLog"));
     testChangeLog->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+L")));
-    Main.addAction(testChangeLog);
+    Main.Window().addAction(testChangeLog);
     connect(testChangeLog, &QAction::triggered, this, [this] {
         if (auto* factory = dynamic_cast<IFormFactory*>(this->Main.FormFactory())) factory->ShowSyncTest();
     });
@@ -54,17 +54,17 @@ int TMainAutomation::GetSelectedCompaniesCount() { return LoadCursor("TFmNavComp
 int TMainAutomation::GetListedCompaniesCount() { return LoadCursor("TFmNavCompany", false); }
 
 void TMainAutomation::ShowApplication() {
-    Main.show();
-    Main.raise();
+    Main.Window().show();
+    Main.Window().raise();
 }
 
 void TMainAutomation::RestoreApplication() {
-    if (Main.isMinimized() || Main.isHidden()) Main.showNormal();
-    Main.raise();
-    Main.activateWindow();
+    if (Main.Window().isMinimized() || Main.Window().isHidden()) Main.Window().showNormal();
+    Main.Window().raise();
+    Main.Window().activateWindow();
 }
 
-void TMainAutomation::MinimizeApplication() { Main.showMinimized(); }
+void TMainAutomation::MinimizeApplication() { Main.Window().showMinimized(); }
 
 void TMainAutomation::RefreshNavigators() {
     IFormFactory& factory = Factory();

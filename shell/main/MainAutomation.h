@@ -16,17 +16,17 @@
 
 class IFormFactory;
 class TAutomationCursor;
-class TContactLookups;
-class TFmMain;
+class IContactLookups;
+class IMainWindow;
 
 class TMainAutomation : public QObject, public IVuvevuZadudiriHost {
     Q_OBJECT
 public:
-    explicit TMainAutomation(TFmMain& Main);
+    explicit TMainAutomation(IMainWindow& Main);
 
     // The automation cursor the lists load and the look-up of a contact's
     // kind; unset, the cursor stays empty and no editor opens by id.
-    void SetDataModule(TAutomationCursor* Cursor, TContactLookups* Lookups) {
+    void SetDataModule(TAutomationCursor* Cursor, IContactLookups* Lookups) {
         this->Cursor = Cursor;
         this->Lookups = Lookups;
     }
@@ -70,9 +70,9 @@ private:
     int LoadCursor(const char* FormClass, bool Selected);
     void OpenEditor(qint64 Id);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TAutomationCursor* Cursor = nullptr;
-    TContactLookups* Lookups = nullptr;
+    IContactLookups* Lookups = nullptr;
     int DeferredShowIndex = 0;
     qint64 DeferredViewId = 0;
 };

@@ -1,6 +1,6 @@
 #include "main/MaintenanceCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "launch/Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
@@ -125,9 +125,9 @@ QStringList GbakRestoreArguments(const QString& User, const QString& BackupFile,
     return {QStringLiteral("-c"), QStringLiteral("-user"), User, QStringLiteral("-v"), BackupFile, Target};
 }
 
-TMaintenanceCommands::TMaintenanceCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
+TMaintenanceCommands::TMaintenanceCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
     auto on = [this, &Main](const char* name, void (TMaintenanceCommands::*fn)()) {
-        auto* command = Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        auto* command = Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         command->setEnabled(true);
         connect(command, &QAction::triggered, this,
                 [this, command, fn] { this->Main.RunGuarded(command, [this, fn] { (this->*fn)(); }); });
@@ -239,7 +239,7 @@ void TMaintenanceCommands::LoadDemoExecute() {
 }
 
 void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
-    auto* command = Main.findChild<QAction*>(QStringLiteral("A_LoadDemo"), Qt::FindDirectChildrenOnly);
+    auto* command = Main.Window().findChild<QAction*>(QStringLiteral("A_LoadDemo"), Qt::FindDirectChildrenOnly);
     command->setText(TranslateText(LiveData ? QStringLiteral("Load Demo Data") : QStringLiteral("Load Live Data")));
     command->setToolTip(TranslateText(LiveData ? QStringLiteral("Load demo data for learning how to use Velmora")
                                                : QStringLiteral("Switch back to live data")));

@@ -25,7 +25,7 @@
 #include <functional>
 
 class TDataModAbstract;
-class TFmMain;
+class IMainWindow;
 
 // gbak's arguments for a backup of Database into BackupFile, and for a
 // restore of BackupFile into the new file Target (never an existing one).
@@ -35,7 +35,7 @@ QStringList GbakRestoreArguments(const QString& User, const QString& BackupFile,
 class TMaintenanceCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TMaintenanceCommands(TFmMain& Main);
+    explicit TMaintenanceCommands(IMainWindow& Main);
 
     // The data module's connection and how it reloads what it caches of a
     // book; unset, the commands do nothing.
@@ -60,7 +60,7 @@ private:
     bool ConnectTo(const QString& Database);
     void SetDemoCaption(bool LiveData);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TDataModAbstract* Connection = nullptr;
     std::function<void()> LoadCachedLists;
 };

@@ -1,12 +1,12 @@
 #include "main/OptionsCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "base/Messages.h"
 
 #include <QAction>
 
-TOptionsCommands::TOptionsCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
-    auto* options = Main.findChild<QAction*>(QStringLiteral("A_Options"), Qt::FindDirectChildrenOnly);
+TOptionsCommands::TOptionsCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
+    auto* options = Main.Window().findChild<QAction*>(QStringLiteral("A_Options"), Qt::FindDirectChildrenOnly);
     connect(options, &QAction::triggered, this,
             [this, options] { this->Main.RunGuarded(options, [this] { OptionsExecute(); }); });
 }

@@ -6,15 +6,15 @@
 
 #include <QObject>
 
-class TFmMain;
+class IMainWindow;
 
 class TOptionsCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TOptionsCommands(TFmMain& Main);
+    explicit TOptionsCommands(IMainWindow& Main);
 
     void OptionsExecute();
 
 private:
-    TFmMain& Main;
+    IMainWindow& Main;
 };

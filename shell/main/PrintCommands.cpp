@@ -2,7 +2,7 @@
 
 #include "forms/BusyCursor.h"
 #include "main/ExportCommands.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "export/ReportLayouts.h"
 #include "base/MessageText.h"
@@ -47,9 +47,9 @@ QList<TSectionFieldName> CustomPrintFields(const TXmlDocument& Template) {
     return fields;
 }
 
-TPrintCommands::TPrintCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+TPrintCommands::TPrintCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
     setObjectName(QStringLiteral("PrintCommands"));
-    Preview = [this](const TContactReport& report) { ShowPrintPreview(report, &Main); };
+    Preview = [this](const TContactReport& report) { ShowPrintPreview(report, &Main.Window()); };
     PrepareCommands(Main, kCommands);
     const auto on = [this](const char* name, std::function<void()> fn) { OnCommand(Main, this, name, std::move(fn)); };
     on("A_RpBasic", [this] { PrintBasicReport(QStringLiteral("RpBasic")); });

@@ -19,7 +19,7 @@
 class QWidget;
 class TContactLookups;
 class TContactReport;
-class TFmMain;
+class IMainWindow;
 class TXmlDocument;
 struct TSectionFieldName;
 
@@ -32,7 +32,7 @@ QList<TSectionFieldName> CustomPrintFields(const TXmlDocument& Template);
 class TPrintCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TPrintCommands(TFmMain& Main);
+    explicit TPrintCommands(IMainWindow& Main);
 
     // The store the reports read; unset, printing reports that no book is open.
     void SetDataModule(TContactLookups* Reports) { this->Reports = Reports; }
@@ -55,6 +55,6 @@ private:
     // Raises EAppError while no store is set.
     TContactLookups& ReportStore() const;
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TContactLookups* Reports = nullptr;
 };

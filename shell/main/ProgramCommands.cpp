@@ -1,14 +1,13 @@
 #include "main/ProgramCommands.h"
 
-#include "main/FormMain.h"
-#include "app/FormWorkingDir.h"
+#include "main/IntfMainWindow.h"
 #include "launch/Launcher.h"
 #include "launch/TranslationPatch.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/Prompter.h"
 #include "data/DbSettings.h"
-#include "data/DmG.h"
+#include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
 #include "settings/Registry.h"
 #include "xml/CategoryXml.h"
@@ -22,10 +21,10 @@
 #include <QHostInfo>
 #include <QTemporaryDir>
 
-TProgramCommands::TProgramCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_) {
+TProgramCommands::TProgramCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
     setObjectName(QStringLiteral("ProgramCommands"));
     // The category file commands sit in the Tools menu below the two editors.
-    QMenu* tools = Main.findChild<QMenu*>(QStringLiteral("MiTools"));
+    QMenu* tools = Main.Window().findChild<QMenu*>(QStringLiteral("MiTools"));
     QAction* before = nullptr;
     if (tools) {
         const QList<QAction*> items = tools->actions();
@@ -41,13 +40,13 @@ TProgramCommands::TProgramCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_
                                 TNewAction{"A_ExportCompaniesCategories", "Export companies categories", ""},
                                 TNewAction{"A_ImportPeopleCategories", "Import Categories",
                                            "Import categories from XML file"}}) {
-        auto* action = new QAction(TranslateText(QString::fromLatin1(a.Caption)), &Main);
+        auto* action = new QAction(TranslateText(QString::fromLatin1(a.Caption)), &Main.Window());
         action->setObjectName(QString::fromLatin1(a.Name));
         if (*a.Hint) action->setStatusTip(TranslateText(QString::fromLatin1(a.Hint)));
         if (tools) tools->insertAction(before, action);
     }
     auto on = [this](const char* name, std::function<void()> handler) {
-        QAction* action = Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        QAction* action = Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         if (!action) return;
         action->setEnabled(true);
         connect(action, &QAction::triggered, this,
@@ -67,9 +66,9 @@ TProgramCommands::TProgramCommands(TFmMain& Main_) : QObject(&Main_), Main(Main_
 
 void TProgramCommands::ExportCategories(bool IsCompany) {
     const QString file = Prompter().SaveFileName(QString(), QStringLiteral("XML with Categories|*.xml"), QString(), QString());
-    if (file.isEmpty() || !DataModule) return;
+    if (file.isEmpty() || !Sink) return;
     TXmlCategories xml;
-    xml.SetContactSink(&DataModule->ContactSink());
+    xml.SetContactSink(Sink);
     xml.NewDocument();
     xml.ExportCategories(IsCompany);
     if (xml.SaveToFile(file) != 0)
@@ -79,9 +78,9 @@ void TProgramCommands::ExportCategories(bool IsCompany) {
 
 void TProgramCommands::ImportCategories() {
     const QString file = Prompter().OpenFileName(QString(), QStringLiteral("Xml with Categories|*.xml"), QString());
-    if (file.isEmpty() || !DataModule) return;
+    if (file.isEmpty() || !Sink) return;
     TXmlCategories xml;
-    xml.SetContactSink(&DataModule->ContactSink());
+    xml.SetContactSink(Sink);
     xml.LoadFromFile(file);
     xml.ImportCategories();
     // Only the people tree is refreshed, whatever kind the file held.
@@ -117,9 +116,9 @@ void TProgramCommands::ApplyTranslationPatch() {
     if (!CopyFolderInto(QDir(scratch.path()).filePath(QStringLiteral("templates")), StationSettings->WorkingDir, ask))
         ShowMessageDlg(TranslateText(QStringLiteral("Something wrong.")), TMsgDlgType::mtWarning, mbOK);
     const QString settingsFile = QDir(StationSettings->WorkingDir).filePath(QStringLiteral("templates/Settings.xml"));
-    if (DataModule && QFileInfo(settingsFile).isFile()) {
+    if (Sink && QFileInfo(settingsFile).isFile()) {
         TXmlImportResult result;
-        ImportXmlFile(settingsFile, DataModule->ContactSink(), dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
+        ImportXmlFile(settingsFile, *Sink, dynamic_cast<ICoreFormFactory*>(Main.FormFactory()), result);
     }
 }
 
@@ -179,14 +178,12 @@ void TProgramCommands::SwitchToPellmark() {
         return;
     }
     const QStringList arguments = PellmarkArguments();
-    Main.close();
+    Main.Window().close();
     Launcher().StartProgram(program, arguments);
 }
 
 void TProgramCommands::CreateAddressBook() {
-    TFmBrowseData dialog;
-    QString folder;
-    dialog.CreateDefaultWorkingDirectory(folder);
+    if (AddressBookMaker) AddressBookMaker();
 }
 
 void TProgramCommands::OpenPage(const QString& Url) { Launcher().OpenUrl(Url); }

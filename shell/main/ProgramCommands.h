@@ -11,17 +11,23 @@
 #include <QString>
 #include <QStringList>
 
-class TFmMain;
-class TGDm;
+#include <functional>
+
+class IMainWindow;
+class IContactSink;
 
 class TProgramCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TProgramCommands(TFmMain& Main);
+    explicit TProgramCommands(IMainWindow& Main);
 
-    // The data module the category files and settings packs read and write
-    // through; unset, those commands do nothing.
-    void SetDataModule(TGDm* DataModule) { this->DataModule = DataModule; }
+    // The book's contact sink the category files and settings packs read and
+    // write through; unset, those commands do nothing.
+    void SetContactSink(IContactSink* Sink) { this->Sink = Sink; }
+
+    // Makes a new address book (the working-directory dialog on its
+    // "create" option); handed over by the start-up, unset nothing is made.
+    void SetAddressBookMaker(std::function<void()> Maker) { AddressBookMaker = std::move(Maker); }
 
     void ExportCategories(bool IsCompany);
     void ImportCategories();
@@ -40,6 +46,7 @@ public:
     static inline const QString kDonationPage = QStringLiteral("https://www.velmora.org/donate/");
 
 private:
-    TFmMain& Main;
-    TGDm* DataModule = nullptr;
+    IMainWindow& Main;
+    IContactSink* Sink = nullptr;
+    std::function<void()> AddressBookMaker;
 };

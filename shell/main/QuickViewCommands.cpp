@@ -1,6 +1,6 @@
 #include "main/QuickViewCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "launch/Launcher.h"
 #include "launch/SkypeAgent.h"
@@ -8,7 +8,7 @@
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/CategoryStore.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactLookups.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"
 
@@ -56,8 +56,8 @@ QString FieldActionUri(const QString& ActionName, const QString& Value) {
     return {};
 }
 
-TQuickViewCommands::TQuickViewCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
-    auto* view = Main.findChild<QAction*>(QStringLiteral("A_QuickView"), Qt::FindDirectChildrenOnly);
+TQuickViewCommands::TQuickViewCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
+    auto* view = Main.Window().findChild<QAction*>(QStringLiteral("A_QuickView"), Qt::FindDirectChildrenOnly);
     connect(view, &QAction::triggered, this, [this, view] { this->Main.RunGuarded(view, [this] { QuickViewExecute(); }); });
 }
 
@@ -74,7 +74,7 @@ void TQuickViewCommands::QuickViewExecute() {
 
 void TQuickViewCommands::RunFieldAction(const char* ActionName, quint8 Action, const QString& Value) {
     // The window's own command, once it is in, acts on CurrentActionValue.
-    if (auto* command = Main.findChild<QAction*>(QString::fromLatin1(ActionName), Qt::FindDirectChildrenOnly);
+    if (auto* command = Main.Window().findChild<QAction*>(QString::fromLatin1(ActionName), Qt::FindDirectChildrenOnly);
         command && command->isEnabled()) {
         command->trigger();
         return;

@@ -11,8 +11,8 @@
 #include <QString>
 
 class TCategoryStore;
-class TContactLookups;
-class TFmMain;
+class IContactLookups;
+class IMainWindow;
 
 // The URI a phone, e-mail or web value is handed over as; empty when the
 // value cannot be opened (a web address of another scheme than http, https
@@ -22,11 +22,11 @@ QString FieldActionUri(const QString& ActionName, const QString& Value);
 class TQuickViewCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TQuickViewCommands(TFmMain& Main);
+    explicit TQuickViewCommands(IMainWindow& Main);
 
     // The look-ups of contacts and categories the links follow; unset,
     // links by name, idedit and calink do nothing.
-    void SetDataModule(TContactLookups* Lookups, TCategoryStore* Categories) {
+    void SetDataModule(IContactLookups* Lookups, TCategoryStore* Categories) {
         this->Lookups = Lookups;
         this->Categories = Categories;
     }
@@ -39,7 +39,7 @@ private:
     void RunFieldAction(const char* ActionName, quint8 Action, const QString& Value);
     void QuickViewByName(const QString& Value, bool Company);
 
-    TFmMain& Main;
-    TContactLookups* Lookups = nullptr;
+    IMainWindow& Main;
+    IContactLookups* Lookups = nullptr;
     TCategoryStore* Categories = nullptr;
 };

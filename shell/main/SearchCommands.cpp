@@ -1,14 +1,14 @@
 #include "main/SearchCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "search/FormQuickSearch.h"
 #include "forms/IntfFormFactory.h"
 
 #include <QAction>
 
-TSearchCommands::TSearchCommands(TFmMain& Main) : QObject(&Main), Main(Main) {
+TSearchCommands::TSearchCommands(IMainWindow& Main) : QObject(&Main.Window()), Main(Main) {
     auto on = [this](const char* name, std::function<void(IMainForms&)> fn) {
-        auto* action = this->Main.findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        auto* action = this->Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         connect(action, &QAction::triggered, this, [this, action, fn] {
             this->Main.RunGuarded(action, [this, fn] {
                 if (IMainForms* factory = this->Main.FormFactory()) fn(*factory);

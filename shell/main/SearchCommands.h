@@ -9,13 +9,13 @@
 
 #include <QObject>
 
-class TFmMain;
+class IMainWindow;
 
 class TSearchCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TSearchCommands(TFmMain& Main);
+    explicit TSearchCommands(IMainWindow& Main);
 
 private:
-    TFmMain& Main;
+    IMainWindow& Main;
 };

@@ -1,6 +1,7 @@
 #include "main/TemplateCommands.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
+#include "forms/FormHelpers.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"
@@ -74,8 +75,8 @@ QList<TXmlNode> BasicElements(TXmlNode root) {
     return nodes;
 }
 
-QAction* MainAction(TFmMain* main, const char* name) {
-    return main->findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+QAction* MainAction(IMainWindow* main, const char* name) {
+    return main->Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 void ShowError(const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtError, mbOK); }
@@ -91,7 +92,7 @@ TXmlDocument NewTemplateDocument(TTemplateKind Kind) {
     return document;
 }
 
-TTemplateCommands::TTemplateCommands(TFmMain* Main_) : QObject(Main_), Main(Main_) {
+TTemplateCommands::TTemplateCommands(IMainWindow* Main_) : QObject(&Main_->Window()), Main(Main_) {
     setObjectName(QStringLiteral("TemplateCommands"));
     auto on = [this](QAction* action, std::function<void()> fn) {
         connect(action, &QAction::triggered, this, [this, action, fn] { Main->RunGuarded(action, fn); });
@@ -99,9 +100,9 @@ TTemplateCommands::TTemplateCommands(TFmMain* Main_) : QObject(Main_), Main(Main
     for (const TCommandDef& def : kCommands) {
         QAction* action = MainAction(Main, def.Action);
         if (!action) {
-            action = new QAction(QString::fromUtf8(def.Caption), Main);
+            action = new QAction(QString::fromUtf8(def.Caption), &Main->Window());
             action->setObjectName(QString::fromLatin1(def.Action));
-            Main->addAction(action);
+            Main->Window().addAction(action);
         }
         if (*def.Hint) {
             action->setToolTip(QString::fromUtf8(def.Hint));

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-class TFmMain;
+class IMainWindow;
 class TXmlDocument;
 
 enum class TTemplateKind { CsvImport, Export, CustomPrint };
@@ -24,7 +24,7 @@ TXmlDocument NewTemplateDocument(TTemplateKind Kind);
 class TTemplateCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TTemplateCommands(TFmMain* Main);
+    explicit TTemplateCommands(IMainWindow* Main);
 
     // Enables the commands whose windows the main window's factory can make.
     void UpdateStates();
@@ -38,5 +38,5 @@ private:
     // Asks for the target and writes the document there.
     void SaveDocument(const TXmlDocument& Document);
 
-    TFmMain* Main;
+    IMainWindow* Main;
 };

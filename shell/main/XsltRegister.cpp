@@ -1,7 +1,7 @@
 #include "main/XsltRegister.h"
 
 #include "main/ExportCommands.h"
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
 #include "base/XmlDom.h"
@@ -27,18 +27,18 @@ void CopyIfMissing(const QFileInfo& source, const QString& folder) {
 
 } // namespace
 
-TXsltRegister::TXsltRegister(TFmMain& Main_, TExportCommands& Exports_)
-    : QObject(&Main_), Main(Main_), Exports(Exports_) {
+TXsltRegister::TXsltRegister(IMainWindow& Main_, TExportCommands& Exports_)
+    : QObject(&Main_.Window()), Main(Main_), Exports(Exports_) {
     setObjectName(QStringLiteral("XsltRegister"));
 }
 
 void TXsltRegister::LoadXsltRegister() {
     if (Loaded) return;
     Loaded = true;
-    auto* menu = Main.findChild<QMenu*>(QStringLiteral("MiXsltExport"));
+    auto* menu = Main.Window().findChild<QMenu*>(QStringLiteral("MiXsltExport"));
     if (!menu) return;
     menu->menuAction()->setEnabled(true);
-    if (QAction* browse = Main.findChild<QAction*>(QStringLiteral("A_ExportWithXSLT"), Qt::FindDirectChildrenOnly))
+    if (QAction* browse = Main.Window().findChild<QAction*>(QStringLiteral("A_ExportWithXSLT"), Qt::FindDirectChildrenOnly))
         menu->addAction(browse);
     if (!StationSettings) return;
     const QString path = TemplatesFolder() + u'/' + QString::fromLatin1(kRegisterName);
@@ -56,7 +56,7 @@ void TXsltRegister::LoadXsltRegister() {
 }
 
 void TXsltRegister::ReadRegister(const QString& Path) {
-    auto* menu = Main.findChild<QMenu*>(QStringLiteral("MiXsltExport"));
+    auto* menu = Main.Window().findChild<QMenu*>(QStringLiteral("MiXsltExport"));
     const TXmlDocument document = TXmlDocument::ParseFile(Path);
     const TXmlNode root = document.DocumentElement();
     if (!root || root.Name() != QLatin1String("VelmoraXSLT"))
@@ -66,7 +66,7 @@ void TXsltRegister::ReadRegister(const QString& Path) {
     for (const TXmlNode& item : items.Children()) {
         if (!item.IsElement()) continue;
         const int index = int(XsltFiles_.size());
-        auto* action = new QAction(item.Attribute(QStringLiteral("Title")), &Main);
+        auto* action = new QAction(item.Attribute(QStringLiteral("Title")), &Main.Window());
         action->setObjectName(QStringLiteral("A_Xslt%1").arg(index));
         action->setToolTip(item.Attribute(QStringLiteral("Hint")));
         action->setStatusTip(item.Attribute(QStringLiteral("Hint")));

@@ -15,12 +15,12 @@
 #include <QStringList>
 
 class TExportCommands;
-class TFmMain;
+class IMainWindow;
 
 class TXsltRegister : public QObject {
     Q_OBJECT
 public:
-    TXsltRegister(TFmMain& Main, TExportCommands& Exports);
+    TXsltRegister(IMainWindow& Main, TExportCommands& Exports);
 
     // Fills the submenu; later calls do nothing.
     void LoadXsltRegister();
@@ -33,7 +33,7 @@ public:
 private:
     void ReadRegister(const QString& Path);
 
-    TFmMain& Main;
+    IMainWindow& Main;
     TExportCommands& Exports;
     QStringList XsltFiles_;
     bool Loaded = false;

@@ -3,6 +3,7 @@
 // as the start-up joins them: the factory has the main window's handlers.
 
 #include "app/ComFormFactory.h"
+#include "app/Startup.h"
 #include "main/FormMain.h"
 #include "ListFormsFixture.h"
 #include "ScriptedPrompter.h"
@@ -24,7 +25,7 @@ protected:
         RegisterQuickViewForms(factory);
         main = std::make_unique<TFmMain>();
         main->SetFormFactory(&factory);
-        main->SetDataModule(gdm.get());
+        main->SetDataSources(MainWindowDataOf(*gdm));
         factory.SetMdiArea(main->MdiArea());
         factory.SetMdiChildMode(true);
         BeforeShow();

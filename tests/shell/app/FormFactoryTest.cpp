@@ -203,19 +203,10 @@ TEST(FormFactoryMissingWindows, AnswerWithoutCreatingAnything) {
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
 }
 
-// A dialog, editor or quick view whose window was never registered is a fault
-// of the program's make-up: the operation raises, the caller's error display
-// shows it, and nothing is created.
-TEST(FormFactoryMissingWindows, OperationsOfUnregisteredWindowsRaise) {
-    TFormFactory factory;
-    const int before = QApplication::topLevelWidgets().size();
-    const std::vector<std::pair<const char*, std::function<void()>>> operations{
-        {"ShowPerson", [&] { factory.ShowPerson(-1); }},
-        {"ShowImportOptions", [&] { factory.ShowImportOptions(); }},
-        {"ShowOptions", [&] { factory.ShowOptions(); }},
-        {"QuickViewContact", [&] { factory.QuickViewContact(1); }},
-        {"EditWideText", [&] { QString text; factory.EditWideText(QStringLiteral("Notes"), text, 0); }},
-    };
+using TOperations = std::vector<std::pair<const char*, std::function<void()>>>;
+
+// Each operation raises EAppError naming it, with the reason.
+void ExpectEachRaises(const TOperations& operations, const char* reason) {
     for (const auto& [name, call] : operations) {
         SCOPED_TRACE(name);
         try {
@@ -223,9 +214,25 @@ TEST(FormFactoryMissingWindows, OperationsOfUnregisteredWindowsRaise) {
             ADD_FAILURE() << "no failure";
         } catch (const EAppError& e) {
             EXPECT_TRUE(e.Message().contains(QLatin1String(name))) << e.Message().toStdString();
-            EXPECT_TRUE(e.Message().contains(QLatin1String("not registered"))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QLatin1String(reason))) << e.Message().toStdString();
         }
     }
+}
+
+// A dialog, editor or quick view whose window was never registered is a fault
+// of the program's make-up: the operation raises, the caller's error display
+// shows it, and nothing is created.
+TEST(FormFactoryMissingWindows, OperationsOfUnregisteredWindowsRaise) {
+    TFormFactory factory;
+    const int before = QApplication::topLevelWidgets().size();
+    const TOperations operations{
+        {"ShowPerson", [&] { factory.ShowPerson(-1); }},
+        {"ShowImportOptions", [&] { factory.ShowImportOptions(); }},
+        {"ShowOptions", [&] { factory.ShowOptions(); }},
+        {"QuickViewContact", [&] { factory.QuickViewContact(1); }},
+        {"EditWideText", [&] { QString text; factory.EditWideText(QStringLiteral("Notes"), text, 0); }},
+    };
+    ExpectEachRaises(operations, "not registered");
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
 }
 
@@ -245,6 +252,34 @@ TEST(FormFactoryRegistry, EveryOperationOfTheProgramHasItsWindow) {
         "TFmLayoutProfile", "TFmEmailLauncher", "TFmAbout"};
     for (const char* window : windows)
         EXPECT_TRUE(factory.IsFormAvailable(QString::fromLatin1(window))) << window;
+}
+
+// A factory that was handed no data module has no book to fall back on: every
+// window that reads the book refuses to open, naming the operation, and none
+// is made.
+TEST(FormFactoryDataModule, WindowsThatReadTheBookRaiseWithoutOneAndMakeNothing) {
+    TFormFactory factory;
+    RegisterProgramForms(factory);
+    const int before = QApplication::topLevelWidgets().size();
+    const TOperations operations{
+        {"the contacts lists", [&] { factory.ShowPeopleList(-1); }},
+        {"the contacts lists", [&] { factory.ShowCompaniesListByInitial(QStringLiteral("A")); }},
+        {"the initials", [&] { factory.CreatePeopleInitials(); }},
+        {"the category panels", [&] { factory.ShowCompaniesCategories(); }},
+        {"EditCategories", [&] { factory.EditPeopleCategories(); }},
+        {"TFmDefineCategories", [&] { factory.DefineCategoriesOfContacts({QStringLiteral("1")}, false); }},
+        {"ShowSearch", [&] { factory.ShowSearch(); }},
+        {"ShowQuickSearch", [&] { factory.ShowQuickSearch(0); }},
+        {"ShowBirthdaySearch", [&] { factory.ShowBirthdaySearch(); }},
+        {"ShowImport", [&] { factory.ShowImport(); }},
+        {"ShowCsvImport", [&] { factory.ShowCsvImport(false); }},
+    };
+    ExpectEachRaises(operations, "no data module");
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+    for (const char* window : {"TFmNav", "TFmNavCompany", "TFmInitial", "TFmCategoryNavCompany", "TFmTree",
+                               "TFmDefineCategories", "TFmSearchContacts", "TFmQuickSearch", "TFmBirthday",
+                               "TFmImportFacade", "TFmCSV"})
+        EXPECT_EQ(factory.FindForm(QString::fromLatin1(window)), nullptr) << window;
 }
 
 TEST(FormFactoryContactLists, AreRecognisedByInterface) {

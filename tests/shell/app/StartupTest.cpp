@@ -4,6 +4,8 @@
 #include "main/FormMain.h"
 #include "lists/FormNav.h"
 #include "FormPeople.h"
+#include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
 #include "app/FormWorkingDir.h"
 #include "app/QtPrompter.h"
 #include "ScriptedPrompter.h"
@@ -14,6 +16,8 @@
 #include "settings/IniFile.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -294,6 +298,81 @@ TEST_F(Startup, ViewCommandsOpenThePeopleAndCompaniesLists) {
     EXPECT_TRUE(peopleClosed);
     EXPECT_TRUE(people);
     EXPECT_TRUE(companies);
+}
+
+// The main window's commands that read and write the book, as a user reaches
+// them after the real start-up: the export of the selected contacts, the
+// category file, the CSV window the import dialog's CSV tab opens, and the
+// working-directory dialog of a new address book.
+TEST_F(Startup, TheMainWindowsCommandsReachTheOpenBook) {
+    const QString vcf = root.filePath(QStringLiteral("ann.vcf"));
+    const QString categories = root.filePath(QStringLiteral("people categories.xml"));
+    const QString templateFile = root.filePath(QStringLiteral("names.xml"));
+    const QString csv = root.filePath(QStringLiteral("rows.csv"));
+    for (const auto& [path, text] : {std::pair{templateFile, "<VelmoraCSVImport><FullName>1</FullName></VelmoraCSVImport>"},
+                                     std::pair{csv, "Bob Stone\r\nCara Wise\r\n"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QString vcard, categoryFile;
+    int importedRows = -1;
+    bool csvWindowHasTheBook = false, browseSeen = false;
+    const auto trigger = [this](const char* name) {
+        QAction* action = shown->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    };
+    // The questions an import asks afterwards (the categories of the new contacts) are closed.
+    QTimer closeDialogs;
+    QObject::connect(&closeDialogs, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* browse = qobject_cast<TFmBrowseData*>(w); browse && browse->isVisible()) {
+                browseSeen = true;
+                browse->BnClose->click();
+            }
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    });
+    whileRunning = [&] {
+        closeDialogs.start(50);
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        IMainForms* factory = shown->FormFactory();
+        factory->RefreshPeopleList();
+        auto* list = qobject_cast<TFmNav*>(factory->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        shown->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
+        list->LstPeople->selectAll();
+
+        prompter.Files << vcf;
+        trigger("A_ExportToVCard");
+        vcard = ReadAll(vcf);
+        prompter.Files << categories;
+        trigger("A_ExportPeopleCategories");
+        categoryFile = ReadAll(categories);
+
+        trigger("A_Import");
+        auto* dialog = qobject_cast<TFmImportFacade*>(factory->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabCSV")));
+        dialog->BnImportClick();
+        auto* window = qobject_cast<TFmCSV*>(factory->FindForm(QStringLiteral("TFmCSV")));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->LoadTemplate(templateFile));
+        ASSERT_TRUE(window->LoadCsvFile(csv));
+        window->ImportRows();
+        csvWindowHasTheBook = window->LastAddedIds().size() == 2;
+        importedRows = GDm->OpenRead(QStringLiteral("select * from People where FullName in ('Bob Stone', 'Cara Wise')"));
+
+        trigger("A_CreateAddressBook");
+        closeDialogs.stop();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(vcard.contains(QStringLiteral("FN:Ann Lee"))) << vcard.toStdString();
+    EXPECT_TRUE(categoryFile.contains(QStringLiteral("<VelmoraCategories"))) << categoryFile.toStdString();
+    EXPECT_TRUE(csvWindowHasTheBook);
+    EXPECT_EQ(importedRows, 2) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(browseSeen);
 }
 
 TEST_F(Startup, WithTheChangeLogOnADeletionFromTheListIsLogged) {

@@ -25,7 +25,7 @@ protected:
         settings->AnsiCodePage = 1252;
         window = std::make_unique<TFmCSV>();
         window->SetFormFactory(&factory);
-        window->SetDataModule(gdm.get());
+        window->SetContactSink(&gdm->ContactSink());
     }
     void TearDown() override {
         window.reset();
@@ -239,7 +239,9 @@ TEST(FormCSVFactory, AWindowWithATemplateTakesNamesFromColumnFive) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<VelmoraCSVImport><FullName>1</FullName></VelmoraCSVImport>");
     file.close();
+    TGDm dm;
     TFormFactory factory;
+    factory.SetDataModule(&dm);
     RegisterImportForms(factory);
     factory.ShowCsvImportWithTemplate("Import Google CSV", path, true);
     auto* window = factory.FindForm<TFmCSV>();

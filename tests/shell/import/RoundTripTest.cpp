@@ -238,7 +238,7 @@ protected:
         TFmImportFacade dialog;
         dialog.SetFormFactory(&factory);
         dialog.SetWorkingDir(book.Work());
-        dialog.SetDataModule(&book.dm);
+        dialog.SetContactSink(&book.dm.ContactSink());
         dialog.SetOpenFileNames([files](const QString&) { return files; });
         prompter.Files.clear();
         for (const QString& f : files) prompter.Files << f;
@@ -256,7 +256,7 @@ protected:
         prompter.Messages.clear();
         TFmCSV window;
         window.SetFormFactory(&factory);
-        window.SetDataModule(&book.dm);
+        window.SetContactSink(&book.dm.ContactSink());
         EXPECT_TRUE(window.LoadTemplate(templateFile));
         EXPECT_TRUE(window.LoadCsvFile(file));
         if (encoding) *encoding = window.Encoding();

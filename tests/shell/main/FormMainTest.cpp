@@ -1,6 +1,7 @@
 // The main window frame: its named commands, first showing, closing, the
 // failure handler and the shared routines of its commands.
 #include "app/ComFormFactory.h"
+#include "app/Startup.h"
 #include "main/FormMain.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -277,7 +278,7 @@ TEST_F(MainWindowTest, ConnectionLossReconnectsAndOtherFailuresAreReported) {
     ASSERT_TRUE(dm.Connect());
     GDm = &dm;
     auto main = MakeMain();
-    main->SetDataModule(&dm);
+    main->SetDataSources(MainWindowDataOf(dm));
     TScriptedPrompter prompter;
 
     dm.Disconnect();
@@ -304,7 +305,7 @@ protected:
         GDm = gdm.get();
         main = std::make_unique<TFmMain>(seam.Seam());
         main->SetFormFactory(&factory);
-        main->SetDataModule(gdm.get());
+        main->SetDataSources(MainWindowDataOf(*gdm));
         factory.SetMdiArea(main->MdiArea());
         main->show();
     }

@@ -1,0 +1,174 @@
+#include "ContactSink.h"
+
+#include "DmG.h"
+
+#include "base/Exceptions.h"
+#include "base/NameInitial.h"
+
+namespace legacy {
+
+namespace {
+TLegacyId Id(TContactId id) { return LegacyIdOf(id.Value); }
+} // namespace
+
+TDataModAbstract& TContactSink::Connection() { return dm_; }
+
+QList<qint64> TContactSink::Ids(const QString& sql, const SqlParams& params) {
+    const auto rows = dm_.OpenQuery(sql, params);
+    QList<qint64> ids;
+    for (rows->First(); !rows->Eof(); rows->Next()) ids << rows->Fields(0).AsLargeInt();
+    return ids;
+}
+
+// ---- Lookups
+
+bool TContactSink::FieldValueExists(const QString& value) {
+    return dm_.OpenRead(QStringLiteral("select first 1 PeopleId from SectionFields where FieldValue=?"), {value}) > 0;
+}
+
+qint64 TContactSink::FindPersonIdByName(const QString& fullName) { return dm_.FindPersonIdByName(fullName); }
+
+qint64 TContactSink::FindCompanyIdByName(const QString& fullName) { return dm_.FindCompanyIdByName(fullName); }
+
+QList<qint64> TContactSink::PersonIdsByName(const QString& fullName) {
+    return Ids(QStringLiteral("select id from people where fullname = ? and iscompany=0"), {fullName});
+}
+
+QList<qint64> TContactSink::PersonIdsByNameParts(const QString& fullName, const QString& givenName,
+                                                 const QString& surname, const QString& midName) {
+    return Ids(QStringLiteral("select id from people where fullname = ? and givenname= ? and surname=? and midname=? "
+                              "and iscompany=0"),
+               {fullName, givenName, surname, midName});
+}
+
+TNameParts TContactSink::SplitName(const QString& fullName) const {
+    return dm_.SplitName(fullName).value_or(TNameParts{});
+}
+
+QString TContactSink::PersonInitial(const QString& fullName, const TNameParts& parts) const {
+    return GetNameInitial(dm_.ListBySurname() ? parts.Surname : fullName);
+}
+
+// ---- Contacts
+
+TContactId TContactSink::InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
+                                      const QString& MidName, const QString& Initial, const QString& Title,
+                                      const QString& Notes) {
+    return dm_.ContactData().InsertPerson(FullName, Surname, GivenName, MidName, Initial, Title, Notes);
+}
+
+TContactId TContactSink::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
+    return dm_.ContactData().InsertCompany(FullName, Initial, Notes);
+}
+
+TSectionId TContactSink::InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
+                                       TContactId ContactId) {
+    const TLegacyId id = Id(ContactId);
+    dm_.ContactData().InsertSection(SectionName, Notes, OrderNo, ContactId);
+    if (id != sectionsOf_) {
+        sections_.clear();
+        sectionsOf_ = id;
+    }
+    sections_.insert(++lastHandle_, SectionName);
+    return TSectionId(lastHandle_);
+}
+
+TFieldId TContactSink::InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo,
+                                   TSectionId SectionId, TContactId ContactId) {
+    const TLegacyId id = Id(ContactId);
+    const auto section = sections_.constFind(SectionId.Value);
+    if (id != sectionsOf_ || section == sections_.constEnd())
+        throw EAppError(QStringLiteral("The field \"%1\" names no section of the contact %2 written before it")
+                            .arg(FieldName)
+                            .arg(id));
+    TStoredSection stored;
+    stored.ContactId = ContactId;
+    stored.Name = *section;
+    dm_.ContactData().InsertField(stored, FieldName, FieldValue, OrderNo);
+    return TFieldId(0);
+}
+
+void TContactSink::SetContactTitle(TContactId ContactId, const QString& Title) {
+    dm_.ExecSql(QStringLiteral("update people set Title=? where ID=?"), {Title, Id(ContactId)});
+}
+
+void TContactSink::SetContactNotes(TContactId ContactId, const QString& Notes) {
+    dm_.ExecSql(QStringLiteral("update people set Notes=? where ID=?"), {Notes, Id(ContactId)});
+}
+
+void TContactSink::SetContactField(TContactId ContactId, const QString& SectionName, const QString& FieldName,
+                                   const QString& Value) {
+    dm_.SetContactField(Id(ContactId), SectionName, FieldName, Value);
+}
+
+void TContactSink::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+    dm_.AddRelationship(Id(ContactId), Id(OtherId), Relationship);
+}
+
+void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
+    Id(ContactId);
+    LegacyIdOf(OrgId);
+    dm_.ContactData().SetMailing(ContactId, SectionName, OrgId);
+}
+
+bool TContactSink::DeleteContact(TContactId ContactId) { return dm_.DeleteContact(true, ContactId); }
+
+// ---- Categories
+
+qint64 TContactSink::FindOrAddCategoryPath(const QString& path, bool isCompany) {
+    return dm_.FindOrAddCategoryPath(path, isCompany);
+}
+
+void TContactSink::AddContactToCategory(TContactId contactId, qint64 categoryId) {
+    Id(contactId);
+    LegacyIdOf(categoryId);
+    dm_.ContactCategories().AddContactToCategory(contactId, categoryId);
+}
+
+bool TContactSink::FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id) {
+    TLegacyId found = 0;
+    if (!dm_.FindCategory(LegacyIdOf(parentId), name, isCompany, found)) return false;
+    id = found;
+    return true;
+}
+
+qint64 TContactSink::FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo) {
+    return dm_.FindOrInsertCategory(name, isCompany, orderNo, LegacyIdOf(parentId));
+}
+
+void TContactSink::ForEachChildCategory(qint64 parentId, bool isCompany,
+                                        const std::function<void(qint64 id, const QString& name)>& fn) {
+    dm_.CategoryTree().ForEachChildCategory(parentId, isCompany, fn);
+}
+
+// ---- Settings
+
+void TContactSink::DeleteAllPredefinedFields() { dm_.ExecSql(QStringLiteral("delete from validaterules")); }
+
+bool TContactSink::PredefinedFieldExists(const QString& FieldName) { return dm_.PredefinedFieldExists(FieldName); }
+
+void TContactSink::InsertPredefinedField(const QString& FieldName, const QString& FieldType,
+                                         const QString& FieldAction, bool AutoComplete, bool MultiLine) {
+    dm_.PredefinedData().InsertPredefinedField(FieldName, FieldType, FieldAction, AutoComplete, MultiLine);
+}
+
+void TContactSink::UpdatePredefinedField(const QString& OldFieldName, const QString& NewFieldName,
+                                         const QString& FieldType, const QString& FieldAction, bool AutoComplete,
+                                         bool MultiLine) {
+    dm_.PredefinedData().UpdatePredefinedField(OldFieldName, NewFieldName, FieldType, FieldAction, AutoComplete,
+                                               MultiLine);
+}
+
+void TContactSink::DeleteAllPredefinedSections() { dm_.ExecSql(QStringLiteral("delete from PredefinedSections")); }
+
+void TContactSink::InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) {
+    dm_.InsertPredefinedSectionField(SectionName, FieldName, OrderNo);
+}
+
+void TContactSink::DeleteAllLayoutProfiles() { dm_.ExecSql(QStringLiteral("delete from LayoutProfiles")); }
+
+void TContactSink::InsertLayoutProfile(const QString& Name, const QString& Profile) {
+    dm_.ExecSql(QStringLiteral("Insert into LayoutProfiles (ProfileName, Profile) Values (?, ?)"), {Name, Profile});
+}
+
+} // namespace legacy

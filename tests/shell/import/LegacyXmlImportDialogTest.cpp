@@ -1,0 +1,188 @@
+// A contacts XML file imported into a legacy book through the real dialogs:
+// the settings question, the same-name question between two floating quick
+// views (the stored contact read from the legacy book, the incoming one
+// from the file), the new-name box and the summary. The factory is the
+// current one over the legacy data module, its quick views reading the
+// legacy book. With VELMORA_WALK_SHOTS naming a folder, the screen is saved
+// there while the same-name question is up.
+
+#include "../../legacy/LegacyTestBook.h"
+
+#include "XmlDomCreator.h"
+
+#include "app/ComFormFactory.h"
+#include "app/FormRegistry.h"
+#include "app/QtPrompter.h"
+#include "app/QuickViewForms.h"
+#include "import/FormImportOptions.h"
+#include "quickview/FormQuickView.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportXml.h"
+#include "TestDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Answers the modal dialogs of a run in turn: each step waits for a modal
+// window of its kind, then acts on it. Steps left over fail the test.
+class TModalScript : public QObject {
+public:
+    using TStep = std::function<bool(QWidget*)>;   // false: not the window it waits for
+    explicit TModalScript(QList<TStep> steps) : steps_(std::move(steps)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || steps_.isEmpty() || modal == last_) return;
+            if (steps_.first()(modal)) {
+                last_ = modal;
+                steps_.removeFirst();
+            }
+        });
+        timer_.start(20);
+    }
+    int Left() const { return int(steps_.size()); }
+
+private:
+    QList<TStep> steps_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+// The floating quick view of that caption, or nullptr.
+TFmQuickView* FloatingView(const QString& caption) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* view = qobject_cast<TFmQuickView*>(w); view && view->isVisible() && view->windowTitle() == caption)
+            return view;
+    return nullptr;
+}
+
+void Shot(const char* name) {
+    const QString folder = qEnvironmentVariable("VELMORA_WALK_SHOTS");
+    if (folder.isEmpty() || !QGuiApplication::primaryScreen()) return;
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+class LegacyXmlImportDialogTest : public LegacyBookTest {
+protected:
+    void SetUp() override {
+        LegacyBookTest::SetUp();
+        ASSERT_TRUE(work.isValid());
+        settings.SetWorkingDir(work.path());
+        settings.FilesFolder = work.path() + QStringLiteral("/Files");
+        const QDir shipped(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates"));
+        QDir().mkpath(work.path() + QStringLiteral("/templates"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipped.filePath(name), work.path() + QStringLiteral("/templates/") + name));
+        StationSettings = &settings;
+        SetPrompter(&prompter);
+        factory = std::make_unique<TFormFactory>(dm.get());
+        RegisterImportForms(*factory);
+        legacy::TGDm* book = dm.get();
+        factory->SetQuickViewForms(std::make_unique<TQuickViewForms>([book]() -> std::unique_ptr<TContactXmlSource> {
+            auto source = std::make_unique<legacy::TLegacyXmlSource>();
+            source->DataModule = book;
+            return source;
+        }));
+    }
+    void TearDown() override {
+        factory.reset();
+        SetPrompter(nullptr);
+        StationSettings = nullptr;
+        LegacyBookTest::TearDown();
+    }
+
+    QTemporaryDir work;
+    TStationSettings settings;
+    TQtPrompter prompter;
+    std::unique_ptr<TFormFactory> factory;
+};
+
+TEST_F(LegacyXmlImportDialogTest, TheSameNameQuestionShowsTheStoredAndTheIncomingContact) {
+    const legacy::TLegacyId ann = AddPerson(QStringLiteral("Ann Lee"));
+    dm->ExecSql("insert into Sections (PeopleId, Name, OrderNo) values (?, 'Home', 0)", {ann});
+    dm->ExecSql("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values "
+                "(?, 'Home', 'Email', 'old@example.org', 0)",
+                {ann});
+
+    QString existingText, incomingText, summary;
+    int existingLeft = -1, incomingLeft = -1;
+    TModalScript script({
+        // The file carries settings: not taken.
+        [](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->text().contains(QStringLiteral("settings"))) return false;
+            box->button(QMessageBox::No)->click();
+            return true;
+        },
+        // Ann is stored already: both contacts side by side, then a new name.
+        [&](QWidget* w) {
+            auto* options = qobject_cast<TFmImportOptions*>(w);
+            if (!options) return false;
+            if (TFmQuickView* existing = FloatingView(QStringLiteral("Existing"))) {
+                existingText = existing->WebBrowser1->toPlainText();
+                existingLeft = existing->x();
+            }
+            if (TFmQuickView* incoming = FloatingView(QStringLiteral("Importing"))) {
+                incomingText = incoming->WebBrowser1->toPlainText();
+                incomingLeft = incoming->x();
+            }
+            Shot("legacy-same-name.png");
+            options->TntButton2->click();
+            return true;
+        },
+        [](QWidget* w) {
+            auto* input = qobject_cast<QInputDialog*>(w);
+            if (!input) return false;
+            EXPECT_EQ(input->textValue(), QStringLiteral("Ann Lee"));
+            input->setTextValue(QStringLiteral("Ann Lee (imported)"));
+            input->accept();
+            return true;
+        },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return false;
+            summary = box->text();
+            Shot("legacy-import-summary.png");
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        },
+    });
+    TXmlImportResult result;
+    ASSERT_TRUE(ImportXmlFile(TestDataPath(QStringLiteral("legacy-xml/current-edition.xml")), dm->ContactSink(),
+                              factory.get(), result));
+    EXPECT_EQ(script.Left(), 0);
+    EXPECT_EQ(result.Added, 5);
+
+    EXPECT_TRUE(existingText.contains(QStringLiteral("Ann Lee"))) << existingText.toStdString();
+    EXPECT_TRUE(existingText.contains(QStringLiteral("old@example.org"))) << existingText.toStdString();
+    EXPECT_TRUE(incomingText.contains(QStringLiteral("ann@example.org"))) << incomingText.toStdString();
+    EXPECT_FALSE(incomingText.contains(QStringLiteral("old@example.org")));
+    // Side by side: the stored one at the left edge, the incoming one from
+    // the middle of the screen (no quick view had told the desktop's size).
+    EXPECT_EQ(existingLeft, 0);
+    EXPECT_EQ(incomingLeft, QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("5 record(s) added;"))) << summary.toStdString();
+    // The question's views are closed with it.
+    EXPECT_EQ(FloatingView(QStringLiteral("Existing")), nullptr);
+    EXPECT_EQ(FloatingView(QStringLiteral("Importing")), nullptr);
+
+    // The stored Ann as she was; the incoming one under the new name.
+    EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=? and FieldValue='old@example.org'", {ann}), 1);
+    EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=?", {ann}), 1);
+    const legacy::TLegacyId imported = dm->FindPersonIdByName(QStringLiteral("Ann Lee (imported)"));
+    ASSERT_GT(imported, 0);
+    EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=? and FieldValue='ann@example.org'", {imported}),
+              1);
+    EXPECT_EQ(Count("select count(*) from People"), 6);
+}
+
+} // namespace
