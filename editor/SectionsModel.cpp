@@ -2,6 +2,8 @@
 
 #include "data/IntfDataModule.h"
 
+#include <algorithm>
+
 bool TFieldState::IsModified() const {
     return Name != OldName || TrimUnicode(Value) != TrimUnicode(OldValue) || Moved;
 }
@@ -80,6 +82,13 @@ TSectionsSaveResult TSectionsModel::Save(IContactData& writes, TContactId contac
         const TStoredSection written{contactId, TSectionId(sectionId), s.IsNew || done.Written ? s.Name : s.OldName,
                                      done.Written ? done.OrderNo : s.StoredOrderNo};
 
+        // Once anything of the section is written, every row that stays takes
+        // its place on screen as its order number: a row kept at a stored
+        // number (after a gap, a tie, or rows removed above it) would
+        // otherwise load in another place than the one shown.
+        const bool renumber = done.Written || std::any_of(s.Fields.cbegin(), s.Fields.cend(), [](const TFieldState& f) {
+            return f.IsNew ? !f.Value.isEmpty() : f.IsModified();
+        });
         int orderNo = 0;   // counts the rows that stay
         for (qsizetype j = 0; j < s.Fields.size(); ++j) {
             const TFieldState& f = s.Fields[j];
@@ -93,7 +102,7 @@ TSectionsSaveResult TSectionsModel::Save(IContactData& writes, TContactId contac
                 ++orderNo;
                 continue;
             }
-            if (!f.IsModified() && !s.IsModified()) {
+            if (!f.IsModified() && !s.IsModified() && !(renumber && orderNo != f.StoredOrderNo)) {
                 ++orderNo;
                 continue;
             }

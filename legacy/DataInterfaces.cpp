@@ -56,6 +56,7 @@ QStringList Column(TReadQuery& q, const QString& column) {
 } // namespace
 
 TLegacyId LegacyContactId(qint64 id) { return LegacyId(id, "contact"); }
+TLegacyId LegacyCategoryId(qint64 id) { return LegacyId(id, "category"); }
 
 // ---- The contact's row
 
@@ -106,10 +107,8 @@ std::optional<TNameParts> TDataInterfaces::SplitFullName(const QString& FullName
     return dm_.SplitName(FullName);
 }
 
-bool TDataInterfaces::DeleteContact(bool, TContactId ContactId, QString* FailureText) {
-    if (dm_.DeleteContact(Id(ContactId))) return true;
-    if (FailureText) *FailureText = QStringLiteral("The database refused the deletion; nothing was deleted.");
-    return false;
+bool TDataInterfaces::DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText) {
+    return dm_.DeleteContact(LogDeletion, ContactId, FailureText);
 }
 
 bool TDataInterfaces::GetMailing(TContactId ContactId, QString& SectionName, qint64& OrgId) {

@@ -28,6 +28,7 @@ class TGDm;
 
 // The contact id as this layout keeps it; EAppError when it does not fit.
 TLegacyId LegacyContactId(qint64 id);
+TLegacyId LegacyCategoryId(qint64 id);
 
 class TDataInterfaces : public IContactData,
                         public IRelationships,
@@ -51,7 +52,7 @@ public:
     void UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
                        const QString& Initial) override;
     std::optional<TNameParts> SplitFullName(const QString& FullName) const override;
-    // The deletion log follows the EnableSyncLog preference (LogDeletion is not asked).
+    // A deletion is logged when LogDeletion asks for it and the EnableSyncLog preference is on.
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
     bool GetMailing(TContactId ContactId, QString& SectionName, qint64& OrgId) override;
     void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) override;

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <QMdiArea>
+class ICategoryTree;
 class IDataModule;
 class QMdiSubWindow;
 class TGDm;
@@ -193,6 +194,20 @@ signals:
     // A window class was registered: what IsFormAvailable answers may have changed.
     void FormsChanged();
 
+protected:
+    // What the mailing dialog offers for a contact (its sections, then its
+    // companies as "id=name"; SectionCount: how many are sections) and the
+    // photo files of a contact, read from the edition's book.
+    virtual QStringList MailingSources(qint64 ContactId, int& SectionCount);
+    virtual QStringList ContactPhotoFiles(qint64 ContactId);
+    // The category tree the category windows of FormClass are given: null
+    // when FormClass is not registered; the operation fails when the factory
+    // has no book.
+    virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
+    // Raises EAppError for an operation whose window class is not registered:
+    // a program that lacks a window its menus offer is a fault to be seen.
+    [[noreturn]] void NotAvailable(const char* operation) const;
+
 private:
     // The person or company editor on the contact Id, with this factory and the handlers.
     template <class TEditor>
@@ -201,9 +216,6 @@ private:
     QMdiSubWindow* SubWindowOf(const QWidget* form) const;
     void BringToFront(QWidget* form);
     void CentreOnMainWindow(QWidget* dialog) const;
-    // Raises EAppError for an operation whose window class is not registered:
-    // a program that lacks a window its menus offer is a fault to be seen.
-    [[noreturn]] void NotAvailable(const char* operation) const;
     // The label groups window in choose or edit mode, filled from the database.
     QString RunLabels(bool EditMode);
     bool EditTemplateSections(TXmlDocument& Template, int Mode, const char* Caption);

@@ -1,0 +1,178 @@
+#include "FormFactory.h"
+
+#include "DataInterfaces.h"
+#include "DmG.h"
+
+#include "EditorDialogs.h"
+#include "FormCompany.h"
+#include "FormLabels.h"
+#include "FormPeople.h"
+#include "FormPredefined.h"
+#include "base/Exceptions.h"
+#include "categories/FormDefineCategories.h"
+#include "export/FormExportXml.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QPointer>
+
+namespace legacy {
+
+namespace {
+
+qint64 ContactIdInRange(qint64 Id) { return LegacyContactId(Id); }
+qint64 CategoryIdInRange(qint64 Id) { return LegacyCategoryId(Id); }
+
+// Entries that are numbers are range-checked here; an entry that is none is
+// refused by the operation itself, as in the other edition.
+const QStringList& CategoryIdsInRange(const QStringList& Ids) {
+    for (const QString& text : Ids) {
+        bool number = false;
+        const qint64 id = text.trimmed().toLongLong(&number);
+        if (number) LegacyCategoryId(id);
+    }
+    return Ids;
+}
+
+} // namespace
+
+TFormFactory::TFormFactory(TGDm* Dm, QObject* parent)
+    : ::TFormFactory(static_cast<IDataModule*>(Dm), parent), Dm_(Dm) {
+    RegisterLegacyForms(*this);
+}
+
+bool TFormFactory::EditRegions(qint32& Mask) {
+    QPointer<QWidget> dialog = RegionsFormClass_.isEmpty() ? nullptr : CreateDialog(RegionsFormClass_);
+    if (!dialog || !RunRegions_) NotAvailable("EditRegions");
+    const bool ok = RunRegions_(dialog, Mask);
+    delete dialog.data();
+    return ok;
+}
+
+TFmNav* TFormFactory::ShowPeopleList(qint64 CategoryId) {
+    return ::TFormFactory::ShowPeopleList(CategoryIdInRange(CategoryId));
+}
+TFmNavCompany* TFormFactory::ShowCompaniesList(qint64 CategoryId) {
+    return ::TFormFactory::ShowCompaniesList(CategoryIdInRange(CategoryId));
+}
+TFmPeople* TFormFactory::ShowPerson(qint64 Id) { return ::TFormFactory::ShowPerson(ContactIdInRange(Id)); }
+TFmCompany* TFormFactory::ShowCompany(qint64 Id) { return ::TFormFactory::ShowCompany(ContactIdInRange(Id)); }
+void TFormFactory::UpdatePeopleListItem(const QString& Text, bool IsNew, qint64 Id) {
+    ::TFormFactory::UpdatePeopleListItem(Text, IsNew, ContactIdInRange(Id));
+}
+void TFormFactory::UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) {
+    ::TFormFactory::UpdateCompaniesListItem(Text, IsNew, ContactIdInRange(Id));
+}
+void TFormFactory::RemoveListItem(qint64 Id) { ::TFormFactory::RemoveListItem(ContactIdInRange(Id)); }
+void TFormFactory::DefineContactCategories(bool IsCompany, QString& IdsText, qint64 Id) {
+    ::TFormFactory::DefineContactCategories(IsCompany, IdsText, ContactIdInRange(Id));
+}
+void TFormFactory::DefineCategoriesOfContacts(const QStringList& Ids, bool IsCompany) {
+    for (const QString& text : Ids) {
+        bool number = false;
+        const qint64 id = text.trimmed().toLongLong(&number);
+        if (number) ContactIdInRange(id);
+    }
+    ::TFormFactory::DefineCategoriesOfContacts(Ids, IsCompany);
+}
+TFmNav* TFormFactory::ShowPeopleListByCategories(const QStringList& CategoryIds) {
+    return ::TFormFactory::ShowPeopleListByCategories(CategoryIdsInRange(CategoryIds));
+}
+TFmNavCompany* TFormFactory::ShowCompaniesListByCategories(const QStringList& CategoryIds) {
+    return ::TFormFactory::ShowCompaniesListByCategories(CategoryIdsInRange(CategoryIds));
+}
+void TFormFactory::QuickViewContact(qint64 Id) { ::TFormFactory::QuickViewContact(ContactIdInRange(Id)); }
+QObject* TFormFactory::ShowFloatingQuickView(int Left, int Top, qint64 Id) {
+    return ::TFormFactory::ShowFloatingQuickView(Left, Top, ContactIdInRange(Id));
+}
+void TFormFactory::GetContactHtml(QString& Html, qint64 Id) {
+    ::TFormFactory::GetContactHtml(Html, ContactIdInRange(Id));
+}
+bool TFormFactory::ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) {
+    return ::TFormFactory::ChooseMailing(Mailing, OrgId, ContactIdInRange(ContactId));
+}
+void TFormFactory::ShowContactPhotos(qint64 Id) { ::TFormFactory::ShowContactPhotos(ContactIdInRange(Id)); }
+
+bool TFormFactory::PickCategories(QStringList&, QStringList&, bool) {
+    throw EAppError(QStringLiteral("The form factory of this edition has no operation PickCategories: it picks no "
+                                   "categories."));
+}
+
+QStringList TFormFactory::MailingSources(qint64 ContactId, int& SectionCount) {
+    SectionCount = 0;
+    if (!Dm_ || !Dm_->Connected()) return {};
+    return Dm_->GetMailingSources(LegacyContactId(ContactId), SectionCount);
+}
+
+QStringList TFormFactory::ContactPhotoFiles(qint64 ContactId) {
+    QStringList photos;
+    if (Dm_ && Dm_->Connected()) Dm_->GetImageFieldValues(LegacyContactId(ContactId), photos);
+    return photos;
+}
+
+namespace {
+
+// The editors' commands whose keys (or names) this edition gives otherwise
+// than the current one; the others keep theirs.
+struct TLegacyKey {
+    const char* Action;
+    QKeySequence Key;
+    const char* Name = nullptr;   // the command's name in this edition, when it has another
+};
+
+void GiveLegacyKeys(TFmPeopleBase& Editor) {
+    const TLegacyKey keys[] = {
+        {"A_DeleteSection", QKeySequence(Qt::ALT | Qt::Key_Y)},
+        {"A_MoveSectionUp", QKeySequence(Qt::ALT | Qt::Key_U)},
+        {"A_MoveSectionDown", QKeySequence(Qt::ALT | Qt::Key_D)},
+        {"A_PopupMemo", QKeySequence(Qt::ALT | Qt::Key_M)},
+        {"A_PasteLines", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_V)},
+        {"A_PasteWithLabels", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+        {"A_Discard", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)},
+        {"A_MailMerge", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), "A_MailingAddress"},
+        {"A_ChangeName", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+    };
+    for (const TLegacyKey& key : keys) {
+        auto* action = Editor.findChild<QAction*>(QLatin1String(key.Action), Qt::FindDirectChildrenOnly);
+        if (!action) continue;
+        action->setShortcut(key.Key);
+        if (key.Name) action->setObjectName(QLatin1String(key.Name));
+    }
+}
+
+template <class TEditor>
+void RegisterLegacyEditor(TFormFactory& Factory) {
+    Factory.RegisterForm(QString::fromLatin1(TEditor::staticMetaObject.className()), [&Factory] {
+        auto* editor = new TEditor();
+        editor->SetDataModule(Factory.DataModule());
+        GiveLegacyKeys(*editor);
+        return editor;
+    });
+}
+
+} // namespace
+
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
+    if (!Dm_)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return &Dm_->CategoryTree();
+}
+
+void RegisterLegacyForms(TFormFactory& Factory) {
+    RegisterLegacyEditor<TFmPeople>(Factory);
+    RegisterLegacyEditor<TFmCompany>(Factory);
+    Factory.RegisterForm<TFmLabels>();
+    Factory.RegisterForm<TFmRelationship>();
+    Factory.RegisterForm<TFmImage>();
+    Factory.RegisterForm<TFmWideMemo>();
+    Factory.RegisterForm<TFmPhoneNumber>();
+    Factory.RegisterForm<TFmChooseMailing>();
+    Factory.RegisterForm<TFmDefineCategories>();
+    Factory.RegisterForm<TFmPredefined>();
+    Factory.RegisterForm<TFmPredefinedFields>();
+    Factory.RegisterForm<TFmPredefinedField>();
+}
+
+} // namespace legacy
