@@ -11,6 +11,9 @@
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
+#include "options/FormRegions.h"
+#include "search/FormPeriod.h"
+#include "search/FormSearchContacts.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -152,12 +155,23 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
 
 } // namespace
 
-ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+TGDm* TFormFactory::BookFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
     if (!Dm_)
         throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
                             .arg(QString::fromLatin1(operation)));
-    return &Dm_->CategoryTree();
+    return Dm_;
+}
+
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = BookFor(FormClass, operation);
+    return dm ? &dm->CategoryTree() : nullptr;
+}
+
+TFormFactory::TSearchSources TFormFactory::SearchSourcesFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = BookFor(FormClass, operation);
+    if (!dm) return {};
+    return {&dm->Searches(), dm, dm};
 }
 
 void RegisterLegacyForms(TFormFactory& Factory) {
@@ -173,6 +187,9 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
+    Factory.RegisterForm<TFmSearchContacts>();
+    Factory.RegisterForm<TFmPeriod>();
+    Factory.RegisterRegionsForm<TFmRegions>();
 }
 
 } // namespace legacy

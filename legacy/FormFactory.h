@@ -73,11 +73,18 @@ public:
     bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
 
 protected:
+    // The search window searches the legacy book.
+    TSearchSources SearchSourcesFor(const QString& FormClass, const char* operation) override;
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;
     QStringList ContactPhotoFiles(qint64 ContactId) override;
     ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation) override;
 
 private:
+    // The book for a window of FormClass that reads it: nullptr when the
+    // class is neither open nor registered; EAppError naming the operation
+    // when the factory has no book.
+    TGDm* BookFor(const QString& FormClass, const char* operation);
+
     TGDm* Dm_ = nullptr;
     QString RegionsFormClass_;
     std::function<bool(QWidget*, qint32&)> RunRegions_;

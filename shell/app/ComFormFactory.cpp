@@ -813,13 +813,19 @@ void TFormFactory::RestoreCategory(bool IsCompany) {
 void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeople>(false); }
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
 
+TFormFactory::TSearchSources TFormFactory::SearchSourcesFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = DataModuleFor(FormClass, operation);
+    if (!dm) return {};
+    return {&dm->Searches(), &dm->Lookups(), &dm->Writes()};
+}
+
 TFmSearchContacts* TFormFactory::ShowSearch() {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmSearchContacts"), "ShowSearch");
-    if (!dm) return nullptr;
+    const TSearchSources sources = SearchSourcesFor(QStringLiteral("TFmSearchContacts"), "ShowSearch");
+    if (!sources.Searches) return nullptr;
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
     if (search && !shown) {
-        search->SetDataSources(&dm->Searches(), &dm->Lookups(), &dm->Writes());
+        search->SetDataSources(sources.Searches, sources.Lists, sources.Deletion);
         search->SetFormFactory(this);
     }
     return search;

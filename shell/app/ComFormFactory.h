@@ -22,6 +22,9 @@
 
 #include <QMdiArea>
 class ICategoryTree;
+class IContactDeletion;
+class IContactLists;
+class IContactSearches;
 class IDataModule;
 class QMdiSubWindow;
 class TGDm;
@@ -204,6 +207,15 @@ protected:
     // when FormClass is not registered; the operation fails when the factory
     // has no book.
     virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
+    // What the search window of FormClass searches, where it looks its hits
+    // up and deletes them: no searches when FormClass is not registered; the
+    // operation fails when the factory has no book.
+    struct TSearchSources {
+        IContactSearches* Searches = nullptr;
+        IContactLists* Lists = nullptr;
+        IContactDeletion* Deletion = nullptr;
+    };
+    virtual TSearchSources SearchSourcesFor(const QString& FormClass, const char* operation);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;

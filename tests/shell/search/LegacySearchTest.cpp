@@ -4,6 +4,7 @@
 // searches over their periods.
 #include "../../legacy/LegacyTestBook.h"
 
+#include "FormFactory.h"
 #include "search/FormSearchContacts.h"
 #include "settings/GlobalVar.h"
 
@@ -285,4 +286,21 @@ TEST_F(LegacySearchTest, QuickSearchAndBirthdaysReadTheLegacyFields) {
     const QList<TQuickSearchHit> birthdays = searches.BirthdaysBetween(QStringLiteral("Fête d'anniversaire"), 12, 30, 1, 2);
     ASSERT_EQ(birthdays.size(), 2);   // two fields of Zoë's
     EXPECT_EQ(birthdays[0].FullName, QStringLiteral("Zoë D'Arcy"));
+}
+
+TEST_F(LegacySearchTest, TheLegacyFactoryOpensTheWindowOnTheLegacyBook) {
+    search.reset();   // the factory's window is the only one
+    legacy::TFormFactory factory(dm.get());
+    TFmSearchContacts* window = factory.ShowSearch();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->CategoryConditions->isVisibleTo(window));
+    window->EdName->setText(QStringLiteral("O'"));
+    window->ComboRange->setCurrentIndex(2);
+    window->Search();
+    QStringList texts;
+    for (int row = 0; row < window->LstPeople->count(); ++row) texts << window->LstPeople->item(row)->text();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("* Café O'Brien & Söhne"), QStringLiteral("Siobhán O'Neill")}));
+    EXPECT_EQ(factory.ShowSearch(), window);
+    window->BnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
