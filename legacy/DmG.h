@@ -23,6 +23,7 @@
 #include "ExportStore.h"
 #include "Regions.h"
 #include "SearchStore.h"
+#include "RelationshipStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
@@ -82,6 +83,13 @@ public:
     IContactCategories& ContactCategories() override;
     IPredefinedData& PredefinedData() override;
     ILabelGroups& LabelGroups() override;
+    IContactLists* ContactLists() override { return this; }
+    IContactDeletion* ContactDeletion() override { return this; }
+    IContactSearches* ContactSearches() override { return &Searches_; }
+    IContactSink* ContactImport() override;
+    ICategoryTree* CategoryTrees() override;
+    IMaintenance* BookMaintenance() override { return this; }
+    IBatchProcessing* BatchProcessing() override { return this; }
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;
@@ -116,6 +124,9 @@ public:
     int CodePage() const { return Options_.CodePage(); }
     QString BirthdayDateFormat() const { return Options_.BirthdayDateFormat(); }
     bool EnableSyncLog() const { return Options_.EnableSyncLog(); }
+    // The followed settings' EnableMultiRel (off while none are followed):
+    // two contacts may be linked more than once, under different names.
+    bool EnableMultiRel() const;
 
     // The writes of an incoming change log (the sync updater's).
     TSyncStore& SyncWrites() { return SyncWrites_; }
@@ -151,7 +162,8 @@ public:
     void ConvertToCompany(TLegacyId id);
     void RecomputeInitialsFromFullName();
     void RecomputeInitialsFromSurname();
-    // All or nothing: a failure rolls back and passes on.
+    // All or nothing: a failure rolls back and passes on. A contact that has
+    // a section of the new name already keeps its section of the old one.
     void RenameSection(const QString& oldName, const QString& newName, const QStringList& ids);
     void RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
                                const QStringList& ids);
@@ -353,6 +365,7 @@ private:
     TSearchStore Searches_{*this};
     TExportStore Exports_{*this};
     TRegions Regions_{*this};
+    TRelationshipStore Relationships_{*this};
     TContactSink ContactSink_{*this};
     TCategoryTree CategoryTree_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;

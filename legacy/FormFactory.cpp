@@ -8,14 +8,16 @@
 #include "FormLabels.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "RelationshipTabs.h"
+#include "app/FormRegistry.h"
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
 #include "options/FormRegions.h"
-#include "search/FormPeriod.h"
-#include "search/FormSearchContacts.h"
+#include "options/FormBatchProcessing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QPointer>
 
@@ -149,29 +151,34 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
         auto* editor = new TEditor();
         editor->SetDataModule(Factory.DataModule());
         GiveLegacyKeys(*editor);
+        editor->Links()->SetKeys(TRelationshipTabs::TKeys::Alt);
         return editor;
     });
 }
 
 } // namespace
 
-TGDm* TFormFactory::BookFor(const QString& FormClass, const char* operation) {
+void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                                    const QString& Initial) {
+    Relationship = QStringLiteral("-1");
+    if (!Dm_) return;
+    AskRelationshipApart(Dm_->Relationships(), Name1, Name2, Initial, Relationship, QApplication::activeWindow());
+}
+
+TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
+    TFmBatchProcessing* form = ::TFormFactory::ShowBatchProcessing();
+    if (form)
+        form->SetChoiceCaption(TFmBatchProcessing::PeopleSectionName,
+                               QStringLiteral("Change section name of selected contacts in the People List"));
+    return form;
+}
+
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
     if (!Dm_)
         throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
                             .arg(QString::fromLatin1(operation)));
-    return Dm_;
-}
-
-ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = BookFor(FormClass, operation);
-    return dm ? &dm->CategoryTree() : nullptr;
-}
-
-TFormFactory::TSearchSources TFormFactory::SearchSourcesFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = BookFor(FormClass, operation);
-    if (!dm) return {};
-    return {&dm->Searches(), dm, dm};
+    return &Dm_->CategoryTree();
 }
 
 void RegisterLegacyForms(TFormFactory& Factory) {
@@ -183,12 +190,15 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmWideMemo>();
     Factory.RegisterForm<TFmPhoneNumber>();
     Factory.RegisterForm<TFmChooseMailing>();
-    Factory.RegisterForm<TFmDefineCategories>();
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
-    Factory.RegisterForm<TFmSearchContacts>();
-    Factory.RegisterForm<TFmPeriod>();
+    // The lists, the category windows and the searches, options and batch
+    // processing, and the import windows: the current edition's, over this
+    // module's interfaces.
+    RegisterListForms(Factory);
+    RegisterOptionsForms(Factory);
+    RegisterImportForms(Factory);
     Factory.RegisterRegionsForm<TFmRegions>();
 }
 

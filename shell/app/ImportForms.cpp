@@ -18,14 +18,15 @@ void RegisterImportForms(TFormFactory& Factory) {
 }
 
 TFmImportFacade* TFormFactory::ShowImport() {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    IContactSink* sink = dm ? Offered(dm->ContactImport(), "ShowImport") : nullptr;
     auto* dialog = dm ? ShowChildForm<TFmImportFacade>() : nullptr;
     if (!dialog) {
         NotAvailable("ShowImport");
         return nullptr;
     }
     dialog->SetFormFactory(this);
-    dialog->SetContactSink(&dm->ContactSink());
+    dialog->SetContactSink(sink);
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -43,11 +44,12 @@ int TFormFactory::ShowImportOptions() {
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    IContactSink* sink = dm ? Offered(dm->ContactImport(), "ShowCsvImport") : nullptr;
     auto* window = dm ? ShowChildForm<TFmCSV>() : nullptr;
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
-    window->SetContactSink(&dm->ContactSink());
+    window->SetContactSink(sink);
     window->SetCreateCategories(CreateCategories);
 }
 
