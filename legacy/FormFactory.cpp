@@ -13,6 +13,7 @@
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
+#include "options/FormRegions.h"
 #include "options/FormBatchProcessing.h"
 
 #include <QAction>
@@ -198,6 +199,7 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterListForms(Factory);
     RegisterOptionsForms(Factory);
     RegisterImportForms(Factory);
+    Factory.RegisterRegionsForm<TFmRegions>();
 }
 
 } // namespace legacy

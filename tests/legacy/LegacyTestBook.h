@@ -70,6 +70,26 @@ protected:
         return dm->CursorIds().value(0);
     }
 
+    // A field row of the contact (and its section row, the first time the
+    // section is named), as the legacy editor stores them.
+    void AddLegacyField(legacy::TLegacyId id, const QString& section, const QString& field, const QString& value,
+                        const QString& sectionMemo = QString()) {
+        if (Count(QStringLiteral("select count(*) from Sections where PeopleId = ? and Name = ?"), {id, section}) == 0)
+            dm->ExecSql(QStringLiteral("insert into Sections (PeopleId, Name, SectionMemo, OrderNo) values (?, ?, ?, ?)"),
+                        {id, section, sectionMemo,
+                         Count(QStringLiteral("select count(*) from Sections where PeopleId = ?"), {id})});
+        dm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo, "
+                                   "DateModified) values (?, ?, ?, ?, ?, current_timestamp)"),
+                    {id, section, field, value,
+                     Count(QStringLiteral("select count(*) from SectionFields where PeopleId = ? and SectionName = ?"),
+                           {id, section})});
+    }
+    // A predefined field of ValidateRules.
+    void AddRule(const QString& field, const QString& type, const QString& action = QString()) {
+        dm->ExecSql(QStringLiteral("insert into ValidateRules (FieldName, FieldType, FieldAction) values (?, ?, ?)"),
+                    {field, type, action});
+    }
+
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<legacy::TGDm> dm;
