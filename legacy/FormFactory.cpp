@@ -200,6 +200,8 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterOptionsForms(Factory);
     RegisterImportForms(Factory);
     Factory.RegisterRegionsForm<TFmRegions>();
+    // The options of the XML export with options.
+    Factory.RegisterForm<TFmExportXml>();
 }
 
 } // namespace legacy

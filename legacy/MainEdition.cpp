@@ -33,28 +33,10 @@ TMainEdition MakeLegacyEdition() {
 
     // Shown disabled until the window or store each needs is on this edition's data layer.
     e.Unavailable = {
-        // The legacy book offers no contact searches yet (the factory answers "offers nothing").
-        {"A_SearchContacts", "the legacy book offers no contact searches yet"},
-        {"A_SearchPhone", "the legacy book offers no contact searches yet"},
-        {"A_SearchEmail", "the legacy book offers no contact searches yet"},
-        {"A_SearchAddress", "the legacy book offers no contact searches yet"},
-        {"A_SearchAnyField", "the legacy book offers no contact searches yet"},
-        {"A_SearchBirthday", "the legacy book offers no birthday search yet"},
-        // The working regions (TFmRegions and its commands) are being built.
-        {"A_AssignRegions", "no working-regions commands yet"},
-        {"A_AssignRegionsCurrent", "no working-regions commands yet"},
-        {"A_ViewContactsOfRegions", "no working-regions commands yet"},
         // Printing needs the legacy report queries in the main window's data.
         {"A_RpBasic", "no legacy report store handed to the print commands"},
         {"A_RpBasicWithNotes", "no legacy report store handed to the print commands"},
         {"A_RpBasicWithTemplate", "no legacy report store handed to the print commands"},
-        // The exporters of this edition are being built (legacy export).
-        {"A_ExportToXml", "no legacy contacts XML source for the export commands yet"},
-        {"A_ExportToXmlWithCategories", "no legacy contacts XML source for the export commands yet"},
-        {"A_ExportCSV", "no legacy CSV export yet"},
-        {"A_ExportToExcel", "no legacy Excel export yet"},
-        {"A_ExportToVCard", "no legacy vCard export yet"},
-        {"A_ExportToICS", "no legacy birthday-reminder export yet"},
         // The legacy form factory registers no quick view (its style sheets read the current layout).
         {"A_QuickView", "no quick view registered with the legacy form factory yet"},
     };

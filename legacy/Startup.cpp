@@ -13,8 +13,10 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "launch/EmailDm.h"
+#include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
+#include "options/FormRegions.h"
 
 #include "app/TerminationSignals.h"
 #include "automation/ComServer.h"
@@ -215,9 +217,13 @@ namespace {
 
 // What the main window is handed of the legacy data module.
 struct TLegacyWindowData {
-    explicit TLegacyWindowData(TGDm& dm) : Lookups(dm), Layouts(dm) {}
+    TLegacyWindowData(TGDm& dm, TStationSettings& settings) : Lookups(dm), Layouts(dm) {
+        XmlSource.DataModule = &dm;
+        XmlSource.Settings = &settings;
+    }
     TContactLookups Lookups;
     TLayoutProfiles Layouts;
+    TLegacyXmlSource XmlSource;
 
     TMainWindowData Of(TGDm& dm) {
         TMainWindowData data;
@@ -229,6 +235,9 @@ struct TLegacyWindowData {
         data.Layouts = &Layouts;
         data.Cursor = &dm.Cursor();
         data.ContactSink = &dm.ContactSink();
+        // The exports read the legacy layout; the birthday calendar is this edition's.
+        data.Exports = {.XmlSource = &XmlSource, .Exports = &dm.Exports(), .Lookups = &Lookups, .Connection = &dm,
+                        .Calendar = kLegacyBirthdayCalendar};
         // This edition opens the demo book as the administrator.
         data.DemoLogin = [](QString& user, QString& password) {
             user = QStringLiteral("SYSDBA");
@@ -237,6 +246,19 @@ struct TLegacyWindowData {
         return data;
     }
 };
+
+// The three working-regions commands on the active contact list; each is
+// silent when the active window is not the list it needs.
+void ConnectRegionCommands(TFmMain& main, TGDm& dm, TFormFactory& factory) {
+    const auto on = [&main](const char* name, std::function<void()> fn) { OnCommand(main, &main, name, std::move(fn)); };
+    const TEditRegions edit = [&factory](qint32& mask) { return factory.EditRegions(mask); };
+    on("A_AssignRegions", [&main, &dm, edit] { AssignRegionsToSelected(ActiveContactList(main), dm.Regions(), edit); });
+    on("A_AssignRegionsCurrent",
+       [&main, &dm, edit] { AssignRegionsToCurrent(ActiveContactList(main), dm.Regions(), edit); });
+    on("A_ViewContactsOfRegions", [&main, &dm, edit] {
+        ListContactsOfRegions(qobject_cast<TFmNav*>(ActiveContactListForm(main)), dm.Regions(), edit);
+    });
+}
 
 // The working directory before the book opens: with createaddressbook the
 // dialog in its create mode; without main.ini, a start by automation takes
@@ -326,8 +348,9 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     MailData = new TEmailDm(main.get());
     MailData->OnWriteLog = [](const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
     // The data module's stores.
-    TLegacyWindowData data(dm);
+    TLegacyWindowData data(dm, s);
     main->SetDataSources(data.Of(dm));
+    ConnectRegionCommands(*main, dm, *factory);
     instance.SetOnRequest([window = main.get()](const QByteArray&) {
         if (window->isMinimized()) window->showNormal();
         window->raise();

@@ -290,6 +290,7 @@ void TExportCommands::ExportToICS() {
         Main.ChooseSaveFile(QStringLiteral("ics"), QStringLiteral("iCalendar File (*.ics)|*.ics"), QString());
     if (path.isEmpty()) return;
     TICS ics(StableBirthdayUids(Book().Connection->DatabaseName));
+    ics.SetRules(Book().Calendar);
     ics.SetCategory(StationSettings->BirthdayField);
     ics.SetSummaryFormat(StationSettings->iCalendarSummaryFormat);
     std::optional<TXslStyleSheet> description;

@@ -9,6 +9,8 @@
 //   auto* exports = new TExportCommands(main);   // connects the actions
 //   exports->ExportSelectedWithXsl(StationSettings->WorkingDir + "templates/DefaultContacts.xsl");
 
+#include "export/ComICS.h"
+
 #include <QObject>
 #include <QString>
 
@@ -58,6 +60,7 @@ struct TExportSources {
     IExportLookups* Exports = nullptr;       // the vCard and template exports
     IContactLookups* Lookups = nullptr;      // names and birthdays of the calendar
     TDataModAbstract* Connection = nullptr;  // the database the calendar's ids stem from
+    TBirthdayCalendarRules Calendar;         // what the birthday calendar writes (the edition's)
 };
 
 class TExportCommands : public QObject {

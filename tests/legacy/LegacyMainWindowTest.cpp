@@ -15,8 +15,14 @@
 #include "main/FormMain.h"
 #include "main/LayoutCommands.h"
 #include "main/MainAutomation.h"
+#include "options/FormRegions.h"
+#include "search/FormQuickSearch.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
 #include <QDir>
 #include <QMenu>
 #include <QLineEdit>
@@ -184,6 +190,13 @@ TEST_F(LegacyProgramWindow, OpensTheEditionsWindowOnThePeopleListAndEveryCommand
             {"A_BatchProcessing", "TFmBatchProcessing"},
             {"A_Import", "TFmImportFacade"},
             {"A_About", "TFmAbout"},
+            {"A_SearchContacts", "TFmSearchContacts"},
+            {"A_SearchPhone", "TFmQuickSearch"},
+            {"A_SearchEmail", "TFmQuickSearch"},
+            {"A_SearchAddress", "TFmQuickSearch"},
+            {"A_SearchAnyField", "TFmQuickSearch"},
+            {"A_SearchBirthday", "TFmBirthday"},
+            {"A_ExportToXmlWithCategories", "TFmExportXml"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.command);
@@ -329,6 +342,126 @@ TEST_F(LegacyProgramWindow, ALayoutIsSavedInTheBookListedInItsMenuAndLoadedAgain
         EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 1);
         EXPECT_TRUE(Command("A_SaveLayoutAs")->isEnabled());
         EXPECT_TRUE(Command("A_DeleteLayout")->isEnabled());
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// Makes the list the active window with the given rows selected.
+void SelectInList(TFmMain& main, TFmNav* list, const QList<int>& rows) {
+    for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
+        if (sub->widget() == list) main.MdiArea()->setActiveSubWindow(sub);
+    list->LstPeople->ClearSelection();
+    for (int row : rows)
+        list->LstPeople->selectionModel()->select(list->LstPeople->Items()->index(row), QItemSelectionModel::Select);
+    list->LstPeople->selectionModel()->setCurrentIndex(list->LstPeople->Items()->index(rows.first()),
+                                                        QItemSelectionModel::NoUpdate);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromTheirCommands) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->LstPeople->Count(), 2);
+
+        // A quick search finds a person of the book by a field of theirs.
+        legacy::GDm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, "
+                                            "OrderNo) values (?, 'Home', 'City', 'Seaside', 0)"),
+                             {ids[0]});
+        Command("A_SearchAnyField")->trigger();
+        auto* search = qobject_cast<TFmQuickSearch*>(shown->FormFactory()->FindForm(QStringLiteral("TFmQuickSearch")));
+        ASSERT_NE(search, nullptr);
+        search->RunQuickSearch(QStringLiteral("Seaside"));
+        search->ReadAllHits();
+        QStringList hits;
+        for (int i = 0; i < search->LstPeople->count(); ++i) hits << search->LstPeople->item(i)->text();
+        EXPECT_TRUE(hits.join(u',').contains(QStringLiteral("John Smith"))) << hits.join(u',').toStdString();
+        EXPECT_FALSE(hits.join(u',').contains(QStringLiteral("Ann Lee")));
+
+        // The exports of both people, each read back.
+        const QString out = root.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        SelectInList(*shown, list, {0, 1});
+        prompter.Files << out + QStringLiteral("people.xml");
+        Command("A_ExportToXml")->trigger();
+        const QByteArray xml = ReadFile(out + QStringLiteral("people.xml"));
+        EXPECT_TRUE(xml.contains("John Smith") && xml.contains("Ann Lee")) << prompter.Messages.join(u'\n').toStdString();
+
+        const QString templ = out + QStringLiteral("template.xml");
+        QFile t(templ);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("<VelmoraExport><FullName/><GivenName/><SurName/><Sections/></VelmoraExport>");
+        t.close();
+        for (const char* command : {"A_ExportCSV", "A_ExportToExcel"}) {
+            SCOPED_TRACE(command);
+            const QString file = out + (std::string_view(command) == "A_ExportCSV" ? u"people.csv"_qs : u"people.xlsx"_qs);
+            prompter.Files << templ << file;
+            Command(command)->trigger();
+            const QByteArray written = ReadFile(file);
+            if (file.endsWith(u".csv")) EXPECT_TRUE(written.contains("John Smith") && written.contains("Ann Lee")) << written.constData();
+            else EXPECT_TRUE(written.startsWith("PK")) << "a workbook";
+        }
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+
+        // The vCard map of the working directory, as a new working directory gets it.
+        QDir().mkpath(work + QStringLiteral("/templates"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates/ExportVCard.xml"),
+                                work + QStringLiteral("/templates/ExportVCard.xml")));
+        SelectInList(*shown, list, {0});
+        const QString named = list->SelectedIds().value(0);
+        prompter.Files << out + QStringLiteral("one.vcf");
+        Command("A_ExportToVCard")->trigger();
+        const QByteArray card = ReadFile(out + QStringLiteral("one.vcf"));
+        EXPECT_TRUE(card.startsWith("BEGIN:VCARD")) << card.constData() << prompter.Messages.join(u'\n').toStdString();
+        // A leap-day birthday in this edition's calendar: the plain yearly rule, no end date.
+        legacy::GDm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, "
+                                            "OrderNo) values (?, 'Home', 'Birthday', '1980-02-29', 0)"),
+                             {named.toInt()});
+        prompter.Files << out + QStringLiteral("birthdays.ics");
+        Command("A_ExportToICS")->trigger();
+        const QByteArray ics = ReadFile(out + QStringLiteral("birthdays.ics"));
+        EXPECT_TRUE(ics.startsWith("BEGIN:VCALENDAR")) << ics.constData();
+        EXPECT_TRUE(ics.contains("RRULE:FREQ=YEARLY\r\n")) << ics.constData();
+        EXPECT_FALSE(ics.contains("BYMONTHDAY") || ics.contains("DTEND")) << ics.constData();
+        prompter.Messages.clear();
+
+        // The selected person goes from region 1 to region 2 in the dialog.
+        QTimer answer;
+        answer.setInterval(20);
+        QStringList dialogs;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* regions = qobject_cast<TFmRegions*>(QApplication::activeModalWidget());
+            if (!regions) return;
+            dialogs << QStringLiteral("TFmRegions");
+            for (int i = 0; i < regions->ListBox->count(); ++i)
+                regions->ListBox->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+            regions->BnOK->click();
+        });
+        answer.start();
+        Command("A_AssignRegions")->trigger();
+        EXPECT_EQ(dialogs.size(), 1);
+        legacy::GDm->OpenRead(QStringLiteral("select LevelBit from People where Id = ?"), {named.toInt()});
+        EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 2);
+        // The people list of region 1 no longer has the person.
+        list->ListByCategory(-1);
+        EXPECT_EQ(list->LstPeople->Count(), 1);
+        // Listing region 2 shows just that person; the current contact keeps region 2.
+        SelectInList(*shown, list, {0});
+        Command("A_ViewContactsOfRegions")->trigger();
+        EXPECT_EQ(dialogs.size(), 2);
+        ASSERT_EQ(list->LstPeople->Count(), 1);
+        EXPECT_EQ(list->ListedIds(), QStringList{named});
+        SelectInList(*shown, list, {0});
+        Command("A_AssignRegionsCurrent")->trigger();
+        EXPECT_EQ(dialogs.size(), 3);
+        legacy::GDm->OpenRead(QStringLiteral("select LevelBit from People where Id = ?"), {named.toInt()});
+        EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 2);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
     };
     EXPECT_EQ(Run(), 0);
 }
