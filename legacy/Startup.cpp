@@ -237,7 +237,9 @@ struct TLegacyWindowData {
         data.ContactSink = &dm.ContactSink();
         // The exports read the legacy layout; the birthday calendar is this edition's.
         data.Exports = {.XmlSource = &XmlSource, .Exports = &dm.Exports(), .Lookups = &Lookups, .Connection = &dm,
-                        .Calendar = kLegacyBirthdayCalendar};
+                        .Calendar = kLegacyBirthdayCalendar,
+                        // Files of this edition say so in their header.
+                        .NewXmlWriter = [] { return std::make_unique<TXmlDomCreator>(); }};
         // This edition opens the demo book as the administrator.
         data.DemoLogin = [](QString& user, QString& password) {
             user = QStringLiteral("SYSDBA");

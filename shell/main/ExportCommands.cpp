@@ -154,8 +154,9 @@ std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const
         return nullptr;
     }
     const TBusyCursor busy;
-    auto creator = std::make_unique<TXmlDomCreator>();
-    creator->SetSource(Book().XmlSource);
+    const TExportSources& book = Book();
+    std::unique_ptr<TXmlDomCreator> creator = book.NewXmlWriter ? book.NewXmlWriter() : std::make_unique<TXmlDomCreator>();
+    creator->SetSource(book.XmlSource);
     try {
         const QStringList ids = list->SelectedIds();
         creator->SetOptions(Options);

@@ -61,6 +61,8 @@ struct TExportSources {
     IContactLookups* Lookups = nullptr;      // names and birthdays of the calendar
     TDataModAbstract* Connection = nullptr;  // the database the calendar's ids stem from
     TBirthdayCalendarRules Calendar;         // what the birthday calendar writes (the edition's)
+    // The edition's contacts XML writer (its header); unset: the current one.
+    std::function<std::unique_ptr<TXmlDomCreator>()> NewXmlWriter;
 };
 
 class TExportCommands : public QObject {

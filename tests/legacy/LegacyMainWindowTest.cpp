@@ -391,6 +391,7 @@ TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromThei
         Command("A_ExportToXml")->trigger();
         const QByteArray xml = ReadFile(out + QStringLiteral("people.xml"));
         EXPECT_TRUE(xml.contains("John Smith") && xml.contains("Ann Lee")) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_TRUE(xml.contains("MinorVersion=\"4\"")) << "a file of this edition: " << xml.left(200).constData();
 
         const QString templ = out + QStringLiteral("template.xml");
         QFile t(templ);
