@@ -126,15 +126,15 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     SectionsFrame->SetOnFieldEnter([this](TFrmField* field) { FieldEntered(field); });
 
     A_Add = MakeAction("A_Add", QStringLiteral("Add"), QKeySequence(Qt::CTRL | Qt::Key_N), nullptr);
-    connect(A_Add, &QAction::triggered, this, [this] { ShowContact(-1); });
+    OnTrigger(A_Add, [this] { ShowContact(-1); });
     A_Save = MakeAction("A_Save", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S), nullptr);
-    connect(A_Save, &QAction::triggered, this, [this] { SaveContact(true); });
+    OnTrigger(A_Save, [this] { SaveContact(true); });
     A_Categories = MakeAction("A_Categories", QStringLiteral("Categories"), QKeySequence(Qt::CTRL | Qt::Key_K),
                               &TFmPeopleBase::ChooseNewContactCategories);
     A_AddSection = MakeAction("A_AddSection", QStringLiteral("Add Section"), QKeySequence(Qt::CTRL | Qt::Key_G),
                               &TFmPeopleBase::AddEmptySection);
     A_AddField = MakeAction("A_AddField", QStringLiteral("Add Field"), QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
-    connect(A_AddField, &QAction::triggered, this, [this] { AddFieldToCurrentSection(true); });
+    OnTrigger(A_AddField, [this] { AddFieldToCurrentSection(true); });
     A_AddMemo = MakeAction("A_AddMemo", QStringLiteral("Edit notes of current section"),
                            QKeySequence(Qt::CTRL | Qt::Key_M), &TFmPeopleBase::EditCurrentNotes);
     A_GetSectionText = MakeAction("A_GetSectionText", QStringLiteral("Copy Current Section to Clipboard"),
@@ -145,20 +145,20 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Y), &TFmPeopleBase::DeleteCurrentSection);
     A_MoveFieldUp = MakeAction("A_MoveFieldUp", QStringLiteral("Move Field Up"), QKeySequence(Qt::CTRL | Qt::Key_U),
                                nullptr);
-    connect(A_MoveFieldUp, &QAction::triggered, this, [this] { MoveCurrentField(false); });
+    OnTrigger(A_MoveFieldUp, [this] { MoveCurrentField(false); });
     A_MoveFieldDown = MakeAction("A_MoveFieldDown", QStringLiteral("Move Field Down"),
                                  QKeySequence(Qt::CTRL | Qt::Key_D), nullptr);
-    connect(A_MoveFieldDown, &QAction::triggered, this, [this] { MoveCurrentField(true); });
+    OnTrigger(A_MoveFieldDown, [this] { MoveCurrentField(true); });
     A_MoveSectionUp = MakeAction("A_MoveSectionUp", QStringLiteral("Move Section Up"),
                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_U), nullptr);
-    connect(A_MoveSectionUp, &QAction::triggered, this, [this] { MoveCurrentSection(false); });
+    OnTrigger(A_MoveSectionUp, [this] { MoveCurrentSection(false); });
     A_MoveSectionDown = MakeAction("A_MoveSectionDown", QStringLiteral("Move Section Down"),
                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D), nullptr);
-    connect(A_MoveSectionDown, &QAction::triggered, this, [this] { MoveCurrentSection(true); });
+    OnTrigger(A_MoveSectionDown, [this] { MoveCurrentSection(true); });
     A_Image = MakeAction("A_Image", QStringLiteral("P"), QKeySequence(Qt::CTRL | Qt::Key_P), nullptr);
     A_Image->setToolTip(TranslateText(QStringLiteral("View photo")));
     A_Image->setVisible(false);
-    connect(A_Image, &QAction::triggered, this, [this] {
+    OnTrigger(A_Image, [this] {
         if (FormFactory) FormFactory->ShowImages(Photos);
     });
     A_Discard = MakeAction("A_Discard", QStringLiteral("Discard Changes"),
@@ -237,8 +237,20 @@ QAction* TFmPeopleBase::MakeAction(const char* name, const QString& caption, con
     // The lists use some of the same keys; an MDI child is no window of its own.
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(action);
-    if (slot) connect(action, &QAction::triggered, this, slot);
+    if (slot) OnTrigger(action, [this, slot] { (this->*slot)(); });
     return action;
+}
+
+void TFmPeopleBase::OnTrigger(QAction* Action, std::function<void()> Run) {
+    // A failure of a command (a window the program lacks, a lost connection)
+    // is shown; it does not end the program from inside the event loop.
+    connect(Action, &QAction::triggered, this, [Run = std::move(Run)] {
+        try {
+            Run();
+        } catch (const Exception& e) {
+            ShowMessageDlg(ExceptionReport(e), TMsgDlgType::mtError, mbOK);
+        }
+    });
 }
 
 QToolButton* TFmPeopleBase::MakeBarButton(const char* name, const QString& caption, QMenu* menu) {
@@ -275,7 +287,7 @@ void TFmPeopleBase::BuildPredefinedSectionsMenu() {
             action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + PredefinedSectionActions.size())));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] { PredefinedSectionClick(name); });
+        OnTrigger(action, [this, name] { PredefinedSectionClick(name); });
         PredefinedSectionActions << action;
         PmPredefinedSections->addAction(action);
     }

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -236,6 +237,8 @@ private:
     // The warning for a save that failed with e.
     void ReportSaveFailure(const Exception& e);
     QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());
+    // Runs Run when Action is triggered; a failure it raises is shown to the user.
+    void OnTrigger(QAction* Action, std::function<void()> Run);
     QToolButton* MakeBarButton(const char* name, const QString& caption, QMenu* menu);
     // Each bar button as wide as its caption plus room for the arrow.
     void ArrangeCommandBar();

@@ -9,6 +9,7 @@
 #include "FormPeople.h"
 #include "FormPredefined.h"
 #include "base/Exceptions.h"
+#include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
 
 #include <QAction>
@@ -151,6 +152,14 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
 
 } // namespace
 
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
+    if (!Dm_)
+        throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
+                            .arg(QString::fromLatin1(operation)));
+    return &Dm_->CategoryTree();
+}
+
 void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterLegacyEditor<TFmPeople>(Factory);
     RegisterLegacyEditor<TFmCompany>(Factory);
@@ -160,6 +169,7 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmWideMemo>();
     Factory.RegisterForm<TFmPhoneNumber>();
     Factory.RegisterForm<TFmChooseMailing>();
+    Factory.RegisterForm<TFmDefineCategories>();
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();

@@ -6,7 +6,8 @@
 //   changes anything;
 // - there is no category picker (PickCategories raises);
 // - EditRegions runs the working-regions dialog;
-// - the mailing sources and the photo files come from the legacy book;
+// - the mailing sources, the photo files and the category tree come from
+//   the legacy book;
 // - the windows joined are those of RegisterLegacyForms, all made with the
 //   legacy data module; the contact editors take this edition's keys (Alt+Y
 //   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
@@ -74,6 +75,7 @@ public:
 protected:
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;
     QStringList ContactPhotoFiles(qint64 ContactId) override;
+    ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation) override;
 
 private:
     TGDm* Dm_ = nullptr;

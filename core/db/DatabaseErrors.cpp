@@ -47,7 +47,6 @@ bool ErrorIsDuplicate(const Exception& e) { return ErrorKindOf(e) == EDatabaseEr
 
 bool ErrorIsUniqueKey(const Exception& e) { return DuplicateNaming(e, QLatin1String("UNIQUE KEY")); }
 
-// UNQ1_PEOPLE on the current layout, IDXNAME2 on the legacy one.
 bool ErrorIsDuplicateName(const Exception& e) {
     return DuplicateNaming(e, QLatin1String("UNQ1_PEOPLE")) || DuplicateNaming(e, QLatin1String("IDXNAME2"));
 }

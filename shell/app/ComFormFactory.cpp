@@ -112,6 +112,11 @@ TGDm* TFormFactory::DataModuleFor(const QString& FormClass, const char* operatio
     return DataModule_;
 }
 
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = DataModuleFor(FormClass, operation);
+    return dm ? &dm->Categories() : nullptr;
+}
+
 TFormFactory::~TFormFactory() {
     // Windows without a parent belong to the program; they end with the factory.
     for (const QPointer<QWidget>& form : std::as_const(Forms_))
@@ -723,14 +728,14 @@ int NavColor(bool IsCompany) {
 } // namespace
 
 int TFormFactory::EditCategories(bool IsCompany) {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmTree"), "EditCategories");
-    QPointer<TFmTree> editor = dm ? CreateDialog<TFmTree>() : nullptr;
+    ICategoryTree* tree = CategoryTreeFor(QStringLiteral("TFmTree"), "EditCategories");
+    QPointer<TFmTree> editor = tree ? CreateDialog<TFmTree>() : nullptr;
     if (!editor) {
         NotAvailable("EditCategories");
         return mrCancel;
     }
     editor->SetTreeColor(NavColor(IsCompany));
-    editor->SetCategoryTree(&dm->Categories(), IsCompany);
+    editor->SetCategoryTree(tree, IsCompany);
     editor->Run();
     const int result = editor ? editor->RunResult() : mrCancel;
     delete editor.data();
@@ -741,14 +746,14 @@ int TFormFactory::EditPeopleCategories() { return EditCategories(false); }
 int TFormFactory::EditCompaniesCategories() { return EditCategories(true); }
 
 void TFormFactory::RunCategoryDialog(bool IsCompany, const std::function<void(TFmDefineCategories&)>& Run) {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmDefineCategories"), "TFmDefineCategories");
-    QPointer<TFmDefineCategories> dialog = dm ? CreateDialog<TFmDefineCategories>() : nullptr;
+    ICategoryTree* tree = CategoryTreeFor(QStringLiteral("TFmDefineCategories"), "TFmDefineCategories");
+    QPointer<TFmDefineCategories> dialog = tree ? CreateDialog<TFmDefineCategories>() : nullptr;
     if (!dialog) {
         NotAvailable("TFmDefineCategories");
         return;
     }
     dialog->SetTreeColor(NavColor(IsCompany));
-    dialog->SetCategoryTree(&dm->Categories(), IsCompany);
+    dialog->SetCategoryTree(tree, IsCompany);
     Run(*dialog);
     delete dialog.data();
 }
@@ -769,10 +774,10 @@ bool TFormFactory::PickCategories(QStringList& Ids, QStringList& Names, bool IsC
 
 template <class TPanel>
 TPanel* TFormFactory::ShowCategoryPanel(bool IsCompany) {
-    TGDm* dm = DataModuleFor(QString::fromLatin1(TPanel::staticMetaObject.className()), "the category panels");
-    auto* panel = dm ? ShowChildForm<TPanel>() : nullptr;
+    ICategoryTree* tree = CategoryTreeFor(QString::fromLatin1(TPanel::staticMetaObject.className()), "the category panels");
+    auto* panel = tree ? ShowChildForm<TPanel>() : nullptr;
     if (!panel) return nullptr;
-    panel->SetCategoryTree(&dm->Categories(), IsCompany);
+    panel->SetCategoryTree(tree, IsCompany);
     panel->SetFormFactory(this);
     panel->Run();
     if (StationSettings && StationSettings->CatEnabled)

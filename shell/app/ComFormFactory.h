@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <QMdiArea>
+class ICategoryTree;
 class IDataModule;
 class QMdiSubWindow;
 class TGDm;
@@ -199,6 +200,10 @@ protected:
     // photo files of a contact, read from the edition's book.
     virtual QStringList MailingSources(qint64 ContactId, int& SectionCount);
     virtual QStringList ContactPhotoFiles(qint64 ContactId);
+    // The category tree the category windows of FormClass are given: null
+    // when FormClass is not registered; the operation fails when the factory
+    // has no book.
+    virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;

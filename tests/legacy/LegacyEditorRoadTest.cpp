@@ -13,6 +13,8 @@
 #include "FrameSection.h"
 #include "FrameSections.h"
 #include "export/FormExportXml.h"
+#include "categories/FormDefineCategories.h"
+#include "categories/CheckTreeView.h"
 #include "ScriptedPrompter.h"
 #include "WhenModal.h"
 #include "base/Exceptions.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 // The working-regions dialog as far as the factory knows it.
@@ -241,11 +244,24 @@ TEST_F(LegacyEditorRoad, ACompanyAndANewPersonWithCategoriesTakeNewIdsFromTheGen
     EXPECT_EQ(PeopleColumn(acme, "Initial"), "A");
     EXPECT_EQ(PeopleColumn(acme, "IsCompany"), "1");
 
-    // A new company: its id is the generator's next value, its category joins
-    // it once however often it is saved.
+    // A new company: its id is the generator's next value, the category
+    // ticked in the category dialog (Ctrl+K) joins it once however often it is saved.
     Action(company, "A_Add")->trigger();
     EXPECT_EQ(company->GetContactId(), -1);
-    company->SetNewContactCategories({4});
+    bool offered = false;
+    std::function<void()> answer = [&] {
+        auto* d = qobject_cast<TFmDefineCategories*>(QApplication::activeModalWidget());
+        if (!d) return QTimer::singleShot(5, answer);
+        offered = d->FindNodeById(4) != nullptr;
+        if (offered) d->TheTree->SetNodeChecked(d->FindNodeById(4), true);
+        d->BnApply->click();
+    };
+    QTimer::singleShot(5, answer);
+    company->EdNotes->setFocus();
+    QTest::keyClick(company->EdNotes, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(offered) << "the legacy book's company category is offered";
+    EXPECT_EQ(company->GetNewContactCategories(), QList<qint64>({4}));
+    Activate(company);
     TypeInto(company->EdFullName, "zeta Works");
     company->EdNotes->setFocus();
     dm->OpenRead("select gen_id(G_peopleIdGen1, 0) from rdb$database");
@@ -542,8 +558,18 @@ TEST_F(LegacyEditorRoad, TheFactoryRefusesWideIdsHasNoCategoryPickerAndRunsTheRe
         EXPECT_EQ(Action(company, name)->shortcut(), key) << name;
     EXPECT_EQ(company->findChild<QAction*>("A_MailMerge"), nullptr);
 
+    // A command whose window the factory lacks tells so, and the editor goes on.
+    legacy::TFormFactory bare(dm.get());
+    bare.RegisterForm(QStringLiteral("TFmDefineCategories"), [] { return nullptr; });
+    TFmCompany* bareCompany = bare.ShowCompany(acme);
+    prompter.Messages.clear();
+    Action(bareCompany, "A_Categories")->trigger();
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].contains("not registered")) << Said().toStdString();
+
     for (const char* window : {"TFmPeople", "TFmCompany", "TFmLabels", "TFmRelationship", "TFmImage", "TFmWideMemo",
-                               "TFmPhoneNumber", "TFmChooseMailing", "TFmAbout", "TFmRegionsStandIn"})
+                               "TFmPhoneNumber", "TFmChooseMailing", "TFmDefineCategories", "TFmAbout",
+                               "TFmRegionsStandIn"})
         EXPECT_TRUE(factory->IsFormAvailable(QString::fromLatin1(window))) << window;
 }
 

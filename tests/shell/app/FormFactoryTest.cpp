@@ -237,8 +237,8 @@ TEST(FormFactoryMissingWindows, OperationsOfUnregisteredWindowsRaise) {
 }
 
 // The windows the factory's operations open, each joined by the start-up's
-// registration. The legacy edition has no form factory of its own yet, so
-// there is no operation of it to list here.
+// registration. The legacy edition's factory has its own list
+// (tests/legacy/LegacyEditorRoadTest.cpp).
 TEST(FormFactoryRegistry, EveryOperationOfTheProgramHasItsWindow) {
     TFormFactory factory;
     RegisterProgramForms(factory);
