@@ -2,6 +2,10 @@
 
 #include "DataInterfaces.h"
 #include "DmG.h"
+#include "CsvFieldDef.h"
+#include "app/FormRegistry.h"
+#include "categories/FormTree.h"
+#include "import/FormCSV.h"
 
 #include "EditorDialogs.h"
 #include "FormCompany.h"
@@ -152,12 +156,17 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
 
 } // namespace
 
-ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+TGDm* TFormFactory::BookFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
     if (!Dm_)
         throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
                             .arg(QString::fromLatin1(operation)));
-    return &Dm_->CategoryTree();
+    return Dm_;
+}
+
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = BookFor(FormClass, operation);
+    return dm ? &dm->CategoryTree() : nullptr;
 }
 
 void RegisterLegacyForms(TFormFactory& Factory) {
@@ -173,6 +182,26 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
+    RegisterLegacyImportForms(Factory);
+}
+
+IContactSink* TFormFactory::ContactSinkFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = BookFor(FormClass, operation);
+    return dm ? &dm->ContactSink() : nullptr;
+}
+
+void RegisterLegacyImportForms(TFormFactory& Factory) {
+    ::RegisterImportForms(Factory);
+    // The CSV import window with this edition's grid, and the category
+    // editor it opens first when asked to.
+    Factory.RegisterForm(QStringLiteral("TFmCSV"), [] {
+        auto* window = new TFmCSV();
+        window->SetEdition({[](const TXmlDocument&, const TCsvTable&, bool NameFallback) {
+            return BuildFieldDef(kCsvImportColumns, NameFallback);
+        }});
+        return window;
+    });
+    Factory.RegisterForm<TFmTree>();
 }
 
 } // namespace legacy

@@ -22,6 +22,7 @@
 
 #include <QMdiArea>
 class ICategoryTree;
+class IContactSink;
 class IDataModule;
 class QMdiSubWindow;
 class TGDm;
@@ -204,6 +205,10 @@ protected:
     // when FormClass is not registered; the operation fails when the factory
     // has no book.
     virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
+    // The contact sink the import windows of FormClass write to
+    // (ImportForms.cpp): null when FormClass is neither open nor registered;
+    // the operation fails when the factory has no book.
+    virtual IContactSink* ContactSinkFor(const QString& FormClass, const char* operation);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;

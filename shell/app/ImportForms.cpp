@@ -17,15 +17,20 @@ void RegisterImportForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmCSV>();
 }
 
+IContactSink* TFormFactory::ContactSinkFor(const QString& FormClass, const char* operation) {
+    TGDm* dm = DataModuleFor(FormClass, operation);
+    return dm ? &dm->ContactSink() : nullptr;
+}
+
 TFmImportFacade* TFormFactory::ShowImport() {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
-    auto* dialog = dm ? ShowChildForm<TFmImportFacade>() : nullptr;
+    IContactSink* sink = ContactSinkFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    auto* dialog = sink ? ShowChildForm<TFmImportFacade>() : nullptr;
     if (!dialog) {
         NotAvailable("ShowImport");
         return nullptr;
     }
     dialog->SetFormFactory(this);
-    dialog->SetContactSink(&dm->ContactSink());
+    dialog->SetContactSink(sink);
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -43,11 +48,11 @@ int TFormFactory::ShowImportOptions() {
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
-    auto* window = dm ? ShowChildForm<TFmCSV>() : nullptr;
+    IContactSink* sink = ContactSinkFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    auto* window = sink ? ShowChildForm<TFmCSV>() : nullptr;
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
-    window->SetContactSink(&dm->ContactSink());
+    window->SetContactSink(sink);
     window->SetCreateCategories(CreateCategories);
 }
 
