@@ -14,6 +14,7 @@
 #include "categories/CheckTreeView.h"
 #include "categories/FormDefineCategories.h"
 #include "categories/FormTree.h"
+#include "import/CodePage.h"
 #include "import/FormCSV.h"
 #include "import/FormImportFacade.h"
 #include "ScriptedPrompter.h"
@@ -191,18 +192,31 @@ TEST_F(LegacyCsvImportTest, TheFactorysTwoWaysGiveTheGridAndTheNamesOfThisEditio
     }
 }
 
-// The export with and without a byte order mark: the title line comes in
-// as a contact (there is no header row), the line without any name is
-// named in the problems, every value lands in the legacy tables whole,
-// the new persons get the categories ticked, and the undo takes back exactly
-// them, not a contact someone else added meanwhile nor one that was there.
+// The export as UTF-8 with and without a byte order mark and in the
+// Windows code page: the title line comes in as a contact (there is no
+// header row), the line without any name is named in the problems, every
+// value lands in the legacy tables whole, the new persons get the categories
+// ticked (after the category editor when the import dialog asks for it), and
+// the undo takes back exactly them, not a contact someone else added
+// meanwhile nor one that was there.
 TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTakesBackOnlyIt) {
     const legacy::TLegacyId before = AddPerson("Kept Before");
     const QString tmpl = Write("webmail.xml", kWebMailTemplate);
-    for (const bool bom : {false, true}) {
-        SCOPED_TRACE(bom);
-        const QString csv = Write("contacts.csv", (bom ? QByteArray("\xef\xbb\xbf") : QByteArray()) + kWebMailExport);
-        TFmCSV* window = OpenThroughImportDialog(/*createCategories=*/bom);
+    struct Variant {
+        const char* name;
+        QByteArray bytes;
+        bool createCategories;
+    };
+    const Variant variants[] = {
+        {"UTF-8", kWebMailExport, false},
+        {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + kWebMailExport, true},
+        // A desktop mail program writes the same in the Windows code page.
+        {"Windows-1252", TCodePageEncoder(1252).Encode(QString::fromUtf8(kWebMailExport)), false},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        const QString csv = Write("contacts.csv", variant.bytes);
+        TFmCSV* window = OpenThroughImportDialog(variant.createCategories);
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(window->BnUndo->isEnabled());
         prompter.Files.enqueue(tmpl);
@@ -214,7 +228,7 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         EXPECT_EQ(window->Model()->index(1, 0).data().toString(), QString::fromUtf8("Zoë Müller"));
 
         bool editorShown = false;
-        if (bom)
+        if (variant.createCategories)
             WhenModalOf<TFmTree>([&](TFmTree* t) {
                 editorShown = true;
                 t->reject();
@@ -228,7 +242,7 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         prompter.Messages.clear();
         window->BnImport->click();
         EXPECT_TRUE(window->BnUndo->isEnabled());
-        EXPECT_EQ(editorShown, bom);
+        EXPECT_EQ(editorShown, variant.createCategories);
         EXPECT_TRUE(offered);
         ASSERT_GE(prompter.Messages.size(), 1);
         EXPECT_EQ(prompter.Messages[0], "No name at line 4; ");
