@@ -52,6 +52,8 @@ IRelationships& TGDm::Relationships() { return *Interfaces_; }
 IContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
 IPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
 ILabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
+IContactSink* TGDm::ContactImport() { return &ContactSink_; }
+ICategoryTree* TGDm::CategoryTrees() { return &CategoryTree_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
 

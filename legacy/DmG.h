@@ -79,6 +79,12 @@ public:
     IContactCategories& ContactCategories() override;
     IPredefinedData& PredefinedData() override;
     ILabelGroups& LabelGroups() override;
+    IContactLists* ContactLists() override { return this; }
+    IContactDeletion* ContactDeletion() override { return this; }
+    IContactSink* ContactImport() override;
+    ICategoryTree* CategoryTrees() override;
+    IMaintenance* BookMaintenance() override { return this; }
+    IBatchProcessing* BatchProcessing() override { return this; }
 
     // Shows the failure (class, "--", message, "  while connecting to db server " and the path).
     bool Connect() override;

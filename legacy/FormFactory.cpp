@@ -3,8 +3,6 @@
 #include "DataInterfaces.h"
 #include "DmG.h"
 #include "CsvFieldDef.h"
-#include "app/FormRegistry.h"
-#include "categories/FormTree.h"
 #include "import/FormCSV.h"
 
 #include "EditorDialogs.h"
@@ -12,6 +10,7 @@
 #include "FormLabels.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "app/FormRegistry.h"
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
@@ -156,17 +155,12 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
 
 } // namespace
 
-TGDm* TFormFactory::BookFor(const QString& FormClass, const char* operation) {
+ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
     if (!Dm_)
         throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
                             .arg(QString::fromLatin1(operation)));
-    return Dm_;
-}
-
-ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = BookFor(FormClass, operation);
-    return dm ? &dm->CategoryTree() : nullptr;
+    return &Dm_->CategoryTree();
 }
 
 void RegisterLegacyForms(TFormFactory& Factory) {
@@ -178,22 +172,19 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmWideMemo>();
     Factory.RegisterForm<TFmPhoneNumber>();
     Factory.RegisterForm<TFmChooseMailing>();
-    Factory.RegisterForm<TFmDefineCategories>();
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
-    RegisterLegacyImportForms(Factory);
+    // The lists, the category windows and the searches, options and batch
+    // processing, and the import windows: the current edition's, over this
+    // module's interfaces.
+    RegisterListForms(Factory);
+    RegisterOptionsForms(Factory);
+    RegisterImportForms(Factory);
+    RegisterLegacyCsvImportForm(Factory);
 }
 
-IContactSink* TFormFactory::ContactSinkFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = BookFor(FormClass, operation);
-    return dm ? &dm->ContactSink() : nullptr;
-}
-
-void RegisterLegacyImportForms(TFormFactory& Factory) {
-    ::RegisterImportForms(Factory);
-    // The CSV import window with this edition's grid, and the category
-    // editor it opens first when asked to.
+void RegisterLegacyCsvImportForm(TFormFactory& Factory) {
     Factory.RegisterForm(QStringLiteral("TFmCSV"), [] {
         auto* window = new TFmCSV();
         window->SetEdition({[](const TXmlDocument&, const TCsvTable&, bool NameFallback) {
@@ -201,7 +192,6 @@ void RegisterLegacyImportForms(TFormFactory& Factory) {
         }});
         return window;
     });
-    Factory.RegisterForm<TFmTree>();
 }
 
 } // namespace legacy

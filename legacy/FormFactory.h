@@ -11,9 +11,9 @@
 // - the windows joined are those of RegisterLegacyForms, all made with the
 //   legacy data module; the contact editors take this edition's keys (Alt+Y
 //   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
-//   command A_MailingAddress.
-// - the import dialog and the CSV import window write into the legacy book;
-//   the CSV grid is defined as this edition defines it (legacy/CsvFieldDef.h).
+//   command A_MailingAddress;
+// - the CSV import window's grid is defined as this edition defines it
+//   (legacy/CsvFieldDef.h).
 //
 //   legacy::TFormFactory factory(dm);   // registers the edition's windows
 //   factory.ShowPerson(id);
@@ -78,15 +78,8 @@ protected:
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;
     QStringList ContactPhotoFiles(qint64 ContactId) override;
     ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation) override;
-    // The legacy book's contact sink: the import dialog and the CSV import
-    // window write into it.
-    IContactSink* ContactSinkFor(const QString& FormClass, const char* operation) override;
 
 private:
-    // The book for a window of FormClass: nullptr when the class is neither
-    // open nor registered; raises EAppError naming the operation without one.
-    TGDm* BookFor(const QString& FormClass, const char* operation);
-
     TGDm* Dm_ = nullptr;
     QString RegionsFormClass_;
     std::function<bool(QWidget*, qint32&)> RunRegions_;
@@ -95,8 +88,7 @@ private:
 // The windows of the legacy edition: the contact editors and the dialogs they
 // open, each made with the factory's legacy data module.
 void RegisterLegacyForms(TFormFactory& Factory);
-// The import dialog, the same-name question and the CSV import window, all
-// writing into the factory's legacy book (RegisterLegacyForms joins them).
-void RegisterLegacyImportForms(TFormFactory& Factory);
+// The CSV import window with this edition's grid (RegisterLegacyForms joins it).
+void RegisterLegacyCsvImportForm(TFormFactory& Factory);
 
 } // namespace legacy

@@ -72,6 +72,13 @@ public:
     IContactCategories& ContactCategories() override { return Categories_; }
     IPredefinedData& PredefinedData() override { return Predefined_; }
     ILabelGroups& LabelGroups() override { return Predefined_; }
+    IContactLists* ContactLists() override { return &Lookups_; }
+    IContactDeletion* ContactDeletion() override { return &Writes_; }
+    IContactSearches* ContactSearches() override { return &Searches_; }
+    IContactSink* ContactImport() override { return &Sink_; }
+    ICategoryTree* CategoryTrees() override { return &Categories_; }
+    IMaintenance* BookMaintenance() override { return &Maintenance_; }
+    IBatchProcessing* BatchProcessing() override { return &Batch_; }
 
     bool Connect() override;
 

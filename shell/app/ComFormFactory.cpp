@@ -104,17 +104,21 @@ void TFormFactory::SetDataModule(TGDm* DataModule) {
     Data_ = DataModule;
 }
 
-TGDm* TFormFactory::DataModuleFor(const QString& FormClass, const char* operation) {
+IDataModule* TFormFactory::DataModuleFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
-    if (!DataModule_)
+    if (!Data_)
         throw EAppError(QStringLiteral("The form factory was given no data module: %1 cannot reach the address book.")
                             .arg(QString::fromLatin1(operation)));
-    return DataModule_;
+    return Data_;
+}
+
+void TFormFactory::RefuseMissingPart(const char* operation) {
+    throw EAppError(QStringLiteral("This edition's address book offers nothing for %1.").arg(QString::fromLatin1(operation)));
 }
 
 ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = DataModuleFor(FormClass, operation);
-    return dm ? &dm->Categories() : nullptr;
+    IDataModule* dm = DataModuleFor(FormClass, operation);
+    return dm ? Offered(dm->CategoryTrees(), operation) : nullptr;
 }
 
 TFormFactory::~TFormFactory() {
@@ -344,22 +348,27 @@ namespace {
 // makes none.
 template <class T>
 T* PreparedList(TFormFactory* factory, const std::function<QWidget*()>& show) {
-    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the contacts lists");
+    const char* operation = "the contacts lists";
+    IDataModule* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), operation);
+    IContactLists* lists = dm ? TFormFactory::Offered(dm->ContactLists(), operation) : nullptr;
+    IContactDeletion* deletion = dm ? TFormFactory::Offered(dm->ContactDeletion(), operation) : nullptr;
     auto* list = dm ? qobject_cast<T*>(show()) : nullptr;
     if (!list) return nullptr;
     list->SetFormFactory(factory);
-    list->SetDataSources(&dm->Lookups(), &dm->Writes());
+    list->SetDataSources(lists, deletion);
     list->SetQuickSearchVisible(StationSettings && StationSettings->QuickSearchName);
     return list;
 }
 
 template <class T>
 T* PreparedInitials(TFormFactory* factory, const std::function<QWidget*()>& make) {
-    TGDm* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), "the initials");
+    const char* operation = "the initials";
+    IDataModule* dm = factory->DataModuleFor(QString::fromLatin1(T::staticMetaObject.className()), operation);
+    IContactLists* lists = dm ? TFormFactory::Offered(dm->ContactLists(), operation) : nullptr;
     auto* initials = dm ? qobject_cast<T*>(make()) : nullptr;
     if (!initials) return nullptr;
     initials->SetFormFactory(factory);
-    initials->SetContactLists(&dm->Lookups());
+    initials->SetContactLists(lists);
     return initials;
 }
 
@@ -814,23 +823,28 @@ void TFormFactory::RestorePeopleCategory() { RestoreCategory<TFmCategoryNavPeopl
 void TFormFactory::RestoreCompaniesCategory() { RestoreCategory<TFmCategoryNavCompany>(true); }
 
 TFmSearchContacts* TFormFactory::ShowSearch() {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmSearchContacts"), "ShowSearch");
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmSearchContacts"), "ShowSearch");
     if (!dm) return nullptr;
+    IContactSearches* searches = Offered(dm->ContactSearches(), "ShowSearch");
+    IContactLists* lists = Offered(dm->ContactLists(), "ShowSearch");
+    IContactDeletion* deletion = Offered(dm->ContactDeletion(), "ShowSearch");
     const bool shown = FindForm<TFmSearchContacts>() != nullptr;
     auto* search = ShowChildForm<TFmSearchContacts>();
     if (search && !shown) {
-        search->SetDataSources(&dm->Searches(), &dm->Lookups(), &dm->Writes());
+        search->SetDataSources(searches, lists, deletion);
         search->SetFormFactory(this);
     }
     return search;
 }
 
 TFmQuickSearch* TFormFactory::ShowQuickSearch(int Mode) {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmQuickSearch"), "ShowQuickSearch");
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmQuickSearch"), "ShowQuickSearch");
+    IContactSearches* searches = dm ? Offered(dm->ContactSearches(), "ShowQuickSearch") : nullptr;
+    IContactLists* lists = dm ? Offered(dm->ContactLists(), "ShowQuickSearch") : nullptr;
     auto* search = dm ? qobject_cast<TFmQuickSearch*>(FindOrCreateHidden(QStringLiteral("TFmQuickSearch"))) : nullptr;
     if (!search) return nullptr;
     search->SetFormFactory(this);
-    search->SetDataSources(&dm->Searches(), &dm->Lookups());
+    search->SetDataSources(searches, lists);
     search->StartSearch(Mode);
     return search;
 }
@@ -847,11 +861,13 @@ bool TFormFactory::ChoosePeriod(QDate& DateFrom, QDate& DateTo) {
 }
 
 TFmBirthday* TFormFactory::ShowBirthdaySearch() {
-    TGDm* dm = DataModuleFor(QStringLiteral("TFmBirthday"), "ShowBirthdaySearch");
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmBirthday"), "ShowBirthdaySearch");
+    IContactSearches* searches = dm ? Offered(dm->ContactSearches(), "ShowBirthdaySearch") : nullptr;
+    IContactLists* lists = dm ? Offered(dm->ContactLists(), "ShowBirthdaySearch") : nullptr;
     auto* birthdays = dm ? ShowChildForm<TFmBirthday>() : nullptr;
     if (!birthdays) return nullptr;
     birthdays->SetFormFactory(this);
-    birthdays->SetDataSources(&dm->Searches(), &dm->Lookups());
+    birthdays->SetDataSources(searches, lists);
     return birthdays;
 }
 
@@ -888,10 +904,12 @@ bool TFormFactory::ShowOptions() {
         NotAvailable("ShowOptions");
         return false;
     }
+    if (Data_) dialog->SetMaintenance(Data_->BookMaintenance());
     if (TGDm* dm = CurrentDataModule()) {
-        dialog->SetMaintenance(&dm->Maintenance());
         dialog->SetPredefinedSectionNames([dm] { return dm->Predefined().GetPredefinedSectionNameList(); });
         dialog->SetContactNames([dm](qint64 id) { return dm->Lookups().GetContactName(id); });
+    } else if (IDataModule* data = Data_) {
+        dialog->SetPredefinedSectionNames([data] { return data->PredefinedData().PredefinedSectionNames(); });
     }
     return dialog->Execute();
 }
@@ -903,8 +921,7 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
         return nullptr;
     }
     form->SetFormFactory(this);
-    TGDm* dm = CurrentDataModule();
-    form->SetDataModule(dm ? &dm->Batch() : nullptr);
+    form->SetDataModule(Data_ ? Data_->BatchProcessing() : nullptr);
     return form;
 }
 

@@ -22,7 +22,6 @@
 
 #include <QMdiArea>
 class ICategoryTree;
-class IContactSink;
 class IDataModule;
 class QMdiSubWindow;
 class TGDm;
@@ -67,7 +66,14 @@ public:
     // the class is neither open nor registered (the operation answers as for
     // any missing window); raises EAppError naming the operation when no
     // module was handed over, before any window is made.
-    TGDm* DataModuleFor(const QString& FormClass, const char* operation);
+    IDataModule* DataModuleFor(const QString& FormClass, const char* operation);
+    // What the module offers for the operation; raises EAppError naming it
+    // when the edition's layout offers nothing.
+    template <class I>
+    static I* Offered(I* part, const char* operation) {
+        if (!part) RefuseMissingPart(operation);
+        return part;
+    }
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
 
@@ -205,10 +211,6 @@ protected:
     // when FormClass is not registered; the operation fails when the factory
     // has no book.
     virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
-    // The contact sink the import windows of FormClass write to
-    // (ImportForms.cpp): null when FormClass is neither open nor registered;
-    // the operation fails when the factory has no book.
-    virtual IContactSink* ContactSinkFor(const QString& FormClass, const char* operation);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;
@@ -245,6 +247,7 @@ private:
     TActionPluginMenuEvent OnActionPluginMenu;
 
     QMap<QString, TFormCreator> Creators_;
+    [[noreturn]] static void RefuseMissingPart(const char* operation);
     IDataModule* Data_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;

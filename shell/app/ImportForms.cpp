@@ -17,14 +17,10 @@ void RegisterImportForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmCSV>();
 }
 
-IContactSink* TFormFactory::ContactSinkFor(const QString& FormClass, const char* operation) {
-    TGDm* dm = DataModuleFor(FormClass, operation);
-    return dm ? &dm->ContactSink() : nullptr;
-}
-
 TFmImportFacade* TFormFactory::ShowImport() {
-    IContactSink* sink = ContactSinkFor(QStringLiteral("TFmImportFacade"), "ShowImport");
-    auto* dialog = sink ? ShowChildForm<TFmImportFacade>() : nullptr;
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmImportFacade"), "ShowImport");
+    IContactSink* sink = dm ? Offered(dm->ContactImport(), "ShowImport") : nullptr;
+    auto* dialog = dm ? ShowChildForm<TFmImportFacade>() : nullptr;
     if (!dialog) {
         NotAvailable("ShowImport");
         return nullptr;
@@ -48,8 +44,9 @@ int TFormFactory::ShowImportOptions() {
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {
-    IContactSink* sink = ContactSinkFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
-    auto* window = sink ? ShowChildForm<TFmCSV>() : nullptr;
+    IDataModule* dm = DataModuleFor(QStringLiteral("TFmCSV"), "ShowCsvImport");
+    IContactSink* sink = dm ? Offered(dm->ContactImport(), "ShowCsvImport") : nullptr;
+    auto* window = dm ? ShowChildForm<TFmCSV>() : nullptr;
     if (!window) return NotAvailable("ShowCsvImport");
     window->SetFormFactory(this);
     window->SetContactSink(sink);

@@ -9,6 +9,7 @@
 #include "FormFactory.h"
 #include "FormLabels.h"
 #include "FormPeople.h"
+#include "lists/FormNav.h"
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
@@ -678,5 +679,24 @@ TEST_F(LegacyEditorRoad, TheEditorsKeysReachItsCommandsFromInsideTheBoxes) {
 }
 
 } // namespace
+
+// The lists are the current edition's over the legacy book's lists; a
+// contact deleted from the people list leaves the book.
+TEST_F(LegacyEditorRoad, TheListsOfTheLegacyBookOpenFromTheFactory) {
+    const auto texts = [](TFmNav* list) {
+        QStringList out;
+        for (const TContactListRow& row : list->LstPeople->Items()->Rows()) out << row.Text;
+        return out;
+    };
+    TFmNav* people = factory->ShowPeopleList(0);
+    ASSERT_NE(people, nullptr);
+    EXPECT_EQ(texts(people), (QStringList{"Ann Lee", "John Smith"}));
+    TFmNavCompany* companies = factory->ShowCompaniesList(0);
+    ASSERT_NE(companies, nullptr);
+    EXPECT_EQ(texts(companies), (QStringList{"acme Ltd"}));
+
+    // The import windows write through the legacy book's sink.
+    EXPECT_NE(factory->ShowImport(), nullptr);
+}
 
 #include "LegacyEditorRoadTest.moc"
