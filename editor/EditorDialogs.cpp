@@ -1,6 +1,7 @@
 #include "EditorDialogs.h"
 
 #include "base/Messages.h"
+#include "data/IntfRelationships.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
@@ -69,34 +70,51 @@ QString PathIgnoringCase(const QString& Base, const QString& Relative) {
 
 // ---- TFmRelationship
 
-TFmRelationship::TFmRelationship(QWidget* parent) : QDialog(parent) {
+TFmRelationship::TFmRelationship(QWidget* parent, TRelationshipNames Names_) : QDialog(parent), Names(Names_) {
     setObjectName(QStringLiteral("FmRelationship"));
     setWindowTitle(QStringLiteral("Relationship"));
     resize(361, 160);
     auto* layout = new QVBoxLayout(this);
-    LbA = new QLabel(this);
-    LbA->setObjectName(QStringLiteral("LbA"));
-    layout->addWidget(LbA);
+    auto label = [&](const char* name, const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(l);
+        return l;
+    };
+    LbA = label("LbA", QString());
+    if (Names == TRelationshipNames::Apart) LbIs = label("LbIs", TranslateText(QStringLiteral("is")));
     Listbox = new QComboBox(this);
     Listbox->setObjectName(QStringLiteral("Listbox"));
     Listbox->setEditable(true);
     Listbox->setInsertPolicy(QComboBox::NoInsert);
     Listbox->setMinimumWidth(273);
     layout->addWidget(Listbox);
-    LbB = new QLabel(this);
-    LbB->setObjectName(QStringLiteral("LbB"));
-    layout->addWidget(LbB);
+    if (Names == TRelationshipNames::Apart) LbOf = label("LbOf", TranslateText(QStringLiteral("of")));
+    LbB = label("LbB", QString());
     layout->addStretch(1);
     layout->addWidget(OkCancel(this));
+    if (Names == TRelationshipNames::Apart) resize(361, 220);
 }
 
 void TFmRelationship::AddRelationship(const QString& Name) {
     if (Name.isEmpty() || Listbox->findText(Name, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) return;
-    // The list stays sorted without regard to letter case.
-    int at = 0;
-    while (at < Listbox->count() && Listbox->itemText(at).compare(Name, Qt::CaseInsensitive) <= 0) ++at;
+    int at = Listbox->count();
+    // The InLabels list stays sorted without regard to letter case.
+    if (Names == TRelationshipNames::InLabels) {
+        at = 0;
+        while (at < Listbox->count() && Listbox->itemText(at).compare(Name, Qt::CaseInsensitive) <= 0) ++at;
+    }
     const QString typed = Listbox->currentText();
     Listbox->insertItem(at, Name);
+    Listbox->setCurrentText(typed);
+}
+
+void TFmRelationship::SetChoices(const QStringList& Choices) {
+    const QString typed = Listbox->currentText();
+    Listbox->clear();
+    for (const QString& name : Choices)
+        if (!name.isEmpty() && Listbox->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+            Listbox->addItem(name);
     Listbox->setCurrentText(typed);
 }
 
@@ -112,12 +130,26 @@ QStringList TFmRelationship::Choices() const {
 void TFmRelationship::Execute(const QString& Name1, const QString& Name2, const QString& Initial,
                               QString& Relationship) {
     Listbox->setFocus();
-    LbA->setText(TranslateText(QStringLiteral("%s is")).replace(QStringLiteral("%s"), Name1));
-    LbB->setText(TranslateText(QStringLiteral("of %s")).replace(QStringLiteral("%s"), Name2));
+    if (Names == TRelationshipNames::Apart) {
+        LbA->setText(Name1);
+        LbB->setText(Name2);
+    } else {
+        LbA->setText(TranslateText(QStringLiteral("%s is")).replace(QStringLiteral("%s"), Name1));
+        LbB->setText(TranslateText(QStringLiteral("of %s")).replace(QStringLiteral("%s"), Name2));
+    }
     Listbox->setCurrentText(Initial);
     Listbox->lineEdit()->selectAll();
     Relationship = exec() == QDialog::Accepted ? Listbox->currentText() : QStringLiteral("-1");
     if (Relationship != QLatin1String("-1")) AddRelationship(Relationship);
+}
+
+void AskRelationshipApart(IRelationships& Links, const QString& Name1, const QString& Name2, const QString& Initial,
+                          QString& Relationship, QWidget* Parent) {
+    Relationship = QStringLiteral("-1");
+    TFmRelationship dialog(Parent, TRelationshipNames::Apart);
+    dialog.setWindowTitle(TranslateText(dialog.windowTitle()));
+    dialog.SetChoices(Links.RelationshipNames());
+    dialog.Execute(Name1, Name2, Initial, Relationship);
 }
 
 // ---- TFmImage

@@ -2,7 +2,8 @@
 // The small windows of the contact editor and the field actions: the
 // relationship name, the photo viewer, the larger notes editor, the phone
 // number with its prefix and the one-line address. The form factory makes
-// them (the relationship dialog once per run, the photo viewer while open).
+// them (the relationship dialog once per run or once per question, the photo
+// viewer while open).
 //
 //   QString rel;
 //   dialog.Execute("John Smith", "Acme Ltd", "Owner", rel);   // "-1" when cancelled
@@ -22,24 +23,50 @@ class QPlainTextEdit;
 class QScrollArea;
 
 // ---- TFmRelationship: the name of a link between two contacts.
+//
+// Two forms: the names inside the labels ("John Smith is", the name, "of
+// Acme Ltd"), with a sorted choice list that the factory fills once and that
+// learns each chosen name; or the names apart ("John Smith", "is", the name,
+// "of", "Acme Ltd", one under the other), with the choices in the order
+// given, made for one question (AskRelationshipApart).
+enum class TRelationshipNames { InLabels, Apart };
+
 class TFmRelationship : public QDialog {
     Q_OBJECT
 public:
-    explicit TFmRelationship(QWidget* parent = nullptr);
+    explicit TFmRelationship(QWidget* parent = nullptr, TRelationshipNames Names = TRelationshipNames::InLabels);
 
-    // The choice list: sorted, each name once.
+    // Adds a name to the choice list, once: sorted in the InLabels form (letter
+    // case aside), at the end in the Apart form. Empty names are left out.
     void AddRelationship(const QString& Name);
+    // The choice list becomes Names (each once, none empty), in the list's order.
+    void SetChoices(const QStringList& Names);
     void BeginUpdate();
     void EndUpdate();
     // Modal. Relationship is the chosen name, or "-1" unless OK closed the
-    // dialog; a chosen name joins the choice list for the rest of the run.
+    // dialog (so a name typed as "-1" stores nothing either); a chosen name
+    // joins the choice list.
     void Execute(const QString& Name1, const QString& Name2, const QString& Initial, QString& Relationship);
     QStringList Choices() const;
+    TRelationshipNames NamesForm() const { return Names; }
 
     QLabel* LbA = nullptr;
     QComboBox* Listbox = nullptr;
     QLabel* LbB = nullptr;
+    // The fixed "is" and "of" of the Apart form (nullptr in the other).
+    QLabel* LbIs = nullptr;
+    QLabel* LbOf = nullptr;
+
+private:
+    TRelationshipNames Names;
 };
+
+class IRelationships;
+// One question in a dialog of the Apart form made for it and freed after:
+// the choices are the relationship names Links stores, in its order.
+// Relationship is the answer, "-1" for Cancel.
+void AskRelationshipApart(IRelationships& Links, const QString& Name1, const QString& Name2, const QString& Initial,
+                          QString& Relationship, QWidget* Parent = nullptr);
 
 // Where a photo named by a field value lies: the name itself when it is a
 // file, else below the linked-files folder (a "\" read as "/", and letter

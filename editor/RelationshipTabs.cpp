@@ -47,23 +47,17 @@ TRelationshipTabs::TRelationshipTabs(TFmPeopleBase& Editor_, QTabWidget* Pages_,
                                QKeySequence(Qt::CTRL | Qt::Key_L));
     A_BreakLink = MakeAction("A_BreakLink", "Break", "Break link", QKeySequence(Qt::CTRL | Qt::Key_B));
     A_Relationship = MakeAction("A_Relationship", "Relationship", "Relationship", QKeySequence(Qt::CTRL | Qt::Key_R));
-    A_EditContact = MakeAction("A_EditContact", "Edit Contact", "Edit current contact in the list",
-                               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_O));
+    A_EditContact = MakeAction("A_EditContact", "Edit Contact", "Edit current contact in the list", {});
     A_LinkPeoplePeople = MakeAction("A_LinkPeoplePeople", "Link Contact", "Link current contact in the people list",
-                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_L));
-    A_BreakPeoplePeople = MakeAction("A_BreakPeoplePeople", "Break", "Break link",
-                                     QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_B));
-    A_RelationshipPeoplePeople = MakeAction("A_RelationshipPeoplePeople", "Relationship", "Relationship",
-                                            QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
-    A_EditAssociated = MakeAction("A_EditAssociated", "Edit Associated", "Edit current associated in the list",
-                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Q));
+                                    {});
+    A_BreakPeoplePeople = MakeAction("A_BreakPeoplePeople", "Break", "Break link", {});
+    A_RelationshipPeoplePeople = MakeAction("A_RelationshipPeoplePeople", "Relationship", "Relationship", {});
+    A_EditAssociated = MakeAction("A_EditAssociated", "Edit Associated", "Edit current associated in the list", {});
     A_SelectedPeople = MakeAction("A_SelectedPeople", "Link Selected People",
-                                  "Link selected contacts in the people list",
-                                  QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_T));
-    A_BreakAssociatedLink = MakeAction("A_BreakAssociatedLink", "Break", "Break link",
-                                       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_X));
-    A_Association = MakeAction("A_Association", "Relationship", "Relationship",
-                               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_W));
+                                  "Link selected contacts in the people list", {});
+    A_BreakAssociatedLink = MakeAction("A_BreakAssociatedLink", "Break", "Break link", {});
+    A_Association = MakeAction("A_Association", "Relationship", "Relationship", {});
+    SetKeys(TKeys::ShiftCtrl);
 
     connect(A_EditCompany, &QAction::triggered, this, [this] { EditLinked(TTab::Companies); });
     connect(A_LinkCompany, &QAction::triggered, this, &TRelationshipTabs::LinkCompany);
@@ -99,6 +93,28 @@ QAction* TRelationshipTabs::MakeAction(const char* Name, const char* Caption, co
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     Editor.addAction(action);
     return action;
+}
+
+void TRelationshipTabs::SetKeys(TKeys Keys) {
+    const bool alt = Keys == TKeys::Alt;
+    const Qt::KeyboardModifiers contacts = alt ? Qt::AltModifier : Qt::ShiftModifier | Qt::ControlModifier;
+    const Qt::KeyboardModifiers associated =
+        alt ? Qt::ControlModifier | Qt::AltModifier : Qt::ShiftModifier | Qt::ControlModifier;
+    const struct {
+        QAction* Action;
+        Qt::KeyboardModifiers Modifiers;
+        Qt::Key Key;
+    } keys[] = {
+        {A_EditContact, contacts, Qt::Key_O},
+        {A_LinkPeoplePeople, contacts, Qt::Key_L},
+        {A_BreakPeoplePeople, contacts, Qt::Key_B},
+        {A_RelationshipPeoplePeople, contacts, Qt::Key_R},
+        {A_EditAssociated, associated, alt ? Qt::Key_O : Qt::Key_Q},
+        {A_SelectedPeople, associated, alt ? Qt::Key_L : Qt::Key_T},
+        {A_BreakAssociatedLink, associated, alt ? Qt::Key_B : Qt::Key_X},
+        {A_Association, associated, alt ? Qt::Key_R : Qt::Key_W},
+    };
+    for (const auto& key : keys) key.Action->setShortcut(QKeySequence(QKeyCombination(key.Modifiers, key.Key)));
 }
 
 QMenu* TRelationshipTabs::MakeMenu(const char* Name, std::initializer_list<QAction*> Actions) {
@@ -233,6 +249,13 @@ QListWidgetItem* TRelationshipTabs::ItemWithId(TTab Tab, qint64 Id) const {
     return nullptr;
 }
 
+QListWidgetItem* TRelationshipTabs::ItemWithLink(TTab Tab, qint64 Id, const QString& Relationship) const {
+    QListWidget* list = List(Tab);
+    for (int i = 0; i < list->count(); ++i)
+        if (ItemId(list->item(i)) == Id && ItemRelationship(list->item(i)) == Relationship) return list->item(i);
+    return nullptr;
+}
+
 QListWidgetItem* TRelationshipTabs::SelectedItem(TTab Tab) const {
     const QList<QListWidgetItem*> selected = List(Tab)->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
@@ -261,24 +284,34 @@ void TRelationshipTabs::GuardedWrite(const std::function<void()>& Write) {
     }
 }
 
-void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const char* NoSelection, const char* SaveFirst) {
+void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const TLinkTexts& Texts) {
     if (OtherId == -1) {
-        Inform(NoSelection);
+        Inform(Texts.NoSelection);
         return;
     }
     if (Editor.IsNewContact || Editor.ContactId <= 0) {
-        Inform(SaveFirst);
+        Inform(Texts.SaveFirst);
+        return;
+    }
+    const TRepeatedLink rule = Store().RepeatedLinks();
+    if (rule == TRepeatedLink::RefuseSameContact && ItemWithId(Tab, OtherId)) {
+        Inform(Texts.Listed);
         return;
     }
     const QString relationship = AskRelationship(true, QString(), OtherId);
     if (relationship == QLatin1String("-1")) return;
+    if (rule == TRepeatedLink::RefuseSameName && ItemWithLink(Tab, OtherId, relationship)) {
+        Inform(Texts.ListedWithName);
+        return;
+    }
     const TContactId me(Editor.ContactId);
-    if (QListWidgetItem* item = ItemWithId(Tab, OtherId)) {
+    QListWidgetItem* item = rule == TRepeatedLink::JoinNames ? ItemWithId(Tab, OtherId) : nullptr;
+    if (item) {
         const QString old = ItemRelationship(item);
         if (old == relationship) return;
         // Names given one after the other add up: "Owner, CEO".
         const QString joined = TMailingStore::JoinWithComma(old, relationship);
-        GuardedWrite([&] { Store().UpdateLinkRelationship(joined, me, TContactId(OtherId)); });
+        GuardedWrite([&] { Store().UpdateLinkRelationship(joined, old, me, TContactId(OtherId)); });
     } else {
         GuardedWrite([&] { Store().AddRelationship(relationship, me, TContactId(OtherId)); });
     }
@@ -286,13 +319,16 @@ void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const char* NoSelection, 
 }
 
 void TRelationshipTabs::LinkCompany() {
-    Link(TTab::Companies, Editor.Data ? Store().SelectedCompanyId() : -1, "You need to select a company form the company list.",
-         "Please save the record before linking company.");
+    Link(TTab::Companies, Editor.Data ? Store().SelectedCompanyId() : -1,
+         {"You need to select a company form the company list.", "Please save the record before linking company.",
+          "The company is in the list already.", "The company is in the list already with the same relationship."});
 }
 
 void TRelationshipTabs::LinkContact() {
-    Link(TTab::Contacts, Editor.Data ? Store().SelectedPersonId() : -1, "You need to select a contact form the contact list.",
-         "Please save the record before linking another contact.");
+    Link(TTab::Contacts, Editor.Data ? Store().SelectedPersonId() : -1,
+         {"You need to select a contact form the contact list.",
+          "Please save the record before linking another contact.", "The contact is in the list already.",
+          "The contact is in the list already with the same relationship."});
 }
 
 void TRelationshipTabs::LinkSelectedPeople() {
@@ -324,17 +360,15 @@ void TRelationshipTabs::RenameLink(TTab Tab) {
     const bool associated = Tab == TTab::Associated;
     const QString relationship = AskRelationship(!associated, old, other);
     if (relationship == QLatin1String("-1")) return;
-    QListWidget* list = List(Tab);
-    for (int i = 0; i < list->count(); ++i)
-        if (ItemId(list->item(i)) == other && ItemRelationship(list->item(i)) == relationship) {
-            Inform("The contact is in the list already with the same relationship.");
-            return;
-        }
+    if (ItemWithLink(Tab, other, relationship)) {
+        Inform("The contact is in the list already with the same relationship.");
+        return;
+    }
     const TContactId me(Editor.ContactId);
     if (associated)
         GuardedWrite([&] { Store().UpdateAssociatedRelationship(relationship, old, TContactId(other), me); });
     else
-        GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, me, TContactId(other)); });
+        GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, old, me, TContactId(other)); });
     Reload(Tab);
 }
 

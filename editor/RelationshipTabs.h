@@ -2,7 +2,8 @@
 // The three relationship tabs of a contact editor: "Companies" (the companies
 // this contact links to), "Contacts" (the persons it links to) and
 // "Associated" (the contacts that link to it). Each lists, links, renames and
-// breaks rows of ContactsRelationships and opens the linked contacts.
+// breaks the links of the editor's data module (IRelationships) and opens
+// the linked contacts.
 //
 //   TRelationshipTabs links(editor, pages, bnTab, addField);
 //   links.LoadAllLinks();   // after a contact is loaded
@@ -28,6 +29,10 @@ class TRelationshipTabs : public QObject {
     Q_OBJECT
 public:
     enum class TTab { Companies, Contacts, Associated };
+    // The short cuts of the Contacts and Associated commands: Shift+Ctrl+O,
+    // L, B, R and Q, T, X, W; or, as the legacy edition has them, Alt+O, L, B, R
+    // and Ctrl+Alt+O, L, B, R. The Companies commands keep Ctrl+O, L, B, R.
+    enum class TKeys { ShiftCtrl, Alt };
 
     // Adds the three tabs to Pages and their actions to the editor.
     TRelationshipTabs(TFmPeopleBase& Editor, QTabWidget* Pages, QToolButton* BnTab, QAction* AddField);
@@ -40,6 +45,7 @@ public:
     void UpdateTabButton();
     // The company editor may leave the Contacts tab out.
     void HideContactsTab();
+    void SetKeys(TKeys Keys);
 
     void LinkCompany();
     void LinkContact();
@@ -84,7 +90,17 @@ private:
     QMenu* MakeMenu(const char* Name, std::initializer_list<QAction*> Actions);
     QAction* MakeAction(const char* Name, const char* Caption, const char* Hint, const QKeySequence& Key);
     void FillList(TTab Tab);
-    void Link(TTab Tab, qint64 OtherId, const char* NoSelection, const char* SaveFirst);
+    // What linking tells the user: nothing chosen in the list window, the
+    // contact not saved yet, the other contact listed already (with that name).
+    struct TLinkTexts {
+        const char* NoSelection;
+        const char* SaveFirst;
+        const char* Listed;
+        const char* ListedWithName;
+    };
+    // A link to the contact chosen in the list window; a second link to a
+    // contact already listed follows the store's RepeatedLinks.
+    void Link(TTab Tab, qint64 OtherId, const TLinkTexts& Texts);
     // The relationship dialog with this contact's name first (ToOther) or second.
     QString AskRelationship(bool ToOther, const QString& Existing, qint64 OtherId);
     // A link write outside the editor's save; a failure is told, not raised.
@@ -92,6 +108,7 @@ private:
     // The editor's links; only while it has a data module.
     IRelationships& Store() const;
     QListWidgetItem* ItemWithId(TTab Tab, qint64 Id) const;
+    QListWidgetItem* ItemWithLink(TTab Tab, qint64 Id, const QString& Relationship) const;
     QListWidgetItem* SelectedItem(TTab Tab) const;
     void Reload(TTab Tab);
     void FollowInQuickView(QListWidgetItem* Item);

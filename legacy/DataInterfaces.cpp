@@ -266,59 +266,6 @@ void TDataInterfaces::LogFieldDeletion(TContactId ContactId, const QString& Sect
                 {Id(ContactId), SectionName, FieldName});
 }
 
-// ---- Relationships
-
-QList<TRelationLink> TDataInterfaces::LinksFromContact(TContactId ContactId, bool Companies) {
-    const auto q = dm_.OpenQuery(QStringLiteral("select PeopleCompany.SubEntry, PeopleCompany.Relat as Relationship, "
-                                                "People.FullName, "
-                                                "People.IsCompany from PeopleCompany, People where "
-                                                "PeopleCompany.Main=? and PeopleCompany.SubEntry=People.Id and "
-                                                "People.IsCompany=? order by People.FullName"),
-                                 {Id(ContactId), Companies ? 1 : 0});
-    return RelationLinks(*q, QStringLiteral("SubEntry"));
-}
-
-QList<TRelationLink> TDataInterfaces::LinksToContact(TContactId ContactId) {
-    const auto q = dm_.OpenQuery(QStringLiteral("select PeopleCompany.Main, PeopleCompany.Relat as Relationship, "
-                                                "People.FullName, "
-                                                "People.IsCompany from PeopleCompany, People where "
-                                                "PeopleCompany.SubEntry=? and PeopleCompany.Main=People.Id "
-                                                "order by People.IsCompany, People.FullName"),
-                                 {Id(ContactId)});
-    return RelationLinks(*q, QStringLiteral("Main"));
-}
-
-void TDataInterfaces::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    dm_.AddRelationship(Id(ContactId), Id(OtherId), Relationship);
-}
-
-void TDataInterfaces::DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    dm_.DeleteRelationship(Id(ContactId), Id(OtherId), Relationship);
-}
-
-void TDataInterfaces::UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    if (Relationship == QLatin1String("-1")) return;
-    dm_.ExecSql(QStringLiteral("update PeopleCompany set Relat=? where Main=? and SubEntry=?"),
-                {Relationship, Id(ContactId), Id(OtherId)});
-}
-
-void TDataInterfaces::UpdateAssociatedRelationship(const QString& Relationship, const QString& Old,
-                                                   TContactId OtherId, TContactId ContactId) {
-    if (Relationship == QLatin1String("-1")) return;
-    dm_.ExecSql(QStringLiteral("update PeopleCompany set Relat=? where Main=? and SubEntry=? and (Relat=? or Relat is "
-                               "null)"),
-                {Relationship, Id(OtherId), Id(ContactId), Old});
-}
-
-QString TDataInterfaces::GetContactName(TContactId ContactId) { return dm_.GetContactName(Id(ContactId)); }
-
-bool TDataInterfaces::GetIsCompany(TContactId ContactId, bool& IsCompany) {
-    return dm_.GetIsCompany(Id(ContactId), IsCompany);
-}
-
-qint64 TDataInterfaces::SelectedPersonId() const { return dm_.SelectedPersonId; }
-qint64 TDataInterfaces::SelectedCompanyId() const { return dm_.SelectedCompanyId; }
-
 // ---- Categories
 
 void TDataInterfaces::AddContactToCategory(TContactId ContactId, qint64 CategoryId) {

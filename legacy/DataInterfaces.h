@@ -1,9 +1,9 @@
 #pragma once
 // The legacy layout behind the data interfaces the windows use: the contact
-// row with its sections and fields, the links of PeopleCompany, the
-// categories a contact joins, the predefined data of ValidateRules and
-// PredefinedSections, and the label groups row. legacy::TGDm owns one and
-// hands it out as each interface (see IDataModule).
+// row with its sections and fields, the categories a contact joins, the
+// predefined data of ValidateRules and PredefinedSections, and the label
+// groups row (the links of PeopleCompany are RelationshipStore.h's).
+// legacy::TGDm owns one and hands it out as each interface (see IDataModule).
 //
 // Ids are 64-bit in the interfaces and 32-bit here: an id out of range is
 // refused with EAppError before any statement runs.
@@ -31,7 +31,6 @@ TLegacyId LegacyContactId(qint64 id);
 TLegacyId LegacyCategoryId(qint64 id);
 
 class TDataInterfaces : public IContactData,
-                        public IRelationships,
                         public IContactCategories,
                         public IPredefinedData,
                         public ILabelGroups {
@@ -68,19 +67,6 @@ public:
                      const QString& FieldValue, int OrderNo) override;
     void DeleteField(const TStoredField& Field) override;
     void LogFieldDeletion(TContactId ContactId, const QString& SectionName, const QString& FieldName) override;
-
-    // ---- IRelationships (PeopleCompany: Main lists SubEntry)
-    QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) override;
-    QList<TRelationLink> LinksToContact(TContactId ContactId) override;
-    void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
-    void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
-    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
-    void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
-                                      TContactId ContactId) override;
-    QString GetContactName(TContactId ContactId) override;
-    bool GetIsCompany(TContactId ContactId, bool& IsCompany) override;
-    qint64 SelectedPersonId() const override;
-    qint64 SelectedCompanyId() const override;
 
     // ---- IContactCategories
     void AddContactToCategory(TContactId ContactId, qint64 CategoryId) override;

@@ -9,6 +9,7 @@
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
+#include "data/ContactWrites.h"
 #include "data/MailingStore.h"
 #include "data/NameSplit.h"
 #include "db/ConnectionReport.h"
@@ -48,7 +49,7 @@ TGDm::~TGDm() {
 }
 
 IContactData& TGDm::ContactData() { return *Interfaces_; }
-IRelationships& TGDm::Relationships() { return *Interfaces_; }
+IRelationships& TGDm::Relationships() { return Relationships_; }
 IContactCategories& TGDm::ContactCategories() { return *Interfaces_; }
 IPredefinedData& TGDm::PredefinedData() { return *Interfaces_; }
 ILabelGroups& TGDm::LabelGroups() { return *Interfaces_; }
@@ -56,6 +57,11 @@ IContactSink* TGDm::ContactImport() { return &ContactSink_; }
 ICategoryTree* TGDm::CategoryTrees() { return &CategoryTree_; }
 
 bool TGDm::Connect() { return ConnectShowingFailure(*this); }
+
+bool TGDm::EnableMultiRel() const {
+    const TStationSettings* settings = Options_.Followed();
+    return settings && settings->EnableMultiRel;
+}
 
 // ---- Cached lists
 
@@ -224,12 +230,19 @@ void TGDm::RenameSection(const QString& oldName, const QString& newName, const Q
     const TIdList parsed = ParseLegacyIds(ids);
     if (parsed.isEmpty()) return;
     RunInTransaction(*this, [&] {
+        // Fields name their section by its name alone: a contact that has a
+        // section of the new name already keeps the old one, or the fields of
+        // the two would mix. The fields go first, while the test still holds.
+        const QString keeps = QStringLiteral(" and not exists (select 1 from Sections s where s.PeopleId = %1.PeopleId "
+                                             "and s.Name = ?)");
         ForEachIdBatch(parsed, [&](const QString& marks, const SqlParams& batch) {
-            ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and PeopleId in (%1)").arg(marks),
-                    SqlParams{newName, oldName} + batch);
             ExecSql(QStringLiteral("update SectionFields set SectionName = ? where SectionName = ? and PeopleId in (%1)")
-                        .arg(marks),
-                    SqlParams{newName, oldName} + batch);
+                            .arg(marks) +
+                        keeps.arg(QStringLiteral("SectionFields")),
+                    SqlParams{newName, oldName} + batch + SqlParams{newName});
+            ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and PeopleId in (%1)").arg(marks) +
+                        keeps.arg(QStringLiteral("Sections")),
+                    SqlParams{newName, oldName} + batch + SqlParams{newName});
         });
     });
 }
@@ -297,14 +310,12 @@ void TGDm::ConvertDateFieldsToIso(const TDateFormatSettings& format) {
     const auto q = OpenQuery(QStringLiteral(
         "select PeopleId, SectionName, SectionFields.FieldName, FieldValue  from SectionFields, ValidateRules  where "
         "SectionFields.FieldName = ValidateRules.fieldname and FieldType='date' "));
-    // The format as Qt reads it: "dd/mm/yyyy" with the separator of the settings.
-    QString qtFormat = format.ShortDateFormat;
-    qtFormat.replace(QLatin1Char('m'), QLatin1Char('M')).replace(QLatin1Char('/'), format.DateSeparator);
     RunInTransaction(*this, [&] {
         for (q->First(); !q->Eof(); q->Next()) {
             const QString value = q->FieldByName(QStringLiteral("FieldValue")).AsString();
-            const QDate date = QDate::fromString(value.trimmed(), qtFormat);
-            if (!date.isValid()) continue;
+            QDate date;
+            // Read as the current edition reads them: years of two or four digits.
+            if (!ParseDateOfFormat(value, format, date)) continue;
             ExecSql(QStringLiteral("update SectionFields set FieldValue = ? where PeopleId=? and SectionName=? and "
                                    "FieldName=? and FieldValue=?"),
                     {date.toString(QStringLiteral("yyyy-MM-dd")), q->FieldByName(QStringLiteral("PeopleId")).Value(),

@@ -20,6 +20,7 @@
 #include "ChangeLogStore.h"
 #include "ContactSink.h"
 #include "DataAbstract.h"
+#include "RelationshipStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
@@ -119,6 +120,9 @@ public:
     int CodePage() const { return Options_.CodePage(); }
     QString BirthdayDateFormat() const { return Options_.BirthdayDateFormat(); }
     bool EnableSyncLog() const { return Options_.EnableSyncLog(); }
+    // The followed settings' EnableMultiRel (off while none are followed):
+    // two contacts may be linked more than once, under different names.
+    bool EnableMultiRel() const;
 
     // The writes of an incoming change log (the sync updater's).
     TSyncStore& SyncWrites() { return SyncWrites_; }
@@ -148,7 +152,8 @@ public:
     void ConvertToCompany(TLegacyId id);
     void RecomputeInitialsFromFullName();
     void RecomputeInitialsFromSurname();
-    // All or nothing: a failure rolls back and passes on.
+    // All or nothing: a failure rolls back and passes on. A contact that has
+    // a section of the new name already keeps its section of the old one.
     void RenameSection(const QString& oldName, const QString& newName, const QStringList& ids);
     void RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
                                const QStringList& ids);
@@ -345,6 +350,7 @@ private:
     TSyncStore SyncWrites_{*this};
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
+    TRelationshipStore Relationships_{*this};
     TContactSink ContactSink_{*this};
     TCategoryTree CategoryTree_{*this};
     std::unique_ptr<TDataInterfaces> Interfaces_;

@@ -10,12 +10,15 @@
 #include "FormLabels.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "RelationshipTabs.h"
 #include "app/FormRegistry.h"
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
+#include "options/FormBatchProcessing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QPointer>
 
@@ -149,11 +152,27 @@ void RegisterLegacyEditor(TFormFactory& Factory) {
         auto* editor = new TEditor();
         editor->SetDataModule(Factory.DataModule());
         GiveLegacyKeys(*editor);
+        editor->Links()->SetKeys(TRelationshipTabs::TKeys::Alt);
         return editor;
     });
 }
 
 } // namespace
+
+void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                                    const QString& Initial) {
+    Relationship = QStringLiteral("-1");
+    if (!Dm_) return;
+    AskRelationshipApart(Dm_->Relationships(), Name1, Name2, Initial, Relationship, QApplication::activeWindow());
+}
+
+TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
+    TFmBatchProcessing* form = ::TFormFactory::ShowBatchProcessing();
+    if (form)
+        form->SetChoiceCaption(TFmBatchProcessing::PeopleSectionName,
+                               QStringLiteral("Change section name of selected contacts in the People List"));
+    return form;
+}
 
 ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;

@@ -8,6 +8,10 @@
 // - EditRegions runs the working-regions dialog;
 // - the mailing sources, the photo files and the category tree come from
 //   the legacy book;
+// - the relationship question is the dialog with the names apart, its
+//   choices the book's PeopleCompany names, made for each question; the
+//   relationship tabs take Alt and Ctrl+Alt short cuts; the batch window
+//   words its third choice as this edition does;
 // - the windows joined are those of RegisterLegacyForms, all made with the
 //   legacy data module; the contact editors take this edition's keys (Alt+Y
 //   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
@@ -73,6 +77,10 @@ public:
 
     // Not an operation of this edition: raises EAppError.
     bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) override;
+
+    void EditRelationship(const QString& Name1, const QString& Name2, QString& Relationship,
+                          const QString& Initial) override;
+    TFmBatchProcessing* ShowBatchProcessing() override;
 
 protected:
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;

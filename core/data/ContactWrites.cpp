@@ -17,12 +17,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
-namespace {
-
-// Reads a date written with the day, month and year in the order of the short
-// date format; two numbers mean the current year; two-digit years fall within
-// 50 years of the present.
-bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate& date) {
+bool ParseDateOfFormat(const QString& value, const TDateFormatSettings& settings, QDate& date) {
     QString order;
     for (const QChar c : settings.ShortDateFormat.toLower())
         if ((c == u'd' || c == u'm' || c == u'y') && !order.contains(c)) order += c;
@@ -55,8 +50,6 @@ bool ParseDate(const QString& value, const TDateFormatSettings& settings, QDate&
     return date.isValid();
 }
 
-} // namespace
-
 TContactWrites::TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
                                TMailingStore& mailing)
     : db_(db), options_(options), lookups_(lookups), mailing_(mailing) {}
@@ -87,6 +80,12 @@ QList<TRelationLink> TContactWrites::LinksFromContact(TContactId ContactId, bool
 
 QList<TRelationLink> TContactWrites::LinksToContact(TContactId ContactId) {
     return lookups_.LinksToContact(ContactId.Value);
+}
+
+QStringList TContactWrites::RelationshipNames() {
+    QStringList names = lookups_.RelationshipNames();
+    names.removeAll(QString());   // null and empty alike
+    return names;
 }
 
 QString TContactWrites::GetContactName(TContactId ContactId) { return lookups_.GetContactName(ContactId.Value); }
@@ -453,7 +452,7 @@ void TContactWrites::ConvertDateFieldsToIso(const TDateFormatSettings& Settings)
     RunInTransaction([&] {
         for (query->First(); !query->Eof(); query->Next()) {
             QDate date;
-            if (!ParseDate(query->FieldByName(QStringLiteral("FieldValue")).AsString(), Settings, date)) continue;
+            if (!ParseDateOfFormat(query->FieldByName(QStringLiteral("FieldValue")).AsString(), Settings, date)) continue;
             db_.ExecSql(
                 QStringLiteral("update SectionFields set FieldValue = ? where Id=?"),
                 {date.toString(QStringLiteral("yyyy-MM-dd")), query->FieldByName(QStringLiteral("FieldId")).Value()});
@@ -566,7 +565,8 @@ void TContactWrites::SetContactField(TContactId contactId, bool HasSection, cons
     });
 }
 
-void TContactWrites::UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+void TContactWrites::UpdateLinkRelationship(const QString& Relationship, const QString&, TContactId ContactId,
+                                            TContactId OtherId) {
     if (Relationship == QLatin1String("-1")) return;
     db_.ExecSql(QStringLiteral("update ContactsRelationships set Relationship=? where contactId=? and Other=?"),
                 {Relationship, ContactId.AsParam(), OtherId.AsParam()});

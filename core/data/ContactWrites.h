@@ -24,6 +24,12 @@
 class TContactLookups;
 class TMailingStore;
 
+// Reads a date written with the day, month and year in the order of
+// settings' short date format, split by its separator: two numbers mean the
+// current year; two-digit years fall within 50 years of the present. Both
+// layouts' date conversions read the stored values with it.
+bool ParseDateOfFormat(const QString& value, const TDateFormatSettings& settings, QDate& date);
+
 class TContactWrites : public IContactData, public IRelationships, public IContactDeletion {
 public:
     TContactWrites(TDataModAbstract& db, const TDataModulePreferences& options, TContactLookups& lookups,
@@ -104,8 +110,10 @@ public:
     // Runs fn in a transaction of its own, or inside the caller's one behind a
     // savepoint; either way a failure undoes fn's statements and passes on.
     void RunInTransaction(const std::function<void()>& fn);
-    // Names every link from ContactId to OtherId; "-1" changes nothing.
-    void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
+    // Names every link from ContactId to OtherId (Old is not asked: the
+    // names of two contacts' links join in one); "-1" changes nothing.
+    void UpdateLinkRelationship(const QString& Relationship, const QString& Old, TContactId ContactId,
+                                TContactId OtherId) override;
     // Names the link from OtherId to ContactId that was named Old (or had no
     // name); "-1" changes nothing.
     void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
@@ -136,6 +144,8 @@ public:
     void DeleteField(const TStoredField& Field) override { DeleteField(Field.Id); }
 
     // ---- The relationship tabs' reads
+    TRepeatedLink RepeatedLinks() const override { return TRepeatedLink::JoinNames; }
+    QStringList RelationshipNames() override;
     QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) override;
     QList<TRelationLink> LinksToContact(TContactId ContactId) override;
     QString GetContactName(TContactId ContactId) override;

@@ -10,10 +10,26 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+// What linking does when the contact's list shows the other contact already.
+enum class TRepeatedLink {
+    // The new name joins the old one ("Owner, CEO"); the same name again changes nothing.
+    JoinNames,
+    // A further link under another name; the same name again is refused.
+    RefuseSameName,
+    // Refused, before a name is asked.
+    RefuseSameContact,
+};
 
 class IRelationships {
 public:
     virtual ~IRelationships() = default;
+
+    // How this book takes a second link between the same two contacts.
+    virtual TRepeatedLink RepeatedLinks() const = 0;
+    // The relationship names stored, each once, none empty, in the store's order.
+    virtual QStringList RelationshipNames() = 0;
 
     // The companies (Companies) or persons ContactId lists, by name.
     virtual QList<TRelationLink> LinksFromContact(TContactId ContactId, bool Companies) = 0;
@@ -23,8 +39,11 @@ public:
     virtual void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
     // The link named Relationship (or without a name).
     virtual void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
-    // Names every link from ContactId to OtherId.
-    virtual void UpdateLinkRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
+    // Names the link from ContactId to OtherId that was named Old: where
+    // links repeat (RefuseSameName) that one (and one without a name), else
+    // every link between the two.
+    virtual void UpdateLinkRelationship(const QString& Relationship, const QString& Old, TContactId ContactId,
+                                        TContactId OtherId) = 0;
     // Names the link from OtherId to ContactId that was named Old (or had no name).
     virtual void UpdateAssociatedRelationship(const QString& Relationship, const QString& Old, TContactId OtherId,
                                               TContactId ContactId) = 0;

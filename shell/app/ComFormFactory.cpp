@@ -624,8 +624,8 @@ void TFormFactory::EditRelationship(const QString& Name1, const QString& Name2, 
         if (!dialog) return NotAvailable("EditRelationship");
         RelationshipDialog = dialog;
         QStringList names;
-        if (CurrentDataModule() && CurrentDataModule()->Connected())
-            for (const QString& stored : CurrentDataModule()->Lookups().RelationshipNames()) {
+        if (Data_ && Data_->Connection().Connected())
+            for (const QString& stored : Data_->Relationships().RelationshipNames()) {
                 const QString name = stored.trimmed();
                 if (name.isEmpty()) continue;
                 const bool known = std::any_of(names.cbegin(), names.cend(), [&](const QString& n) {

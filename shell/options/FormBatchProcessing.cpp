@@ -97,6 +97,10 @@ void TFmBatchProcessing::SetDataModule(IBatchProcessing* DataModule) {
     relationships->setVisible(offered);
 }
 
+void TFmBatchProcessing::SetChoiceCaption(TChoice Choice, const QString& Caption) {
+    if (QAbstractButton* choice = Choices->button(Choice)) choice->setText(TranslateText(Caption));
+}
+
 int TFmBatchProcessing::ItemIndex() const { return Choices->checkedId(); }
 
 void TFmBatchProcessing::SetItemIndex(int Index) {

@@ -37,6 +37,9 @@ public:
     // relationship names offers no choice for them.
     void SetDataModule(IBatchProcessing* DataModule);
 
+    // The text of one choice, for an edition that words it otherwise.
+    void SetChoiceCaption(TChoice Choice, const QString& Caption);
+
     // The chosen position of Group1, -1 when none is chosen.
     int ItemIndex() const;
     void SetItemIndex(int Index);

@@ -4,6 +4,7 @@
 #include "FormCompany.h"
 #include "FormPeople.h"
 #include "RelationshipTabs.h"
+#include "RelationshipTabsProbe.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"
@@ -18,7 +19,7 @@ namespace {
 
 using TTab = TRelationshipTabs::TTab;
 
-class RelationshipTabsTest : public FixtureBookTest {
+class RelationshipTabsTest : public FixtureBookTest, protected TRelationshipTabsProbe {
 protected:
     // The rows of ContactsRelationships, "contact>other:name", in order.
     QStringList Links() {
@@ -29,19 +30,6 @@ protected:
             rows << QStringLiteral("%1>%2:%3").arg(q->Fields(0).AsString(), q->Fields(1).AsString(),
                                                    q->Fields(2).AsString());
         return rows;
-    }
-    static QStringList Texts(QListWidget* list) {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
-        return texts;
-    }
-    static QString Caption(TFmPeopleBase& editor, QWidget* tab) {
-        auto* pages = editor.findChild<QTabWidget*>("PageControl1");
-        return pages->tabText(pages->indexOf(tab));
-    }
-    static void Select(QListWidget* list, const QString& prefix) {
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->text().startsWith(prefix)) list->setCurrentRow(i);
     }
     template <class TEditor>
     std::unique_ptr<TEditor> Open(qint64 id) {
