@@ -2,6 +2,8 @@
 
 #include "DmG.h"
 
+#include "base/Exceptions.h"
+
 namespace legacy {
 
 QStringList TAutomationCursor::CursorIdTexts() const {
@@ -12,6 +14,18 @@ QStringList TAutomationCursor::CursorIdTexts() const {
 
 void TAutomationCursor::LocatePeople(int Index) { dm_.LocatePeople(Index); }
 void TAutomationCursor::SetCompanyMode(bool value) { dm_.CompanyMode = value; }
+bool TAutomationCursor::CompanyMode() const { return dm_.CompanyMode; }
+void TAutomationCursor::SetNewContactCategoryIds(const QString& ids) { dm_.NewContactCategoryIds = ids; }
+void TAutomationCursor::SetCursorIdTexts(const QStringList& ids) {
+    QList<TLegacyId> parsed;
+    for (const QString& text : ids) {
+        bool number = false;
+        const qint64 id = text.trimmed().toLongLong(&number);
+        if (!number) throw EAppError(QStringLiteral("'%1' is not a valid id").arg(text));
+        parsed << LegacyIdOf(id);
+    }
+    dm_.SetCursorIds(parsed);
+}
 int TAutomationCursor::GetPeopleCount() { return dm_.GetPeopleCount(); }
 int TAutomationCursor::GetCompaniesCount() { return dm_.GetCompaniesCount(); }
 int TAutomationCursor::FindContactsByName(const QString& Text) { return dm_.FindContactsByName(Text); }

@@ -21,6 +21,10 @@ public:
     QStringList CursorIdTexts() const override;
     void LocatePeople(int Index) override;
     void SetCompanyMode(bool value) override;
+    // Refuses the whole list when one entry is no 32-bit id.
+    void SetCursorIdTexts(const QStringList& ids) override;
+    bool CompanyMode() const override;
+    void SetNewContactCategoryIds(const QString& ids) override;
     int GetPeopleCount() override;
     int GetCompaniesCount() override;
     int FindContactsByName(const QString& Text) override;

@@ -118,4 +118,8 @@ QList<TIdAndCount> TCategoryTree::CountCategoriesOfContacts(const QStringList& c
 
 void TCategoryTree::RunInTransaction(const std::function<void()>& fn) { ::RunInTransaction(dm_, fn); }
 
+bool TCategoryTree::GetCategoryIsCompany(qint64 categoryId, bool& isCompany) {
+    return dm_.GetCategoryIsCompany(LegacyIdOf(categoryId), isCompany);
+}
+
 } // namespace legacy

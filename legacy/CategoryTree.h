@@ -31,6 +31,7 @@ public:
     void SetCategoryParent(qint64 categoryId, qint64 parentId) override;
     void DeleteCategory(qint64 categoryId) override;
     void DeleteCategoryLinks(qint64 categoryId) override;
+    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany) override;
 
     QList<qint64> ContactCategoryIds(qint64 contactId) override;
     // Each category once, whatever the list repeats.

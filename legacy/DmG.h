@@ -20,6 +20,9 @@
 #include "ChangeLogStore.h"
 #include "ContactSink.h"
 #include "DataAbstract.h"
+#include "ExportStore.h"
+#include "Regions.h"
+#include "SearchStore.h"
 #include "RelationshipStore.h"
 #include "SyncStore.h"
 #include "data/ContactRecords.h"
@@ -82,6 +85,7 @@ public:
     ILabelGroups& LabelGroups() override;
     IContactLists* ContactLists() override { return this; }
     IContactDeletion* ContactDeletion() override { return this; }
+    IContactSearches* ContactSearches() override { return &Searches_; }
     IContactSink* ContactImport() override;
     ICategoryTree* CategoryTrees() override;
     IMaintenance* BookMaintenance() override { return this; }
@@ -130,6 +134,12 @@ public:
     ::TChangeLogStore& ChangeLog() { return ChangeLog_; }
     // The automation cursor below under the automation object's 64-bit ids.
     TAutomationCursor& Cursor() { return Cursor_; }
+    // The searches of the search windows.
+    TSearchStore& Searches() { return Searches_; }
+    // What the exporters read of the chosen contacts.
+    TExportStore& Exports() { return Exports_; }
+    // The working regions (LevelBit).
+    TRegions& Regions() { return Regions_; }
     // What the contacts XML reader, the category XML and the importers write through.
     TContactSink& ContactSink() { return ContactSink_; }
     // The two category trees as the category windows and the category XML edit them.
@@ -186,6 +196,8 @@ public:
     std::unique_ptr<TReadQuery> QueryContactsByInitial(const QString& initial, bool isCompany);
     std::unique_ptr<TReadQuery> QueryUncategorizedContacts(bool isCompany);
     std::unique_ptr<TReadQuery> QueryContactsInRegions(qint32 regionMask, bool isCompany);
+    // The same as a list's rows (legacy/Regions.cpp).
+    std::unique_ptr<IContactListRows> OpenContactsInRegions(qint32 regionMask, bool isCompany);
     void GetInitials(QStringList& list, bool isCompany) override;
     void FillContactList(TContactList& list, std::unique_ptr<TReadQuery> query, bool isCompany);
 
@@ -248,6 +260,11 @@ public:
 
     // ---- The automation cursor
     const QList<TLegacyId>& CursorIds() const { return CursorIds_; }
+    // The listed or selected contacts a window hands the cursor; the index starts again.
+    void SetCursorIds(const QList<TLegacyId>& ids) {
+        CursorIds_ = ids;
+        CursorIndex_ = 0;
+    }
     int CursorIndex() const { return CursorIndex_; }
     bool CompanyMode = false;
     QString NewContactCategoryIds;
@@ -350,6 +367,9 @@ private:
     TSyncStore SyncWrites_{*this};
     ::TChangeLogStore ChangeLog_{*this, ChangeLogStatements()};
     TAutomationCursor Cursor_{*this};
+    TSearchStore Searches_{*this};
+    TExportStore Exports_{*this};
+    TRegions Regions_{*this};
     TRelationshipStore Relationships_{*this};
     TContactSink ContactSink_{*this};
     TCategoryTree CategoryTree_{*this};

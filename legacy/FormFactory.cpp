@@ -15,6 +15,7 @@
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
+#include "options/FormRegions.h"
 #include "options/FormBatchProcessing.h"
 
 #include <QAction>
@@ -201,6 +202,7 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterOptionsForms(Factory);
     RegisterImportForms(Factory);
     RegisterLegacyCsvImportForm(Factory);
+    Factory.RegisterRegionsForm<TFmRegions>();
 }
 
 void RegisterLegacyCsvImportForm(TFormFactory& Factory) {

@@ -1,7 +1,20 @@
 #include "Startup.h"
 
+#include "ContactLookups.h"
+#include "FormFactory.h"
+#include "MainEdition.h"
 #include "Upgrade.h"
 #include "XmlDomCreator.h"
+
+#include "FormGetSections.h"
+#include "LayoutProfiles.h"
+#include "main/FormLayoutProfile.h"
+#include "app/QtPrompter.h"
+#include "app/SingleInstance.h"
+#include "app/Startup.h"
+#include "launch/EmailDm.h"
+#include "main/FormMain.h"
+#include "main/MainAutomation.h"
 
 #include "app/TerminationSignals.h"
 #include "automation/ComServer.h"
@@ -10,7 +23,9 @@
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,29 +211,175 @@ int ServeLegacyBook(TLegacyBook& book, TStartMode startMode) {
     return QCoreApplication::exec();
 }
 
-int RunVelmoraV5(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    if (const auto exportFile = ReadCommandLine(arguments, TEditionSwitches::Legacy).ExportFile)
-        return ExportAllContacts(arguments, *exportFile);
+namespace {
+
+// What the main window is handed of the legacy data module.
+struct TLegacyWindowData {
+    explicit TLegacyWindowData(TGDm& dm) : Lookups(dm), Layouts(dm) {}
+    TContactLookups Lookups;
+    TLayoutProfiles Layouts;
+
+    TMainWindowData Of(TGDm& dm) {
+        TMainWindowData data;
+        data.Connection = &dm;
+        data.LoadCachedLists = [&dm] { dm.LoadCachedLists(); };
+        data.Conversion = &dm;
+        data.Lookups = &Lookups;
+        data.Categories = &dm.CategoryTree();
+        data.Layouts = &Layouts;
+        data.Cursor = &dm.Cursor();
+        data.ContactSink = &dm.ContactSink();
+        // This edition opens the demo book as the administrator.
+        data.DemoLogin = [](QString& user, QString& password) {
+            user = QStringLiteral("SYSDBA");
+            password = DefaultAdminPassword();
+        };
+        return data;
+    }
+};
+
+// The working directory before the book opens: with createaddressbook the
+// dialog in its create mode; without main.ini, a start by automation takes
+// the folder remembered for automation clients and any other start without
+// a named database asks for one. False: the program ends.
+bool SettleLegacyWorkingDirectory(const TCommandLineValues& line, TStationSettings& s, TStartMode startMode) {
+    if (!line.ChangeDirs.isEmpty() && !line.ChangeDirs.last().isEmpty()) s.SetWorkingDir(line.ChangeDirs.last());
+    if (s.MainIniExists()) return !line.CreateAddressBookFlag || CheckWorkingDirectory(true);
+    if (startMode == TStartMode::smAutomation) {
+        s.LoadWorkingDirFromRegistry();
+        return true;
+    }
+    return line.Database.has_value() || CheckWorkingDirectory(false);
+}
+
+} // namespace
+
+int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
+    const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     const TStartMode startMode = StartModeFromArguments(arguments);
-    if (startMode == TStartMode::smRegServer || startMode == TStartMode::smUnregServer)
-        return RegisterOrUnregister(startMode);
-    // SIGTERM and SIGINT end the program from its event loop, also when they
-    // come while the book is being opened (see TerminationSignals.h).
-    TTerminationSignals::BlockInThisThread();
     TTerminationSignals termination;
-    termination.SetOnRequest([](int) { QCoreApplication::exit(0); });
+    QPointer<TFmMain> shown;
+    bool terminationRequested = false;
+    termination.SetOnRequest([&](int) {
+        terminationRequested = true;
+        if (shown) CloseOnRequest(shown);
+        else if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+
+    std::unique_ptr<TStationSettings> settings(StationSettings ? nullptr : CreateStationSettings(nullptr));
+    TQtPrompter prompter;
+    const bool ownPrompter = hooks.InstallPrompter;
+    if (ownPrompter) SetPrompter(&prompter);
+    struct TEnd {
+        bool Prompter;
+        std::unique_ptr<TStationSettings>& Settings;
+        ~TEnd() {
+            if (Prompter) SetPrompter(nullptr);
+            if (Settings && StationSettings == Settings.get()) StationSettings = nullptr;
+        }
+    } end{ownPrompter, settings};
+    InitTranslationAndNumbers(StationSettings->ProgramDir);
+    if (line.Language) SetLanguage(*line.Language);
+
+    TSingleInstance instance(hooks.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks.InstanceName);
+    if (!instance.Claim()) {
+        std::fprintf(stderr, "VelmoraV5: %s\n", TranslateText(kHandedOverText).toLocal8Bit().constData());
+        return 0;
+    }
+    // Working directory, then the connection with its recovery dialog and the upgrade.
+    if (!SettleLegacyWorkingDirectory(line, *StationSettings, startMode)) return StartNoDatabase;
     TLegacyBook book;
     const int status = OpenLegacyBook(arguments, book, true, true);
+    // The client library took both signals when it attached: ours come back first.
     termination.Reinstall();
     TTerminationSignals::UnblockInThisThread();
     if (status != StartOpen) return status;
-    if (book.Settings)
-        qInfo("%s: version %s", qPrintable(book.Settings->GetDatabasePath()), qPrintable(book.Settings->DbVersion));
-    return ServeLegacyBook(book, startMode);
+    if (terminationRequested) return 0;
+    TStationSettings& s = *book.Settings;
+    TGDm& dm = *book.Dm;
+
+    // The main window of this edition.
+    TMainWindowSeam seam;
+    seam.Edition = &LegacyMainEdition();
+    seam.LoadSettings = [&book] { book.DbSettings->LoadSettings(); };
+    seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
+    seam.Settings = [&s] { return MainSettingsOf(s); };
+    seam.CreateAddressBook = [] { CheckWorkingDirectory(true); };
+    // Every connection (the demo switch, backup and restore reconnect) is upgraded in place.
+    seam.UpgradeDatabase = [&book, &s] {
+        s.DbVersion.clear();
+        book.DbSettings->ReadDbVersion();
+        return TDatabaseUpgrade(*book.Dm, *book.DbSettings, s).Run();
+    };
+    auto main = std::make_unique<TFmMain>(std::move(seam));
+    main->SetMdiMode(true);
+    // The form factory with the edition's windows.
+    auto factory = std::make_unique<TFormFactory>(&dm);
+    // The section choice of the template commands reads the predefined sections.
+    factory->RegisterForm<TFmGetSections>();
+    // The layout commands ask for a name in it.
+    factory->RegisterForm<TFmLayoutProfile>();
+    factory->SetMdiArea(main->MdiArea());
+    factory->SetMdiChildMode(true);
+    main->SetFormFactory(factory.get());
+    // The e-mail module serves every e-mail command; the window owns it.
+    MailData = new TEmailDm(main.get());
+    MailData->OnWriteLog = [](const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtWarning, mbOK); };
+    // The data module's stores.
+    TLegacyWindowData data(dm);
+    main->SetDataSources(data.Of(dm));
+    instance.SetOnRequest([window = main.get()](const QByteArray&) {
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+
+    // The automation object finds the main window through its host.
+    TLegacyAutomation automation(book, startMode);
+    automation.SetHost([window = QPointer<TFmMain>(main.get())]() -> IVuvevuZadudiriHost* {
+        return window ? window->Automation() : nullptr;
+    });
+    if (!automation.Disabled()) {
+        if (!automation.Serve())
+            std::fprintf(stderr, "VelmoraV5: %s\n", automation.FailureText().toLocal8Bit().constData());
+        else if (startMode == TStartMode::smStandalone)
+            s.WriteWorkingDirToRegistry();
+    }
+
+    int result = 0;
+    if (!terminationRequested) {
+        if (hooks.BeforeShow) hooks.BeforeShow(*main);
+        shown = main.get();
+        main->show();
+        result = hooks.RunMessageLoop ? hooks.RunMessageLoop() : QApplication::exec();
+    }
+    // The orderly end: the windows let go of the book before it closes.
+    shown = nullptr;
+    if (main) main->SetDataSources({});
+    main.reset();
+    factory.reset();
+    return result;
+}
+
+int RunVelmoraV5(int argc, char** argv) {
+    QStringList early;
+    for (int i = 1; i < argc; ++i) early << QString::fromLocal8Bit(argv[i]);
+    const bool exporting = ReadCommandLine(early, TEditionSwitches::Legacy).ExportFile.has_value();
+    const TStartMode earlyMode = StartModeFromArguments(early);
+    if (exporting || earlyMode == TStartMode::smRegServer || earlyMode == TStartMode::smUnregServer) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+        if (const auto exportFile = ReadCommandLine(early, TEditionSwitches::Legacy).ExportFile)
+            return ExportAllContacts(early, *exportFile);
+        return RegisterOrUnregister(earlyMode);
+    }
+    // SIGTERM and SIGINT end the program from its event loop, also when they
+    // come while the book is being opened (see TerminationSignals.h).
+    TTerminationSignals::BlockInThisThread();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    TStartupHooks hooks;
+    return RunLegacyProgram(early, hooks);
 }
 
 } // namespace legacy

@@ -20,6 +20,7 @@ class IVuvevuZadudiriHost;
 class QDBusConnection;
 class TStationSettings;
 enum class TStartMode;
+struct TStartupHooks;
 
 namespace legacy {
 
@@ -105,10 +106,20 @@ int RegisterOrUnregister(TStartMode startMode);
 // Returns StartOpen at once when automation is off (DisableCOM).
 int ServeLegacyBook(TLegacyBook& book, TStartMode startMode);
 
+// The interactive program after the command line, in the current edition's
+// order: the working directory (its dialog when there is no main.ini), the
+// connection with the offer to locate the database (upgrading the book),
+// the main window of this edition, the form factory, the e-mail module, the
+// data module handed to the window, the automation object (its host the
+// main window), the message loop, and the orderly end. One copy runs per
+// login session: a second start brings the first forward and ends. SIGTERM
+// and SIGINT close the main window the way the user does. Needs a
+// QApplication; hooks as for the current edition's start-up.
+int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks);
+
 // The program: with exportall the export's status; -regserver and
-// -unregserver write or remove the activation file and end; else opens the
-// book (OpenLegacyBook's status when that fails), reports its version and
-// serves it on the bus (ServeLegacyBook's status).
+// -unregserver write or remove the activation file and end; else the
+// interactive program (RunLegacyProgram).
 int RunVelmoraV5(int argc, char** argv);
 
 } // namespace legacy

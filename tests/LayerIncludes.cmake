@@ -1,7 +1,8 @@
 # Checks that each layer includes only headers of the layers below it:
 # core none above it; editor, exchange, the legacy edition and the launcher core only (the legacy program's start-up,
 # legacy/Startup.* and legacy/Main.cpp, stands at the top as shell/app does and also reaches exchange and shell; the
-# legacy form factory, legacy/FormFactory.*, stands beside shell/app's and also reaches editor, exchange and shell);
+# legacy form factory, legacy/FormFactory.*, stands beside shell/app's and also reaches editor, exchange and shell,
+# and so does the legacy main window's description, legacy/MainEdition.*, beside shell/main's);
 # shell neither tests nor the legacy edition and launcher; inside core, each folder only its own and those
 # below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
 # reach (core/ for folder-qualified names, the layer's own folder for bare
@@ -62,7 +63,7 @@ endfunction()
 check_layer(core core)
 check_layer(editor core editor)
 check_layer(exchange core exchange)
-set(layer_top_legacy "/legacy/(Startup\\.(h|cpp)|Main\\.cpp|FormFactory\\.(h|cpp))$")
+set(layer_top_legacy "/legacy/(Startup\\.(h|cpp)|Main\\.cpp|FormFactory\\.(h|cpp)|MainEdition\\.(h|cpp))$")
 set(layer_top_allowed_legacy core legacy editor exchange shell)
 check_layer(legacy core legacy)
 check_layer(launcher core launcher)

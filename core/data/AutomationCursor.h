@@ -28,13 +28,14 @@ public:
     const QStringList& CursorIds() const;
     QStringList CursorIdTexts() const override { return CursorIds(); }
     void SetCursorIds(const QStringList& ids);
+    void SetCursorIdTexts(const QStringList& ids) override { SetCursorIds(ids); }
     int CursorIndex() const { return CursorIndex_; }
     // Whether names are looked up and created as companies.
-    bool CompanyMode() const { return CompanyMode_; }
+    bool CompanyMode() const override { return CompanyMode_; }
     void SetCompanyMode(bool value) override { CompanyMode_ = value; }
     // The categories (decimal ids joined by commas) a created contact joins.
     const QString& NewContactCategoryIds() const { return NewContactCategoryIds_; }
-    void SetNewContactCategoryIds(const QString& ids) { NewContactCategoryIds_ = ids; }
+    void SetNewContactCategoryIds(const QString& ids) override { NewContactCategoryIds_ = ids; }
 
     // Each returns the number of ids now in CursorIds; CursorIndex keeps its
     // value. The two counts count only: the ids of all persons (or

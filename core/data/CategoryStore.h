@@ -30,7 +30,7 @@ public:
     QString GetCategoryName(qint64 categoryId);
     // Stops at a missing parent or a parent chain that loops, with the path so far.
     QString GetCategoryPath(qint64 categoryId);
-    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany);
+    bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany) override;
     // All or nothing; ids are decimal texts, one that is not a number refuses the call.
     void AddContactsToCategory(const QStringList& contactIds, qint64 categoryId);
     // One contact into one category, inside the caller's transaction.

@@ -104,6 +104,7 @@ struct TSectionRow {
 };
 
 struct TFieldRow {
+    qsizetype Contact;   // place in the slice's contacts
     qsizetype Section;   // place among the sorted sections
     qint64 Order;
     qint64 Id;
@@ -140,14 +141,13 @@ QList<const TExportField*> TExportContact::MapFields(const QString& section) con
 void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
                                       const std::function<void(const TExportContact&)>& each) {
     TDataModAbstract& db = db_;
+    const TExportStatements& st = statements_;
     if (ids.isEmpty()) return;
     QHash<QString, TPredefined> predefined;
-    const auto predefinedRows = db.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
+    const auto predefinedRows = db.OpenQuery(st.Predefined);
     for (const QVector<QVariant>& row : predefinedRows->Rows())
         predefined.insert(TrimTrailingBlanks(Text(row[0])), {Text(row[1]), Text(row[2])});
-    const QString sectionSql = sectionNotes
-                                   ? QStringLiteral("select Id, ContactId, Name, OrderNo, Notes from Sections where ")
-                                   : QStringLiteral("select Id, ContactId, Name, OrderNo from Sections where ");
+    const QString sectionSql = sectionNotes ? st.SectionsWithNotes : st.Sections;
 
     ForEachBatch(ids, kExportSlice, [&](const TIdList& slice) {
         TIdList distinct;
@@ -165,7 +165,8 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
 
         QList<TSectionRow> sections;
         QList<TFieldRow> fields;
-        QList<qint64> fieldSections;   // the section id of each field
+        QList<qint64> fieldSections;     // the section id of each field
+        QStringList fieldSectionNames;   // or its section name (SectionsByName)
         for (const TIdCondition& where : Conditions(Ranges(sorted))) {
             const auto people = db.OpenQuery(
                 QStringLiteral("select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People "
@@ -185,22 +186,21 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
                 c.Title = Text(row[6]);
                 c.Notes = Text(row[7]);
             }
-            const auto sectionRows = db.OpenQuery(sectionSql + where.Sql.arg(QStringLiteral("ContactId")), where.Params);
+            const auto sectionRows = db.OpenQuery(sectionSql + where.Sql.arg(st.SectionContactColumn), where.Params);
             for (const QVector<QVariant>& row : sectionRows->Rows()) {
                 const auto at = position.constFind(row[1].toLongLong());
                 if (at == position.cend()) continue;
-                sections.append({row[0].toLongLong(), Order(row[3]), *at, Text(row[2]),
-                                 sectionNotes ? Text(row[4]) : QString()});
+                sections.append({st.SectionsByName ? qint64(sections.size()) : row[0].toLongLong(), Order(row[3]), *at,
+                                 Text(row[2]), sectionNotes ? Text(row[4]) : QString()});
             }
-            const auto fieldRows = db.OpenQuery(
-                QStringLiteral("select SectionId, ContactId, FieldName, FieldValue, OrderNo, Id from SectionFields "
-                               "where ") +
-                    where.Sql.arg(QStringLiteral("ContactId")),
-                where.Params);
+            const auto fieldRows = db.OpenQuery(st.Fields + where.Sql.arg(st.SectionContactColumn), where.Params);
             for (const QVector<QVariant>& row : fieldRows->Rows()) {
-                if (!position.contains(row[1].toLongLong())) continue;
-                fields.append({-1, Order(row[4]), row[5].toLongLong(), Text(row[2]), Text(row[3])});
-                fieldSections.append(row[0].toLongLong());
+                const auto at = position.constFind(row[1].toLongLong());
+                if (at == position.cend()) continue;
+                fields.append({*at, -1, Order(row[4]), st.SectionsByName ? qint64(fields.size()) : row[5].toLongLong(),
+                               Text(row[2]), Text(row[3])});
+                if (st.SectionsByName) fieldSectionNames.append(Text(row[0]));
+                else fieldSections.append(row[0].toLongLong());
             }
         }
 
@@ -210,10 +210,30 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
             if (a.Order != b.Order) return a.Order < b.Order;
             return a.Id < b.Id;
         });
-        QHash<qint64, qsizetype> sectionPlace;
-        sectionPlace.reserve(sections.size());
-        for (qsizetype i = 0; i < sections.size(); ++i) sectionPlace.insert(sections[i].Id, i);
-        for (qsizetype i = 0; i < fields.size(); ++i) fields[i].Section = sectionPlace.value(fieldSections[i], -1);
+        if (st.SectionsByName) {
+            // The first section of the name, by section order; a field
+            // without its section row gets one after the contact's others.
+            QHash<QPair<qsizetype, QString>, qsizetype> place;
+            for (qsizetype i = 0; i < sections.size(); ++i)
+                if (!place.contains({sections[i].Contact, sections[i].Name}))
+                    place.insert({sections[i].Contact, sections[i].Name}, i);
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                const QPair<qsizetype, QString> key{fields[i].Contact, fieldSectionNames[i]};
+                auto at = place.constFind(key);
+                if (at == place.cend()) {
+                    at = place.insert(key, sections.size());
+                    sections.append({qint64(sections.size()), std::numeric_limits<qint64>::max(), key.first, key.second,
+                                     QString()});
+                }
+                fields[i].Section = *at;
+            }
+        } else {
+            QHash<qint64, qsizetype> sectionPlace;
+            sectionPlace.reserve(sections.size());
+            for (qsizetype i = 0; i < sections.size(); ++i) sectionPlace.insert(sections[i].Id, i);
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                fields[i].Section = sectionPlace.value(fieldSections[i], -1);
+        }
         std::sort(fields.begin(), fields.end(), [](const TFieldRow& a, const TFieldRow& b) {
             if (a.Section != b.Section) return a.Section < b.Section;
             return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
@@ -241,13 +261,13 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
 namespace {
 
 // The path of every category, from the names of the table (one read of it).
-QHash<qint64, QString> CategoryPaths(TDataModAbstract& db) {
+QHash<qint64, QString> CategoryPaths(TDataModAbstract& db, const QString& sql) {
     struct TCategory {
         QString Name;
         qint64 Parent = 0;
     };
     QHash<qint64, TCategory> categories;
-    std::unique_ptr<TReadQuery> query = db.OpenQuery(QStringLiteral("select Id, Name, ParentId from Categories"), {});
+    std::unique_ptr<TReadQuery> query = db.OpenQuery(sql, {});
     for (; !query->Eof(); query->Next())
         categories.insert(query->Fields(0).AsLargeInt(), {query->Fields(1).AsString(), query->Fields(2).AsLargeInt()});
     QHash<qint64, QString> paths;
@@ -267,11 +287,10 @@ QHash<qint64, QString> CategoryPaths(TDataModAbstract& db) {
 }  // namespace
 
 QHash<qint64, QStringList> TExportStore::ContactCategoryPaths(const TIdList& ids) {
-    const QHash<qint64, QString> paths = CategoryPaths(db_);
+    const QHash<qint64, QString> paths = CategoryPaths(db_, statements_.Categories);
     const QSet<qint64> wanted(ids.begin(), ids.end());
     QHash<qint64, QStringList> byContact;
-    std::unique_ptr<TReadQuery> query = db_.OpenQuery(
-        QStringLiteral("select ContactId, CategoryId from PeopleCategory order by ContactId, CategoryId"), {});
+    std::unique_ptr<TReadQuery> query = db_.OpenQuery(statements_.ContactCategories, {});
     for (; !query->Eof(); query->Next()) {
         const qint64 contact = query->Fields(0).AsLargeInt();
         const QString path = paths.value(query->Fields(1).AsLargeInt());
@@ -280,4 +299,6 @@ QHash<qint64, QStringList> TExportStore::ContactCategoryPaths(const TIdList& ids
     return byContact;
 }
 
-void TExportStore::LocateContactById(qint64 id) { cursor_.LocateContactById(id); }
+void TExportStore::LocateContactById(qint64 id) {
+    if (cursor_) cursor_->LocateContactById(id);
+}

@@ -17,16 +17,46 @@ class TDataModAbstract;
 
 constexpr qsizetype kExportSlice = 20000;
 
+// The statements of one layout; each "where" statement is followed by the
+// condition on its contact column (ContactColumn, SectionContactColumn).
+struct TExportStatements {
+    // FieldName, FieldType, FieldAction.
+    QString Predefined = QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields");
+    // The section key, contact, Name, OrderNo (and the notes).
+    QString Sections = QStringLiteral("select Id, ContactId, Name, OrderNo from Sections where ");
+    QString SectionsWithNotes = QStringLiteral("select Id, ContactId, Name, OrderNo, Notes from Sections where ");
+    // The section key, contact, FieldName, FieldValue, OrderNo, field id.
+    QString Fields = QStringLiteral("select SectionId, ContactId, FieldName, FieldValue, OrderNo, Id from "
+                                    "SectionFields where ");
+    QString SectionContactColumn = QStringLiteral("ContactId");
+    // A layout without section ids keys a section by its contact and name:
+    // the first column of both statements is then the section name, fields
+    // belong to the contact's first section of that name (a field whose
+    // section row is missing to a section of its own, after the others),
+    // and rows alike in order keep the order the database gave them.
+    bool SectionsByName = false;
+    // Id, name, ParentId.
+    QString Categories = QStringLiteral("select Id, Name, ParentId from Categories");
+    // Contact, CategoryId, in that order.
+    QString ContactCategories =
+        QStringLiteral("select ContactId, CategoryId from PeopleCategory order by ContactId, CategoryId");
+};
+
 class TExportStore : public IExportLookups {
 public:
-    TExportStore(TDataModAbstract& db, TAutomationCursor& cursor) : db_(db), cursor_(cursor) {}
+    TExportStore(TDataModAbstract& db, TAutomationCursor& cursor) : db_(db), cursor_(&cursor) {}
 
     void ReadExportContacts(const TIdList& ids, bool sectionNotes,
                             const std::function<void(const TExportContact&)>& each) override;
     QHash<qint64, QStringList> ContactCategoryPaths(const TIdList& ids) override;
     void LocateContactById(qint64 id) override;
 
+protected:
+    // Another layout's statements; the subclass puts the cursor.
+    TExportStore(TDataModAbstract& db, TExportStatements statements) : db_(db), statements_(std::move(statements)) {}
+
 private:
     TDataModAbstract& db_;
-    TAutomationCursor& cursor_;
+    TAutomationCursor* cursor_ = nullptr;
+    TExportStatements statements_;
 };

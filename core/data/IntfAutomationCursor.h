@@ -18,8 +18,14 @@ public:
     // The loaded ids, as decimal texts.
     virtual QStringList CursorIdTexts() const = 0;
     virtual void LocatePeople(int Index) = 0;
+    // Loads the given ids (decimal texts): the listed or selected contacts
+    // of a window the main window hands over.
+    virtual void SetCursorIdTexts(const QStringList& ids) = 0;
     // Whether names are looked up and created as companies.
     virtual void SetCompanyMode(bool value) = 0;
+    virtual bool CompanyMode() const = 0;
+    // The categories (decimal ids joined by commas) a contact created next joins.
+    virtual void SetNewContactCategoryIds(const QString& ids) = 0;
 
     // Each loads the cursor and returns the number of ids now in it.
     virtual int GetPeopleCount() = 0;

@@ -36,6 +36,8 @@ public:
     // The category row alone; its links and sub-categories are the caller's.
     virtual void DeleteCategory(qint64 categoryId) = 0;
     virtual void DeleteCategoryLinks(qint64 categoryId) = 0;
+    // False when there is no such category; else its kind goes to isCompany.
+    virtual bool GetCategoryIsCompany(qint64 categoryId, bool& isCompany) = 0;
 
     // The categories the contact is in.
     virtual QList<qint64> ContactCategoryIds(qint64 contactId) = 0;

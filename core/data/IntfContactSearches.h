@@ -93,4 +93,8 @@ public:
     // ("any" for a name that is no predefined field).
     virtual QStringList SearchFieldNames() = 0;
     virtual QString SearchFieldType(const QString& FieldName) = 0;
+
+    // Whether the condition search takes categories (CategoryIds, MatchAny);
+    // a layout without it leaves them unread, and the window offers none.
+    virtual bool SearchesByCategory() const { return true; }
 };

@@ -14,36 +14,11 @@
 
 namespace {
 
-bool IsDateType(const QString& type) {
-    return type == QLatin1String("date") || type == QLatin1String("bday");
-}
-
-QString KindPiece(TSearchKind kind, SqlParams& params) {
-    if (kind == TSearchKind::Both) return {};
-    params << (kind == TSearchKind::Companies ? 1 : 0);
-    return QStringLiteral(" and IsCompany = cast(? as integer) ");
-}
-
 QString FieldPiece(const TFieldCondition& field, const QString& dateFormat, SqlParams& params) {
-    if (IsDateType(field.FieldType)) {
-        params << field.FieldName << DateReaderFormat(dateFormat) << field.Begin << field.End;
-        if (field.IgnoreYear)
-            return QStringLiteral(
-                " and Id = any (select ContactId from SectionFields where FieldName = cast(? as varchar(100)) and "
-                "fud_birthdaybetween(fud_pchartodate(cast(? as varchar(50)), FieldValue), cast(? as date), "
-                "cast(? as date)) = 0) ");
-        return QStringLiteral(
-            " and Id = any (select ContactId from SectionFields where FieldName = cast(? as varchar(100)) and "
-            "fud_pchartodate(cast(? as varchar(50)), FieldValue) between cast(? as date) and cast(? as date)) ");
-    }
-    if (field.Text.isEmpty()) return {};
-    if (field.FieldName.isEmpty()) {
-        params << field.Text;
-        return QStringLiteral(" and Id = any (select ContactId from SectionFields where FieldValue containing ?) ");
-    }
-    params << field.FieldName << field.Text;
-    return QStringLiteral(
-        " and Id = any (select ContactId from SectionFields where FieldName containing ? and FieldValue containing ?) ");
+    if (IsDateSearchType(field.FieldType))
+        return QStringLiteral(" and Id = any (select ContactId from SectionFields where ") +
+               FieldDateTest(field, dateFormat, params) + QStringLiteral(") ");
+    return FieldTextCondition(field, QStringLiteral("ContactId"), params);
 }
 
 QString CategoryPiece(const QStringList& categoryIds, bool matchAny, SqlParams& params) {
@@ -62,29 +37,86 @@ QString CategoryPiece(const QStringList& categoryIds, bool matchAny, SqlParams& 
            marks + QStringLiteral(") group by ContactId) where CountOfContact = cast(? as bigint)) ");
 }
 
-QDateTime DayStart(QDate day) { return QDateTime(day, QTime(0, 0, 0)); }
-QDateTime DayLastSecond(QDate day) { return QDateTime(day, QTime(23, 59, 59)); }
-
 } // namespace
+
+bool IsDateSearchType(const QString& type) {
+    return type == QLatin1String("date") || type == QLatin1String("bday");
+}
+
+QString SearchNameCondition(const QString& name, SqlParams& params) {
+    if (name.isEmpty()) return {};
+    params << name << name << name << name;
+    return QStringLiteral(" and (FullName containing ? or GivenName containing ? or SurName containing ? or "
+                          "MidName containing ?) ");
+}
+
+QString SearchNotesCondition(const QString& notes, const QString& contactColumn, const QString& notesColumn,
+                             SqlParams& params) {
+    if (notes.isEmpty()) return {};
+    params << notes << notes;
+    return QStringLiteral(" and (Notes containing ? or Id = any (select ") + contactColumn +
+           QStringLiteral(" from Sections where ") + notesColumn + QStringLiteral(" containing ?)) ");
+}
+
+QString SearchKindCondition(TSearchKind kind, SqlParams& params) {
+    if (kind == TSearchKind::Both) return {};
+    params << (kind == TSearchKind::Companies ? 1 : 0);
+    return QStringLiteral(" and IsCompany = cast(? as integer) ");
+}
+
+QString FieldDateTest(const TFieldCondition& field, const QString& dateFormat, SqlParams& params) {
+    params << field.FieldName << DateReaderFormat(dateFormat) << field.Begin << field.End;
+    if (field.IgnoreYear)
+        return QStringLiteral("FieldName = cast(? as varchar(100)) and fud_birthdaybetween(fud_pchartodate(cast(? as "
+                              "varchar(50)), FieldValue), cast(? as date), cast(? as date)) = 0");
+    return QStringLiteral("FieldName = cast(? as varchar(100)) and fud_pchartodate(cast(? as varchar(50)), FieldValue) "
+                          "between cast(? as date) and cast(? as date)");
+}
+
+QString FieldTextCondition(const TFieldCondition& field, const QString& contactColumn, SqlParams& params) {
+    if (field.Text.isEmpty()) return {};
+    const QString head = QStringLiteral(" and Id = any (select ") + contactColumn + QStringLiteral(" from SectionFields where ");
+    if (field.FieldName.isEmpty()) {
+        params << field.Text;
+        return head + QStringLiteral("FieldValue containing ?) ");
+    }
+    params << field.FieldName << field.Text;
+    return head + QStringLiteral("FieldName containing ? and FieldValue containing ?) ");
+}
+
+QDateTime SearchDayStart(QDate day) { return QDateTime(day, QTime(0, 0, 0)); }
+QDateTime SearchDayLastSecond(QDate day) { return QDateTime(day, QTime(23, 59, 59)); }
+
+QList<TContactSearchHit> ContactSearchHits(TDataModAbstract& db, const TSearchStatement& statement) {
+    const auto query = db.OpenQuery(statement.Sql, statement.Params);
+    QList<TContactSearchHit> hits;
+    hits.reserve(query->RecordCount());
+    for (query->First(); !query->Eof(); query->Next())
+        hits.append({query->FieldByName(QStringLiteral("Id")).AsLargeInt(),
+                     query->FieldByName(QStringLiteral("FullName")).AsString(),
+                     query->FieldByName(QStringLiteral("IsCompany")).AsInteger() != 0});
+    return hits;
+}
+
+QList<TQuickSearchHit> BirthdayHits(TReadQuery& query) {
+    QList<TQuickSearchHit> hits;
+    for (query.First(); !query.Eof(); query.Next())
+        hits.append({query.FieldByName(QStringLiteral("Id")).AsLargeInt(),
+                     query.FieldByName(QStringLiteral("FullName")).AsString(),
+                     query.FieldByName(QStringLiteral("FieldValue")).AsString()});
+    return hits;
+}
 
 TSearchStatement BuildContactSearch(const TContactSearchConditions& c) {
     TSearchStatement s;
     s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where bit_and(LevelBit, cast(? as bigint)) > 0 ");
     s.Params << c.LevelMask;
-    if (!c.Name.isEmpty()) {
-        s.Sql += QStringLiteral(" and (FullName containing ? or GivenName containing ? or SurName containing ? or "
-                                "MidName containing ?) ");
-        s.Params << c.Name << c.Name << c.Name << c.Name;
-    }
-    if (!c.Notes.isEmpty()) {
-        s.Sql += QStringLiteral(" and (Notes containing ? or Id = any (select ContactId from Sections where "
-                                "Sections.Notes containing ?)) ");
-        s.Params << c.Notes << c.Notes;
-    }
+    s.Sql += SearchNameCondition(c.Name, s.Params);
+    s.Sql += SearchNotesCondition(c.Notes, QStringLiteral("ContactId"), QStringLiteral("Sections.Notes"), s.Params);
     s.Sql += FieldPiece(c.Field1, c.DateFormat, s.Params);
     s.Sql += FieldPiece(c.Field2, c.DateFormat, s.Params);
     s.Sql += CategoryPiece(c.CategoryIds, c.MatchAny, s.Params);
-    s.Sql += KindPiece(c.Kind, s.Params);
+    s.Sql += SearchKindCondition(c.Kind, s.Params);
     s.Sql += QStringLiteral(" order by FullName");
     return s;
 }
@@ -97,8 +129,8 @@ TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind)
         "select People.Id, FullName, IsCompany from People where (Id = any (select ContactId from SectionFields "
         "where SectionFields.DateModified between cast(? as timestamp) and cast(? as timestamp)) or "
         "(People.DateModified between cast(? as timestamp) and cast(? as timestamp))) ");
-    s.Params << DayStart(First) << DayLastSecond(Last) << DayStart(First) << DayLastSecond(Last);
-    s.Sql += KindPiece(Kind, s.Params);
+    s.Params << SearchDayStart(First) << SearchDayLastSecond(Last) << SearchDayStart(First) << SearchDayLastSecond(Last);
+    s.Sql += SearchKindCondition(Kind, s.Params);
     return s;
 }
 
@@ -106,16 +138,16 @@ TSearchStatement BuildCreatedBetween(QDate First, QDate Last, TSearchKind Kind) 
     TSearchStatement s;
     s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where People.CreateDate between "
                            "cast(? as timestamp) and cast(? as timestamp) ");
-    s.Params << DayStart(First) << DayLastSecond(Last);
-    s.Sql += KindPiece(Kind, s.Params);
+    s.Params << SearchDayStart(First) << SearchDayLastSecond(Last);
+    s.Sql += SearchKindCondition(Kind, s.Params);
     return s;
 }
 
-TSearchStatement BuildWithoutCategory(TSearchKind Kind) {
+TSearchStatement BuildWithoutCategory(TSearchKind Kind, const QString& ContactColumn) {
     TSearchStatement s;
-    s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where Id not in (select ContactId from "
-                           "PeopleCategory) ");
-    s.Sql += KindPiece(Kind, s.Params);
+    s.Sql = QStringLiteral("select Id, FullName, IsCompany from People where Id not in (select ") + ContactColumn +
+            QStringLiteral(" from PeopleCategory) ");
+    s.Sql += SearchKindCondition(Kind, s.Params);
     s.Sql += QStringLiteral(" order by FullName");
     return s;
 }
@@ -218,14 +250,7 @@ QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
 
 
 QList<TContactSearchHit> TSearchStore::Hits(const TSearchStatement& Statement) {
-    const auto query = db_.OpenQuery(Statement.Sql, Statement.Params);
-    QList<TContactSearchHit> hits;
-    hits.reserve(query->RecordCount());
-    for (query->First(); !query->Eof(); query->Next())
-        hits.append({query->FieldByName(QStringLiteral("Id")).AsLargeInt(),
-                     query->FieldByName(QStringLiteral("FullName")).AsString(),
-                     query->FieldByName(QStringLiteral("IsCompany")).AsInteger() != 0});
-    return hits;
+    return ContactSearchHits(db_, Statement);
 }
 
 QList<TContactSearchHit> TSearchStore::SearchContacts(const TContactSearchConditions& Conditions) {
@@ -250,13 +275,7 @@ std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QStr
 
 QList<TQuickSearchHit> TSearchStore::BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
                                                       int Day2) {
-    TReadQuery* query = lookups_.QueryBirthdaysBetween(FieldName, Month1, Day1, Month2, Day2);
-    QList<TQuickSearchHit> hits;
-    for (query->First(); !query->Eof(); query->Next())
-        hits.append({query->FieldByName(QStringLiteral("Id")).AsLargeInt(),
-                     query->FieldByName(QStringLiteral("FullName")).AsString(),
-                     query->FieldByName(QStringLiteral("FieldValue")).AsString()});
-    return hits;
+    return BirthdayHits(*lookups_.QueryBirthdaysBetween(FieldName, Month1, Day1, Month2, Day2));
 }
 
 QStringList TSearchStore::SearchFieldNames() {

@@ -9,6 +9,7 @@
 #include "data/IntfContactSearches.h"
 #include "db/DataAbstract.h"
 
+#include <QDateTime>
 #include <QList>
 
 #include <memory>
@@ -23,12 +24,40 @@ struct TSearchStatement {
     SqlParams Params;
 };
 
+// The pieces each layout's search statements are made of.
+// "date" and "bday": a field condition on dates.
+bool IsDateSearchType(const QString& type);
+// The name in any of the four names; nothing for an empty name.
+QString SearchNameCondition(const QString& name, SqlParams& params);
+// The notes in the contact's notes or in those of one of its sections (by
+// the layout's column names); nothing for empty notes.
+QString SearchNotesCondition(const QString& notes, const QString& contactColumn, const QString& notesColumn,
+                             SqlParams& params);
+// " and IsCompany = ? " for one kind, nothing for both.
+QString SearchKindCondition(TSearchKind kind, SqlParams& params);
+// The date test of a date field condition on a SectionFields row (FieldName,
+// FieldValue read in the display format), without "and" around it.
+QString FieldDateTest(const TFieldCondition& field, const QString& dateFormat, SqlParams& params);
+// The text condition of a field as a sub-query on SectionFields, whose
+// contact column is named; nothing without a text.
+QString FieldTextCondition(const TFieldCondition& field, const QString& contactColumn, SqlParams& params);
+// The bounds of a period of days: the first second of the first day, the
+// last second of the last.
+QDateTime SearchDayStart(QDate day);
+QDateTime SearchDayLastSecond(QDate day);
+// The hits of a statement's rows (Id, FullName, IsCompany).
+QList<TContactSearchHit> ContactSearchHits(TDataModAbstract& db, const TSearchStatement& statement);
+// The hits of a birthday query's rows (Id, FullName, FieldValue).
+QList<TQuickSearchHit> BirthdayHits(TReadQuery& query);
+
 // The condition search over visible contacts, by full name.
 TSearchStatement BuildContactSearch(const TContactSearchConditions& Conditions);
 // The statements of the ready searches (see IContactSearches).
 TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind);
 TSearchStatement BuildCreatedBetween(QDate First, QDate Last, TSearchKind Kind);
-TSearchStatement BuildWithoutCategory(TSearchKind Kind);
+// The contacts of the kind without a category; the column of PeopleCategory
+// that holds the contact is the layout's.
+TSearchStatement BuildWithoutCategory(TSearchKind Kind, const QString& ContactColumn = QStringLiteral("ContactId"));
 // A date display format as the database's date reader takes it: d, m and y
 // in any case become d, M and y (quoted text stays as it is).
 QString DateReaderFormat(const QString& DisplayFormat);

@@ -101,13 +101,14 @@ void TICS::AddBirthdayWithDescription(qint64 contactId, const QString& contactNa
     const QString yearText = birthday.year() == today.year() ? QStringLiteral("????") : QString::number(birthday.year());
     AddLine("BEGIN:VEVENT");
     AddLine(Property("CATEGORIES", category_));
-    AddLine(birthday.month() == 2 && birthday.day() == 29 ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1"
-                                                          : "RRULE:FREQ=YEARLY");
+    AddLine(rules_.LastDayOfFebruaryRule && birthday.month() == 2 && birthday.day() == 29
+                ? "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1"
+                : "RRULE:FREQ=YEARLY");
     AddLine(Property("SUMMARY", SummaryText(summaryFormat_, contactName, yearText)));
     AddLine(Property("CONTACT", contactName));
     if (!description.isEmpty()) AddLine(Property("DESCRIPTION", description));
     AddLine("DTSTART;VALUE=DATE:" + DateValue(start));
-    AddLine("DTEND;VALUE=DATE:" + DateValue(start.addDays(1)));
+    if (rules_.EndDateLine) AddLine("DTEND;VALUE=DATE:" + DateValue(start.addDays(1)));
     AddLine("UID:" + uid_(contactId).toUtf8());
     AddLine("DTSTAMP:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1());
     AddLine("END:VEVENT");

@@ -33,6 +33,19 @@
 
 #include <functional>
 
+// What an edition's calendar writes beyond the plain yearly all-day event:
+// the rule line that keeps a 29 February birthday on the last day of
+// February ("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" in place of
+// "RRULE:FREQ=YEARLY"), and the DTEND line of the day after. Either way a
+// 29 February birthday starts on 28 February in a common year.
+struct TBirthdayCalendarRules {
+    bool LastDayOfFebruaryRule = true;
+    bool EndDateLine = true;
+};
+// The legacy edition's calendar: the plain yearly rule for every birthday and
+// no end date.
+inline constexpr TBirthdayCalendarRules kLegacyBirthdayCalendar{false, false};
+
 // One selected contact as the export command reads it.
 struct TBirthdayContact {
     qint64 Id = 0;
@@ -51,6 +64,8 @@ public:
     // DTSTAMP. An empty uid source stands for StableBirthdayUids("").
     explicit TICS(TUidSource uid, std::function<QDateTime()> clock = Now);
 
+    // For the events added from now on (the current edition's by default).
+    void SetRules(const TBirthdayCalendarRules& rules) { rules_ = rules; }
     void SetCategory(const QString& text) { category_ = text; }
     // The summary: the first "%s" of the format becomes the name, the second
     // the year text; nothing else of the format is read.
@@ -86,6 +101,7 @@ private:
     QByteArrayList lines_;
     QString category_;
     QString summaryFormat_;
+    TBirthdayCalendarRules rules_;
 };
 
 // A UID of a contact's event that is the same in every export: a name-based

@@ -53,24 +53,6 @@ void ApplyCommandLine(const TCommandLine& cmd, TStationSettings& settings) {
             settings.SetWorkingDir(*dir);
 }
 
-TMainSettings MainSettingsOf(const TStationSettings& s) {
-    TMainSettings m;
-    m.CommandColor = static_cast<int>(s.CommandColor);
-    m.BkColor = static_cast<int>(s.BkColor);
-    m.Layout = s.Layout;
-    m.EnableDemo = s.EnableDemo;
-    m.CallerName = s.CallerName;
-    m.TrayEnabled = s.TrayEnabled;
-    m.CloseToTray = s.CloseToTray;
-    m.ShowHintBar = s.ShowHintBar;
-    m.PellmarkPath = s.PellmarkPath;
-    m.DatabaseAlias = s.DatabaseAlias;
-    m.SaveLayoutOnExit = s.SaveLayoutOnExit;
-    m.DisableCOM = s.DisableCOM;
-    m.HostName = s.HostName;
-    return m;
-}
-
 void ApplyLogin(TGDm& dm, const TStationSettings& s) {
     dm.SetHostName(s.HostName);
     dm.SetUser(s.User);
@@ -117,6 +99,26 @@ struct TStartupObjects {
     }
 };
 
+}  // namespace
+
+TMainSettings MainSettingsOf(const TStationSettings& s) {
+    TMainSettings m;
+    m.CommandColor = static_cast<int>(s.CommandColor);
+    m.BkColor = static_cast<int>(s.BkColor);
+    m.Layout = s.Layout;
+    m.EnableDemo = s.EnableDemo;
+    m.CallerName = s.CallerName;
+    m.TrayEnabled = s.TrayEnabled;
+    m.CloseToTray = s.CloseToTray;
+    m.ShowHintBar = s.ShowHintBar;
+    m.PellmarkPath = s.PellmarkPath;
+    m.DatabaseAlias = s.DatabaseAlias;
+    m.SaveLayoutOnExit = s.SaveLayoutOnExit;
+    m.DisableCOM = s.DisableCOM;
+    m.HostName = s.HostName;
+    return m;
+}
+
 // A termination signal takes the road of closing the main window: editors
 // are asked or saved, the preferences stored, the database detached. The
 // close runs from the message loop (also when a dialog is open at the time),
@@ -134,8 +136,6 @@ void CloseOnRequest(const QPointer<TFmMain>& main) {
         }
     });
 }
-
-}  // namespace
 
 TMainWindowData MainWindowDataOf(TGDm& dm) {
     TMainWindowData data;

@@ -29,7 +29,10 @@
 
 class TFmMain;
 class TGDm;
+class TStationSettings;
+struct TMainSettings;
 struct TMainWindowData;
+template <class T> class QPointer;
 
 // What a caller may replace or observe. Unset members keep the program's own behaviour.
 struct TStartupHooks {
@@ -57,6 +60,12 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks);
 // What the main window and its command units are handed of the current
 // edition's data module.
 TMainWindowData MainWindowDataOf(TGDm& dm);
+// What the main window reads of the station settings (either edition).
+TMainSettings MainSettingsOf(const TStationSettings& s);
+// A termination request closes the main window the way the user does:
+// editors are asked or saved, the preferences stored, the database
+// detached; the message loop ends after the close (either edition).
+void CloseOnRequest(const QPointer<TFmMain>& main);
 
 // The working-directory dialog of the start-up: true when a folder was chosen
 // (it is then the working directory and its main.ini has been read).

@@ -1,5 +1,7 @@
 #include "lists/FormNav.h"
 
+#include "data/IntfWorkingRegions.h"
+
 #include "forms/BusyCursor.h"
 
 #include "lists/DropdownAgent.h"
@@ -620,6 +622,11 @@ void TFmNav::ListByCategoryIds(const QStringList& Ids) {
 
 void TFmNav::ListWithoutCategory() {
     ListFrom([&](IContactLists& lists) { return lists.OpenUncategorizedContacts(IsCompany()); });
+    ShowListedInitial(QString());
+}
+
+void TFmNav::ShowContactsInRegions(IWorkingRegions& Regions, qint64 Mask) {
+    ListFrom([&](IContactLists&) { return Regions.OpenContactsInRegions(Mask, IsCompany()); });
     ShowListedInitial(QString());
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 class IListForms;
+class IWorkingRegions;
 class TDropDownAgent;
 class QAction;
 class QLineEdit;
@@ -163,6 +164,9 @@ public:
     // Decimal category ids.
     void ListByCategoryIds(const QStringList& Ids);
     void ListWithoutCategory();
+    // The contacts of the kind in any working region of the mask: a list of
+    // its own, so contacts outside region 1 appear.
+    void ShowContactsInRegions(IWorkingRegions& Regions, qint64 Mask);
     void UpdateListItem(const QString& Text, bool IsNew, qint64 Id);
     // The entry of a contact deleted elsewhere leaves the list.
     void RemoveListItem(qint64 Id);

@@ -26,8 +26,8 @@ class IContactConversion;
 class IContactLookups;
 class IContactSink;
 class ILayoutProfiles;
-class TAutomationCursor;
-class TCategoryStore;
+class IAutomationCursor;
+class ICategoryTree;
 class TContactLookups;
 class TConvertCommands;
 class TDataModAbstract;
@@ -40,6 +40,7 @@ class TExportCommands;
 class TPrintCommands;
 class TXsltRegister;
 class TMainAutomation;
+struct TMainEdition;
 class TActionCommands;
 class TEmailListCommands;
 
@@ -70,12 +71,15 @@ struct TMainWindowData {
     std::function<void()> LoadCachedLists;
     IContactConversion* Conversion = nullptr;
     IContactLookups* Lookups = nullptr;
-    TContactLookups* Reports = nullptr;   // the print reports' queries
-    TCategoryStore* Categories = nullptr;
+    // The print reports' queries; none: the print commands stay disabled.
+    TContactLookups* Reports = nullptr;
+    ICategoryTree* Categories = nullptr;
     ILayoutProfiles* Layouts = nullptr;
-    TAutomationCursor* Cursor = nullptr;
+    IAutomationCursor* Cursor = nullptr;
     IContactSink* ContactSink = nullptr;
     TExportSources Exports;
+    // The login of the demo book; unset: the settings' login.
+    std::function<void(QString& User, QString& Password)> DemoLogin;
 };
 
 // What the frame needs from the settings and the start-up. Unset members do
@@ -95,6 +99,12 @@ struct TMainWindowSeam {
     // Makes a new address book in a working directory of the user's choice
     // (A_CreateAddressBook); the start-up owns the working-directory dialog.
     std::function<void()> CreateAddressBook;
+    // Brings the open book to the edition's layout after each connection
+    // (the first show and every reconnection); false when a step failed, the
+    // book staying usable as far as it got. Unset: nothing to do.
+    std::function<bool()> UpgradeDatabase;
+    // The edition's commands and menus; unset: the current edition's.
+    const TMainEdition* Edition = nullptr;
 };
 
 // True when the database text names a server database: a host name is set,
@@ -144,7 +154,7 @@ public:
     bool GbakExists() override;
     bool IsServerDatabase() override;
     int MenuBarTextWidth();
-    bool UpgradeDatabase() { return true; }
+    bool UpgradeDatabase();
     // After a reconnection: the preferences of the database now open, with
     // their colours and the caption (TMaintenanceCommands).
     void ReloadPreferences() override;
@@ -179,6 +189,10 @@ protected:
 private:
     void CreateActions();
     void CreateMenus();
+    const TMainEdition& Edition() const;
+    void ApplyEditionCaptions();
+    // The commands the edition keeps disabled stay so, whatever enabled them.
+    void DisableUnavailable();
     QAction* Action(const char* name) const;
     void FormShow();
     TMainSettings Settings() const;

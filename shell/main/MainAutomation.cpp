@@ -7,7 +7,7 @@
 #include "forms/IntfListAgent.h"
 #include "base/Exceptions.h"
 #include "base/Messages.h"
-#include "data/AutomationCursor.h"
+#include "data/IntfAutomationCursor.h"
 #include "data/IntfContactLookups.h"
 #include "db/IdList.h"
 
@@ -38,7 +38,7 @@ int TMainAutomation::LoadCursor(const char* FormClass, bool Selected) {
     if (!list || !Cursor) return 0;
     try {
         const QStringList ids = Selected ? list->SelectedIds() : list->ListedIds();
-        Cursor->SetCursorIds(ids);
+        Cursor->SetCursorIdTexts(ids);
         return int(ids.size());
     } catch (const Exception& e) {
         ShowMessageDlg(e.Message(), TMsgDlgType::mtWarning, mbOK);
@@ -122,7 +122,7 @@ void TMainAutomation::CarryOutDeferredShow() {
     if (DeferredViewId > 0) {
         id = DeferredViewId;
     } else if (DeferredShowIndex > 0 && Cursor) {
-        const QStringList& ids = Cursor->CursorIds();
+        const QStringList ids = Cursor->CursorIdTexts();
         if (DeferredShowIndex < ids.size()) id = ParseId(ids[DeferredShowIndex]);
     }
     OpenEditor(id);

@@ -15,7 +15,7 @@
 #include <QStringList>
 
 class IFormFactory;
-class TAutomationCursor;
+class IAutomationCursor;
 class IContactLookups;
 class IMainWindow;
 
@@ -26,7 +26,7 @@ public:
 
     // The automation cursor the lists load and the look-up of a contact's
     // kind; unset, the cursor stays empty and no editor opens by id.
-    void SetDataModule(TAutomationCursor* Cursor, IContactLookups* Lookups) {
+    void SetDataModule(IAutomationCursor* Cursor, IContactLookups* Lookups) {
         this->Cursor = Cursor;
         this->Lookups = Lookups;
     }
@@ -71,7 +71,7 @@ private:
     void OpenEditor(qint64 Id);
 
     IMainWindow& Main;
-    TAutomationCursor* Cursor = nullptr;
+    IAutomationCursor* Cursor = nullptr;
     IContactLookups* Lookups = nullptr;
     int DeferredShowIndex = 0;
     qint64 DeferredViewId = 0;

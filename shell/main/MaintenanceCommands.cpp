@@ -249,8 +249,10 @@ void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
 bool TMaintenanceCommands::ConnectTo(const QString& Database) {
     if (Connection->Connected()) Connection->Disconnect();
     Connection->SetHostName(StationSettings->HostName);
-    Connection->SetUser(StationSettings->User);
-    Connection->SetPassword(StationSettings->Password);
+    QString user = StationSettings->User, password = StationSettings->Password;
+    if (!Main.IsLiveData && DemoLogin) DemoLogin(user, password);
+    Connection->SetUser(user);
+    Connection->SetPassword(password);
     Connection->SetDatabase(Database);
     Main.CloseOtherForms();
     if (!Connection->Reconnect()) {

@@ -44,6 +44,10 @@ public:
         this->LoadCachedLists = std::move(LoadCachedLists);
     }
 
+    // The login the demo book is opened with (user, password); unset: the
+    // settings' login, as for the live book.
+    void SetDemoLogin(std::function<void(QString& User, QString& Password)> Login) { DemoLogin = std::move(Login); }
+
     void BackupExecute();
     void RestoreExecute();
     void LoadDemoExecute();
@@ -63,4 +67,5 @@ private:
     IMainWindow& Main;
     TDataModAbstract* Connection = nullptr;
     std::function<void()> LoadCachedLists;
+    std::function<void(QString& User, QString& Password)> DemoLogin;
 };

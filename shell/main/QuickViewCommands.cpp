@@ -7,7 +7,7 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
-#include "data/CategoryStore.h"
+#include "data/IntfCategoryTree.h"
 #include "data/IntfContactLookups.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-class TCategoryStore;
+class ICategoryTree;
 class IContactLookups;
 class IMainWindow;
 
@@ -26,7 +26,7 @@ public:
 
     // The look-ups of contacts and categories the links follow; unset,
     // links by name, idedit and calink do nothing.
-    void SetDataModule(IContactLookups* Lookups, TCategoryStore* Categories) {
+    void SetDataModule(IContactLookups* Lookups, ICategoryTree* Categories) {
         this->Lookups = Lookups;
         this->Categories = Categories;
     }
@@ -41,5 +41,5 @@ private:
 
     IMainWindow& Main;
     IContactLookups* Lookups = nullptr;
-    TCategoryStore* Categories = nullptr;
+    ICategoryTree* Categories = nullptr;
 };

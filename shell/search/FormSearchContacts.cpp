@@ -92,7 +92,10 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     const TDatePanel p2 = fieldRow(QStringLiteral("Field 2"), LkField2, EdText2, QStringLiteral("2"));
     Panel2 = p2.Panel, EdDateBegin2 = p2.Begin, EdDateEnd2 = p2.End, ChkIgnoreYear2 = p2.IgnoreYear;
 
-    auto* categoryRow = new QHBoxLayout;
+    CategoryConditions = new QWidget(box);
+    CategoryConditions->setObjectName(QStringLiteral("CategoryConditions"));
+    auto* categoryRow = new QHBoxLayout(CategoryConditions);
+    categoryRow->setContentsMargins(0, 0, 0, 0);
     cbxAny = new QComboBox(box);
     cbxAny->addItems({QStringLiteral("Any"), QStringLiteral("All")});
     btnCategories = new QPushButton(QStringLiteral("Categories"), box);
@@ -102,7 +105,7 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     categoryRow->addWidget(cbxAny);
     categoryRow->addWidget(btnCategories);
     categoryRow->addWidget(edCategories, 1);
-    form->addRow(QString(), categoryRow);
+    form->addRow(QString(), CategoryConditions);
     ComboRange = new QComboBox(box);
     ComboRange->addItems({QStringLiteral("Search people only"), QStringLiteral("Search companies only"),
                           QStringLiteral("Search both")});
@@ -206,6 +209,14 @@ void TFmSearchContacts::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TFmSearchContacts::SetDataSources(IContactSearches* Searches_, IContactLists* Lists_,
+                                       IContactDeletion* Deletion_) {
+    Searches = Searches_;
+    Lists = Lists_;
+    Deletion = Deletion_;
+    CategoryConditions->setVisible(!Searches || Searches->SearchesByCategory());
 }
 
 void TFmSearchContacts::SetFormFactory(IListForms* Factory) {

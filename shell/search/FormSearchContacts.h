@@ -30,13 +30,10 @@ class TFmSearchContacts : public QWidget, public IContactList {
 public:
     explicit TFmSearchContacts(QWidget* parent = nullptr);
 
-    // Also fills the field names and the kind from the preferences.
-    // The searches, the lookups of the hits and the deletion (the edition's data module's).
-    void SetDataSources(IContactSearches* Searches_, IContactLists* Lists_, IContactDeletion* Deletion_) {
-        Searches = Searches_;
-        Lists = Lists_;
-        Deletion = Deletion_;
-    }
+    // The searches, the lookups of the hits and the deletion (the edition's
+    // data module's). Searches that take no categories leave the category
+    // condition out of the window.
+    void SetDataSources(IContactSearches* Searches_, IContactLists* Lists_, IContactDeletion* Deletion_);
     // Takes the factory and fills the field lists from the data sources.
     void SetFormFactory(IListForms* Factory);
     // Runs the conditions; true when the search covered both kinds.
@@ -69,7 +66,7 @@ public:
 
     QLineEdit *EdName, *EdNotes, *EdText, *EdText2, *edCategories;
     QComboBox *LkField, *LkField2, *cbxAny, *ComboRange;
-    QWidget *Panel1, *Panel2;
+    QWidget *Panel1, *Panel2, *CategoryConditions;
     QDateEdit *EdDateBegin, *EdDateEnd, *EdDateBegin2, *EdDateEnd2;
     QCheckBox *ChkIgnoreYear, *ChkIgnoreYear2;
     QPushButton *btnCategories, *BnSearch, *BnClear, *BnClose;

@@ -176,10 +176,11 @@ TEST_F(LegacyAutomationTest, TheStartUpServesTheBookAndAMainWindowTakesTheWindow
 // The built VelmoraV5 on a legacy book, started as a user starts it, under a
 // session bus of the test's own (dbus-run-session), and gdbus, a client
 // program of its own, driving it: create, find, set and read a field, read
-// the change log, ask for what the legacy object has not. A second copy on
-// another book finds the bus name taken and says so, one with automation
-// off does not try; SIGTERM ends the first
-// with exit 0 and the book holds what the client wrote.
+// the change log, ask for what the legacy object has not. A second start in
+// the same session hands over to the first and ends; a copy of another
+// session (its own runtime folder) finds the bus name taken, says so and
+// runs on without automation, one with automation off does not try; SIGTERM
+// ends each with exit 0 and the first's book holds what the client wrote.
 TEST(LegacyProgramBus, GdbusDrivesARunningVelmoraV5) {
     for (const char* tool : {"dbus-run-session", "dbus-daemon", "gdbus"})
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) GTEST_SKIP() << "no " << tool;
@@ -208,9 +209,13 @@ echo "log=$(call GetChangeLogXML 0.0)"
 echo "deleteall=$(call DeleteAllContacts)"
 "$v5" changedir "$dir" changedb "$4" 2>"$dir/second.err"
 echo "second=$?"
-mkdir "$dir/off" && printf '[General]\nDisableCOM=1\n' > "$dir/off/main.ini"
-"$v5" changedir "$dir/off" changedb "$4" 2>"$dir/off.err"
-echo "off=$?"
+book2="$4"
+other() { mkdir -p "$dir/$1/run" && chmod 700 "$dir/$1/run"
+  XDG_RUNTIME_DIR="$dir/$1/run" "$v5" changedir "$dir/$1" changedb "$book2" 2>"$dir/$1.err" &
+  p=$!; sleep 4; kill -TERM $p; wait $p; echo "$1=$?"; }
+other taken
+mkdir -p "$dir/off" && printf '[General]\nDisableCOM=1\n' > "$dir/off/main.ini"
+other off
 kill -TERM $pid
 wait $pid
 echo "first=$?"
@@ -244,10 +249,12 @@ echo "first=$?"
                              u"<Field Name=\"FullName\" Section=\"\">Ann Lee</Field>"_qs)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"<Field Name=\"Phone\" Section=\"Home\">555-1234</Field></C></New>"_qs)) << log.toStdString();
     EXPECT_TRUE(said.value(u"deleteall"_qs).contains(u"UnknownMethod"_qs)) << said.value(u"deleteall"_qs).toStdString();
-    EXPECT_EQ(said.value(u"second"_qs), QString::number(legacy::AutomationTaken));
-    EXPECT_TRUE(errors("second.err").contains(u"already serves automation on the session bus as org.velmora.AddressBook"_qs))
-        << errors("second.err").toStdString();
-    // With automation off (DisableCOM) the program has nothing to serve yet and ends.
+    EXPECT_EQ(said.value(u"second"_qs), u"0"_qs);
+    EXPECT_TRUE(errors("second.err").contains(u"already running"_qs)) << errors("second.err").toStdString();
+    EXPECT_EQ(said.value(u"taken"_qs), u"0"_qs);
+    EXPECT_TRUE(errors("taken.err").contains(u"already serves automation on the session bus as org.velmora.AddressBook"_qs))
+        << errors("taken.err").toStdString();
+    // With automation off (DisableCOM) the program does not go on the bus.
     EXPECT_EQ(said.value(u"off"_qs), u"0"_qs);
     EXPECT_FALSE(errors("off.err").contains(u"automation"_qs)) << errors("off.err").toStdString();
     EXPECT_EQ(said.value(u"first"_qs), u"0"_qs);

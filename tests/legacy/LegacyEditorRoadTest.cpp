@@ -14,6 +14,7 @@
 #include "FrameSection.h"
 #include "FrameSections.h"
 #include "export/FormExportXml.h"
+#include "options/FormRegions.h"
 #include "categories/FormDefineCategories.h"
 #include "categories/CheckTreeView.h"
 #include "ScriptedPrompter.h"
@@ -530,14 +531,18 @@ TEST_F(LegacyEditorRoad, TheFactoryRefusesWideIdsHasNoCategoryPickerAndRunsTheRe
     QStringList ids, names;
     EXPECT_THROW(factory->PickCategories(ids, names, false), EAppError);
 
+    // The edition's regions dialog, its regions ticked; Cancel keeps the mask.
     qint32 mask = 3;
-    try {
-        factory->EditRegions(mask);
-        ADD_FAILURE() << "no error";
-    } catch (const EAppError& e) {
-        EXPECT_TRUE(e.Message().contains("EditRegions")) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains("not registered")) << e.Message().toStdString();
-    }
+    QString shown;
+    WhenModal([&](QDialog* d) {
+        shown = QString::fromLatin1(d->metaObject()->className()) + u':' +
+                QString::number(static_cast<TFmRegions*>(d)->GetRegionMask());
+        d->reject();
+    });
+    EXPECT_FALSE(factory->EditRegions(mask));
+    EXPECT_EQ(shown, QStringLiteral("TFmRegions:3"));
+    EXPECT_EQ(mask, 3);
+    // Another dialog class can take its place.
     factory->RegisterRegionsForm<TFmRegionsStandIn>();
     EXPECT_TRUE(factory->EditRegions(mask));
     EXPECT_EQ(TFmRegionsStandIn::Seen, 3);

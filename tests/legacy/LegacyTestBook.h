@@ -17,6 +17,22 @@ inline QString EmptyLegacyBookPath() {
     return QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb");
 }
 
+// A copy of the empty legacy book at path with the persons named, for a
+// test that runs a program on it.
+inline void MakeLegacyBookWithPeople(const QString& path, const QStringList& names) {
+    ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path)) << EmptyLegacyBookPath().toStdString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    legacy::TGDm dm;
+    dm.SetDatabase(path);
+    dm.OpenConnection();
+    dm.LoadCachedLists();
+    for (const QString& name : names) {
+        dm.CompanyMode = false;
+        ASSERT_EQ(dm.CreateContact(name), 0) << name.toStdString();
+    }
+    dm.Disconnect();
+}
+
 class LegacyBookTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +68,26 @@ protected:
         EXPECT_EQ(dm->CreateContact(name), 0) << name.toStdString();
         dm->CompanyMode = false;
         return dm->CursorIds().value(0);
+    }
+
+    // A field row of the contact (and its section row, the first time the
+    // section is named), as the legacy editor stores them.
+    void AddLegacyField(legacy::TLegacyId id, const QString& section, const QString& field, const QString& value,
+                        const QString& sectionMemo = QString()) {
+        if (Count(QStringLiteral("select count(*) from Sections where PeopleId = ? and Name = ?"), {id, section}) == 0)
+            dm->ExecSql(QStringLiteral("insert into Sections (PeopleId, Name, SectionMemo, OrderNo) values (?, ?, ?, ?)"),
+                        {id, section, sectionMemo,
+                         Count(QStringLiteral("select count(*) from Sections where PeopleId = ?"), {id})});
+        dm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo, "
+                                   "DateModified) values (?, ?, ?, ?, ?, current_timestamp)"),
+                    {id, section, field, value,
+                     Count(QStringLiteral("select count(*) from SectionFields where PeopleId = ? and SectionName = ?"),
+                           {id, section})});
+    }
+    // A predefined field of ValidateRules.
+    void AddRule(const QString& field, const QString& type, const QString& action = QString()) {
+        dm->ExecSql(QStringLiteral("insert into ValidateRules (FieldName, FieldType, FieldAction) values (?, ?, ?)"),
+                    {field, type, action});
     }
 
     QTemporaryDir dir;

@@ -207,3 +207,52 @@ TEST(ICSTest, ContactsWithoutABirthdayAreListedInTheWarning) {
 }
 
 }  // namespace
+
+// The legacy edition's calendar and the current one's over a table of
+// birthdays and export days: the legacy file has the plain yearly rule for
+// every birthday and no end-date line, and is otherwise the current file
+// line for line (the same start days, 29 February on 28 February in a
+// common year).
+TEST(ICSTest, TheLegacyCalendarDiffersInTheLeapDayRuleAndTheEndDateOnly) {
+    struct Case {
+        QDate birthday, today, start;
+    };
+    const Case cases[] = {
+        {QDate(2000, 2, 29), QDate(2011, 1, 1), QDate(2011, 2, 28)},   // common year
+        {QDate(2000, 2, 29), QDate(2011, 3, 1), QDate(2012, 2, 29)},   // next year a leap year
+        {QDate(2000, 2, 29), QDate(2024, 1, 15), QDate(2024, 2, 29)},  // leap year
+        {QDate(2000, 2, 29), QDate(2024, 2, 29), QDate(2024, 2, 29)},  // on the day
+        {QDate(2000, 2, 29), QDate(2024, 3, 1), QDate(2025, 2, 28)},   // after it in a leap year
+        {QDate(2001, 2, 28), QDate(2024, 2, 29), QDate(2025, 2, 28)},
+        {QDate(1999, 3, 1), QDate(2023, 3, 1), QDate(2023, 3, 1)},
+        {QDate(1985, 12, 31), QDate(2024, 12, 31), QDate(2024, 12, 31)},
+        {QDate(1990, 1, 1), QDate(2024, 12, 31), QDate(2025, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.birthday.toString(Qt::ISODate).toStdString() + " on " +
+                                 c.today.toString(Qt::ISODate).toStdString();
+        const auto write = [&](const TBirthdayCalendarRules* rules) {
+            TICS ics = Writer(c.today.year(), c.today.month(), c.today.day());
+            if (rules) ics.SetRules(*rules);
+            ics.AddBirthdayWithDescription(7, u"Zoë O'Brien"_qs, u"Line; one\r\ntwo"_qs, c.birthday);
+            return Lines(ics.Text());
+        };
+        const QByteArrayList current = write(nullptr), legacy = write(&kLegacyBirthdayCalendar);
+        const QByteArray start = "DTSTART;VALUE=DATE:" + c.start.toString(u"yyyyMMdd"_qs).toLatin1();
+        EXPECT_TRUE(legacy.contains(start)) << what;
+        EXPECT_TRUE(current.contains(start)) << what;
+        EXPECT_TRUE(legacy.contains("RRULE:FREQ=YEARLY")) << what;
+        const bool leapDay = c.birthday.month() == 2 && c.birthday.day() == 29;
+        EXPECT_EQ(current.contains("RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1"), leapDay) << what;
+        EXPECT_TRUE(current.contains("DTEND;VALUE=DATE:" + c.start.addDays(1).toString(u"yyyyMMdd"_qs).toLatin1()))
+            << what;
+
+        // The current file with its two points made legacy is the legacy file.
+        QByteArrayList expected;
+        for (const QByteArray& line : current) {
+            if (line.startsWith("DTEND")) continue;
+            expected << (line.startsWith("RRULE:") ? QByteArray("RRULE:FREQ=YEARLY") : line);
+        }
+        EXPECT_EQ(legacy, expected) << what;
+    }
+}

@@ -4,6 +4,7 @@
 // automation service on the bus and the book's file after the program ended.
 // Without an X server to start the test is skipped, saying why.
 
+#include "DesktopSession.h"
 #include "automation/ComServer.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
@@ -26,209 +27,9 @@
 
 namespace {
 
-// Starts from a desktop's clean state: no blocked or ignored signals.
-void ResetSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-}
-
-class DesktopRoad : public ::testing::Test {
+class DesktopRoad : public TDesktopSession {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) GTEST_SKIP() << "No X server can start here: Xvfb is not installed (tools/install-deps.sh).";
-        // Xvfb picks a free display and names it: other tests may run desktops of their own.
-        server.setProgram(xvfb);
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
-        server.setChildProcessModifier(ResetSignals);
-        server.start();
-        QByteArray number;
-        if (server.waitForStarted(5000))
-            WaitFor([&] {
-                server.waitForReadyRead(100);
-                number += server.readAllStandardOutput();
-                return number.contains('\n') || server.state() != QProcess::Running;
-            }, 10000);
-        if (!number.contains('\n'))
-            GTEST_SKIP() << "No X server can start here: Xvfb did not open a display ("
-                         << server.readAllStandardError().toStdString() << ").";
-        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-
-        for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo", "dbus-daemon"})
-            ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                << tool << " is missing: tools/install-deps.sh installs it";
-
-        env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("HOME"), Path("home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("home/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), Path("home/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
-        QDir().mkpath(Path("runtime"));
-        QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        windowManager.setProcessEnvironment(env);
-        windowManager.setProgram(QStringLiteral("openbox"));
-        windowManager.setChildProcessModifier(ResetSignals);
-        windowManager.start();
-        ASSERT_TRUE(windowManager.waitForStarted(5000));
-        ASSERT_TRUE(WaitFor([&] { return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); }))
-            << "the window manager did not come up";
-
-        bus.setProcessEnvironment(env);
-        bus.setProgram(QStringLiteral("dbus-daemon"));
-        bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        bus.setChildProcessModifier(ResetSignals);
-        bus.start();
-        ASSERT_TRUE(bus.waitForStarted(5000));
-        QByteArray address;
-        ASSERT_TRUE(WaitFor([&] {
-            bus.waitForReadyRead(100);
-            address += bus.readAllStandardOutput();
-            return address.contains('\n');
-        }));
-        busAddress = QString::fromUtf8(address.trimmed());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-    }
-
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop-road"));
-        for (QProcess* p : {&program, &bus, &windowManager, &server}) {
-            if (p->state() == QProcess::NotRunning) continue;
-            p->terminate();
-            if (!p->waitForFinished(5000)) {
-                p->kill();
-                p->waitForFinished(2000);
-            }
-        }
-    }
-
-    QString Path(const char* name) const { return root.path() + QLatin1Char('/') + QString::fromLatin1(name); }
-
-    static bool WaitFor(const std::function<bool()>& done, int timeoutMs = 15000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > timeoutMs) return false;
-            QThread::msleep(50);
-        }
-        return true;
-    }
-
-    // An X tool on the test's display; its standard output.
-    QString X(std::initializer_list<const char*> command) {
-        QStringList arguments;
-        for (const char* a : command) arguments << QString::fromUtf8(a);
-        return X(arguments);
-    }
-    QString X(QStringList arguments) {
-        QProcess tool;
-        tool.setProcessEnvironment(env);
-        tool.start(arguments.takeFirst(), arguments);
-        if (!tool.waitForFinished(15000)) {
-            tool.kill();
-            tool.waitForFinished();
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
-    // Keys go to the focused window, as a user's do.
-    void Keys(const QString& keys) {
-        X(QStringList{QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("--clearmodifiers")} +
-          keys.split(u' '));
-        QThread::msleep(300);
-    }
-    void Type(const QString& text) {
-        X({QStringLiteral("xdotool"), QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-        QThread::msleep(300);
-    }
-    // The visible windows of that title.
-    QStringList Windows(const QString& title) {
-        return X({QStringLiteral("xdotool"), QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), QStringLiteral("^") + QRegularExpression::escape(title) + u'$'})
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-    QString ActiveWindowName() {
-        return X({"xdotool", "getactivewindow", "getwindowname"}).trimmed();
-    }
-    // The main window: the largest window titled Velmora (message boxes have that title too).
-    QString MainWindow() {
-        QString found;
-        int largest = 0;
-        for (const QString& id : Windows(QStringLiteral("Velmora"))) {
-            const QRect r = Geometry(id);
-            if (r.width() * r.height() > largest) {
-                largest = r.width() * r.height();
-                found = id;
-            }
-        }
-        return found;
-    }
-    // The window's client area on the screen.
-    QRect Geometry(const QString& window) {
-        const QString text = X({QStringLiteral("xwininfo"), QStringLiteral("-id"), window});
-        const auto number = [&](const char* label) {
-            const QRegularExpressionMatch m =
-                QRegularExpression(QString::fromLatin1(label) + QStringLiteral(":\\s*(-?\\d+)")).match(text);
-            return m.hasMatch() ? m.captured(1).toInt() : 0;
-        };
-        return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
-    }
-    // The window manager's frame around the window: left, right, top, bottom.
-    QList<int> FrameExtents(const QString& window) {
-        const QString text = X({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
-        QList<int> extents;
-        for (const QString& part : text.section(u'=', 1).split(u',', Qt::SkipEmptyParts)) extents << part.trimmed().toInt();
-        return extents;
-    }
-    bool IsMaximised(const QString& window) {
-        const QString state = X({QStringLiteral("xprop"), QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
-        return state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) &&
-               state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
-    }
-
-    // Starts the program and waits until its main window is on the screen and active.
-    QString Start(const QStringList& arguments) {
-        program.setProcessEnvironment(env);
-        program.setProgram(QStringLiteral(VELMORA_PROGRAM));
-        program.setArguments(arguments);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setChildProcessModifier(ResetSignals);
-        program.start();
-        if (!program.waitForStarted(5000)) return {};
-        QString main;
-        if (!WaitFor([&] { return !(main = MainWindow()).isEmpty(); }, 30000)) return {};
-        // The first show loads its windows; then the keyboard goes to the window.
-        QThread::msleep(800);
-        X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
-        QThread::msleep(300);
-        return main;
-    }
-    // Alt+F4, the window manager's close, and the program's end.
-    int CloseWithAltF4(const QString& main) {
-        X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
-        Keys(QStringLiteral("alt+F4"));
-        if (!program.waitForFinished(30000)) return -1;
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    }
-    // A method of the program's automation service, answered with an integer.
-    int Ask(const char* method) {
-        QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("desktop-road"));
-        const QDBusMessage reply = connection.call(
-            QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
-                                           QString::fromLatin1(method)),
-            QDBus::Block, 15000);
-        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                   ? reply.arguments().first().toInt()
-                   : -1;
-    }
+    QString Start(const QStringList& arguments) { return TDesktopSession::Start(QStringLiteral(VELMORA_PROGRAM), arguments); }
     // The book's file, opened after the program ended.
     std::unique_ptr<TGDm> Book(const QString& file) {
         auto dm = std::make_unique<TGDm>();
@@ -237,11 +38,8 @@ protected:
         return dm;
     }
 
-    QTemporaryDir root;
-    QProcess server, windowManager, bus, program;
-    QProcessEnvironment env;
-    QString display, busAddress;
 };
+
 
 TEST_F(DesktopRoad, ANewcomersRoadThroughTheRunningProgram) {
     // A fresh book: a new person's name typed and the main window closed

@@ -1,0 +1,50 @@
+#pragma once
+// The searches of the search windows on the legacy layout: the condition
+// search (names, notes, two field conditions, the kind; no categories), its
+// three ready searches, the quick search and the birthday search, over
+// People, Sections (PeopleId, SectionMemo), SectionFields (PeopleId) and
+// ValidateRules. Every typed text, field name, date and date format is a
+// bound value.
+//
+// The condition search differs from the current layout's in one point of its
+// statement: a date condition on the first field stands on People joined
+// with its SectionFields rows, so a contact with two such fields in the range
+// is listed twice. The period search by modification joins the fields too: a
+// contact without any field row is not found by it.
+//
+//   legacy::TSearchStore& searches = dm.Searches();
+//   searches.SearchContacts(conditions);
+
+#include "data/IntfContactSearches.h"
+#include "data/SearchStore.h"
+
+namespace legacy {
+
+class TGDm;
+
+// The statements that differ from the current layout's; rows Id, FullName,
+// IsCompany. The period search by creation is the current layout's.
+TSearchStatement BuildContactSearch(const TContactSearchConditions& Conditions);
+TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind);
+
+class TSearchStore : public IContactSearches {
+public:
+    explicit TSearchStore(TGDm& dm) : dm_(dm) {}
+
+    QList<TContactSearchHit> SearchContacts(const TContactSearchConditions& Conditions) override;
+    QList<TContactSearchHit> SearchModifiedBetween(QDate First, QDate Last, TSearchKind Kind) override;
+    QList<TContactSearchHit> SearchCreatedBetween(QDate First, QDate Last, TSearchKind Kind) override;
+    QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) override;
+    std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) override;
+    QList<TQuickSearchHit> BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
+                                            int Day2) override;
+    // The field names of ValidateRules, reloaded on every call.
+    QStringList SearchFieldNames() override;
+    QString SearchFieldType(const QString& FieldName) override;
+    bool SearchesByCategory() const override { return false; }
+
+private:
+    TGDm& dm_;
+};
+
+} // namespace legacy
