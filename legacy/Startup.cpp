@@ -319,6 +319,7 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     factory->RegisterForm<TFmGetSections>();
     // The layout commands ask for a name in it.
     factory->RegisterForm<TFmLayoutProfile>();
+    factory->SetPreferenceStore(book.DbSettings.get());
     factory->SetMdiArea(main->MdiArea());
     factory->SetMdiChildMode(true);
     main->SetFormFactory(factory.get());

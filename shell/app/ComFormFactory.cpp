@@ -904,6 +904,7 @@ bool TFormFactory::ShowOptions() {
         NotAvailable("ShowOptions");
         return false;
     }
+    if (Preferences_) dialog->SetPreferenceStore(Preferences_);
     if (Data_) dialog->SetMaintenance(Data_->BookMaintenance());
     if (TGDm* dm = CurrentDataModule()) {
         dialog->SetPredefinedSectionNames([dm] { return dm->Predefined().GetPredefinedSectionNameList(); });

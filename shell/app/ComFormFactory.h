@@ -23,6 +23,7 @@
 #include <QMdiArea>
 class ICategoryTree;
 class IDataModule;
+class IPreferenceStore;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
@@ -76,6 +77,9 @@ public:
     }
     // Opens a local file with the desktop's default program (help pages).
     void SetDocumentOpener(std::function<void(const QString& path)> opener) { OpenDocument_ = std::move(opener); }
+    // The book's preference store the options dialog offers and saves through;
+    // unset, the dialog shows the current edition's set and saves the program's settings.
+    void SetPreferenceStore(IPreferenceStore* Store) { Preferences_ = Store; }
 
     // The shared creation rules; each looks for the existing window first and
     // answers nullptr when the class is not registered.
@@ -249,6 +253,7 @@ private:
     QMap<QString, TFormCreator> Creators_;
     [[noreturn]] static void RefuseMissingPart(const char* operation);
     IDataModule* Data_ = nullptr;
+    IPreferenceStore* Preferences_ = nullptr;
     QList<QPointer<QWidget>> Forms_;
     QPointer<QMdiArea> MdiArea_;
     TGDm* DataModule_ = nullptr;

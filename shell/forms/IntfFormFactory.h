@@ -175,7 +175,7 @@ public:
     virtual bool SearchContactsByDate(const QString& FieldName, QDate DateFrom, QDate DateTo) = 0;
     // The options dialog; true when it ended with OK (the preferences are then stored).
     virtual bool ShowOptions() = 0;
-    // The batch processing window, with GDm and this factory.
+    // The batch processing window, over the batch changes of the module the factory was given.
     virtual TFmBatchProcessing* ShowBatchProcessing() = 0;
     // The import dialog (one instance, a child window) with this factory and
     // the working directory. The CSV import window, told whether the people

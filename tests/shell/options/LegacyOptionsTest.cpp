@@ -5,6 +5,7 @@
 
 #include "../../legacy/LegacyTestBook.h"
 #include "DbSettings.h"
+#include "FormFactory.h"
 #include "ScriptedPrompter.h"
 #include "WhenModal.h"
 #include "options/FormOptions.h"
@@ -114,6 +115,24 @@ TEST_F(LegacyOptionsTest, WithoutTheLegacyStoreTheCurrentSetIsShown) {
     EXPECT_TRUE(OnItsPage(current.findChild<QCheckBox*>("ChkVCardUnicode")));
     current.SetPreferenceStore(&store);
     EXPECT_TRUE(OnItsPage(current.ChkMultiRel));
+}
+
+// The legacy factory, given the book's store as the legacy start-up gives
+// it, opens the dialog on the legacy set, and OK stores it in the book.
+TEST_F(LegacyOptionsTest, TheLegacyFactoryOpensTheDialogOnTheBooksStore) {
+    dialog.reset();   // the factory makes its own
+    legacy::TFormFactory factory(dm.get());
+    factory.SetPreferenceStore(&store);
+    WhenModal([&](QDialog* shown) {
+        auto* multi = shown->findChild<QCheckBox*>(QStringLiteral("ChkMultiRel"));
+        ASSERT_NE(multi, nullptr);
+        EXPECT_TRUE(OnItsPage(multi));
+        EXPECT_FALSE(OnItsPage(shown->findChild<QCheckBox*>(QStringLiteral("ChkVCardUnicode"))));
+        multi->setChecked(true);
+        shown->accept();
+    });
+    EXPECT_TRUE(factory.ShowOptions());
+    EXPECT_TRUE(StoredLines().contains(QStringLiteral("EnableMultiRel=1")));
 }
 
 TEST_F(LegacyOptionsTest, CancelStoresNothingButKeepsMovedSectionsAndAForgottenMyself) {
