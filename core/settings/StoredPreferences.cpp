@@ -328,6 +328,10 @@ void TStationSettings::OptionsFromKeyValues(const QStringList& lines, TKeyValueO
     if (PeopleNavColor == 0) PeopleNavColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (CommandColor == 0) CommandColor = RGBColor(0xB5, 0xED, 0xBC);
     if (BkColor == 0) BkColor = RGBColor(0xF0, 0xFB, 0xFF);
+    // A book that never stored its colours (a fresh one) marks edited and new
+    // boxes as the current edition does, not in black: black text on black.
+    if (!fromFile && valueOf("EditedColor").isEmpty()) EditedColor = RGBColor(0xF0, 0xCA, 0xA6);
+    if (!fromFile && valueOf("InsertedColor").isEmpty()) InsertedColor = RGBColor(0xE1, 0xEB, 0xFF);
     if (!fromFile && FieldHighlightedColor == 0) FieldHighlightedColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (BirthdayField.isEmpty()) BirthdayField = QStringLiteral("Birthday");
     if (DropDownCount == 0) DropDownCount = 10;

@@ -28,7 +28,9 @@ struct KeyCase {
 };
 const KeyCase kKeys[] = {
     {"Layout", "", "Büro"}, {"DefaultEmailer", "0", "2"}, {"SaveLayoutOnExit", "0", "1"},
-    {"EditedColor", "0", "255"}, {"InsertedColor", "0", "65280"}, {"PeopleNavColor", "16776176", "1"},
+    // A book that never stored the two marking colours gets the current
+    // edition's, not black: "0" stored stays black.
+    {"EditedColor", "10930928", "0"}, {"InsertedColor", "16772065", "65280"}, {"PeopleNavColor", "16776176", "1"},
     {"CompaniesNavColor", "14811135", "2"}, {"CurrentColor", "16776176", "3"}, {"CommandColor", "12381621", "4"},
     {"BkColor", "16776176", "5"}, {"ActionXsl", "0", "1"}, {"DropDownCount", "10", "25"}, {"EnableDemo", "0", "1"},
     {"ToPreview", "0", "1"}, {"ShowNames", "0", "2"}, {"ShowCount", "0", "1"}, {"ListBySurname", "0", "1"},
