@@ -2,6 +2,8 @@
 
 #include "DataInterfaces.h"
 #include "DmG.h"
+#include "CsvFieldDef.h"
+#include "import/FormCSV.h"
 
 #include "EditorDialogs.h"
 #include "FormCompany.h"
@@ -199,9 +201,20 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     RegisterListForms(Factory);
     RegisterOptionsForms(Factory);
     RegisterImportForms(Factory);
+    RegisterLegacyCsvImportForm(Factory);
     Factory.RegisterRegionsForm<TFmRegions>();
     // The options of the XML export with options.
     Factory.RegisterForm<TFmExportXml>();
+}
+
+void RegisterLegacyCsvImportForm(TFormFactory& Factory) {
+    Factory.RegisterForm(QStringLiteral("TFmCSV"), [] {
+        auto* window = new TFmCSV();
+        window->SetEdition({[](const TXmlDocument&, const TCsvTable&, bool NameFallback) {
+            return BuildFieldDef(kCsvImportColumns, NameFallback);
+        }});
+        return window;
+    });
 }
 
 } // namespace legacy

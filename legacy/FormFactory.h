@@ -15,7 +15,9 @@
 // - the windows joined are those of RegisterLegacyForms, all made with the
 //   legacy data module; the contact editors take this edition's keys (Alt+Y
 //   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
-//   command A_MailingAddress.
+//   command A_MailingAddress;
+// - the CSV import window's grid is defined as this edition defines it
+//   (legacy/CsvFieldDef.h).
 //
 //   legacy::TFormFactory factory(dm);   // registers the edition's windows
 //   factory.ShowPerson(id);
@@ -94,5 +96,7 @@ private:
 // The windows of the legacy edition: the contact editors and the dialogs they
 // open, each made with the factory's legacy data module.
 void RegisterLegacyForms(TFormFactory& Factory);
+// The CSV import window with this edition's grid (RegisterLegacyForms joins it).
+void RegisterLegacyCsvImportForm(TFormFactory& Factory);
 
 } // namespace legacy

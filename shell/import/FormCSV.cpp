@@ -58,14 +58,26 @@ QList<std::pair<quint32, QString>> EncodingChoices() {
 
 } // namespace
 
+const TCsvImportEdition& CurrentCsvImportEdition() {
+    static const TCsvImportEdition edition{
+        [](const TXmlDocument& Template, const TCsvTable& Table, bool) {
+            return BuildCsvFieldDef(Template, CsvColumnCount(Table));
+        },
+    };
+    return edition;
+}
+
+int CsvFieldDefColumns(const QByteArray& FieldDef) { return FieldDef.isEmpty() ? 0 : int(FieldDef.count(',')) + 1; }
+
 // ---- The table
 
 TCsvTableModel::TCsvTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 TCsvTableModel::~TCsvTableModel() = default;
 
-void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage) {
+void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage, int Columns) {
     beginResetModel();
     Table_ = std::move(Table);
+    Columns_ = Columns;
     Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
     Open_ = true;
     endResetModel();
@@ -80,6 +92,7 @@ void TCsvTableModel::SetCodePage(quint32 CodePage) {
 void TCsvTableModel::Clear() {
     beginResetModel();
     Table_ = {};
+    Columns_ = 0;
     Open_ = false;
     endResetModel();
 }
@@ -89,7 +102,8 @@ int TCsvTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TCsvTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() || !Open_ ? 0 : CsvColumnCount(Table_);
+    if (parent.isValid() || !Open_) return 0;
+    return Columns_ > 0 ? Columns_ : CsvColumnCount(Table_);
 }
 
 QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
@@ -233,6 +247,7 @@ void TFmCSV::Button1Click() {
 
 bool TFmCSV::LoadCsvFile(const QString& FileName) {
     Model_->Clear();
+    FieldDef_.clear();
     if (!Template_) {
         ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
         return false;
@@ -247,7 +262,8 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
     try {
         TCsvTable table = TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_));
         SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
-        Model_->SetTable(std::move(table), Encoding());
+        FieldDef_ = Edition_.FieldDef(*Template_, table, NameFallback_);
+        Model_->SetTable(std::move(table), Encoding(), CsvFieldDefColumns(FieldDef_));
     } catch (const Exception& e) {
         busy.Restore();
         ShowError(ExceptionReport(e));

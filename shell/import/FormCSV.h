@@ -9,12 +9,16 @@
 //
 //   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
 //   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
+//
+// What an edition's window makes of a loaded file is said once, in the
+// TCsvImportEdition it is given (SetEdition): the current edition's unless set.
 
 #include "csv/ComImportCSV.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class IFormFactory;
@@ -24,8 +28,21 @@ class QPushButton;
 class IContactSink;
 class QTableView;
 
-// The rows of a CSV file as a table of columns named 1 to 72 (or to the
-// widest row's last field); cells are decoded from the code page given
+// What differs between the editions' CSV import windows: the column
+// definition of the grid for the loaded template and file (the text of
+// BuildFieldDef, "1,2:$256,..."): one entry a column, named by its number,
+// a width after ":$" where it has one. The widths describe the columns; no
+// cell is cut to them.
+struct TCsvImportEdition {
+    std::function<QByteArray(const TXmlDocument& Template, const TCsvTable& Table, bool NameFallback)> FieldDef;
+};
+// The current edition's: BuildCsvFieldDef over 72 columns, or the widest row's.
+const TCsvImportEdition& CurrentCsvImportEdition();
+// The columns a column definition names ("1,2,3:$1024" has 3).
+int CsvFieldDefColumns(const QByteArray& FieldDef);
+
+// The rows of a CSV file as a table of columns named 1 to 72 (or as many as
+// the column definition names); cells are decoded from the code page given
 // (kUtf8CodePage: UTF-8).
 class TCsvTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -33,7 +50,8 @@ public:
     explicit TCsvTableModel(QObject* parent = nullptr);
     ~TCsvTableModel() override;
 
-    void SetTable(TCsvTable Table, quint32 CodePage);
+    // Columns: how many the grid shows (the column definition's); 0: 72 or the widest row's.
+    void SetTable(TCsvTable Table, quint32 CodePage, int Columns = 0);
     // Decodes the cells anew from another code page.
     void SetCodePage(quint32 CodePage);
     quint32 CodePage() const { return Decoder_ ? Decoder_->CodePage() : kUtf8CodePage; }
@@ -48,6 +66,7 @@ public:
 
 private:
     TCsvTable Table_;
+    int Columns_ = 0;
     bool Open_ = false;
     std::unique_ptr<TCodePageDecoder> Decoder_;
 };
@@ -63,6 +82,8 @@ public:
     // The book's contact sink the import writes to, handed over by the
     // creator; unset, the window imports nothing.
     void SetContactSink(IContactSink* Sink) { Sink_ = Sink; }
+    // The edition's differences, given by the window's creator.
+    void SetEdition(TCsvImportEdition Edition) { Edition_ = std::move(Edition); }
 
     // The caption and the template, step 1 closed; then shows the window.
     void ShowTemplate(const QString& Caption, const QString& TemplateFile);
@@ -87,6 +108,8 @@ public:
     void BnUndoClick();
 
     bool NameFallback() const { return NameFallback_; }
+    // The column definition of the file loaded last (empty before one is).
+    const QByteArray& FieldDef() const { return FieldDef_; }
     const QList<qint64>& LastAddedIds() const { return LastAddedIds_; }
     TCsvTableModel* Model() const { return Model_; }
     // Hides or shows a column of the table; the last visible one stays.
@@ -114,6 +137,8 @@ private:
 
     IFormFactory* FormFactory_ = nullptr;
     IContactSink* Sink_ = nullptr;
+    TCsvImportEdition Edition_ = CurrentCsvImportEdition();
+    QByteArray FieldDef_;
     bool CreateCategories_ = false;
     bool NameFallback_ = false;
     bool FirstShow_ = true;
