@@ -12,6 +12,9 @@
 #include "FormPredefined.h"
 #include "RelationshipTabs.h"
 #include "app/FormRegistry.h"
+#include "app/QuickViewForms.h"
+#include "quickview/FormQuickView.h"
+#include "XmlDomCreator.h"
 #include "base/Exceptions.h"
 #include "categories/FormDefineCategories.h"
 #include "export/FormExportXml.h"
@@ -46,6 +49,15 @@ const QStringList& CategoryIdsInRange(const QStringList& Ids) {
 TFormFactory::TFormFactory(TGDm* Dm, QObject* parent)
     : ::TFormFactory(static_cast<IDataModule*>(Dm), parent), Dm_(Dm) {
     RegisterLegacyForms(*this);
+    // The quick views: the current edition's, reading the contact as this
+    // layout's XML writer gives it.
+    RegisterForm<TFmQuickView>();
+    SetQuickViewForms(std::make_unique<TQuickViewForms>([Dm]() -> std::unique_ptr<TContactXmlSource> {
+        if (!Dm) return nullptr;
+        auto source = std::make_unique<TLegacyXmlSource>();
+        source->DataModule = Dm;
+        return source;
+    }));
 }
 
 bool TFormFactory::EditRegions(qint32& Mask) {

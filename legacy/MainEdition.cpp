@@ -37,8 +37,6 @@ TMainEdition MakeLegacyEdition() {
         {"A_RpBasic", "no legacy report store handed to the print commands"},
         {"A_RpBasicWithNotes", "no legacy report store handed to the print commands"},
         {"A_RpBasicWithTemplate", "no legacy report store handed to the print commands"},
-        // The legacy form factory registers no quick view (its style sheets read the current layout).
-        {"A_QuickView", "no quick view registered with the legacy form factory yet"},
     };
     return e;
 }

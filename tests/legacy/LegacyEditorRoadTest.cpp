@@ -29,6 +29,9 @@
 #include <QScrollBar>
 
 #include <QAction>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QDir>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -702,6 +705,22 @@ TEST_F(LegacyEditorRoad, TheListsOfTheLegacyBookOpenFromTheFactory) {
 
     // The import windows write through the legacy book's sink.
     EXPECT_NE(factory->ShowImport(), nullptr);
+}
+
+// The quick view reads the contact through the legacy layout's XML source.
+TEST_F(LegacyEditorRoad, TheQuickViewShowsTheLegacyContact) {
+    // A working directory with the shipped style sheets.
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    settings.SetWorkingDir(work.path());
+    QDir().mkpath(work.path() + QStringLiteral("/templates"));
+    const QDir shipped(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates"));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), work.path() + QStringLiteral("/templates/") + name));
+    QString html;
+    factory->GetContactHtml(html, john);
+    EXPECT_TRUE(html.contains("John Smith")) << qPrintable(html.left(400));
+    EXPECT_TRUE(html.contains("john@home.example")) << qPrintable(html.left(400));
 }
 
 #include "LegacyEditorRoadTest.moc"
