@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestDatabase.h"
 #include "base/Exceptions.h"
 #include "settings/Registry.h"
@@ -17,12 +18,7 @@ QByteArray ReadTestFile(const QString& name) {
 
 class Base64ForBinaryTest : public ::testing::Test {
 protected:
-    QString Write(const QString& name, const QByteArray& bytes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        return file.fileName();
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(dir.filePath(name), bytes); }
     QTemporaryDir dir;
 };
 

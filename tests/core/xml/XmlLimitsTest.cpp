@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "base/XmlDom.h"
@@ -88,12 +89,7 @@ protected:
         StationSettings = nullptr;
         FixtureBookTest::TearDown();
     }
-    QString Write(const QString& name, const QByteArray& bytes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(dir.filePath(name), bytes); }
     // A file over the size limit that takes no room on disk.
     QString Huge(const QString& name, const QByteArray& head) {
         QFile file(dir.filePath(name));

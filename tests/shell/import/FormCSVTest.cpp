@@ -1,6 +1,7 @@
 // The CSV import window over the fixture book: the three steps in order and
 // out of order, the table and its column chooser, the import with its
 // problems, categories and reloads, and the undo of exactly the added contacts.
+#include "TestFiles.h"
 #include "import/CodePage.h"
 #include "import/FormCSV.h"
 #include "ImportFormsFixture.h"
@@ -31,13 +32,7 @@ protected:
         window.reset();
         ListFormsTest::TearDown();
     }
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(dir.filePath(name), bytes); }
     // Full name in column 1, e-mail in column 2, notes in column 3.
     QString Template() {
         return Write("template.xml",

@@ -4,6 +4,7 @@
 // categories in the category dialog and takes the last import back. Every
 // value is read back from the legacy tables.
 
+#include "TestFiles.h"
 #include "../../legacy/LegacyTestBook.h"
 
 #include "CsvFieldDef.h"
@@ -84,13 +85,7 @@ protected:
         factory.reset();
         LegacyBookWithSettingsTest::TearDown();
     }
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = files.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+    QString Write(const QString& name, const QByteArray& bytes) { return WriteTestFile(files.filePath(name), bytes); }
     // The CSV window as the user reaches it: the import dialog's CSV tab.
     TFmCSV* OpenThroughImportDialog(bool createCategories) {
         TFmImportFacade* dialog = factory->ShowImport();
