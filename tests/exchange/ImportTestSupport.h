@@ -6,6 +6,7 @@
 #include "import/ComImportFiles.h"
 #include "data/DmG.h"
 #include "ReaderTestSupport.h"
+#include "TestFiles.h"
 
 #include "settings/FieldVocabulary.h"
 
@@ -19,12 +20,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 inline const QString kShippedTemplates = QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates");
 inline const QString kImportData = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/import/");
-
-inline QByteArray ReadTestFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // One section "S" whose fields are named after the standard properties given.
 inline std::shared_ptr<TXmlDocument> PropertyTemplate(const QStringList& properties) {
@@ -54,19 +49,6 @@ inline QString NotesOfContact(const TXmlNode& c) { return c.FirstChild("Notes").
 
 inline QList<TXmlNode> ContactElements(const TXToContacts& importer) {
     return importer.ContactsNode.IsNull() ? QList<TXmlNode>() : importer.ContactsNode.Children("Contact");
-}
-
-// The document built against a golden file; VELMORA_UPDATE_EXPECTED=1 writes
-// the file instead (read every line of the difference before committing it).
-inline void ExpectGolden(const QString& actual, const QString& path) {
-    if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(actual.toUtf8());
-        return;
-    }
-    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadTestFile(path)).toStdString()) << path.toStdString();
 }
 
 // A context that writes into the test's database through the shipped templates.

@@ -4,6 +4,7 @@
 // incoming contact; a broken file leaves the book as it was; category trees
 // go out to a file and come back.
 
+#include "TestFiles.h"
 #include "CategoryXml.h"
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
@@ -223,15 +224,7 @@ TEST_F(LegacyXmlImportTest, FilesOfEitherEditionArriveWithEveryFieldCategoryLink
         EXPECT_TRUE(factory->Existing.isEmpty());
         const QString actual = Dump();
         const QString expectedPath = path + QStringLiteral(".expected");
-        if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
-            QFile out(expectedPath);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(actual.toUtf8());
-            continue;
-        }
-        QFile expected(expectedPath);
-        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
-        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+        ExpectGolden(actual, expectedPath);
         if (c.preferenceKey) {
             EXPECT_TRUE(settings.OptionsToKeyValues().contains(QString(c.preferenceKey) + "=1"));
         }

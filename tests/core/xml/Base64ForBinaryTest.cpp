@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray ReadTestFile(const QString& name) {
+QByteArray ReadTestData(const QString& name) {
     QFile file(TestDataPath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -63,7 +63,7 @@ TEST_F(Base64ForBinaryTest, DecodesIntoNewFilesOnly) {
 }
 
 TEST_F(Base64ForBinaryTest, OnlyRegularImageFilesUnderTheCapAreEmbeddable) {
-    const QByteArray png = ReadTestFile("photo.png");
+    const QByteArray png = ReadTestData("photo.png");
     ASSERT_FALSE(png.isEmpty());
     const QString image = Write("face.png", png);
     EXPECT_EQ(TBase64ForBinary::ReadEmbeddableFile(image, png.size()), png);

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"
@@ -182,15 +183,7 @@ TEST_F(XmlReaderTest, SampleFilesGiveTheirExpectedResults) {
         const QString actual = ImportDump(*gdm, *reader, TXmlDocument::ParseFile(path), added, prompter.Messages,
                                           categoriesBefore);
         const QString expectedPath = path + QStringLiteral(".expected");
-        if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
-            QFile out(expectedPath);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(actual.toUtf8());
-            continue;
-        }
-        QFile expected(expectedPath);
-        ASSERT_TRUE(expected.open(QIODevice::ReadOnly)) << expectedPath.toStdString();
-        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(expected.readAll()).toStdString());
+        ExpectGolden(actual, expectedPath);
         EXPECT_TRUE(factory.Answers.isEmpty());
     }
 }

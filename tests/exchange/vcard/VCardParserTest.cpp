@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "vcard/VCardParser.h"
 
 #include "ReaderTestSupport.h"
@@ -7,12 +8,6 @@
 namespace {
 
 const QString kDataDir = QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/");
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
 
 // Bytes as readable text: valid UTF-8 as it is, other bytes as \xHH, controls escaped.
 QString Show(const QByteArray& bytes) {
@@ -97,21 +92,15 @@ TEST(VCardParser, SampleFilesGiveTheirExpectedProperties) {
     const QStringList samples = dir.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
     ASSERT_GE(samples.size(), 8);
     for (const QString& name : samples) {
-        const QString actual = Dump(TVCardParser::ParseCards(ReadFile(dir.filePath(name))));
+        const QString actual = Dump(TVCardParser::ParseCards(ReadTestFile(dir.filePath(name))));
         const QString expectedPath = dir.filePath(name + QStringLiteral(".expected"));
-        if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
-            QFile out(expectedPath);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(actual.toUtf8());
-            continue;
-        }
-        EXPECT_EQ(actual.toStdString(), QString::fromUtf8(ReadFile(expectedPath)).toStdString()) << name.toStdString();
+        ExpectGolden(actual, expectedPath);
     }
 }
 
 // The photo of each writer's style decodes to the same image.
 TEST(VCardParser, PhotosOfEveryStyleDecodeToTheImage) {
-    const QByteArray image = ReadFile(kDataDir + QStringLiteral("photo.png"));
+    const QByteArray image = ReadTestFile(kDataDir + QStringLiteral("photo.png"));
     struct Case {
         const char* file;
         int card;
@@ -124,7 +113,7 @@ TEST(VCardParser, PhotosOfEveryStyleDecodeToTheImage) {
         {"desktop-40.vcf", 0, "image/png"},     // 4.0 data: URL, folded
     };
     for (const Case& c : cases) {
-        const TVCardFile file = TVCardParser::ParseCards(ReadFile(kDataDir + QStringLiteral("vcard/") + c.file));
+        const TVCardFile file = TVCardParser::ParseCards(ReadTestFile(kDataDir + QStringLiteral("vcard/") + c.file));
         ASSERT_GT(file.Cards.size(), c.card) << c.file;
         const TVCardProperty* photo = file.Cards[c.card].Find("PHOTO");
         ASSERT_NE(photo, nullptr) << c.file;

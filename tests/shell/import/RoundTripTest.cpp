@@ -4,6 +4,7 @@
 // and back into another new book. What the first book holds is a golden
 // dump (with what the import said); what the second holds is compared with
 // the first field by field, through a table of what each format carries.
+#include "TestFiles.h"
 #include "vcard/ComExportVCard.h"
 #include "export/DmExport.h"
 #include "import/FormCSV.h"
@@ -117,20 +118,8 @@ QString Dump(const std::map<QString, TContactText>& contacts) {
     return text;
 }
 
-// The dump against its golden file; VELMORA_UPDATE_EXPECTED=1 writes the
-// file instead (read every line of the difference before committing it).
-void ExpectGoldenDump(const QString& actual, const QString& name) {
-    const QString path = kData + name;
-    if (qEnvironmentVariableIntValue("VELMORA_UPDATE_EXPECTED") == 1) {
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(actual.toUtf8());
-        return;
-    }
-    QFile in(path);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(actual.toStdString(), QString::fromUtf8(in.readAll()).toStdString()) << path.toStdString();
-}
+// The dump against its golden file among the test data.
+void ExpectGoldenDump(const QString& actual, const QString& name) { ExpectGolden(actual, kData + name); }
 
 // What a format brings back of a field of the first book: the same field
 // (To empty), another field, or nothing (Lost).
