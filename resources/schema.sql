@@ -72,10 +72,14 @@ CREATE INDEX IDX_SECTIONFIELDS_NAME ON SectionFields (FieldName);
 /* Every ending of two or more of a field value's digits (PhoneDigits), kept
    by the triggers of SectionFields: "the digits contain a text of two or
    more digits" becomes "an ending starts with it", which the index answers
-   without reading every field. */
+   without reading every field. The field's name beside them lets the phone
+   search count the endings of the phone fields before it reads a field (a
+   second index, by name, would make it faster still, but cost every write
+   of a field a third more). */
 CREATE TABLE PhoneSuffixes (
-    FieldId BIGINT NOT NULL,
-    Digits  VARCHAR(700) CHARACTER SET ASCII NOT NULL,
+    FieldId   BIGINT NOT NULL,
+    Digits    VARCHAR(700) CHARACTER SET ASCII NOT NULL,
+    FieldName VARCHAR(100),
     CONSTRAINT FK_PHONESUFFIXES_FIELDS FOREIGN KEY (FieldId) REFERENCES SectionFields (Id)
         ON DELETE CASCADE ON UPDATE CASCADE
 );
@@ -364,13 +368,14 @@ DECLARE n INTEGER;
 BEGIN
     IF (UPDATING) THEN
     BEGIN
-        IF (NEW.Id = OLD.Id AND NEW.PhoneDigits IS NOT DISTINCT FROM OLD.PhoneDigits) THEN EXIT;
+        IF (NEW.Id = OLD.Id AND NEW.PhoneDigits IS NOT DISTINCT FROM OLD.PhoneDigits AND
+            NEW.FieldName IS NOT DISTINCT FROM OLD.FieldName) THEN EXIT;
         DELETE FROM PhoneSuffixes WHERE FieldId = OLD.Id OR FieldId = NEW.Id;
     END
     n = COALESCE(CHAR_LENGTH(NEW.PhoneDigits), 0) - 1;
     WHILE (i <= n) DO
     BEGIN
-        INSERT INTO PhoneSuffixes (FieldId, Digits) VALUES (NEW.Id, SUBSTRING(NEW.PhoneDigits FROM :i));
+        INSERT INTO PhoneSuffixes (FieldId, Digits, FieldName) VALUES (NEW.Id, SUBSTRING(NEW.PhoneDigits FROM :i), NEW.FieldName);
         i = i + 1;
     END
 END^

@@ -484,6 +484,12 @@ bool KeepsPhoneDigits(TDataModAbstract& dm) {
     return BookHasColumn(dm, QStringLiteral("SECTIONFIELDS"), QStringLiteral("PHONEDIGITS"));
 }
 
+// A book made before the endings of the digits kept their field's name has
+// them without it.
+bool KeepsPhoneFieldNames(TDataModAbstract& dm) {
+    return BookHasColumn(dm, QStringLiteral("PHONESUFFIXES"), QStringLiteral("FIELDNAME"));
+}
+
 QString PhoneDigitsOf(bool kept, const QString& fields) {
     return kept ? fields + QStringLiteral(".PhoneDigits")
                 : QStringLiteral("purephone(") + fields + QStringLiteral(".FieldValue)");
@@ -629,15 +635,29 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
     if (digitsKept && text.size() >= 2 && text.size() <= 700) {
         // The digits contain the text when one of their endings starts with it.
         // The digits of every field are kept; only the phone fields count.
-        const QString phones = QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join "
-                                              "PredefinedFields d on d.FieldName = f.FieldName");
         const QString where = QStringLiteral(" where d.FieldType = 'phone' and s.Digits starting with cast(? as "
                                              "varchar(700) character set ascii)");
-        const QString plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index (PK_SECTIONFIELDS), d "
-                                            "index (UNQ_PREDEFINEDFIELDS)");
-        // No count before: the bounded read, which tells many hits by its
-        // last row, reads the same rows that a count would.
-        result.Bounded = first + phones + QStringLiteral(" join People p on p.Id = f.ContactId") + where + plan +
+        QString fields, plan;
+        if (KeepsPhoneFieldNames(db_)) {
+            // The endings tell their field's name: a count of those of the
+            // phone fields tells many hits before a field or a contact is read.
+            fields = QStringLiteral("PhoneSuffixes s join PredefinedFields d on d.FieldName = s.FieldName");
+            plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), d index (UNQ_PREDEFINEDFIELDS)");
+            if (ManyRows(fields + where + plan + u')', {text})) {
+                result.ManyHits = true;
+                return result;
+            }
+            fields += QStringLiteral(" join SectionFields f on f.Id = s.FieldId");
+            plan += QStringLiteral(", f index (PK_SECTIONFIELDS)");
+        } else {
+            // No count before: the bounded read, which tells many hits by its
+            // last row, reads the same rows that a count would.
+            fields = QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join PredefinedFields d "
+                                    "on d.FieldName = f.FieldName");
+            plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), f index (PK_SECTIONFIELDS), d index "
+                                  "(UNQ_PREDEFINEDFIELDS)");
+        }
+        result.Bounded = first + fields + QStringLiteral(" join People p on p.Id = f.ContactId") + where + plan +
                          QStringLiteral(", p index (PK_PEOPLE))");
         result.BoundedParams = {text};
         return result;

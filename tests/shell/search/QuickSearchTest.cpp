@@ -92,41 +92,47 @@ protected:
         window.ReadAllHits();
         return Listed();
     }
+    // Every case of kSearchCases (of one mode, when given) lists the hits of
+    // the stated search.
+    void ExpectTheStatedHits(int onlyMode = -1);
     qint64 annCo = 0;
     TFmQuickSearch window;
 };
 
-TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
-    struct Case {
-        int mode;
-        const char* text;
-        int count;   // -1: more than the bound, read from the ordered statement
-    };
-    const Case cases[] = {
-        {TFmQuickSearch::Phone, "79460123", 3},    // the number without separators
-        {TFmQuickSearch::Phone, "7946-0123", 3},   // the digits of the text are compared, not its separators
-        {TFmQuickSearch::Phone, "7946 0123", 3},
-        {TFmQuickSearch::Phone, "(20) 7946", 2},
-        {TFmQuickSearch::Phone, "+44 20", 1},
-        {TFmQuickSearch::Phone, "5550-01", 100},
-        {TFmQuickSearch::Phone, "ext.", 0},        // no digit: no number
-        {TFmQuickSearch::Phone, "4420", 1},
-        {TFmQuickSearch::Phone, "4601", 3},        // in the middle of the number
-        {TFmQuickSearch::Phone, "01239", 2},
-        {TFmQuickSearch::Phone, "0100", 12},
-        {TFmQuickSearch::Phone, "98765432", 0},
-        {TFmQuickSearch::Phone, "5550", -1},
-        {TFmQuickSearch::Phone, "3055", -1},
-        {TFmQuickSearch::Phone, "55500", 1000},    // within the bound, listed a screenful at once
-        {TFmQuickSearch::AnyField, "ndustri", 1},  // in the middle of a value, any letter case
-        {TFmQuickSearch::AnyField, "7946 0123", 3},
-        {TFmQuickSearch::AnyField, "30 5550 ", -1},
-        {TFmQuickSearch::AnyField, "30 5550 0", 1000},
-        {TFmQuickSearch::AnyField, "no such value", 0},
-        {TFmQuickSearch::Email, "ACME.example", 2},
-        {TFmQuickSearch::Address, "road", 1},
-    };
-    for (const Case& c : cases) {
+struct TSearchCase {
+    int mode;
+    const char* text;
+    int count;   // -1: more than the bound, read from the ordered statement
+};
+
+const TSearchCase kSearchCases[] = {
+    {TFmQuickSearch::Phone, "79460123", 3},    // the number without separators
+    {TFmQuickSearch::Phone, "7946-0123", 3},   // the digits of the text are compared, not its separators
+    {TFmQuickSearch::Phone, "7946 0123", 3},
+    {TFmQuickSearch::Phone, "(20) 7946", 2},
+    {TFmQuickSearch::Phone, "+44 20", 1},
+    {TFmQuickSearch::Phone, "5550-01", 100},
+    {TFmQuickSearch::Phone, "ext.", 0},        // no digit: no number
+    {TFmQuickSearch::Phone, "4420", 1},
+    {TFmQuickSearch::Phone, "4601", 3},        // in the middle of the number
+    {TFmQuickSearch::Phone, "01239", 2},
+    {TFmQuickSearch::Phone, "0100", 12},
+    {TFmQuickSearch::Phone, "98765432", 0},
+    {TFmQuickSearch::Phone, "5550", -1},
+    {TFmQuickSearch::Phone, "3055", -1},
+    {TFmQuickSearch::Phone, "55500", 1000},    // within the bound, listed a screenful at once
+    {TFmQuickSearch::AnyField, "ndustri", 1},  // in the middle of a value, any letter case
+    {TFmQuickSearch::AnyField, "7946 0123", 3},
+    {TFmQuickSearch::AnyField, "30 5550 ", -1},
+    {TFmQuickSearch::AnyField, "30 5550 0", 1000},
+    {TFmQuickSearch::AnyField, "no such value", 0},
+    {TFmQuickSearch::Email, "ACME.example", 2},
+    {TFmQuickSearch::Address, "road", 1},
+};
+
+void QuickSearchHits::ExpectTheStatedHits(int onlyMode) {
+    for (const TSearchCase& c : kSearchCases) {
+        if (onlyMode >= 0 && c.mode != onlyMode) continue;
         const QString text = QString::fromUtf8(c.text);
         // The stated phone search compares the digits with the text as given.
         QString digits;
@@ -147,6 +153,10 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
         if (c.count >= 0) EXPECT_EQ(stated.size(), c.count) << c.mode << " " << c.text;
         else EXPECT_GT(stated.size(), TContactLookups::QuickSearchBound) << c.text;
     }
+}
+
+TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
+    ExpectTheStatedHits();
     // The values of one name by contact id, then by value; a value held twice once.
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("79460123")),
               (QStringList{"Ann Lee (7946 0123 9)", "Ann Lee (+44 20 7946 0123)", "Zoë Brown (020 7946 0123)"}));
@@ -165,6 +175,14 @@ TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     gdm->ExecSql("execute procedure UPDATE_FIELD(?, 'Phone', '(0)161 496 0000', 1)", {field});
     EXPECT_EQ(suffixes(), 10);
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("4420")), QStringList{});
+    EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("01614960")), QStringList{"Ann Lee ((0)161 496 0000)"});
+    // A field renamed to one that holds no phone number is no longer searched as one.
+    gdm->ExecSql("update SectionFields set FieldName = 'Remark' where Id = ?", {field});
+    EXPECT_EQ(suffixes(), 10);
+    EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("01614960")), QStringList{});
+    EXPECT_EQ(Search(TFmQuickSearch::AnyField, QStringLiteral("01614960")), QStringList{});
+    EXPECT_EQ(Search(TFmQuickSearch::AnyField, QStringLiteral("161 496")), QStringList{"Ann Lee ((0)161 496 0000)"});
+    gdm->ExecSql("update SectionFields set FieldName = 'Phone' where Id = ?", {field});
     EXPECT_EQ(Search(TFmQuickSearch::Phone, QStringLiteral("01614960")), QStringList{"Ann Lee ((0)161 496 0000)"});
     // The automation's phone search reads the same digits.
     std::unique_ptr<TReadQuery> q;
@@ -224,6 +242,14 @@ TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
     window.EdSearch->setText(QStringLiteral("5550"));
     for (int turn = 0; turn < 100 && window.Reading(); ++turn) QCoreApplication::processEvents();
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
+}
+
+// A book made before the endings of the digits kept their field's name:
+// the phone search goes through the endings alone, with the same hits.
+TEST_F(QuickSearchHits, BookWhoseDigitEndingsHaveNoFieldNames) {
+    gdm->ExecScript(QStringLiteral("drop trigger SectionFields_Suffixes"));
+    gdm->ExecScript(QStringLiteral("alter table PhoneSuffixes drop FieldName"));
+    ExpectTheStatedHits(TFmQuickSearch::Phone);
 }
 
 // A book made before the digits were kept: the phone search reads them by
