@@ -28,7 +28,7 @@ class IContactSink;
 class ILayoutProfiles;
 class IAutomationCursor;
 class ICategoryTree;
-class TContactLookups;
+class IContactReports;
 class TConvertCommands;
 class TDataModAbstract;
 class TMaintenanceCommands;
@@ -72,7 +72,7 @@ struct TMainWindowData {
     IContactConversion* Conversion = nullptr;
     IContactLookups* Lookups = nullptr;
     // The print reports' queries; none: the print commands stay disabled.
-    TContactLookups* Reports = nullptr;
+    IContactReports* Reports = nullptr;
     ICategoryTree* Categories = nullptr;
     ILayoutProfiles* Layouts = nullptr;
     IAutomationCursor* Cursor = nullptr;
