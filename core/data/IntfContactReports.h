@@ -1,9 +1,10 @@
 #pragma once
 // The report query of the printed contact lists: one row per stored field of
 // the listed contacts, grouped by contact, then by section order, then by
-// field order, with the columns FullName, Title, Notes, Initial, Id (as
-// text), Name (the section), SectionOrder, SectionMemo, FieldName,
-// FieldValue and FieldOrder. Each book layout reads it from its own tables.
+// field order, with the columns FullName, Title, Notes, Initial, Id, Name
+// (the section), SectionOrder, SectionMemo, FieldName, FieldValue and
+// FieldOrder, each readable as text (TContactReport::RowsOf). Each book
+// layout reads it from its own tables.
 // The people list's report (isCompany false) shows "Surname, GivenName" and
 // orders by those while the list-by-surname preference is on.
 //

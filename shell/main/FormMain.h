@@ -71,7 +71,7 @@ struct TMainWindowData {
     std::function<void()> LoadCachedLists;
     IContactConversion* Conversion = nullptr;
     IContactLookups* Lookups = nullptr;
-    // The print reports' queries; none: the print commands stay disabled.
+    // The print reports' queries; none: printing says that no book is open.
     IContactReports* Reports = nullptr;
     ICategoryTree* Categories = nullptr;
     ILayoutProfiles* Layouts = nullptr;
