@@ -10,6 +10,13 @@ namespace {
 bool InRange(qint64 id) {
     return id >= std::numeric_limits<TLegacyId>::min() && id <= std::numeric_limits<TLegacyId>::max();
 }
+
+// The ids of the comma text, each parsed as a number and within the legacy range.
+QStringList ReportIds(const QString& text) {
+    QStringList ids;
+    for (const qint64 id : ParseLegacyIdText(text)) ids << QString::number(id);
+    return ids;
+}
 } // namespace
 
 QString TContactLookups::GetContactName(qint64 contactId) {
@@ -27,6 +34,22 @@ qint64 TContactLookups::FindCompanyIdByName(const QString& fullName) { return dm
 
 bool TContactLookups::GetIsCompany(qint64 contactId, bool& isCompany) {
     return InRange(contactId) && dm_.GetIsCompany(TLegacyId(contactId), isCompany);
+}
+
+TReadQuery& TContactLookups::PrepareContactsReport(const QString& ids, bool isCompany) {
+    dm_.PrepareContactsReport(ReportIds(ids), isCompany);
+    return dm_.PeopleReport();
+}
+
+TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
+                                                           bool isCompany) {
+    const QStringList parsed = ReportIds(ids);
+    QList<QPair<QString, QString>> pairs;
+    for (const TSectionFieldName& f : fields) pairs.append({f.Section, f.Field});
+    // The data module reads no pair as no filter; here no pair matches no
+    // field, so that the query is opened on no contact.
+    dm_.PrepareContactsReportFiltered(pairs.isEmpty() ? QStringList() : parsed, pairs, isCompany);
+    return dm_.PeopleReport();
 }
 
 } // namespace legacy

@@ -31,13 +31,9 @@ TMainEdition MakeLegacyEdition() {
     }
     e.Menus = {menu("MiLayouts"), menu("MiView"), menu("MiSearches"), tools, menu("MiOutput"), menu("MiHelp")};
 
-    // Shown disabled until the window or store each needs is on this edition's data layer.
-    e.Unavailable = {
-        // Printing needs the legacy report queries in the main window's data.
-        {"A_RpBasic", "no legacy report store handed to the print commands"},
-        {"A_RpBasicWithNotes", "no legacy report store handed to the print commands"},
-        {"A_RpBasicWithTemplate", "no legacy report store handed to the print commands"},
-    };
+    // The custom print shows the contacts' and sections' notes too, and takes
+    // any number of selected contacts.
+    e.CustomPrint = {.Report = "RpBasicWithNotes", .Limited = false};
     return e;
 }
 

@@ -231,6 +231,7 @@ struct TLegacyWindowData {
         data.LoadCachedLists = [&dm] { dm.LoadCachedLists(); };
         data.Conversion = &dm;
         data.Lookups = &Lookups;
+        data.Reports = &Lookups;
         data.Categories = &dm.CategoryTree();
         data.Layouts = &Layouts;
         data.Cursor = &dm.Cursor();

@@ -11,6 +11,7 @@
 #include "data/DataModuleOptions.h"
 #include "data/IntfContactLists.h"
 #include "data/IntfContactLookups.h"
+#include "data/IntfContactReports.h"
 #include "db/DataAbstract.h"
 
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ struct TQuickSearchStatements {
 // FullName, Relationship and IsCompany.
 QList<TRelationLink> RelationLinks(TReadQuery& q, const QString& otherColumn);
 
-class TContactLookups : public IContactLists, public IContactLookups {
+class TContactLookups : public IContactLists, public IContactLookups, public IContactReports {
 public:
     TContactLookups(TDataModAbstract& db, const TDataModulePreferences& options);
 
@@ -145,15 +146,15 @@ public:
     // Visible persons whose date field falls in the span (months 1-12, days
     // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
     TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay);
-    // The report rows, one per field of the listed contacts; each call
-    // replaces them and returns PeopleReport().
+    // IContactReports: the report rows, one per field of the listed
+    // contacts; each call replaces them and returns PeopleReport().
     // ids: decimal ids joined by commas; one that is not a number refuses the call.
-    TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany);
+    TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany) override;
     // condition: a ready SQL condition. Prefer the form with field names below.
     TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany);
     // Only the fields named by (section, field) pairs; no pair gives no rows.
     TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
-                                              bool isCompany);
+                                              bool isCompany) override;
     TReadQuery& PeopleReport() { return *QryPeopleReport_; }
 
     std::unique_ptr<TReadQuery> QueryContactSections(qint64 contactId);

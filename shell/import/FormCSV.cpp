@@ -170,6 +170,10 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     JvDBGrid1->setModel(Model_);
     JvDBGrid1->verticalHeader()->setDefaultSectionSize(17);
     JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The grid is only looked at: Tab leaves it for the import step, the
+    // arrows move within it. (Ctrl+Tab, the usual way out of a grid, belongs
+    // to the main window's window switching.)
+    JvDBGrid1->setTabKeyNavigation(false);
     JvDBGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     JvDBGrid1->horizontalHeader()->setToolTip(QStringLiteral("Right-click to select columns"));
     connect(JvDBGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this, &TFmCSV::ShowColumnChooser);

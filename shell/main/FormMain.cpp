@@ -128,7 +128,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     MaintenanceCommands_ = new TMaintenanceCommands(*this);
     new TImportCommands(*this);
     ExportCommands_ = new TExportCommands(*this);
-    PrintCommands_ = new TPrintCommands(*this);
+    PrintCommands_ = new TPrintCommands(*this, Edition().CustomPrint);
     XsltRegister_ = new TXsltRegister(*this, *ExportCommands_);
     Automation_ = new TMainAutomation(*this);
     ActionCommands_ = new TActionCommands(*this);

@@ -28,7 +28,7 @@ class IContactSink;
 class ILayoutProfiles;
 class IAutomationCursor;
 class ICategoryTree;
-class TContactLookups;
+class IContactReports;
 class TConvertCommands;
 class TDataModAbstract;
 class TMaintenanceCommands;
@@ -71,8 +71,8 @@ struct TMainWindowData {
     std::function<void()> LoadCachedLists;
     IContactConversion* Conversion = nullptr;
     IContactLookups* Lookups = nullptr;
-    // The print reports' queries; none: the print commands stay disabled.
-    TContactLookups* Reports = nullptr;
+    // The print reports' queries; none: printing says that no book is open.
+    IContactReports* Reports = nullptr;
     ICategoryTree* Categories = nullptr;
     ILayoutProfiles* Layouts = nullptr;
     IAutomationCursor* Cursor = nullptr;

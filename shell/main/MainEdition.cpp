@@ -194,7 +194,8 @@ const TMainEdition& CurrentMainEdition() {
                                       .AlwaysEnabled = kAlwaysEnabled,
                                       .DoNothing = kDoNothing,
                                       .Captions = {},
-                                      .Unavailable = {}};
+                                      .Unavailable = {},
+                                      .CustomPrint = {}};
     return edition;
 }
 

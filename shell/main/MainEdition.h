@@ -35,6 +35,14 @@ struct TMainWindowCommand {
     const char* FormClass;
 };
 
+// The custom print with a template: the layout it prints, named as the basic
+// print commands name theirs ("RpBasic", "RpBasicWithNotes"), and whether it
+// keeps to the print limit (kMaxPrintedContacts) of the basic ones.
+struct TMainCustomPrint {
+    const char* Report = "RpBasic";
+    bool Limited = true;
+};
+
 struct TMainEdition {
     std::vector<TMainActionDef> Actions;
     std::vector<TMainMenuDef> Menus;
@@ -49,6 +57,7 @@ struct TMainEdition {
     // Commands this edition shows disabled, with the reason (for the
     // developer: the window or store they need is not there yet).
     std::vector<std::pair<const char*, const char*>> Unavailable;
+    TMainCustomPrint CustomPrint;
 };
 
 // The current edition's main window.

@@ -9,7 +9,7 @@
 #include "base/Messages.h"
 #include "base/XmlDom.h"
 #include "base/Exceptions.h"
-#include "data/ContactLookups.h"
+#include "data/IntfContactReports.h"
 
 #include <QAction>
 #include <QPrintPreviewDialog>
@@ -30,6 +30,13 @@ const TCommandActionDef kCommands[] = {
     {"A_SubCustomPrint", "", ""},
 };
 
+// The layout the report name gives: "RpBasicWithNotes" with the notes, any
+// other the basic one.
+std::unique_ptr<TContactReport> MakeReport(const QString& ReportName, QList<TReportRow> Rows) {
+    if (ReportName == u"RpBasicWithNotes") return std::make_unique<TReportSimpleWithNotes>(std::move(Rows));
+    return std::make_unique<TReportSimple>(std::move(Rows));
+}
+
 } // namespace
 
 QList<TSectionFieldName> CustomPrintFields(const TXmlDocument& Template) {
@@ -47,7 +54,8 @@ QList<TSectionFieldName> CustomPrintFields(const TXmlDocument& Template) {
     return fields;
 }
 
-TPrintCommands::TPrintCommands(IMainWindow& Main_) : QObject(&Main_.Window()), Main(Main_) {
+TPrintCommands::TPrintCommands(IMainWindow& Main_, TMainCustomPrint CustomPrint_)
+    : QObject(&Main_.Window()), Main(Main_), CustomPrint(CustomPrint_) {
     setObjectName(QStringLiteral("PrintCommands"));
     Preview = [this](const TContactReport& report) { ShowPrintPreview(report, &Main.Window()); };
     PrepareCommands(Main, kCommands);
@@ -57,7 +65,7 @@ TPrintCommands::TPrintCommands(IMainWindow& Main_) : QObject(&Main_.Window()), M
     on("A_RpBasicWithTemplate", [this] { CustomPrintExecute(); });
 }
 
-bool TPrintCommands::SelectedForPrint(QStringList& Ids, bool& IsCompany, const char* WrongClassText) {
+bool TPrintCommands::SelectedForPrint(QStringList& Ids, bool& IsCompany, const char* WrongClassText, bool Limited) {
     QWidget* form = ActiveContactListForm(Main);
     const QString kind = QString::fromLatin1(form->metaObject()->className());
     if (kind == u"TFmNavCompany") IsCompany = true;
@@ -66,7 +74,7 @@ bool TPrintCommands::SelectedForPrint(QStringList& Ids, bool& IsCompany, const c
     else throw EAppError(QString::fromLatin1(WrongClassText));
     Ids = dynamic_cast<IContactList*>(form)->SelectedIds();
     if (Ids.isEmpty()) return false;
-    if (Ids.size() > kMaxPrintedContacts) {
+    if (Limited && Ids.size() > kMaxPrintedContacts) {
         ShowMessageDlg(
             TranslateText(QStringLiteral("There are more than 1500 contacts selected. Please select less to print.")),
             TMsgDlgType::mtInformation, mbOK);
@@ -75,7 +83,7 @@ bool TPrintCommands::SelectedForPrint(QStringList& Ids, bool& IsCompany, const c
     return true;
 }
 
-TContactLookups& TPrintCommands::ReportStore() const {
+IContactReports& TPrintCommands::ReportStore() const {
     if (!Reports) throw EAppError(QStringLiteral("No address book is open."));
     return *Reports;
 }
@@ -86,23 +94,22 @@ void TPrintCommands::PrintBasicReport(const QString& ReportName) {
                        TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    PrintSelected("PrintBasicReport might have settings corrupted.", [&](const QString& ids, bool isCompany) {
-        QList<TReportRow> rows = TContactReport::RowsOf(ReportStore().PrepareContactsReport(ids, isCompany));
-        if (ReportName == u"RpBasicWithNotes")
-            return std::unique_ptr<TContactReport>(std::make_unique<TReportSimpleWithNotes>(std::move(rows)));
-        return std::unique_ptr<TContactReport>(std::make_unique<TReportSimple>(std::move(rows)));
-    });
+    PrintSelected("PrintBasicReport might have settings corrupted.", true, ReportName,
+                  [this](const QString& ids, bool isCompany) -> TReadQuery& {
+                      return ReportStore().PrepareContactsReport(ids, isCompany);
+                  });
 }
 
-void TPrintCommands::PrintSelected(const char* WrongClassText, const TReportMaker& MakeReport) {
+void TPrintCommands::PrintSelected(const char* WrongClassText, bool Limited, const QString& ReportName,
+                                   const TRowReader& ReadRows) {
     try {
         QStringList ids;
         bool isCompany = false;
-        if (!SelectedForPrint(ids, isCompany, WrongClassText)) return;
+        if (!SelectedForPrint(ids, isCompany, WrongClassText, Limited)) return;
         std::unique_ptr<TContactReport> report;
         {
             const TBusyCursor busy;
-            report = MakeReport(ids.join(u','), isCompany);
+            report = MakeReport(ReportName, TContactReport::RowsOf(ReadRows(ids.join(u','), isCompany)));
         }
         Preview(*report);
     } catch (const std::exception& e) {
@@ -122,10 +129,10 @@ void TPrintCommands::CustomPrintExecute() {
         return;
     // The names are bound as values, never pasted into the statement.
     const QList<TSectionFieldName> fields = CustomPrintFields(document);
-    PrintSelected("A_RpBasicWithTemplateExecute might have problem.", [&](const QString& ids, bool isCompany) {
-        return std::unique_ptr<TContactReport>(std::make_unique<TReportSimple>(
-            TContactReport::RowsOf(ReportStore().PrepareContactsReportFiltered(ids, fields, isCompany))));
-    });
+    PrintSelected("A_RpBasicWithTemplateExecute might have problem.", CustomPrint.Limited,
+                  QString::fromLatin1(CustomPrint.Report), [&](const QString& ids, bool isCompany) -> TReadQuery& {
+                      return ReportStore().PrepareContactsReportFiltered(ids, fields, isCompany);
+                  });
 }
 
 void TPrintCommands::ShowPrintPreview(const TContactReport& Report, QWidget* Parent) {

@@ -2,12 +2,16 @@
 // The main window's print commands for the contacts selected in the active
 // contact list: the basic report, the basic report with notes, and the custom
 // print, which prints only the section fields named by a custom print
-// template. Each report opens in the print preview (maximised, fitted to the
-// page), from which the user prints it or saves it as a PDF. At most
-// kMaxPrintedContacts contacts print in one run.
+// template, in the layout and with the limit the edition gives it. Each
+// report opens in the print preview (maximised, fitted to the page), from
+// which the user prints it or saves it as a PDF. At most kMaxPrintedContacts
+// contacts print in one run of the basic reports.
 //
-//   auto* print = new TPrintCommands(main);   // connects the actions
+//   auto* print = new TPrintCommands(main, edition.CustomPrint);   // connects the actions
+//   print->SetDataModule(&reports);
 //   print->PrintBasicReport(QStringLiteral("RpBasicWithNotes"));
+
+#include "main/MainEdition.h"
 
 #include <QList>
 #include <QObject>
@@ -17,9 +21,10 @@
 #include <memory>
 
 class QWidget;
-class TContactLookups;
+class IContactReports;
 class TContactReport;
 class IMainWindow;
+class TReadQuery;
 class TXmlDocument;
 struct TSectionFieldName;
 
@@ -32,10 +37,10 @@ QList<TSectionFieldName> CustomPrintFields(const TXmlDocument& Template);
 class TPrintCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TPrintCommands(IMainWindow& Main);
+    explicit TPrintCommands(IMainWindow& Main, TMainCustomPrint CustomPrint = {});
 
     // The store the reports read; unset, printing reports that no book is open.
-    void SetDataModule(TContactLookups* Reports) { this->Reports = Reports; }
+    void SetDataModule(IContactReports* Reports) { this->Reports = Reports; }
 
     void PrintBasicReport(const QString& ReportName);
     void CustomPrintExecute();
@@ -46,15 +51,17 @@ public:
 
 private:
     // The selected ids and the full-name flag of the active list; false when
-    // there is nothing to print (the user was told when needed).
-    bool SelectedForPrint(QStringList& Ids, bool& IsCompany, const char* WrongClassText);
+    // there is nothing to print (the user was told when needed). Limited:
+    // more than kMaxPrintedContacts are refused.
+    bool SelectedForPrint(QStringList& Ids, bool& IsCompany, const char* WrongClassText, bool Limited);
     // The report of the selected contacts (their ids as comma text), shown in
     // Preview; a failure is shown as a warning.
-    using TReportMaker = std::function<std::unique_ptr<TContactReport>(const QString& Ids, bool IsCompany)>;
-    void PrintSelected(const char* WrongClassText, const TReportMaker& MakeReport);
+    using TRowReader = std::function<TReadQuery&(const QString& Ids, bool IsCompany)>;
+    void PrintSelected(const char* WrongClassText, bool Limited, const QString& ReportName, const TRowReader& ReadRows);
     // Raises EAppError while no store is set.
-    TContactLookups& ReportStore() const;
+    IContactReports& ReportStore() const;
 
     IMainWindow& Main;
-    TContactLookups* Reports = nullptr;
+    const TMainCustomPrint CustomPrint;
+    IContactReports* Reports = nullptr;
 };

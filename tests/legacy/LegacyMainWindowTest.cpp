@@ -8,13 +8,17 @@
 #include "MainEdition.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
+#include "TestFiles.h"
+#include "WhenModal.h"
 
 #include "app/Startup.h"
 #include "base/Prompter.h"
+#include "export/ReportLayouts.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/LayoutCommands.h"
 #include "main/MainAutomation.h"
+#include "main/PrintCommands.h"
 #include "options/FormRegions.h"
 #include "search/FormQuickSearch.h"
 
@@ -22,6 +26,8 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QDir>
 #include <QMenu>
@@ -463,6 +469,206 @@ TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromThei
         legacy::GDm->OpenRead(QStringLiteral("select LevelBit from People where Id = ?"), {named.toInt()});
         EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 2);
         EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// The print commands' books: three persons whose full-name order (Ann Lee,
+// Bob Adams, John Smith) is not their surname order, with sections and
+// fields stored out of their order, and names with quotes in them.
+class LegacyPrinting : public LegacyProgramWindow {
+protected:
+    void SetUp() override {
+        LegacyProgramWindow::SetUp();
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        dm.OpenConnection();
+        dm.LoadCachedLists();
+        dm.CompanyMode = false;
+        ASSERT_EQ(dm.CreateContact(QStringLiteral("Bob Adams")), 0);
+        const qint64 bob = dm.FindPersonIdByName(QStringLiteral("Bob Adams"));
+        const auto section = [&dm](qint64 id, const char* name, int order, const char* memo) {
+            dm.ExecSql(QStringLiteral("insert into Sections (PeopleId, Name, SectionMemo, OrderNo) values (?, ?, ?, ?)"),
+                       {id, QString::fromUtf8(name), QString::fromUtf8(memo), order});
+        };
+        const auto field = [&dm](qint64 id, const char* section, const char* name, const char* value, int order) {
+            dm.ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
+                                      "values (?, ?, ?, ?, ?)"),
+                       {id, QString::fromUtf8(section), QString::fromUtf8(name), QString::fromUtf8(value), order});
+        };
+        const qint64 john = ids[0], ann = ids[1];
+        section(john, "Work", 2, "office");
+        section(john, "Home", 1, "");
+        field(john, "Work", "Email", "john@example.org", 0);
+        field(john, "Home", "City", "Seaside", 1);
+        field(john, "Home", "Phone", "555-0100", 0);
+        section(ann, "Ann's", 1, "kept");
+        field(ann, "Ann's", "It's", "quoted", 0);
+        field(ann, "Ann's", "Mobile", "555-0199", 1);
+        section(bob, "Home", 1, "");
+        field(bob, "Home", "Phone", "555-0123", 0);
+        dm.ExecSql(QStringLiteral("update People set Notes = ?, Title = ? where Id = ?"),
+                   {QStringLiteral("Met at the fair"), QStringLiteral("Dr."), john});
+        dm.Disconnect();
+    }
+    // The people list, active, with every row selected.
+    TFmNav* SelectAllPeople() {
+        auto* list = qobject_cast<TFmNav*>(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")));
+        if (!list) return nullptr;
+        list->ListByCategory(-1);
+        SelectInList(*shown, list, {0});
+        list->LstPeople->selectAll();
+        return list;
+    }
+    // The reports the commands hand to the preview: the layout, then per row
+    // "name|title|notes|section|memo|field=value".
+    TPrintCommands* NotePreviews() {
+        auto* print = shown->findChild<TPrintCommands*>();
+        if (print)
+            print->Preview = [this](const TContactReport& report) {
+                QStringList lines{dynamic_cast<const TReportSimpleWithNotes*>(&report) ? u"with notes"_qs : u"simple"_qs};
+                for (const TReportRow& r : report.Rows())
+                    lines << QStringList{r.FullName, r.Title, r.Notes, r.Section, r.SectionMemo,
+                                         r.FieldName + u'=' + r.FieldValue}
+                                 .join(u'|');
+                previews << lines;
+            };
+        return print;
+    }
+    QList<QStringList> previews;
+};
+
+TEST_F(LegacyPrinting, TheBasicReportsHoldTheSelectedContactsFieldsInOrderAndFollowTheSurnamePreference) {
+    const QStringList byFullName{
+        "Ann Lee|||Ann's|kept|It's=quoted",          "Ann Lee|||Ann's|kept|Mobile=555-0199",
+        "Bob Adams|||Home||Phone=555-0123",          "John Smith|Dr.|Met at the fair|Home||Phone=555-0100",
+        "John Smith|Dr.|Met at the fair|Home||City=Seaside",
+        "John Smith|Dr.|Met at the fair|Work|office|Email=john@example.org"};
+    const QStringList bySurname{
+        "Adams, Bob|||Home||Phone=555-0123",         "Lee, Ann|||Ann's|kept|It's=quoted",
+        "Lee, Ann|||Ann's|kept|Mobile=555-0199",     "Smith, John|Dr.|Met at the fair|Home||Phone=555-0100",
+        "Smith, John|Dr.|Met at the fair|Home||City=Seaside",
+        "Smith, John|Dr.|Met at the fair|Work|office|Email=john@example.org"};
+    struct Case {
+        const char* command;
+        bool listBySurname;
+        QString layout;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"A_RpBasic", false, u"simple"_qs, byFullName},
+        {"A_RpBasicWithNotes", false, u"with notes"_qs, byFullName},
+        {"A_RpBasic", true, u"simple"_qs, bySurname},
+        {"A_RpBasicWithNotes", true, u"with notes"_qs, bySurname},
+    };
+    int previewPages = 0;
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        auto* print = shown->findChild<TPrintCommands*>();
+        ASSERT_NE(print, nullptr);
+        const auto preview = print->Preview;
+        NotePreviews();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (c.listBySurname ? " by surname" : ""));
+            // The preference as the options dialog leaves it with the data module.
+            legacy::GDm->SetListBySurname(c.listBySurname);
+            ASSERT_NE(SelectAllPeople(), nullptr);
+            previews.clear();
+            Command(c.command)->trigger();
+            ASSERT_EQ(previews.size(), 1) << prompter.Messages.join(u'\n').toStdString();
+            EXPECT_EQ(previews[0].first(), c.layout);
+            EXPECT_EQ(previews[0].mid(1), c.rows) << previews[0].join(u'\n').toStdString();
+        }
+        // One contact of the people list: its rows alone, in the real preview.
+        legacy::GDm->SetListBySurname(false);
+        auto* list = SelectAllPeople();
+        SelectInList(*shown, list, {int(list->LstPeople->Items()->FindId(ids[0]))});
+        previews.clear();
+        Command("A_RpBasic")->trigger();
+        ASSERT_EQ(previews.size(), 1);
+        EXPECT_EQ(previews[0].size(), 4) << previews[0].join(u'\n').toStdString();
+        print->Preview = preview;
+        WhenModal([&](QDialog* dialog) {
+            auto* view = dialog->findChild<QPrintPreviewWidget*>();
+            if (qobject_cast<QPrintPreviewDialog*>(dialog) && view) previewPages = view->pageCount();
+            dialog->reject();
+        });
+        Command("A_RpBasic")->trigger();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(previewPages, 1);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(LegacyPrinting, TheCustomPrintShowsOnlyTheTemplatesFieldsWithTheNotesLayout) {
+    struct Case {
+        const char* name;
+        QString sections;   // the template's Sections element
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"one section and field", uR"(<Sections><Section Name="Home"><Fields><Field Name="City"/></Fields></Section></Sections>)"_qs,
+         {"John Smith|Dr.|Met at the fair|Home||City=Seaside"}},
+        // Quotes in the names are values of the statement, never part of it.
+        {"names with quotes",
+         uR"(<Sections><Section Name="Ann's"><Fields><Field Name="It's"/></Fields></Section>
+             <Section Name="x' or 1=1 --"><Fields><Field Name="Phone"/></Fields></Section></Sections>)"_qs,
+         {"Ann Lee|||Ann's|kept|It's=quoted"}},
+        {"a field of another section", uR"(<Sections><Section Name="Work"><Fields><Field Name="Phone"/></Fields></Section></Sections>)"_qs,
+         {}},
+        {"no sections", QString(), {}},
+    };
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(NotePreviews(), nullptr);
+        ASSERT_NE(SelectAllPeople(), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            previews.clear();
+            prompter.Files << WriteTestFile(
+                root.path() + QStringLiteral("/custom.xml"),
+                (u"<VelmoraCustomPrint><FullName/><Title/>"_qs + c.sections + u"</VelmoraCustomPrint>"_qs).toUtf8());
+            Command("A_RpBasicWithTemplate")->trigger();
+            ASSERT_EQ(previews.size(), 1) << prompter.Messages.join(u'\n').toStdString();
+            EXPECT_EQ(previews[0].first(), u"with notes"_qs);
+            EXPECT_EQ(previews[0].mid(1), c.rows) << previews[0].join(u'\n').toStdString();
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+}
+
+TEST_F(LegacyPrinting, TheBasicReportsRefuseMoreThan1500ContactsWhereTheCustomPrintTakesThem) {
+    {
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        dm.OpenConnection();
+        dm.StartTransaction();
+        for (int i = 0; i < 1500; ++i)
+            dm.ExecSql(QStringLiteral("insert into People (Id, FullName, Surname, GivenName, MidName, Initial, IsCompany) "
+                                      "values (gen_id(G_peopleIdGen1, 1), ?, 'P', 'Q', '', 'Q', 0)"),
+                       {QStringLiteral("Q Person %1").arg(i, 4, 10, QChar(u'0'))});
+        dm.Commit();
+        dm.Disconnect();
+    }
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(NotePreviews(), nullptr);
+        TFmNav* list = SelectAllPeople();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->SelectedIds().size(), 1503);
+        Command("A_RpBasic")->trigger();
+        Command("A_RpBasicWithNotes")->trigger();
+        EXPECT_TRUE(previews.isEmpty());
+        EXPECT_EQ(prompter.Messages.count(u"There are more than 1500 contacts selected. Please select less to print."_qs), 2)
+            << prompter.Messages.join(u'\n').toStdString();
+        prompter.Files << WriteTestFile(root.path() + QStringLiteral("/custom.xml"),
+                                        R"(<VelmoraCustomPrint><Sections><Section Name="Home"><Fields>
+                                           <Field Name="Phone"/></Fields></Section></Sections></VelmoraCustomPrint>)");
+        Command("A_RpBasicWithTemplate")->trigger();
+        ASSERT_EQ(previews.size(), 1) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(previews[0].mid(1), QStringList({"Bob Adams|||Home||Phone=555-0123",
+                                                   "John Smith|Dr.|Met at the fair|Home||Phone=555-0100"}));
     };
     EXPECT_EQ(Run(), 0);
 }

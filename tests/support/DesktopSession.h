@@ -158,6 +158,31 @@ protected:
     QString ActiveWindowName() {
         return X({"xdotool", "getactivewindow", "getwindowname"}).trimmed();
     }
+    // Polls until the window of that title is the active one.
+    bool WaitForActive(const QString& title, int timeoutMs = 30000) {
+        return WaitFor([&] { return ActiveWindowName() == title; }, timeoutMs);
+    }
+    bool WaitForGone(const QString& title, int timeoutMs = 30000) {
+        return WaitFor([&] { return Windows(title).isEmpty(); }, timeoutMs);
+    }
+    // Answers the open-file dialog that is up: the path typed into its file
+    // name box (where the caret is when it opens), then Return; true once
+    // the dialog is gone.
+    bool ChooseInOpenDialog(const QString& file, const QString& title = QStringLiteral("Open")) {
+        if (!WaitForActive(title)) return false;
+        Type(file);
+        Keys(QStringLiteral("Return"));
+        return WaitForGone(title);
+    }
+    // The whole screen as a PNG in the folder VELMORA_ROAD_SHOTS names, when
+    // it names one: a look at what the test saw.
+    void Shot(const char* name) {
+        const QString folder = qEnvironmentVariable("VELMORA_ROAD_SHOTS");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(folder);
+        X({QStringLiteral("import"), QStringLiteral("-window"), QStringLiteral("root"),
+           folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png")});
+    }
     // The main window: the largest window titled Velmora (message boxes have that title too).
     QString MainWindow() {
         QString found;

@@ -7,6 +7,7 @@
 #include "ImportFormsFixture.h"
 #include "ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -225,6 +227,27 @@ TEST_F(FormCSVTest, TheColumnChooserKeepsOneColumn) {
     EXPECT_EQ(prompter.Messages, QStringList{"At least one column must be visible!"});
     EXPECT_FALSE(window->JvDBGrid1->isColumnHidden(71));
     EXPECT_TRUE(window->SetColumnVisible(3, true));
+}
+
+// The grid is looked at, not edited: Tab and Shift+Tab leave it for the
+// steps around it (the import button, the encoding box), the arrows move in
+// it. Were Tab to walk its cells, the keyboard would never reach the import.
+TEST_F(FormCSVTest, TabLeavesTheGridForTheImportAndTheArrowsMoveInIt) {
+    ASSERT_TRUE(window->LoadTemplate(Template()));
+    ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Ann Lee,a@x\r\nBob Roe,b@x\r\n")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableView* grid = window->JvDBGrid1;
+    grid->setFocus();
+    grid->setCurrentIndex(window->Model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex(), window->Model()->index(1, 1));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->BnImport);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->CbEncoding);
 }
 
 TEST(FormCSVFactory, AWindowWithATemplateTakesNamesFromColumnFive) {
