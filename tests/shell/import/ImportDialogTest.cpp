@@ -10,6 +10,7 @@
 #include "WhenModal.h"
 
 #include <QCheckBox>
+#include <QTabBar>
 #include <QFile>
 #include <QPushButton>
 #include <QQueue>
@@ -66,6 +67,10 @@ TEST_F(ImportDialogTest, TabsInOrderEveryOneEnabled) {
     EXPECT_EQ(captions, QStringList({"XML", "MS Outlook", "WAB", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
     EXPECT_EQ(enabled, QStringList({"XML", "MS Outlook", "WAB", "vCard", "Mozilla", "Eudora", "CSV", "LDIF", "Vista"}));
     EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
+    // Every tab shows: the bar is as wide as its tabs, without scroll arrows.
+    QCoreApplication::processEvents();
+    const QTabBar* bar = dialog->PageControl1->tabBar();
+    EXPECT_GE(bar->width(), bar->sizeHint().width());
     EXPECT_EQ(dialog->windowTitle(), "Import");
     EXPECT_EQ(dialog->WorkingDir(), dir.path() + '/');
     // The factory keeps one dialog.
