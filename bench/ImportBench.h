@@ -71,7 +71,9 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
 // runs about a tenth faster on a quiet disk, more on a busy one. The savepoints around each contact are left out: they are
 // what the import pays for keeping each contact whole, and they tell where
 // a contact ends.
-inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200) {
+// AfterContact, when given, runs after each contact's statements.
+inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200,
+                            const std::function<void()>& AfterContact = {}) {
     double seconds = 0;
     const QString name = QStringLiteral("bench-floor");
     {
@@ -98,6 +100,7 @@ inline double ReplaySeconds(const QString& path, const std::vector<TImportStatem
                         db.commit();
                         db.transaction();
                     }
+                    if (depth == 0 && AfterContact) AfterContact();
                     continue;
                 }
                 std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];

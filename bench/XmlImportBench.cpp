@@ -3,7 +3,8 @@
 // ratio of the two rates; then reads a file of 50,000 contacts and prints
 // how much the contacts around the 50,000th cost beside those around the
 // 1,000th, in time and in CPU time (the process's, the database engine's
-// threads with it): each the median of ten blocks of 200 contacts around it.
+// threads with it): each the median of ten blocks of 200 contacts around it;
+// and the same of its floor, the statements it sent replayed on a fresh book.
 //   velmora_bench_xmlimport [ROUNDS] [--growth-only]
 // With VELMORA_BENCH_WITHOUT_WORDS set, the growing book keeps neither the
 // words nor the endings of the digits.
@@ -132,13 +133,15 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
         std::printf("without the words of the values and names and the endings of the digits\n");
     }
     TGrowth growth;
+    std::vector<TImportStatement> trace;
     QElapsedTimer clock;
     clock.start();
-    const double cpu0 = CpuSeconds();
-    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, nullptr, [&] {
-        growth.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
-        growth.Cpu.push_back(CpuSeconds() - cpu0);
-    });
+    double cpu0 = CpuSeconds();
+    const auto mark = [&](TGrowth& into) {
+        into.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
+        into.Cpu.push_back(CpuSeconds() - cpu0);
+    };
+    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, &trace, [&] { mark(growth); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = growth.Around(at);
         std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
@@ -148,6 +151,20 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     const auto first = growth.Around(1000), last = growth.Around(49000);
     std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
                 last.second / first.second);
+    // The floor as the book grows: the same statements, each contact's
+    // timed alike, on a fresh book; what the engine's own work grows by.
+    TGrowth floor;
+    const QString floorDb = FreshImportDatabase(dir, 0, "growth-floor");
+    clock.restart();
+    cpu0 = CpuSeconds();
+    ReplaySeconds(floorDb, trace, 200, [&] { mark(floor); });
+    for (const int at : {1000, 10000, 25000, 49000}) {
+        const auto [wall, cpu] = floor.Around(at);
+        std::printf("floor around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
+    }
+    const auto floorFirst = floor.Around(1000), floorLast = floor.Around(49000);
+    std::printf("ratio floor_50000th_vs_1000th = %.3f, CPU %.3f\n", floorLast.first / floorFirst.first,
+                floorLast.second / floorFirst.second);
 }
 
 } // namespace
