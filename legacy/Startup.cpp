@@ -54,6 +54,19 @@ void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
 
 } // namespace
 
+void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s) {
+    for (const QString& folder : line.ChangeDirs) {
+        if (folder.isEmpty()) continue;
+        if (!QDir::setCurrent(folder)) {
+            std::fprintf(stderr, "VelmoraV5: the folder \"%s\" given with changedir cannot be entered; the working "
+                                 "directory stays %s\n",
+                         folder.toLocal8Bit().constData(), s.WorkingDir.toLocal8Bit().constData());
+            continue;
+        }
+        s.SetWorkingDir(QDir::currentPath());
+    }
+}
+
 int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate, bool upgrade) {
     const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     if (!StationSettings) {
@@ -65,7 +78,7 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     TStationSettings& s = *book.Settings;
     // The legacy edition offers the administrator's password when the user locates a book.
     s.LocatePasswordDefault = DefaultAdminPassword;
-    if (!line.ChangeDirs.isEmpty() && !line.ChangeDirs.last().isEmpty()) s.SetWorkingDir(line.ChangeDirs.last());
+    ApplyLegacyChangeDir(line, s);
     if (line.Database) s.Database = *line.Database;
     if (s.MainIniExists()) s.ReadMainIni();
     // What the command line gives stands over main.ini.
@@ -268,7 +281,7 @@ void ConnectRegionCommands(TFmMain& main, TGDm& dm, TFormFactory& factory) {
 // the folder remembered for automation clients and any other start without
 // a named database asks for one. False: the program ends.
 bool SettleLegacyWorkingDirectory(const TCommandLineValues& line, TStationSettings& s, TStartMode startMode) {
-    if (!line.ChangeDirs.isEmpty() && !line.ChangeDirs.last().isEmpty()) s.SetWorkingDir(line.ChangeDirs.last());
+    ApplyLegacyChangeDir(line, s);
     if (s.MainIniExists()) return !line.CreateAddressBookFlag || CheckWorkingDirectory(true);
     if (startMode == TStartMode::smAutomation) {
         s.LoadWorkingDirFromRegistry();

@@ -45,6 +45,11 @@ enum TStartStatus : int {
     AutomationTaken = 5,
 };
 
+// changedir: each folder given, in turn, becomes the process's current
+// directory and the working directory; one that cannot be entered is passed
+// over (said on stderr), leaving both as they were.
+void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s);
+
 // offerLocate: when the connection fails, ask whether to locate the file.
 // upgrade: bring a book of an older version to the legacy layout
 // (TDatabaseUpgrade) before the cached lists are read; the program's own

@@ -48,9 +48,14 @@ void ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 void ApplyCommandLine(const TCommandLine& cmd, TStationSettings& settings) {
     ApplyConnectionSwitches(cmd, settings);
-    for (const QString& folder : cmd.ChangeDirs)
+    for (const QString& folder : cmd.ChangeDirs) {
         if (const std::optional<QString> dir = ChangeWorkingDirectory(folder, settings.ProgramDir))
             settings.SetWorkingDir(*dir);
+        else if (!folder.isEmpty())
+            std::fprintf(stderr, "VelmoraV6: the folder \"%s\" given with changedir cannot be entered; the working "
+                                 "directory stays %s\n",
+                         folder.toLocal8Bit().constData(), settings.WorkingDir.toLocal8Bit().constData());
+    }
 }
 
 void ApplyLogin(TGDm& dm, const TStationSettings& s) {

@@ -10,6 +10,10 @@
 #include "settings/GlobalVar.h"
 #include "settings/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 namespace {
 
 using Origin = TStationSettings::TKeyValueOrigin;
@@ -263,6 +267,27 @@ TEST_F(LegacyStartupTest, FailedConnectionOffersToLocateAndEndsWithAStatus) {
     EXPECT_EQ(legacy::OpenLegacyBook({"changedir", dir.path(), "changedb", dir.path() + "/none.fdb"}, book),
               legacy::StartNotConnected);
     EXPECT_EQ(book.Settings->Protocol, "firebird-2.0");
+}
+
+// changedir enters the folder: the file dialogs and relative paths then
+// start there. A folder that cannot be entered leaves the working directory
+// and the current one as they were, also after one that could.
+TEST(LegacyCommandLine, ChangeDirEntersTheFolderAndPassesOverOneThatCannotBeEntered) {
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    TStationSettings s;
+    const QString started = s.WorkingDir;
+    legacy::ApplyLegacyChangeDir(ReadCommandLine({"changedir", dir.path() + "/none"}, TEditionSwitches::Legacy), s);
+    EXPECT_EQ(s.WorkingDir, started);
+    EXPECT_EQ(QDir::currentPath(), before);
+    legacy::ApplyLegacyChangeDir(
+        ReadCommandLine({"changedir", dir.path(), "changedir", dir.path() + "/none"}, TEditionSwitches::Legacy), s);
+    const QString entered = QFileInfo(dir.path()).canonicalFilePath();
+    EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), entered);
+    EXPECT_EQ(QFileInfo(s.WorkingDir).canonicalFilePath(), entered);
+    EXPECT_TRUE(s.WorkingDir.endsWith(u'/'));
+    EXPECT_EQ(QFileInfo(s.IniPath).fileName(), "main.ini");
+    QDir::setCurrent(before);
 }
 
 TEST(LegacyCommandLine, SwitchesTakeTheNextArgument) {

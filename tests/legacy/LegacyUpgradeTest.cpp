@@ -522,6 +522,8 @@ TEST_F(LegacyUpgradeTest, ProgramStartUpgradesTheBookFromTheProgramFolder) {
     Close();
     TStationSettings* const before = StationSettings;
     StationSettings = nullptr;
+    // changedir enters a folder that is there.
+    ASSERT_TRUE(QDir().mkpath(workDir));
     {
         TScriptedPrompter prompter;
         legacy::TLegacyBook book;
