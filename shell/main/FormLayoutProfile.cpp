@@ -40,5 +40,9 @@ void TFmLayoutProfile::Execute(const QStringList& Names, bool ReadOnly, QString&
     ListBox1->addItems(Names);
     ListBox1->setUpdatesEnabled(true);
     Edit1->setReadOnly(ReadOnly);
+    // The keyboard starts where the name is typed; on a read-only name, on the
+    // names to pick from.
+    if (ReadOnly) ListBox1->setFocus();
+    else Edit1->setFocus();
     if (exec() == QDialog::Accepted) Name = Edit1->text();
 }

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +139,23 @@ protected:
     }
     static QWidget* FrameOf(QWidget* form) { return form ? form->parentWidget() : nullptr; }
 };
+
+// Save Layout As...: the name typed goes into the name box, Return applies.
+TEST_F(LayoutTest, TheNameTypedIntoTheLayoutDialogNamesTheLayout) {
+    QString focused;
+    QTimer::singleShot(0, [&focused] {
+        auto* dialog = qobject_cast<TFmLayoutProfile*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        QWidget* keyboard = dialog->focusWidget();
+        focused = keyboard ? keyboard->objectName() : QString();
+        if (!keyboard) return dialog->reject();
+        QTest::keyClicks(keyboard, QStringLiteral("Mine"));
+        QTest::keyClick(keyboard, Qt::Key_Return);
+    });
+    ActionOf("A_SaveLayoutAs")->trigger();
+    EXPECT_EQ(focused, "Edit1");
+    EXPECT_TRUE(LayoutItems().contains(QStringLiteral("Mine"))) << LayoutItems().join(u',').toStdString();
+}
 
 TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
     main->setWindowState(Qt::WindowNoState);
