@@ -245,12 +245,22 @@ void TFormFactory::CentreOnMainWindow(QWidget* dialog) const {
     if (main) dialog->move(main->frameGeometry().center() - dialog->rect().center());
 }
 
+namespace {
+// The size a form was made with, or, where it gave none, what its layout
+// asks for: a widget never resized reports the toolkit's default 640 x 480.
+QSize DesignedSize(const QWidget* form) {
+    if (form->testAttribute(Qt::WA_Resized)) return form->size();
+    const QSize hint = form->sizeHint();
+    return hint.isValid() ? hint.expandedTo(form->minimumSize()) : form->size();
+}
+} // namespace
+
 QWidget* TFormFactory::CreateDialog(const QString& FormClass) {
     QWidget* form = FindForm(FormClass);
     if (form) return form;
     form = CreateForm(FormClass);
     if (!form) return nullptr;
-    form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), true));
+    form->resize(ScaledFormSize(DesignedSize(form), ScreenPixelsPerInch(), true));
     // A dialog's title bar has a close button only (no minimise or maximise button).
     form->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint);
@@ -263,7 +273,7 @@ QWidget* TFormFactory::FindOrCreateHidden(const QString& FormClass) {
     QWidget* form = FindForm(FormClass);
     if (form) return form;
     form = CreateForm(FormClass);
-    if (form) form->resize(ScaledFormSize(form->size(), ScreenPixelsPerInch(), false));
+    if (form) form->resize(ScaledFormSize(DesignedSize(form), ScreenPixelsPerInch(), false));
     return form;
 }
 

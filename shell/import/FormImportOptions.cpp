@@ -36,6 +36,8 @@ TFmImportOptions::TFmImportOptions(QWidget* parent) : QDialog(parent) {
 int TFmImportOptions::Execute() {
     // Closing the window stops the import like Stop.
     Result_ = mrCancel;
+    // Above the quick views of the two contacts, which stay on top.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     exec();
     return Result_;
 }

@@ -212,6 +212,10 @@ TEST_F(ImportDialogTest, TheSameNameDialogAnswersItsButtons) {
         SCOPED_TRACE(test.button ? test.button : "closed");
         WhenModal([&](QDialog* d) {
             EXPECT_EQ(d->windowTitle(), "Options of Importing");
+            // As large as its text and buttons, and above the two contacts'
+            // quick views, which stay on top.
+            EXPECT_LT(d->height(), 200);
+            EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             if (test.button) d->findChild<QPushButton*>(test.button)->click();
             else d->reject();
         });
