@@ -3,6 +3,8 @@
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
@@ -11,7 +13,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QLayout>
 #include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 
 int ScreenPixelsPerInch() {
@@ -71,4 +76,11 @@ QString WithDefaultExtension(const QString& fileName, const QString& defaultExt)
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     if (fileName.isEmpty() || ext.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) return fileName;
     return fileName + QLatin1Char('.') + ext;
+}
+
+int WidthShowingAllTabs(const QTabWidget& tabs, const QLayout& layout, int designedWidth) {
+    const QMargins margins = layout.contentsMargins();
+    // The tab widget's frame and the bar's own room to spare.
+    constexpr int kFrame = 8;
+    return std::max(designedWidth, tabs.tabBar()->sizeHint().width() + margins.left() + margins.right() + kFrame);
 }

@@ -12,6 +12,8 @@
 
 #include <exception>
 
+class QLayout;
+class QTabWidget;
 class QWidget;
 
 // Translates the window's own texts (title, labels, buttons, actions, menus,
@@ -21,6 +23,10 @@ void TranslateForm(QWidget* form);
 // The designed size of a window on a screen of ppi pixels per inch; dialogs
 // scale by ppi - 5, and nothing changes at 96.
 QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog);
+
+// The width of a window whose layout holds tabs, at least designedWidth,
+// that shows every tab without the tab bar's scroll arrows.
+int WidthShowingAllTabs(const QTabWidget& tabs, const QLayout& layout, int designedWidth);
 
 // The file a help page opens: program folder + "Help/" + page. Empty when the
 // page would lead out of the help folder.

@@ -24,11 +24,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <optional>
 
 namespace {
@@ -251,9 +249,7 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
         if (parts.size() >= 2) qtFilter = parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')');
         return QFileDialog::getOpenFileNames(this, QString(), QString(), qtFilter);
     };
-    // Wide enough that every tab shows, without the tab bar's scroll arrows.
-    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
-    resize(std::max(480, PageControl1->tabBar()->sizeHint().width() + margins + 8), 300);
+    resize(WidthShowingAllTabs(*PageControl1, *layout, 480), 300);
 }
 
 TFmImportFacade::~TFmImportFacade() = default;

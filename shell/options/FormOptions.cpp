@@ -1,5 +1,7 @@
 #include "options/FormOptions.h"
 
+#include "forms/FormHelpers.h"
+
 #include "base/Exceptions.h"
 #include "base/Messages.h"
 #include "base/Prompter.h"
@@ -328,7 +330,7 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(560, 480);
+    resize(WidthShowingAllTabs(*Pages, *layout, 560), 480);
     SetPreferenceStore(nullptr);
 }
 

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QTabBar>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -70,6 +71,8 @@ TEST_F(Options, ChangedPreferenceIsStoredAndReachesTheProgram) {
     TPreferences stored;
     RunOptions(
         [&](TFmOptions& dialog) {
+            // Every page's tab shows, without the tab bar's scroll arrows.
+            EXPECT_GE(dialog.Pages->tabBar()->width(), dialog.Pages->tabBar()->sizeHint().width());
             Control<QCheckBox>(dialog, "ChkStatus")->setChecked(false);
             Control<QLineEdit>(dialog, "EdDbAlias")->setText(QStringLiteral("Family"));
             dialog.Pages->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("TsNewContact")));
