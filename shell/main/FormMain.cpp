@@ -307,6 +307,10 @@ void TFmMain::NavExecute(bool companies) {
     } else {
         list->raise();
     }
+    // The keyboard to the list itself: a window that never had it gives it to
+    // the first child that takes it, its initials bar.
+    const QWidget* keys = list->focusProxy() ? list->focusProxy() : list;
+    if (!keys->hasFocus()) list->setFocus(Qt::OtherFocusReason);
 }
 
 void TFmMain::HelpExecute() {

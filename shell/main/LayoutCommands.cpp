@@ -281,9 +281,11 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
 
     QPointer<QWidget> personEditor;
     QPointer<QWidget> companyEditor;
+    QList<QPointer<QWidget>> opened;   // front-most first, as stored
     int done = 0;
     for (const TLayoutWindow& entry : layout.Windows) {
         if (QWidget* frame = FrameOf(OpenLayoutWindow(entry.Name))) {
+            opened << frame;
             frame->move(entry.Bounds.topLeft());
             frame->resize(entry.Bounds.size());
             if (entry.Name == QLatin1String("FmPeople")) personEditor = frame;
@@ -299,7 +301,14 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     Main.Window().setEnabled(true);
     progress.reset();
 
-    QWidget* front = personEditor ? personEditor.data() : companyEditor.data();
+    // Each window opened in front of the ones before it: raised back to
+    // front, they stand as they were stored, and the one in front is active
+    // unless an editor comes before it.
+    for (auto it = opened.crbegin(); it != opened.crend(); ++it)
+        if (*it) (*it)->raise();
+    QWidget* front = personEditor ? personEditor.data()
+                     : companyEditor ? companyEditor.data()
+                     : opened.isEmpty() ? nullptr : opened.first().data();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(front)) Main.MdiArea()->setActiveSubWindow(sub);
     if (front) front->raise();
     // The windows were opened while the main window was disabled, which took

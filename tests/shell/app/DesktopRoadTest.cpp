@@ -122,9 +122,11 @@ TEST_F(DesktopRoad, ANewcomersRoadThroughTheRunningProgram) {
         X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
     }
 
-    // A person opened from the list (Enter) and deleted in the editor
-    // (Alt+Del, Yes): the list and its count follow.
+    // The companies list, in front when the program closed, is in front
+    // again. A person opened from the people list (F3, Enter) and deleted in
+    // the editor (Alt+Del, Yes): the list and its count follow.
     const int stored = Ask("GetPeopleCount");
+    Keys(QStringLiteral("F3"));
     Keys(QStringLiteral("Return"));
     Keys(QStringLiteral("alt+Delete"));
     ASSERT_TRUE(WaitFor([&] { return Windows(QStringLiteral("Velmora")).size() == 2; }, 5000))

@@ -140,6 +140,28 @@ protected:
     static QWidget* FrameOf(QWidget* form) { return form ? form->parentWidget() : nullptr; }
 };
 
+// The windows stand as they stood when the layout was saved: the one in
+// front comes back in front, and active.
+TEST_F(LayoutTest, TheWindowsComeBackInTheirStackingOrder) {
+    factory.ShowCompaniesListByInitial(QStringLiteral("B"));
+    factory.ShowPeopleList(0);
+    FlushEvents();
+    const auto backToFront = [this] {
+        QStringList names;
+        for (QMdiSubWindow* sub : main->MdiArea()->subWindowList(QMdiArea::StackingOrder))
+            if (sub->widget() && sub->isVisible()) names << sub->widget()->objectName();
+        return names;
+    };
+    const QStringList saved = backToFront();
+    ASSERT_EQ(saved.size(), 2);
+    ASSERT_TRUE(main->LayoutCommands()->SaveLayout(QStringLiteral("Stack")));
+    ASSERT_TRUE(main->LoadLayout(QStringLiteral("Stack")));
+    FlushEvents();
+    EXPECT_EQ(backToFront(), saved);
+    ASSERT_NE(main->MdiArea()->activeSubWindow(), nullptr);
+    EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget()->objectName(), saved.last());
+}
+
 // Save Layout As...: the name typed goes into the name box, Return applies.
 TEST_F(LayoutTest, TheNameTypedIntoTheLayoutDialogNamesTheLayout) {
     QString focused;
