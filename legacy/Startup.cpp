@@ -9,6 +9,7 @@
 #include "FormGetSections.h"
 #include "LayoutProfiles.h"
 #include "main/FormLayoutProfile.h"
+#include "app/CommandLine.h"
 #include "app/QtPrompter.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -58,9 +59,7 @@ void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s) {
     for (const QString& folder : line.ChangeDirs) {
         if (folder.isEmpty()) continue;
         if (!QDir::setCurrent(folder)) {
-            std::fprintf(stderr, "VelmoraV5: the folder \"%s\" given with changedir cannot be entered; the working "
-                                 "directory stays %s\n",
-                         folder.toLocal8Bit().constData(), s.WorkingDir.toLocal8Bit().constData());
+            SayChangeDirRefused("VelmoraV5", folder, s.WorkingDir);
             continue;
         }
         s.SetWorkingDir(QDir::currentPath());
@@ -78,7 +77,7 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     TStationSettings& s = *book.Settings;
     // The legacy edition offers the administrator's password when the user locates a book.
     s.LocatePasswordDefault = DefaultAdminPassword;
-    ApplyLegacyChangeDir(line, s);
+    if (!book.ChangeDirApplied) ApplyLegacyChangeDir(line, s);
     if (line.Database) s.Database = *line.Database;
     if (s.MainIniExists()) s.ReadMainIni();
     // What the command line gives stands over main.ini.
@@ -327,6 +326,7 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     // Working directory, then the connection with its recovery dialog and the upgrade.
     if (!SettleLegacyWorkingDirectory(line, *StationSettings, startMode)) return StartNoDatabase;
     TLegacyBook book;
+    book.ChangeDirApplied = true;
     const int status = OpenLegacyBook(arguments, book, true, true);
     // The client library took both signals when it attached: ours come back first.
     termination.Reinstall();

@@ -31,6 +31,9 @@ struct TLegacyBook {
     TStationSettings* Settings = nullptr;
     std::unique_ptr<TGDm> Dm;
     std::unique_ptr<TDbSettings> DbSettings;
+    // The caller entered the changedir folders already (the interactive
+    // program settles its working directory first): OpenLegacyBook leaves them.
+    bool ChangeDirApplied = false;
     ~TLegacyBook();
 };
 

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 TCommandLine ParseCommandLine(const QStringList& arguments) {
     TCommandLine cmd;
     static_cast<TCommandLineValues&>(cmd) = ReadCommandLine(arguments, TEditionSwitches::Current);
@@ -19,4 +21,9 @@ std::optional<QString> ChangeWorkingDirectory(const QString& folder, const QStri
     if (!QFileInfo::exists(current + QStringLiteral("/main.ini")) && QFileInfo(current).canonicalFilePath() != program)
         TCopyDataAgent::CopyInitialData(current, programDir);
     return current.endsWith(u'/') ? current : current + u'/';
+}
+
+void SayChangeDirRefused(const char* program, const QString& folder, const QString& workingDir) {
+    std::fprintf(stderr, "%s: the folder \"%s\" given with changedir cannot be entered; the working directory stays %s\n",
+                 program, folder.toLocal8Bit().constData(), workingDir.toLocal8Bit().constData());
 }

@@ -28,3 +28,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 // data into it. Returns the new working directory (ending with "/"), or
 // nothing when the folder could not be entered.
 std::optional<QString> ChangeWorkingDirectory(const QString& folder, const QString& programDir);
+
+// Says on stderr, under the program's name, that the changedir folder could
+// not be entered and which working directory stays.
+void SayChangeDirRefused(const char* program, const QString& folder, const QString& workingDir);

@@ -52,9 +52,7 @@ void ApplyCommandLine(const TCommandLine& cmd, TStationSettings& settings) {
         if (const std::optional<QString> dir = ChangeWorkingDirectory(folder, settings.ProgramDir))
             settings.SetWorkingDir(*dir);
         else if (!folder.isEmpty())
-            std::fprintf(stderr, "VelmoraV6: the folder \"%s\" given with changedir cannot be entered; the working "
-                                 "directory stays %s\n",
-                         folder.toLocal8Bit().constData(), settings.WorkingDir.toLocal8Bit().constData());
+            SayChangeDirRefused("VelmoraV6", folder, settings.WorkingDir);
     }
 }
 
