@@ -115,7 +115,7 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
 
     // The import dialog opens with the keyboard on its tabs: the CSV tab is
     // the seventh; backwards from the tabs, Help and Close come before
-    // Import. (Its Alt+O opens the Output menu in this edition.)
+    // Import.
     Keys(QStringLiteral("alt+t"));
     Keys(QStringLiteral("i"));
     Keys(QStringLiteral("Right Right Right Right Right Right"));
