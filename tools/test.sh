@@ -31,7 +31,9 @@ fi
 # ---
 
 cd build
-QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure -j "$(nproc)"
+# A test that hangs fails the run after ten minutes instead of stalling it
+# (the slowest test takes under three on a loaded two-core machine).
+QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure --timeout 600 -j "$(nproc)"
 
 # --- The private server ends here, before anything looks for processes left over.
 trap - EXIT
