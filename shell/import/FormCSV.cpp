@@ -318,7 +318,7 @@ bool TFmCSV::CheckColumnTitles() {
     }
     if (!TitleFit_.Differs()) return true;
     const QString name = QFileInfo(TemplateFile_).fileName();
-    QString text = TranslateText(QStringLiteral("The column titles of the file differ from those of the template %1: "))
+    QString text = TranslateText(QStringLiteral("The column titles of the file differ from those of the template \"%1\": "))
                        .arg(QuotedValue(name, 60)) +
                    CsvTitleDifferences(TitleFit_) + u'.';
     const QString fitting = Button1->isEnabled() ? FittingTemplate() : QString();
@@ -326,7 +326,7 @@ bool TFmCSV::CheckColumnTitles() {
         ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtWarning, mbOK);
         return false;
     }
-    text += QStringLiteral("\n\n") + TranslateText(QStringLiteral("The template %1 fits the file. Load it and read the file again?"))
+    text += QStringLiteral("\n\n") + TranslateText(QStringLiteral("The template \"%1\" fits the file. Load it and read the file again?"))
                                        .arg(QuotedValue(QFileInfo(fitting).fileName(), 60));
     if (ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return false;
     const QString file = CsvFile_;
