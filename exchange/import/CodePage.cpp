@@ -100,8 +100,8 @@ QByteArray Utf16AsUtf8(const QByteArray& Bytes, bool* WasUtf16) {
     const bool big = Bytes.startsWith("\xFE\xFF");
     if (WasUtf16) *WasUtf16 = little || big;
     if (!little && !big) return Bytes;
-    // The decoder takes the mark off; a lone last byte becomes U+FFFD.
-    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    // Stateless: a lone last byte becomes U+FFFD rather than nothing.
+    QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(QByteArrayView(Bytes).sliced(2));
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }

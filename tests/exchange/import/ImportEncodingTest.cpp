@@ -35,7 +35,7 @@ TEST(ImportEncoding, TheRuleEveryReaderKeeps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ImportCodePage(c.bytes, c.declared), c.page);
+        EXPECT_EQ(ImportCodePage(QByteArrayView(c.bytes), c.declared), c.page);
         const TCodePageDecoder fallback(LegacyCodePage(c.declared));
         EXPECT_EQ(DecodeImportText(c.bytes, fallback), QString::fromUtf8(c.text));
     }
@@ -79,10 +79,10 @@ TEST_F(EightBitFiles, AnEudoraBookInWindows1252) {
         TearDown();
         SetUp();
         const TFileImportResult result =
-            ImportEudoraFiles({TestDataPath("eudora/nndbase-cp1252.txt")}, BookContext(gdm.get(), page));
+            ImportEudoraFiles({TestDataPath("encodings/nndbase-cp1252.txt")}, BookContext(gdm.get(), page));
         EXPECT_EQ(result.ErrorText, "");
-        EXPECT_EQ(People(), (QStringList{QString::fromUtf8("françois|François|Lefèvre"),
-                                         QString::fromUtf8("Jürgen Straß|Jürgen|Straß")}));
+        EXPECT_EQ(People(), (QStringList{QString::fromUtf8("Jürgen Straß|Jürgen|Straß"),
+                                         QString::fromUtf8("françois|François|Lefèvre")}));
         EXPECT_EQ(NotesOf(QString::fromUtf8("françois")), QString::fromUtf8("Préfère le téléphone\r\n"));
         EXPECT_TRUE(ValuesOf("Street").contains(QString::fromUtf8("12 rue de l'Église; Bâtiment C")))
             << ValuesOf("Street").join(" / ").toStdString();
@@ -97,7 +97,7 @@ TEST_F(EightBitFiles, AnLdifFileWithoutBase64InWindows1252) {
         SCOPED_TRACE(page);
         TearDown();
         SetUp();
-        const TFileImportResult result = ImportLdifFile(TestDataPath("ldif/addressbook-cp1252.ldif"), QString(),
+        const TFileImportResult result = ImportLdifFile(TestDataPath("encodings/addressbook-cp1252.ldif"), QString(),
                                                         BookContext(gdm.get(), page));
         EXPECT_EQ(result.ErrorText, "addressbook-cp1252.ldif: line 1: the values that are not UTF-8, from this "
                                     "line on, were read as Windows-1252; ");

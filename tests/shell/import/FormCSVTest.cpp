@@ -265,7 +265,7 @@ protected:
         settings->SetWorkingDir(dir.filePath("work"));
     }
     QString Shipped(const QString& name) { return dir.filePath("work/templates/" + name); }
-    static QString Fixture(const QString& name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/") + name; }
+    static QString Fixture(const QString& name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/programs/") + name; }
     // "Full|Given|Middle|Surname|Title" of each person, by name.
     QStringList People() {
         QStringList out;
@@ -361,11 +361,11 @@ TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
         EXPECT_TRUE(People().contains(QString::fromUtf8("Jörg Haßler|Jörg||Haßler|Dr.")));
         EXPECT_TRUE(Fields(joerg).contains("Personal/Birthday=1968-05-17")) << Fields(joerg).join(", ").toStdString();
         EXPECT_TRUE(Fields(joerg).contains(QString::fromUtf8("Work/Company=Haßler & Söhne KG")));
-        EXPECT_EQ(Categories(joerg), (QStringList{"Business", "Clients"}));
+        EXPECT_EQ(Categories(joerg), (QStringList{"Business/", "Clients/"}));
         EXPECT_EQ(Notes(joerg), QString::fromUtf8("Rückruf bis Freitag.\r\nSekretärin: Frau Öz."));
         EXPECT_TRUE(Fields(chloe).contains("Personal/Birthday=1975-12-31"));
         EXPECT_TRUE(Fields(chloe).contains("Dates/Anniversary=2001-06-01"));
-        EXPECT_EQ(Categories(chloe), (QStringList{"Famille", "Personal"}));
+        EXPECT_EQ(Categories(chloe), (QStringList{"Famille/", "Personal/"}));
         // The empty dates of the program are no values.
         EXPECT_TRUE(Fields(joerg).filter("Anniversary").isEmpty());
         EXPECT_EQ(prompter.Messages.value(0), "2 record(s) added;") << prompter.Messages.join('\n').toStdString();

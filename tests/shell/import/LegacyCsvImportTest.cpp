@@ -331,7 +331,7 @@ TEST_F(LegacyCsvImportTest, AFileOfAnotherLayoutIsToldAndTheFittingTemplateTaken
     ASSERT_TRUE(window->LoadTemplate(files.filePath("templates/ImportGoogleCSV.xml")));
     prompter.Messages.clear();
     prompter.Buttons.enqueue(mrYes);
-    ASSERT_TRUE(window->LoadCsvFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/google-older.csv")));
+    ASSERT_TRUE(window->LoadCsvFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/programs/google-older.csv")));
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_TRUE(prompter.Messages[0].contains("the file's columns 1 \"Name\", 2 \"Given Name\"")) << prompter.Messages[0].toStdString();
     EXPECT_TRUE(prompter.Messages[0].endsWith("The template \"ImportGoogleCSVOld.xml\" fits the file. Load it and read the file again?"));

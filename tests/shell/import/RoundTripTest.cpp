@@ -360,7 +360,7 @@ TEST_F(RoundTrip, CsvFilesComeBackThroughCsvAndVCard) {
         {"webmail-google.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
         {"desktop-outlook-92.csv", "ImportOutlookCSV.xml", 1252},
         // Dates written month/day/year and a column of categories.
-        {"../csv/outlook.csv", "ImportOutlookCSV.xml", 1252},
+        {"../csv/programs/outlook.csv", "ImportOutlookCSV.xml", 1252},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
