@@ -36,12 +36,43 @@ trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 cd "$build"
 # In a few test programs LeakSanitizer's own tracer falls over at exit
 # ("Tracer caught signal 11: ...", "LeakSanitizer has encountered a fatal
-# error"; no leak is reported) once a runtime folder is set. The tests that
-# failed run once more, one at a time, with AddressSanitizer and UBSan still
-# on but without the leak check; a failure there is a real one. The log
-# names the tests of the second pass.
-if dbus-run-session -- ctest -j "$jobs" --timeout 1500 --output-on-failure "$@"; then
-  exit 0
+# error"; no leak is reported) once a runtime folder is set. Only the tests
+# whose output shows that run once more, one at a time, with AddressSanitizer
+# and UBSan still on but without the leak check; every other failure (a leak
+# report among them) fails the run as it stands. The log names the tests of
+# the second pass.
+junit=$(mktemp)
+trap 'rm -rf "$XDG_RUNTIME_DIR" "$junit"' EXIT
+status=0
+# The tracer's words come last in a test's output: the middle is what gets cut.
+dbus-run-session -- ctest -j "$jobs" --timeout 1500 --output-on-failure --output-junit "$junit" \
+  --test-output-size-failed 1048576 --test-output-truncation middle "$@" || status=$?
+[ "$status" -eq 0 ] && exit 0
+
+# The failed tests of the run, each as "tracer" or "other" and its name.
+failed=$(python3 - "$junit" <<'PY'
+import sys, xml.etree.ElementTree as ET
+for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+    if case.get("status") != "fail" and case.find("failure") is None:
+        continue
+    out = case.findtext("system-out") or ""
+    print(("tracer" if "Tracer caught signal" in out else "other") + "\t" + case.get("name"))
+PY
+) || { echo "The test report of the run could not be read." >&2; exit "$status"; }
+others=$(printf '%s\n' "$failed" | awk -F'\t' '$1 == "other" { print $2 }')
+tracer=$(printf '%s\n' "$failed" | awk -F'\t' '$1 == "tracer" { print $2 }')
+[ -n "$others$tracer" ] || exit "$status"   # failed before any test ran
+if [ -n "$tracer" ]; then
+  echo "Running again, one at a time, without the leak check (the leak tracer fell over):"
+  printf '%s\n' "$tracer" | sed 's/^/  /'
+  # Each name as a whole-name pattern, its special characters escaped.
+  pattern=$(printf '%s\n' "$tracer" | sed -e 's/[][\.*^$+?(){}|]/\\&/g' -e 's/.*/^&$/' | paste -sd'|')
+  ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" dbus-run-session -- ctest -j 1 --timeout 1500 --output-on-failure \
+    -R "$pattern" || exit 1
 fi
-echo "Running the failed tests again, one at a time, without the leak check:"
-ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" dbus-run-session -- ctest -j 1 --timeout 1500 --rerun-failed --output-on-failure
+if [ -n "$others" ]; then
+  echo "Failed (not run again):"
+  printf '%s\n' "$others" | sed 's/^/  /'
+  exit 1
+fi
+exit 0

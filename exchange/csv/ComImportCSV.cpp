@@ -1,9 +1,13 @@
 #include "csv/ComImportCSV.h"
 
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "xml/XmlToContacts.h"
 
+#include <QDate>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -34,6 +38,43 @@ bool IsEmptyDate(const QByteArray& Cell) {
     return Cell.size() <= 16 && Cell.contains('0') && kZeroDate.match(QString::fromLatin1(Cell)).hasMatch();
 }
 
+const char* const kNameElements[] = {"FullName", "GivenName", "MidName", "SurName", "Title", "Notes"};
+
+// The template's DateFormat: the form of its date cells and the fields that
+// are dates.
+struct TCsvDates {
+    QString Format;
+    QStringList Fields;
+};
+TCsvDates DatesOf(const TXmlNode& Root) {
+    const TXmlNode node = Root.FirstChild(QStringLiteral("DateFormat"));
+    if (node.IsNull() || node.Text().trimmed().isEmpty()) return {};
+    TCsvDates dates{node.Text().trimmed(), {}};
+    for (const QString& field : node.Attribute(QStringLiteral("Fields")).split(u',', Qt::SkipEmptyParts))
+        if (!field.trimmed().isEmpty()) dates.Fields << field.trimmed();
+    if (dates.Fields.isEmpty()) dates.Fields = {QStringLiteral("Birthday"), QStringLiteral("Anniversary")};
+    return dates;
+}
+
+// The date of a cell as the date fields keep it (yyyy-MM-dd), from the
+// template's form or from yyyy-MM-dd itself; nullopt for text in neither.
+std::optional<QString> DateCell(const QString& Text, const QString& Format) {
+    const QString text = Text.trimmed();
+    for (const QString& form : {Format, QStringLiteral("yyyy-MM-dd")}) {
+        const QDate date = QDate::fromString(text, form);
+        if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return std::nullopt;
+}
+
+// The categories of a cell: split at the separator, trimmed, each once.
+QStringList CategoriesOf(const QString& Cell, const QString& Separator) {
+    QStringList categories;
+    for (const QString& part : Cell.split(Separator))
+        if (const QString c = part.trimmed(); !c.isEmpty() && !categories.contains(c)) categories << c;
+    return categories;
+}
+
 QString JoinNameParts(std::initializer_list<QString> Parts) {
     QStringList present;
     for (const QString& part : Parts)
@@ -45,8 +86,100 @@ QString JoinNameParts(std::initializer_list<QString> Parts) {
 
 int CsvColumnCount(const TCsvTable& Table) { return std::max(kCsvImportColumns, Table.Columns); }
 
-quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage) {
-    return Table.HadUtf8Bom || Table.IsUtf8 ? kUtf8CodePage : LegacyCodePage(FallbackPage);
+quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage) { return ImportCodePage(Table.IsUtf8, FallbackPage); }
+
+QStringList CsvColumnTitles(const TXmlDocument& Template) {
+    const TXmlNode root = Template.DocumentElement();
+    const TXmlNode node = root.IsNull() ? TXmlNode() : root.FirstChild(QStringLiteral("ColumnTitles"));
+    if (node.IsNull()) return {};
+    const QByteArray text = node.Text().simplified().toUtf8();
+    const TCsvTable table = TCsvReader::Read(text);
+    QStringList titles;
+    if (!table.Rows.isEmpty())
+        for (const QByteArray& title : table.Rows.first().Fields) titles << QString::fromUtf8(title).trimmed();
+    return titles;
+}
+
+QList<int> CsvTemplateColumns(const TXmlDocument& Template) {
+    QList<int> columns;
+    const auto add = [&](const QString& text) {
+        bool ok = false;
+        const int column = text.trimmed().toInt(&ok);
+        if (ok && column >= 1 && !columns.contains(column)) columns << column;
+    };
+    const TXmlNode root = Template.DocumentElement();
+    if (root.IsNull()) return columns;
+    for (const char* element : kNameElements) add(ElementText(root, QString::fromLatin1(element)));
+    add(ElementText(root, QStringLiteral("Categories")));
+    for (const TXmlNode& section : root.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field")))
+            add(field.Attribute(QStringLiteral("Value")));
+        add(ElementText(section, QStringLiteral("Notes")));
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+QStringList CsvFileTitles(const TXmlDocument& Template, const TCsvTable& Table, quint32 CodePage) {
+    const int headerRows = CsvHeaderRows(Template);
+    if (headerRows < 1 || Table.Rows.size() < headerRows) return {};
+    const TCodePageDecoder decoder(CodePage);
+    QStringList titles;
+    for (const QByteArray& cell : Table.Rows[headerRows - 1].Fields) titles << decoder.Decode(cell).trimmed();
+    return titles;
+}
+
+TCsvTitleFit FitCsvTitles(const TXmlDocument& Template, const QStringList& FileTitles) {
+    TCsvTitleFit fit;
+    const QStringList titles = CsvColumnTitles(Template);
+    if (titles.isEmpty() || FileTitles.isEmpty()) return fit;
+    fit.Compared = true;
+    const auto key = [](const QString& title) { return title.simplified().toCaseFolded(); };
+    QHash<QString, int> fileColumn;   // the first column of each title
+    for (int i = 0; i < FileTitles.size(); ++i)
+        if (!FileTitles[i].isEmpty() && !fileColumn.contains(key(FileTitles[i]))) fileColumn.insert(key(FileTitles[i]), i);
+    QSet<QString> known;
+    for (const QString& title : titles) known.insert(key(title));
+    for (int i = 0; i < FileTitles.size(); ++i) {
+        if (FileTitles[i].isEmpty()) continue;
+        if (known.contains(key(FileTitles[i]))) ++fit.Matched;
+        else fit.Unknown << QStringLiteral("%1 \"%2\"").arg(i + 1).arg(QuotedValue(FileTitles[i], 40));
+    }
+    if (fit.Matched == 0) return fit;
+    for (int n = 0; n < titles.size(); ++n) {
+        // A column of the same title in the same place is taken first.
+        const bool samePlace = n < FileTitles.size() && key(FileTitles[n]) == key(titles[n]) && !titles[n].isEmpty();
+        fit.Columns << (samePlace ? n : titles[n].isEmpty() ? -1 : fileColumn.value(key(titles[n]), -1));
+    }
+    const TXmlNode root = Template.DocumentElement();
+    QList<int> nameColumns;
+    for (const char* element : {"FullName", "GivenName", "MidName", "SurName"})
+        if (const int c = ElementText(root, QString::fromLatin1(element)).toInt(); c >= 1) nameColumns << c;
+    for (const int column : CsvTemplateColumns(Template)) {
+        if (column > titles.size() || fit.Columns[column - 1] >= 0 || titles[column - 1].isEmpty()) continue;
+        fit.Missing << QStringLiteral("\"%1\"").arg(QuotedValue(titles[column - 1], 40));
+        fit.MissingName = fit.MissingName || nameColumns.contains(column);
+    }
+    return fit;
+}
+
+QString CsvTitleDifferences(const TCsvTitleFit& Fit, int MaxShown) {
+    const auto listed = [MaxShown](const QStringList& items) {
+        QString text = items.mid(0, MaxShown).join(QStringLiteral(", "));
+        if (items.size() > MaxShown) text += QStringLiteral(" and %1 more").arg(items.size() - MaxShown);
+        return text;
+    };
+    QStringList parts;
+    if (Fit.Compared && Fit.Matched == 0)
+        parts << QStringLiteral("none of the file's column titles is one of the template's");
+    if (!Fit.Missing.isEmpty())
+        parts << (Fit.Missing.size() == 1 ? QStringLiteral("the file has no column %1") : QStringLiteral("the file has no columns %1"))
+                     .arg(listed(Fit.Missing));
+    if (!Fit.Unknown.isEmpty())
+        parts << (Fit.Unknown.size() == 1 ? QStringLiteral("the file's column %1 is not known to the template and is not imported")
+                                          : QStringLiteral("the file's columns %1 are not known to the template and are not imported"))
+                     .arg(listed(Fit.Unknown));
+    return parts.join(QStringLiteral("; "));
 }
 
 int CsvHeaderRows(const TXmlDocument& Template) {
@@ -62,6 +195,7 @@ int CsvHeaderRows(const TXmlDocument& Template) {
 void CheckCsvImportTemplate(const TXmlDocument& Template) {
     const TXmlNode root = Template.DocumentElement();
     if (root.IsNull() || root.Name() != QStringLiteral("VelmoraCSVImport")) throw EAppError(kInvalidTemplate);
+    CsvColumnTitles(Template);   // raises for titles that are no CSV text
 }
 
 std::shared_ptr<TXmlDocument> LoadCsvImportTemplate(const QString& FileName) {
@@ -106,14 +240,24 @@ void TCSVToContacts::ConvertRows() {
     const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
     const bool splitName = givenCol.isEmpty() && surCol.isEmpty();
 
-    const TCodePageDecoder decoder(Encoding_ ? *Encoding_ : CsvTextEncoding(Table_, CodePage_));
+    const quint32 encoding = Encoding_ ? *Encoding_ : CsvTextEncoding(Table_, CodePage_);
+    const TCodePageDecoder decoder(encoding);
+    if (Table_.HadUtf8Bom && !Table_.IsUtf8 && encoding != kUtf8CodePage)
+        ErrorText += Utf8MarkNotKeptNote(decoder.CodePage()) + QStringLiteral("; ");
     const int columns = CsvColumnCount(Table_);
     const int headerRows = CsvHeaderRows(*Template());
+    // Columns found by their titles, where the template knows them.
+    const QList<int> byTitle = FitCsvTitles(*Template(), CsvFileTitles(*Template(), Table_, encoding)).Columns;
+    const TCsvDates dates = DatesOf(root);
+    const QString categoriesCol = ElementText(root, QStringLiteral("Categories"));
+    QString separator = root.FirstChild(QStringLiteral("Categories")).Attribute(QStringLiteral("Separator"));
+    if (separator.isEmpty()) separator = QStringLiteral(";");
     const TCsvRow* row = nullptr;
     auto cell = [&](const QString& column) -> QString {
         if (column.isEmpty()) return {};
-        const int index = ColumnIndex(column, columns);
-        if (index >= row->Fields.size()) return {};
+        int index = ColumnIndex(column, columns);
+        if (index < byTitle.size()) index = byTitle[index];
+        if (index < 0 || index >= row->Fields.size()) return {};
         const QByteArray& bytes = row->Fields[index];
         if (IsEmptyDate(bytes)) return {};
         return WithCrLfLineEnds(decoder.Decode(bytes));
@@ -148,6 +292,12 @@ void TCSVToContacts::ConvertRows() {
             contact.SetAttribute(QStringLiteral("Title"), cell(titleCol));
             if (const QString notes = cell(notesCol); !notes.isEmpty())
                 contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
+            const QString place = QStringLiteral("Line %1").arg(counter);
+            if (const QStringList categories = CategoriesOf(cell(categoriesCol), separator); !categories.isEmpty()) {
+                TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
+                for (const QString& category : categories)
+                    list.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), category);
+            }
             BeginSections(contact);
             for (const TXmlNode& section : sections.IsNull() ? QVector<TXmlNode>() : sections.Children()) {
                 if (!section.IsElement()) continue;
@@ -156,14 +306,20 @@ void TCSVToContacts::ConvertRows() {
                 if (!fields.IsNull()) {
                     for (const TXmlNode& field : fields.Children()) {
                         if (!field.IsElement()) continue;
-                        AddField(sectionName, field.Attribute(QStringLiteral("Name")),
-                                 cell(field.Attribute(QStringLiteral("Value")).trimmed()));
+                        const QString fieldName = field.Attribute(QStringLiteral("Name"));
+                        QString value = cell(field.Attribute(QStringLiteral("Value")).trimmed());
+                        if (!value.isEmpty() && !dates.Format.isEmpty() && dates.Fields.contains(fieldName)) {
+                            if (const std::optional<QString> date = DateCell(value, dates.Format)) value = *date;
+                            else
+                                ErrorText += QStringLiteral("%1: the date \"%2\" of %3 is not in the form %4 and is kept as it stands; ")
+                                                 .arg(place, QuotedValue(value, 40), sectionName + u'/' + fieldName, dates.Format);
+                        }
+                        AddField(sectionName, fieldName, value);
                     }
                 }
                 const QString sectionNotesCol = ElementText(section, QStringLiteral("Notes"));
                 if (!sectionNotesCol.isEmpty()) AddSectionNotes(sectionName, cell(sectionNotesCol));
             }
-            const QString place = QStringLiteral("Line %1").arg(counter);
             if (name.isEmpty()) {
                 // Named after its other data rather than dropped with them.
                 const TFallbackName fallback = NameFromFields(contact);

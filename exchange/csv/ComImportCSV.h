@@ -16,6 +16,8 @@
 #include "csv/CsvReader.h"
 #include "data/ContactTypes.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <optional>
 
@@ -24,14 +26,57 @@
 inline constexpr int kCsvImportColumns = 72;
 // The columns of a loaded file: kCsvImportColumns, or its widest row.
 int CsvColumnCount(const TCsvTable& Table);
-// The code page a file's cells are in: kUtf8CodePage when the file began with
-// a UTF-8 byte order mark or is UTF-8 text throughout, else
-// LegacyCodePage(FallbackPage).
+// The code page a file's cells are in: kUtf8CodePage when the file is UTF-8
+// text throughout (UTF-16 was made so), else LegacyCodePage(FallbackPage),
+// also behind a UTF-8 byte order mark (ImportCodePage).
 quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage);
 // The rows of the template's optional HeaderRows element (the lines of
 // column titles at the top of the file, which are not imported); 0 without
 // one. Text that is no number from 0 on raises EAppError.
 int CsvHeaderRows(const TXmlDocument& Template);
+
+// The column titles the template was made for: its optional ColumnTitles
+// element holds the title row of such a file as CSV text ("First Name,Last
+// Name,..."), title n being that of column n. Empty without one.
+QStringList CsvColumnTitles(const TXmlDocument& Template);
+// The column numbers the template reads (name parts, title, notes, section
+// fields and notes, categories), each once, in ascending order; text that is
+// no number is passed over.
+QList<int> CsvTemplateColumns(const TXmlDocument& Template);
+// The titles of the file: the cells of the last of the template's header
+// rows, decoded from the code page and trimmed; empty when the template
+// names no header rows or the file has fewer rows.
+QStringList CsvFileTitles(const TXmlDocument& Template, const TCsvTable& Table, quint32 CodePage);
+
+// How the title row of a file fits a template that knows its column titles.
+// Columns are found by their titles, letter case and blanks around aside, so
+// a file whose columns stand in another order, or that lacks some (exports
+// that write only the e-mail and phone columns they use), is read right.
+struct TCsvTitleFit {
+    bool Compared = false;      // the template knows titles and the file has a title row
+    int Matched = 0;            // titles of the file that the template knows
+    // "\"Given Name\"": titles the template reads that the file lacks.
+    QStringList Missing;
+    bool MissingName = false;   // one of them is that of a name part (full name, given name, middle name, surname)
+    // "5 \"Phonetic First Name\"": the file's columns whose titles the
+    // template does not know; they are not imported.
+    QStringList Unknown;
+    // For the template's column n (index n - 1), the index of the file's
+    // column of that title, -1 when the file has none; empty when no title
+    // matched (then the template's numbers are the file's columns).
+    QList<int> Columns;
+
+    // The file is of the template's layout: every title of the file known,
+    // the name columns there.
+    bool Fits() const { return Compared && Matched > 0 && Unknown.isEmpty() && !MissingName; }
+    // Worth telling the user before the import.
+    bool Differs() const { return Compared && !Fits(); }
+};
+TCsvTitleFit FitCsvTitles(const TXmlDocument& Template, const QStringList& FileTitles);
+// What differs, for a message: "the file has no column "Given Name"; the
+// file's columns 1 "First Name", 2 "Last Name" are not known to the template
+// and are not imported"; at most MaxShown titles of each kind are named.
+QString CsvTitleDifferences(const TCsvTitleFit& Fit, int MaxShown = 8);
 
 // The template in the file; a root other than VelmoraCSVImport raises
 // EAppError "This XML file is invalid as an import template."
@@ -62,10 +107,22 @@ public:
     // Splits a full name when the template maps neither given name nor surname.
     void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
 
-    // Builds one Contact per row after the template's HeaderRows. A row
+    // Builds one Contact per row after the template's HeaderRows. When the
+    // template knows its column titles, each column is found by its title in
+    // the file's title row (FitCsvTitles): a title the file lacks gives empty
+    // cells. Dates: with the template's DateFormat element ("M/d/yyyy", the
+    // form of Qt's date formats), a cell of a date field (attribute Fields of
+    // DateFormat, comma-separated; "Birthday" and "Anniversary" without it)
+    // in that form, or in the form yyyy-MM-dd, is stored as yyyy-MM-dd; one
+    // in neither is kept as it stands, and noted. Categories: the cell of the
+    // template's Categories element, split at its Separator attribute (";"
+    // without one), gives the contact's categories, each a path as the book
+    // keeps them ("Clients/Vienna"). A row
     // without a name is named after its other data (NameFromFields) and says
     // so; one without any adds "No name at line n; " to ErrorText. A cell
-    // that is an empty date of a spreadsheet ("0/0/00") is empty; the line
+    // that is an empty date of a spreadsheet ("0/0/00") is empty; a file that
+    // begins with a UTF-8 byte order mark but is no UTF-8 text is read in the
+    // code page, and noted; the line
     // breaks in a cell become CR LF, as the book keeps them. A column
     // number that is no integer from 1 on ends the conversion with
     // " Other Errors: class--message" (the rows before stay); a column past a

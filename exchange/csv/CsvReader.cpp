@@ -1,5 +1,6 @@
 #include "csv/CsvReader.h"
 
+#include "import/CodePage.h"
 #include "import/ReaderSupport.h"
 
 #include <algorithm>
@@ -120,6 +121,13 @@ TCsvTable TCsvReader::Read(QByteArrayView bytes, char delimiter) {
     if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
         throw EAppError(QStringLiteral("A CSV delimiter cannot be a quote or a line break."));
     TCsvTable table;
+    // UTF-16 is scanned as UTF-8: the delimiters, quotes and line ends are
+    // then single bytes, as in every other file.
+    QByteArray converted;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        converted = Utf16AsUtf8(bytes.toByteArray(), &table.WasUtf16);
+        bytes = converted;
+    }
     const QByteArrayView text = WithoutUtf8Bom(bytes, &table.HadUtf8Bom);
     table.Rows = TCsvScanner(text, delimiter).ReadRows();
     table.IsUtf8 = IsUtf8Text(text);

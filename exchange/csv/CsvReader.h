@@ -1,7 +1,8 @@
 #pragma once
 // Reads comma-separated text (RFC 4180) into rows of fields, and quotes fields
-// for writers. Fields stay bytes: the importer decodes them from the code page
-// it is given (or as UTF-8 when the file began with a byte order mark).
+// for writers. Fields stay bytes: the importer decodes them as UTF-8 when the
+// file is UTF-8 text, else from the code page it is given. A file with a
+// UTF-16 byte order mark is read as UTF-16: its fields come out as UTF-8.
 //
 //   const TCsvTable table = TCsvReader::Read(bytes);          // or (bytes, ';')
 //   for (const TCsvRow& row : table.Rows) Use(row.Line, row.Fields);
@@ -21,6 +22,7 @@ struct TCsvTable {
     QList<TCsvRow> Rows;
     bool HadUtf8Bom = false;     // the file began with a UTF-8 byte order mark, left out of the first field
     bool IsUtf8 = false;         // the file is UTF-8 text throughout (ASCII is)
+    bool WasUtf16 = false;       // the file was UTF-16 behind its byte order mark, read as UTF-8 (HadUtf8Bom is set)
     int Columns = 0;             // the fields of the widest row
 };
 

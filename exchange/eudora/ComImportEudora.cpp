@@ -42,9 +42,11 @@ void TEudoraToContacts::ImportBytes(const QByteArray& Bytes, const QString& Labe
     StartContacts();
     const TEudoraFile file = TEudoraReader::Read(Bytes);
     NoteReadProblems(ErrorText, Label, file.Problems);
+    if (file.HadUtf8Bom && !file.IsUtf8)
+        ErrorText += Label + QStringLiteral(": ") + Utf8MarkNotKeptNote(LegacyCodePage(CodePage_)) + QStringLiteral("; ");
     for (const TEudoraRecord& record : file.Records) {
         try {
-            AddRecord(record, file.HadUtf8Bom, Label);
+            AddRecord(record, file.IsUtf8, Label);
         } catch (const Exception& e) {
             DropContactInProgress(*this);
             ErrorText += QStringLiteral("%1: line %2: %3; ").arg(Label).arg(record.Line).arg(ExceptionReport(e));
@@ -54,8 +56,8 @@ void TEudoraToContacts::ImportBytes(const QByteArray& Bytes, const QString& Labe
 
 void TEudoraToContacts::AddRecord(const TEudoraRecord& Record, bool Utf8, const QString& Label) {
     CurrentSections = TXmlNode();
-    const TCodePageDecoder decoder(CodePage_);
-    auto decode = [&](const QByteArray& bytes) { return Utf8 ? QString::fromUtf8(bytes) : decoder.Decode(bytes); };
+    const TCodePageDecoder decoder(ImportCodePage(Utf8, CodePage_));
+    auto decode = [&](const QByteArray& bytes) { return decoder.Decode(bytes); };
     auto tag = [&](const char* name) { return decode(Record.TagValue(name)); };
 
     const QString name = decode(Record.Nickname).trimmed();

@@ -7,8 +7,8 @@
 //
 //   const TFileImportResult result = ImportEudoraFiles({folder + "/nndbase.txt"}, context);
 //
-// Texts are in the code page of the preferences (UTF-8 after a byte order
-// mark). Inside tags and notes the byte 0x03 stands for a line break: it
+// A book that is UTF-8 text is read as UTF-8; any other in the code page of
+// the preferences (windows-1252 where that is UTF-8), as ImportCodePage says. Inside tags and notes the byte 0x03 stands for a line break: it
 // becomes "; " in single values and separates the items of the lists.
 
 #include "import/ComImportFiles.h"
@@ -25,6 +25,7 @@ public:
     void ImportBytes(const QByteArray& Bytes, const QString& Label);
 
 private:
+    // Utf8: the book is UTF-8 text.
     void AddRecord(const TEudoraRecord& Record, bool Utf8, const QString& Label);
 
     quint32 CodePage_ = 0;

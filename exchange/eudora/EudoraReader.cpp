@@ -109,6 +109,7 @@ TEudoraFile TEudoraReader::Read(QByteArrayView bytes) {
     const TByteLines text = SplitByteLines(bytes);
     TEudoraFile file;
     file.HadUtf8Bom = text.HadUtf8Bom;
+    file.IsUtf8 = text.WasUtf16 || IsUtf8Text(bytes);
     int aliasAbove = 0;   // the record of the alias line directly above, as index + 1
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];

@@ -39,6 +39,9 @@ struct TEudoraFile {
     QList<TEudoraRecord> Records;       // in file order
     QList<TReadProblem> Problems;       // lines left out
     bool HadUtf8Bom = false;
+    // The whole file is UTF-8 text (ASCII is; UTF-16 behind its byte order
+    // mark was made so): its texts are read as UTF-8, else in the code page.
+    bool IsUtf8 = false;
 };
 
 class TEudoraReader {

@@ -1,7 +1,5 @@
 #include "import/ComImportX.h"
 
-#include "import/CodePage.h"
-
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "data/IntfContactSink.h"
@@ -11,10 +9,6 @@
 #include <QSet>
 
 #include <algorithm>
-
-#include <cstring>
-
-#include <iconv.h>
 
 // ---- The document being built
 
@@ -112,48 +106,6 @@ bool TStandardsToContacts::LoadTemplate() {
     ReadStandardImportTemplate(*Template_, Mapping);
     return true;
 }
-
-// ---- Code pages
-
-TCodePageDecoder::TCodePageDecoder(quint32 CodePage) : CodePage_(CodePage == 0 ? 1252 : CodePage) {
-    if (CodePage_ == kUtf8CodePage) return;
-    iconv_t handle = iconv_open("UTF-8", CodePageIconvName(CodePage_).constData());
-    if (handle == iconv_t(-1)) {
-        CodePage_ = 1252;
-        handle = iconv_open("UTF-8", "CP1252");
-    }
-    Handle_ = handle == iconv_t(-1) ? nullptr : handle;
-}
-
-TCodePageDecoder::~TCodePageDecoder() {
-    if (Handle_) iconv_close(iconv_t(Handle_));
-}
-
-QString TCodePageDecoder::Decode(const QByteArray& Bytes) const {
-    if (Bytes.isEmpty()) return {};
-    if (CodePage_ == kUtf8CodePage) return QString::fromUtf8(Bytes);
-    if (!Handle_) return QString::fromLatin1(Bytes);
-    const iconv_t handle = iconv_t(Handle_);
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
-    QByteArray out(Bytes.size() * 4 + 8, Qt::Uninitialized);
-    char* in = const_cast<char*>(Bytes.constData());
-    size_t inLeft = size_t(Bytes.size());
-    char* to = out.data();
-    size_t toLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(handle, &in, &inLeft, &to, &toLeft) != size_t(-1)) break;
-        // A byte the page leaves undefined: the replacement character, then on.
-        if (toLeft < 3) break;
-        memcpy(to, "\xEF\xBF\xBD", 3);
-        to += 3;
-        toLeft -= 3;
-        ++in;
-        --inLeft;
-    }
-    return QString::fromUtf8(out.constData(), out.size() - qsizetype(toLeft));
-}
-
-quint32 LegacyCodePage(quint32 CodePage) { return CodePage == 0 || CodePage == kUtf8CodePage ? 1252 : CodePage; }
 
 // ---- Records that a book could not take as they stand
 

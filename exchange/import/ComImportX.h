@@ -12,6 +12,7 @@
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
 //   TXmlImportResult result = HandToXmlReader(importer, sink, factory);   // sink: the edition's IContactSink
 
+#include "import/CodePage.h"
 #include "import/ReaderSupport.h"
 #include "xml/ContactXmlBase.h"
 
@@ -84,33 +85,6 @@ public:
 
 private:
     std::shared_ptr<TXmlDocument> Template_;
-};
-
-// The number that stands for UTF-8 where a code page is asked for (as Windows numbers it).
-inline constexpr quint32 kUtf8CodePage = 65001;
-
-// 8-bit text of the preferences' code page (`AnsiCodePage`, a Windows code
-// page number) as Unicode; 0 and a page the system cannot convert read as
-// windows-1252, kUtf8CodePage as UTF-8. A byte the page does not define
-// becomes U+FFFD.
-// The code page that text which is no UTF-8 is read in: the page given, or
-// windows-1252 when that is none or UTF-8 itself (the page of a system whose
-// locale is UTF-8), which could not read it.
-quint32 LegacyCodePage(quint32 CodePage);
-
-class TCodePageDecoder {
-public:
-    explicit TCodePageDecoder(quint32 CodePage);
-    ~TCodePageDecoder();
-    TCodePageDecoder(const TCodePageDecoder&) = delete;
-    TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
-
-    quint32 CodePage() const { return CodePage_; }
-    QString Decode(const QByteArray& Bytes) const;
-
-private:
-    quint32 CodePage_ = 1252;
-    void* Handle_ = nullptr;   // iconv_t
 };
 
 // ---- Records that a book could not take as they stand

@@ -1,5 +1,7 @@
 #include "import/ReaderSupport.h"
 
+#include "import/CodePage.h"
+
 #include <QRegularExpression>
 
 QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom) {
@@ -10,6 +12,10 @@ QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom) {
 
 TByteLines SplitByteLines(QByteArrayView bytes) {
     TByteLines result;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        result.Converted = Utf16AsUtf8(bytes.toByteArray(), &result.WasUtf16);
+        bytes = result.Converted;
+    }
     const QByteArrayView text = WithoutUtf8Bom(bytes, &result.HadUtf8Bom);
     const char* const data = text.data();
     const qsizetype size = text.size();

@@ -36,11 +36,15 @@ struct TReadProblem {
 
 // The lines of the input without their ends; a line end is CR LF, LF or CR. A
 // line end at the very end makes no empty last line, so empty input has no
-// lines. A UTF-8 byte order mark at the start is left out and noted. The views
-// point into the bytes given, which must outlive them.
+// lines. A UTF-8 byte order mark at the start is left out and noted. Text
+// with a UTF-16 byte order mark is split as UTF-8 (Utf16AsUtf8), and noted
+// as having had a UTF-8 mark. The views point into the bytes given, which
+// must outlive them, or into Converted.
 struct TByteLines {
     QList<QByteArrayView> Lines;
     bool HadUtf8Bom = false;
+    bool WasUtf16 = false;
+    QByteArray Converted;   // the UTF-8 text of UTF-16 input
 };
 TByteLines SplitByteLines(QByteArrayView bytes);
 

@@ -86,7 +86,7 @@ QString DnMail(const QByteArray& Dn) {
 
 int TLDIFToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
     StartContacts();
-    const TLdifFile file = TLdifReader::Read(Bytes);
+    const TLdifFile file = TLdifReader::Read(Bytes, CodePage_);
     NoteReadProblems(ErrorText, Label, file.Problems);
     int imported = 0;
     // Mailing lists become categories of their members, once every member
@@ -234,6 +234,7 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
 TFileImportResult ImportLdifFile(const QString& FileName, const QString& MappingFile, const TFileImportContext& Context) {
     TLDIFToContacts importer(MappingFile.isEmpty() ? Context.TemplatePath(QStringLiteral("ImportNetscapeMozillaThunderbird.xml"))
                                                    : MappingFile);
+    importer.SetCodePage(Context.AnsiCodePage);
     if (Context.Sink) {
         IContactSink* sink = Context.Sink;
         importer.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });

@@ -31,6 +31,8 @@ public:
 
     // Splits a full name when the mapping maps neither given name nor surname.
     void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
+    // The code page of plain values that are no UTF-8 (TLdifReader::Read).
+    void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
 
     // Starts from an empty Contacts element and turns every entry of the file
     // into a person, and every mailing list (groupOfNames) into a category
@@ -60,6 +62,7 @@ private:
 
     std::shared_ptr<TXmlDocument> Mapping_;
     std::function<TNameParts(const QString&)> Splitter_;
+    quint32 CodePage_ = 0;
     const TLdifEntry* Entry_ = nullptr;
     TXmlNode Made_;   // the contact the last entry made, null when it made none
 };

@@ -1,5 +1,7 @@
 #include "ldif/LdifReader.h"
 
+#include "import/CodePage.h"
+
 namespace {
 
 bool SameName(QByteArrayView a, QByteArrayView b, Qt::CaseSensitivity cs) {
@@ -97,8 +99,10 @@ QList<const TLdifAttribute*> TLdifEntry::FindAll(QByteArrayView name, Qt::CaseSe
     return found;
 }
 
-TLdifFile TLdifReader::Read(QByteArrayView bytes) {
+TLdifFile TLdifReader::Read(QByteArrayView bytes, quint32 CodePage) {
     const TByteLines text = SplitByteLines(bytes);
+    const TCodePageDecoder fallback(LegacyCodePage(CodePage));
+    bool fellBack = false;
     TLdifFile file;
     file.HadUtf8Bom = text.HadUtf8Bom;
     TLdifEntry entry;
@@ -120,6 +124,13 @@ TLdifFile TLdifReader::Read(QByteArrayView bytes) {
         const bool wasFirst = first;
         first = false;
         if (!read) continue;
+        if (attribute.Kind == TLdifValueKind::Text && !IsUtf8Text(attribute.Value)) {
+            attribute.Value = DecodeImportText(attribute.Value, fallback).toUtf8();
+            if (!fellBack)
+                file.Problems.append({attribute.Line, QStringLiteral("the values that are not UTF-8, from this line on, were read as %1")
+                                                          .arg(CodePageName(fallback.CodePage()))});
+            fellBack = true;
+        }
         if (wasFirst && EqualsAsciiNoCase(attribute.Name, "version")) {
             file.Version = attribute.Value;
             continue;

@@ -1,7 +1,9 @@
 #pragma once
 // Reads LDIF (RFC 2849) into entries of attributes. Folded lines are joined,
 // Base64 values decoded, comments and runs of empty lines passed over. Values
-// stay bytes (LDIF text is UTF-8); the importer decodes them.
+// stay bytes, in UTF-8 (LDIF text is UTF-8); the importer decodes them. A
+// plain value that is no UTF-8 (mail programs that write their code page
+// unencoded) is read in the code page given and kept as UTF-8.
 //
 //   const TLdifFile file = TLdifReader::Read(bytes);
 //   for (const TLdifEntry& entry : file.Entries)
@@ -52,6 +54,8 @@ public:
     // lines, and a dn line begins a new entry even without one; lines before
     // the first dn form an entry of their own. The "-" lines of change records
     // are passed over. A Base64 value that does not decode and a line without
-    // a colon are left out and reported, as is every URL value.
-    static TLdifFile Read(QByteArrayView bytes);
+    // a colon are left out and reported, as is every URL value. A plain value
+    // that is no UTF-8 is read in LegacyCodePage(CodePage) (windows-1252 for
+    // 0 and UTF-8), and the first such line of the file is reported.
+    static TLdifFile Read(QByteArrayView bytes, quint32 CodePage = 0);
 };

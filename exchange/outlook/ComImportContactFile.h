@@ -20,6 +20,9 @@ public:
     // no XML, whose transformation fails or is refused, or whose result is no
     // Contact with a name is left out with "file:class~message; " in ErrorText.
     int ConvertFiles(const QStringList& FileNames);
+    // The code page of a file that declares UTF-8 (or no encoding) but is no
+    // UTF-8 text: it is read in LegacyCodePage of it, and noted.
+    void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
 
 private:
     const TXslStyleSheet& Sheet();
@@ -27,6 +30,7 @@ private:
 
     QString XslFileName_;
     TXslStyleSheet Sheet_;
+    quint32 CodePage_ = 0;
 };
 
 // The Windows contact file source of the import dialog: the files through

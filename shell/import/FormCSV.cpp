@@ -8,7 +8,9 @@
 #include "settings/GlobalVar.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -217,8 +219,10 @@ void TFmCSV::showEvent(QShowEvent* event) {
 
 
 bool TFmCSV::LoadTemplate(const QString& FileName) {
+    TemplateFile_.clear();
     try {
         Template_ = LoadCsvImportTemplate(FileName);
+        TemplateFile_ = FileName;
         return true;
     } catch (const EAppError&) {
         Template_.reset();
@@ -247,11 +251,15 @@ void TFmCSV::Button1Click() {
         Prompter().OpenFileName(QString(), QStringLiteral("XML with import template|*.xml|All|*.*"), QString());
     if (file.isEmpty()) return;
     LbPath->setText(LoadTemplate(file) ? file : QString());
+    // A template chosen for a file in the grid is compared with it at once.
+    if (Template_ && Model_->IsOpen()) CheckColumnTitles();
 }
 
 bool TFmCSV::LoadCsvFile(const QString& FileName) {
     Model_->Clear();
     FieldDef_.clear();
+    CsvFile_.clear();
+    TitleFit_ = {};
     if (!Template_) {
         ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
         return false;
@@ -268,12 +276,62 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
         SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
         FieldDef_ = Edition_.FieldDef(*Template_, table, NameFallback_);
         Model_->SetTable(std::move(table), Encoding(), CsvFieldDefColumns(FieldDef_));
+        CsvFile_ = FileName;
     } catch (const Exception& e) {
         busy.Restore();
         ShowError(ExceptionReport(e));
         return false;
     }
+    busy.Restore();
+    CheckColumnTitles();
     return true;
+}
+
+QString TFmCSV::FittingTemplate() const {
+    if (!Model_->IsOpen() || !StationSettings) return {};
+    const QDir folder(StationSettings->WorkingDir + QStringLiteral("templates"));
+    const QFileInfo current(TemplateFile_);
+    for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        if (entry.canonicalFilePath() == current.canonicalFilePath()) continue;
+        try {
+            const TXmlDocument candidate = TXmlDocument::ParseFile(entry.filePath());
+            const TXmlNode root = candidate.DocumentElement();
+            if (root.IsNull() || root.Name() != QStringLiteral("VelmoraCSVImport")) continue;
+            // The candidate reads the file with its own delimiter.
+            if (CsvImportDelimiter(candidate) != CsvImportDelimiter(*Template_)) continue;
+            if (FitCsvTitles(candidate, CsvFileTitles(candidate, Model_->Table(), Encoding())).Fits()) return entry.filePath();
+        } catch (const Exception&) {
+            // Not a template to offer.
+        }
+    }
+    return {};
+}
+
+bool TFmCSV::CheckColumnTitles() {
+    TitleFit_ = {};
+    if (!Template_ || !Model_->IsOpen()) return true;
+    try {
+        TitleFit_ = FitCsvTitles(*Template_, CsvFileTitles(*Template_, Model_->Table(), Encoding()));
+    } catch (const Exception& e) {
+        ShowError(ExceptionReport(e));
+        return false;
+    }
+    if (!TitleFit_.Differs()) return true;
+    const QString name = QFileInfo(TemplateFile_).fileName();
+    QString text = TranslateText(QStringLiteral("The column titles of the file differ from those of the template \"%1\": "))
+                       .arg(QuotedValue(name, 60)) +
+                   CsvTitleDifferences(TitleFit_) + u'.';
+    const QString fitting = Button1->isEnabled() ? FittingTemplate() : QString();
+    if (fitting.isEmpty()) {
+        ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
+    text += QStringLiteral("\n\n") + TranslateText(QStringLiteral("The template \"%1\" fits the file. Load it and read the file again?"))
+                                       .arg(QuotedValue(QFileInfo(fitting).fileName(), 60));
+    if (ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return false;
+    const QString file = CsvFile_;
+    LbPath->setText(LoadTemplate(fitting) ? fitting : QString());
+    return Template_ && LoadCsvFile(file);
 }
 
 void TFmCSV::BnLoadClick() {

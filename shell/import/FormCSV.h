@@ -93,8 +93,22 @@ public:
     // no CSV import template.
     bool LoadTemplate(const QString& FileName);
     // The rows of the file into the table; false (and shown) when no template
-    // is loaded or the file cannot be read; the table is then empty.
+    // is loaded or the file cannot be read; the table is then empty. When the
+    // template knows its column titles and the file's title row differs
+    // (CheckColumnTitles), says how, and offers the shipped template that
+    // fits the file.
     bool LoadCsvFile(const QString& FileName);
+    // Compares the title row of the loaded file with the template's column
+    // titles; when they differ, says which columns and, while step 1 is open,
+    // offers the first template of the templates folder that fits the file
+    // (Yes loads it and reads the file again). True when nothing differs.
+    bool CheckColumnTitles();
+    // The template of the templates folder (other than the one loaded) whose
+    // column titles fit the loaded file; empty when none does.
+    QString FittingTemplate() const;
+    // The comparison made when the file was loaded.
+    const TCsvTitleFit& TitleFit() const { return TitleFit_; }
+    const QString& TemplateFile() const { return TemplateFile_; }
     // Converts the rows, shows the problems, writes the contacts and lets the
     // user give them categories.
     void ImportRows();
@@ -143,6 +157,9 @@ private:
     bool NameFallback_ = false;
     bool FirstShow_ = true;
     std::shared_ptr<TXmlDocument> Template_;
+    QString TemplateFile_;
+    QString CsvFile_;
+    TCsvTitleFit TitleFit_;
     TCsvTableModel* Model_ = nullptr;
     QList<qint64> LastAddedIds_;
 };

@@ -1,5 +1,6 @@
 #include "import/CodePage.h"
 #include "csv/ComImportCSV.h"
+#include "import/ReaderSupport.h"
 
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -146,6 +147,8 @@ TEST(CsvRowConverter, SectionsNotesAndCodePage) {
         {"Jos\xE9", std::nullopt, "José"},
         {"Jos\xC3\xA9", 1252, "JosÃ©"},
         {"\xC8\xE2\xE0\xED", 1251, "Иван"},
+        // A byte order mark before text that is no UTF-8: the code page, not "Jos\uFFFD".
+        {"\xEF\xBB\xBFJos\xE9", std::nullopt, "José"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,6 +159,122 @@ TEST(CsvRowConverter, SectionsNotesAndCodePage) {
         reader.SetTable(TCsvReader::Read(c.bytes));
         reader.ConvertRows();
         EXPECT_EQ(ContactsOf(reader), QStringList{QString::fromUtf8(c.name) + "||||"});
+        const bool markNotKept = c.bytes.startsWith("\xEF\xBB\xBF") && !IsUtf8Text(c.bytes);
+        EXPECT_EQ(reader.ErrorText, markNotKept ? "the file begins with a UTF-8 byte order mark, but its text is not "
+                                                  "UTF-8; it was read as Windows-1252; "
+                                                : "");
+    }
+}
+
+// The titles a template knows against those of a file: where each column
+// is found, what the file lacks, what the template does not know, and
+// whether the file is of the template's layout.
+TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
+    // Columns: 1 given name, 2 surname, 3 e-mail 1, 4 e-mail 2, 5 phonetic name (known, not read).
+    const auto templ = std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<VelmoraCSVImport><FullName/><GivenName>1</GivenName><MidName/><SurName>2</SurName><Title/><Notes/>"
+        "<HeaderRows>1</HeaderRows><ColumnTitles>First Name,Last Name,E-mail 1 - Value,\n E-mail 2 - Value,"
+        "Phonetic Name</ColumnTitles><Sections><Section Name='Home'><Fields><Field Name='Email' Value='3'/>"
+        "<Field Name='Email' Value='4'/></Fields></Section></Sections></VelmoraCSVImport>"));
+    struct Case {
+        const char* name;
+        QStringList file;
+        QList<int> columns;
+        QStringList missing, unknown;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the same titles in the same place", {"First Name", "Last Name", "E-mail 1 - Value", "E-mail 2 - Value", "Phonetic Name"},
+         {0, 1, 2, 3, 4}, {}, {}, true},
+        {"another order, letter case and blanks aside, one e-mail column fewer",
+         {"e-mail 1 - value", " LAST NAME ", "First  Name"}, {2, 1, 0, -1, -1}, {"\"E-mail 2 - Value\""}, {}, true},
+        {"a column the template does not know", {"First Name", "Last Name", "E-mail 3 - Value", "E-mail 1 - Value"},
+         {0, 1, 3, -1, -1}, {"\"E-mail 2 - Value\""}, {"3 \"E-mail 3 - Value\""}, false},
+        {"the name columns missing", {"Name", "E-mail 1 - Value", ""}, {-1, -1, 1, -1, -1},
+         {"\"First Name\"", "\"Last Name\"", "\"E-mail 2 - Value\""}, {"1 \"Name\""}, false},
+        {"nothing in common: the template's numbers stand", {"Vorname", "Nachname"}, {}, {},
+         {"1 \"Vorname\"", "2 \"Nachname\""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TCsvTitleFit fit = FitCsvTitles(*templ, c.file);
+        EXPECT_TRUE(fit.Compared);
+        EXPECT_EQ(fit.Columns, c.columns);
+        EXPECT_EQ(fit.Missing, c.missing);
+        EXPECT_EQ(fit.Unknown, c.unknown);
+        EXPECT_EQ(fit.Fits(), c.fits);
+    }
+    EXPECT_EQ(CsvTitleDifferences(FitCsvTitles(*templ, {"Name", "E-mail 1 - Value"})),
+              "the file has no columns \"First Name\", \"Last Name\", \"E-mail 2 - Value\"; the file's column "
+              "1 \"Name\" is not known to the template and is not imported");
+    // No titles known, or no title row: nothing is compared.
+    EXPECT_FALSE(FitCsvTitles(*CsvTemplate("1", "", "", "", "", ""), {"Name"}).Compared);
+    EXPECT_FALSE(FitCsvTitles(*templ, {}).Compared);
+    // The converter reads the columns where the titles put them.
+    TCSVToContacts converter;
+    converter.SetTemplate(templ);
+    converter.SetTable(TCsvReader::Read("Other,E-mail 1 - Value,Last Name,First Name\nx,ann@x,Lee,Ann\n"));
+    converter.ConvertRows();
+    EXPECT_EQ(ContactsOf(converter), QStringList{"Ann Lee|Ann||Lee|"});
+    EXPECT_EQ(converter.ContactsNode.FirstChild("Contact").FirstChild("Sections").ToString(),
+              "<Sections><Section Name=\"Home\"><Fields><Field Name=\"Email\" Value=\"ann@x\"/></Fields></Section></Sections>");
+    // Titles that are no CSV text make no template.
+    EXPECT_THROW(CheckCsvImportTemplate(TXmlDocument::Parse("<VelmoraCSVImport><ColumnTitles>\"open</ColumnTitles></VelmoraCSVImport>")),
+                 EAppError);
+}
+
+// Dates in the template's form become the date fields' yyyy-MM-dd; the
+// categories column becomes the contact's categories.
+TEST(CsvRowConverter, DatesInTheTemplatesFormAndCategories) {
+    const auto templ = [](const QString& dates) {
+        return CsvTemplate("1", "", "", "", "", "",
+                           dates + "<Categories Separator=';'>4</Categories><Sections><Section Name='Personal'><Fields>"
+                                   "<Field Name='Birthday' Value='2'/><Field Name='Phone' Value='3'/></Fields></Section>"
+                                   "<Section Name='Dates'><Fields><Field Name='Since' Value='3'/></Fields></Section>"
+                                   "</Sections>");
+    };
+    struct Case {
+        const char* name;
+        QString dates;
+        QByteArray row;
+        QStringList fields;      // Section/Field=Value
+        QStringList categories;
+        QString errors;
+    };
+    const Case cases[] = {
+        {"month/day/year", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,5/17/1968,5/17/1968,Business;Clients",
+         {"Personal/Birthday=1968-05-17", "Personal/Phone=5/17/1968", "Dates/Since=5/17/1968"}, {"Business", "Clients"}, ""},
+        {"leading zeros, and yyyy-MM-dd is taken too", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,05/07/1968,,",
+         {"Personal/Birthday=1968-05-07"}, {}, ""},
+        {"ISO as it stands", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,1968-05-17,,", {"Personal/Birthday=1968-05-17"}, {}, ""},
+        {"a date in another form is kept and noted", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,17.05.1968,,",
+         {"Personal/Birthday=17.05.1968"}, {},
+         "Line 1: the date \"17.05.1968\" of Personal/Birthday is not in the form M/d/yyyy and is kept as it stands; "},
+        {"no such day", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,2/30/1968,,", {"Personal/Birthday=2/30/1968"}, {},
+         "Line 1: the date \"2/30/1968\" of Personal/Birthday is not in the form M/d/yyyy and is kept as it stands; "},
+        {"the fields the template names", "<DateFormat Fields='Since'>d.M.yyyy</DateFormat>", "Ann Lee,17.5.1968,17.5.1968,",
+         {"Personal/Birthday=17.5.1968", "Personal/Phone=17.5.1968", "Dates/Since=1968-05-17"}, {}, ""},
+        {"without a form the cell stands", "", "Ann Lee,5/17/1968,,", {"Personal/Birthday=5/17/1968"}, {}, ""},
+        {"an empty spreadsheet date is no value", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,0/0/00,,", {}, {}, ""},
+        {"categories trimmed, each once, empty ones passed over", "", "Ann Lee,,,\" Clients ;;Clients; Vienna/North \"",
+         {}, {"Clients", "Vienna/North"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVToContacts converter;
+        converter.SetTemplate(templ(c.dates));
+        converter.SetTable(TCsvReader::Read(c.row));
+        converter.ConvertRows();
+        const TXmlNode contact = converter.ContactsNode.FirstChild("Contact");
+        QStringList fields, categories;
+        for (const TXmlNode& section : contact.FirstChild("Sections").Children("Section"))
+            for (const TXmlNode& field : section.FirstChild("Fields").Children("Field"))
+                fields << section.Attribute("Name") + '/' + field.Attribute("Name") + '=' + field.Attribute("Value");
+        for (const TXmlNode& category : contact.FirstChild("Categories").Children("Category"))
+            categories << category.Attribute("Name");
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_EQ(converter.ErrorText, c.errors);
     }
 }
 

@@ -40,6 +40,14 @@ TEST(CsvReader, TrickyInputs) {
         {"tabs", "a\tb c\t\"d\te\"\n", '\t', {{"a", "b c", "d\te"}}, {1}},
         {"8-bit bytes stay as they are", "Fran\xE7ois,\xFF\n", ',', {{"Fran\xE7ois", "\xFF"}}, {1}},
         {"a NUL byte is a byte", QByteArray("a\0b,c\n", 6), ',', {{QByteArray("a\0b", 3), "c"}}, {1}},
+        // UTF-16 behind its byte order mark, as spreadsheets save "Unicode
+        // text": the cells come out as UTF-8, and a line break in quotes
+        // stays inside its cell.
+        {"UTF-16 little endian, tabs", QByteArray("\xFF\xFE\"\0Z\0\xEB\0\n\0x\0\"\0\t\0\x41\x01\r\0\n\0", 22), '\t',
+         {{"Z\xC3\xAB\nx", "\xC5\x81"}}, {1}},
+        {"UTF-16 big endian, commas", QByteArray("\xFE\xFF\0a\0,\0\"\0b\0\r\0\n\0c\0\"\0\n\0d", 22), ',',
+         {{"a", "b\r\nc"}, {"d"}}, {1, 3}},
+        {"a lone byte at the end of UTF-16", QByteArray("\xFF\xFEx\0y", 5), ',', {{"x\xEF\xBF\xBD"}}, {1}},
     };
     for (const Case& c : cases) {
         const TCsvTable table = TCsvReader::Read(c.bytes, c.delimiter);
@@ -48,6 +56,10 @@ TEST(CsvReader, TrickyInputs) {
     }
     EXPECT_TRUE(TCsvReader::Read("\xEF\xBB\xBF" "a").HadUtf8Bom);
     EXPECT_FALSE(TCsvReader::Read("a").HadUtf8Bom);
+    const TCsvTable utf16 = TCsvReader::Read(QByteArray("\xFF\xFE\xE9\0", 4));
+    EXPECT_TRUE(utf16.WasUtf16 && utf16.IsUtf8 && utf16.HadUtf8Bom);
+    // "ÿþ" as the first letters of a code page file is no UTF-16 mark there.
+    EXPECT_FALSE(TCsvReader::Read("a\xFF\xFE").WasUtf16);
 }
 
 TEST(CsvReader, AMissingClosingQuoteNamesTheLineWhereTheFieldBegan) {

@@ -120,9 +120,9 @@ TEST(LdifImport, NamePartsEntriesAndFailures) {
     EXPECT_EQ(nameless.ErrorText, "No name at line 1 (t.ldif); ");
     EXPECT_EQ(ContactElements(nameless).size(), 1);
 
-    // A value that is no UTF-8 fails its entry, which is left out whole; the
-    // user is asked whether to quit (No goes on, Yes stops).
-    const QByteArray bad = "dn: cn=a\ncn: Bad\nmail: a\xFF@x\n\ndn: cn=b\ncn: Good\n\ndn: cn=c\ncn: C\nmail: \xFE\n\ndn: cn=d\ncn: D\n";
+    // A Base64 value that is no UTF-8 fails its entry, which is left out
+    // whole; the user is asked whether to quit (No goes on, Yes stops).
+    const QByteArray bad = "dn: cn=a\ncn: Bad\nmail:: Yf9AeA==\n\ndn: cn=b\ncn: Good\n\ndn: cn=c\ncn: C\nmail:: /g==\n\ndn: cn=d\ncn: D\n";
     prompter.Buttons.clear();
     prompter.Buttons << mrNo << mrYes;
     TLDIFToContacts failing(Mapping("cn"));

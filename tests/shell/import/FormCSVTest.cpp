@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -248,6 +250,217 @@ TEST_F(FormCSVTest, TabLeavesTheGridForTheImportAndTheArrowsMoveInIt) {
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), window->CbEncoding);
+}
+
+// The shipped templates in the working folder, where the window looks for
+// the one that fits a file; the stored persons and fields read back.
+class FormCSVFilesTest : public FormCSVTest {
+protected:
+    void SetUp() override {
+        FormCSVTest::SetUp();
+        const QDir shipped(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates"));
+        QDir().mkpath(dir.filePath("work/templates"));
+        for (const QString& name : shipped.entryList({QStringLiteral("*.xml")}, QDir::Files))
+            QFile::copy(shipped.filePath(name), dir.filePath("work/templates/" + name));
+        settings->SetWorkingDir(dir.filePath("work"));
+    }
+    QString Shipped(const QString& name) { return dir.filePath("work/templates/" + name); }
+    static QString Fixture(const QString& name) { return QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/programs/") + name; }
+    // "Full|Given|Middle|Surname|Title" of each person, by name.
+    QStringList People() {
+        QStringList out;
+        for (auto q = gdm->OpenQuery("select FullName, GivenName, MidName, Surname, Title from People where Id > 6 "
+                                     "order by FullName");
+             !q->Eof(); q->Next()) {
+            QStringList row;
+            for (int i = 0; i < 5; ++i) row << q->Fields(i).AsString();
+            out << row.join('|');
+        }
+        return out;
+    }
+    qint64 IdOf(const QString& name) {
+        auto q = gdm->OpenQuery("select Id from People where FullName=?", {name});
+        return q->Eof() ? -1 : q->Fields(0).AsLargeInt();
+    }
+    // "Section/Field=Value" of the person, in stored order.
+    QStringList Fields(const QString& name) {
+        QStringList out;
+        for (const TSectionRecord& s : gdm->Lookups().LoadContactSections(TContactId(IdOf(name))))
+            for (const TFieldRecord& f : s.Fields) out << s.Name + '/' + f.Name + '=' + f.Value;
+        return out;
+    }
+    QString Notes(const QString& name) {
+        auto q = gdm->OpenQuery("select Notes from People where FullName=?", {name});
+        return q->Eof() ? QString() : q->Fields(0).AsString();
+    }
+    QStringList Categories(const QString& name) {
+        QStringList out;
+        for (auto q = gdm->OpenQuery("select CategoryId from PeopleCategory where ContactId=?", {IdOf(name)}); !q->Eof(); q->Next())
+            out << gdm->Categories().GetCategoryPath(q->Fields(0).AsLargeInt());
+        out.sort();
+        return out;
+    }
+    void Import(const QString& templ, const QString& file) {
+        ASSERT_TRUE(window->LoadTemplate(templ));
+        ASSERT_TRUE(window->LoadCsvFile(file));
+        window->ImportRows();
+    }
+};
+
+// Files of the programs that write them, through the window with the
+// template shipped for each, read back from the book.
+TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
+    const QString ines = QString::fromUtf8("Inés Ortega");
+    {
+        SCOPED_TRACE("web mail, newer layout: three e-mail columns push the phone two columns on");
+        Import(Shipped("ImportGoogleCSV.xml"), Fixture("google-newer.csv"));
+        EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
+        EXPECT_EQ(window->Encoding(), kUtf8CodePage);
+        EXPECT_EQ(Fields(ines).filter(QRegularExpression("^Personal/(Email|Phone)|^Home/City|^Work")),
+                  (QStringList{"Personal/Phone=+34 600 111 222", "Personal/Email=ines@olivar.example",
+                               "Personal/Email=ines.ortega@example.es", "Personal/Email=io@example.net",
+                               QString::fromUtf8("Home/City=Sevilla"), "Work/Company=Olivar SL", "Work/Job title=Directora"}));
+        EXPECT_EQ(Notes(ines), QString::fromUtf8("Vive en Sevilla.\r\nHabla inglés."));
+        EXPECT_EQ(Fields("Tom Berg"), (QStringList{"Personal/Phone=+47 22 00 00 00", "Personal/Email=tom@berg.example"}));
+    }
+    {
+        SCOPED_TRACE("web mail, older layout");
+        const QString margit = QString::fromUtf8("Margit Szabó");
+        Import(Shipped("ImportGoogleCSVOld.xml"), Fixture("google-older.csv"));
+        EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
+        EXPECT_TRUE(People().contains(QString::fromUtf8("Margit Szabó|Margit||Szabó|")));
+        EXPECT_TRUE(People().contains("Piet de Vries|Piet|Jan|de Vries|"));
+        EXPECT_EQ(Fields(margit), (QStringList{"Personal/Phone=+36 1 234 5678", "Personal/Email=margit@duna.example",
+                                               "Personal/Email=szabo.margit@example.hu", "Personal/Birthday=1971-03-15",
+                                               "Personal/Nickname=Gitta", QString::fromUtf8("Home/Street=Váci utca 12"),
+                                               "Home/City=Budapest", "Home/Postcode=1052", QString::fromUtf8("Home/Country=Magyarország"),
+                                               QString::fromUtf8("Work/Company=Duna Kft."), QString::fromUtf8("Work/Job title=Könyvelő"),
+                                               "Internet/Web page=http://duna.example"}));
+        EXPECT_EQ(Notes(margit), QString::fromUtf8("Budapesti iroda.\r\nKávé, nem tea."));
+    }
+    {
+        SCOPED_TRACE("desktop mail program's address book, lines ending with a comma");
+        const QString asa = QString::fromUtf8("Åsa Lindqvist");
+        Import(Shipped("ImportThunderbirdCSV.xml"), Fixture("thunderbird.csv"));
+        EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
+        EXPECT_TRUE(People().contains(QString::fromUtf8("Åsa Lindqvist|Åsa||Lindqvist|")));
+        EXPECT_TRUE(People().contains(QString::fromUtf8("Bücherstube||||")));
+        EXPECT_EQ(Fields(asa), (QStringList{"Personal/Email=asa@lindqvist.example", "Personal/Email=asa.l@work.example",
+                                            "Personal/Mobile=+46 70 123 45 67", QString::fromUtf8("Personal/Nickname=åsa"),
+                                            "Home/Street=Storgatan 3", "Home/City=Uppsala", "Home/Postcode=753 20",
+                                            "Home/Country=Sverige", "Work/Company=Skolan AB", QString::fromUtf8("Work/Job title=Lärare"),
+                                            "Work/Phone=+46 8 123 456", "Internet/Web page=https://lindqvist.example"}));
+        EXPECT_EQ(Notes(asa), QString::fromUtf8("Träffades i Visby, 2018"));
+    }
+    {
+        SCOPED_TRACE("desktop mail program's CSV: month/day/year and categories");
+        const QString joerg = QString::fromUtf8("Jörg Haßler"), chloe = QString::fromUtf8("Chloé Martin");
+        prompter.Messages.clear();
+        Import(Shipped("ImportOutlookCSV.xml"), Fixture("outlook.csv"));
+        EXPECT_EQ(window->Encoding(), 1252u);
+        EXPECT_TRUE(People().contains(QString::fromUtf8("Jörg Haßler|Jörg||Haßler|Dr.")));
+        EXPECT_TRUE(Fields(joerg).contains("Personal/Birthday=1968-05-17")) << Fields(joerg).join(", ").toStdString();
+        EXPECT_TRUE(Fields(joerg).contains(QString::fromUtf8("Work/Company=Haßler & Söhne KG")));
+        EXPECT_EQ(Categories(joerg), (QStringList{"Business/", "Clients/"}));
+        EXPECT_EQ(Notes(joerg), QString::fromUtf8("Rückruf bis Freitag.\r\nSekretärin: Frau Öz."));
+        EXPECT_TRUE(Fields(chloe).contains("Personal/Birthday=1975-12-31"));
+        EXPECT_TRUE(Fields(chloe).contains("Dates/Anniversary=2001-06-01"));
+        EXPECT_EQ(Categories(chloe), (QStringList{"Famille/", "Personal/"}));
+        // The empty dates of the program are no values.
+        EXPECT_TRUE(Fields(joerg).filter("Anniversary").isEmpty());
+        EXPECT_EQ(prompter.Messages.value(0), "2 record(s) added;") << prompter.Messages.join('\n').toStdString();
+    }
+}
+
+// A spreadsheet's "Unicode text" (UTF-16 with its byte order mark, either
+// byte order) is read as UTF-16; a UTF-8 mark before text that is not UTF-8
+// falls back to the code page and says so.
+TEST_F(FormCSVFilesTest, UnicodeTextAndAMarkThatLies) {
+    const QString templ = Write("unicode.xml", "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/>"
+                                               "<Title/><Notes>3</Notes><HeaderRows>1</HeaderRows><Delimiter>%1</Delimiter>"
+                                               "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='2'/>"
+                                               "</Fields></Section></Sections></VelmoraCSVImport>");
+    struct Case {
+        const char* fixture;
+        const char* delimiter;
+        quint32 encoding;
+        QStringList people;   // name|notes
+        QString said;
+    } cases[] = {
+        {"unicode-text-utf16le.txt", "tab", kUtf8CodePage,
+         {QString::fromUtf8("Zoë Ångström|Erste Zeile\r\nzweite Zeile"), QString::fromUtf8("Łukasz Żółć|Kraków")}, ""},
+        {"unicode-utf16be.csv", ",", kUtf8CodePage,
+         {QString::fromUtf8("Zoë Ångström|Erste Zeile\r\nzweite Zeile"), QString::fromUtf8("Łukasz Żółć|Kraków")}, ""},
+        {"utf8-bom-cp1252.csv", ",", 1252, {QString::fromUtf8("François Müller|Café")},
+         "the file begins with a UTF-8 byte order mark, but its text is not UTF-8; it was read as Windows-1252; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TearDown();
+        SetUp();
+        QFile file(templ);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll().replace("%1", c.delimiter);
+        prompter.Messages.clear();
+        Import(Write("t.xml", text), Fixture(QString::fromLatin1(c.fixture)));
+        EXPECT_EQ(window->Encoding(), c.encoding);
+        EXPECT_EQ(window->Model()->rowCount(), c.people.size() + 1) << "a line break in quotes made a row of its own";
+        QStringList people;
+        for (const QString& p : People()) people << p.section('|', 0, 0) + '|' + Notes(p.section('|', 0, 0));
+        EXPECT_EQ(people, c.people);
+        EXPECT_EQ(prompter.Messages.value(0).startsWith("the file begins") ? prompter.Messages.value(0) : QString(), c.said);
+    }
+}
+
+// A template that knows its column titles against a file of another
+// layout: the window says which columns differ and offers the shipped
+// template that fits; Yes loads it and reads the file again, No keeps
+// the user's choice. Opened with a template of its caller, it only says so.
+TEST_F(FormCSVFilesTest, AFileOfAnotherLayoutIsToldAndTheFittingTemplateOffered) {
+    prompter.Buttons.enqueue(mrYes);
+    ASSERT_TRUE(window->LoadTemplate(Shipped("ImportGoogleCSV.xml")));
+    ASSERT_TRUE(window->LoadCsvFile(Fixture("google-older.csv")));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    const QString said = prompter.Messages[0];
+    EXPECT_TRUE(said.startsWith("The column titles of the file differ from those of the template \"ImportGoogleCSV.xml\": "
+                                "the file has no columns \"First Name\", \"Middle Name\", \"Last Name\""))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("the file's columns 1 \"Name\", 2 \"Given Name\", 3 \"Additional Name\", 4 \"Family Name\""))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith("The template \"ImportGoogleCSVOld.xml\" fits the file. Load it and read the file again?"))
+        << said.toStdString();
+    EXPECT_EQ(window->TemplateFile(), Shipped("ImportGoogleCSVOld.xml"));
+    EXPECT_EQ(window->LbPath->text(), Shipped("ImportGoogleCSVOld.xml"));
+    EXPECT_TRUE(window->TitleFit().Fits());
+    window->ImportRows();
+    EXPECT_TRUE(People().contains(QString::fromUtf8("Margit Szabó|Margit||Szabó|")));
+
+    // No: the template stays, the user was told.
+    prompter.Messages.clear();
+    prompter.Buttons.enqueue(mrNo);
+    ASSERT_TRUE(window->LoadTemplate(Shipped("ImportGoogleCSV.xml")));
+    ASSERT_TRUE(window->LoadCsvFile(Fixture("google-older.csv")));
+    EXPECT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(window->TemplateFile(), Shipped("ImportGoogleCSV.xml"));
+    EXPECT_TRUE(window->TitleFit().Differs());
+
+    // A template chosen after the file is compared at once.
+    prompter.Messages.clear();
+    prompter.Files.enqueue(Shipped("ImportGoogleCSVOld.xml"));
+    window->Button1Click();
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join('\n').toStdString();
+    EXPECT_TRUE(window->TitleFit().Fits());
+
+    // The caller's template: told, nothing offered.
+    prompter.Messages.clear();
+    window->ShowTemplate("Import", Shipped("ImportOutlookCSV.xml"));
+    ASSERT_TRUE(window->LoadCsvFile(Fixture("thunderbird.csv")));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].startsWith("The column titles of the file differ from those of the template "
+                                                "\"ImportOutlookCSV.xml\""));
+    EXPECT_FALSE(prompter.Messages[0].contains("fits the file"));
+    EXPECT_EQ(window->TemplateFile(), Shipped("ImportOutlookCSV.xml"));
+    window->hide();
 }
 
 TEST(FormCSVFactory, AWindowWithATemplateTakesNamesFromColumnFive) {

@@ -34,16 +34,20 @@
 namespace {
 
 // Runs Step on the first modal dialog of class T that comes up (the
-// category dialogs let events run before they are shown, so it waits).
+// category dialogs let events run before they are shown, so it waits). The
+// timer that polls belongs to the application and goes when it has run Step.
 template <class T>
 void WhenModalOf(std::function<void(T*)> Step) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Step, poll] {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible())
-            return Step(dialog);
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(5, *poll);
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, Step] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        Step(dialog);
+        poll->deleteLater();
+    });
+    poll->start();
 }
 
 // A web mail program's contacts export: a title line, then one person a
@@ -309,6 +313,39 @@ TEST_F(LegacyCsvImportTest, ABrokenFileChangesNothingAndAnUpdateOnlyImportIsNotU
     EXPECT_TRUE(window->LastAddedIds().isEmpty());
     window->UndoLastImport();
     EXPECT_EQ(Count("select count(*) from People where Id=?", {kept}), 1);
+    delete window;
+}
+
+// This edition's window compares the file's title row with the template's
+// column titles too: a web mail export of the older layout against the
+// template of the newer one is told, the fitting shipped template offered
+// and, taken, imports the names and e-mail addresses where they belong.
+TEST_F(LegacyCsvImportTest, AFileOfAnotherLayoutIsToldAndTheFittingTemplateTaken) {
+    settings->SetWorkingDir(files.path());
+    const QDir shipped(QStringLiteral(VELMORA_SOURCE_DIR "/resources/dataset/templates"));
+    ASSERT_TRUE(QDir().mkpath(files.filePath("templates")));
+    for (const QString& name : shipped.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), files.filePath("templates/" + name)));
+    TFmCSV* window = OpenThroughImportDialog(false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->LoadTemplate(files.filePath("templates/ImportGoogleCSV.xml")));
+    prompter.Messages.clear();
+    prompter.Buttons.enqueue(mrYes);
+    ASSERT_TRUE(window->LoadCsvFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/programs/google-older.csv")));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].contains("the file's columns 1 \"Name\", 2 \"Given Name\"")) << prompter.Messages[0].toStdString();
+    EXPECT_TRUE(prompter.Messages[0].endsWith("The template \"ImportGoogleCSVOld.xml\" fits the file. Load it and read the file again?"));
+    EXPECT_EQ(window->LbPath->text(), files.filePath("templates/ImportGoogleCSVOld.xml"));
+    EXPECT_EQ(window->FieldDef(), legacy::BuildFieldDef(72, false));
+    WhenModalOf<TFmDefineCategories>([](TFmDefineCategories* d) { d->BnApply->click(); });
+    window->ImportRows();
+    const legacy::TLegacyId margit = dm->FindPersonIdByName(QString::fromUtf8("Margit Szabó"));
+    ASSERT_GT(margit, 0);
+    EXPECT_EQ(Person(margit).mid(0, 3), (QStringList{"Margit", "", QString::fromUtf8("Szabó")}));
+    const auto q = dm->OpenQuery("select FieldValue from SectionFields where PeopleId=? and FieldName='Email' order by OrderNo", {margit});
+    QStringList emails;
+    for (q->First(); !q->Eof(); q->Next()) emails << q->Fields(0).AsString();
+    EXPECT_EQ(emails, (QStringList{"margit@duna.example", "szabo.margit@example.hu"}));
     delete window;
 }
 

@@ -359,6 +359,8 @@ TEST_F(RoundTrip, CsvFilesComeBackThroughCsvAndVCard) {
     } cases[] = {
         {"webmail-google.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
         {"desktop-outlook-92.csv", "ImportOutlookCSV.xml", 1252},
+        // Dates written month/day/year and a column of categories.
+        {"../csv/programs/outlook.csv", "ImportOutlookCSV.xml", 1252},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
