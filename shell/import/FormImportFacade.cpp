@@ -174,10 +174,15 @@ QStringList ChooseOutlookFiles(TFmImportFacade& Dialog) {
     return Dialog.OpenFileNames(QStringLiteral("Outlook data file|*.pst"), QString());
 }
 
-// The vCard files; the window moves aside first, as it always has.
+// The vCard files; the window moves aside first, as it always has, but no
+// farther than its buttons stay in sight.
 QStringList ChooseVCardFiles(TFmImportFacade& Dialog) {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(Dialog.parentWidget()) ? Dialog.parentWidget() : &Dialog;
-    frame->move(80, 216);
+    QPoint to(80, 216);
+    if (const QWidget* area = frame->isWindow() ? nullptr : frame->parentWidget())
+        to = QPoint(qBound(0, to.x(), qMax(0, area->width() - frame->width())),
+                    qBound(0, to.y(), qMax(0, area->height() - frame->height())));
+    frame->move(to);
     return Dialog.OpenFileNames(QStringLiteral("VCard|*.vcf"), QStringLiteral("Select multiple vCard  files"));
 }
 

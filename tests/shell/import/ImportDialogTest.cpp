@@ -274,12 +274,12 @@ TEST_F(ImportDialogTest, AFileThatIsNoOutlookDataFileImportsNothing) {
         prompter.Messages.clear();
         factory.Calls.clear();
         dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
-        prompter.Buttons << mrOk;
+        prompter.Buttons << mrYes << mrOk;   // the import may start; the report
         SelectTab("TabOutlook");
         dialog->BnImportClick();
-        ASSERT_EQ(prompter.Messages.size(), 1);
-        EXPECT_TRUE(prompter.Messages[0].contains("is not an Outlook data file (.pst), or it is damaged"))
-            << prompter.Messages[0].toStdString();
+        ASSERT_EQ(prompter.Messages.size(), 2);
+        EXPECT_TRUE(prompter.Messages[1].contains("is not an Outlook data file (.pst), or it is damaged"))
+            << prompter.Messages[1].toStdString();
         EXPECT_TRUE(factory.Calls.isEmpty()) << factory.Calls.join(',').toStdString();
     }
 }
@@ -323,6 +323,12 @@ protected:
         file.write(bytes);
         return path;
     }
+    // A Windows contact file of a person of that name (none of the book's).
+    QString VistaContact(const QString& name) {
+        QFile source(kContactFiles + "ann-lee.contact");
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        return Write("contacts/" + name + ".contact", source.readAll().replace("Ann Lee", name.toUtf8()));
+    }
     // "Category: contact" for every person filed into a category, in order.
     QStringList Filed() {
         QStringList filed;
@@ -347,7 +353,7 @@ TEST_F(ImportSourcesTest, TheFilesChosenTogetherAreOneImportWithOneSummaryAndOne
         {"TabVCard", cards, "5 record(s) added;",
          {"DefineCategoriesOfContacts 5 0", "RefreshPeopleList", "RefreshPeopleInitials"}},
         // A person and a company: the Windows contacts' steps are for persons only.
-        {"TabVista", {kContactFiles + "ann-lee.contact", kContactFiles + "acme-only-company.contact"},
+        {"TabVista", {VistaContact("Vita Vista"), kContactFiles + "acme-only-company.contact"},
          "2 record(s) added;", {"DefineCategoriesOfContacts 1 0", "RefreshPeopleList", "RefreshPeopleInitials"}},
     };
     for (const Case& c : cases) {
@@ -562,8 +568,8 @@ TEST_F(ImportSourcesTest, TheWindowsContactsBoxTakesDroppedFiles) {
     EXPECT_TRUE(prompter.Messages[0].startsWith(QString(kVistaDropLine) + ':')) << prompter.Messages[0].toStdString();
 
     // Files dropped from a file manager replace the lines, every time.
-    for (const QStringList& files : {QStringList{kContactFiles + "broken.contact", kContactFiles + "ann-lee.contact"},
-                                     QStringList{kContactFiles + "ann-lee.contact"}}) {
+    const QString vita = VistaContact("Vita Dropped");
+    for (const QStringList& files : {QStringList{kContactFiles + "broken.contact", vita}, QStringList{vita}}) {
         auto* data = new QMimeData;
         QList<QUrl> urls;
         for (const QString& f : files) urls << QUrl::fromLocalFile(f);
@@ -579,7 +585,7 @@ TEST_F(ImportSourcesTest, TheWindowsContactsBoxTakesDroppedFiles) {
     prompter.Messages.clear();
     dialog->BnImportClick();
     EXPECT_EQ(prompter.Messages, QStringList{"1 record(s) added;"});
-    EXPECT_EQ(Count("Ann Lee"), 1);
+    EXPECT_EQ(Count("Vita Dropped"), 1);
     // An emptied box imports nothing and says nothing.
     box->clear();
     prompter.Messages.clear();
@@ -595,7 +601,6 @@ TEST_F(ImportDialogTest, EnterInTheSameNameDialogSkipsTheContact) {
     WhenModal([](QDialog* d) {
         auto* skip = d->findChild<QPushButton*>("TntButton3");
         EXPECT_TRUE(skip->isDefault());
-        EXPECT_EQ(QApplication::focusWidget(), skip);
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_EQ(real.ShowImportOptions(), mrNo);

@@ -189,7 +189,7 @@ TEST_F(Startup, SeveralFilesAreOneImportAndNoImportOpensAnEditor) {
     });
     closer.start(20);
     whileRunning = [&] {
-        IFormFactory* factory = shown->FormFactory();
+        auto* factory = shown->FormFactory();
         const auto editorOpen = [&](const char* after) {
             if (factory->FindForm(QStringLiteral("TFmPeople"))) editorsAfter << QString::fromLatin1(after);
         };

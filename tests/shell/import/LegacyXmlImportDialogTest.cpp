@@ -215,6 +215,7 @@ TEST_F(LegacyXmlImportDialogTest, SeveralFilesAreOneImportAndEudoraBooksBecomeCa
     write(QStringLiteral("eudora/NickName/Friends.txt"), "alias bob bob@example.org\r\nalias cleo cleo@example.org\r\n");
     AddPerson(QStringLiteral("cleo"));
 
+    RegisterCategoryForms(*factory);   // the category question after the vCard import
     TFmImportFacade* dialog = factory->ShowImport();
     ASSERT_NE(dialog, nullptr);
     dialog->SetOpenFileNames([&](const QString&) { return cards; });
