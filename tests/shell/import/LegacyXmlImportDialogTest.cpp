@@ -233,7 +233,7 @@ TEST_F(LegacyXmlImportDialogTest, SeveralFilesAreOneImportAndEudoraBooksBecomeCa
     update.start(10);
     dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabEudora")));
     dialog->BnImportClick();
-    EXPECT_EQ(scripted.Messages.value(4), QStringLiteral("2 record(s) added;1 record(s) updated; "))
+    EXPECT_EQ(scripted.Messages.value(3), QStringLiteral("2 record(s) added;1 record(s) updated; "))
         << scripted.Messages.join(u'\n').toStdString();
     QStringList filed;
     auto rows = dm->OpenQuery(QStringLiteral("select c.Category, p.FullName from PeopleCategory pc join Categories c on "
