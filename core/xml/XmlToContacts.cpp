@@ -347,15 +347,21 @@ int TXmlToContacts::ImportContacts() {
     CurrentIsCompany = false;
     ErrorText.clear();
     Summary_.clear();
+    Cancelled_ = false;
+    ElementIds_.clear();
     // Ids of categories deleted since an earlier import must not come back.
     PeopleCategoryMap.clear();
     CompanyCategoryMap.clear();
     int updated = 0, skipped = 0;
     SettleLeftPhotoFiles();
 
+    const QVector<TXmlNode> elements =
+        XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children();
+    ElementIds_ = QList<qint64>(elements.size(), 0);
     // What the open group holds counts once it is committed.
     QList<TContactRecord> added, groupAdded;
     QStringList groupPeople, groupCompanies;
+    QList<std::pair<int, qint64>> groupElements;
     int groupUpdated = 0;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (stored) {
@@ -363,18 +369,23 @@ int TXmlToContacts::ImportContacts() {
             PeopleIds << groupPeople;
             CompanyIds << groupCompanies;
             updated += groupUpdated;
+            for (const auto& [index, id] : std::as_const(groupElements)) ElementIds_[index] = id;
         }
         groupAdded.clear();
         groupPeople.clear();
         groupCompanies.clear();
+        groupElements.clear();
         groupUpdated = 0;
     });
     Group_ = &group;
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
-    const TXmlNode contacts = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts"));
+    // A long import shows how far it is and can be cancelled between two contacts.
+    const std::unique_ptr<IImportProgress> progress =
+        FormFactory_ ? FormFactory_->ImportProgress(int(elements.size())) : nullptr;
+    int cancelledAt = -1;
     try {
         int position = 0;
-        for (const TXmlNode element : contacts.Children()) {
+        for (const TXmlNode& element : elements) {
             TContactRecord record;
             ++position;
             const TOutcome outcome = ImportContact(element, record, position);
@@ -388,10 +399,16 @@ int TXmlToContacts::ImportContacts() {
             case TOutcome::Skipped: ++skipped; break;
             default: break;
             }
-            if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed)
+            if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed) {
                 (CurrentIsCompany ? groupCompanies : groupPeople) << QString::number(record.Id);
+                groupElements.append({position - 1, record.Id});
+            }
             group.CommitIfDue();
             if (Pump_) Pump_();
+            if (progress && !progress->Advance(position)) {
+                cancelledAt = position;
+                break;
+            }
         }
         // The links and mailing addresses go in the same transaction, for
         // the contacts committed and those of the open group.
@@ -410,11 +427,17 @@ int TXmlToContacts::ImportContacts() {
         throw;
     }
 
-    if (!added.isEmpty()) Summary_ += CountText("%d record(s) added;", int(added.size()));
+    if (!added.isEmpty() || cancelledAt >= 0) Summary_ += CountText("%d record(s) added;", int(added.size()));
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
     if (!ErrorText.isEmpty())
         Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(ErrorText);
+    if (cancelledAt >= 0)
+        Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    TranslateText(QStringLiteral("The import was cancelled after %1 of %2 contacts."))
+                        .arg(cancelledAt)
+                        .arg(elements.size());
+    Cancelled_ = cancelledAt >= 0;
     for (const QString& note : std::as_const(SkippedSettings_))
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();

@@ -63,8 +63,14 @@ public:
     int ImportedCompanyCount() const { return int(CompanyIds.size()); }
     const QStringList& ImportedPeopleIds() const { return PeopleIds; }
     const QStringList& ImportedCompanyIds() const { return CompanyIds; }
+    // Per child element of Contacts, in document order, the id of the contact
+    // the last ImportContacts committed it as (added, renamed or updated); 0
+    // for one skipped, failed or not reached.
+    const QList<qint64>& ElementIds() const { return ElementIds_; }
     // The summary the last ImportContacts showed (empty when none).
     const QString& Summary() const { return Summary_; }
+    // Whether the user cancelled the last ImportContacts in its progress window.
+    bool Cancelled() const { return Cancelled_; }
     // Notes on the settings the last ImportSettings left as they were (a
     // folder for linked files outside the working directory, a map address
     // that is no web address, a predefined section cut short at a field that
@@ -119,6 +125,8 @@ private:
     bool CurrentIsCompany = false;
     QHash<QString, qint64> PeopleCategoryMap;
     QHash<QString, qint64> CompanyCategoryMap;
+    QList<qint64> ElementIds_;
     QString Summary_;
+    bool Cancelled_ = false;
     QStringList SkippedSettings_;
 };

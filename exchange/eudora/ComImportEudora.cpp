@@ -3,6 +3,8 @@
 #include "base/Exceptions.h"
 #include "settings/FieldVocabulary.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 namespace {
@@ -35,11 +37,17 @@ void TEudoraToContacts::ImportFile(const QString& FileName) {
 }
 
 void TEudoraToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
+    StartContacts();
+    AddBook(Bytes, Label);
+}
+
+int TEudoraToContacts::AddBook(const QByteArray& Bytes, const QString& Label) {
     if (!TemplateLoaded_) {
         LoadTemplate();
         TemplateLoaded_ = true;
     }
-    StartContacts();
+    if (ContactsNode.IsNull()) StartContacts();
+    const qsizetype before = ContactsNode.Children().size();
     const TEudoraFile file = TEudoraReader::Read(Bytes);
     NoteReadProblems(ErrorText, Label, file.Problems);
     if (file.HadUtf8Bom && !file.IsUtf8)
@@ -52,6 +60,7 @@ void TEudoraToContacts::ImportBytes(const QByteArray& Bytes, const QString& Labe
             ErrorText += QStringLiteral("%1: line %2: %3; ").arg(Label).arg(record.Line).arg(ExceptionReport(e));
         }
     }
+    return int(ContactsNode.Children().size() - before);
 }
 
 void TEudoraToContacts::AddRecord(const TEudoraRecord& Record, bool Utf8, const QString& Label) {
@@ -89,10 +98,17 @@ void TEudoraToContacts::AddRecord(const TEudoraRecord& Record, bool Utf8, const 
             for (const QString& value : values[field.StandardField]) AddField(section.SectionName, field.FieldName, value);
 }
 
+QString EudoraBookName(const QString& FileName) {
+    QString name = QFileInfo(FileName).fileName();
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) name.chop(4);
+    return name.compare(QLatin1String("nndbase"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Eudora") : name;
+}
+
 TFileImportResult ImportEudoraFiles(const QStringList& FileNames, const TFileImportContext& Context) {
     TEudoraToContacts importer;
     importer.SetTemplate(LoadImportTemplate(Context, QStringLiteral("ImportEudora.xml")));
     importer.SetCodePage(Context.AnsiCodePage);
+    importer.StartContacts();
     TFileImportResult result;
     for (const QString& fileName : FileNames) {
         QByteArray bytes;
@@ -100,13 +116,15 @@ TFileImportResult ImportEudoraFiles(const QStringList& FileNames, const TFileImp
             bytes = ReadImportFile(fileName);
         } catch (const Exception& e) {
             importer.ErrorText += ImportFileLabel(fileName) + QStringLiteral(": ") + e.Message() + QStringLiteral("; ");
+            result.ContactsPerFile << 0;
             continue;
         }
-        importer.ImportBytes(bytes, ImportFileLabel(fileName));   // a bad template raises here
+        // A bad template raises at the first book.
+        result.ContactsPerFile << importer.AddBook(bytes, ImportFileLabel(fileName));
         ++result.FilesRead;
-        // Each book goes to the database before the next is read.
-        HandOnContacts(importer, Context, result);
     }
+    // The books go to the database together: one import, one summary.
     result.ErrorText = importer.ErrorText;
+    HandOnContacts(importer, Context, result);
     return result;
 }

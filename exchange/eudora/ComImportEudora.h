@@ -23,6 +23,9 @@ public:
     void ImportFile(const QString& FileName);
     // The records of one book's bytes; Label names the file in ErrorText.
     void ImportBytes(const QByteArray& Bytes, const QString& Label);
+    // The same after the contacts already in the document (several books
+    // in one import); returns the number of contacts the book gave.
+    int AddBook(const QByteArray& Bytes, const QString& Label);
 
 private:
     // Utf8: the book is UTF-8 text.
@@ -32,7 +35,11 @@ private:
     bool TemplateLoaded_ = false;
 };
 
-// The Eudora source of the import dialog: each book through
-// templates/ImportEudora.xml into the database, handed on book by book.
+// The Eudora source of the import dialog: the books through
+// templates/ImportEudora.xml into one document, handed to the database as
+// one import; ContactsPerFile tells which of its contacts each book gave.
 // Raises only for a template that is missing or wrong.
 TFileImportResult ImportEudoraFiles(const QStringList& FileNames, const TFileImportContext& Context);
+// The category a book's contacts go into: the file name up to ".txt", and
+// "Eudora" for the default book nndbase.txt.
+QString EudoraBookName(const QString& FileName);

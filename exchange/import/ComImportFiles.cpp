@@ -51,6 +51,8 @@ void HandOnContacts(const TXToContacts& Importer, const TFileImportContext& Cont
     Result.Outcome.PeopleIds << outcome.PeopleIds;
     Result.Outcome.CompanyIds << outcome.CompanyIds;
     Result.Outcome.AddedIds << outcome.AddedIds;
+    Result.Outcome.ElementIds << outcome.ElementIds;
+    Result.Outcome.Cancelled = Result.Outcome.Cancelled || outcome.Cancelled;
     Result.Outcome.ReaderErrors += outcome.ReaderErrors;
 }
 

@@ -37,6 +37,9 @@ struct TFileImportContext {
 struct TFileImportResult {
     int FilesRead = 0;       // files the importer could read (or convert)
     int Contacts = 0;        // Contact elements handed to the reader
+    // Per file, in order, the Contact elements it gave (sources that tell
+    // it); with Outcome.ElementIds, the contacts of each file.
+    QList<int> ContactsPerFile;
     // What the reader wrote, summed over every hand-off: AddedIds are the
     // contacts this import created (for undo), PeopleIds and CompanyIds those
     // added or updated (for categories and refreshing).

@@ -229,6 +229,8 @@ TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink,
     outcome.Added = reader.ImportContacts();
     outcome.PeopleIds = reader.ImportedPeopleIds();
     outcome.CompanyIds = reader.ImportedCompanyIds();
+    outcome.ElementIds = reader.ElementIds();
+    outcome.Cancelled = reader.Cancelled();
     outcome.ReaderErrors = reader.ErrorText;
     outcome.ImporterErrors = Importer.ErrorText;
     // The reader marks each contact it created with its new id; of those,

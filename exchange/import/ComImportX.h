@@ -131,6 +131,10 @@ struct TImportOutcome {
     QStringList PeopleIds;         // added or updated, as the reader lists them
     QStringList CompanyIds;
     QList<qint64> AddedIds;        // only the contacts this import created
+    // Per Contact element of the document, the id it was committed as
+    // (added or updated); 0 for one skipped, failed or not reached.
+    QList<qint64> ElementIds;
+    bool Cancelled = false;        // the user stopped the import in its progress window
     QString ReaderErrors;
     QString ImporterErrors;        // the importer's ErrorText, for the caller to show
 };

@@ -139,6 +139,9 @@ public:
     QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) override;
     QObject* ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) override;
     int ShowImportOptions() override;
+    // A window with Cancel once the import lasts the delay (a second unless set).
+    std::unique_ptr<IImportProgress> ImportProgress(int Total) override;
+    void SetImportProgressDelay(int Millis) { ImportProgressDelay_ = Millis; }
     bool IsImageViewerOpen() override { return FindForm(QStringLiteral("TFmImage")) != nullptr; }
     bool IsQuickViewOpen() override { return FindForm(QStringLiteral("TFmQuickView")) != nullptr; }
     qint64 GetQuickViewContactId() override { return QuickViewContactId; }
@@ -220,6 +223,7 @@ protected:
     [[noreturn]] void NotAvailable(const char* operation) const;
 
 private:
+    int ImportProgressDelay_ = 1000;
     // The person or company editor on the contact Id, with this factory and the handlers.
     template <class TEditor>
     TEditor* ShowEditor(qint64 Id, const char* operation);

@@ -4,11 +4,13 @@
 #include "import/FormCSV.h"
 #include "import/FormImportFacade.h"
 #include "import/FormImportOptions.h"
+#include "main/FormProgress.h"
 #include "app/FormRegistry.h"
 #include "base/Prompter.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
+#include <QApplication>
 #include <QPointer>
 
 void RegisterImportForms(TFormFactory& Factory) {
@@ -27,6 +29,7 @@ TFmImportFacade* TFormFactory::ShowImport() {
     }
     dialog->SetFormFactory(this);
     dialog->SetContactSink(sink);
+    dialog->SetCategoryTree(dm->CategoryTrees());
     dialog->SetWorkingDir(StationSettings ? StationSettings->WorkingDir : QString());
     return dialog;
 }
@@ -41,6 +44,12 @@ int TFormFactory::ShowImportOptions() {
     const int answer = dialog->Execute();
     delete dialog.data();
     return answer;
+}
+
+std::unique_ptr<IImportProgress> TFormFactory::ImportProgress(int Total) {
+    QMdiArea* area = ChildArea();
+    return std::make_unique<TImportProgressWindow>(Total, area ? area->window() : QApplication::activeWindow(),
+                                                   ImportProgressDelay_);
 }
 
 void TFormFactory::ShowCsvImport(bool CreateCategories) {

@@ -1,4 +1,5 @@
 #include "import/FormCSV.h"
+#include "import/FormImportFacade.h"
 
 #include "forms/BusyCursor.h"
 #include "forms/IntfFormFactory.h"
@@ -388,7 +389,7 @@ void TFmCSV::UndoLastImport() {
         // What is gone is not taken back twice; what stayed can be tried again.
         LastAddedIds_ = failed;
         if (FormFactory_) {
-            FormFactory_->ShowPerson(-1);
+            ResetOpenEditor(*FormFactory_, false);
             FormFactory_->RefreshPeopleList();
         }
     }

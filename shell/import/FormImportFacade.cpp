@@ -13,18 +13,27 @@
 #include "outlook/PstOutlookSource.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
+#include "data/IntfCategoryTree.h"
 #include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
+#include "settings/Registry.h"
 #include "xml/ImportXml.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -32,21 +41,22 @@
 namespace {
 
 // The XML tab: the file as the migration reads it (settings question, summary).
-TImportOutcome ImportXmlSource(const QString& FileName, const TImportRequest& Request) {
+TImportOutcome ImportXmlSource(const QStringList& Files, const TImportRequest& Request) {
     TImportOutcome outcome;
     if (!Request.ContactSink) return outcome;
-    TXmlImportResult result;
-    ImportXmlFile(FileName, *Request.ContactSink, Request.FormFactory, result,
-                  [] { QCoreApplication::processEvents(); });
-    outcome.Added = result.Added;
-    outcome.PeopleIds = result.PeopleIds;
-    outcome.CompanyIds = result.CompanyIds;
+    for (const QString& fileName : Files) {
+        TXmlImportResult result;
+        ImportXmlFile(fileName, *Request.ContactSink, Request.FormFactory, result);
+        outcome.Added += result.Added;
+        outcome.PeopleIds << result.PeopleIds;
+        outcome.CompanyIds << result.CompanyIds;
+    }
     return outcome;
 }
 
-// The file sources: each reads one file (as the dialog hands them over) into
-// a contacts document for the XML reader; their problems come back as the
-// importer's errors, which the dialog shows after the import.
+// The file sources: each reads its files into one contacts document for the
+// XML reader; their problems come back as the importer's errors, which the
+// dialog shows after the import.
 TFileImportContext FileContext(const TImportRequest& Request) {
     TFileImportContext context = TFileImportContext::FromSettings(*Request.ContactSink, Request.FormFactory);
     context.TemplatesDir = Request.WorkingDir + QStringLiteral("templates/");
@@ -59,29 +69,169 @@ TImportOutcome OutcomeOf(const TFileImportResult& Result) {
     return outcome;
 }
 
-TImportOutcome ImportVCardSource(const QString& FileName, const TImportRequest& Request) {
+TImportOutcome ImportVCardSource(const QStringList& Files, const TImportRequest& Request) {
     if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportVCardFiles({FileName}, Request.Option, FileContext(Request)));
+    return OutcomeOf(ImportVCardFiles(Files, Request.Option, FileContext(Request)));
 }
 
-TImportOutcome ImportMozillaSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportLdifFile(FileName, QString(), FileContext(Request)));   // the shipped mapping
+TImportOutcome ImportMozillaSource(const QStringList& Files, const TImportRequest& Request) {
+    if (!Request.ContactSink || Files.isEmpty()) return {};
+    return OutcomeOf(ImportLdifFile(Files.first(), QString(), FileContext(Request)));   // the shipped mapping
 }
 
-TImportOutcome ImportLdifSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportLdifFile(FileName, Request.MappingFile, FileContext(Request)));
+TImportOutcome ImportLdifSource(const QStringList& Files, const TImportRequest& Request) {
+    if (!Request.ContactSink || Files.isEmpty()) return {};
+    return OutcomeOf(ImportLdifFile(Files.first(), Request.MappingFile, FileContext(Request)));
 }
 
-TImportOutcome ImportEudoraSource(const QString& FileName, const TImportRequest& Request) {
-    if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportEudoraFiles({FileName}, FileContext(Request)));
+// Each book's contacts, added or updated, go into the category named after
+// the book (a category of the top level, made when missing).
+void FileIntoBookCategories(const QStringList& Books, const TFileImportResult& Result, const TImportRequest& Request) {
+    if (!Request.CategoryTree) return;
+    const QList<qint64>& ids = Result.Outcome.ElementIds;
+    Request.CategoryTree->RunInTransaction([&] {
+        qsizetype next = 0;
+        for (int book = 0; book < Books.size() && book < Result.ContactsPerFile.size(); ++book) {
+            const qsizetype end = qMin(ids.size(), next + Result.ContactsPerFile[book]);
+            qint64 category = 0;
+            for (; next < end; ++next) {
+                if (ids[next] <= 0) continue;
+                if (category <= 0) category = Request.ContactSink->FindOrAddCategoryPath(EudoraBookName(Books[book]), false);
+                if (category > 0) Request.CategoryTree->AddContactToCategoryIfMissing(ids[next], category);
+            }
+            next = end;
+        }
+    });
 }
 
-TImportOutcome ImportContactFileSource(const QString& FileName, const TImportRequest& Request) {
+TImportOutcome ImportEudoraSource(const QStringList& Books, const TImportRequest& Request) {
     if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportContactFiles({FileName}, FileContext(Request)));
+    const TFileImportResult result = ImportEudoraFiles(Books, FileContext(Request));
+    if (Request.Option && result.Outcome.Added > 0) FileIntoBookCategories(Books, result, Request);
+    return OutcomeOf(result);
+}
+
+TImportOutcome ImportContactFileSource(const QStringList& Files, const TImportRequest& Request) {
+    if (!Request.ContactSink) return {};
+    return OutcomeOf(ImportContactFiles(Files, FileContext(Request)));
+}
+
+// The entry of the folder whose name is Name without regard to letter case;
+// empty when there is none.
+QString EntryOf(const QDir& Folder, const QString& Name, QDir::Filters Kind) {
+    if (QFileInfo(Folder.filePath(Name)).exists()) return Folder.filePath(Name);
+    for (const QString& entry : Folder.entryList(Kind | QDir::Hidden))
+        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return Folder.filePath(entry);
+    return {};
+}
+
+QString BookTitle(const QString& FileName) {
+    QString name = QFileInfo(FileName).fileName();
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) name.chop(4);
+    return name;
+}
+
+// The Eudora books: the folder the user picks (the Eudora program's folder
+// first), its default book and the books of its NickName folder, each asked for.
+QStringList ChooseEudoraBooks(TFmImportFacade&) {
+    ShowMessageDlg(TranslateText(QStringLiteral(
+                       "Velmora will locate the address books under the Eudora program folder by default.")) +
+                       u'\n' +
+                       TranslateText(QStringLiteral(
+                           "If you have the address books stored in other location, please specify.")),
+                   TMsgDlgType::mtInformation, mbOK);
+    const QString folder = Prompter().BrowseFolder(TranslateText(QStringLiteral("Directory of Eudora Address Book")),
+                                                   TFmImportFacade::GetEudoraFolder());
+    if (folder.isEmpty()) return {};
+    const QDir dir(folder);
+    QStringList nickBooks;
+    if (const QString nick = EntryOf(dir, QStringLiteral("NickName"), QDir::Dirs); !nick.isEmpty()) {
+        const QDir nickDir(nick);
+        for (const QString& entry : nickDir.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden,
+                                                      QDir::Name | QDir::IgnoreCase))
+            nickBooks << nickDir.filePath(entry);
+    }
+    QStringList books;
+    if (ShowMessageDlg(TranslateText(QStringLiteral("Do you want to import Eudora default book?")),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes) {
+        const QString book = EntryOf(dir, QStringLiteral("nndbase.txt"), QDir::Files);
+        if (!book.isEmpty()) books << book;
+        else ShowMessageDlg(TranslateText(QStringLiteral("The default book does not exist")), TMsgDlgType::mtWarning, mbOK);
+    }
+    for (const QString& book : std::as_const(nickBooks))
+        if (ShowMessageDlg(TranslateText(QStringLiteral("Ready to import this book: ")) + QuotedValue(BookTitle(book), 80),
+                           TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes)
+            books << book;
+    return books;
+}
+
+// Outlook's data files, once the user has said the import may start.
+QStringList ChooseOutlookFiles(TFmImportFacade& Dialog) {
+    if (ShowMessageDlg(TranslateText(QStringLiteral(
+                           "You are going to import contacts from MS Outlook. Please press Yes to continue.")),
+                       TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return {};
+    return Dialog.OpenFileNames(QStringLiteral("Outlook data file|*.pst"), QString());
+}
+
+// The vCard files; the window moves aside first, as it always has, but no
+// farther than its buttons stay in sight.
+QStringList ChooseVCardFiles(TFmImportFacade& Dialog) {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(Dialog.parentWidget()) ? Dialog.parentWidget() : &Dialog;
+    QPoint to(80, 216);
+    if (const QWidget* area = frame->isWindow() ? nullptr : frame->parentWidget())
+        to = QPoint(qBound(0, to.x(), qMax(0, area->width() - frame->width())),
+                    qBound(0, to.y(), qMax(0, area->height() - frame->height())));
+    frame->move(to);
+    return Dialog.OpenFileNames(QStringLiteral("VCard|*.vcf"), QStringLiteral("Select multiple vCard  files"));
+}
+
+// The lines of the Windows contacts box, each a file (blank lines left out).
+QStringList ChooseVistaFiles(TFmImportFacade& Dialog) {
+    QStringList files;
+    for (const QString& line : Dialog.EdVista->toPlainText().split(u'\n'))
+        if (!line.trimmed().isEmpty()) files << line;
+    return files;
+}
+
+// A text box that takes files dropped from the desktop's file manager: their
+// paths replace its lines.
+class TFileDropBox : public QPlainTextEdit {
+public:
+    TFileDropBox(TFmImportFacade& Dialog, QWidget* Parent) : QPlainTextEdit(Parent), Dialog_(Dialog) {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+        else QPlainTextEdit::dragEnterEvent(event);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+        else QPlainTextEdit::dragMoveEvent(event);
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (!event->mimeData()->hasUrls()) return QPlainTextEdit::dropEvent(event);
+        QStringList files;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) files << url.toLocalFile();
+        Dialog_.VistaFilesDropped(files);
+        event->acceptProposedAction();
+    }
+
+private:
+    TFmImportFacade& Dialog_;
+};
+
+void BuildVistaPage(TFmImportFacade& Dialog, QWidget* Page) {
+    auto* box = new TFileDropBox(Dialog, Page);
+    box->setObjectName(QStringLiteral("EdVista"));
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setPlainText(TranslateText(QString::fromLatin1(kVistaDropLine)));
+    if (auto* layout = qobject_cast<QBoxLayout*>(Page->layout())) layout->addWidget(box, 1);
+    Dialog.EdVista = box;
 }
 
 QPushButton* PageButton(QWidget* Page, const char* Name, const char* Caption) {
@@ -100,23 +250,46 @@ void BuildCsvPage(TFmImportFacade& Dialog, QWidget* Page) {
     QObject::connect(edit, &QPushButton::clicked, &Dialog, [&Dialog] { Dialog.EditCsvTemplate(); });
 }
 
-// The Outlook tab: the contacts folders of the .pst files the user chose. A
-// file that cannot be read (not a .pst, or damaged) is reported after the
-// import, and the other files go on.
-TImportOutcome ImportOutlookSource(const QString& FileName, const TImportRequest& Request) {
+// The contacts folders of the .pst files chosen together, as one tree. A
+// file that cannot be read (not a .pst, or damaged) is noted, and the other
+// files go on.
+class TPstFilesSource : public IOutlookSource {
+public:
+    explicit TPstFilesSource(QStringList Files) : Files_(std::move(Files)) {}
+    QString Version() const override { return TPstOutlookSource(QString()).Version(); }
+    TOutlookFolder ContactsFolder() override {
+        TOutlookFolder root;
+        for (const QString& file : std::as_const(Files_)) {
+            try {
+                root.Folders << TPstOutlookSource(file).ContactsFolder();
+            } catch (const EOutlookFileError& e) {
+                Errors += e.Message() + u'\n';
+            }
+        }
+        return root;
+    }
+    QString Errors;
+
+private:
+    QStringList Files_;
+};
+
+// The Outlook tab: the contacts folders of the .pst files the user chose,
+// all of them one import.
+TImportOutcome ImportOutlookSource(const QStringList& Files, const TImportRequest& Request) {
     TImportOutcome outcome;
     if (!Request.ContactSink) return outcome;
-    TPstOutlookSource source(FileName);
+    TPstFilesSource source(Files);
     TOutlookToContacts importer(source);
     importer.SetTemplate(LoadOutlookImportTemplate(Request.WorkingDir));
     if (StationSettings) importer.SetFilesFolder(StationSettings->GetFilesFolder());
-    try {
-        importer.ImportFromOutlook(Request.Option);
-    } catch (const EOutlookFileError& e) {
-        outcome.ImporterErrors = e.Message() + u'\n';
-        return outcome;
-    }
-    return HandToXmlReader(importer, *Request.ContactSink, Request.FormFactory);
+    importer.ImportFromOutlook(Request.Option);
+    if (!importer.ContactsNode.Children().isEmpty())
+        outcome = HandToXmlReader(importer, *Request.ContactSink, Request.FormFactory);
+    else
+        outcome.ImporterErrors = importer.ErrorText;
+    outcome.ImporterErrors.prepend(source.Errors);
+    return outcome;
 }
 
 // The address book tab: nothing here reads an address book; it says so.
@@ -128,51 +301,64 @@ void RunCsv(TFmImportFacade& Dialog) {
 
 } // namespace
 
+void ResetOpenEditor(IFormFactory& Factory, bool IsCompany) {
+    // Only an editor the user has open: an import opens none, which would take the keyboard.
+    if (!Factory.EditorContactId(IsCompany)) return;
+    if (IsCompany) Factory.ShowCompany(-1);
+    else Factory.ShowPerson(-1);
+}
+
 const QList<TImportSource>& ImportSources() {
     // clang-format off
     static const QList<TImportSource> sources{
         {.Tab = "TabXml", .Caption = "XML", .Label = "XML of Velmora", .FileFilter = "Xml with Contacts|*.xml",
-         .HelpPage = "import_from_xml.htm", .ImportFile = ImportXmlSource, .Enabled = true,
+         .HelpPage = "import_from_xml.htm", .ImportFiles = ImportXmlSource, .Enabled = true,
          .FailurePhrase = "   while importing contacts from XML.", .PersonSteps = "EDLIT", .CompanySteps = "EDLIT",
          .OnlyWhenAdded = true, .CategoryEditorsFirst = true},
         {.Tab = "TabOutlook", .Caption = "MS Outlook", .Label = "MS Outlook", .FileFilter = "Outlook data file|*.pst",
-         .HelpPage = "import_from_ms_outlook.htm", .ImportFile = ImportOutlookSource, .Enabled = true,
+         .HelpPage = "import_from_ms_outlook.htm", .ImportFiles = ImportOutlookSource, .Enabled = true,
          .Option = {"ChkOutlookGroups", "Import Outlook Groups",
                     "Create categories of the first level for each category(group) of Outlook Contacts and import "
                     "categories of each contact.", true},
-         .MultipleFiles = true, .FailurePhrase = " While importing from outlook.", .PersonSteps = "CDELIT",
-         .CompanySteps = "CDELIT"},
+         .MultipleFiles = true, .ChooseFiles = ChooseOutlookFiles,
+         .TemplateFile = "ImportOutlook.xml",
+         .TemplateErrorPrefix = "Error when loading XML template of importing Outlook: ",
+         .FailurePhrase = " While importing from outlook.", .PersonSteps = "CDELIT", .CompanySteps = "CDELIT"},
         {.Tab = "TabWab", .Caption = "WAB", .Label = kWabUnavailable,
          .FileFilter = "Addressbook of Outlook Express|*.wab", .HelpPage = "import_from_ms_outlook_express.htm",
-         .Enabled = true, .FailurePhrase = " While importing from Outlook Express.", .PersonSteps = "CEDLI",
+         .Enabled = true, .TemplateFile = "ImportOutlookExpress.xml",
+         .TemplateErrorPrefix = "Error when loading XML template of importing Outlook Express: ",
+         .FailurePhrase = " While importing from Outlook Express.", .PersonSteps = "CEDLI",
          .CompanySteps = "", .OnlyWhenAdded = true, .Run = RunWab},
         {.Tab = "TabVCard", .Caption = "vCard", .Label = "Electronic Business Card (vCard files)",
          .FileFilter = "VCard|*.vcf", .HelpPage = "import_from_vcard.htm",
-         .ImportFile = ImportVCardSource, .Enabled = true,
+         .ImportFiles = ImportVCardSource, .Enabled = true,
          .Option = {"ChkMultiCard", "Each file contains multiple vCards", "", false}, .MultipleFiles = true,
+         .ChooseFiles = ChooseVCardFiles, .TemplateFile = "ImportVCard.xml",
+         .TemplateErrorPrefix = "Error when loading XML template of importing vCard: ",
          .FailurePhrase = " While Importing vCard files"},
         {.Tab = "TabMozilla", .Caption = "Mozilla", .Label = "Netscape, Mozilla, Thunderbird (LDIF file exported)",
          .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_netscapemozillathu.htm",
-         .ImportFile = ImportMozillaSource, .Enabled = true,
+         .ImportFiles = ImportMozillaSource, .Enabled = true,
          .FailurePhrase = " While importing LDIF."},
         {.Tab = "TabEudora", .Caption = "Eudora", .Label = "Eudora address book (default one or specified folder)",
-         .FileFilter = "Eudora address book|*.txt", .HelpPage = "import_from_eudora.htm",
-         .ImportFile = ImportEudoraSource, .Enabled = true,
+         .HelpPage = "import_from_eudora.htm", .ImportFiles = ImportEudoraSource, .Enabled = true,
          .Option = {"ChkEudoraGroups", "Create category for each book of Eudora",
                     "Locate the address books under the Eudora program folder by default, and create a category "
                     "for each book.", true},
-         .MultipleFiles = true, .FailurePhrase = " While importing from Eudora.", .CompanySteps = "",
+         .ChooseFiles = ChooseEudoraBooks, .TemplateFile = "ImportEudora.xml",
+         .TemplateErrorPrefix = "Error when loading XML template of importing Eudora: ",
+         .FailurePhrase = " While importing from Eudora.", .CompanySteps = "", .PersonStepsWithOption = "TLI",
          .OnlyWhenAdded = true},
         {.Tab = "TabCSV", .Caption = "CSV", .Label = "Comma Separated Value  (*.csv file)",
          .HelpPage = "import_from_csv.htm", .Enabled = true, .Run = RunCsv, .BuildPage = BuildCsvPage},
         {.Tab = "TabLdif", .Caption = "LDIF", .Label = "Import LDIF with mapping defined in XML",
-         .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_ldif.htm", .ImportFile = ImportLdifSource,
+         .FileFilter = "LDIF|*.ldif", .HelpPage = "import_from_ldif.htm", .ImportFiles = ImportLdifSource,
          .Enabled = true, .FailurePhrase = " While importing LDIF.", .MappingFilter = "XML with mapping info|*.xml"},
         {.Tab = "TabVista", .Caption = "Vista", .Label = "Windows Vista Contact files",
-         .FileFilter = "Windows Contact|*.contact", .HelpPage = "import_from_windows_vista_contac.htm",
-         .ImportFile = ImportContactFileSource, .Enabled = true,
-         .MultipleFiles = true, .FailurePhrase = " While importing Windows contact files.", .PersonSteps = "CEDLI",
-         .CompanySteps = "", .OnlyWhenAdded = true},
+         .HelpPage = "import_from_windows_vista_contac.htm", .ImportFiles = ImportContactFileSource, .Enabled = true,
+         .ChooseFiles = ChooseVistaFiles, .FailurePhrase = " While importing Windows contact files.",
+         .PersonSteps = "CEDLI", .CompanySteps = "", .OnlyWhenAdded = true, .BuildPage = BuildVistaPage},
     };
     // clang-format on
     return sources;
@@ -216,7 +402,7 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
         if (source.BuildPage) source.BuildPage(*this, page);
         pageLayout->addStretch(1);
         PageControl1->addTab(page, QString::fromUtf8(source.Caption));
-        const bool enabled = source.Enabled && (source.ImportFile || source.Run);
+        const bool enabled = source.Enabled && (source.ImportFiles || source.Run);
         PageControl1->setTabEnabled(i, enabled);
         if (!enabled) PageControl1->setTabToolTip(i, QStringLiteral("Not available in this version"));
     }
@@ -243,12 +429,6 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
     connect(BnHelp, &QPushButton::clicked, this, &TFmImportFacade::BnHelpClick);
 
-    OpenFileNames_ = [this](const QString& filter) {
-        QString qtFilter = filter;
-        const QStringList parts = filter.split(QLatin1Char('|'));
-        if (parts.size() >= 2) qtFilter = parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')');
-        return QFileDialog::getOpenFileNames(this, QString(), QString(), qtFilter);
-    };
     resize(WidthShowingAllTabs(*PageControl1, *layout, 480), 300);
 }
 
@@ -306,6 +486,46 @@ void TFmImportFacade::ChooseMappingFile() {
                                            QString()));
 }
 
+QStringList TFmImportFacade::OpenFileNames(const QString& Filter, const QString& Title) {
+    if (OpenFileNames_) return OpenFileNames_(Filter);
+    QString qtFilter = Filter;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    if (parts.size() >= 2) qtFilter = parts[0] + QStringLiteral(" (") + parts[1] + QLatin1Char(')');
+    return QFileDialog::getOpenFileNames(this, Title, QString(), qtFilter);
+}
+
+QString TFmImportFacade::GetEudoraFolder() {
+    TRegistry registry;
+    registry.RootKey = HKEY_CURRENT_USER;
+    if (!registry.OpenKeyReadOnly(QStringLiteral("\\Software\\Qualcomm\\Eudora\\LaunchManager"))) return {};
+    const QString path = registry.ReadString(QStringLiteral("DLLPath"));
+    const qsizetype cut = qMax(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+void TFmImportFacade::VistaFilesDropped(const QStringList& Files) {
+    if (!EdVista) return;
+    EdVista->setPlainText(Files.join(u'\n'));
+}
+
+bool TFmImportFacade::TemplateReadable(const TImportSource& Source) {
+    if (!*Source.TemplateFile) return true;
+    try {
+        if (QLatin1String(Source.TemplateFile) == QLatin1String("ImportOutlook.xml")) {
+            LoadOutlookImportTemplate(WorkingDir_);   // the program's own when the folder has none
+        } else {
+            TFileImportContext context;
+            context.TemplatesDir = WorkingDir_ + QStringLiteral("templates/");
+            LoadImportTemplate(context, QString::fromLatin1(Source.TemplateFile));
+        }
+    } catch (const Exception& e) {
+        ShowMessageDlg(TranslateText(QString::fromUtf8(Source.TemplateErrorPrefix) + e.Message()),
+                       TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
 bool TFmImportFacade::ImportFiles(const TImportSource& Source, const QStringList& Files, TImportOutcome& Outcome) {
     const int index = SourceIndex(QString::fromLatin1(Source.Tab));
     TImportRequest request;
@@ -313,18 +533,12 @@ bool TFmImportFacade::ImportFiles(const TImportSource& Source, const QStringList
     if (QCheckBox* box = OptionBox(index)) request.Option = box->isChecked();
     if (QLabel* mapping = MappingLabel(index)) request.MappingFile = mapping->text();
     request.ContactSink = Sink_;
+    request.CategoryTree = CategoryTree_;
     request.FormFactory = FormFactory_;
     TBusyCursor busy;
     try {
-        for (const QString& file : Files) {
-            const TImportOutcome one = Source.ImportFile(file, request);
-            Outcome.Added += one.Added;
-            Outcome.PeopleIds << one.PeopleIds;
-            Outcome.CompanyIds << one.CompanyIds;
-            Outcome.AddedIds << one.AddedIds;
-            Outcome.ReaderErrors += one.ReaderErrors;
-            Outcome.ImporterErrors += one.ImporterErrors;
-        }
+        // Everything chosen in one go is one import: one summary, one category question.
+        Outcome = Source.ImportFiles(Files, request);
     } catch (const Exception& e) {
         busy.Restore();
         ShowMessageDlg(FailureReport(e, QString::fromUtf8(Source.FailurePhrase)), TMsgDlgType::mtError, mbOK);
@@ -339,7 +553,7 @@ void TFmImportFacade::BnImportClick() {
     const TImportSource& source = ImportSources()[index];
     if (!source.Enabled) return;
     if (source.Run) return source.Run(*this);
-    if (!source.ImportFile) return;
+    if (!source.ImportFiles) return;
     if (QLabel* mapping = MappingLabel(index)) {
         if (mapping->text().isEmpty() || !QFileInfo(mapping->text()).isFile()) {
             ShowMessageDlg(TranslateText(QStringLiteral("You need to locate an XML file with mapping info.")),
@@ -349,19 +563,20 @@ void TFmImportFacade::BnImportClick() {
     }
     const QString filter = QString::fromUtf8(source.FileFilter);
     QStringList files;
-    if (source.MultipleFiles) {
-        files = OpenFileNames_(filter);
+    if (source.ChooseFiles) {
+        files = source.ChooseFiles(*this);
+    } else if (source.MultipleFiles) {
+        files = OpenFileNames(filter, QString());
     } else {
         const QString file = Prompter().OpenFileName(QString(), filter, QString());
         if (!file.isEmpty()) files << file;
     }
-    if (files.isEmpty()) return;
+    if (files.isEmpty() || !TemplateReadable(source)) return;
     TImportOutcome outcome;
     const bool ok = ImportFiles(source, files, outcome);
     if (!outcome.ImporterErrors.isEmpty())
         ShowMessageDlg(BoundedMessage(outcome.ImporterErrors), TMsgDlgType::mtWarning, mbOK);
-    // Files imported before a failure stay; their contacts get their categories too.
-    if (ok || outcome.Added > 0) RunAfterImport(source, outcome);
+    if (ok) RunAfterImport(source, outcome);
 }
 
 void TFmImportFacade::ImportXmlFile(const QString& FileName) {
@@ -388,7 +603,9 @@ void TFmImportFacade::RunAfterImport(const TImportSource& Source, const TImportO
         if (!Outcome.CompanyIds.isEmpty()) EditCategories(true);
         if (!Outcome.PeopleIds.isEmpty()) EditCategories(false);
     }
-    RunSteps(Source.PersonSteps, false, Outcome.PeopleIds);
+    const QCheckBox* option = OptionBox(SourceIndex(QString::fromLatin1(Source.Tab)));
+    const bool withOption = Source.PersonStepsWithOption && option && option->isChecked();
+    RunSteps(withOption ? Source.PersonStepsWithOption : Source.PersonSteps, false, Outcome.PeopleIds);
     RunSteps(Source.CompanySteps, true, Outcome.CompanyIds);
 }
 
@@ -406,8 +623,7 @@ void TFmImportFacade::RunSteps(const char* Steps, bool IsCompany, const QStringL
             busy.emplace();
             break;
         case 'E':
-            if (IsCompany) FormFactory_->ShowCompany(-1);
-            else FormFactory_->ShowPerson(-1);
+            ResetOpenEditor(*FormFactory_, IsCompany);
             break;
         case 'L':
             if (IsCompany) FormFactory_->RefreshCompaniesList();

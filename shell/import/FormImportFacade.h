@@ -1,14 +1,16 @@
 #pragma once
 // "Import": one tab per source of contacts. Its Import button runs the active
-// tab's source on the files the user picks, each file's contacts XML document
-// goes to TXmlToContacts (same-name questions, summary), and afterwards the
-// user gives the new contacts categories and the lists are reloaded.
+// tab's source on what the user chooses (files, a folder's books, dropped
+// files): everything chosen in one go is one import, one contacts XML
+// document that TXmlToContacts writes (same-name questions, one summary,
+// progress with Cancel when it lasts), and afterwards the user gives the new
+// contacts categories once and the lists are reloaded.
 //
 // Every source is one row of ImportSources(); a source joins the dialog by
-// filling in its ImportFile and turning Enabled on:
+// filling in its ImportFiles and turning Enabled on:
 //   {.Tab = "TabVCard", .Caption = "vCard", ..., .FileFilter = "VCard|*.vcf",
-//    .ImportFile = ImportVCardFile, .Enabled = true}
-// where ImportVCardFile builds its document and returns HandToXmlReader(...).
+//    .ImportFiles = ImportVCardSource, .Enabled = true}
+// where ImportVCardSource builds one document of all files and returns HandToXmlReader(...).
 //
 //   auto* dialog = factory.ShowImport();   // one instance, an MDI child
 //   dialog->ImportXmlFile(path);            // the XML tab without asking
@@ -21,25 +23,28 @@
 
 #include <functional>
 
+class ICategoryTree;
 class IFormFactory;
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class IContactSink;
 class TFmImportFacade;
 
-// What a source's import of one file is given besides the file.
+// What a source's import is given besides its files.
 struct TImportRequest {
     QString WorkingDir;            // ends with "/"; templates are under "templates/"
     bool Option = false;           // the state of the source's own check box
     QString MappingFile;           // the mapping chosen on the tab (sources that take one)
     IContactSink* ContactSink = nullptr;   // where the contacts are written; unset, nothing is imported
+    ICategoryTree* CategoryTree = nullptr; // for the categories a source files its contacts into
     IFormFactory* FormFactory = nullptr;
 };
-// Imports one file and reports what the reader wrote (HandToXmlReader's
-// outcome); raises on a failure of the run.
-using TImportFileFunction = std::function<TImportOutcome(const QString& FileName, const TImportRequest& Request)>;
+// Imports the files as one import and reports what the reader wrote
+// (HandToXmlReader's outcome); raises on a failure of the run.
+using TImportFilesFunction = std::function<TImportOutcome(const QStringList& Files, const TImportRequest& Request)>;
 
 // A check box of the source's own on its tab.
 struct TImportOptionDef {
@@ -55,10 +60,18 @@ struct TImportSource {
     const char* Label = "";          // the text on the tab
     const char* FileFilter = "";     // "Title|*.ext" of the open dialog
     const char* HelpPage = "";       // a page of the program's help folder
-    TImportFileFunction ImportFile{};  // unset: the tab is shown disabled
+    TImportFilesFunction ImportFiles{};  // unset: the tab is shown disabled
     bool Enabled = false;
     TImportOptionDef Option{};
-    bool MultipleFiles = false;      // the open dialog takes several files, imported in turn
+    bool MultipleFiles = false;      // the open dialog takes several files, imported together
+    // What the user chooses instead of the open dialog (questions, a folder,
+    // dropped files); nothing chosen: no import.
+    std::function<QStringList(TFmImportFacade&)> ChooseFiles{};
+    // The source's template under the working directory's templates/, read
+    // before the import; when it cannot be read the error box starts with
+    // TemplateErrorPrefix, and nothing is imported.
+    const char* TemplateFile = "";
+    const char* TemplateErrorPrefix = "";
     const char* FailurePhrase = "";  // follows "class--message" when the run raises
     // After the import, per kind with imported contacts, in this order:
     // C category editor (when "Create New Categories" is checked), D categories
@@ -66,6 +79,9 @@ struct TImportSource {
     // T category tree.
     const char* PersonSteps = "CDLI";
     const char* CompanySteps = "CDLI";
+    // The persons' steps instead when the source's own box is ticked (the
+    // source filed its contacts into categories of its own).
+    const char* PersonStepsWithOption = nullptr;
     bool OnlyWhenAdded = false;         // the steps follow only when contacts were added
     bool CategoryEditorsFirst = false;  // the category editors before all steps (companies first)
     const char* MappingFilter = "";     // a mapping file is chosen on the tab ("Title|*.xml")
@@ -77,6 +93,13 @@ struct TImportSource {
 
 // The sources in the order of their tabs.
 const QList<TImportSource>& ImportSources();
+
+// The step that resets the editor of a kind after an import or its undo: an
+// open editor of that kind shows a new contact; none is opened.
+void ResetOpenEditor(IFormFactory& Factory, bool IsCompany);
+
+// The line the Windows contacts box holds until files are dropped on it.
+inline constexpr const char* kVistaDropLine = "Drag selected Windows Vista Contact files to this box and then import";
 
 class TFmImportFacade : public QWidget {
     Q_OBJECT
@@ -90,10 +113,19 @@ public:
     const QString& WorkingDir() const { return WorkingDir_; }
     // The book's contact sink the sources write to, handed over by the creator.
     void SetContactSink(IContactSink* Sink) { Sink_ = Sink; }
+    // The book's category trees, for the categories of Eudora books.
+    void SetCategoryTree(ICategoryTree* Tree) { CategoryTree_ = Tree; }
     // The CSV tab's template buttons (the main window's template commands).
     void SetCsvTemplateCommands(std::function<void()> Add, std::function<void()> Edit);
     // The multi-file open dialog (QFileDialog unless set).
     void SetOpenFileNames(std::function<QStringList(const QString& Filter)> Ask) { OpenFileNames_ = std::move(Ask); }
+    QStringList OpenFileNames(const QString& Filter, const QString& Title);
+    // The folder the Eudora books are looked for first: the folder of the
+    // registry's "DLLPath" under \Software\Qualcomm\Eudora\LaunchManager;
+    // empty when there is none.
+    static QString GetEudoraFolder();
+    // The files dropped on the Windows contacts box: they replace its lines.
+    void VistaFilesDropped(const QStringList& Files);
 
     // The XML tab's import of FileName; nothing happens for an empty name.
     void ImportXmlFile(const QString& FileName);
@@ -115,10 +147,13 @@ public:
     QPushButton* BnImport = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* BnHelp = nullptr;
+    QPlainTextEdit* EdVista = nullptr;
 
 private:
     // Imports the files through the source; false when it raised (shown).
     bool ImportFiles(const TImportSource& Source, const QStringList& Files, TImportOutcome& Outcome);
+    // False when the source's template cannot be read (shown).
+    bool TemplateReadable(const TImportSource& Source);
     void RunAfterImport(const TImportSource& Source, const TImportOutcome& Outcome);
     void RunSteps(const char* Steps, bool IsCompany, const QStringList& Ids);
     void EditCategories(bool IsCompany);
@@ -127,6 +162,7 @@ private:
 
     IFormFactory* FormFactory_ = nullptr;
     IContactSink* Sink_ = nullptr;
+    ICategoryTree* CategoryTree_ = nullptr;
     QString WorkingDir_;
     std::function<void()> AddCsvTemplate_, EditCsvTemplate_;
     std::function<QStringList(const QString&)> OpenFileNames_;

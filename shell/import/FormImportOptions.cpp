@@ -31,6 +31,9 @@ TFmImportOptions::TFmImportOptions(QWidget* parent) : QDialog(parent) {
     TntButton2 = button("TntButton2", "&Change name and add", mrOk);
     TntButton3 = button("TntButton3", "S&kip and continue", mrNo);
     TntButton4 = button("TntButton4", "S&top", mrCancel);
+    // Enter skips the contact and goes on, the answer that changes nothing.
+    TntButton3->setDefault(true);
+    TntButton3->setFocus();
 }
 
 int TFmImportOptions::Execute() {

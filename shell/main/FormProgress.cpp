@@ -1,9 +1,14 @@
 #include "main/FormProgress.h"
 
 #include "forms/FormHelpers.h"
+#include "base/Messages.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 TFmProgress::TFmProgress(QWidget* centreOn) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
@@ -16,6 +21,17 @@ TFmProgress::TFmProgress(QWidget* centreOn) : QWidget(nullptr, Qt::Tool | Qt::Wi
     ProgressBar1->setRange(0, 100);
     layout->addWidget(Label1);
     layout->addWidget(ProgressBar1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    BnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BnCancel->setObjectName(QStringLiteral("BnCancel"));
+    BnCancel->hide();
+    buttons->addWidget(BnCancel);
+    layout->addLayout(buttons);
+    connect(BnCancel, &QPushButton::clicked, this, [this] {
+        Cancelled_ = true;
+        BnCancel->setEnabled(false);
+    });
     resize(300, 70);
     if (centreOn) move(centreOn->geometry().center() - rect().center());
     TranslateForm(this);
@@ -23,3 +39,54 @@ TFmProgress::TFmProgress(QWidget* centreOn) : QWidget(nullptr, Qt::Tool | Qt::Wi
 
 void TFmProgress::SetCaption(const QString& text) { Label1->setText(text); }
 void TFmProgress::SetPosition(int value) { ProgressBar1->setValue(value); }
+
+void TFmProgress::SetCancellable(bool Value) {
+    BnCancel->setVisible(Value);
+    if (Value) resize(qMax(width(), 360), sizeHint().height());
+}
+
+void TFmProgress::closeEvent(QCloseEvent* event) {
+    // Closing a cancellable window cancels; the window goes when its work has stopped.
+    if (BnCancel->isVisible()) {
+        Cancelled_ = true;
+        BnCancel->setEnabled(false);
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+TImportProgressWindow::TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis)
+    : Total_(qMax(Total, 0)), CentreOn_(CentreOn), ShowAfter_(ShowAfterMillis) {
+    Started_.start();
+    Painted_.start();
+}
+
+TImportProgressWindow::~TImportProgressWindow() {
+    if (Window_) QApplication::restoreOverrideCursor();
+}
+
+bool TImportProgressWindow::Advance(int Done) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    const bool due = Painted_.elapsed() >= 40;
+    if (!Window_ && Started_.elapsed() >= ShowAfter_ && Done < Total_) {
+        Window_ = std::make_unique<TFmProgress>(CentreOn_ ? CentreOn_->window() : nullptr);
+        Window_->setWindowTitle(TranslateText(QStringLiteral("Import")));
+        Window_->SetCancellable(true);
+        Window_->setWindowModality(Qt::ApplicationModal);
+        Window_->show();
+        // The hour-glass of the import would cover the Cancel button too.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    } else if (!due) {
+        return !(Window_ && Window_->Cancelled());
+    }
+    if (Window_) {
+        Window_->SetCaption(TranslateText(QStringLiteral("Importing contacts: %1 of %2")).arg(Done).arg(Total_));
+        Window_->SetPosition(Total_ > 0 ? int(qint64(Done) * 100 / Total_) : 100);
+    }
+    // Before the window shows, the program only repaints: a click meant for
+    // the main window waits until the import is through.
+    QCoreApplication::processEvents(Window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    Painted_.restart();
+    return !(Window_ && Window_->Cancelled());
+}

@@ -1,11 +1,21 @@
 #pragma once
-// The small stay-on-top window that shows how far a long step (loading a
-// window layout) has come.
+// The small window that shows how far a long step has come: a text and a
+// bar, and for an import a Cancel button.
+//
+//   TImportProgressWindow progress(2000, &main);   // shown once it lasts a second
+//   for (...) { write(); if (!progress.Advance(++done)) break; }
 
+#include "base/IntfCoreForms.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class TFmProgress : public QWidget {
     Q_OBJECT
@@ -14,8 +24,39 @@ public:
     explicit TFmProgress(QWidget* centreOn = nullptr);
     void SetCaption(const QString& text);
     void SetPosition(int value);
+    // A Cancel button (hidden until then); pressing it or closing the window
+    // sets Cancelled().
+    void SetCancellable(bool Value);
+    bool Cancelled() const { return Cancelled_; }
+
+    QPushButton* BnCancel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QLabel* Label1;
     QProgressBar* ProgressBar1;
+    bool Cancelled_ = false;
+};
+
+// The progress of an import of Total contacts. Nothing shows during its first
+// ShowAfterMillis; after that a window with Cancel, modal to the program, so
+// that the windows repaint while the import runs but nothing else starts
+// meanwhile. The windows repaint between two contacts every few hundredths
+// of a second; the window closes with the object.
+class TImportProgressWindow : public IImportProgress {
+public:
+    TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
+    ~TImportProgressWindow() override;
+    bool Advance(int Done) override;
+    // The window, once shown.
+    TFmProgress* Window() const { return Window_.get(); }
+
+private:
+    int Total_;
+    QPointer<QWidget> CentreOn_;
+    int ShowAfter_;
+    QElapsedTimer Started_, Painted_;
+    std::unique_ptr<TFmProgress> Window_;
 };

@@ -7,10 +7,14 @@
 
 #include <QQueue>
 
+#include <optional>
+
 class TRecordingImportFactory : public TFormFactory {
 public:
     QStringList Calls;
     QQueue<int> Answers;   // same-name questions; Cancel when exhausted
+    // The contact the person and the company editor show; none: no editor is open.
+    std::optional<qint64> OpenPersonEditor, OpenCompanyEditor;
 
     void ShowCsvImport(bool CreateCategories) override { Calls << QStringLiteral("ShowCsvImport %1").arg(CreateCategories); }
     void ShowHelpPage(const QString& Page) override { Calls << "ShowHelpPage " + Page; }
@@ -27,6 +31,9 @@ public:
     void RefreshCompaniesList() override { Record("RefreshCompaniesList"); }
     void RefreshPeopleInitials() override { Record("RefreshPeopleInitials"); }
     void RefreshCompaniesInitials() override { Record("RefreshCompaniesInitials"); }
+    std::optional<qint64> EditorContactId(bool IsCompany) override {
+        return IsCompany ? OpenCompanyEditor : OpenPersonEditor;
+    }
     int ShowImportOptions() override { return Answers.isEmpty() ? mrCancel : Answers.dequeue(); }
     // The floating quick view beside the same-name question has no window here.
     QObject* ShowFloatingQuickView(int, int, qint64) override { return nullptr; }

@@ -139,7 +139,8 @@ TEST_F(FormCSVTest, ImportShowsProblemsGivesCategoriesAndUndoTakesBackOnlyTheAdd
         EXPECT_EQ(Count("Ann Row"), 0);
         EXPECT_EQ(Count("Ben Row"), 0);
         EXPECT_EQ(Count("Walk In"), 1);
-        EXPECT_EQ(factory.Calls, QStringList({"ShowPerson -1", "RefreshPeopleList"}));
+        // No editor is open: none opens.
+        EXPECT_EQ(factory.Calls, QStringList({"RefreshPeopleList"}));
         EXPECT_TRUE(window->LastAddedIds().isEmpty());
         gdm->ExecSql("delete from People where FullName=?", {QStringLiteral("Walk In")});
     }

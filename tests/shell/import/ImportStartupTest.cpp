@@ -4,11 +4,14 @@
 #include "import/FormCSV.h"
 #include "import/FormImportFacade.h"
 #include "launch/Launcher.h"
+#include "main/FormProgress.h"
 #include "PstFixture.h"
 #include "StartupFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -99,6 +102,7 @@ TEST_F(Startup, TheOutlookTabRefusesADamagedFileAndTheAddressBookTabSaysWhy) {
         dialog->SetOpenFileNames([path](const QString&) { return QStringList{path}; });
         prompter.Files.clear();
         prompter.Files << path;
+        prompter.Buttons << mrYes;   // the import from Outlook may start
         dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabOutlook")));
         dialog->BnImport->click();
         dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabWab")));
@@ -108,10 +112,11 @@ TEST_F(Startup, TheOutlookTabRefusesADamagedFileAndTheAddressBookTabSaysWhy) {
     };
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_EQ(after, before);
-    ASSERT_EQ(messages.size(), 2) << messages.join("\n").toStdString();
-    EXPECT_TRUE(messages[0].contains("is not an Outlook data file (.pst), or it is damaged. Nothing was imported."))
-        << messages[0].toStdString();
-    EXPECT_TRUE(messages[1].contains(".wab files cannot be read here")) << messages[1].toStdString();
+    ASSERT_EQ(messages.size(), 3) << messages.join("\n").toStdString();
+    EXPECT_EQ(messages[0], "You are going to import contacts from MS Outlook. Please press Yes to continue.");
+    EXPECT_TRUE(messages[1].contains("is not an Outlook data file (.pst), or it is damaged. Nothing was imported."))
+        << messages[1].toStdString();
+    EXPECT_TRUE(messages[2].contains(".wab files cannot be read here")) << messages[2].toStdString();
 }
 
 // Outlook data files are read by a reader program of their own: a file on
@@ -136,6 +141,7 @@ TEST_F(Startup, ADamagedOutlookFileThatBringsTheReaderDownIsReportedAndTheOtherF
         auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
         ASSERT_NE(dialog, nullptr);
         dialog->SetOpenFileNames([&](const QString&) { return QStringList{damaged, whole}; });
+        prompter.Buttons << mrYes;
         dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabOutlook")));
         dialog->BnImport->click();
         auto people = GDm->OpenQuery(QStringLiteral("select FullName from People order by FullName"));
@@ -151,4 +157,136 @@ TEST_F(Startup, ADamagedOutlookFileThatBringsTheReaderDownIsReportedAndTheOtherF
     const QString report = messages.filter(QStringLiteral("This Outlook data file is damaged")).value(0);
     EXPECT_TRUE(report.contains(QStringLiteral("damaged.pst"))) << messages.join(u'\n').toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("contacts.pst"))) << report.toStdString();
+    // The two files were one import: one summary.
+    EXPECT_EQ(messages.filter(QStringLiteral("record(s) added;")), QStringList{QStringLiteral("2 record(s) added;")});
+}
+
+namespace {
+
+QByteArray Card(const QString& given, const QString& family) {
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1 %2\r\nN:%2;%1;;;\r\nEND:VCARD\r\n").arg(given, family).toUtf8();
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+// Several vCard files chosen together are one import: one summary, one
+// category question. Neither that import, an XML import nor the undo of a CSV
+// import opens an editor that would take the keyboard.
+TEST_F(Startup, SeveralFilesAreOneImportAndNoImportOpensAnEditor) {
+    QStringList summaries, editorsAfter, categoryQuestions;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            categoryQuestions << modal->objectName();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    whileRunning = [&] {
+        auto* factory = shown->FormFactory();
+        const auto editorOpen = [&](const char* after) {
+            if (factory->FindForm(QStringLiteral("TFmPeople"))) editorsAfter << QString::fromLatin1(after);
+        };
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(factory->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        QStringList cards;
+        for (const char* given : {"Ada", "Bea", "Cleo"})
+            cards << WriteFile(root.path() + QStringLiteral("/%1.vcf").arg(given), Card(given, "Many"));
+        dialog->SetOpenFileNames([&](const QString&) { return cards; });
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabVCard")));
+        dialog->BnImport->click();
+        summaries = prompter.Messages.filter(QStringLiteral("record(s)"));
+        editorOpen("vCard");
+
+        const QString xml = WriteFile(root.path() + QStringLiteral("/c.xml"),
+                                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                                      "MinorVersion=\"5\"/><Contacts><Contact Name=\"Xena Xml\" IsCompany=\"0\"/>"
+                                      "<Contact Name=\"Xml Works\" IsCompany=\"1\"/></Contacts></Velmora>");
+        dialog->ImportXmlFile(xml);
+        editorOpen("XML");
+
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabCSV")));
+        dialog->BnImport->click();
+        auto* csv = qobject_cast<TFmCSV*>(factory->FindForm(QStringLiteral("TFmCSV")));
+        ASSERT_NE(csv, nullptr);
+        ASSERT_TRUE(csv->LoadTemplate(book + QStringLiteral("/templates/CSVImportSample.xml")));
+        ASSERT_TRUE(csv->LoadCsvFile(WriteFile(root.path() + QStringLiteral("/rows.csv"), "Cora Csv,Cora,Csv\n")));
+        csv->ImportRows();
+        csv->UndoLastImport();
+        editorOpen("CSV undo");
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(summaries, QStringList{QStringLiteral("3 record(s) added;")});
+    EXPECT_TRUE(editorsAfter.isEmpty()) << editorsAfter.join(u',').toStdString();
+    // The category questions of the vCard, XML (persons, companies) and CSV imports, once each.
+    EXPECT_EQ(categoryQuestions.size(), 4) << categoryQuestions.join(u',').toStdString();
+}
+
+// An import that lasts shows its progress after about a second, modal to the
+// program; the main window repaints meanwhile; Cancel stops it after the
+// contact being written, keeps what was written and says how much that is.
+TEST_F(Startup, ASlowImportShowsProgressAndCancelKeepsWhatWasWritten) {
+    QByteArray cards;
+    for (int i = 0; i < 2000; ++i) cards += Card(QStringLiteral("Slow%1").arg(i, 4, 10, QLatin1Char('0')), "Card");
+    const QString file = WriteFile(root.path() + QStringLiteral("/slow.vcf"), cards);
+    qint64 shownAfter = -1;
+    int paintsBefore = 0, written = -1;
+    QStringList messages;
+    // The category question after the import: closed as it comes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<TFmProgress*>(modal)) modal->close();
+    });
+    closer.start(20);
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QCheckBox*>(QStringLiteral("ChkMultiCard"))->setChecked(true);
+        dialog->SetOpenFileNames([&](const QString&) { return QStringList{file}; });
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabVCard")));
+        // Until the window shows, the main window is asked to repaint and its paints are counted.
+        struct TPaints : QObject {
+            int Count = 0;
+            bool eventFilter(QObject*, QEvent* e) override { return Count += e->type() == QEvent::Paint, false; }
+        } paints;
+        shown->installEventFilter(&paints);
+        QElapsedTimer clock;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<TFmProgress*>(w);
+                if (progress && progress->isVisible() && progress->BnCancel->isVisible()) {
+                    if (shownAfter < 0) shownAfter = clock.elapsed();
+                    paintsBefore = paints.Count;
+                    progress->BnCancel->click();
+                    poll.stop();
+                    return;
+                }
+            }
+            shown->update();
+        });
+        clock.start();
+        poll.start(50);
+        dialog->BnImport->click();
+        shown->removeEventFilter(&paints);
+        written = GDm->OpenRead(QStringLiteral("select Id from People where FullName like 'Slow%'"), {});
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_GE(shownAfter, 900);
+    EXPECT_GT(paintsBefore, 3);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 2000);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first(),
+              QStringLiteral("%1 record(s) added; The import was cancelled after %1 of 2000 contacts.").arg(written));
 }

@@ -14,10 +14,12 @@
 #include "app/FormRegistry.h"
 #include "app/QtPrompter.h"
 #include "app/QuickViewForms.h"
+#include "import/FormImportFacade.h"
 #include "import/FormImportOptions.h"
 #include "quickview/FormQuickView.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
+#include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
@@ -183,6 +185,62 @@ TEST_F(LegacyXmlImportDialogTest, TheSameNameQuestionShowsTheStoredAndTheIncomin
     EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=? and FieldValue='ann@example.org'", {imported}),
               1);
     EXPECT_EQ(Count("select count(*) from People"), 6);
+}
+
+// The import dialog over the legacy book: the vCard files chosen together are
+// one import with one summary, and each Eudora book becomes a category
+// holding its contacts, one already there among them.
+TEST_F(LegacyXmlImportDialogTest, SeveralFilesAreOneImportAndEudoraBooksBecomeCategories) {
+    TScriptedPrompter scripted;
+    QTimer closer;   // the category question after the vCard import
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(20);
+    const auto write = [&](const QString& relative, const QByteArray& bytes) {
+        const QString path = work.path() + u'/' + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    QStringList cards;
+    for (const char* given : {"Ada", "Bea", "Cleo"})
+        cards << write(QStringLiteral("%1.vcf").arg(given),
+                       QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1 Card\r\nN:Card;%1;;;\r\nEND:VCARD\r\n")
+                           .arg(given)
+                           .toUtf8());
+    write(QStringLiteral("eudora/nndbase.txt"), "alias ann ann@example.org\r\n");
+    write(QStringLiteral("eudora/NickName/Friends.txt"), "alias bob bob@example.org\r\nalias cleo cleo@example.org\r\n");
+    AddPerson(QStringLiteral("cleo"));
+
+    RegisterCategoryForms(*factory);   // the category question after the vCard import
+    TFmImportFacade* dialog = factory->ShowImport();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetOpenFileNames([&](const QString&) { return cards; });
+    dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabVCard")));
+    dialog->BnImportClick();
+    EXPECT_EQ(scripted.Messages, QStringList{QStringLiteral("3 record(s) added;")});
+
+    scripted.Messages.clear();
+    scripted.Files << work.path() + QStringLiteral("/eudora");
+    scripted.Buttons << mrOk << mrYes << mrYes;   // the notice, the default book, Friends
+    QTimer update;   // cleo is there: updated
+    QObject::connect(&update, &QTimer::timeout, [&] {
+        if (auto* options = qobject_cast<TFmImportOptions*>(QApplication::activeModalWidget())) options->TntButton1->click();
+    });
+    update.start(10);
+    dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabEudora")));
+    dialog->BnImportClick();
+    EXPECT_EQ(scripted.Messages.value(3), QStringLiteral("2 record(s) added;1 record(s) updated; "))
+        << scripted.Messages.join(u'\n').toStdString();
+    QStringList filed;
+    auto rows = dm->OpenQuery(QStringLiteral("select c.Category, p.FullName from PeopleCategory pc join Categories c on "
+                                             "c.Id = pc.CategoryId join People p on p.Id = pc.PeopleId order by 1, 2"));
+    for (rows->First(); !rows->Eof(); rows->Next()) filed << rows->Fields(0).AsString() + ": " + rows->Fields(1).AsString();
+    EXPECT_EQ(filed, QStringList({"Eudora: ann", "Friends: bob", "Friends: cleo"}));
+    delete dialog;
 }
 
 } // namespace
