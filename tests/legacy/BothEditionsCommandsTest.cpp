@@ -8,6 +8,7 @@
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
+#include "UserFolders.h"
 
 #include "app/ComFormFactory.h"
 #include "app/Startup.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -62,10 +64,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         savedCwd = QDir::currentPath();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
-        qputenv("HOME", root.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        folders = std::make_unique<TUserFolders>(root.path());
         work = root.path() + QStringLiteral("/Book");
         QDir().mkpath(work);
         QDir::setCurrent(work);
@@ -82,8 +81,7 @@ protected:
     }
     void TearDown() override {
         QDir::setCurrent(savedCwd);
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
+        folders.reset();
     }
     // The edition's program on a fresh book of its own with one person, Ann Lee.
     int Run() {
@@ -126,7 +124,7 @@ protected:
 
     QTemporaryDir root;
     QString savedCwd;
-    QList<QByteArray> saved;
+    std::unique_ptr<TUserFolders> folders;
     QString work;
     TStartupHooks hooks;
     TScriptedPrompter prompter;

@@ -9,6 +9,7 @@
 #include "ScriptedPrompter.h"
 #include "Startup.h"
 #include "TestFiles.h"
+#include "UserFolders.h"
 #include "WhenModal.h"
 
 #include "app/Startup.h"
@@ -43,6 +44,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -50,10 +52,7 @@ class LegacyProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
-        qputenv("HOME", root.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        folders = std::make_unique<TUserFolders>(root.path());
         work = root.path() + QStringLiteral("/Book");
         QDir().mkpath(work);
         book = work + QStringLiteral("/legacy.fdb");
@@ -76,10 +75,7 @@ protected:
             return 0;
         };
     }
-    void TearDown() override {
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
-    }
+    void TearDown() override { folders.reset(); }
     // changedb logs in as the administrator; without it main.ini gives the book and the login.
     int Run(bool changedb = true) {
         shown = nullptr;
@@ -135,7 +131,7 @@ protected:
     }
 
     QTemporaryDir root;
-    QList<QByteArray> saved;
+    std::unique_ptr<TUserFolders> folders;
     QString work, book;
     QList<legacy::TLegacyId> ids;
     TStartupHooks hooks;
