@@ -421,8 +421,10 @@ bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, i
     a = TAddress{};
     const auto q = OpenQuery(QStringLiteral("select sectionfields.FieldValue, validaterules.FieldType from sectionfields,  "
                                             "validaterules where sectionfields.FieldName=validaterules.fieldname and "
-                                            "FieldAction='map' and PeopleId=? and sectionfields.SectionName=?"),
+                                            "FieldAction='map' and PeopleId=? and sectionfields.SectionName=? "
+                                            "order by sectionfields.orderno"),
                              {id, section});
+    // The lines of one part (two streets) are joined in the fields' order.
     for (q->First(); !q->Eof(); q->Next()) AddAddressPart(a, q->Fields(1).AsString(), q->Fields(0).AsString(), addressOrder);
     return !q->IsEmpty();
 }

@@ -20,6 +20,11 @@
 #include "export/FormExportXml.h"
 #include "options/FormRegions.h"
 #include "options/FormBatchProcessing.h"
+#include "automation/ComSyncFacade.h"
+#include "import/FormBasicMapping.h"
+#include "import/FormSync.h"
+#include "main/FormLayoutProfile.h"
+#include "FormGetSections.h"
 
 #include <QAction>
 #include <QApplication>
@@ -187,6 +192,26 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
     return form;
 }
 
+QList<TFormOperation> TFormFactory::FormOperations() const {
+    QList<TFormOperation> operations = ::TFormFactory::FormOperations();
+    operations.removeIf([](const TFormOperation& op) { return qstrcmp(op.Operation, "PickCategories") == 0; });
+    operations.append({"EditRegions", "TFmRegions", [](::TFormFactory& f) {
+                           qint32 mask = 1;
+                           static_cast<TFormFactory&>(f).EditRegions(mask);
+                       }});
+    return operations;
+}
+
+void TFormFactory::PrepareSyncWindow(TFmSync& Window) {
+    if (!Dm_) return;
+    TGDm* dm = Dm_;
+    Window.SetFacade(std::make_unique<TSyncFacade>(dm->SyncWrites()));
+    Window.SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
+        TSyncFacade::SaveChangeLogToFile(dm->ChangeLog(), file, anchor);
+    });
+    Window.SetMaintenance(dm);
+}
+
 ICategoryTree* TFormFactory::CategoryTreeFor(const QString& FormClass, const char* operation) {
     if (!FindForm(FormClass) && !IsFormAvailable(FormClass)) return nullptr;
     if (!Dm_)
@@ -207,6 +232,14 @@ void RegisterLegacyForms(TFormFactory& Factory) {
     Factory.RegisterForm<TFmPredefined>();
     Factory.RegisterForm<TFmPredefinedFields>();
     Factory.RegisterForm<TFmPredefinedField>();
+    // The section choice of the template dialogs and its basic field
+    // mapping, the layout names, the one-line address and the change-log
+    // test window.
+    Factory.RegisterForm<TFmGetSections>();
+    Factory.RegisterForm<TFmBasicMapping>();
+    Factory.RegisterForm<TFmLayoutProfile>();
+    Factory.RegisterForm<TFmOneLineAddress>();
+    Factory.RegisterForm<TFmSync>();
     // The lists, the category windows and the searches, options and batch
     // processing, and the import windows: the current edition's, over this
     // module's interfaces.

@@ -82,7 +82,11 @@ public:
                           const QString& Initial) override;
     TFmBatchProcessing* ShowBatchProcessing() override;
 
+    // The current edition's operations without PickCategories, with EditRegions.
+    QList<TFormOperation> FormOperations() const override;
+
 protected:
+    void PrepareSyncWindow(TFmSync& Window) override;
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;
     QStringList ContactPhotoFiles(qint64 ContactId) override;
     ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation) override;
@@ -93,8 +97,8 @@ private:
     std::function<bool(QWidget*, qint32&)> RunRegions_;
 };
 
-// The windows of the legacy edition: the contact editors and the dialogs they
-// open, each made with the factory's legacy data module.
+// The windows of the legacy edition, each made with the factory's legacy data
+// module: every window an operation of FormOperations opens.
 void RegisterLegacyForms(TFormFactory& Factory);
 // The CSV import window with this edition's grid (RegisterLegacyForms joins it).
 void RegisterLegacyCsvImportForm(TFormFactory& Factory);

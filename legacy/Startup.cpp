@@ -6,14 +6,13 @@
 #include "Upgrade.h"
 #include "XmlDomCreator.h"
 
-#include "FormGetSections.h"
 #include "LayoutProfiles.h"
-#include "main/FormLayoutProfile.h"
 #include "app/CommandLine.h"
 #include "app/QtPrompter.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "launch/EmailDm.h"
+#include "launch/SkypeAgent.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
@@ -267,9 +266,20 @@ struct TLegacyWindowData {
 void ConnectRegionCommands(TFmMain& main, TGDm& dm, TFormFactory& factory) {
     const auto on = [&main](const char* name, std::function<void()> fn) { OnCommand(main, &main, name, std::move(fn)); };
     const TEditRegions edit = [&factory](qint32& mask) { return factory.EditRegions(mask); };
-    on("A_AssignRegions", [&main, &dm, edit] { AssignRegionsToSelected(ActiveContactList(main), dm.Regions(), edit); });
-    on("A_AssignRegionsCurrent",
-       [&main, &dm, edit] { AssignRegionsToCurrent(ActiveContactList(main), dm.Regions(), edit); });
+    // A contact moved out of the regions the lists show leaves them (and
+    // the initials) at once.
+    const auto refresh = [&factory] {
+        factory.RefreshPeopleList();
+        factory.RefreshCompaniesList();
+        factory.RefreshPeopleInitials();
+        factory.RefreshCompaniesInitials();
+    };
+    on("A_AssignRegions", [&main, &dm, edit, refresh] {
+        if (AssignRegionsToSelected(ActiveContactList(main), dm.Regions(), edit)) refresh();
+    });
+    on("A_AssignRegionsCurrent", [&main, &dm, edit, refresh] {
+        if (AssignRegionsToCurrent(ActiveContactList(main), dm.Regions(), edit)) refresh();
+    });
     on("A_ViewContactsOfRegions", [&main, &dm, edit] {
         ListContactsOfRegions(qobject_cast<TFmNav*>(ActiveContactListForm(main)), dm.Regions(), edit);
     });
@@ -307,10 +317,14 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     TQtPrompter prompter;
     const bool ownPrompter = hooks.InstallPrompter;
     if (ownPrompter) SetPrompter(&prompter);
+    // This edition's call and chat commands say why Skype cannot be reached
+    // instead of doing nothing.
+    SkypeAgent().SetReportFailures(true);
     struct TEnd {
         bool Prompter;
         std::unique_ptr<TStationSettings>& Settings;
         ~TEnd() {
+            SkypeAgent().SetReportFailures(false);
             if (Prompter) SetPrompter(nullptr);
             if (Settings && StationSettings == Settings.get()) StationSettings = nullptr;
         }
@@ -353,10 +367,6 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     main->SetMdiMode(true);
     // The form factory with the edition's windows.
     auto factory = std::make_unique<TFormFactory>(&dm);
-    // The section choice of the template commands reads the predefined sections.
-    factory->RegisterForm<TFmGetSections>();
-    // The layout commands ask for a name in it.
-    factory->RegisterForm<TFmLayoutProfile>();
     factory->SetPreferenceStore(book.DbSettings.get());
     factory->SetMdiArea(main->MdiArea());
     factory->SetMdiChildMode(true);

@@ -253,6 +253,12 @@ void ApplyKeyValue(TStationSettings& s, const TPrefKey& key, const QString& text
                key.Field);
 }
 
+QString TextDefaultOf(TextField field) {
+    const auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                  [field](const TPrefKey& k) { return k.Field == AnyField(field); });
+    return key != std::end(kKeys) && key->TextDefault ? QString::fromUtf8(key->TextDefault) : QString();
+}
+
 }  // namespace
 
 void TStationSettings::BuildWindowsOptions(TXmlNode element) const {
@@ -332,9 +338,14 @@ void TStationSettings::OptionsFromKeyValues(const QStringList& lines, TKeyValueO
     // boxes as the current edition does, not in black: black text on black.
     if (!fromFile && valueOf("EditedColor").isEmpty()) EditedColor = RGBColor(0xF0, 0xCA, 0xA6);
     if (!fromFile && valueOf("InsertedColor").isEmpty()) InsertedColor = RGBColor(0xE1, 0xEB, 0xFF);
-    if (!fromFile && FieldHighlightedColor == 0) FieldHighlightedColor = RGBColor(0xF0, 0xFB, 0xFF);
+    // The highlighted field's colour is not read from a contacts file, but
+    // one still unset takes its default whatever the lines came from.
+    if (FieldHighlightedColor == 0) FieldHighlightedColor = RGBColor(0xF0, 0xFB, 0xFF);
     if (BirthdayField.isEmpty()) BirthdayField = QStringLiteral("Birthday");
     if (DropDownCount == 0) DropDownCount = 10;
+    // The legacy edition's own book: an unset summary format of the birthday
+    // calendar takes its default at once, not only once the lines are saved.
+    if (!fromFile && iCalendarSummaryFormat.isEmpty()) iCalendarSummaryFormat = TextDefaultOf(&TPreferences::iCalendarSummaryFormat);
 }
 
 QStringList TStationSettings::OptionsToKeyValues() const {
@@ -355,7 +366,7 @@ QStringList TStationSettings::OptionsToKeyValues() const {
                                                        f == &TPreferences::CategoryFontName))
                                text = QStringLiteral("Times New Roman");
                            else if (text.isEmpty() && f == &TPreferences::iCalendarSummaryFormat)
-                               text = QString::fromLatin1(key->TextDefault);
+                               text = TextDefaultOf(f);
                        },
                        [&](IntField f) {
                            if (f == &TPreferences::QvLeft) text = QString::number(GetQvLeftOnScreen());

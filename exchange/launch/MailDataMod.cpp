@@ -94,6 +94,10 @@ QStringList CommaTextItems(const QStringList& entries) {
     return items;
 }
 
+// xdg-email cannot be started, or finds no program of the desktop that
+// writes mail (its exit code 3: no method available).
+bool NoMailProgram(const TProcessResult& r) { return !r.Started || (!r.Crashed && r.ExitCode == 3); }
+
 int MapiResultOf(const TProcessResult& r) {
     if (!r.Started) return -1;
     if (r.Crashed) return 2;
@@ -207,9 +211,12 @@ bool TMailDataMod::SendMail(const QStringList& To, const QStringList& Cc, const 
 int TMailDataMod::SendMapiMail(const QStringList& ToList, const QStringList& CcList, bool ShowError,
                                const QString& Subject, const QString& Body, const QStringList& Attachments,
                                const QStringList& BccList) {
-    const int result = MapiResultOf(Launcher().StartAndWait(
-        QStringLiteral("xdg-email"), XdgEmailArguments(ToList, CcList, BccList, Subject, Body, Attachments)));
-    if (result != 0 && ShowError) {
+    const TProcessResult run = Launcher().StartAndWait(
+        QStringLiteral("xdg-email"), XdgEmailArguments(ToList, CcList, BccList, Subject, Body, Attachments));
+    const int result = MapiResultOf(run);
+    if (result != 0 && ShowError && NoMailProgram(run)) {
+        ShowMessageDlg(TranslateText(QString::fromUtf8(kNoMailProgramText)), TMsgDlgType::mtWarning, mbOK);
+    } else if (result != 0 && ShowError) {
         const QString name = MapiErrorName(result);
         ShowMessageDlg(TranslateText(QStringLiteral("Error sending mail (%1)."))
                            .arg(name.isEmpty() ? QString() : QLatin1Char('"') + name + QLatin1Char('"')),

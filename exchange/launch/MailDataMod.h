@@ -84,6 +84,10 @@ QStringList XdgEmailArguments(const QStringList& To, const QStringList& Cc, cons
 // comma text; "&cc=" and "&bcc=" both follow when either list has an entry.
 // Comma text quotes an entry holding a blank, a comma or a double quote.
 QStringList ThunderbirdArguments(const QStringList& To, const QStringList& Cc, const QStringList& Bcc);
+// What SendMapiMail shows when no program of this desktop writes mail.
+inline constexpr const char* kNoMailProgramText =
+    "No e-mail program is set up on this system: the message cannot be written.";
+
 // The name of a result of SendMapiMail; empty for a code without a name.
 QString MapiErrorName(int code);
 
@@ -102,7 +106,9 @@ public:
 
     // The desktop's mail program through xdg-email, waited for. 0 when it took
     // the message, -1 when xdg-email could not be started, else a MAPI error
-    // code; with ShowError a failure is shown as "Error sending mail (...).".
+    // code; with ShowError a failure is shown as "Error sending mail (...).",
+    // and a desktop without a mail program (xdg-email missing, or none of
+    // its methods at hand) as kNoMailProgramText.
     int SendMapiMail(const QStringList& ToList, const QStringList& CcList, bool ShowError, const QString& Subject,
                      const QString& Body, const QStringList& Attachments, const QStringList& BccList);
     // The "mailto:" URI of MailtoUri opened by the desktop; true when a handler started.

@@ -3,6 +3,7 @@
 #include "launch/Launcher.h"
 
 #include "base/Exceptions.h"
+#include "base/Messages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -33,7 +34,7 @@ QString SkypeCallTarget(const QString& Value, const QString& Prefix) {
 
 const char* const kSkypeMissingText =
     "The Skype client is not installed or not running.\n\n"
-    "Please run Skype, or get it from https://www.skype.com and install it first.";
+    "No program on this system takes Skype calls and chats: none opens skype: links.";
 
 TSkypeAgent::TSkypeAgent(QObject* owner) : QObject(owner) {}
 
@@ -46,7 +47,8 @@ void TSkypeAgent::CheckTarget(const QString& Target) const {
 }
 
 bool TSkypeAgent::Missing() const {
-    if (ReportFailures) throw EAppError(QString::fromUtf8(kSkypeMissingText));
+    if (ReportFailures)
+        ShowMessageDlg(TranslateText(QString::fromUtf8(kSkypeMissingText)), TMsgDlgType::mtInformation, mbOK);
     return false;
 }
 

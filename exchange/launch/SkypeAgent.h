@@ -4,8 +4,9 @@
 // scheme has a handler). One agent serves the program, SkypeAgent(). A false
 // result means no handler is registered or it could not be started; the
 // caller shows nothing for it. The legacy edition has the agent say so
-// instead (SetReportFailures): a missing client and a target that holds a
-// line break or NUL then raise EAppError, which its commands show.
+// instead (SetReportFailures): a missing client is then told in a box
+// (kSkypeMissingText), and a target that holds a line break or NUL raises
+// EAppError, which its commands show.
 //
 //   const QString target = SkypeCallTarget(CurrentActionValue, StationSettings->SkypePhonePrefix);
 //   if (!target.isEmpty()) SkypeAgent().PlaceCall(target);
@@ -32,9 +33,9 @@ public:
     bool PlaceCall(const QString& Target);
     // "skype:<user>?chat".
     bool OpenChat(const QString& UserName);
-    // Off (the default): false for a desktop without a handler. On: EAppError
-    // with kSkypeMissingText, and EAppError for a target with CR, LF or NUL,
-    // before anything is started.
+    // Off (the default): false for a desktop without a handler. On: the box
+    // kSkypeMissingText and false, and EAppError for a target with CR, LF or
+    // NUL, before anything is started.
     void SetReportFailures(bool Report) { ReportFailures = Report; }
 
     // The URIs opened, for a target as the caller gives it.

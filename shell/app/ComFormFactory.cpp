@@ -31,6 +31,8 @@
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 #include "xml/LabelsXml.h"
+#include "xml/XMLAgent.h"
+#include "base/XmlDom.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -939,15 +941,18 @@ TFmBatchProcessing* TFormFactory::ShowBatchProcessing() {
 void TFormFactory::ShowSyncTest() {
     QWidget* form = ShowForm(QStringLiteral("TFmSync"), MdiMode);
     if (!form) return NotAvailable("ShowSyncTest");
-    TGDm* dm = CurrentDataModule();
-    if (auto* sync = qobject_cast<TFmSync*>(form); sync && dm && !sync->HasFacade()) {
-        sync->SetFacade(std::make_unique<TSyncFacade>(dm->SyncWrites()));
-        sync->SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
-            TSyncFacade::SaveChangeLogToFile(dm->ChangeLog(), file, anchor);
-        });
-        sync->SetMaintenance(&dm->Maintenance());
-    }
+    if (auto* sync = qobject_cast<TFmSync*>(form); sync && !sync->HasFacade()) PrepareSyncWindow(*sync);
     BringToFront(form);
+}
+
+void TFormFactory::PrepareSyncWindow(TFmSync& Window) {
+    TGDm* dm = CurrentDataModule();
+    if (!dm) return;
+    Window.SetFacade(std::make_unique<TSyncFacade>(dm->SyncWrites()));
+    Window.SetChangeLogWriter([dm](const QString& file, const QDateTime& anchor) {
+        TSyncFacade::SaveChangeLogToFile(dm->ChangeLog(), file, anchor);
+    });
+    Window.SetMaintenance(&dm->Maintenance());
 }
 
 // ---- E-mail launcher
@@ -982,4 +987,128 @@ int TFormFactory::EmailLauncherAddCc(const QString& Address) {
 int TFormFactory::EmailLauncherAddBcc(const QString& Address) {
     TFmEmailLauncher* launcher = EmailLauncher(*this);
     return launcher ? launcher->AddBcc(Address) : -1;
+}
+
+// ---- The operations that open a window
+
+namespace {
+
+// An empty template of the kind the root element names.
+TXmlDocument NewTemplate(const char* Root) {
+    TXmlDocument doc;
+    doc.SetDocumentElement(doc.CreateElement(QString::fromLatin1(Root)));
+    return doc;
+}
+
+} // namespace
+
+QList<TFormOperation> TFormFactory::FormOperations() const {
+    using F = TFormFactory;
+    const QDate today = QDate::currentDate();
+    // clang-format off
+    return {
+        {"ShowPeopleList", "TFmNav", [](F& f) { f.ShowPeopleList(-1); }},
+        {"ShowCompaniesList", "TFmNavCompany", [](F& f) { f.ShowCompaniesList(-1); }},
+        {"ShowPeopleListByInitial", "TFmNav", [](F& f) { f.ShowPeopleListByInitial(QString()); }},
+        {"ShowCompaniesListByInitial", "TFmNavCompany", [](F& f) { f.ShowCompaniesListByInitial(QString()); }},
+        {"ShowPeopleListByCategories", "TFmNav", [](F& f) { f.ShowPeopleListByCategories({}); }},
+        {"ShowCompaniesListByCategories", "TFmNavCompany", [](F& f) { f.ShowCompaniesListByCategories({}); }},
+        {"ShowPeopleListWithoutCategory", "TFmNav", [](F& f) { f.ShowPeopleListWithoutCategory(); }},
+        {"ShowCompaniesListWithoutCategory", "TFmNavCompany", [](F& f) { f.ShowCompaniesListWithoutCategory(); }},
+        {"CreatePeopleInitials", "TFmInitial", [](F& f) { f.CreatePeopleInitials(); }},
+        {"CreateCompaniesInitials", "TFmInitialCompany", [](F& f) { f.CreateCompaniesInitials(); }},
+        {"ShowPerson", "TFmPeople", [](F& f) { f.ShowPerson(-1); }},
+        {"ShowCompany", "TFmCompany", [](F& f) { f.ShowCompany(-1); }},
+        {"ShowPredefinedSections", "TFmPredefined", [](F& f) { f.ShowPredefinedSections(); }},
+        {"ShowPredefinedFields", "TFmPredefinedFields", [](F& f) { f.ShowPredefinedFields(); }},
+        {"EditPredefinedField", "TFmPredefinedField", [](F& f) {
+             QString name, type, action;
+             bool autoComplete = false, multiLine = false;
+             f.EditPredefinedField(name, type, action, autoComplete, multiLine);
+         }},
+        {"SelectPredefinedLabels", "TFmLabels", [](F& f) { f.SelectPredefinedLabels(); }},
+        {"EditPredefinedLabels", "TFmLabels", [](F& f) { f.EditPredefinedLabels(); }},
+        {"EditCsvTemplateSections", "TFmGetSections", [](F& f) {
+             TXmlDocument doc = NewTemplate("VelmoraCSVImport");
+             f.EditCsvTemplateSections(doc);
+         }},
+        {"EditExportTemplateSections", "TFmGetSections", [](F& f) {
+             TXmlDocument doc = NewTemplate("VelmoraExport");
+             f.EditExportTemplateSections(doc);
+         }},
+        {"EditPrintTemplateSections", "TFmGetSections", [](F& f) {
+             TXmlDocument doc = NewTemplate("VelmoraCustomPrint");
+             f.EditPrintTemplateSections(doc);
+         }},
+        {"EditBasicMapping", "TFmBasicMapping", [](F& f) {
+             TBasicMappingTexts texts;
+             f.EditBasicMapping(texts);
+         }},
+        {"ChooseLayoutName", "TFmLayoutProfile", [](F& f) {
+             QString name;
+             f.ChooseLayoutName({}, false, name);
+         }},
+        {"ShowOptions", "TFmOptions", [](F& f) { f.ShowOptions(); }},
+        {"ShowBatchProcessing", "TFmBatchProcessing", [](F& f) { f.ShowBatchProcessing(); }},
+        {"ShowAbout", "TFmAbout", [](F& f) { f.ShowAbout(); }},
+        {"EditPeopleCategories", "TFmTree", [](F& f) { f.EditPeopleCategories(); }},
+        {"EditCompaniesCategories", "TFmTree", [](F& f) { f.EditCompaniesCategories(); }},
+        {"ShowPeopleCategories", "TFmCategoryNavPeople", [](F& f) { f.ShowPeopleCategories(); }},
+        {"ShowCompaniesCategories", "TFmCategoryNavCompany", [](F& f) { f.ShowCompaniesCategories(); }},
+        {"DefineContactCategories", "TFmDefineCategories", [](F& f) {
+             QString ids;
+             f.DefineContactCategories(false, ids, -1);
+         }},
+        {"DefineCategoriesOfContacts", "TFmDefineCategories", [](F& f) { f.DefineCategoriesOfContacts({}, true); }},
+        {"PickCategories", "TFmDefineCategories", [](F& f) {
+             QStringList ids, names;
+             f.PickCategories(ids, names, false);
+         }},
+        {"ShowSearch", "TFmSearchContacts", [](F& f) { f.ShowSearch(); }},
+        {"SearchContactsByDate", "TFmSearchContacts", [today](F& f) {
+             f.SearchContactsByDate(QStringLiteral("Birthday"), today, today);
+         }},
+        {"ShowQuickSearch", "TFmQuickSearch", [](F& f) { f.ShowQuickSearch(0); }},
+        {"ShowBirthdaySearch", "TFmBirthday", [](F& f) { f.ShowBirthdaySearch(); }},
+        {"SearchBirthdaysByPeriod", "TFmBirthday", [](F& f) { f.SearchBirthdaysByPeriod(QStringLiteral("today")); }},
+        {"SearchBirthdaysBetween", "TFmBirthday", [](F& f) { f.SearchBirthdaysBetween(1, 1, 12, 31); }},
+        {"ChoosePeriod", "TFmPeriod", [](F& f) {
+             QDate from, to;
+             f.ChoosePeriod(from, to);
+         }},
+        {"ShowImport", "TFmImportFacade", [](F& f) { f.ShowImport(); }},
+        {"ShowImportOptions", "TFmImportOptions", [](F& f) { f.ShowImportOptions(); }},
+        {"ShowCsvImport", "TFmCSV", [](F& f) { f.ShowCsvImport(false); }},
+        {"ShowSyncTest", "TFmSync", [](F& f) { f.ShowSyncTest(); }},
+        {"EditWideText", "TFmWideMemo", [](F& f) {
+             QString text;
+             f.EditWideText(QString(), text, 0);
+         }},
+        {"EditRelationship", "TFmRelationship", [](F& f) {
+             QString relationship;
+             f.EditRelationship(QStringLiteral("A"), QStringLiteral("B"), relationship, QString());
+         }},
+        {"EditPhoneNumber", "TFmPhoneNumber", [](F& f) {
+             QString prefix, number;
+             f.EditPhoneNumber(prefix, number);
+         }},
+        {"ShowOneLineAddress", "TFmOneLineAddress", [](F& f) { f.ShowOneLineAddress(); }},
+        {"ChooseMailing", "TFmChooseMailing", [](F& f) {
+             QString mailing;
+             qint64 org = 0;
+             f.ChooseMailing(mailing, org, 0);
+         }},
+        {"ChooseXmlExportOptions", "TFmExportXml", [](F& f) {
+             TXmlExportOptions options;
+             f.ChooseXmlExportOptions(options);
+         }},
+        {"ShowImages", "TFmImage", [](F& f) { f.ShowImages({}); }},
+        {"ShowContactPhotos", "TFmImage", [](F& f) { f.ShowContactPhotos(0); }},
+        {"ShowQuickViewHtml", "TFmQuickView", [](F& f) { f.ShowQuickViewHtml(QString()); }},
+        {"QuickViewContact", "TFmQuickView", [](F& f) { f.QuickViewContact(0); }},
+        {"EmailLauncherAddTo", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddTo(QString()); }},
+        {"EmailLauncherAddCc", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddCc(QString()); }},
+        {"EmailLauncherAddBcc", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddBcc(QString()); }},
+    };
+    // clang-format on
 }

@@ -27,10 +27,22 @@ class IPreferenceStore;
 class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
+class TFmSync;
 
 // Opens help page Page of programDir's Help folder with Open; a page that is
 // not there is reported to the user instead. True when it was opened.
 bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open);
+
+class TFormFactory;
+
+// An operation of the factory that opens a window, the class of the window it
+// makes, and a call of it as a command makes it (arguments that need no
+// contact of the book; a modal window runs until it is closed).
+struct TFormOperation {
+    const char* Operation;
+    const char* FormClass;
+    std::function<void(TFormFactory&)> Open;
+};
 
 class TFormFactory : public QObject, public IFormFactory {
     Q_OBJECT
@@ -80,6 +92,11 @@ public:
     // The book's preference store the options dialog offers and saves through;
     // unset, the dialog shows the current edition's set and saves the program's settings.
     void SetPreferenceStore(IPreferenceStore* Store) { Preferences_ = Store; }
+
+    // Every operation of this edition's factory that opens a window: each
+    // needs its class registered (IsFormAvailable), or the commands that
+    // reach it fail.
+    virtual QList<TFormOperation> FormOperations() const;
 
     // The shared creation rules; each looks for the existing window first and
     // answers nullptr when the class is not registered.
@@ -218,6 +235,9 @@ protected:
     // when FormClass is not registered; the operation fails when the factory
     // has no book.
     virtual ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation);
+    // The change-log test window is handed the book's sync writes, change
+    // log and upkeep once, when it is first made.
+    virtual void PrepareSyncWindow(TFmSync& Window);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;

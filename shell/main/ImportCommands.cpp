@@ -24,8 +24,11 @@ TImportCommands::TImportCommands(IMainWindow& Main_) : QObject(&Main_.Window()),
 TFmImportFacade* TImportCommands::A_ImportExecute() {
     TFmImportFacade* dialog = Main.FormFactory()->ShowImport();
     if (!dialog) return nullptr;
-    // The template buttons do what the main window's template commands do.
-    auto trigger = [this](const char* name) {
+    // The template buttons do what the main window's template commands do;
+    // a command that cannot run leaves its button disabled.
+    auto trigger = [this](const char* name) -> std::function<void()> {
+        QAction* command = MainAction(Main, name);
+        if (!command || !command->isEnabled()) return {};
         return [this, name] {
             if (QAction* action = MainAction(Main, name)) action->trigger();
         };

@@ -22,8 +22,10 @@ TMainAutomation::TMainAutomation(IMainWindow& Main) : QObject(&Main.Window()), M
     testChangeLog->setObjectName(QStringLiteral("A_TestChangeLog"));
     testChangeLog->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+Shift+L")));
     Main.Window().addAction(testChangeLog);
-    connect(testChangeLog, &QAction::triggered, this, [this] {
-        if (auto* factory = dynamic_cast<IFormFactory*>(this->Main.FormFactory())) factory->ShowSyncTest();
+    connect(testChangeLog, &QAction::triggered, this, [this, testChangeLog] {
+        this->Main.RunGuarded(testChangeLog, [this] {
+            if (auto* factory = dynamic_cast<IFormFactory*>(this->Main.FormFactory())) factory->ShowSyncTest();
+        });
     });
 }
 

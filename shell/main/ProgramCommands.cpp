@@ -9,7 +9,6 @@
 #include "data/DbSettings.h"
 #include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
-#include "settings/Registry.h"
 #include "xml/CategoryXml.h"
 #include "xml/ImportXml.h"
 
@@ -123,18 +122,17 @@ void TProgramCommands::ApplyTranslationPatch() {
 }
 
 void TProgramCommands::StartSyncClient() {
-    // The client is a .NET program; without the framework's keys (never
-    // present here) it cannot run.
-    TRegistry registry;
-    registry.RootKey = HKEY_LOCAL_MACHINE;
-    if (!registry.KeyExists(QStringLiteral("SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v3.5")) &&
-        !registry.KeyExists(QStringLiteral("SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4"))) {
-        ShowMessageDlg(TranslateText(QStringLiteral("SyncML Client for Velmora needs Microsoft .NET Framework 3.5 or 4 "
-                                                    "to run. Please install .NET Framework.")),
+    // The SyncML client is a program of another system (it runs on the .NET
+    // Framework); without a client this system can start in the program's
+    // SyncML folder the command says so and changes nothing.
+    if (!StationSettings) return;
+    const QString folder = QDir(StationSettings->ProgramDir).filePath(QStringLiteral("SyncML"));
+    const QFileInfo client(QDir(folder).filePath(QStringLiteral("SyncMLForVl")));
+    if (!client.isFile() || !client.isExecutable()) {
+        ShowMessageDlg(TranslateText(QStringLiteral("The SyncML client is not available on this system.")),
                        TMsgDlgType::mtInformation, mbOK);
         return;
     }
-    if (!StationSettings) return;
     if (!StationSettings->EnableSyncLog &&
         ShowMessageDlg(TranslateText(QStringLiteral("Synchronization need to log the changes of the database. Please "
                                                     "confirm to enable.")),
@@ -143,8 +141,7 @@ void TProgramCommands::StartSyncClient() {
         if (DbSettings) DbSettings->SaveSettings();
     }
     if (!StationSettings->EnableSyncLog) return;
-    const QString folder = QDir(StationSettings->ProgramDir).filePath(QStringLiteral("SyncML"));
-    Launcher().StartProgram(QDir(folder).filePath(QStringLiteral("SyncMLForVl")), {}, folder);
+    Launcher().StartProgram(client.filePath(), {}, folder);
 }
 
 QString TProgramCommands::PellmarkProgram() const {

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFontComboBox>
@@ -73,6 +74,10 @@ const TCheckPref kChecks[] = {
     {"ChkUseRoadTypes", MapServices, "Use road types", &TPreferences::UseRoadTypes},
 };
 
+// Outlook's automation does not exist on this system: a book may still hold
+// the choice, so it stays in its place, marked, and cannot be chosen anew.
+const char* const kOutlookChoice = "Microsoft Office Outlook (not available on this system)";
+
 // A list whose preference is the position of the chosen entry.
 struct TListPref {
     const char* Name;
@@ -93,7 +98,7 @@ const TListPref kLists[] = {
      {"File", "Save to File and Open with default Browser", "Microsoft Internet Explorer"},
      &TPreferences::HtmlTarget},
     {"CbEmail", Applications, "Emailer:",
-     {"Windows Default Emailer", "Microsoft Office Outlook", "Email Launcher", "Shell Mail"},
+     {"Windows Default Emailer", kOutlookChoice, "Email Launcher", "Shell Mail"},
      &TPreferences::EmailerTypeAsInt},
     {"CombMaps", MapServices, "Map service:", {"None", "Google Maps"}, &TPreferences::MapService},
     {"CombAddressOrder", MapServices, "Address order:",
@@ -257,7 +262,12 @@ TFmOptions::TFmOptions(QWidget* parent) : QDialog(parent) {
     for (const TListPref& pref : kLists) {
         auto* box = new QComboBox(pages[pref.Page]);
         box->setObjectName(QString::fromLatin1(pref.Name));
-        for (const char* item : pref.Items) box->addItem(QString::fromUtf8(item));
+        for (const char* item : pref.Items) {
+            box->addItem(QString::fromUtf8(item));
+            if (item == kOutlookChoice)
+                if (auto* model = qobject_cast<QStandardItemModel*>(box->model()))
+                    model->item(box->count() - 1)->setEnabled(false);
+        }
         form(pref.Page)->addRow(QString::fromUtf8(pref.Caption), box);
     }
     EdDropdownCount = new QSpinBox(pages[View]);

@@ -66,25 +66,33 @@ void Guarded(const std::function<void()>& command) {
 
 } // namespace
 
-void AssignRegionsToSelected(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions) {
-    if (!List) return;
+bool AssignRegionsToSelected(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions) {
+    if (!List) return false;
+    bool written = false;
     Guarded([&] {
         const QStringList ids = List->SelectedIds();
         if (ids.isEmpty()) return;
         qint32 mask = 1;
-        if (EditRegions(mask)) Regions.AssignRegions(ids, mask);
+        if (!EditRegions(mask)) return;
+        Regions.AssignRegions(ids, mask);
+        written = true;
     });
+    return written;
 }
 
-void AssignRegionsToCurrent(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions) {
-    if (!List) return;
+bool AssignRegionsToCurrent(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions) {
+    if (!List) return false;
+    bool written = false;
     Guarded([&] {
         const qint64 id = List->CurrentId();
         if (id <= 0) return;
         // Bits the dialog does not show are not kept.
         qint32 mask = qint32(Regions.ContactRegionMask(id) & ((qint64(1) << TFmRegions::RegionCount) - 1));
-        if (EditRegions(mask)) Regions.AssignRegions({QString::number(id)}, mask);
+        if (!EditRegions(mask)) return;
+        Regions.AssignRegions({QString::number(id)}, mask);
+        written = true;
     });
+    return written;
 }
 
 void ListContactsOfRegions(TFmNav* List, IWorkingRegions& Regions, const TEditRegions& EditRegions) {

@@ -43,9 +43,10 @@ using TEditRegions = std::function<bool(qint32& Mask)>;
 // does nothing when its list is missing or gives no contact; an error while
 // reading or writing is shown in a warning box and leaves the data as they
 // were.
-// The selected contacts get the regions chosen from region 1 on.
-void AssignRegionsToSelected(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions);
-// The current contact's regions, ticked, are changed.
-void AssignRegionsToCurrent(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions);
+// The selected contacts get the regions chosen from region 1 on. True when
+// regions were written (the lists then show what they show anew).
+bool AssignRegionsToSelected(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions);
+// The current contact's regions, ticked, are changed; true when written.
+bool AssignRegionsToCurrent(IContactList* List, IWorkingRegions& Regions, const TEditRegions& EditRegions);
 // The people or companies list shows the contacts of the chosen regions.
 void ListContactsOfRegions(TFmNav* List, IWorkingRegions& Regions, const TEditRegions& EditRegions);

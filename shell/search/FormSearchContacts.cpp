@@ -231,9 +231,11 @@ void TFmSearchContacts::SetFormFactory(IListForms* Factory) {
         combo->setCurrentIndex(-1);
         combo->setEditText(QString());
     }
+    // The stored range is only shown: what a change of range enables or
+    // disables happens when the user changes it, so with both kinds stored
+    // the search without category still answers why it does not run.
     const QSignalBlocker block(ComboRange);
     if (StationSettings) ComboRange->setCurrentIndex(qBound(0, StationSettings->SearchBoth, 2));
-    RangeChanged(ComboRange->currentIndex());
 }
 
 TSearchKind TFmSearchContacts::Kind() const { return TSearchKind(qBound(0, ComboRange->currentIndex(), 2)); }

@@ -395,9 +395,10 @@ TEST_F(LegacyListsTest, CreateContactCodesAndCategories) {
 TEST_F(LegacyListsTest, MailingFieldsFollowTheCompanyAndStopOnACycle) {
     AddRule("Street", "street", "map");
     AddRule("City", "city", "map");
-    AddField(acme, "Office", "Street", "1 Main St", 0);
-    AddField(acme, "Office", "City", "Springfield", 1);
+    // Stored out of their order: the lines are joined in the fields' order all the same.
     AddField(acme, "Office", "Street", "Suite 5", 2);
+    AddField(acme, "Office", "City", "Springfield", 1);
+    AddField(acme, "Office", "Street", "1 Main St", 0);
     dm->ExecSql("update people set Mailing='Office' where Id=?", {acme});
     dm->ExecSql("update people set MailingIsOrg=? where Id=?", {acme, john});
     QStringList values, names;

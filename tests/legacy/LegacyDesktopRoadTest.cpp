@@ -98,6 +98,27 @@ TEST_F(LegacyDesktopRoad, OpensOnThePeopleListAndEndsOnSigtermWithTheBookConsist
     dm.Disconnect();
 }
 
+// Ctrl+Alt+Shift+L, the change-log test window's key, with an unsaved edit
+// open: the program stays up (it aborted when the window was missing) and
+// the edit survives; SIGTERM then ends it with exit 0.
+TEST_F(LegacyDesktopRoad, TheChangeLogKeyOpensItsWindowAndTheProgramStaysUp) {
+    const QString main = StartOnABookWith({QStringLiteral("Ann Lee")});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    Keys(QStringLiteral("ctrl+n"));
+    Type(QStringLiteral("Kay Keeper"));
+    Keys(QStringLiteral("ctrl+alt+shift+l"));
+    QThread::msleep(1500);
+    Shot("change-log-window");
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAll().toStdString();
+    EXPECT_EQ(Ask("GetListedPeopleCount"), 1) << "the program still answers";
+
+    legacy::TGDm dm;
+    ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
+    EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {QStringLiteral("Kay Keeper")}), 1)
+        << "the open edit is not lost";
+    dm.Disconnect();
+}
+
 // Tools > Import..., the CSV tab's Import; in the CSV window its template
 // and the export chosen in the file dialogs, the rows in the grid, the
 // import with its summary and the category question; the people list shows

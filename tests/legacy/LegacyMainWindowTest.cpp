@@ -9,6 +9,7 @@
 #include "ScriptedPrompter.h"
 #include "Startup.h"
 #include "TestFiles.h"
+#include "UserFolders.h"
 #include "WhenModal.h"
 
 #include "app/Startup.h"
@@ -21,8 +22,13 @@
 #include "main/PrintCommands.h"
 #include "options/FormRegions.h"
 #include "search/FormQuickSearch.h"
+#include "search/FormSearchContacts.h"
+#include "launch/RecordingLauncher.h"
+#include "EditorDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -38,6 +44,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,10 +52,7 @@ class LegacyProgramWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
-        qputenv("HOME", root.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        folders = std::make_unique<TUserFolders>(root.path());
         work = root.path() + QStringLiteral("/Book");
         QDir().mkpath(work);
         book = work + QStringLiteral("/legacy.fdb");
@@ -71,10 +75,7 @@ protected:
             return 0;
         };
     }
-    void TearDown() override {
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
-    }
+    void TearDown() override { folders.reset(); }
     // changedb logs in as the administrator; without it main.ini gives the book and the login.
     int Run(bool changedb = true) {
         shown = nullptr;
@@ -130,7 +131,7 @@ protected:
     }
 
     QTemporaryDir root;
-    QList<QByteArray> saved;
+    std::unique_ptr<TUserFolders> folders;
     QString work, book;
     QList<legacy::TLegacyId> ids;
     TStartupHooks hooks;
@@ -203,6 +204,10 @@ TEST_F(LegacyProgramWindow, OpensTheEditionsWindowOnThePeopleListAndEveryCommand
             {"A_SearchAnyField", "TFmQuickSearch"},
             {"A_SearchBirthday", "TFmBirthday"},
             {"A_ExportToXmlWithCategories", "TFmExportXml"},
+            // The CSV import template starts with its basic field mapping.
+            {"A_AddCSVTemplate", "TFmBasicMapping"},
+            // The change-log test window of Ctrl+Alt+Shift+L.
+            {"A_TestChangeLog", "TFmSync"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.command);
@@ -435,6 +440,8 @@ TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromThei
         EXPECT_TRUE(ics.startsWith("BEGIN:VCALENDAR")) << ics.constData();
         EXPECT_TRUE(ics.contains("RRULE:FREQ=YEARLY\r\n")) << ics.constData();
         EXPECT_FALSE(ics.contains("BYMONTHDAY") || ics.contains("DTEND")) << ics.constData();
+        // A fresh book's summary has its default from the first start.
+        EXPECT_TRUE(ics.contains("SUMMARY:Ann Lee Birthday Celebration (Born in 1980)\r\n")) << ics.constData();
         prompter.Messages.clear();
 
         // The selected person goes from region 1 to region 2 in the dialog.
@@ -454,9 +461,9 @@ TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromThei
         EXPECT_EQ(dialogs.size(), 1);
         legacy::GDm->OpenRead(QStringLiteral("select LevelBit from People where Id = ?"), {named.toInt()});
         EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 2);
-        // The people list of region 1 no longer has the person.
-        list->ListByCategory(-1);
+        // The people list of region 1 no longer has the person, at once.
         EXPECT_EQ(list->LstPeople->Count(), 1);
+        EXPECT_FALSE(list->ListedIds().contains(named));
         // Listing region 2 shows just that person; the current contact keeps region 2.
         SelectInList(*shown, list, {0});
         Command("A_ViewContactsOfRegions")->trigger();
@@ -468,6 +475,69 @@ TEST_F(LegacyProgramWindow, SearchesRegionsAndExportsWorkOnTheLegacyBookFromThei
         EXPECT_EQ(dialogs.size(), 3);
         legacy::GDm->OpenRead(QStringLiteral("select LevelBit from People where Id = ?"), {named.toInt()});
         EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 2);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// Stored with both kinds as its range, the search window opens with the
+// search without category offered: it answers why it does not run, and a
+// change of range to both kinds takes it away.
+TEST_F(LegacyProgramWindow, TheSearchOpenedOnBothKindsStillAnswersWhyItListsNoContactsWithoutCategory) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        StationSettings->SearchBoth = 2;
+        Command("A_SearchContacts")->trigger();
+        auto* search = qobject_cast<TFmSearchContacts*>(shown->FormFactory()->FindForm(QStringLiteral("TFmSearchContacts")));
+        ASSERT_NE(search, nullptr);
+        EXPECT_EQ(search->ComboRange->currentIndex(), 2);
+        ASSERT_TRUE(search->A_ContactsWithoutCategory->isEnabled());
+        prompter.Messages.clear();
+        search->A_ContactsWithoutCategory->trigger();
+        EXPECT_EQ(prompter.Messages, QStringList{"Please select either People range or Companies range"});
+        // People only: the search runs; both kinds chosen again: it is taken away.
+        search->ComboRange->setCurrentIndex(0);
+        emit search->ComboRange->activated(0);
+        search->A_ContactsWithoutCategory->trigger();
+        EXPECT_EQ(search->LstPeople->count(), 2);
+        search->ComboRange->setCurrentIndex(2);
+        emit search->ComboRange->activated(2);
+        EXPECT_FALSE(search->A_ContactsWithoutCategory->isEnabled());
+        EXPECT_EQ(StationSettings->SearchBoth, 2);
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// What this system cannot do is said where the user meets it: Skype calls
+// and chats with no program that takes them, and a multi-line address made
+// one line with the choices the address order offers.
+TEST_F(LegacyProgramWindow, SkypeWithoutAClientAndTheOneLineAddressAreAnsweredNotAborted) {
+    TRecordingLauncher launcher;
+    QStringList modal;
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        prompter.Messages.clear();
+        shown->Automation()->DoAction(QStringLiteral("skype"), QStringLiteral("echo123"));
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].startsWith("The Skype client is not installed or not running.\n\nNo program "
+                                                    "on this system takes Skype calls"))
+            << prompter.Messages[0].toStdString();
+        EXPECT_TRUE(launcher.OpenedUrls().isEmpty()) << "nothing is opened without a program for it";
+
+        // Address order 2: the one-line address dialog, where the other edition showed an error.
+        StationSettings->AddressOrder = 2;
+        QTimer close;
+        close.setInterval(20);
+        QObject::connect(&close, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                modal << QString::fromLatin1(dialog->metaObject()->className());
+                dialog->reject();
+            }
+        });
+        close.start();
+        prompter.Messages.clear();
+        Command("A_CopyAddressSingleLine")->trigger();
+        EXPECT_EQ(modal, QStringList{"TFmOneLineAddress"});
         EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
     };
     EXPECT_EQ(Run(), 0);

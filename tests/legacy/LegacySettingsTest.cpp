@@ -127,6 +127,36 @@ TEST(LegacyPreferences, ReadingRules) {
     EXPECT_EQ(int(f.FieldHighlightedColor), 7);
 }
 
+// The highlighted field's colour 0 (or none) becomes its default whatever the
+// lines came from; a contacts file still does not set another colour.
+TEST(LegacyPreferences, AnUnsetHighlightedColourTakesItsDefaultFromEveryOrigin) {
+    struct Case { const char* what; QStringList lines; Origin origin; };
+    const Case cases[] = {
+        {"the book's 0", {"CurrentColor=0"}, Origin::LegacyDatabase},
+        {"the book without the key", {}, Origin::LegacyDatabase},
+        {"a contacts file's 0", {"CurrentColor=0"}, Origin::ContactsFile},
+        {"a contacts file without the key", {"Layout=People"}, Origin::ContactsFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStationSettings s;
+        s.OptionsFromKeyValues(c.lines, c.origin);
+        EXPECT_EQ(ValueOf(s.OptionsToKeyValues(), "CurrentColor"), "16776176");
+    }
+}
+
+// The birthday calendar's summary format holds its default from the book's
+// first reading, not only once the preferences were saved; a contacts file
+// gives no text a default.
+TEST(LegacyPreferences, TheBooksSummaryFormatHasItsDefaultFromTheFirstReading) {
+    TStationSettings book;
+    book.OptionsFromKeyValues({"iCalendarSummaryFormat="}, Origin::LegacyDatabase);
+    EXPECT_EQ(book.iCalendarSummaryFormat, "%s Birthday Celebration (Born in %s)");
+    TStationSettings file;
+    file.OptionsFromKeyValues({"iCalendarSummaryFormat="}, Origin::ContactsFile);
+    EXPECT_EQ(file.iCalendarSummaryFormat, "");
+}
+
 TEST(LegacyPreferences, MergeKeepsOldKeysAndReplacesByNameWithoutCase) {
     QStringList target{"QvWidth=400", "OldKey=kept", "Layout=A"};
     legacy::MergeKeyValues(target, {"qvwidth=500", "=skipped", "no equals", "New=1", "LAYOUT=B"});

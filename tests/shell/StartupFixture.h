@@ -8,6 +8,7 @@
 #include "main/FormMain.h"
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"
+#include "UserFolders.h"
 #include "app/Startup.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
@@ -27,10 +28,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         savedCwd = QDir::currentPath();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved.append(qgetenv(name));
-        qputenv("HOME", root.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root.path() + QStringLiteral("/config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/share")).toUtf8());
+        folders = std::make_unique<TUserFolders>(root.path());
         empty = root.path() + QStringLiteral("/empty");
         QDir().mkpath(empty);
         QDir::setCurrent(empty);
@@ -45,8 +43,7 @@ protected:
     }
     void TearDown() override {
         QDir::setCurrent(savedCwd);
-        const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-        for (int i = 0; i < 3; ++i) qputenv(names[i], saved[i]);
+        folders.reset();
     }
     int Run(const QStringList& arguments) {
         shown = nullptr;
@@ -76,7 +73,7 @@ protected:
 
     QTemporaryDir root;
     QString savedCwd;
-    QList<QByteArray> saved;
+    std::unique_ptr<TUserFolders> folders;
     QString empty;
     QString book;
     TStartupHooks hooks;

@@ -146,10 +146,12 @@ TEST(SendMail, TheDesktopMailerIsWaitedForAndItsFailuresNamed) {
     };
     const Case cases[] = {
         {{true, false, 0, {}, {}}, 0, {}},
-        {{false, false, -1, {}, {}}, -1, "Error sending mail ()."},
+        // No mail program on this desktop: said so, not as a failure code.
+        {{false, false, -1, {}, {}}, -1, kNoMailProgramText},
         {{true, false, 2, {}, {}}, 11, "Error sending mail (\"MAPI_E_ATTACHMENT_NOT_FOUND\")."},
         {{true, false, 5, {}, {}}, 12, "Error sending mail (\"MAPI_E_ATTACHMENT_OPEN_FAILURE\")."},
-        {{true, false, 3, {}, {}}, 2, "Error sending mail (\"MAPI_E_FAILURE\")."},
+        {{true, false, 3, {}, {}}, 2, kNoMailProgramText},
+        {{true, false, 4, {}, {}}, 2, "Error sending mail (\"MAPI_E_FAILURE\")."},
         {{true, true, 0, {}, {}}, 2, "Error sending mail (\"MAPI_E_FAILURE\")."},
     };
     for (const Case& c : cases) {

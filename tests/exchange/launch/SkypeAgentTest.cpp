@@ -1,6 +1,7 @@
 #include "launch/SkypeAgent.h"
 #include "launch/RecordingLauncher.h"
 #include "base/Exceptions.h"
+#include "ScriptedPrompter.h"
 
 #include <functional>
 
@@ -88,34 +89,38 @@ TEST(SkypeAgent, OpensThroughTheHandlerThatExistsAndSaysFalseWithoutOne) {
 
 namespace {
 
-// The legacy edition's agent: the same URIs, but a missing client and a
-// target with a line break are reported, and then nothing is started.
-TEST(SkypeAgent, ReportingAgentRaisesForAMissingClientAndALineBreak) {
+// The legacy edition's agent: the same URIs, but a missing client is said
+// in a box and a target with a line break is refused; then nothing is started.
+TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
     TSkypeAgent agent;
     agent.SetReportFailures(true);
     struct Case {
         const char* what;
         std::function<bool()> command;
         QList<TProcessResult> answers;
-        const char* error;   // nullptr: it opens
+        const char* error;   // raised; nullptr: none
+        const char* said;    // the box shown; nullptr: none
         QStringList urls;
     };
+    const char* const missing = "The Skype client is not installed or not running.\n\nNo program on this system takes "
+                                "Skype calls and chats: none opens skype: links.";
     const Case cases[] = {
-        {"call", [&] { return agent.PlaceCall("echo123"); }, {Handler("skypeforlinux.desktop")}, nullptr,
+        {"call", [&] { return agent.PlaceCall("echo123"); }, {Handler("skypeforlinux.desktop")}, nullptr, nullptr,
          {"skype:echo123?call"}},
-        {"chat", [&] { return agent.OpenChat("Zoë O'Neil"); }, {Handler("skypeforlinux.desktop")}, nullptr,
+        {"chat", [&] { return agent.OpenChat("Zoë O'Neil"); }, {Handler("skypeforlinux.desktop")}, nullptr, nullptr,
          {"skype:Zo%C3%AB%20O%27Neil?chat"}},
-        {"call without a client", [&] { return agent.PlaceCall("echo123"); }, {Handler(""), Handler("")},
-         "The Skype client is not installed or not running.\n\nPlease run Skype", {}},
-        {"chat without a client", [&] { return agent.OpenChat("echo123"); }, {Handler("")},
-         "The Skype client is not installed or not running.", {}},
-        {"line feed", [&] { return agent.PlaceCall("echo123\nrm"); }, {}, "\"echo123 rm\" is no Skype name", {}},
-        {"carriage return", [&] { return agent.OpenChat("a\rb"); }, {}, "\"a b\" is no Skype name", {}},
-        {"NUL", [&] { return agent.PlaceCall(QString("a") + QChar(0) + "b"); }, {}, "\"a b\" is no Skype name", {}},
+        {"call without a client", [&] { return agent.PlaceCall("echo123"); }, {Handler(""), Handler("")}, nullptr,
+         missing, {}},
+        {"chat without a client", [&] { return agent.OpenChat("echo123"); }, {Handler("")}, nullptr, missing, {}},
+        {"line feed", [&] { return agent.PlaceCall("echo123\nrm"); }, {}, "\"echo123 rm\" is no Skype name", nullptr, {}},
+        {"carriage return", [&] { return agent.OpenChat("a\rb"); }, {}, "\"a b\" is no Skype name", nullptr, {}},
+        {"NUL", [&] { return agent.PlaceCall(QString("a") + QChar(0) + "b"); }, {}, "\"a b\" is no Skype name",
+         nullptr, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TRecordingLauncher launcher;
+        TScriptedPrompter prompter;
         for (const TProcessResult& a : c.answers) launcher.WaitResults.enqueue(a);
         if (c.error) {
             try {
@@ -124,10 +129,11 @@ TEST(SkypeAgent, ReportingAgentRaisesForAMissingClientAndALineBreak) {
             } catch (const EAppError& e) {
                 EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(c.error))) << e.Message().toStdString();
             }
-            EXPECT_EQ(launcher.Launches.size(), c.answers.size()) << "only the handler queries ran";
         } else {
-            EXPECT_TRUE(c.command());
+            EXPECT_EQ(c.command(), c.said == nullptr);
         }
+        EXPECT_EQ(launcher.Launches.size(), c.answers.size() + c.urls.size()) << "only the handler queries ran";
+        EXPECT_EQ(prompter.Messages, c.said ? QStringList{QString::fromUtf8(c.said)} : QStringList());
         EXPECT_EQ(launcher.OpenedUrls(), c.urls);
     }
 }

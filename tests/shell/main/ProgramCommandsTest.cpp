@@ -209,20 +209,43 @@ TEST_F(ProgramCommands, TheHandOverAndTheSyncClient) {
     program.close();
     QStringList arguments;
     QString missingMessage;
+    QList<TLaunch> syncStarts;
+    QStringList syncMessages;
     whileRunning = [&] {
-        // Without the framework the client cannot run: said, nothing started.
+        // No client this system can start: said in so many words, nothing started.
         MainAction(shown, "A_Sync")->trigger();
+        // A client that can be started is, once the change log is on.
+        const QString programDir = StationSettings->ProgramDir;
+        StationSettings->ProgramDir = root.path() + QStringLiteral("/program");
+        QDir().mkpath(StationSettings->ProgramDir + QStringLiteral("/SyncML"));
+        QFile client(StationSettings->ProgramDir + QStringLiteral("/SyncML/SyncMLForVl"));
+        EXPECT_TRUE(client.open(QIODevice::WriteOnly));
+        client.close();
+        client.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        StationSettings->EnableSyncLog = false;
+        prompter.Buttons << mrYes;
+        MainAction(shown, "A_Sync")->trigger();
+        syncStarts = launcher.Launches;
+        launcher.Launches.clear();
+        syncMessages = prompter.Messages;
+        prompter.Messages.clear();
+        StationSettings->ProgramDir = programDir;
         // A missing companion program is named and this one keeps running.
         StationSettings->PellmarkPath = root.path() + QStringLiteral("/nowhere");
         MainAction(shown, "A_Pellmark")->trigger();
-        missingMessage = prompter.Messages.value(1);
+        missingMessage = prompter.Messages.value(0);
         StationSettings->CallerName = caller;
         StationSettings->Password = QStringLiteral("secret");
         MainAction(shown, "A_Pellmark")->trigger();
         arguments = launcher.Launches.isEmpty() ? QStringList() : launcher.Launches.last().Arguments;
     };
     ASSERT_EQ(Run(BookArguments()), 0);
-    EXPECT_TRUE(prompter.Messages.value(0).startsWith("SyncML Client for Velmora needs")) << prompter.Messages.join("\n").toStdString();
+    ASSERT_EQ(syncMessages.size(), 2);
+    EXPECT_EQ(syncMessages[0], "The SyncML client is not available on this system.");
+    EXPECT_TRUE(syncMessages[1].startsWith("Synchronization need to log the changes")) << syncMessages[1].toStdString();
+    ASSERT_EQ(syncStarts.size(), 1);
+    EXPECT_EQ(syncStarts[0].Target, root.path() + "/program/SyncML/SyncMLForVl");
+    EXPECT_EQ(syncStarts[0].WorkingFolder, root.path() + "/program/SyncML");
     EXPECT_EQ(missingMessage, "Pellmark is not installed in this computer. Please check." + root.path() +
                                   "/nowhere/Pellmark");
     ASSERT_EQ(launcher.Launches.size(), 1);

@@ -193,7 +193,7 @@ TEST_F(EmailLauncher, AHostileEntryStaysOneValueAndFailuresAreShown) {
     // The desktop's mail program refuses: its failure in the program's words.
     TProcessResult refused;
     refused.Started = true;
-    refused.ExitCode = 3;
+    refused.ExitCode = 4;
     launcher.WaitResults << refused;
     Button("BnEmail")->click();
     ASSERT_EQ(launcher.Launches.size(), 3);

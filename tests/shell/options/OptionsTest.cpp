@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QTabBar>
 #include <QComboBox>
+#include <QStandardItemModel>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -376,6 +377,33 @@ TEST_F(Options, ListBySurnameReachesTheListsAndTheEditorAtOnce) {
     EXPECT_EQ(byName.editorItem, QStringLiteral("Dan Ode"));
     EXPECT_EQ(byName.editorInitial, QStringLiteral("D"));
     EXPECT_EQ(byName.writesInitial, QStringLiteral("E"));
+}
+
+// Outlook cannot be driven on this system: the e-mail program choice says so
+// where it is offered and cannot be chosen anew, while a book that holds the
+// choice keeps it through OK.
+TEST_F(Options, TheEmailProgramChoiceMarksOutlookAsNotAvailableHere) {
+    QString outlook;
+    bool selectable = true;
+    int shownIndex = -1, stored = -1;
+    RunOptions(
+        [&](TFmOptions& dialog) {
+            auto* emailer = Control<QComboBox>(dialog, "CbEmail");
+            ASSERT_NE(emailer, nullptr);
+            ASSERT_EQ(emailer->count(), 4);
+            outlook = emailer->itemText(1);
+            const auto* model = qobject_cast<const QStandardItemModel*>(emailer->model());
+            ASSERT_NE(model, nullptr);
+            selectable = model->item(1)->isEnabled();
+            EXPECT_TRUE(model->item(2)->isEnabled());
+            shownIndex = emailer->currentIndex();
+            dialog.BnOK->click();
+        },
+        [] { StationSettings->EmailerTypeAsInt = 1; }, [&] { stored = Stored().EmailerTypeAsInt; });
+    EXPECT_EQ(outlook, QStringLiteral("Microsoft Office Outlook (not available on this system)"));
+    EXPECT_FALSE(selectable);
+    EXPECT_EQ(shownIndex, 1);
+    EXPECT_EQ(stored, 1);
 }
 
 } // namespace
