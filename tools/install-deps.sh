@@ -14,6 +14,7 @@ packages=(
   poppler-utils  # pdftotext, for the report tests
   fonts-dejavu-core fonts-noto-cjk  # the desktop's sans font, and glyphs for names in Chinese, Japanese, Korean
   xvfb openbox xdotool x11-utils  # the desktop road test: an X server, a window manager, keys, frame extents
+  python3-vobject python3-gi gir1.2-ebookcontacts-1.2  # other programs' vCard readers, which read our export in the tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "data/CategoryStore.h"
 #include "settings/GlobalVar.h"
 
 #include <QDir>
@@ -64,4 +65,18 @@ void DropContactInProgress(TXToContacts& Importer) {
     if (!Importer.CurrentSections.IsNull() && !Importer.CurrentSections.Parent().IsNull())
         Importer.CurrentSections.Parent().Remove();
     Importer.CurrentSections = TXmlNode();
+}
+
+void AddListCategory(TXmlNode Contact, const QString& ListName) {
+    const QString path = TCategoryStore::PathName(ListName.left(kCategoryNameChars));
+    TXmlNode categories = Contact.FirstChild(QStringLiteral("Categories"));
+    if (categories.IsNull()) {
+        // Categories stand before Sections in a contact.
+        TXmlNode sections = Contact.FirstChild(QStringLiteral("Sections"));
+        categories = Contact.AppendElement(QStringLiteral("Categories"));
+        if (!sections.IsNull()) Contact.AppendChild(sections);
+    }
+    for (const TXmlNode& category : categories.Children(QStringLiteral("Category")))
+        if (category.Attribute(QStringLiteral("Name")) == path) return;
+    categories.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), path);
 }

@@ -66,3 +66,7 @@ void NoteReadProblems(QString& ErrorText, const QString& Label, const QList<TRea
 // Takes the contact built last out of the document, for a record that failed
 // part-way: it is left out whole rather than stored in part.
 void DropContactInProgress(TXToContacts& Importer);
+// Puts a contact of the document in the category of a list or group it is a
+// member of (LDIF groupOfNames, a vCard group): the name is one level, cut to
+// fit the book; a category the contact has already is not added again.
+void AddListCategory(TXmlNode Contact, const QString& ListName);

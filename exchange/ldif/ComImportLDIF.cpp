@@ -4,10 +4,10 @@
 #include "base/Messages.h"
 #include "base/Prompter.h"
 #include "base/MessageText.h"
-#include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
 #include "xml/XmlToContacts.h"
 
+#include <QDate>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -46,6 +46,29 @@ QString TLDIFToContacts::MappedValue(const QString& Element) const {
     const TXmlNode node = Mapping_->DocumentElement().FirstChild(Element);
     if (node.IsNull()) throw EAppError(QStringLiteral("The LDIF mapping has no %1 element").arg(Element));
     return ReadAttribute(node.Text().trimmed());
+}
+
+QString TLDIFToContacts::FieldValue(const TXmlNode& Field) {
+    const auto named = [&](const char* attribute) { return Field.Attribute(QString::fromLatin1(attribute)).trimmed(); };
+    if (named("Month").isEmpty() && named("Day").isEmpty()) return ReadAttribute(named("Value"));
+    // A date kept in attributes of its own (birthyear, birthmonth, birthday),
+    // as the book keeps dates: yyyy-MM-dd, or MM-dd without a year.
+    const QString year = ReadAttribute(named("Year")).trimmed(), month = ReadAttribute(named("Month")).trimmed(),
+                  day = ReadAttribute(named("Day")).trimmed();
+    if (year.isEmpty() && month.isEmpty() && day.isEmpty()) return {};
+    bool yearOk = year.isEmpty(), monthOk = false, dayOk = false;
+    const int y = year.isEmpty() ? 2000 : year.toInt(&yearOk), m = month.toInt(&monthOk), d = day.toInt(&dayOk);
+    // A day without a year is checked against a leap year, so that 29 February stands.
+    if (yearOk && monthOk && dayOk && y >= 1 && y <= 9999 && QDate(y, m, d).isValid())
+        return year.isEmpty() ? QDate(2000, m, d).toString(QStringLiteral("MM-dd"))
+                              : QDate(y, m, d).toString(QStringLiteral("yyyy-MM-dd"));
+    ErrorText += QStringLiteral("%1: line %2: the date of the field \"%3\" (year \"%4\", month \"%5\", day \"%6\") "
+                                "could not be read; ")
+                     .arg(Label_)
+                     .arg(Entry_ ? Entry_->Line : 0)
+                     .arg(QuotedValue(Field.Attribute(QStringLiteral("Name")), 60), QuotedValue(year, 20),
+                          QuotedValue(month, 20), QuotedValue(day, 20));
+    return {};
 }
 
 int TLDIFToContacts::ImportFile(const QString& FileName) {
@@ -136,15 +159,7 @@ void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString
                              .arg(place, QuotedValue(QString::fromUtf8(member->Value), 60), QuotedValue(name, 60));
             continue;
         }
-        TXmlNode categories = contact.FirstChild(QStringLiteral("Categories"));
-        if (categories.IsNull()) {
-            // Categories stand before Sections in a contact.
-            TXmlNode sections = contact.FirstChild(QStringLiteral("Sections"));
-            categories = contact.AppendElement(QStringLiteral("Categories"));
-            if (!sections.IsNull()) contact.AppendChild(sections);
-        }
-        categories.AppendElement(QStringLiteral("Category"))
-            .SetAttribute(QStringLiteral("Name"), TCategoryStore::PathName(name.left(kCategoryNameChars)));
+        AddListCategory(contact, name);
         ++members;
     }
     if (members == 0)
@@ -154,6 +169,7 @@ void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString
 
 bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label) {
     Entry_ = &Entry;
+    Label_ = Label;
     Made_ = TXmlNode();
     TXmlNode contact;
     try {
@@ -196,9 +212,7 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
                 if (fields.IsNull())
                     throw EAppError(QStringLiteral("The section %1 of the LDIF mapping has no Fields element").arg(sectionName));
                 for (const TXmlNode& field : fields.Children())
-                    if (field.IsElement())
-                        AddField(sectionName, field.Attribute(QStringLiteral("Name")),
-                                 ReadAttribute(field.Attribute(QStringLiteral("Value")).trimmed()));
+                    if (field.IsElement()) AddField(sectionName, field.Attribute(QStringLiteral("Name")), FieldValue(field));
                 if (const TXmlNode notes = section.FirstChild(QStringLiteral("Notes")); !notes.IsNull())
                     AddSectionNotes(sectionName, ReadAttribute(notes.Text().trimmed()));
             }

@@ -13,7 +13,10 @@
 // SurName, Title and Notes, whose texts name attributes (empty: not mapped),
 // and optionally Sections: one element per section (attribute Name) with
 // Fields (one element per field, attributes Name and Value = the attribute)
-// and an optional Notes naming the attribute of the section's notes.
+// and an optional Notes naming the attribute of the section's notes. A field
+// whose date lies in three attributes names them instead of Value:
+// <Field Name="Birthday" Year="birthyear" Month="birthmonth" Day="birthday"/>
+// (yyyy-MM-dd, or MM-dd when the year is missing).
 
 #include "import/ComImportFiles.h"
 #include "ldif/LdifReader.h"
@@ -54,6 +57,10 @@ public:
 
 private:
     QString MappedValue(const QString& Element) const;
+    // The value of a mapped field: the attribute its Value names, or the date
+    // that the attributes its Year, Month and Day name give (a date that
+    // cannot be made is noted in ErrorText and gives nothing).
+    QString FieldValue(const TXmlNode& Field);
     // A mailing list entry (objectclass groupOfNames) as a category of its
     // members, found by their dn (or the mail= part of it) among the
     // contacts made of the file.
@@ -64,6 +71,7 @@ private:
     std::function<TNameParts(const QString&)> Splitter_;
     quint32 CodePage_ = 0;
     const TLdifEntry* Entry_ = nullptr;
+    QString Label_;   // the file the entry being imported comes from
     TXmlNode Made_;   // the contact the last entry made, null when it made none
 };
 

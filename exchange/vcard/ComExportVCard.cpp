@@ -20,24 +20,22 @@ namespace {
 
 const QByteArray kCrLf = QByteArrayLiteral("\r\n");
 
-// A backslash before one of \ , ; : would read back as an escape.
-QString EscapeBackslashes(const QString& value) {
-    if (!value.contains(u'\\')) return value;
+// The octets of a line before its CR LF.
+constexpr qsizetype kLineChars = 75;
+
+// A text value as readers take it apart: they split values at ";" (the
+// parts of N, ADR and ORG, and in some readers a note or a number too) and
+// at "," (lists, and in some readers a formatted name), so both are escaped
+// with a backslash, as the backslash itself is.
+QString Escaped(const QString& value) {
+    if (!value.contains(u'\\') && !value.contains(u';') && !value.contains(u',')) return value;
     QString out;
-    out.reserve(value.size() + 4);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        out += value[i];
-        if (value[i] == u'\\' && i + 1 < value.size() &&
-            (value[i + 1] == u'\\' || value[i + 1] == u',' || value[i + 1] == u';' || value[i + 1] == u':'))
-            out += u'\\';
+    out.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (c == u'\\' || c == u';' || c == u',') out += u'\\';
+        out += c;
     }
     return out;
-}
-
-// One component of N, ADR or ORG: a ";" in it would start the next component.
-QString Component(const QString& value) {
-    QString escaped = EscapeBackslashes(value);
-    return escaped.replace(u';', QStringLiteral("\\;"));
 }
 
 bool HasLineBreak(const QString& value) { return value.contains(u'\r') || value.contains(u'\n'); }
@@ -46,37 +44,100 @@ bool IsAscii(const QString& value) {
     return std::all_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Quoted-printable on one line: every line break (CR LF, LF or CR) becomes
-// =0D=0A, "=", control and 8-bit bytes =XX, and a blank or tab at the very end
-// too; everything else stays.
-QByteArray QuotedPrintable(const QByteArray& bytes) {
+// Quoted-printable on lines of at most kLineChars octets, joined by soft
+// line breaks ("=" at the end of a line); the first line follows a head of
+// headChars. Every line break of the value (CR LF, LF or CR) becomes =0D=0A;
+// "=", control and 8-bit bytes become =XX, as does a blank or tab at the very
+// end; everything else stays.
+// One widespread reader joins a soft break only after an encoded character,
+// and takes an encoded character as a character of the text, never as a
+// separator or an escape: so the character before each soft break is
+// written =XX, and it is never a ";", a "," or part of an escape, which stay
+// as they are; the bytes of one character stay on one line.
+QByteArray QuotedPrintable(const QByteArray& bytes, qsizetype headChars) {
     static const char kHex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    const auto encode = [&](uchar b) {
-        out += '=';
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
+    struct TUnit {
+        QByteArray Plain;
+        QByteArray Encoded;   // empty for a unit that must stay as it is
     };
+    QList<TUnit> units;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         if (b == '\r' || b == '\n') {
             if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            out += "=0D=0A";
-        } else if ((b == ' ' || b == '\t') && i + 1 < bytes.size()) {
-            out += char(b);
-        } else if (b > ' ' && b < 0x7F && b != '=') {
-            out += char(b);
-        } else {
-            encode(b);
+            units.append(TUnit{"=0D=0A", "=0D=0A"});
+            continue;
         }
+        if (b == ';' || b == ',' || (b == '\\' && i + 1 < bytes.size() && uchar(bytes[i + 1]) < 0x80 && bytes[i + 1] > ' ')) {
+            const qsizetype length = b == '\\' ? 2 : 1;   // an escape with the character it protects
+            units.append(TUnit{bytes.mid(i, length), {}});
+            i += length - 1;
+            continue;
+        }
+        qsizetype length = 1;   // a UTF-8 sequence is one character
+        if (b >= 0xC0)
+            while (length < 4 && i + length < bytes.size() && (uchar(bytes[i + length]) & 0xC0) == 0x80) ++length;
+        TUnit unit;
+        for (qsizetype k = i; k < i + length; ++k) {
+            unit.Encoded += '=';
+            unit.Encoded += kHex[uchar(bytes[k]) >> 4];
+            unit.Encoded += kHex[uchar(bytes[k]) & 0x0F];
+        }
+        const bool last = i + length == bytes.size();
+        const bool plain = length == 1 && ((b > ' ' && b < 0x7F && b != '=') || ((b == ' ' || b == '\t') && !last));
+        unit.Plain = plain ? QByteArray(1, char(b)) : unit.Encoded;
+        units.append(unit);
+        i += length - 1;
+    }
+    QList<qsizetype> rest(units.size() + 1, 0);   // the plain length from a unit to the end
+    for (qsizetype k = units.size() - 1; k >= 0; --k) rest[k] = rest[k + 1] + units[k].Plain.size();
+    QByteArray out;
+    out.reserve(rest[0] + rest[0] / kLineChars * 6 + 8);
+    qsizetype used = headChars, i = 0;
+    while (i < units.size()) {
+        if (used + rest[i] <= kLineChars) {
+            for (; i < units.size(); ++i) out += units[i].Plain;
+            break;
+        }
+        // The most units that fit with an encoded one last and the "=" after it.
+        qsizetype end = i, prefix = 0;
+        for (qsizetype j = i; j < units.size() && used + prefix + 4 <= kLineChars; prefix += units[j++].Plain.size())
+            if (!units[j].Encoded.isEmpty() && used + prefix + units[j].Encoded.size() + 1 <= kLineChars) end = j + 1;
+        if (end > i) {
+            for (qsizetype k = i; k + 1 < end; ++k) out += units[k].Plain;
+            out += units[end - 1].Encoded;
+            i = end;
+        } else if (used == 0) {
+            // A line of separators and escapes alone: it breaks after them.
+            for (qsizetype length = 0; i < units.size() && length + units[i].Plain.size() + 1 <= kLineChars; ++i) {
+                length += units[i].Plain.size();
+                out += units[i].Plain;
+            }
+        }
+        out += "=\r\n";
+        used = 0;
     }
     return out;
 }
 
 bool IsDateProperty(const QString& property) {
     return property == QLatin1String("BDAY") || property == QLatin1String("ANNIVERSARY") ||
-           property == QLatin1String("X-ANNIVERSARY") || property == QLatin1String("X-MS-ANNIVERSARY");
+           property == QLatin1String("X-ANNIVERSARY") || property == QLatin1String("X-MS-ANNIVERSARY") ||
+           property == QLatin1String("X-ABDATE");
+}
+
+// A date field's value: yyyy-MM-dd, or MM-dd without a year.
+bool IsDateValue(const QString& value) {
+    static const QRegularExpression kDate(QStringLiteral(R"(^(\d{4}-)?\d\d-\d\d$)"));
+    return kDate.match(value.trimmed()).hasMatch();
+}
+
+// A value whose property is no text: a date, or a position (latitude,
+// longitude with a comma in 2.1), which stays as it is.
+QString PropertyValue(const QString& property, const QString& value) {
+    if (IsDateProperty(property)) return value;
+    if (property == QLatin1String("GEO")) return value;
+    return Escaped(value);
 }
 
 // A date field's value as a card writes it: yyyy-MM-dd stays, MM-dd (a day
@@ -237,28 +298,34 @@ void TExportVCard::SetMap(TVCardMap map) {
 }
 
 void TExportVCard::AddLine(const QString& head, const QString& value) {
-    card_ += encoder_.Encode(head);
+    const QByteArray headBytes = encoder_.Encode(head);
+    QByteArray parameters;
+    QByteArray bytes;
     if (!IsAscii(value)) {
-        card_ += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-        card_ += QuotedPrintable(value.toUtf8());
-    } else if (HasLineBreak(value)) {
-        card_ += ";ENCODING=QUOTED-PRINTABLE:";
-        card_ += QuotedPrintable(value.toLatin1());
+        parameters = ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE";
+        bytes = value.toUtf8();
     } else {
-        card_ += ':';
-        card_ += value.toLatin1();
+        bytes = value.toLatin1();
+        // A line too long goes out in soft-broken quoted-printable, which
+        // readers join alike; a folded 2.1 line keeps its blank in some
+        // readers and loses it in others.
+        if (HasLineBreak(value) || headBytes.size() + 1 + bytes.size() > kLineChars)
+            parameters = ";ENCODING=QUOTED-PRINTABLE";
     }
+    card_ += headBytes + parameters + ':';
+    card_ += parameters.isEmpty() ? bytes : QuotedPrintable(bytes, headBytes.size() + parameters.size() + 1);
     card_ += kCrLf;
 }
 
 void TExportVCard::AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo) {
+    constexpr qsizetype kPhotoChars = 72;   // Base64 of a folded line, after its blank
     if (photo.Bytes.isEmpty()) {
         if (photo.Value.contains(QLatin1String("://"))) AddLine(line.Head + QStringLiteral(";VALUE=URL"), photo.Value);
         return;
     }
     card_ += encoder_.Encode(line.Head) + ";ENCODING=BASE64;TYPE=" + PhotoType(photo.Bytes, photo.Value) + ':' + kCrLf;
     const QByteArray base64 = photo.Bytes.toBase64();
-    for (qsizetype i = 0; i < base64.size(); i += 76) card_ += ' ' + base64.mid(i, 76) + kCrLf;
+    for (qsizetype i = 0; i < base64.size(); i += kPhotoChars) card_ += ' ' + base64.mid(i, kPhotoChars) + kCrLf;
     card_ += kCrLf;   // the end of the Base64 value
 }
 
@@ -266,25 +333,28 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
     card_.clear();
     if (!contact.Found) return card_;
     card_ += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
-    QString n = Component(contact.Surname) + u';' + Component(contact.GivenName) + u';' +
-                Component(contact.MidName) + u';' + Component(contact.Title);
+    QString n = Escaped(contact.Surname) + u';' + Escaped(contact.GivenName) + u';' +
+                Escaped(contact.MidName) + u';' + Escaped(contact.Title);
     for (const TVCardMapLine& line : map_.Lines) {
         if (line.Kind != TVCardMapLine::TKind::Suffix) continue;
         if (const QString suffix = contact.FieldValue(line.Section, line.Field); !suffix.isEmpty()) {
-            n += u';' + Component(suffix);
+            n += u';' + Escaped(suffix);
             break;
         }
     }
     AddLine(QStringLiteral("N"), n);
     int groups = 0;
-    AddLine(QStringLiteral("FN"), EscapeBackslashes(contact.FullName));
-    if (!contact.Notes.isEmpty()) AddLine(QStringLiteral("NOTE"), EscapeBackslashes(contact.Notes));
+    AddLine(QStringLiteral("FN"), Escaped(contact.FullName));
+    // A company says it is one, as the desktop address book marks it.
+    if (contact.IsCompany) card_ += "X-ABShowAs:COMPANY\r\n";
+    if (!contact.Notes.isEmpty()) AddLine(QStringLiteral("NOTE"), Escaped(contact.Notes));
     for (const TVCardMapLine& line : map_.Lines) {
         switch (line.Kind) {
         case TVCardMapLine::TKind::SectionField: {
-            const bool date = IsDateProperty(line.Property());
+            const QString property = line.Property();
+            const bool date = IsDateProperty(property);
             for (const QString& value : contact.FieldValues(line.Section, line.Field))
-                AddLine(line.Head, date ? CardDate(value) : EscapeBackslashes(value));
+                AddLine(line.Head, PropertyValue(property, date ? CardDate(value) : value));
             break;
         }
         case TVCardMapLine::TKind::Address: {
@@ -293,12 +363,12 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             if (a.ExtendedAddress.isEmpty() && !line.ExtendedAddress.isEmpty())
                 a.ExtendedAddress = contact.FieldValue(line.Section, line.ExtendedAddress);
             if (!a.Address.isEmpty()) {
-                AddLine(line.Head, u';' + Component(poBox) + u';' + Component(a.Address) + QStringLiteral(";;;;"));
+                AddLine(line.Head, u';' + Escaped(poBox) + u';' + Escaped(a.Address) + QStringLiteral(";;;;"));
             } else if (!(poBox.isEmpty() && a.ExtendedAddress.isEmpty() && a.Street.isEmpty() && a.City.isEmpty() &&
                          a.Region.isEmpty() && a.Zip.isEmpty() && a.Nation.isEmpty())) {
-                AddLine(line.Head, QStringList{Component(poBox), Component(a.ExtendedAddress), Component(a.Street),
-                                               Component(a.City), Component(a.Region), Component(a.Zip),
-                                               Component(a.Nation)}
+                AddLine(line.Head, QStringList{Escaped(poBox), Escaped(a.ExtendedAddress), Escaped(a.Street),
+                                               Escaped(a.City), Escaped(a.Region), Escaped(a.Zip),
+                                               Escaped(a.Nation)}
                                        .join(u';'));
             }
             break;
@@ -313,7 +383,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             }
             while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
             if (parts.isEmpty()) break;
-            for (QString& part : parts) part = Component(part);
+            for (QString& part : parts) part = Escaped(part);
             AddLine(line.Head, parts.join(u';'));
             break;
         }
@@ -323,22 +393,26 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             break;
         case TVCardMapLine::TKind::Categories: {
             QStringList items;
-            for (const QString& path : contact.Categories)
-                items << EscapeBackslashes(path).replace(u',', QStringLiteral("\\,"));
+            for (const QString& path : contact.Categories) items << Escaped(path);
             if (!items.isEmpty()) AddLine(line.Head, items.join(u','));
             break;
         }
         case TVCardMapLine::TKind::Others: {
+            // Numbers, or dates on a date line, each under its field's name.
+            const bool dates = IsDateProperty(line.Property());
             for (const TVCardFieldValue& f : contact.Fields) {
-                if (f.Section != line.Section || !LooksLikePhoneNumber(f.Value)) continue;
-                if (f.Action == QLatin1String("map") || !(f.Type.isEmpty() || f.Type == QLatin1String("phone"))) continue;
+                if (f.Section != line.Section || f.Action == QLatin1String("map")) continue;
+                const bool fits = dates ? IsDateValue(f.Value) && (f.Type.isEmpty() || f.Type == QLatin1String("date") ||
+                                                                    f.Type == QLatin1String("bday"))
+                                        : LooksLikePhoneNumber(f.Value) && (f.Type.isEmpty() || f.Type == QLatin1String("phone"));
+                if (!fits) continue;
                 const bool isNamed = std::any_of(named_.cbegin(), named_.cend(), [&](const TSectionFieldName& n) {
                     return n.Section == f.Section && n.Field == f.Field;
                 });
                 if (isNamed) continue;
                 const QString group = QStringLiteral("item%1.").arg(++groups);
-                AddLine(group + line.Head, f.Value);
-                AddLine(group + QStringLiteral("X-ABLabel"), EscapeBackslashes(f.Field));
+                AddLine(group + line.Head, dates ? CardDate(f.Value) : Escaped(f.Value));
+                AddLine(group + QStringLiteral("X-ABLabel"), Escaped(f.Field));
             }
             break;
         }

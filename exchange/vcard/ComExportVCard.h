@@ -14,16 +14,20 @@
 //   // or, one file each:  for (id : ids) writer.SaveContactInFolder(folder, Read(id));
 //
 // A card is written in the original form: CR LF line ends, no byte order
-// mark, heads in the code page, plain ASCII values as they stand. What that
-// form cannot carry gets the forms of vCard 2.1 instead: a value that is not ASCII gets
+// mark, heads in the code page, plain ASCII values as they stand, but for
+// the escapes readers need. What that form cannot carry gets the forms of
+// vCard 2.1 instead: a value that is not ASCII gets
 // ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE" and its UTF-8 bytes (this and
 // other programs read it back as it was, whatever their code page); a value
 // with line breaks gets ";ENCODING=QUOTED-PRINTABLE" after its head and
-// "=0D=0A" for each break (a notes line "END:VCARD" no longer ends the card);
-// a ";" inside a component of N, ADR or ORG is written "\;", a "," inside a
-// category "\,", and a backslash before one of \ , ; : is doubled.
-// Quoted-printable values stay on one line. A photo goes out in Base64 on
-// folded lines, followed by an empty line.
+// "=0D=0A" for each break (a notes line "END:VCARD" no longer ends the card),
+// as does a line longer than 75 octets. Quoted-printable lines are at most
+// 75 octets, joined by soft line breaks. In every text value (all but dates
+// and positions) a backslash, ";" and "," are escaped with a backslash:
+// readers split a value at either (the parts of N, ADR and ORG, the items of
+// a list, and in some readers a note, a number or a formatted name). A photo
+// goes out in Base64 on folded lines, followed by an empty line. A company
+// says it is one (X-ABShowAs:COMPANY after FN).
 //
 // Map lines (children of `lines`, a missing attribute reads as empty):
 //   type="sf" s f vch       one line per value of field f in section s, in
@@ -45,7 +49,11 @@
 //                           predefined field of another type than phone,
 //                           and that holds a phone number, each in a group
 //                           labelled with the field's name
-//                           (item1.TEL;HOME:... item1.X-ABLabel:Summer house)
+//                           (item1.TEL;HOME:... item1.X-ABLabel:Summer house);
+//                           on a date line (X-ABDATE) instead the fields
+//                           that hold a date and are of no other type than
+//                           date or bday (item2.X-ABDATE:2010-06-12
+//                           item2.X-ABLabel:Wedding)
 // Other types, and type "a" without a="map", are left out.
 
 #include "import/CodePage.h"

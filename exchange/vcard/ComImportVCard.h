@@ -4,7 +4,8 @@
 // section and field each standard property goes to; this unit decides which
 // part of a card feeds which standard property. A card is a company when its
 // organisation name equals its formatted name (or it has only an
-// organisation); every other card is a person.
+// organisation, or it says so: KIND:org, X-ABShowAs:COMPANY); every other
+// card is a person.
 //
 //   const TFileImportResult result = ImportVCardFiles({"a.vcf", "b.vcf"}, true, context);
 //
@@ -20,13 +21,31 @@
 // names the field of a telephone number instead of the template, and a Skype
 // name goes to a field "Skype". E-mail addresses typed WORK feed
 // Email2Address, those typed HOME Email1Address, the others EmailList. A
-// birthday without a year is kept as "MM-dd". A card without a name is named
-// after its organisation (and is that company), else its first e-mail
+// birthday without a year is kept as "MM-dd". A labelled date of a group
+// (item1.X-ABDATE with item1.X-ABLabel) is an anniversary when its label
+// says so, else a date under the name of its label, both where the template
+// puts the anniversary. A position typed WORK goes to the section of the
+// business address, under the name of the position field. A card with a
+// formatted name and no name parts gets them split from the formatted name,
+// as a full name of a person is split elsewhere. A card without a name is
+// named after its organisation (and is that company), else its first e-mail
 // address, else its first number, and says so in ErrorText, as it says what
 // was cut to fit the book (FitContactToBook) and what could not be read.
+//
+// A group card (4.0 KIND:group with MEMBER lines, or the desktop address
+// book's X-ADDRESSBOOKSERVER-KIND:group with X-ADDRESSBOOKSERVER-MEMBER) is
+// no contact: it becomes a category, named by its formatted name, of the
+// member cards of the same import (found by UID, or by the address of a
+// mailto:, tel:, xmpp: or sip: member). A member that no card of the import
+// is is named in ErrorText.
 
 #include "import/ComImportFiles.h"
 #include "vcard/VCardParser.h"
+#include "data/ContactTypes.h"
+
+#include <QHash>
+
+#include <functional>
 
 class TVcardToContacts : public TStandardsToContacts {
 public:
@@ -35,26 +54,51 @@ public:
     // file with more is read card by card either way.
     void SetMultipleCards(bool Value) { MultipleCards_ = Value; }
     void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
+    // Splits a formatted name into name parts for a card without them; without
+    // one, the name is split without the book's known surnames.
+    void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
 
     // Loads the template (once), starts from an empty Contacts element and
-    // reads every file in order; returns the number of files read. A file that
-    // cannot be read, the problems of a card and a card without a name are
-    // noted in ErrorText, naming the file and the card; the others are read.
+    // reads every file in order, then makes the categories of the groups
+    // (AddGroups); returns the number of files read. A file that cannot be
+    // read, the problems of a card and a card without a name are noted in
+    // ErrorText, naming the file and the card; the others are read.
     int ImportFiles(const QStringList& FileNames);
-    // The cards of one file's bytes (Label names the file in ErrorText).
+    // The cards of one file's bytes (Label names the file in ErrorText). The
+    // groups among them wait for AddGroups.
     void ImportBytes(const QByteArray& Bytes, const QString& Label);
-    // Adds the Contact element of one card; false (and a note in ErrorText)
-    // when the card gives no name and is left out.
+    // Adds the Contact element of one card, or keeps a group card for
+    // AddGroups; false (and a note in ErrorText) when the card gives no name
+    // and is left out.
     bool AddCard(const TVCard& Card, const QString& Label);
+    // The groups read since the run began as categories of their members
+    // among the contacts of the run; a member not found, and a group with no
+    // member found (which makes no category), are noted in ErrorText.
+    void AddGroups();
 
 private:
     QString Decode(const TVCardProperty& Property, const QByteArray& Bytes) const;
     void EnsureTemplate();
+    void StartRun();
+    bool AddGroupCard(const TVCard& Card, const QString& Place);
+    // Notes how the members of groups can find the contact of a card.
+    void KeepMemberKeys(const TVCard& Card, const TXmlNode& Contact);
 
     bool MultipleCards_ = true;
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
     std::unique_ptr<TCodePageDecoder> AnsiDecoder_;
+    std::function<TNameParts(const QString&)> Splitter_;
+
+    struct TGroupCard {
+        QString Name;
+        QStringList Members;   // as the card gives them: urn:uuid:..., mailto:...
+        QString Place;
+    };
+    QList<TGroupCard> Groups_;
+    // The contacts of the run by the keys a member names them with:
+    // "uid:...", "mailto:...", "tel:..." (digits), "im:...".
+    QHash<QString, TXmlNode> MemberKeys_;
 };
 
 // The vCard source of the import dialog: the files through the shipped (or

@@ -140,8 +140,56 @@ TEST(LdifImport, NamePartsEntriesAndFailures) {
     EXPECT_EQ(incomplete.ErrorText, "t.ldif: line 1: Other Errors: EAppError--The LDIF mapping has no GivenName element; ");
 }
 
+// A date kept in three attributes (Thunderbird's birthyear, birthmonth and
+// birthday) as the book keeps dates; one that gives no day is noted.
+TEST(LdifImport, DatesFromThreeAttributes) {
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        QStringList fields;
+        QString errors = {};
+    };
+    const Case cases[] = {
+        {"year, month and day", "birthyear: 1985\nbirthmonth: 7\nbirthday: 4\n", {"S/Birthday=1985-07-04"}},
+        {"written with leading zeros", "birthyear: 1985\nbirthmonth: 07\nbirthday: 04\n", {"S/Birthday=1985-07-04"}},
+        {"without a year: month and day", "birthmonth: 12\nbirthday: 24\n", {"S/Birthday=12-24"}},
+        {"29 February without a year", "birthmonth: 2\nbirthday: 29\n", {"S/Birthday=02-29"}},
+        {"none of them: no field", "", {}},
+        {"a day that does not exist", "birthyear: 1985\nbirthmonth: 2\nbirthday: 30\n", {},
+         "t.ldif: line 1: the date of the field \"Birthday\" (year \"1985\", month \"2\", day \"30\") could not be read; "},
+        {"a year alone", "birthyear: 1985\n", {},
+         "t.ldif: line 1: the date of the field \"Birthday\" (year \"1985\", month \"\", day \"\") could not be read; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLDIFToContacts importer(Mapping("cn", "givenName", "sn",
+                                         "<Field Name='Birthday' Year='birthyear' Month='birthmonth' Day='birthday'/>"));
+        EXPECT_EQ(importer.ImportBytes("dn: cn=x\ncn: X\n" + c.lines, "t.ldif"), 1);
+        EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)), c.fields);
+        EXPECT_EQ(importer.ErrorText.toStdString(), c.errors.toStdString());
+    }
+}
+
+// Thunderbird writes the company as company beside o: either gives the
+// company, and both together give it once.
+TEST(LdifImport, TheCompanyFromEitherAttribute) {
+    struct Case {
+        QByteArray lines;
+        QStringList fields;
+    } cases[] = {
+        {"o: Acme\ncompany: Acme\n", {"Work/Company=Acme"}},
+        {"company: Acme\n", {"Work/Company=Acme"}},
+        {"o: Acme\n", {"Work/Company=Acme"}},
+    };
+    for (const Case& c : cases) {
+        TLDIFToContacts importer(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
+        importer.ImportBytes("dn: cn=x\ncn: X\n" + c.lines, "t.ldif");
+        EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)), c.fields) << c.lines.toStdString();
+    }
+}
+
 TEST(LdifImport, MailProgramExportThroughTheShippedMapping) {
-    for (const char* name : {"thunderbird-export", "directory-rfc2849", "malformed"}) {
+    for (const char* name : {"thunderbird-export", "thunderbird-v115-birthdays", "directory-rfc2849", "malformed"}) {
         TScriptedPrompter prompter;
         TLDIFToContacts importer(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
         importer.SetNameSplitter(SplitThree);

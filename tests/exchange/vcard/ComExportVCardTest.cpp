@@ -1,7 +1,10 @@
 #include "vcard/ComExportVCard.h"
 
+#include "vcard/ComImportVCard.h"
+
 #include "export/ExportFiles.h"
 #include "ExportTestSupport.h"
+#include "ImportTestSupport.h"
 #include "vcard/VCardParser.h"
 #include "base/XmlDom.h"
 
@@ -132,7 +135,7 @@ TEST(ExportVCardTest, ValuesWithLineBreaksAreQuotedPrintable) {
         {u"tab\there \r"_qs, "NOTE;ENCODING=QUOTED-PRINTABLE:tab\there =0D=0A"},
         {u"\u00fc\n\u00fc\t"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=BC=0D=0A=C3=BC=09"},
         {u"\u0141\n"_qs, "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C5=81=0D=0A"},
-        {u"no break, = and blank "_qs, "NOTE:no break, = and blank "},
+        {u"no break, = and blank "_qs, "NOTE:no break\\, = and blank "},
     };
     for (const Case& c : cases) {
         TVCardContact contact = JohnPaulSmith();
@@ -368,11 +371,11 @@ TEST(ExportVCardTest, EveryKindOfMapLine) {
     writer.SetMap(Map(map));
     QByteArray expected = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;John;Paul;Dr.;Jr.\r\nFN:John Paul Smith\r\n"
                           "BDAY:--0412\r\nX-ANNIVERSARY:2009-08-08\r\nORG:;R\\;D\r\n"
-                          "EMAIL;INTERNET:a@x\r\nEMAIL;INTERNET:b@x\r\nEMAIL;INTERNET:c@x\r\nX-NOTE:C:\\new\\\\;x\r\n"
+                          "EMAIL;INTERNET:a@x\r\nEMAIL;INTERNET:b@x\r\nEMAIL;INTERNET:c@x\r\nX-NOTE:C:\\\\new\\\\\\;x\r\n"
                           "ADR;HOME:PO 7;Flat 2;Main St 1;;;;\r\nCATEGORIES:Friends,Work/Clients\\, old\r\n"
                           "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n";
     const QByteArray base64 = png.toBase64();
-    for (qsizetype i = 0; i < base64.size(); i += 76) expected += ' ' + base64.mid(i, 76) + "\r\n";
+    for (qsizetype i = 0; i < base64.size(); i += 72) expected += ' ' + base64.mid(i, 72) + "\r\n";
     expected += "\r\nPHOTO;VALUE=URL:http://e/p.jpg\r\nREV:20240131T174502Z\r\nEND:VCARD\r\n";
     EXPECT_EQ(writer.WriteCard(person), expected);
 
@@ -392,6 +395,127 @@ TEST(ExportVCardTest, EveryKindOfMapLine) {
     EXPECT_EQ(card.Find("CATEGORIES")->ListItems(), QByteArrayList({"Friends", "Work/Clients, old"}));
     EXPECT_EQ(card.Find("PHOTO")->Binary, png);
     EXPECT_EQ(card.FindAll("PHOTO").size(), 2);
+}
+
+// Every text value escapes what readers split at: Evolution cuts a note at
+// its first ";" and splits "+1-555-555-5555;ext=5555" in two, vobject cuts
+// a formatted name at its ",". Dates and positions stay as they are.
+TEST(ExportVCardTest, TextValuesEscapeWhatReadersSplitAt) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Work" f="Phone" vch="TEL;WORK;VOICE"/>
+        <line type="sf" s="Work" f="Job title" vch="TITLE"/>
+        <line type="sf" s="Personal" f="Birthday" vch="BDAY"/>
+        <line type="sf" s="Home" f="Position" vch="GEO"/>
+        <line type="categories" vch="CATEGORIES"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = Person(u"John"_qs, u"Public"_qs, u"Mr. John Q. Public, Esq."_qs);
+    c.Notes = u"Call after 9; not before, or at C:\\office"_qs;
+    c.Fields = {{u"Work"_qs, u"Phone"_qs, u"+1-555-555-5555;ext=5555"_qs},
+                {u"Work"_qs, u"Job title"_qs, u"Head of Sales, EMEA"_qs},
+                {u"Personal"_qs, u"Birthday"_qs, u"1980-05-17"_qs},
+                {u"Home"_qs, u"Position"_qs, u"48.2,16.37"_qs}};
+    c.Categories = {u"A;B"_qs, u"C,D"_qs};
+    const QByteArray card = writer.WriteCard(c);
+    for (const QByteArray& line : {QByteArray("FN:Mr. John Q. Public\\, Esq."),
+                                   QByteArray("NOTE:Call after 9\\; not before\\, or at C:\\\\office"),
+                                   QByteArray("TEL;WORK;VOICE:+1-555-555-5555\\;ext=5555"),
+                                   QByteArray("TITLE:Head of Sales\\, EMEA"), QByteArray("BDAY:1980-05-17"),
+                                   QByteArray("GEO:48.2,16.37"), QByteArray("CATEGORIES:A\\;B,C\\,D")})
+        EXPECT_TRUE(card.contains("\r\n" + line + "\r\n")) << line.toStdString() << "\n" << card.toStdString();
+    const TVCard read = TVCardParser::ParseCards(card).Cards.value(0);
+    EXPECT_EQ(read.Find("FN")->Text(), "Mr. John Q. Public, Esq.");
+    EXPECT_EQ(read.Find("TEL")->Text(), "+1-555-555-5555;ext=5555");
+    EXPECT_EQ(read.Find("NOTE")->Text(), "Call after 9; not before, or at C:\\office");
+    EXPECT_EQ(read.Find("CATEGORIES")->ListItems(), QByteArrayList({"A;B", "C,D"}));
+}
+
+// Lines of more than 75 octets: quoted-printable values are broken by soft
+// line breaks, long plain values become quoted-printable; every soft break
+// follows an encoded character that is no separator and no escape, so
+// Evolution's reader joins it as the others do; each reads back whole.
+TEST(ExportVCardTest, LongLinesAreBrokenWithSoftLineBreaks) {
+    struct Case {
+        const char* name;
+        QString notes;
+        bool encodedBeforeBreaks = true;
+    } cases[] = {
+        {"a long plain line", QString(u"Long plain notes that go on and on. "_qs).repeated(6)},
+        {"long UTF-8 text", QString(u"Grüße aus Köln – ☎ 0221 555; "_qs).repeated(8)},
+        {"line breaks and blanks at the breaks", QString(u"a b c d e f g h i j k l m\r\n"_qs).repeated(9)},
+        {"separators and escapes everywhere", QString(u";,\\x"_qs).repeated(60)},
+        {"one long word", QString(200, u'w')},
+        {"separators alone: they break where they must", QString(120, u';'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVCardContact contact = JohnPaulSmith();
+        contact.Notes = c.notes;
+        TExportVCard writer = Writer();
+        const QByteArray card = writer.WriteCard(contact);
+        int softBreaks = 0;
+        for (QByteArray line : card.split('\n')) {
+            line.chop(line.endsWith('\r') ? 1 : 0);
+            EXPECT_LE(line.size(), 75) << line.toStdString();
+            if (!line.endsWith('=')) continue;
+            ++softBreaks;
+            if (c.encodedBeforeBreaks)
+                EXPECT_TRUE(QRegularExpression(u"=[0-9A-F]{2}=$"_qs).match(QString::fromLatin1(line)).hasMatch()) << line.toStdString();
+        }
+        EXPECT_GE(softBreaks, 1) << card.toStdString();
+        const TVCard read = TVCardParser::ParseCards(card).Cards.value(0);
+        ASSERT_TRUE(read.Find("NOTE"));
+        EXPECT_EQ(QString::fromUtf8(read.Find("NOTE")->Text()), c.notes);
+        EXPECT_TRUE(read.Find("REV")) << card.toStdString();
+    }
+    // A short plain value stays on its line as it is.
+    TExportVCard writer = Writer();
+    TVCardContact shortNotes = JohnPaulSmith();
+    shortNotes.Notes = QString(70, u'n');   // "NOTE:" and 70 octets: a whole line
+    EXPECT_TRUE(writer.WriteCard(shortNotes).contains("\r\nNOTE:" + QByteArray(70, 'n') + "\r\n"));
+    shortNotes.Notes = QString(71, u'n');
+    EXPECT_TRUE(writer.WriteCard(shortNotes)
+                    .contains("\r\nNOTE;ENCODING=QUOTED-PRINTABLE:" + QByteArray(40, 'n') + "=6E=\r\n" + QByteArray(30, 'n') + "\r\n"))
+        << writer.CurrentCard().toStdString();
+}
+
+// A company says it is one, so that it comes back a company even where no
+// line of the map writes its organisation.
+TEST(ExportVCardTest, ACompanySaysItIsOne) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(u"<VelmoraVCard><lines/></VelmoraVCard>"_qs));
+    TVCardContact company = Person({}, {}, u"Acme, Ltd"_qs);
+    company.IsCompany = true;
+    const QByteArray card = writer.WriteCard(company);
+    EXPECT_TRUE(card.contains("\r\nFN:Acme\\, Ltd\r\nX-ABShowAs:COMPANY\r\n")) << card.toStdString();
+    EXPECT_FALSE(writer.WriteCard(JohnPaulSmith()).contains("X-ABShowAs"));
+
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
+    importer.LoadTemplate();
+    importer.ImportBytes(card, u"c.vcf"_qs);
+    const TXmlNode contact = importer.ContactsNode.FirstChild(u"Contact"_qs);
+    EXPECT_EQ(contact.Attribute(u"Name"_qs), u"Acme, Ltd"_qs);
+    EXPECT_EQ(contact.Attribute(u"IsCompany"_qs), u"1"_qs);
+}
+
+// The dates of a section under names of the user's own go out as labelled
+// dates, as the numbers do; what another line writes, what is no date and
+// fields of another type stay out.
+TEST(ExportVCardTest, DatesUnderNamesOfTheirOwnGoOutAsLabelledDates) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Dates" f="Anniversary" vch="X-ANNIVERSARY"/>
+        <line type="others" s="Dates" vch="X-ABDATE"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = JohnPaulSmith();
+    c.Fields = {{u"Dates"_qs, u"Anniversary"_qs, u"2009-06-20"_qs, u"date"_qs},
+                {u"Dates"_qs, u"First day, school"_qs, u"2015-09-01"_qs},
+                {u"Dates"_qs, u"Name day"_qs, u"03-15"_qs, u"date"_qs},
+                {u"Dates"_qs, u"Phone"_qs, u"555 1234"_qs, u"phone"_qs},
+                {u"Dates"_qs, u"Someday"_qs, u"soon"_qs}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nX-ANNIVERSARY:2009-06-20\r\nitem1.X-ABDATE:2015-09-01\r\n"
+                              "item1.X-ABLabel:First day\\, school\r\nitem2.X-ABDATE:--0315\r\nitem2.X-ABLabel:Name day\r\nREV:"))
+        << card.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,9 +20,10 @@ const QStringList kAllProperties{
     "PersonalHomePage", "BusinessHomePage", "WebList", "IMAddress", "Geo", "Photo"};
 
 struct TConverted {
-    QStringList heads;     // HeadOf each contact
-    QStringList fields;    // FieldsOfContact of the first contact, without "S/"
-    QString notes;         // of the first contact
+    QStringList heads;        // HeadOf each contact
+    QStringList fields;       // FieldsOfContact of the first contact, without "S/"
+    QString notes;            // of the first contact
+    QStringList categories;   // "name: category, category" of each contact that has any
     QString errors;
 };
 
@@ -33,9 +35,17 @@ TConverted Convert(const QByteArray& bytes, bool multiple = true, quint32 codePa
     importer.SetCodePage(codePage);
     importer.StartContacts();
     importer.ImportBytes(bytes, "t.vcf");
+    importer.AddGroups();
     TConverted out;
     const QList<TXmlNode> contacts = ContactElements(importer);
-    for (const TXmlNode& c : contacts) out.heads << HeadOf(c);
+    for (const TXmlNode& c : contacts) {
+        out.heads << HeadOf(c);
+        QStringList names;
+        for (const TXmlNode& category : c.FirstChild("Categories").Children("Category")) names << category.Attribute("Name");
+        if (!names.isEmpty()) out.categories << c.Attribute("Name") + ": " + names.join(", ");
+        // Categories stand before Sections.
+        EXPECT_TRUE(c.FirstChild("Categories").IsNull() || c.FirstChild("Categories").NextElement().Name() == "Sections");
+    }
     if (!contacts.isEmpty()) {
         for (const QString& f : FieldsOfContact(contacts.first())) out.fields << f.mid(2);
         out.notes = NotesOfContact(contacts.first());
@@ -63,11 +73,17 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         {"without FN and given name: no leading blank", Card("3.0", "N:Smith;;;;\r\n"), "Smith|0||Smith||", {}},
         {"FN equal to ORG is a company, without a company field", Card("3.0", "FN:Acme\r\nORG:Acme;Sales\r\n"),
          "Acme|1||||", {"Department=Sales"}},
-        {"a person keeps the organisation as company name", Card("3.0", "FN:Ann\r\nORG:Acme;Sales, EMEA;R&D\r\n"),
-         "Ann|0||||", {"CompanyName=Acme", "Department=Sales, EMEA, R&D"}},
+        {"a person keeps the organisation as company name", Card("3.0", "FN:Ann Lee\r\nORG:Acme;Sales, EMEA;R&D\r\n"),
+         "Ann Lee|0|Ann|Lee||", {"CompanyName=Acme", "Department=Sales, EMEA, R&D"}},
         {"only ORG: a company named by it", Card("3.0", "ORG:Lone Corp\r\n"), "Lone Corp|1||||", {}},
-        {"letter case differs: a person", Card("3.0", "FN:ACME\r\nORG:Acme\r\n"), "ACME|0||||", {"CompanyName=Acme"}},
-        {"KIND:org is a company", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
+        {"letter case differs: a person", Card("3.0", "FN:ACME\r\nORG:Acme\r\n"), "ACME|0|ACME|ACME||", {"CompanyName=Acme"}},
+        {"FN without N is split as a full name is", Card("3.0", "FN:Frank Dawson\r\nORG:Lotus\r\n"),
+         "Frank Dawson|0|Frank|Dawson||", {"CompanyName=Lotus"}},
+        {"the same with three words", Card("3.0", "FN:John Paul Smith\r\n"), "John Paul Smith|0|John|Smith|Paul|", {}},
+        {"an N, if without parts, is not split", Card("3.0", "FN:John Paul Smith\r\nN:;;;;\r\n"), "John Paul Smith|0||||", {}},
+        {"N with a surname alone is not split", Card("3.0", "FN:Anna Maria\r\nN:Maria;;;;\r\n"), "Anna Maria|0||Maria||", {}},
+        {"a company by its name is not split", Card("3.0", "FN:Acme Tools\r\nORG:Acme Tools\r\n"), "Acme Tools|1||||", {}},
+        {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
         {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd\r\nX-ABShowAs:COMPANY\r\n"),
          "Shop|1||||", {}},
     };
@@ -85,7 +101,7 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         Convert("x\r\n" + Card("3.0", "FN: \r\nNOTE:only a note\r\n") + Card("3.0", "FN:Ok\r\n") +
                 Card("3.0", "TEL:+1 555 0100\r\nEMAIL;TYPE=work:x@example.org\r\nEMAIL:y@example.org\r\n") +
                 Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n"));
-    EXPECT_EQ(nameless.heads, (QStringList{"Ok|0||||", "x@example.org|0||||", "+1 555 0101|0||||"}))
+    EXPECT_EQ(nameless.heads, (QStringList{"Ok|0|Ok|Ok||", "x@example.org|0||||", "+1 555 0101|0||||"}))
         << nameless.heads.join(", ").toStdString();
     EXPECT_EQ(nameless.errors.toStdString(), "No name at line 2 (t.vcf, card 1); "
                                "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
@@ -169,17 +185,17 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          {"BusinessHomePage=http://w"}},
         {"a long URL is not cut", Card("3.0", "FN:T\r\nURL:http://e/" + QByteArray(300, 'a') + "\r\n"),
          {"PersonalHomePage=http://e/" + QString(300, 'a')}},
-        {"CHARSET decides in 2.1", Card("2.1", "FN;CHARSET=UTF-8:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
-        {"2.1 without CHARSET is in the code page", Card("2.1", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
-        {"2.1 without CHARSET but UTF-8 is UTF-8", Card("2.1", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+        {"CHARSET decides in 2.1", Card("2.1", "FN;CHARSET=UTF-8:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
+        {"2.1 without CHARSET is in the code page", Card("2.1", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
+        {"2.1 without CHARSET but UTF-8 is UTF-8", Card("2.1", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"quoted-printable UTF-8 without CHARSET", Card("2.1", "FN;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD\r\n"),
-         {}, QString::fromUtf8("Иван|0||||")},
+         {}, QString::fromUtf8("Иван|0|Иван|Иван||")},
         {"UTF-8 declared as Latin-1 is UTF-8", Card("2.1", "FN;CHARSET=ISO-8859-1:Zo\xC3\xAB\r\n"), {},
-         QString::fromUtf8("Zoë|0||||")},
-        {"3.0 that is no UTF-8 falls back to the code page", Card("3.0", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
-        {"3.0 is UTF-8", Card("3.0", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0||||")},
+         QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
+        {"3.0 that is no UTF-8 falls back to the code page", Card("3.0", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
+        {"3.0 is UTF-8", Card("3.0", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"a non-Latin charset", Card("2.1", "FN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=E9=D7=C1=CE\r\n"), {},
-         QString::fromUtf8("Иван|0||||")},
+         QString::fromUtf8("Иван|0|Иван|Иван||")},
         {"QP soft breaks join a name in the code page",
          Card("2.1", "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FC=\r\nller;J=FCrgen;;;\r\n"), {},
          QString::fromUtf8("Jürgen Müller|0|Jürgen|Müller||")},
@@ -225,16 +241,16 @@ TEST(VCardImport, NotesEmbeddedPhotosAndCardsOfAFile) {
     // Three cards, a stray END, a card without END, markers in lower case.
     const TConverted three = Convert(Card("3.0", "FN:a\r\n") + "END:VCARD\r\n" + Card("3.0", "FN:b\r\n") +
                                      "begin:vcard\r\nFN:lost\r\n" + "begin:vcard \r\nfn:c\r\nend:vcard\r\n");
-    EXPECT_EQ(three.heads, (QStringList{"a|0||||", "b|0||||", "c|0||||"}));
+    EXPECT_EQ(three.heads, (QStringList{"a|0|a|a||", "b|0|b|b||", "c|0|c|c||"}));
     EXPECT_EQ(three.errors, "t.vcf: line 10: the card that begins here has no END:VCARD before the next BEGIN:VCARD "
                             "on line 12; it was left out; ");
     // Without the option a file of one card (or of bare lines) is one card,
     // and a file of several is read card by card all the same; with it, a
     // file without cards says so.
-    EXPECT_EQ(Convert("FN:Bare\r\nTEL:1\r\n", false).heads, QStringList{"Bare|0||||"});
-    EXPECT_EQ(Convert(Card("3.0", "FN:One\r\n"), false).heads, QStringList{"One|0||||"});
+    EXPECT_EQ(Convert("FN:Bare\r\nTEL:1\r\n", false).heads, QStringList{"Bare|0|Bare|Bare||"});
+    EXPECT_EQ(Convert(Card("3.0", "FN:One\r\n"), false).heads, QStringList{"One|0|One|One||"});
     const TConverted two = Convert(Card("3.0", "FN:a\r\nTEL;CELL:1\r\n") + Card("3.0", "FN:b\r\nTEL;CELL:2\r\n"), false);
-    EXPECT_EQ(two.heads, (QStringList{"a|0||||", "b|0||||"}));
+    EXPECT_EQ(two.heads, (QStringList{"a|0|a|a||", "b|0|b|b||"}));
     EXPECT_EQ(two.fields, QStringList{"MobileTelephoneNumber=1"});
     EXPECT_EQ(Convert("FN:Bare\r\n", true).errors, "t.vcf: the file holds no card between BEGIN:VCARD and END:VCARD; ");
 }
@@ -266,6 +282,118 @@ TEST(VCardImport, MutatedFixturesNeverCrash) {
         importer.StartContacts();
         importer.ImportBytes(bytes, "f.vcf");
     });
+}
+
+// A group card is no contact: it becomes a category of the member cards of
+// the same import, found by UID or by the address a member names, whether
+// the group comes before or after them; members that are not there are
+// named, and a group without any makes no category.
+TEST(VCardImport, GroupsBecomeCategoriesOfTheirMembers) {
+    struct Case {
+        const char* name;
+        QByteArray cards;
+        QStringList categories;
+        QString errors = {};
+    };
+    // The persons of the cases: no group is one.
+    const QRegularExpression person(u"^(John Doe|Jane Doe|Karin|Olof|Ann)\\|"_qs);
+    const QByteArray john = Card("4.0", "FN:John Doe\r\nUID:urn:uuid:03a0e51f-d1aa-4385-8a53-e29025acd8af\r\n");
+    const QByteArray jane = Card("4.0", "FN:Jane Doe\r\nUID:urn:uuid:b8767877-b4a1-4c70-9acc-505d3819e519\r\n"
+                                        "EMAIL:Jane@Example.com\r\nTEL:+1 418 555 5555\r\nIMPP:xmpp:jane@jabber.example\r\n");
+    const Case cases[] = {
+        {"4.0 KIND:group before its members, UIDs in any letter case",
+         Card("4.0", "KIND:group\r\nFN:The Doe family\r\nMEMBER:urn:uuid:03A0E51F-D1AA-4385-8A53-E29025ACD8AF\r\n"
+                     "MEMBER:urn:uuid:b8767877-b4a1-4c70-9acc-505d3819e519\r\n") + john + jane,
+         {"John Doe: The Doe family", "Jane Doe: The Doe family"}},
+        {"the desktop's form after its members, with bare UIDs",
+         Card("3.0", "FN:Karin\r\nUID:5D2A6E51-0B5C\r\n") + Card("3.0", "FN:Olof\r\nUID:8F0C2B77\r\n") +
+             Card("3.0", "N:Family\r\nFN:Family\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
+                         "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:5d2a6e51-0b5c\r\nX-ADDRESSBOOKSERVER-MEMBER:urn:uuid:8F0C2B77\r\n"),
+         {"Karin: Family", "Olof: Family"}},
+        {"members by address: e-mail, telephone, messaging; one that is not there",
+         jane + Card("4.0", "KIND:group\r\nFN:Funky list\r\nMEMBER:mailto:jane@example.com\r\nMEMBER:tel:+1-418-555-5555\r\n"
+                            "MEMBER:xmpp:jane@jabber.example\r\nMEMBER:sip:nobody@example.com\r\n"),
+         {"Jane Doe: Funky list"},
+         "t.vcf: card 2 (line 9): the member \"sip:nobody@example.com\" of the group \"Funky list\" is not in the file; "},
+        {"a group whose members are all elsewhere makes no category, one without a name is left out",
+         john + Card("4.0", "KIND:group\r\nFN:Away\r\nMEMBER:urn:uuid:0b1c\r\n") + Card("4.0", "KIND:group\r\nMEMBER:urn:uuid:x\r\n"),
+         {},
+         "t.vcf: card 3 (line 12): a group without a name was left out; "
+         "t.vcf: card 2 (line 6): the member \"urn:uuid:0b1c\" of the group \"Away\" is not in the file; "
+         "t.vcf: card 2 (line 6): the group \"Away\" has no member in the file; no category was made for it; "},
+        {"a name with a slash is one category; a member's own category of that name is not doubled",
+         Card("3.0", "FN:Ann\r\nUID:a1\r\nCATEGORIES:Work\r\n") +
+             Card("4.0", "KIND:group\r\nFN:Work\r\nMEMBER:urn:uuid:a1\r\n") + Card("4.0", "KIND:group\r\nFN:A/B\r\nMEMBER:urn:uuid:a1\r\n"),
+         {"Ann: Work, \"A/B\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TConverted out = Convert(c.cards);
+        EXPECT_EQ(out.categories, c.categories);
+        EXPECT_EQ(out.errors.toStdString(), c.errors.toStdString());
+        for (const QString& head : out.heads) EXPECT_TRUE(person.match(head).hasMatch()) << head.toStdString();
+    }
+    // Members in another file of the same import are found too.
+    QTemporaryDir dir;
+    QFile group(dir.filePath("group.vcf")), members(dir.filePath("members.vcf"));
+    ASSERT_TRUE(group.open(QIODevice::WriteOnly) && members.open(QIODevice::WriteOnly));
+    group.write(Card("4.0", "KIND:group\r\nFN:Doe\r\nMEMBER:urn:uuid:03a0e51f-d1aa-4385-8a53-e29025acd8af\r\n"));
+    members.write(john);
+    group.close();
+    members.close();
+    TVcardToContacts importer;
+    importer.SetTemplate(PropertyTemplate(kAllProperties));
+    EXPECT_EQ(importer.ImportFiles({group.fileName(), members.fileName()}), 2);
+    const QList<TXmlNode> contacts = ContactElements(importer);
+    ASSERT_EQ(contacts.size(), 1);
+    EXPECT_EQ(contacts[0].FirstChild("Categories").FirstChild("Category").Attribute("Name"), "Doe");
+    EXPECT_EQ(importer.ErrorText, "");
+}
+
+// The desktop address book's dates: each under the label of its group, where
+// the template puts the anniversary; its day without a year.
+TEST(VCardImport, LabelledDatesGoWhereTheAnniversaryGoes) {
+    const TConverted out = Convert(Card("3.0", "FN:T\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n"
+                                               "item1.X-ABDATE;type=pref:2009-06-20\r\nitem1.X-ABLabel:_$!<Anniversary>!$_\r\n"
+                                               "item2.X-ABDATE:2015-09-01\r\nitem2.X-ABLabel:First day at school\r\n"
+                                               "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-11-02\r\nitem3.X-ABLabel:_$!<Other>!$_\r\n"
+                                               "X-ABDATE:2020-01-01\r\nitem5.X-ABDATE:soon\r\nitem5.X-ABLabel:Some day\r\n"));
+    EXPECT_EQ(out.fields, (QStringList{"Birthday=03-15", "Anniversary=2009-06-20", "First day at school=2015-09-01",
+                                       "Other=11-02", "Date=2020-01-01"}));
+    EXPECT_EQ(out.errors, "t.vcf: card 1 (line 1): the date \"soon\" could not be read; ");
+    // Through the shipped template: the dates section.
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    importer.LoadTemplate();
+    importer.ImportBytes(Card("3.0", "FN:T\r\nitem1.X-ABDATE:2015-09-01\r\nitem1.X-ABLabel:Wedding\r\n"
+                                     "ANNIVERSARY:2009-06-20\r\nitem2.X-ABDATE:2009-06-20\r\nitem2.X-ABLabel:_$!<Anniversary>!$_\r\n"),
+                         "t.vcf");
+    EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)),
+              (QStringList{"Dates/Anniversary=2009-06-20", "Dates/Wedding=2015-09-01"}));
+}
+
+// A position typed WORK goes with the business address, under the name of
+// the template's position field; the others go to the position field.
+TEST(VCardImport, WorkPositionsGoWithTheBusinessAddress) {
+    const QByteArray card = Card("4.0", "FN:T\r\nGEO;TYPE=work:geo:46.772673,-71.282945\r\nGEO:geo:48.2,16.37\r\n"
+                                        "item1.GEO:52.5,13.4\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n");
+    TVcardToContacts shipped;
+    shipped.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    shipped.LoadTemplate();
+    shipped.ImportBytes(card, "t.vcf");
+    EXPECT_EQ(FieldsOfContact(ContactElements(shipped).value(0)),
+              (QStringList{"Home/Position=48.2,16.37", "Office/Position=46.772673,-71.282945", "Office/Position=52.5,13.4"}));
+    // Without a business address in the template a work position is a position.
+    const TConverted noBusiness = [&] {
+        TVcardToContacts importer;
+        importer.SetTemplate(PropertyTemplate({"Geo", "HomeAddressStreet"}));
+        importer.LoadTemplate();
+        importer.ImportBytes(card, "t.vcf");
+        TConverted out;
+        for (const QString& f : FieldsOfContact(ContactElements(importer).value(0))) out.fields << f.mid(2);
+        return out;
+    }();
+    EXPECT_EQ(noBusiness.fields, (QStringList{"Geo=48.2,16.37", "Geo=46.772673,-71.282945", "Geo=52.5,13.4"}));
 }
 
 class VCardImportBook : public FixtureBookTest {

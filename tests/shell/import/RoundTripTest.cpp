@@ -142,7 +142,7 @@ const TCarried kThroughVCard[] = {
     {"Work/Company"}, {"Work/Job title"}, {"Work/Role"}, {"Work/Phone"}, {"Work/Main phone"}, {"Work/Mobile"},
     {"Work/Email"}, {"Work/Telex"},
     {"Office/Department"}, {"Office/Fax"}, {"Office/PO box"}, {"Office/Extended address"}, {"Office/Street"},
-    {"Office/City"}, {"Office/Region"}, {"Office/Postcode"}, {"Office/Country"},
+    {"Office/City"}, {"Office/Region"}, {"Office/Postcode"}, {"Office/Country"}, {"Office/Position"},
     {"Internet/Web page"}, {"Internet/IM"}, {"Internet/Skype"}, {"Dates/Anniversary"},
     {"Internet/Email", "Personal/Email"}, {"Work/Fax", "Office/Fax"}, {"Work/Department", "Office/Department"},
     {"Dates/Birthday", "Personal/Birthday"},

@@ -1,0 +1,306 @@
+// Files written the way other programs write them go into a new book, out
+// again as vCard, and back into another new book, which must hold the same
+// field by field; what the first book holds is a golden dump beside the
+// fixture. Our export is also read by the readers of other programs
+// (python3-vobject, and Evolution's parser where it is installed), which
+// must find every value in it.
+#include "vcard/ComExportVCard.h"
+#include "vcard/ComImportVCard.h"
+#include "ldif/ComImportLDIF.h"
+
+#include "ExportTestSupport.h"
+#include "ImportTestSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestDatabase.h"
+#include "data/IntfExportLookups.h"
+#include "settings/GlobalVar.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+namespace {
+
+// A new book as the program makes one: the shipped database with its
+// predefined sections, fields and labels, and a files folder of its own.
+struct TShippedBook {
+    TShippedBook() {
+        const QString path = dir.filePath(QStringLiteral("book.fdb"));
+        QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QDir(dir.path()).mkdir(QStringLiteral("Files"));
+        dm.SetDatabase(path);
+        dm.OpenConnection();
+    }
+    ~TShippedBook() {
+        if (dm.Connected()) dm.Disconnect();
+    }
+    QString Files() const { return dir.filePath(QStringLiteral("Files")); }
+    QStringList Ids() {
+        QStringList ids;
+        for (auto q = dm.OpenQuery(QStringLiteral("select Id from People order by Id"), {}); !q->Eof(); q->Next())
+            ids << QString::number(q->Fields(0).AsLargeInt());
+        return ids;
+    }
+
+    QTemporaryDir dir;
+    TGDm dm;
+};
+
+// The book as text, one contact after the other by name: its head, notes,
+// categories and fields (sorted), a picture as its size and digest.
+QString Dump(TShippedBook& book) {
+    const TIdList ids = ParseIdList(book.Ids());
+    const QHash<qint64, QStringList> categories = book.dm.Exports().ContactCategoryPaths(ids);
+    QMap<QString, QString> contacts;
+    book.dm.Exports().ReadExportContacts(ids, false, [&](const TExportContact& c) {
+        QString text = QStringList{c.FullName, c.IsCompany ? QStringLiteral("company") : QStringLiteral("person"),
+                                   c.GivenName, c.Surname, c.MidName, c.Title}
+                           .join(u'|') + u'\n';
+        if (!c.Notes.isEmpty()) text += QStringLiteral("  notes: %1\n").arg(QString(c.Notes).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
+        QStringList paths = categories.value(c.Id);
+        std::sort(paths.begin(), paths.end());
+        for (const QString& path : paths) text += QStringLiteral("  category: %1\n").arg(path);
+        QStringList fields;
+        for (const TExportField& f : c.Fields) {
+            QString value = QString(f.Value).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+            QFile picture(book.Files() + u'/' + f.Value);
+            if (f.Type == QLatin1String("photo") && picture.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = picture.readAll();
+                value = QStringLiteral("<picture of %1 bytes %2>")
+                            .arg(bytes.size())
+                            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
+            }
+            fields << QStringLiteral("  %1/%2=%3\n").arg(f.Section, f.Field, value);
+        }
+        std::sort(fields.begin(), fields.end());
+        contacts.insert(c.FullName, text + fields.join(QString()));
+    });
+    return QStringList(contacts.values()).join(QString());
+}
+
+// ---- The readers of other programs
+
+struct TOtherReaders {
+    QString Skip;                         // why the test cannot run here
+    QString Missing;                      // a reader that is not installed
+    QMap<QString, QJsonArray> Cards;      // by reader: cards of properties
+};
+
+TOtherReaders ReadWithOtherPrograms(const QString& path) {
+    TOtherReaders result;
+    // Debian's own interpreter, which the packages of the readers serve.
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        result.Skip = QStringLiteral("python3 is not installed");
+        return result;
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/exchange/vcard/read_vcard_independently.py"), path});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
+        result.Skip = QStringLiteral("the readers failed: ") + QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+    const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject missing = out.value(QStringLiteral("missing")).toObject();
+    if (missing.contains(QStringLiteral("vobject")))
+        result.Skip = QStringLiteral("python3-vobject is not installed (tools/install-deps.sh installs it): ") +
+                      missing.value(QStringLiteral("vobject")).toString();
+    if (missing.contains(QStringLiteral("evolution")))
+        result.Missing = QStringLiteral("Evolution's parser (gir1.2-ebookcontacts-1.2) is not installed: read with vobject alone (") +
+                         missing.value(QStringLiteral("evolution")).toString() + u')';
+    const QJsonObject readers = out.value(QStringLiteral("readers")).toObject();
+    for (auto it = readers.begin(); it != readers.end(); ++it) result.Cards.insert(it.key(), it.value().toArray());
+    return result;
+}
+
+// "group|NAME|value|value" of each property a reader found, but VERSION and REV.
+QStringList PropertiesOf(const QJsonArray& card) {
+    QStringList out;
+    for (const QJsonValue& p : card) {
+        const QJsonObject property = p.toObject();
+        const QString name = property.value(QStringLiteral("name")).toString();
+        if (name == QLatin1String("VERSION") || name == QLatin1String("REV")) continue;
+        QStringList values;
+        for (const QJsonValue& v : property.value(QStringLiteral("values")).toArray()) values << v.toString();
+        out << property.value(QStringLiteral("group")).toString() + u'|' + name + u'|' + values.join(u'|');
+    }
+    return out;
+}
+
+class VCardRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override { StationSettings = &settings; }
+    void TearDown() override { StationSettings = nullptr; }
+    TFileImportContext Context(TShippedBook& book) {
+        settings.FilesFolder = book.Files();
+        return BookContext(&book.dm);
+    }
+    // Every contact of the book through the shipped export map into one file.
+    QString Export(TShippedBook& book) {
+        const QString path = out.filePath(QStringLiteral("export%1.vcf").arg(++exports));
+        TExportVCard writer(1252);
+        writer.LoadMap(kShippedTemplates + QStringLiteral("/ExportVCard.xml"));
+        writer.BeginFile(path);
+        ReadVCardContacts(book.dm.Exports(), writer.Map(), book.Ids(), 0, [&](const TVCardContact& c) { writer.AddContact(c); },
+                          book.Files());
+        writer.SaveFile();
+        return path;
+    }
+    TStationSettings settings;
+    TScriptedPrompter prompter;
+    QTemporaryDir out;
+    int exports = 0;
+};
+
+TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
+    struct Case {
+        const char* fixture;
+        bool ldif = false;
+    } cases[] = {
+        {"vcard/desktop-apple-groups-30.vcf"},   // groups, labelled dates, a day without a year
+        {"vcard/rfc6350-groups-40.vcf"},         // groups by UID and by address, positions at home and at work
+        {"roundtrip/rfc2426-examples.vcf"},      // formatted names without name parts
+        {"vcard/desktop-evolution-30.vcf"},      // a note with ";", a number with its extension
+        {"vcard/phone-android-21.vcf"},
+        {"vcard/phone-ios-30.vcf"},
+        {"vcard/desktop-outlook-21.vcf"},
+        {"ldif/thunderbird-v115-birthdays.ldif", true},   // birthdays in three attributes, company beside o
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TShippedBook first, second;
+        const QString fixture = TestDataPath(QString::fromLatin1(c.fixture));
+        const TFileImportResult imported = c.ldif ? ImportLdifFile(fixture, {}, Context(first))
+                                                  : ImportVCardFiles({fixture}, false, Context(first));
+        const QString stored = Dump(first);
+        const QString golden = TestDataPath((c.ldif ? QStringLiteral("ldif/") : QStringLiteral("vcard/")) +
+                                            QFileInfo(fixture).fileName() + QStringLiteral(".book"));
+        ExpectGolden(stored + QStringLiteral("said: ") + imported.ErrorText + u'\n', golden);
+        const QString exported = Export(first);
+        const TFileImportResult again = ImportVCardFiles({exported}, false, Context(second));
+        EXPECT_EQ(again.ErrorText.toStdString(), "");
+        EXPECT_EQ(Dump(second).toStdString(), stored.toStdString());
+
+        // The readers of other programs find every card under its name.
+        QStringList names;
+        for (auto q = first.dm.OpenQuery(QStringLiteral("select FullName from People"), {}); !q->Eof(); q->Next())
+            names << q->Fields(0).AsString();
+        std::sort(names.begin(), names.end());
+        const TOtherReaders read = ReadWithOtherPrograms(exported);
+        for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
+            QStringList found;
+            for (const QJsonValue& card : it.value())
+                for (const QString& p : PropertiesOf(card.toArray()))
+                    if (p.startsWith(QLatin1String("|FN|"))) found << p.mid(4);
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(found, names) << it.key().toStdString();
+        }
+    }
+}
+
+// A person whose values hold what readers split at, long lines, line breaks
+// and text outside ASCII, through the shipped map: each reader finds every
+// value as it was.
+TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
+    TVCardContact c;
+    c.Id = 1;
+    c.Surname = u"Public"_qs;
+    c.GivenName = u"John"_qs;
+    c.MidName = u"Quinlan"_qs;
+    c.Title = u"Mr."_qs;
+    c.FullName = u"Mr. John Q. Public, Esq."_qs;
+    c.Notes = u"Call after 9; not before, never on Sundays.\r\nKeys at C:\\office\\keys\r\n"
+              "Grüße an die Familie – a line long enough to be broken into several, with ; and , on the way."_qs;
+    c.Fields = {{u"Personal"_qs, u"Suffix"_qs, u"Esq."_qs},
+                {u"Personal"_qs, u"Nickname"_qs, u"Johnny, J"_qs},
+                {u"Personal"_qs, u"Birthday"_qs, u"1980-05-17"_qs, u"bday"_qs},
+                {u"Dates"_qs, u"Anniversary"_qs, u"2009-06-20"_qs, u"date"_qs},
+                {u"Dates"_qs, u"First day, school"_qs, u"2015-09-01"_qs},
+                {u"Work"_qs, u"Company"_qs, u"Acme, Inc."_qs},
+                {u"Office"_qs, u"Department"_qs, u"R&D; Labs"_qs},
+                {u"Work"_qs, u"Job title"_qs, u"Head of Sales, EMEA"_qs},
+                {u"Personal"_qs, u"Mobile"_qs, u"+1 555 0100"_qs, u"phone"_qs, u"phone"_qs},
+                {u"Work"_qs, u"Phone"_qs, u"+1-555-555-5555;ext=5555"_qs, u"phone"_qs, u"phone"_qs},
+                {u"Home"_qs, u"Summer house"_qs, u"+46 8 765 432"_qs},
+                {u"Home"_qs, u"Email"_qs, u"john@example.com"_qs, u"email"_qs, u"email"_qs},
+                {u"Home"_qs, u"Position"_qs, u"48.2,16.37"_qs},
+                {u"Office"_qs, u"Position"_qs, u"46.772673,-71.282945"_qs},
+                {u"Internet"_qs, u"Web page"_qs, u"https://example.com/people/john-q-public/pages,with,commas/and;semicolons/index.html"_qs,
+                 u"url"_qs, u"web"_qs},
+                {u"Internet"_qs, u"Skype"_qs, u"john.q"_qs, u"skype"_qs, u"skype"_qs}};
+    TAddressParts home;
+    home.Street = u"Main St 1; Flat 2"_qs;
+    home.City = u"Springfield, IL"_qs;
+    home.Nation = u"Österreich"_qs;
+    c.Addresses = {{u"Home"_qs, home}};
+    c.Categories = {u"Friends"_qs, u"Work/Clients, old"_qs};
+    const QByteArray png = ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
+    c.Photos = {{u"Personal"_qs, u"Photo"_qs, u"john.png"_qs, png}};
+
+    TExportVCard writer(1252, FixedClock(2024, 1, 31));
+    writer.LoadMap(kShippedTemplates + QStringLiteral("/ExportVCard.xml"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"john.vcf"_qs);
+    writer.SaveContact(path, c);
+
+    const QString notes = QString(c.Notes);
+    const QStringList expected = {
+        u"|N|Public|John|Quinlan|Mr.|Esq."_qs,
+        u"|FN|Mr. John Q. Public, Esq."_qs,
+        u"|NOTE|"_qs + notes,
+        u"|NICKNAME|Johnny, J"_qs,
+        u"|BDAY|1980-05-17"_qs,
+        u"|X-ANNIVERSARY|2009-06-20"_qs,
+        u"item1|X-ABDATE|2015-09-01"_qs,
+        u"item1|X-ABLABEL|First day, school"_qs,
+        u"|ORG|Acme, Inc.|R&D; Labs"_qs,
+        u"|TITLE|Head of Sales, EMEA"_qs,
+        u"|TEL|+1 555 0100"_qs,
+        u"|TEL|+1-555-555-5555;ext=5555"_qs,
+        u"item2|TEL|+46 8 765 432"_qs,
+        u"item2|X-ABLABEL|Summer house"_qs,
+        u"|EMAIL|john@example.com"_qs,
+        u"|ADR|||Main St 1; Flat 2|Springfield, IL|||Österreich"_qs,
+        u"|GEO|48.2,16.37"_qs,
+        u"|GEO|46.772673,-71.282945"_qs,
+        u"|URL|https://example.com/people/john-q-public/pages,with,commas/and;semicolons/index.html"_qs,
+        u"|X-SKYPE-USERNAME|john.q"_qs,
+        u"|CATEGORIES|Friends|Work/Clients, old"_qs,
+        u"|PHOTO|<%1 bytes>"_qs.arg(png.size()),
+    };
+    // Every line fits in 75 octets and its line end.
+    const QByteArray bytes = ReadBytes(path);
+    for (QByteArray line : bytes.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
+
+    const TOtherReaders read = ReadWithOtherPrograms(path);
+    if (!read.Skip.isEmpty()) GTEST_SKIP() << read.Skip.toStdString();
+    if (!read.Missing.isEmpty()) std::cout << read.Missing.toStdString() << std::endl;
+    for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        ASSERT_EQ(it.value().size(), 1);
+        QStringList want = expected;
+        QStringList got = PropertiesOf(it.value().first().toArray());
+        if (it.key() == QLatin1String("vobject")) {
+            // vobject reads every property it has no rule for as a 3.0 text,
+            // whose first item ends at a comma; a 2.1 position is
+            // "latitude,longitude", so it keeps the latitude alone.
+            EXPECT_TRUE(got.contains(u"|GEO|48.2"_qs)) << got.join(u'\n').toStdString();
+            want.removeIf([](const QString& p) { return p.startsWith(u"|GEO|"_qs); });
+            got.removeIf([](const QString& p) { return p.startsWith(u"|GEO|"_qs); });
+        }
+        // vobject gives the properties of one name together; the order is no value.
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString()) << bytes.toStdString();
+    }
+}
+
+}  // namespace
