@@ -559,8 +559,12 @@ void TFmNav::NewContact() {
 }
 
 void TFmNav::CurrentChanged() {
-    if (Lists) Lists->SetSelectedPersonId(CurrentId());
+    RememberCurrentId();
     if (QuickViewShown()) QuickViewCurrent();
+}
+
+void TFmNav::RememberCurrentId() {
+    if (Lists) Lists->SetSelectedPersonId(CurrentId());
 }
 
 std::unique_ptr<IContactListRows> TFmNav::ByName(const QString& Text) {
@@ -708,6 +712,8 @@ void TFmNav::UpdateListItem(const QString& Text, bool IsNew, qint64 Id) {
         LstPeople->selectionModel()->select(LstPeople->currentIndex(), QItemSelectionModel::Deselect);
     if (IsNew) {
         LstPeople->SetCurrentRow(LstPeople->Items()->AddRow({Text, Id}));
+        // The new contact, highlighted now, is the one an editor links.
+        RememberCurrentId();
         UpdateCaptionCount(false);
         return;
     }
@@ -768,9 +774,8 @@ void TFmNavCompany::NewContact() {
     if (FormFactory) FormFactory->ShowCompany(-1);
 }
 
-void TFmNavCompany::CurrentChanged() {
+void TFmNavCompany::RememberCurrentId() {
     if (Lists) Lists->SetSelectedCompanyId(CurrentId());
-    if (QuickViewShown()) QuickViewCurrent();
 }
 
 void TFmNavCompany::ShowInitials() {
