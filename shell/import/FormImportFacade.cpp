@@ -16,6 +16,7 @@
 #include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
+#include "WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -241,6 +242,7 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     connect(BnImport, &QPushButton::clicked, this, &TFmImportFacade::BnImportClick);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this, Button1);
     connect(BnHelp, &QPushButton::clicked, this, &TFmImportFacade::BnHelpClick);
 
     OpenFileNames_ = [this](const QString& filter) {
