@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -273,8 +274,32 @@ int TContactListModel::FindId(qint64 Id) {
 
 // ---- TContactListBox
 
+namespace {
+
+// Every row as high as a row of the list's own font. The view takes one
+// row's size for all (the last row's): a name in another script, drawn in a
+// taller fallback font, made every row of that list taller than the other
+// list's, so that the two lists read in different sizes.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem sample(option);
+        initStyleOption(&sample, index);
+        sample.text = QStringLiteral("Mg");
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), view).height());
+        return size;
+    }
+};
+
+} // namespace
+
 TContactListBox::TContactListBox(QWidget* parent) : QListView(parent), Model_(new TContactListModel(this)) {
     setModel(Model_);
+    setItemDelegate(new TRowHeightDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One row height for all: the view never measures every row.
