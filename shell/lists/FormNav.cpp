@@ -276,21 +276,17 @@ int TContactListModel::FindId(qint64 Id) {
 
 namespace {
 
-// Every row as high as a row of the list's own font. The view takes one
-// row's size for all (the last row's): a name in another script, drawn in a
-// taller fallback font, made every row of that list taller than the other
-// list's, so that the two lists read in different sizes.
+// Every row as high as a line of the list's own font with room above and
+// below (for the marks over capitals, "Ö"). The view takes one row's size
+// for all (the last row's): a name in another script, drawn in a taller
+// fallback font, made every row of that list taller than the other list's,
+// so that the two lists read in different sizes.
 class TRowHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        QStyleOptionViewItem sample(option);
-        initStyleOption(&sample, index);
-        sample.text = QStringLiteral("Mg");
-        const QWidget* view = option.widget;
-        const QStyle* style = view ? view->style() : QApplication::style();
-        size.setHeight(style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), view).height());
+        size.setHeight(option.fontMetrics.lineSpacing() + 4);
         return size;
     }
 };
