@@ -3,6 +3,7 @@
 #include "base/Messages.h"
 #include "data/IntfRelationships.h"
 #include "settings/GlobalVar.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,7 +253,11 @@ void TFmImage::ShowPhotos() {
         EnableForward(true);
         EnableBackward(true);
     }
-    if (isHidden()) show();
+    if (isHidden()) {
+        // Where the factory put it (its last place), else beside what it serves.
+        if (!testAttribute(Qt::WA_Moved)) PlaceBesideServedWindow(this);
+        show();
+    }
 }
 
 void TFmImage::ShowEntry(int Index) {

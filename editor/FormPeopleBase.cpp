@@ -36,6 +36,9 @@ namespace {
 
 void Warn(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtWarning, mbOK); }
 
+// The key of the larger notes editor, which outside a notes box defines the mail merge address.
+const QKeySequence kNotesOrMailingKey(Qt::SHIFT | Qt::CTRL | Qt::Key_M);
+
 bool Confirm(const QString& text) {
     return ShowMessageDlg(TranslateText(text), TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes;
 }
@@ -44,18 +47,29 @@ bool Confirm(const QString& text) {
 // notes box would take some of them for itself (on X11 a line edit deletes
 // its text on Ctrl+U, a text box redoes on Shift+Ctrl+Z), so the keys of the
 // editor's own commands are not left to them.
+//
+// A key held with Alt is a command or nothing, never text: a Qt box types the
+// letter of Alt+D, and of any Alt key that no enabled command of the window
+// takes (the other edition's section keys, a relationship tab's key while
+// its tab is not shown), into the name, which the next save then stores.
+// AltGr is no Alt here: the characters it types arrive without it.
 class TOwnKeys : public QObject {
 public:
     explicit TOwnKeys(QWidget* editor) : QObject(editor), Editor(editor) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
+    static bool TypesWithAlt(const QKeyEvent& key) {
+        return (key.modifiers() & Qt::AltModifier) && !key.text().isEmpty() && key.text().at(0).isPrint();
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::ShortcutOverride) return false;
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
         auto* box = qobject_cast<QWidget*>(watched);
         if (!box || !Editor->isAncestorOf(box)) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress) return TypesWithAlt(*key);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         for (const QAction* action : Editor->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
             if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
@@ -170,13 +184,14 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     // Shift+Ctrl+M opens the larger editor in a notes box and defines the
     // mail merge address anywhere else; one key cannot serve two actions.
     A_PopupMemo = MakeAction("A_PopupMemo", QStringLiteral("Edit current notes in larger editor"),
-                             QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M), &TFmPeopleBase::PopupMemo);
+                             kNotesOrMailingKey, &TFmPeopleBase::PopupMemo);
     A_PasteLines = MakeAction("A_PasteLines", QStringLiteral("Paste Multi-line of Text"),
                               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V), &TFmPeopleBase::PasteLines);
     A_PasteWithLabels = MakeAction("A_PasteWithLabels", QStringLiteral("Paste Multi-line with Predefined Labels"),
                                    QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F), &TFmPeopleBase::PasteWithLabels);
-    A_MailMerge = MakeAction("A_MailMerge", QStringLiteral("Define mail merge address"), QKeySequence(),
-                             &TFmPeopleBase::DefineMailMergeAddress);
+    // Its own key as well, the one the other edition gives it.
+    A_MailMerge = MakeAction("A_MailMerge", QStringLiteral("Define mail merge address"),
+                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), &TFmPeopleBase::DefineMailMergeAddress);
 
     PmRecord = new QMenu(this);
     PmRecord->setObjectName(QStringLiteral("PmRecord"));
@@ -785,8 +800,8 @@ void TFmPeopleBase::PasteWithLabels() {
 void TFmPeopleBase::PopupMemo() {
     auto* memo = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
     if (!memo || !isAncestorOf(memo)) {
-        // The key serves the mail merge address as long as that has none of its own.
-        if (A_MailMerge->shortcut().isEmpty()) DefineMailMergeAddress();
+        // Outside a notes box the shared key defines the mail merge address.
+        if (A_PopupMemo->shortcut() == kNotesOrMailingKey) DefineMailMergeAddress();
         return;
     }
     if (!FormFactory) return;

@@ -4,6 +4,7 @@
 #include "FrameSections.h"
 #include "IntfEditorForms.h"
 #include "SectionFocus.h"
+#include "WindowKeys.h"
 #include "base/Messages.h"
 #include "base/Trim.h"
 #include "data/IntfDataModule.h"
@@ -105,6 +106,7 @@ TFmPredefined::TFmPredefined(QWidget* parent) : QWidget(parent) {
     frameLayout->addStretch(1);
     layout->addWidget(panel1, 1);
 
+    CloseOnEscape(this);
     connect(TntToolButton1, &QToolButton::clicked, this, &TFmPredefined::AddFieldClick);
     connect(TntToolButton2, &QToolButton::clicked, this, &TFmPredefined::DeleteFieldClick);
     connect(TntToolButton3, &QToolButton::clicked, this, &TFmPredefined::AddCurrentClick);
@@ -262,6 +264,7 @@ TFmPredefinedFields::TFmPredefinedFields(QWidget* parent) : QWidget(parent) {
     connect(BnEdit, &QPushButton::clicked, this, &TFmPredefinedFields::EditClick);
     connect(BnDelete, &QPushButton::clicked, this, &TFmPredefinedFields::DeleteClick);
     connect(BnClose, &QPushButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this, BnClose);
     connect(GridList, &QTableView::doubleClicked, this, &TFmPredefinedFields::EditClick);
 }
 

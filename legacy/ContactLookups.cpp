@@ -46,9 +46,7 @@ TReadQuery& TContactLookups::PrepareContactsReportFiltered(const QString& ids, c
     const QStringList parsed = ReportIds(ids);
     QList<QPair<QString, QString>> pairs;
     for (const TSectionFieldName& f : fields) pairs.append({f.Section, f.Field});
-    // The data module reads no pair as no filter; here no pair matches no
-    // field, so that the query is opened on no contact.
-    dm_.PrepareContactsReportFiltered(pairs.isEmpty() ? QStringList() : parsed, pairs, isCompany);
+    dm_.PrepareContactsReportFiltered(parsed, pairs, isCompany);
     return dm_.PeopleReport();
 }
 

@@ -226,8 +226,10 @@ public:
     // ---- Birthdays and the report
     TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int m1, int d1, int m2, int d2);
     TReadQuery& PeopleReport() { return *QryPeopleReport; }
+    // Every listed contact: one row per field, or one without a field.
     void PrepareContactsReport(const QStringList& ids, bool isCompany);
-    // The condition as (section, field) pairs, any of which a row matches.
+    // The condition as (section, field) pairs, any of which a row matches; a
+    // contact with none of them, and every one for no pair, comes without a field.
     void PrepareContactsReportFiltered(const QStringList& ids, const QList<QPair<QString, QString>>& fields,
                                        bool isCompany);
 
@@ -355,6 +357,8 @@ private:
     TLegacyId CursorContact() const;
     int LoadCursorFrom(const QString& sql, const SqlParams& params);
     void SetCursorTo(TLegacyId id);
+    // The report rows of the listed contacts; extra (" and ...") narrows their fields.
+    void OpenContactsReport(const QStringList& ids, const QString& extra, const SqlParams& extraParams, bool isCompany);
     QString PersonInitial(const QString& fullName, const TNameParts& parts) const;
     void ConvertKind(TLegacyId id, bool toCompany);
     bool DeleteContactRows(TLegacyId id, bool logDeletion, QString* failureText);

@@ -233,41 +233,55 @@ TReadQuery* TGDm::QueryBirthdaysBetween(const QString& fieldName, int m1, int d1
 }
 
 namespace {
-QString ReportSql(bool bySurname, const QString& idCondition, const QString& extra) {
+// One row per field of the listed contacts, and one whose section and field
+// columns are null for a listed contact without any the condition lets
+// through: every listed contact is printed.
+QString ReportSql(bool bySurname, const QString& fieldIds, const QString& peopleIds, const QString& extra) {
+    const QString fields =
+        QStringLiteral("select sections.peopleid, sections.name, sections.orderno as SectionOrder, SectionMemo, "
+                       "Fieldname, FieldValue, sectionfields.orderno as FieldOrder from sectionfields, sections where "
+                       "sectionfields.peopleid=sections.peopleid and sectionfields.sectionname=sections.name and ") +
+        fieldIds + extra;
     const QString tail = QStringLiteral(
-        " sections.name, sections.orderno as SectionOrder, SectionMemo,Fieldname, FieldValue, sectionfields.orderno as "
-        "FieldOrder  from people, sectionfields, sections where id=sectionfields.peopleid and id=sections.peopleid and "
-        "sectionfields.sectionname=sections.name ");
+                             " ContactFields.name, ContactFields.SectionOrder, ContactFields.SectionMemo, "
+                             "ContactFields.Fieldname, ContactFields.FieldValue, ContactFields.FieldOrder from people "
+                             "left join (") +
+                         fields + QStringLiteral(") ContactFields on ContactFields.peopleid=people.id where ");
+    // The id keeps the rows of two contacts of one name apart.
     if (bySurname)
         return QStringLiteral("select Surname||', '||GivenName as FullName, people.Title, people.Notes, people.initial, "
                               "people.Id,") +
-               tail + QStringLiteral(" and iscompany = 0 and %1%2 order by Surname,GivenName, sections.orderno, "
-                                     "sectionfields.orderno ")
-                          .arg(idCondition, extra);
+               tail + QStringLiteral("iscompany = 0 and %1 order by Surname,GivenName, people.Id, SectionOrder, "
+                                     "FieldOrder ")
+                          .arg(peopleIds);
     return QStringLiteral("select people.FullName, people.Title, people.Notes, people.initial, people.Id,") + tail +
-           QStringLiteral("  and %1%2 order by fullname, sections.orderno, sectionfields.orderno ").arg(idCondition, extra);
+           QStringLiteral("%1 order by fullname, people.Id, SectionOrder, FieldOrder ").arg(peopleIds);
 }
 } // namespace
 
 void TGDm::PrepareContactsReport(const QStringList& ids, bool isCompany) {
-    PrepareContactsReportFiltered(ids, {}, isCompany);
+    OpenContactsReport(ids, QString(), {}, isCompany);
 }
 
 void TGDm::PrepareContactsReportFiltered(const QStringList& ids, const QList<QPair<QString, QString>>& fields,
                                          bool isCompany) {
-    const TIdList parsed = ParseLegacyIds(ids);
-    SqlParams params = IdParams(parsed);
-    QString extra;
-    if (!fields.isEmpty()) {
-        extra = QStringLiteral(" and ( 1=0");
-        for (const auto& [section, field] : fields) {
-            extra += QStringLiteral(" or (sections.name=? and Fieldname=?)");
-            params << section << field;
-        }
-        extra += QStringLiteral(" )");
+    QString extra = QStringLiteral(" and ( 1=0");
+    SqlParams params;
+    for (const auto& [section, field] : fields) {
+        extra += QStringLiteral(" or (sections.name=? and Fieldname=?)");
+        params << section << field;
     }
-    QryPeopleReport->SetSql(ReportSql(ListBySurname() && !isCompany, IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
-    QryPeopleReport->SetParams(params);
+    extra += QStringLiteral(" )");
+    OpenContactsReport(ids, extra, params, isCompany);
+}
+
+void TGDm::OpenContactsReport(const QStringList& ids, const QString& extra, const SqlParams& extraParams,
+                              bool isCompany) {
+    const TIdList parsed = ParseLegacyIds(ids);
+    const QString idCondition = IdCondition(QStringLiteral("sections.peopleid"), parsed.size());
+    QryPeopleReport->SetSql(ReportSql(ListBySurname() && !isCompany, idCondition,
+                                      IdCondition(QStringLiteral("people.id"), parsed.size()), extra));
+    QryPeopleReport->SetParams(IdParams(parsed) + extraParams + IdParams(parsed));
     QryPeopleReport->Open();
 }
 

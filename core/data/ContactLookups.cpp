@@ -720,31 +720,40 @@ TReadQuery* TContactLookups::QueryBirthdaysBetween(const QString& fieldName, int
 
 namespace {
 
-// The report statement: one row per field of the listed contacts; extra is
-// a further condition with its values bound after the ids.
+// The report statement: one row per field of the listed contacts, and for
+// a listed contact without any (or without any the condition lets through)
+// one row whose section and field columns are null, so that every listed
+// contact is printed. extra is a further condition on the fields, with its
+// values bound after the ids.
 void OpenContactsReport(TReadQuery& report, bool listBySurname, const QString& ids, bool isCompany,
                         const QString& extra, const SqlParams& extraParams) {
     const TIdList list = ParseIdText(ids);
     const bool bySurname = listBySurname && !isCompany;
     SqlParams params;
+    QString fields = QStringLiteral(
+        "select sections.contactId, sections.name, sections.orderno as SectionOrder, Sections.Notes as SectionMemo, "
+        "Fieldname, FieldValue, sectionfields.orderno as FieldOrder from sectionfields, sections where "
+        "sectionfields.contactId=sections.contactId and sectionfields.SectionId=sections.Id and ");
+    fields += IdCondition(QStringLiteral("sections.contactId"), list, params);
+    if (!extra.isEmpty()) {
+        fields += QStringLiteral(" and ") + extra;
+        params << extraParams;
+    }
     QString sql = bySurname ? QStringLiteral("select Surname||', '||GivenName as FullName, ")
                             : QStringLiteral("select people.FullName, ");
     sql += QStringLiteral(
-        "people.Title, people.Notes, people.initial, cast( people.Id as VarChar(20)) as Id, sections.name, "
-        "sections.orderno as SectionOrder, Sections.Notes as SectionMemo,Fieldname, FieldValue, "
-        "sectionfields.orderno as FieldOrder  from people, sectionfields, sections where "
-        "people.id=sectionfields.contactId and people.id=sections.contactId and sectionfields.SectionId=sections.Id ");
+               "people.Title, people.Notes, people.initial, cast( people.Id as VarChar(20)) as Id, ContactFields.name, "
+               "ContactFields.SectionOrder, ContactFields.SectionMemo, ContactFields.Fieldname, "
+               "ContactFields.FieldValue, ContactFields.FieldOrder from people left join (") +
+           fields + QStringLiteral(") ContactFields on ContactFields.contactId=people.id where ");
     if (bySurname) {
-        sql += QStringLiteral(" and iscompany = ?");
+        sql += QStringLiteral("iscompany = ? and ");
         params << 0;
     }
-    sql += QStringLiteral(" and ") + IdCondition(QStringLiteral("people.id"), list, params);
-    if (!extra.isEmpty()) {
-        sql += QStringLiteral(" and ") + extra;
-        params << extraParams;
-    }
-    sql += bySurname ? QStringLiteral(" order by Surname,GivenName, sections.orderno, sectionfields.orderno ")
-                     : QStringLiteral(" order by fullname, sections.orderno, sectionfields.orderno ");
+    sql += IdCondition(QStringLiteral("people.id"), list, params);
+    // The id keeps the rows of two contacts of one name apart.
+    sql += bySurname ? QStringLiteral(" order by Surname,GivenName, people.Id, SectionOrder, FieldOrder ")
+                     : QStringLiteral(" order by fullname, people.Id, SectionOrder, FieldOrder ");
     report.SetSql(sql);
     report.SetParams(params);
     report.Open();

@@ -147,12 +147,13 @@ public:
     // 1-31); a span ending before its start runs across the year end. Rows in QryRead.
     TReadQuery* QueryBirthdaysBetween(const QString& fieldName, int fromMonth, int fromDay, int toMonth, int toDay);
     // IContactReports: the report rows, one per field of the listed
-    // contacts; each call replaces them and returns PeopleReport().
+    // contacts (one without a field for a contact that has none); each call
+    // replaces them and returns PeopleReport().
     // ids: decimal ids joined by commas; one that is not a number refuses the call.
     TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany) override;
     // condition: a ready SQL condition. Prefer the form with field names below.
     TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QString& condition, bool isCompany);
-    // Only the fields named by (section, field) pairs; no pair gives no rows.
+    // Only the fields named by (section, field) pairs; no pair gives the contacts without fields.
     TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
                                               bool isCompany) override;
     TReadQuery& PeopleReport() { return *QryPeopleReport_; }

@@ -1,7 +1,8 @@
 #pragma once
 // The report query of the printed contact lists: one row per stored field of
 // the listed contacts, grouped by contact, then by section order, then by
-// field order, with the columns FullName, Title, Notes, Initial, Id, Name
+// field order, and one row whose section and field columns are null for a
+// listed contact without fields (every listed contact is printed), with the columns FullName, Title, Notes, Initial, Id, Name
 // (the section), SectionOrder, SectionMemo, FieldName, FieldValue and
 // FieldOrder, each readable as text (TContactReport::RowsOf). Each book
 // layout reads it from its own tables.
@@ -25,7 +26,8 @@ public:
     // number refuses the call (EAppError).
     virtual TReadQuery& PrepareContactsReport(const QString& ids, bool isCompany) = 0;
     // Only the fields named by the (section, field) pairs, which are bound
-    // as values; no pair gives no rows.
+    // as values; a contact with none of them, and every contact when no pair
+    // is given, comes as its one row without a field.
     virtual TReadQuery& PrepareContactsReportFiltered(const QString& ids, const QList<TSectionFieldName>& fields,
                                                       bool isCompany) = 0;
 };

@@ -126,9 +126,10 @@ QList<TReportRow> TContactReport::RowsOf(TReadQuery& query) {
     QList<TReportRow> rows;
     rows.reserve(query.RecordCount());
     const auto text = [&](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
+    // A stored section always has a name: a null one is a contact without fields.
     for (query.First(); !query.Eof(); query.Next())
         rows.append({text("FullName"), text("Title"), text("Notes"), text("Id"), text("Name"), text("SectionMemo"),
-                     text("FieldName"), text("FieldValue")});
+                     text("FieldName"), text("FieldValue"), !query.FieldByName(QStringLiteral("Name")).IsNull()});
     return rows;
 }
 
@@ -155,7 +156,7 @@ int TContactReport::Render(QPagedPaintDevice& device) const {
         const TReportRow* previous = i > 0 ? &rows_[i - 1] : nullptr;
         const bool newContact = !previous || previous->Id != row.Id;
         const bool newSection = newContact || previous->Section != row.Section;
-        if (previous && newSection) sectionFooter(*previous);
+        if (previous && newSection && previous->HasField) sectionFooter(*previous);
         if (previous && newContact) contactFooter();
         if (newContact) {
             const double notesHeight = notes ? bands.Height(kContactNotes, row.Notes) : 0.0;
@@ -167,6 +168,7 @@ int TContactReport::Render(QPagedPaintDevice& device) const {
                 if (notes) bands.Text(kContactNotes, x, y, notesHeight, row.Notes);
             });
         }
+        if (!row.HasField) continue;
         if (newSection)
             bands.Band(5.3, [&](double x, double y) { bands.Text(kSectionName, x, y, kSectionName.H, row.Section); });
         const double valueHeight = bands.Height(kFieldValue, row.FieldValue);
@@ -176,7 +178,7 @@ int TContactReport::Render(QPagedPaintDevice& device) const {
         });
     }
     if (!rows_.isEmpty()) {
-        sectionFooter(rows_.last());
+        if (rows_.last().HasField) sectionFooter(rows_.last());
         contactFooter();
     }
     const int pages = bands.Pages();

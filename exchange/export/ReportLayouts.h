@@ -3,7 +3,7 @@
 // section its name and its fields) and TReportSimpleWithNotes (the same with
 // the contact's notes and each section's notes). Both lay out the rows of the
 // report query (the lookups' PrepareContactsReport, one row per stored field, grouped
-// by contact, then section) in bands on A4 portrait paper in two newspaper
+// by contact, then section; a contact without fields has one row without one) in bands on A4 portrait paper in two newspaper
 // columns, and paint them with QPainter onto any paged device: a QPrinter of
 // the print preview, or a PDF.
 //
@@ -34,6 +34,9 @@ struct TReportRow {
     QString SectionMemo;
     QString FieldName;
     QString FieldValue;
+    // False for the one row of a contact without (chosen) fields: its name
+    // and notes are printed, no section and no field line.
+    bool HasField = true;
 };
 
 class TContactReport {

@@ -7,12 +7,16 @@
 #include "db/DatabaseErrors.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,15 @@ void ExpandSubtree(QTreeWidgetItem* node) {
 }
 
 } // namespace
+
+int WidthShowingTitle(const QWidget& Window) {
+    // The window manager draws the title in a bold face, beside the window's
+    // icon and its buttons: room is left for the icon and four buttons.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    constexpr int kIconAndButtons = 5 * 24;
+    return QFontMetrics(font).horizontalAdvance(Window.windowTitle()) + kIconAndButtons;
+}
 
 TFmTree::TFmTree(QWidget* parent) : TFmTreeBase(parent) {
     setWindowTitle(QStringLiteral("Category Management"));
@@ -97,6 +110,7 @@ void TFmTree::Run() {
     TFmTreeBase::Run();
     setWindowTitle(TranslateText(IsCompany ? QStringLiteral("Modify Companies Categories")
                                            : QStringLiteral("Modify People Categories")));
+    resize(std::max(width(), WidthShowingTitle(*this)), height());
     if (!TheTree->currentItem() && TheTree->topLevelItemCount() > 0)
         TheTree->setCurrentItem(TheTree->topLevelItem(0));
     Result_ = ShowModal();

@@ -14,6 +14,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+// The width at which a window's title bar shows its whole title.
+int WidthShowingTitle(const QWidget& Window);
+
 class TFmTree : public TFmTreeBase {
     Q_OBJECT
 public:

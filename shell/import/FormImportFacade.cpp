@@ -18,6 +18,7 @@
 #include "settings/GlobalVar.h"
 #include "settings/Registry.h"
 #include "xml/ImportXml.h"
+#include "WindowKeys.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -427,6 +428,7 @@ TFmImportFacade::TFmImportFacade(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     connect(BnImport, &QPushButton::clicked, this, &TFmImportFacade::BnImportClick);
     connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this, Button1);
     connect(BnHelp, &QPushButton::clicked, this, &TFmImportFacade::BnHelpClick);
 
     resize(WidthShowingAllTabs(*PageControl1, *layout, 480), 300);

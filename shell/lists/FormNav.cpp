@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -273,8 +274,28 @@ int TContactListModel::FindId(qint64 Id) {
 
 // ---- TContactListBox
 
+namespace {
+
+// Every row as high as a line of the list's own font with room above and
+// below (for the marks over capitals, "Ö"). The view takes one row's size
+// for all (the last row's): a name in another script, drawn in a taller
+// fallback font, made every row of that list taller than the other list's,
+// so that the two lists read in different sizes.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(option.fontMetrics.lineSpacing() + 4);
+        return size;
+    }
+};
+
+} // namespace
+
 TContactListBox::TContactListBox(QWidget* parent) : QListView(parent), Model_(new TContactListModel(this)) {
     setModel(Model_);
+    setItemDelegate(new TRowHeightDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One row height for all: the view never measures every row.
@@ -559,8 +580,12 @@ void TFmNav::NewContact() {
 }
 
 void TFmNav::CurrentChanged() {
-    if (Lists) Lists->SetSelectedPersonId(CurrentId());
+    RememberCurrentId();
     if (QuickViewShown()) QuickViewCurrent();
+}
+
+void TFmNav::RememberCurrentId() {
+    if (Lists) Lists->SetSelectedPersonId(CurrentId());
 }
 
 std::unique_ptr<IContactListRows> TFmNav::ByName(const QString& Text) {
@@ -708,6 +733,8 @@ void TFmNav::UpdateListItem(const QString& Text, bool IsNew, qint64 Id) {
         LstPeople->selectionModel()->select(LstPeople->currentIndex(), QItemSelectionModel::Deselect);
     if (IsNew) {
         LstPeople->SetCurrentRow(LstPeople->Items()->AddRow({Text, Id}));
+        // The new contact, highlighted now, is the one an editor links.
+        RememberCurrentId();
         UpdateCaptionCount(false);
         return;
     }
@@ -768,9 +795,8 @@ void TFmNavCompany::NewContact() {
     if (FormFactory) FormFactory->ShowCompany(-1);
 }
 
-void TFmNavCompany::CurrentChanged() {
+void TFmNavCompany::RememberCurrentId() {
     if (Lists) Lists->SetSelectedCompanyId(CurrentId());
-    if (QuickViewShown()) QuickViewCurrent();
 }
 
 void TFmNavCompany::ShowInitials() {

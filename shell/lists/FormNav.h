@@ -144,7 +144,9 @@ public:
     virtual void EditCurrent();
     virtual bool IsCompany() const { return false; }
     virtual void NewContact();
-    virtual void CurrentChanged();
+    // The current item's id to the store's selected contact of the kind,
+    // then to the quick view when it is shown.
+    void CurrentChanged();
     // The list of the contacts of the kind whose name contains the text.
     std::unique_ptr<IContactListRows> ByName(const QString& Text);
     virtual void ShowInitials();
@@ -199,6 +201,9 @@ protected:
     // False, after telling the user and taking its entry off, for a contact
     // that is no longer in the book (deleted elsewhere).
     bool StillInTheBook(qint64 Id);
+    // The current item's id as the store's selected contact of the kind
+    // (the one Link Company or Link Contact of an editor offers).
+    virtual void RememberCurrentId();
 
     IListForms* FormFactory = nullptr;
     IContactLists* Lists = nullptr;
@@ -236,7 +241,9 @@ public:
     void EditCurrent() override;
     bool IsCompany() const override { return true; }
     void NewContact() override;
-    void CurrentChanged() override;
     void ShowInitials() override;
     void ApplyStyle() override;
+
+protected:
+    void RememberCurrentId() override;
 };

@@ -9,6 +9,7 @@
 #include "base/Prompter.h"
 #include "data/IntfBatchProcessing.h"
 #include "db/IdList.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -74,6 +75,7 @@ TFmBatchProcessing::TFmBatchProcessing(QWidget* parent) : QWidget(parent) {
         }
     });
     connect(TntButton2, &QPushButton::clicked, this, &QWidget::close);
+    CloseOnEscape(this, TntButton2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

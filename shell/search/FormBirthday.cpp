@@ -7,6 +7,7 @@
 #include "data/IntfContactSearches.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
+#include "WindowKeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,6 +113,7 @@ TFmBirthday::TFmBirthday(QWidget* parent) : QWidget(parent) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->close();
         else close();
     });
+    CloseOnEscape(this, TntButton1);
     connect(TheGrid, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
     connect(TheGrid, &QTreeWidget::itemClicked, this, [this] {
         if (StationSettings && StationSettings->QuickViewShown) QuickViewCurrent();

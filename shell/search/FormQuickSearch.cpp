@@ -6,7 +6,10 @@
 #include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
+#include "WindowPlacement.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,7 +53,30 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
     });
 }
 
+void TFmQuickSearch::TakeModeKeys() {
+    // The commands that open this window in its modes, as the main window names them.
+    static const char* const kModeCommands[] = {"A_SearchAnyField", "A_SearchPhone", "A_SearchEmail", "A_SearchAddress"};
+    for (int mode = AnyField; mode <= Address; ++mode) {
+        if (!ModeKeys[mode]) {
+            ModeKeys[mode] = new QAction(this);
+            ModeKeys[mode]->setShortcutContext(Qt::WindowShortcut);
+            addAction(ModeKeys[mode]);
+            connect(ModeKeys[mode], &QAction::triggered, this, [this, mode] { StartSearch(mode); });
+        }
+        QList<QKeySequence> keys;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == this) continue;
+            if (const auto* command = window->findChild<QAction*>(QLatin1String(kModeCommands[mode]))) {
+                keys = command->shortcuts();
+                break;
+            }
+        }
+        ModeKeys[mode]->setShortcuts(keys);
+    }
+}
+
 void TFmQuickSearch::StartSearch(int Mode) {
+    TakeModeKeys();
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
     // The hits kept are read again for the next text, which may have changed since.
@@ -60,6 +86,7 @@ void TFmQuickSearch::StartSearch(int Mode) {
         const QSignalBlocker block(EdSearch);
         EdSearch->clear();
     }
+    if (!isVisible() && !testAttribute(Qt::WA_Moved)) PlaceBesideServedWindow(this);
     show();
     // What the user types next goes into the search box.
     raise();

@@ -15,6 +15,7 @@
 
 class IContactLists;
 class IListForms;
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -36,7 +37,8 @@ public:
     }
     // Selects the mode, empties the text and shows the window with the focus
     // in the text; the old hits stay in the same mode and go in another.
-    // Escape closes the window.
+    // Escape closes the window; the main window's keys of the four modes
+    // switch the mode also while this window has the keyboard.
     void StartSearch(int Mode);
     // Searches Text in the selected mode; fewer than two characters search
     // nothing, and a text that searches what the listed hits were searched
@@ -60,6 +62,9 @@ private:
     void AddHits(int Max);
     void ClearHits();
     void ReadLater();
+    // The keys of the main window's commands that start each mode start it here.
+    void TakeModeKeys();
+    QAction* ModeKeys[4] = {};
 
     IListForms* FormFactory = nullptr;
     IContactSearches* Searches = nullptr;

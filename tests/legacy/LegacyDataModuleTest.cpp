@@ -5,6 +5,8 @@
 
 #include "LegacyTestBook.h"
 
+#include "ContactLookups.h"
+
 #include "base/NameInitial.h"
 
 #include <QSet>
@@ -334,6 +336,31 @@ TEST_F(LegacyListsTest, ReportTakesMoreThanOneBatchOfIdsAndAFieldFilter) {
     dm->PrepareContactsReportFiltered(ids, {{"Home", "Email"}}, false);
     ASSERT_EQ(dm->PeopleReport().RecordCount(), 2);
     EXPECT_EQ(dm->PeopleReport().FieldByName("FullName").AsString(), "Person, Hidden");
+}
+
+TEST_F(LegacyListsTest, TheReportPrintsEveryListedContactWithOrWithoutFields) {
+    // Ann has no field; John none of the template's, or of an empty template.
+    const QStringList ids{QString::number(john), QString::number(ann)};
+    TReadQuery& report = dm->PeopleReport();
+    const auto rows = [&report] {
+        QStringList texts;
+        for (report.First(); !report.Eof(); report.Next())
+            texts << report.FieldByName("FullName").AsString() + u'/' +
+                         (report.FieldByName("Name").IsNull() ? QStringLiteral("-")
+                                                              : report.FieldByName("FieldName").AsString());
+        return texts;
+    };
+    dm->PrepareContactsReport(ids, false);
+    EXPECT_EQ(rows(), QStringList({"Ann Lee/-", "John Smith/Email", "John Smith/Phone", "John Smith/Birthday"}));
+    for (const QList<QPair<QString, QString>>& fields :
+         {QList<QPair<QString, QString>>{{"Work", "Email"}}, QList<QPair<QString, QString>>{}}) {
+        dm->PrepareContactsReportFiltered(ids, fields, false);
+        EXPECT_EQ(rows(), QStringList({"Ann Lee/-", "John Smith/-"}));
+    }
+    // The lookups the print command reads: a template without fields prints the names alone.
+    legacy::TContactLookups lookups(*dm);
+    lookups.PrepareContactsReportFiltered(ids.join(u','), {}, false);
+    EXPECT_EQ(rows(), QStringList({"Ann Lee/-", "John Smith/-"}));
 }
 
 TEST_F(LegacyListsTest, CursorSemantics) {

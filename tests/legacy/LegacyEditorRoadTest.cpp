@@ -17,6 +17,7 @@
 #include "options/FormRegions.h"
 #include "categories/FormDefineCategories.h"
 #include "categories/CheckTreeView.h"
+#include "KeySweep.h"
 #include "ScriptedPrompter.h"
 #include "WhenModal.h"
 #include "base/Exceptions.h"
@@ -684,6 +685,48 @@ TEST_F(LegacyEditorRoad, TheEditorsKeysReachItsCommandsFromInsideTheBoxes) {
     QTest::keyClick(editor->EdNotes, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(prompter.Messages, QStringList({"Do you want to discard the changes and restore?"}));
     EXPECT_EQ(editor->EdNotes->toPlainText(), "typed");
+}
+
+// No key of the editors' commands, nor any other Alt key, pressed in a box of
+// the name panel changes what is stored: a box typed the letter of an Alt key
+// that no enabled command took (Alt+B of a relationship tab once it was left).
+TEST_F(LegacyEditorRoad, NoCommandKeyPressedInANameBoxChangesTheStoredName) {
+    const auto columns = [this](qint64 id) {
+        QStringList values;
+        for (const char* column : {"FullName", "Title", "GivenName", "MidName", "Surname", "Notes"})
+            values << PeopleColumn(id, column);
+        return values.join(u'|');
+    };
+    const QString johnBefore = columns(john), acmeBefore = columns(acme);
+    // The editor while it shows the contact, stored; the contact is opened
+    // again only when a key left it or changed it.
+    const auto showing = [this](const char* editorClass, qint64 id) -> TFmPeopleBase* {
+        auto* editor = qobject_cast<TFmPeopleBase*>(factory->FindForm(QLatin1String(editorClass)));
+        return editor && editor->GetContactId() == id && !editor->GetIsNewContact() ? editor : nullptr;
+    };
+    const TKeySweep person = SweepKeysInBoxes(
+        [&]() -> QWidget* {
+            TFmPeopleBase* editor = showing("TFmPeople", john);
+            return editor && !editor->IsModified() ? editor : factory->ShowPerson(john);
+        },
+        "Panel1", [&] { return showing("TFmPeople", john) != nullptr; });
+    const TKeySweep company = SweepKeysInBoxes(
+        [&]() -> QWidget* {
+            TFmPeopleBase* editor = showing("TFmCompany", acme);
+            return editor && !editor->IsModified() ? editor : factory->ShowCompany(acme);
+        },
+        "Panel1", [&] { return showing("TFmCompany", acme) != nullptr; });
+    for (const char* editorClass : {"TFmPeople", "TFmCompany"})
+        if (QWidget* editor = factory->FindForm(QLatin1String(editorClass))) editor->close();
+    EXPECT_EQ(person.Changed, QStringList()) << person.Changed.join(u'\n').toStdString();
+    EXPECT_EQ(company.Changed, QStringList()) << company.Changed.join(u'\n').toStdString();
+    EXPECT_EQ(columns(john), johnBefore);
+    EXPECT_EQ(columns(acme), acmeBefore);
+    // The section keys ran their commands, which found no section there.
+    EXPECT_TRUE(prompter.Messages.contains(
+        QStringLiteral("Please select a section or a section field first in order to move.")))
+        << Said().toStdString();
+    EXPECT_TRUE(person.Opened.value(QStringLiteral("Ctrl+Alt+M")).contains(QStringLiteral("TFmChooseMailing")));
 }
 
 } // namespace

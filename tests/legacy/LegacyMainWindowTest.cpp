@@ -677,16 +677,17 @@ TEST_F(LegacyPrinting, TheCustomPrintShowsOnlyTheTemplatesFieldsWithTheNotesLayo
         QStringList rows;
     };
     const Case cases[] = {
+        // A selected contact without the template's fields is printed by its name alone.
         {"one section and field", uR"(<Sections><Section Name="Home"><Fields><Field Name="City"/></Fields></Section></Sections>)"_qs,
-         {"John Smith|Dr.|Met at the fair|Home||City=Seaside"}},
+         {"Ann Lee|||||=", "Bob Adams|||||=", "John Smith|Dr.|Met at the fair|Home||City=Seaside"}},
         // Quotes in the names are values of the statement, never part of it.
         {"names with quotes",
          uR"(<Sections><Section Name="Ann's"><Fields><Field Name="It's"/></Fields></Section>
              <Section Name="x' or 1=1 --"><Fields><Field Name="Phone"/></Fields></Section></Sections>)"_qs,
-         {"Ann Lee|||Ann's|kept|It's=quoted"}},
+         {"Ann Lee|||Ann's|kept|It's=quoted", "Bob Adams|||||=", "John Smith|Dr.|Met at the fair|||="}},
         {"a field of another section", uR"(<Sections><Section Name="Work"><Fields><Field Name="Phone"/></Fields></Section></Sections>)"_qs,
-         {}},
-        {"no sections", QString(), {}},
+         {"Ann Lee|||||=", "Bob Adams|||||=", "John Smith|Dr.|Met at the fair|||="}},
+        {"no sections", QString(), {"Ann Lee|||||=", "Bob Adams|||||=", "John Smith|Dr.|Met at the fair|||="}},
     };
     whileRunning = [&] {
         ASSERT_NE(shown, nullptr);
@@ -737,8 +738,14 @@ TEST_F(LegacyPrinting, TheBasicReportsRefuseMoreThan1500ContactsWhereTheCustomPr
                                            <Field Name="Phone"/></Fields></Section></Sections></VelmoraCustomPrint>)");
         Command("A_RpBasicWithTemplate")->trigger();
         ASSERT_EQ(previews.size(), 1) << prompter.Messages.join(u'\n').toStdString();
-        EXPECT_EQ(previews[0].mid(1), QStringList({"Bob Adams|||Home||Phone=555-0123",
-                                                   "John Smith|Dr.|Met at the fair|Home||Phone=555-0100"}));
+        // The two with the field print it; every other selected contact its name alone.
+        const QStringList rows = previews[0].mid(1);
+        EXPECT_TRUE(rows.contains(u"Bob Adams|||Home||Phone=555-0123"_qs));
+        EXPECT_TRUE(rows.contains(u"John Smith|Dr.|Met at the fair|Home||Phone=555-0100"_qs));
+        EXPECT_GT(rows.size(), 1500);
+        for (const QString& row : rows)
+            if (!row.startsWith(u"Bob Adams|"_qs) && !row.startsWith(u"John Smith|"_qs))
+                EXPECT_TRUE(row.endsWith(u"|||||="_qs)) << row.toStdString();
     };
     EXPECT_EQ(Run(), 0);
 }

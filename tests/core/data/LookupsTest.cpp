@@ -217,10 +217,16 @@ TEST_F(LookupsTest, ContactsReportFilteredByBoundFieldNames) {
     TReadQuery& r = gdm->Lookups().PeopleReport();
     gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Email"}, {"Work", "Email"}}, false);
     EXPECT_EQ(Column(r, "FieldValue"), "ann@example.org|john@example.com|j.smith@acme.example|jsmith@acme.example");
-    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}}, false);
-    EXPECT_EQ(r.RecordCount(), 0);
-    gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{}, false);
-    EXPECT_EQ(r.RecordCount(), 0);
+    // A contact with none of the fields is printed all the same: one row
+    // without a section or field. Names that are no field match none.
+    for (const QList<TSectionFieldName>& fields : {QList<TSectionFieldName>{{"Home' or '1'='1", "Email"}},
+                                                   QList<TSectionFieldName>{}}) {
+        gdm->Lookups().PrepareContactsReportFiltered("1,2", fields, false);
+        EXPECT_EQ(Column(r, "FullName"), "Ann Lee|John Smith");
+        for (r.First(); !r.Eof(); r.Next())
+            for (const char* column : {"Name", "SectionOrder", "FieldName", "FieldValue", "FieldOrder"})
+                EXPECT_TRUE(r.FieldByName(column).IsNull()) << column;
+    }
 
     gdm->SetListBySurname(true);
     gdm->Lookups().PrepareContactsReportFiltered("1,2", QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
@@ -228,10 +234,33 @@ TEST_F(LookupsTest, ContactsReportFilteredByBoundFieldNames) {
     gdm->Lookups().PrepareContactsReportFiltered("1", QString("sections.name='Work'"), false);
     EXPECT_EQ(Column(r, "FieldValue"), "j.smith@acme.example|jsmith@acme.example");
 
+    // More ids than one list takes; the persons without a Home birthday come without a field.
     QStringList many;
     for (int i = 2000; i >= 1; --i) many << QString::number(i);
     gdm->Lookups().PrepareContactsReportFiltered(many.join(u','), QList<TSectionFieldName>{{"Home", "Birthday"}}, false);
-    EXPECT_EQ(Column(r, "FullName"), "Lee, Ann|Smith, John");
+    EXPECT_EQ(Column(r, "FullName"), "Brown, Zoë|Lee, Ann|Person, Hidden|Smith, John");
+    EXPECT_EQ(Column(r, "FieldValue"), "|1975-01-02||1980-12-30");
+}
+
+TEST_F(LookupsTest, ContactsReportPrintsEveryListedContact) {
+    TReadQuery& r = gdm->Lookups().PeopleReport();
+    // Beta Corp has no section at all, Acme five fields in one.
+    gdm->Lookups().PrepareContactsReport("5,6", true);
+    ASSERT_EQ(r.RecordCount(), 6);
+    r.SetRecNo(6);
+    EXPECT_EQ(r.FieldByName("FullName").AsString().toStdString(), "Beta Corp");
+    EXPECT_EQ(r.FieldByName("Id").AsString().toStdString(), "6");
+    EXPECT_TRUE(r.FieldByName("Name").IsNull());
+    // A section without fields is no row (the contact's other rows stand).
+    gdm->ExecScript("insert into Sections (Id, ContactId, Name, Notes, OrderNo) values (50, 6, 'Empty', 'n', 1)");
+    gdm->Lookups().PrepareContactsReport("6", true);
+    ASSERT_EQ(r.RecordCount(), 1);
+    EXPECT_TRUE(r.FieldByName("Name").IsNull());
+    // Two persons of one sort name keep their rows apart.
+    gdm->ExecScript("update People set Surname='Lee', GivenName='Ann' where Id=1");
+    gdm->SetListBySurname(true);
+    gdm->Lookups().PrepareContactsReport("1,2", false);
+    EXPECT_EQ(Column(r, "Id"), "1|1|1|1|1|1|1|1|1|2|2|2");
 }
 
 TEST_F(LookupsTest, ContactAsText) {

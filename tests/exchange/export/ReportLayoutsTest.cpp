@@ -82,9 +82,31 @@ TEST_F(ReportLayoutsTest, BandsFlowIntoTheSecondColumnThenOntoNewPages) {
 }
 
 TEST_F(ReportLayoutsTest, AnEmptyQueryPrintsThePageAlone) {
-    const QString text = PdfText(TReportSimple(Rows(u"6"_qs)));   // Beta Corp has no fields
+    const QString text = PdfText(TReportSimple(Rows(QString())));
     EXPECT_EQ(text.count(u'\f'), 1);
     EXPECT_EQ(text.simplified(), u"Velmora 1"_qs);
+}
+
+TEST_F(ReportLayoutsTest, AContactWithoutFieldsPrintsItsNameAndNotesAlone) {
+    // Beta Corp has no fields; Acme's office stands before it, and after it
+    // John with none of the fields a template names (Personal is Zoë's).
+    QList<TReportRow> rows = Rows(u"5,6"_qs);
+    rows << TContactReport::RowsOf(
+        gdm->Lookups().PrepareContactsReportFiltered(u"1"_qs, QList<TSectionFieldName>{{u"Personal"_qs, u"Birthday"_qs}}, true));
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_FALSE(rows[5].HasField);
+    EXPECT_FALSE(rows[6].HasField);
+    for (const bool notes : {false, true}) {
+        SCOPED_TRACE(notes ? "with notes" : "simple");
+        const QString text = notes ? PdfText(TReportSimpleWithNotes(rows)) : PdfText(TReportSimple(rows));
+        ExpectInOrder(text, {u"Acme Ltd"_qs, u"Office"_qs, u"Phone"_qs, u"555 0100"_qs, u"Beta Corp"_qs,
+                             u"John Smith"_qs, u"Dr."_qs});
+        if (notes) ExpectInOrder(text, {u"John Smith"_qs, u"Met at the fair."_qs});
+        // No section and no field line of their own.
+        EXPECT_EQ(text.count(u"Office"_qs), 1) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"Home"_qs)) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"Birthday"_qs)) << text.toStdString();
+    }
 }
 
 } // namespace

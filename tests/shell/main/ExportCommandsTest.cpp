@@ -242,17 +242,20 @@ TEST_F(ExportCommands, PrintingTakes1500ContactsAndRefuses1501) {
         ASSERT_EQ(list->SelectedIds().size(), 1500);
         Trigger("A_RpBasicWithNotes");
 
-        // The custom print prints only the fields its template names.
+        // The custom print prints only the fields its template names, and
+        // a contact without them by its name alone.
         list->LstPeople->ClearSelection();
         list->LstPeople->SetCurrentRow(list->LstPeople->Items()->FindId(john));
         list->LstPeople->selectionModel()->select(list->LstPeople->Items()->index(list->LstPeople->Items()->FindId(john)),
                                                   QItemSelectionModel::ClearAndSelect);
+        list->LstPeople->selectionModel()->select(list->LstPeople->Items()->index(1), QItemSelectionModel::Select);
         const QString custom = out.filePath(u"custom.xml"_qs);
         WriteText(custom, uR"(<VelmoraCustomPrint><Sections><Section Name="Personal"><Fields><Field Name="Email"/>
             </Fields></Section><Section Name="x' or 1=1 --"><Fields><Field Name="Mobile"/></Fields></Section>
             </Sections></VelmoraCustomPrint>)"_qs);
         print->Preview = [&](const TContactReport& report) {
-            for (const TReportRow& row : report.Rows()) customText += row.FieldName + u'=' + row.FieldValue + u';';
+            for (const TReportRow& row : report.Rows())
+                customText += row.FullName + u':' + (row.HasField ? row.FieldName + u'=' + row.FieldValue : u"-"_qs) + u';';
         };
         prompter.Files << custom;
         Trigger("A_RpBasicWithTemplate");
@@ -269,9 +272,9 @@ TEST_F(ExportCommands, PrintingTakes1500ContactsAndRefuses1501) {
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_TRUE(prompter.Messages.contains(u"There are more than 1500 contacts selected. Please select less to print."_qs))
         << Messages().toStdString();
-    // 1500 print: John's two fields; the others have none and do not appear.
-    EXPECT_EQ(previewed, QList<int>{2});
-    EXPECT_EQ(customText, u"Email=john@example.org;"_qs);
+    // 1500 print: John's two fields, and each of the others, who have none, by the name alone.
+    EXPECT_EQ(previewed, QList<int>{2 + 1499});
+    EXPECT_EQ(customText, u"John Smith:Email=john@example.org;Q Person 0000:-;"_qs);
     EXPECT_EQ(previewPages, 1);
 }
 
