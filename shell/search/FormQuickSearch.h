@@ -57,7 +57,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void AddHits(int Max);
+    // Lists up to Max more hits, read for at most Milliseconds (0: no limit).
+    void AddHits(int Max, int Milliseconds = 0);
     void ClearHits();
     void ReadLater();
 
