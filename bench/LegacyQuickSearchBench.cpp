@@ -106,36 +106,10 @@ int main(int argc, char** argv) {
         dm.LoadCachedLists();
         TFloor floor(dm.ConnectionName());
         for (const TMode& mode : kModes) {
-            TFmQuickSearch window;
-            window.SetDataSources(&dm.Searches(), &dm);
-            window.show();
-            std::vector<double> ratios, times, floors, idle;
-            for (int round = 0; round <= rounds; ++round) {
-                for (const char* typedText : mode.Typed) {
-                    const QString typed = QString::fromUtf8(typedText);
-                    window.StartSearch(mode.Mode);
-                    for (int length = 2; length <= typed.size(); ++length) {
-                        const QString text = typed.left(length);
-                        int hits = 0;
-                        std::vector<TSent> sent;
-                        const double ms = Keystroke(dm, window, text, &hits, &sent);
-                        const bool more = window.Reading();
-                        const double turn = IdleTurn(window);
-                        const double bare = floor.Run(sent, TFmQuickSearch::FirstHits, true);
-                        if (round == 0) continue;   // warms the caches
-                        std::printf("%s '%s': %d%s hits listed, floor %.1f ms, keystroke %.1f ms", mode.Name,
-                                    qPrintable(text), hits, more ? "+" : "", bare, ms);
-                        if (more) std::printf(", next idle turn %.1f ms", turn);
-                        std::printf("\n");
-                        times.push_back(ms);
-                        if (bare > 0) {
-                            floors.push_back(bare);
-                            ratios.push_back(ms / bare);
-                        }
-                        if (more) idle.push_back(turn);
-                    }
-                }
-            }
+            const TModeTimes t = TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true);
+            const std::vector<double>& times = t.Times;
+            const std::vector<double>& floors = t.Floors;
+            const std::vector<double>& idle = t.Idle;
             std::printf("legacy_keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 100 ms); floor p90 %.1f ms, "
                         "slowest %.1f ms\n",
                         mode.Name, Percentile(times, 0.9), *std::max_element(times.begin(), times.end()),
@@ -143,8 +117,11 @@ int main(int argc, char** argv) {
             if (!idle.empty())
                 std::printf("legacy_idle_turn_%s median %.1f ms, slowest %.1f ms\n", mode.Name, Median(idle),
                             *std::max_element(idle.begin(), idle.end()));
-            ReportRatio(("legacy_quicksearch_" + std::string(mode.Name) + "_vs_floor").c_str(), ratios,
-                        " (target <= 1.5)", "keystrokes");
+            std::printf("ratio legacy_quicksearch_%s_vs_floor = %.3f (keystroke p90 over floor p90; median of the "
+                        "keystrokes' ratios %.3f; target <= 1.5)\n",
+                        mode.Name, Percentile(floors, 0.9) > 0 ? Percentile(times, 0.9) / Percentile(floors, 0.9) : 0,
+                        Median(t.Ratios));
+            std::fflush(stdout);
         }
         floor.Clear();
         dm.Disconnect();

@@ -154,7 +154,6 @@ TFigures Summarise(const char* name, const std::vector<double>& times, const std
     f.FloorP90 = Percentile(floors, 0.9);
     f.IdleMedian = Median(idle);
     f.IdleSlowest = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
-    f.Ratio = Median(ratios);
     std::printf("keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms, slowest <= 100 ms); floor p90 %.1f "
                 "ms, slowest %.1f ms\n",
                 name, f.P90, f.Slowest, f.FloorP90,
@@ -162,8 +161,13 @@ TFigures Summarise(const char* name, const std::vector<double>& times, const std
     if (!idle.empty())
         std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms (target <= 20 ms)\n", name, f.IdleMedian,
                     f.IdleSlowest);
-    ReportRatio(("quicksearch_" + std::string(name) + "_vs_floor_" + std::to_string(persons)).c_str(), ratios,
-                " (target <= 1.5)", "keystrokes");
+    // A keystroke whose hits came from a few rows after a count has a floor
+    // of a fraction of a millisecond: the ratio is that of the 90th
+    // percentiles, the median of the keystrokes' own ratios beside it.
+    f.Ratio = f.FloorP90 > 0 ? f.P90 / f.FloorP90 : 0;
+    std::printf("ratio quicksearch_%s_vs_floor_%d = %.3f (keystroke p90 over floor p90; median of the keystrokes' "
+                "ratios %.3f; target <= 1.5)\n",
+                name, persons, f.Ratio, Median(ratios));
     std::fflush(stdout);
     return f;
 }
@@ -208,39 +212,8 @@ std::map<std::string, TFigures> OneBook(int rounds, int persons) {
     std::map<std::string, TFigures> figures;
     TFloor floor(GDm->ConnectionName());
     for (const TMode& mode : kModes) {
-        TFmQuickSearch window;
-        window.SetDataSources(&GDm->Searches(), &GDm->Lookups());
-        window.show();
-        std::vector<double> ratios, times, floors, idle;
-        for (int round = 0; round <= rounds; ++round) {
-            for (const char* typedText : mode.Typed) {
-                const QString typed = QString::fromUtf8(typedText);
-                window.StartSearch(mode.Mode);
-                // Each keystroke from the second character on searches.
-                for (int length = 2; length <= typed.size(); ++length) {
-                    const QString text = typed.left(length);
-                    int hits = 0;
-                    std::vector<TSent> sent;
-                    const double window_ms = Keystroke(*GDm, window, text, &hits, &sent);
-                    const bool more = window.Reading();
-                    const double turn = IdleTurn(window);
-                    const double bare = floor.Run(sent, TFmQuickSearch::FirstHits);
-                    if (round == 0) continue;   // warms the caches
-                    std::printf("%s '%s': %d%s hits listed, floor %.1f ms, keystroke %.1f ms", mode.Name,
-                                qPrintable(text), hits, more ? "+" : "", bare, window_ms);
-                    if (more) std::printf(", next idle turn %.1f ms", turn);
-                    std::printf("\n");
-                    // A text that searches what the hits listed were
-                    // searched for sends nothing: it has no floor.
-                    if (bare > 0) ratios.push_back(window_ms / bare);
-                    else std::printf("  (the hits listed kept, no statement sent)\n");
-                    times.push_back(window_ms);
-                    if (bare > 0) floors.push_back(bare);
-                    if (more) idle.push_back(turn);
-                }
-            }
-        }
-        figures[mode.Name] = Summarise(mode.Name, times, floors, idle, ratios, persons);
+        const TModeTimes t = TypeInMode(*GDm, GDm->Searches(), GDm->Lookups(), mode, rounds, floor, false);
+        figures[mode.Name] = Summarise(mode.Name, t.Times, t.Floors, t.Idle, t.Ratios, persons);
     }
     figures["name"] = ListNameSearch(rounds, persons, floor);
     floor.Clear();
@@ -284,7 +257,7 @@ int main(int argc, char** argv) {
     std::printf("\n");
     const auto row = [&](const std::string& mode, const char* what, double TFigures::*field) {
         std::printf("%-28s", (mode + " " + what).c_str());
-        for (const auto& book : books) std::printf("%12.1f", book.at(mode).*field);
+        for (const auto& book : books) std::printf(field == &TFigures::Ratio ? "%12.2f" : "%12.1f", book.at(mode).*field);
         std::printf("\n");
     };
     for (const char* mode : {"phone", "any_field", "email", "address", "name"}) {

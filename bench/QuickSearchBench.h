@@ -3,6 +3,8 @@
 // idle turn after it, the floor beside them and the texts typed.
 
 #include "db/DataAbstract.h"
+#include "data/IntfContactLists.h"
+#include "data/IntfContactSearches.h"
 #include "search/FormQuickSearch.h"
 
 #include <QCoreApplication>
@@ -114,3 +116,54 @@ inline const TMode kModes[] = {
     {"address", TFmQuickSearch::Address, {"Mill Lane 47", "Kraków"}},
 };
 
+
+// The times of one mode: each keystroke's, its floor's (keystrokes that sent
+// a statement), each one's ratio to its floor, and the idle turns after those
+// that left hits to read.
+struct TModeTimes {
+    std::vector<double> Times, Floors, Ratios, Idle;
+};
+
+// Types the mode's texts into a quick search window over the searches, a
+// character at a time from the second on, rounds times after a round that
+// warms the caches; prints each keystroke. every: the floor replays every
+// statement that read hits (see TFloor).
+inline TModeTimes TypeInMode(TDataModAbstract& dm, IContactSearches& searches, IContactLists& lists,
+                             const TMode& mode, int rounds, TFloor& floor, bool every) {
+    TModeTimes t;
+    TFmQuickSearch window;
+    window.SetDataSources(&searches, &lists);
+    window.show();
+    for (int round = 0; round <= rounds; ++round) {
+        for (const char* typedText : mode.Typed) {
+            const QString typed = QString::fromUtf8(typedText);
+            window.StartSearch(mode.Mode);
+            for (int length = 2; length <= typed.size(); ++length) {
+                const QString text = typed.left(length);
+                int hits = 0;
+                std::vector<TSent> sent;
+                const double ms = Keystroke(dm, window, text, &hits, &sent);
+                const bool more = window.Reading();
+                const double turn = IdleTurn(window);
+                const double bare = floor.Run(sent, TFmQuickSearch::FirstHits, every);
+                if (round == 0) continue;   // warms the caches
+                std::printf("%s '%s': %d%s hits listed, floor %.1f ms, keystroke %.1f ms", mode.Name,
+                            qPrintable(text), hits, more ? "+" : "", bare, ms);
+                if (more) std::printf(", next idle turn %.1f ms", turn);
+                std::printf("\n");
+                t.Times.push_back(ms);
+                // A text that searches what the hits listed were searched for
+                // sends nothing: it has no floor.
+                if (bare > 0) {
+                    t.Floors.push_back(bare);
+                    t.Ratios.push_back(ms / bare);
+                } else {
+                    std::printf("  (the hits listed kept, no statement sent)\n");
+                }
+                if (more) t.Idle.push_back(turn);
+            }
+        }
+    }
+    std::fflush(stdout);
+    return t;
+}

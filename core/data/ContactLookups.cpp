@@ -403,8 +403,11 @@ TContactListStatement TContactLookups::ListByName(const QString& text, bool isCo
                                             "Hits.ContactId = people.Id"),
                              where, SqlParams{text} + params, false);
     }
-    // Many hits: down the name index, where the first screen's rows come first.
-    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, params, false);
+    // Many hits: down the name index, where the first screen's rows come
+    // first ("IsCompany+0" as in ListInCategory: no bitmap of the kind first).
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany+0=? and FullName containing cast(? as varchar(8191))"), params,
+                         false);
 }
 
 bool TContactLookups::FewNameHits(const QString& text) const {

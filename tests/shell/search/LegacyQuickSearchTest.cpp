@@ -5,6 +5,7 @@
 #include "../../legacy/LegacyTestBook.h"
 
 #include "SearchStore.h"
+#include "QuickSearchOrder.h"
 #include "search/FormQuickSearch.h"
 
 #include <QLineEdit>
@@ -29,15 +30,6 @@ const char* const kStated[] = {
     "Order by FullName",
 };
 
-// The values of one name in one order: the stated searches order by name only.
-QStringList ValuesSortedPerName(QStringList hits) {
-    auto name = [](const QString& hit) { return hit.left(hit.indexOf(QStringLiteral(" ("))); };
-    for (qsizetype start = 0, end = 0; start < hits.size(); start = end) {
-        for (end = start + 1; end < hits.size() && name(hits[end]) == name(hits[start]); ++end) {}
-        std::sort(hits.begin() + start, hits.begin() + end);
-    }
-    return hits;
-}
 
 constexpr int kMany = TContactLookups::QuickSearchBound + 100;
 
