@@ -4,8 +4,9 @@
 // for purephone in the search by phone.
 #include "../../legacy/LegacyTestBook.h"
 
-#include "SearchStore.h"
 #include "QuickSearchOrder.h"
+#include "SearchStore.h"
+#include "data/ContactLookups.h"
 #include "search/FormQuickSearch.h"
 
 #include <QLineEdit>
@@ -56,14 +57,14 @@ protected:
         AddLegacyField(john, QStringLiteral("Home"), QStringLiteral("City"), QStringLiteral("Leeds"));
         // Many contacts with a number each, every seventh a company, named
         // against the order in which they are stored.
-        dm->ExecScript(QStringLiteral(
-                           "execute block as declare i integer = 0; begin while (i < %1) do begin "
-                           "insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany) values "
-                           "(1000 + :i, 'Bulk ' || lpad(%1 - :i, 4, '0'), '', '', 'B', iif(mod(:i, 7) = 0, 1, 0)); "
-                           "insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values "
-                           "(1000 + :i, 'Home', 'Phone', '+49 30 5550 ' || lpad(:i, 4, '0'), 1); "
-                           "i = i + 1; end end")
-                           .arg(kMany));
+        dm->ExecSql(QStringLiteral(
+                        "execute block as declare i integer = 0; begin while (i < %1) do begin "
+                        "insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany) values "
+                        "(1000 + :i, 'Bulk ' || lpad(%1 - :i, 4, '0'), '', '', 'B', iif(mod(:i, 7) = 0, 1, 0)); "
+                        "insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values "
+                        "(1000 + :i, 'Home', 'Phone', '+49 30 5550 ' || lpad(:i, 4, '0'), 1); "
+                        "i = i + 1; end end")
+                        .arg(kMany));
         window.SetDataSources(&dm->Searches(), dm.get());
     }
     QStringList Stated(int mode, const QString& text) {
