@@ -1,13 +1,19 @@
-// How long one keystroke of the quick search takes over 100,000 persons,
-// each with a phone number, an e-mail address, a street and a city: the
-// window's search from the changed text to the first hits listed, beside the
-// bare statements the window sent for them, read through the driver; and how
+// How long one keystroke of the quick search takes over books of 10,000 to
+// 300,000 persons, each with a phone number, an e-mail address, a street and
+// a city: the window's search from the changed text to the first hits
+// listed, beside its floor, the leanest statement that answers the same
+// keystroke (the read that gave the hits listed, without the counts that
+// chose it and without any look at the system tables), prepared once on the
+// window's own connection and read as far as the window read it; and how
 // long one idle turn that lists more hits takes. Each mode reports the 90th
-// percentile and the slowest keystroke.
-//   velmora_bench_quicksearch [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
-// VELMORA_BENCH_KEEP_BOOK=FILE keeps a copy of the book made; VELMORA_BENCH_BOOK=FILE
-// takes a copy of that book instead of making one.
+// percentile and the slowest keystroke; the books' figures are printed side
+// by side at the end.
+//   velmora_bench_quicksearch [ROUNDS] [PERSONS...]   (default 100000;
+//                                                     offscreen unless QT_QPA_PLATFORM is set)
+// VELMORA_BENCH_BOOKS=FOLDER keeps each book made there (quicksearch-PERSONS.fdb)
+// and takes a copy of one found there instead of making it again.
 #include "BenchBook.h"
+#include "QuickSearchBench.h"
 #include "lists/FormNav.h"
 #include "search/FormQuickSearch.h"
 #include "data/DmG.h"
@@ -27,14 +33,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr int kContacts = 100000;
 
 void Exec(QSqlQuery& q) {
     if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
@@ -44,20 +49,24 @@ void Exec(QSqlQuery& q) {
 // street and a city, and the predefined fields that type them. With
 // VELMORA_BENCH_WITHOUT_WORDS set, the book is one made before the words of
 // the field values were kept.
-QString MakeDatabase(const QTemporaryDir& dir) {
-    const QString path = dir.path() + QStringLiteral("/bench.fdb");
-    // A book made by an earlier run (kept with VELMORA_BENCH_KEEP_BOOK),
-    // copied, so that a run spares the minutes of making one.
-    const QString given = qEnvironmentVariable("VELMORA_BENCH_BOOK");
-    if (!given.isEmpty()) {
-        if (!QFile::copy(given, path)) throw std::runtime_error("cannot copy the book of VELMORA_BENCH_BOOK");
+QString MakeDatabase(const QTemporaryDir& dir, int persons) {
+    const QString path = dir.path() + QStringLiteral("/bench-%1.fdb").arg(persons);
+    const bool withoutWords = !qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS");
+    // A book made by an earlier run, copied, so that a run spares the
+    // minutes of making one.
+    const QString books = qEnvironmentVariable("VELMORA_BENCH_BOOKS");
+    const QString kept = books.isEmpty() ? QString()
+                                         : books + QStringLiteral("/quicksearch-%1%2.fdb")
+                                                       .arg(persons)
+                                                       .arg(withoutWords ? QStringLiteral("-without-words") : QString());
+    if (!kept.isEmpty() && QFile::exists(kept)) {
+        if (!QFile::copy(kept, path)) throw std::runtime_error("cannot copy the kept book");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        std::printf("book of %d persons copied from %s\n", kContacts, qPrintable(given));
+        std::printf("book of %d persons copied from %s\n", persons, qPrintable(kept));
         return path;
     }
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    const bool withoutWords = !qEnvironmentVariableIsEmpty("VELMORA_BENCH_WITHOUT_WORDS");
     if (withoutWords)
         OnBenchConnection(path, QStringLiteral("bench-schema"), [](QSqlDatabase& db) {
             for (const char* sql : {"drop trigger SectionFields_Words", "drop trigger People_Words", "drop procedure Words_Of",
@@ -68,10 +77,10 @@ QString MakeDatabase(const QTemporaryDir& dir) {
                 Exec(q);
             }
         });
-    FillBenchBook(path, kContacts);
+    FillBenchBook(path, persons);
     QElapsedTimer timer;
     timer.start();
-    OnBenchConnection(path, QStringLiteral("bench-fields"), [](QSqlDatabase& db) {
+    OnBenchConnection(path, QStringLiteral("bench-fields"), [persons](QSqlDatabase& db) {
         db.transaction();
         {
             QSqlQuery q(db);
@@ -116,7 +125,7 @@ QString MakeDatabase(const QTemporaryDir& dir) {
                     "INSERT INTO SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) VALUES (:i, :i, "
                     "'City', %3, 4); "
                     "i = i + 1; END END")
-                    .arg(kContacts)
+                    .arg(persons)
                     .arg(choice(QStringLiteral("MOD(:n / 7, %1)").arg(std::size(streets)), streets),
                          choice(QStringLiteral("MOD(:n / 11, %1)").arg(std::size(cities)), cities));
             QSqlQuery fill(db);
@@ -124,78 +133,56 @@ QString MakeDatabase(const QTemporaryDir& dir) {
         }
         db.commit();
     });
-    std::printf("book of %d persons%s: fields written in %.1f s, file %.0f MB\n", kContacts,
+    std::printf("book of %d persons%s: fields written in %.1f s, file %.0f MB\n", persons,
                 withoutWords ? " without the words of the values" : "", double(timer.elapsed()) / 1000,
                 double(QFileInfo(path).size()) / 1e6);
-    const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP_BOOK");
-    if (!keep.isEmpty() && !QFile::copy(path, keep)) throw std::runtime_error("cannot keep the book");
+    if (!kept.isEmpty() && !QFile::copy(path, kept)) throw std::runtime_error("cannot keep the book");
     std::fflush(stdout);
     return path;
 }
 
-struct TSent {
-    QString Sql;
-    QVariantList Params;
+// The figures of one mode on one book.
+struct TFigures {
+    double P90 = 0, Slowest = 0, FloorP90 = 0, IdleMedian = 0, IdleSlowest = 0, Ratio = 0;
 };
 
-// The floor: every statement the window sent for the keystroke (the look at
-// the book's tables, the counts through the index, the bounded read and the
-// ordered one), on a connection of its own, read through the driver as far
-// as the window reads them: a walk in name order for its first rows
-// (firstRows), the others whole; the milliseconds.
-double BareSearch(const std::vector<TSent>& sent, int firstRows) {
-    double ms = 0;
-    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const TSent& statement : sent) {
-            const bool walk = statement.Sql.contains(QLatin1String(" order UNQ1_PEOPLE")) ||
-                              statement.Sql.endsWith(QLatin1String(" order by FullName"));
-            QSqlQuery q(db);
-            ExecBound(q, statement.Sql, statement.Params);
-            const int columns = q.record().count();
-            for (int count = 0; (!walk || count < firstRows) && q.next(); ++count)
-                for (int c = 0; c < columns; ++c) (void)q.value(c).toString();
-        }
-        ms = double(timer.nsecsElapsed()) / 1e6;
-    });
-    return ms;
-}
-
-// One keystroke in the window: the text changes and the hits are listed;
-// sent receives the statements the window sent for them.
-double Keystroke(TFmQuickSearch& window, const QString& text, int* hits, std::vector<TSent>* sent) {
-    GDm->OnStatement = [sent](const QString& sql, const SqlParams& params) { sent->push_back({sql, params}); };
-    QElapsedTimer timer;
-    timer.start();
-    window.EdSearch->setText(text);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    GDm->OnStatement = nullptr;
-    if (hits) *hits = window.LstPeople->count();
-    return ms;
-}
-
-// One idle turn of the window: the next hits are listed; 0 when none were left.
-double IdleTurn(TFmQuickSearch& window) {
-    if (!window.Reading()) return 0;
-    QElapsedTimer timer;
-    timer.start();
-    QCoreApplication::processEvents();
-    return double(timer.nsecsElapsed()) / 1e6;
+TFigures Summarise(const char* name, const std::vector<double>& times, const std::vector<double>& floors,
+                   const std::vector<double>& idle, const std::vector<double>& ratios, int persons) {
+    TFigures f;
+    f.P90 = Percentile(times, 0.9);
+    f.Slowest = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    f.FloorP90 = Percentile(floors, 0.9);
+    f.IdleMedian = Median(idle);
+    f.IdleSlowest = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
+    std::printf("keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms, slowest <= 100 ms); floor p90 %.1f "
+                "ms, slowest %.1f ms\n",
+                name, f.P90, f.Slowest, f.FloorP90,
+                floors.empty() ? 0 : *std::max_element(floors.begin(), floors.end()));
+    if (!idle.empty())
+        std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms (target <= 20 ms)\n", name, f.IdleMedian,
+                    f.IdleSlowest);
+    // A keystroke whose hits came from a few rows after a count has a floor
+    // of a fraction of a millisecond: the ratio is that of the 90th
+    // percentiles, the median of the keystrokes' own ratios beside it.
+    f.Ratio = f.FloorP90 > 0 ? f.P90 / f.FloorP90 : 0;
+    std::printf("ratio quicksearch_%s_vs_floor_%d = %.3f (keystroke p90 over floor p90; median of the keystrokes' "
+                "ratios %.3f; target <= 1.5)\n",
+                name, persons, f.Ratio, Median(ratios));
+    std::fflush(stdout);
+    return f;
 }
 
 // The people list's search by name, a character at a time from the second
 // on (the first lists by initial): from the changed text to the first rows
-// in the list, beside the bare statements the list sent for them (read as
-// the quick search's are: the list's rows for its first chunk, the others
-// whole).
-void ListNameSearch(int rounds) {
+// in the list, beside its floor (read as the quick search's is: the list's
+// rows for its first chunk).
+TFigures ListNameSearch(int rounds, int persons, TFloor& floor) {
     TFmNav list;
     list.SetDataSources(&GDm->Lookups(), &GDm->Writes());
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");
-    std::vector<double> ratios, times, bares;
+    std::vector<double> ratios, times, floors;
     for (int round = 0; round <= rounds; ++round) {
         GDm->Lookups().ForgetQuickSearchCounts();
         for (int length = 2; length <= typed.size(); ++length) {
@@ -207,29 +194,31 @@ void ListNameSearch(int rounds) {
             list.EdSearch->setText(text);
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             GDm->OnStatement = nullptr;
-            const double bare = BareSearch(sent, TContactListModel::kFirstChunk);
+            const double bare = floor.Run(sent, TContactListModel::kFirstChunk);
             if (round == 0) continue;   // warms the caches
-            std::printf("name '%s': %d rows listed, bare statements %.1f ms, keystroke %.1f ms\n", qPrintable(text),
+            std::printf("name '%s': %d rows listed, floor %.1f ms, keystroke %.1f ms\n", qPrintable(text),
                         list.LstPeople->Count(), bare, ms);
-            ratios.push_back(ms / bare);
+            if (bare > 0) ratios.push_back(ms / bare);
             times.push_back(ms);
-            bares.push_back(bare);
+            floors.push_back(bare);
         }
         list.EdSearch->clear();
     }
-    std::printf("keystroke_name p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms); bare statements p90 %.1f ms, "
-                "slowest %.1f ms\n",
-                Percentile(times, 0.9), *std::max_element(times.begin(), times.end()), Percentile(bares, 0.9),
-                *std::max_element(bares.begin(), bares.end()));
-    ReportRatio("quicksearch_name_vs_statement", ratios, " (target <= 1.5)", "keystrokes");
-    std::fflush(stdout);
+    return Summarise("name", times, floors, {}, ratios, persons);
 }
 
-struct TMode {
-    const char* Name;
-    int Mode;
-    std::vector<const char*> Typed;
-};
+// Every mode and the list's search by name on one book; the figures by mode name.
+std::map<std::string, TFigures> OneBook(int rounds, int persons) {
+    std::map<std::string, TFigures> figures;
+    TFloor floor(GDm->ConnectionName());
+    for (const TMode& mode : kModes) {
+        const TModeTimes t = TypeInMode(*GDm, GDm->Searches(), GDm->Lookups(), mode, rounds, floor, false);
+        figures[mode.Name] = Summarise(mode.Name, t.Times, t.Floors, t.Idle, t.Ratios, persons);
+    }
+    figures["name"] = ListNameSearch(rounds, persons, floor);
+    floor.Clear();
+    return figures;
+}
 
 } // namespace
 
@@ -237,72 +226,47 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+    if (sizes.empty()) sizes.push_back(100000);
     QTemporaryDir dir;
-    const QString path = MakeDatabase(dir);
-    auto dm = std::make_unique<TGDm>();
-    dm->SetDatabase(path);
-    dm->OpenConnection();
-    dm->SetLevelMask(1);
-    GDm = dm.get();
-    // Each text typed a character at a time: the first keystrokes find many
-    // hits, the last ones few.
-    const TMode modes[] = {
-        {"phone", TFmQuickSearch::Phone, {"7946012", "4401", "(207) 7946-01"}},
-        {"any_field", TFmQuickSearch::AnyField, {"person4711", "Mill Lane 47", "München"}},
-        {"email", TFmQuickSearch::Email, {"person4711", "@example.o"}},
-        {"address", TFmQuickSearch::Address, {"Mill Lane 47", "Kraków"}},
-    };
     int result = 0;
+    std::vector<std::map<std::string, TFigures>> books;
     try {
-        for (const TMode& mode : modes) {
-            TFmQuickSearch window;
-            window.SetDataSources(&GDm->Searches(), &GDm->Lookups());
-            window.show();
-            std::vector<double> ratios, times, bares, idle;
-            for (int round = 0; round <= rounds; ++round) {
-                for (const char* typedText : mode.Typed) {
-                    const QString typed = QString::fromUtf8(typedText);
-                    window.StartSearch(mode.Mode);
-                    // Each keystroke from the second character on searches.
-                    for (int length = 2; length <= typed.size(); ++length) {
-                        const QString text = typed.left(length);
-                        int hits = 0;
-                        std::vector<TSent> sent;
-                        const double window_ms = Keystroke(window, text, &hits, &sent);
-                        const bool more = window.Reading();
-                        const double turn = IdleTurn(window);
-                        const double bare = BareSearch(sent, TFmQuickSearch::FirstHits);
-                        if (round == 0) continue;   // warms the caches
-                        std::printf("%s '%s': %d%s hits listed, bare statements %.1f ms, keystroke %.1f ms", mode.Name,
-                                    qPrintable(text), hits, more ? "+" : "", bare, window_ms);
-                        if (more) std::printf(", next idle turn %.1f ms", turn);
-                        std::printf("\n");
-                        // A text that searches what the hits listed were
-                        // searched for sends nothing: it has no floor.
-                        if (!sent.empty()) ratios.push_back(window_ms / bare);
-                        else std::printf("  (the hits listed kept, no statement sent)\n");
-                        times.push_back(window_ms);
-                        bares.push_back(bare);
-                        if (more) idle.push_back(turn);
-                    }
-                }
-            }
-            std::printf("keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms); bare statements p90 %.1f "
-                        "ms, slowest %.1f ms\n",
-                        mode.Name, Percentile(times, 0.9), *std::max_element(times.begin(), times.end()),
-                        Percentile(bares, 0.9), *std::max_element(bares.begin(), bares.end()));
-            if (!idle.empty())
-                std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms\n", mode.Name, Median(idle),
-                            *std::max_element(idle.begin(), idle.end()));
-            ReportRatio(("quicksearch_" + std::string(mode.Name) + "_vs_statement").c_str(), ratios, " (target <= 1.5)", "keystrokes");
-            std::fflush(stdout);
+        for (const int persons : sizes) {
+            const QString path = MakeDatabase(dir, persons);
+            auto dm = std::make_unique<TGDm>();
+            dm->SetDatabase(path);
+            dm->OpenConnection();
+            dm->SetLevelMask(1);
+            GDm = dm.get();
+            std::printf("---- %d persons\n", persons);
+            books.push_back(OneBook(rounds, persons));
+            GDm = nullptr;
+            dm->Disconnect();
+            QFile::remove(path);
         }
-        ListNameSearch(rounds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora_bench_quicksearch: %s\n", e.what());
-        result = 1;
+        GDm = nullptr;
+        return 1;
     }
-    GDm = nullptr;
-    dm->Disconnect();
+    // The books side by side.
+    std::printf("\n%-28s", "persons");
+    for (const int persons : sizes) std::printf("%12d", persons);
+    std::printf("\n");
+    const auto row = [&](const std::string& mode, const char* what, double TFigures::*field) {
+        std::printf("%-28s", (mode + " " + what).c_str());
+        for (const auto& book : books) std::printf(field == &TFigures::Ratio ? "%12.2f" : "%12.1f", book.at(mode).*field);
+        std::printf("\n");
+    };
+    for (const char* mode : {"phone", "any_field", "email", "address", "name"}) {
+        row(mode, "p90 ms", &TFigures::P90);
+        row(mode, "slowest ms", &TFigures::Slowest);
+        row(mode, "floor p90 ms", &TFigures::FloorP90);
+        if (std::string(mode) != "name") row(mode, "idle slowest ms", &TFigures::IdleSlowest);
+        row(mode, "ratio to floor", &TFigures::Ratio);
+    }
+    std::fflush(stdout);
     return result;
 }

@@ -19,6 +19,10 @@ namespace {
 
 const QString kListColumns = QStringLiteral("select Id, FullName, surname, givenname, midname from people");
 
+// The names in the order of the Unicode collation rules; a book of an older
+// release keeps its texts in UNICODE_FSS, which is cast to UTF8 for it.
+const QString kByName = QStringLiteral(" order by ") + CollatedUtf8Column(QStringLiteral("FullName"), 250);
+
 int Kind(bool isCompany) { return isCompany ? 1 : 0; }
 
 SqlParams IdParams(const TIdList& ids) {
@@ -55,38 +59,37 @@ void SplitFieldPath(const QString& path, QString& section, QString& field) {
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategories(const QStringList& categoryIds, bool isCompany) {
     const TIdList ids = ParseLegacyIds(categoryIds);
     if (ids.isEmpty())
-        return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 order by FullName"),
+        return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0") + kByName,
                          {Kind(isCompany), LevelMask()});
     return OpenQuery(kListColumns + QStringLiteral(" where id in ( select distinct Id from people, PeopleCategory where "
-                                                   "Id=PeopleId and  %1 and IsCompany=? and bit_and(LevelBit, ?)>0) "
-                                                   "order by FullName")
-                                        .arg(IdCondition(QStringLiteral("CategoryId"), ids.size())),
+                                                   "Id=PeopleId and  %1 and IsCompany=? and bit_and(LevelBit, ?)>0) ")
+                                        .arg(IdCondition(QStringLiteral("CategoryId"), ids.size())) +
+                         kByName,
                      IdParams(ids) + SqlParams{Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInCategory(qint64 categoryId, bool isCompany) {
     if (categoryId <= 0) return QueryContactsInCategories({}, isCompany);
     return OpenQuery(kListColumns + QStringLiteral(", PeopleCategory where Id=PeopleId and CategoryId=? and IsCompany=? "
-                                                   "and bit_and(LevelBit, ?)>0 order by FullName"),
+                                                   "and bit_and(LevelBit, ?)>0") + kByName,
                      {categoryId, Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsByInitial(const QString& initial, bool isCompany) {
     if (initial.isEmpty()) return QueryContactsInCategories({}, isCompany);
-    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0 "
-                                                   "order by FullName"),
+    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and Initial = ? and bit_and(LevelBit, ?)>0") + kByName,
                      {Kind(isCompany), initial, LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryUncategorizedContacts(bool isCompany) {
     return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=? and bit_and(LevelBit, ?)>0 and id not in "
-                                                   "(select peopleid from peoplecategory) order by FullName"),
+                                                   "(select peopleid from peoplecategory)") + kByName,
                      {Kind(isCompany), LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TGDm::QueryContactsInRegions(qint32 regionMask, bool isCompany) {
     // The columns of the other lists, so that a list by surname can be filled from it.
-    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=?  and bit_and(LevelBit, ?)>0 order by FullName "),
+    return OpenQuery(kListColumns + QStringLiteral(" where IsCompany=?  and bit_and(LevelBit, ?)>0") + kByName,
                      {Kind(isCompany), regionMask});
 }
 
@@ -94,7 +97,7 @@ void TGDm::GetInitials(QStringList& list, bool isCompany) {
     list.clear();
     list << QString();
     const auto q = OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
-                                            "bit_and(LevelBit, ?)> 0 order by initial"),
+                                            "bit_and(LevelBit, ?)> 0 order by ") + CollatedUtf8Column(QStringLiteral("initial"), 1),
                              {Kind(isCompany), LevelMask()});
     for (q->First(); !q->Eof(); q->Next()) list << q->Fields(0).AsString();
 }
@@ -182,41 +185,40 @@ const QString kFieldSearch = QStringLiteral(
 
 int TGDm::SearchByEmail(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(kFieldSearch + QStringLiteral("(validaterules.fieldtype='email' or validaterules.fieldtype='aemail') "
-                                                "and fieldvalue containing cast(? as varchar(8191)) Order by FullName"),
+                                                "and fieldvalue containing cast(? as varchar(8191))") + kByName,
                   text);
 }
 
 int TGDm::SearchByPhone(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldtype='phone' and purephone(fieldvalue) containing "
-                                                "cast(? as varchar(8191))  Order by FullName"),
+                                                "cast(? as varchar(8191))") + kByName,
                   text);
 }
 
 int TGDm::SearchByFieldAction(const QString& action, const QString& text, std::unique_ptr<TReadQuery>& query) {
-    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldAction=? and fieldvalue containing cast(? as varchar(8191))  Order by "
-                                                "FullName"),
+    LEGACY_SEARCH(kFieldSearch + QStringLiteral("validaterules.fieldAction=? and fieldvalue containing cast(? as varchar(8191))") + kByName,
                   action, text);
 }
 
 int TGDm::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select distinct ID, Fullname, FieldValue from sectionfields, people where "
-                                 "peopleid=id and  fieldvalue containing cast(? as varchar(8191)) Order by FullName"),
+                                 "peopleid=id and  fieldvalue containing cast(? as varchar(8191))") + kByName,
                   text);
 }
 
 int TGDm::SearchByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
-    LEGACY_SEARCH(QStringLiteral("select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName"), text);
+    LEGACY_SEARCH(QStringLiteral("select ID, FullName from people where FullName containing cast(? as varchar(8191))") + kByName, text);
 }
 
 int TGDm::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=1 and "
-                                 "FullName containing cast(? as varchar(8191)) order by FullName"),
+                                 "FullName containing cast(? as varchar(8191))") + kByName,
                   text);
 }
 
 int TGDm::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& query) {
     LEGACY_SEARCH(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where IsCompany=0 and "
-                                 "FullName containing cast(? as varchar(8191)) order by FullName"),
+                                 "FullName containing cast(? as varchar(8191))") + kByName,
                   text);
 }
 
@@ -251,11 +253,12 @@ QString ReportSql(bool bySurname, const QString& fieldIds, const QString& people
     if (bySurname)
         return QStringLiteral("select Surname||', '||GivenName as FullName, people.Title, people.Notes, people.initial, "
                               "people.Id,") +
-               tail + QStringLiteral("iscompany = 0 and %1 order by Surname,GivenName, people.Id, SectionOrder, "
-                                     "FieldOrder ")
-                          .arg(peopleIds);
+               tail + QStringLiteral("iscompany = 0 and %1 order by %2, %3, people.Id, SectionOrder, FieldOrder ")
+                          .arg(peopleIds, CollatedUtf8Column(QStringLiteral("Surname"), 100),
+                               CollatedUtf8Column(QStringLiteral("GivenName"), 100));
     return QStringLiteral("select people.FullName, people.Title, people.Notes, people.initial, people.Id,") + tail +
-           QStringLiteral("%1 order by fullname, people.Id, SectionOrder, FieldOrder ").arg(peopleIds);
+           QStringLiteral("%1 order by %2, people.Id, SectionOrder, FieldOrder ")
+               .arg(peopleIds, CollatedUtf8Column(QStringLiteral("people.FullName"), 250));
 }
 } // namespace
 
@@ -601,7 +604,7 @@ int TGDm::FindContactsByFieldAction(const QString& action, const QString& text) 
 int TGDm::FindContactsByFieldType(const QString& type, const QString& text) {
     return LoadCursorFrom(QStringLiteral("select distinct ID, FullName from people, sectionfields, validaterules where "
                                          "id=peopleid and sectionfields.fieldname=validaterules.fieldname and "
-                                         "validaterules.fieldtype=? and fieldvalue containing cast(? as varchar(8191)) order by FullName"),
+                                         "validaterules.fieldtype=? and fieldvalue containing cast(? as varchar(8191))") + kByName,
                           {type, text});
 }
 

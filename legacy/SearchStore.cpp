@@ -69,29 +69,59 @@ QList<TContactSearchHit> TSearchStore::SearchWithoutCategory(TSearchKind Kind) {
     return ContactSearchHits(dm_, ::BuildWithoutCategory(Kind, QStringLiteral("PeopleId")));
 }
 
+QString PhoneDigitsPattern(const QString& digits) {
+    // "%4[^0-9]*4[^0-9]*0[^0-9]*1%": the digits of the value contain 4401,
+    // whatever stands between them; the same as purephone(value)
+    // containing 4401, without running the function on every value.
+    QString pattern = QStringLiteral("%");
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0) pattern += QStringLiteral("[^0-9]*");
+        pattern += digits[i];
+    }
+    return pattern + u'%';
+}
+
 std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
-    // The fields of every contact, by full name; the predefined field tells a
-    // phone, an e-mail or an address field.
+    // The fields whose value holds the text; the predefined field tells a
+    // phone, an e-mail or an address field, asked for each field by its
+    // name, so that the predefined fields take no part in the join's order.
     QString condition;
     SqlParams params;
     const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
+    const QString predefined = QStringLiteral("f.FieldName in (select FieldName from ValidateRules where ");
     switch (Mode) {
-    case 0: condition = QStringLiteral("f.FieldValue") + typed; break;
-    case 1: condition = QStringLiteral("d.FieldType = 'phone' and purephone(f.FieldValue)") + typed; break;
-    case 2: condition = QStringLiteral("(d.FieldType = 'email' or d.FieldType = 'aemail') and f.FieldValue") + typed; break;
+    case 0:
+        condition = QStringLiteral("f.FieldValue") + typed;
+        params << Text;
+        break;
+    case 1:
+        condition = predefined + QStringLiteral("FieldType = 'phone') and f.FieldValue similar to cast(? as varchar(8191))");
+        params << PhoneDigitsPattern(TContactLookups::PhoneDigitsOfText(Text));
+        break;
+    case 2:
+        condition = predefined + QStringLiteral("FieldType = 'email' or FieldType = 'aemail') and f.FieldValue") + typed;
+        params << Text;
+        break;
     case 3:
-        condition = QStringLiteral("d.FieldAction = ? and f.FieldValue") + typed;
-        params << QStringLiteral("map");
+        condition = predefined + QStringLiteral("FieldAction = ?) and f.FieldValue") + typed;
+        params << QStringLiteral("map") << Text;
         break;
     default: return std::make_unique<TQuickSearchHits>(dm_, TQuickSearchStatements{});
     }
-    params << (Mode == 1 ? TContactLookups::PhoneDigitsOfText(Text) : Text);
     TQuickSearchStatements statements;
-    statements.ManyHits = true;
-    statements.Ordered =
-        QStringLiteral("select p.Id, p.FullName, f.FieldValue from People p join SectionFields f on f.PeopleId = p.Id") +
-        (Mode == 0 ? QString() : QStringLiteral(" join ValidateRules d on d.FieldName = f.FieldName")) +
-        QStringLiteral(" where ") + condition + QStringLiteral(" order by p.FullName, p.IsCompany");
+    // Few hits: every field read once, in no order, until more than the
+    // bound are found.
+    statements.Bounded = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from SectionFields f join People p "
+                                        "on p.Id = f.PeopleId where ")
+                             .arg(TContactLookups::QuickSearchBound + 1) +
+                         condition;
+    statements.BoundedParams = params;
+    // Many: the contacts down the index of their names, each one's fields
+    // by contact, so that the first hits come before the last contact is
+    // read ("+ 0": the contacts are not looked up from the fields).
+    statements.Ordered = QStringLiteral("select p.Id, p.FullName, f.FieldValue from People p join SectionFields f on "
+                                        "f.PeopleId = p.Id + 0 where ") +
+                         condition + QStringLiteral(" order by p.FullName, p.IsCompany");
     statements.OrderedParams = params;
     return std::make_unique<TQuickSearchHits>(dm_, statements);
 }

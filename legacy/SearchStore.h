@@ -6,6 +6,10 @@
 // ValidateRules. Every typed text, field name, date and date format is a
 // bound value.
 //
+// The quick search reads the fields in no order while they give few hits,
+// and else walks the contacts in the order of their names and stops after
+// the hits the window lists (TQuickSearchHits).
+//
 // The condition search differs from the current layout's in one point of its
 // statement: a date condition on the first field stands on People joined
 // with its SectionFields rows, so a contact with two such fields in the range
@@ -26,6 +30,10 @@ class TGDm;
 // IsCompany. The period search by creation is the current layout's.
 TSearchStatement BuildContactSearch(const TContactSearchConditions& Conditions);
 TSearchStatement BuildModifiedBetween(QDate First, QDate Last, TSearchKind Kind);
+// The SIMILAR TO pattern of a value whose digits contain the digits given
+// (0-9 only), whatever characters stand between them: what the quick search
+// by phone asks of a value in place of purephone(value) containing them.
+QString PhoneDigitsPattern(const QString& digits);
 
 class TSearchStore : public IContactSearches {
 public:

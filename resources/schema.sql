@@ -39,6 +39,10 @@ CREATE TABLE People (
    words "UNIQUE KEY", which mean a duplicate field to the editor. */
 CREATE UNIQUE INDEX UNQ1_PEOPLE ON People (FullName, IsCompany);
 CREATE INDEX IDX_PEOPLE_INITIAL ON People (IsCompany, Initial);
+/* The lists walk the names in the order of the Unicode collation rules
+   ("order by FullName collate unicode"): this index gives them their first
+   rows without sorting the whole book first. */
+CREATE INDEX IDX_PEOPLE_NAMEORDER ON People COMPUTED BY (FullName COLLATE UNICODE);
 
 CREATE TABLE Sections (
     Id        BIGINT NOT NULL,

@@ -1,5 +1,6 @@
 #include "data/ContactLookups.h"
 
+#include "base/NameInitial.h"
 #include "db/IdList.h"
 
 #include <QHash>
@@ -17,12 +18,10 @@ const QString kListColumns = QStringLiteral("Id, FullName, surname, givenname, m
 int Kind(bool isCompany) { return isCompany ? 1 : 0; }
 
 // Whether the book has the column: a book made before the search tables
-// were added to the schema searches without them.
+// were added to the schema searches without them. The connection keeps the
+// answer until the layout changes.
 bool BookHasColumn(TDataModAbstract& dm, const QString& table, const QString& column) {
-    return !dm.OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
-                                        "RDB$FIELD_NAME = ?"),
-                         {table, column})
-                ->IsEmpty();
+    return dm.HasColumn(table, column);
 }
 
 // "(column in (?, ?) or column in (?, ?))" for any number of ids, each IN list
@@ -66,7 +65,7 @@ void TContactLookups::GetInitials(QStringList& list, bool isCompany) {
     list.clear();
     list << QString();
     auto q = db_.OpenQuery(QStringLiteral("select distinct initial from people where IsCompany=? and "
-                                          "BIN_AND(LevelBit, cast(? as bigint))> 0 order by initial"),
+                                          "BIN_AND(LevelBit, cast(? as bigint))> 0 order by initial collate unicode"),
                            {Kind(isCompany), options_.LevelMask()});
     for (q->First(); !q->Eof(); q->Next()) list << q->FieldByName(QStringLiteral("Initial")).AsString();
 }
@@ -79,7 +78,7 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategories(const QSt
     params << options_.LevelMask();
     return db_.OpenQuery(QStringLiteral("select distinct people.Id, FullName, surname, givenname, midname from people, "
                                         "PeopleCategory where people.Id=ContactId and ") +
-                             in + QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
+                             in + QStringLiteral(" and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName collate unicode"),
                          params);
 }
 
@@ -87,11 +86,11 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsInCategory(bool isComp
     if (categoryId > 0)
         return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                                  QStringLiteral(" from people, PeopleCategory where Id=contactId and CategoryId=? and "
-                                                "IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
+                                                "IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName collate unicode"),
                              {categoryId, Kind(isCompany), options_.LevelMask()});
     return db_.OpenQuery(
         QStringLiteral("select ") + kListColumns +
-            QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName"),
+            QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 order by FullName collate unicode"),
         {Kind(isCompany), options_.LevelMask()});
 }
 
@@ -99,14 +98,14 @@ std::unique_ptr<TReadQuery> TContactLookups::QueryContactsByInitial(const QStrin
     if (initial.isEmpty()) return QueryContactsInCategory(isCompany, 0);
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                              QStringLiteral(" from people where IsCompany=? and Initial = ? and BIN_AND(LevelBit, cast(? as bigint))>0 "
-                                            "order by FullName"),
+                                            "order by FullName collate unicode"),
                          {Kind(isCompany), initial, options_.LevelMask()});
 }
 
 std::unique_ptr<TReadQuery> TContactLookups::QueryUncategorizedContacts(bool isCompany) {
     return db_.OpenQuery(QStringLiteral("select ") + kListColumns +
                              QStringLiteral(" from people where IsCompany=? and BIN_AND(LevelBit, cast(? as bigint))>0 and id not in "
-                                            "(select contactId from peoplecategory) order by FullName"),
+                                            "(select contactId from peoplecategory) order by FullName collate unicode"),
                          {Kind(isCompany), options_.LevelMask()});
 }
 
@@ -320,12 +319,12 @@ QList<TWordsWay> WordsWays(const QList<TContactLookups::TSearchWord>& words, con
 // ---- The lists of the list windows
 
 namespace {
-// "select <columns> from <from> where <where> order by FullName" and its count.
+// "select <columns> from <from> where <where> order by FullName collate unicode" and its count.
 TContactListStatement ListStatement(const QString& text, const QString& from, const QString& where, SqlParams params,
                                     bool distinct) {
     const QString id = distinct ? QStringLiteral("people.Id") : QStringLiteral("Id");
     return {(distinct ? QStringLiteral("select distinct ") : QStringLiteral("select ")) + id + QStringLiteral(", ") + text +
-                QStringLiteral(" from ") + from + QStringLiteral(" where ") + where + QStringLiteral(" order by FullName"),
+                QStringLiteral(" from ") + from + QStringLiteral(" where ") + where + QStringLiteral(" order by FullName collate unicode"),
             (distinct ? QStringLiteral("select count(distinct people.Id) from ") : QStringLiteral("select count(*) from ")) +
                 from + QStringLiteral(" where ") + where,
             std::move(params)};
@@ -404,8 +403,11 @@ TContactListStatement TContactLookups::ListByName(const QString& text, bool isCo
                                             "Hits.ContactId = people.Id"),
                              where, SqlParams{text} + params, false);
     }
-    // Many hits: down the name index, where the first screen's rows come first.
-    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"), where, params, false);
+    // Many hits: down the name index, where the first screen's rows come
+    // first ("IsCompany+0" as in ListInCategory: no bitmap of the kind first).
+    return ListStatement(ListText(options_, isCompany), QStringLiteral("people"),
+                         QStringLiteral("IsCompany+0=? and FullName containing cast(? as varchar(8191))"), params,
+                         false);
 }
 
 bool TContactLookups::FewNameHits(const QString& text) const {
@@ -502,7 +504,7 @@ std::unique_ptr<TReadQuery> SearchPredefinedFields(TDataModAbstract& dm, const Q
     return dm.OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from people, sectionfields,  "
                                        "PredefinedFields where people.id=sectionfields.contactId and "
                                        "sectionfields.fieldname=PredefinedFields.fieldname  and ") +
-                            condition + QStringLiteral(" Order by FullName"),
+                            condition + QStringLiteral(" Order by FullName collate unicode"),
                         params);
 }
 } // namespace
@@ -549,7 +551,7 @@ int TContactLookups::SearchByFieldAction(const QString& action, const QString& t
 int TContactLookups::SearchByFieldValue(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(db_.OpenQuery(QStringLiteral("select distinct people.ID, Fullname, FieldValue from sectionfields, "
                                                  "people where sectionfields.contactId=people.id and fieldvalue "
-                                                 "containing cast(? as varchar(8191)) Order by FullName"),
+                                                 "containing cast(? as varchar(8191)) Order by FullName collate unicode"),
                                   {text}),
                     result);
 }
@@ -558,7 +560,7 @@ int TContactLookups::SearchByName(const QString& text, std::unique_ptr<TReadQuer
     return HandOver(
         db_.OpenQuery(
             QStringLiteral(
-                "select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName"),
+                "select ID, FullName from people where FullName containing cast(? as varchar(8191)) order by FullName collate unicode"),
             {text}),
         result);
 }
@@ -566,7 +568,7 @@ int TContactLookups::SearchByName(const QString& text, std::unique_ptr<TReadQuer
 int TContactLookups::SearchCompaniesByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(
         db_.OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
-                                     "IsCompany=1 and FullName containing cast(? as varchar(8191)) order by FullName"),
+                                     "IsCompany=1 and FullName containing cast(? as varchar(8191)) order by FullName collate unicode"),
                       {text}),
         result);
 }
@@ -574,7 +576,7 @@ int TContactLookups::SearchCompaniesByName(const QString& text, std::unique_ptr<
 int TContactLookups::SearchPeopleByName(const QString& text, std::unique_ptr<TReadQuery>& result) {
     return HandOver(
         db_.OpenQuery(QStringLiteral("select ID, FullName, surname, givenname, midname  from people where "
-                                     "IsCompany=0 and FullName containing cast(? as varchar(8191)) order by FullName"),
+                                     "IsCompany=0 and FullName containing cast(? as varchar(8191)) order by FullName collate unicode"),
                       {text}),
         result);
 }
@@ -752,8 +754,8 @@ void OpenContactsReport(TReadQuery& report, bool listBySurname, const QString& i
     }
     sql += IdCondition(QStringLiteral("people.id"), list, params);
     // The id keeps the rows of two contacts of one name apart.
-    sql += bySurname ? QStringLiteral(" order by Surname,GivenName, people.Id, SectionOrder, FieldOrder ")
-                     : QStringLiteral(" order by fullname, people.Id, SectionOrder, FieldOrder ");
+    sql += bySurname ? QStringLiteral(" order by Surname collate unicode, GivenName collate unicode, people.Id, SectionOrder, FieldOrder ")
+                     : QStringLiteral(" order by fullname collate unicode, people.Id, SectionOrder, FieldOrder ");
     report.SetSql(sql);
     report.SetParams(params);
     report.Open();
@@ -987,7 +989,7 @@ QList<TRelationLink> TContactLookups::LinksFromContact(qint64 contactId, bool co
                                           "People.FullName, People.IsCompany from ContactsRelationships, People "
                                           "where ContactsRelationships.ContactId=? and "
                                           "ContactsRelationships.Other=People.Id and People.IsCompany=? "
-                                          "order by People.FullName"),
+                                          "order by People.FullName collate unicode"),
                            {contactId, companies ? 1 : 0});
     return RelationLinks(*q, QStringLiteral("Other"));
 }
@@ -997,7 +999,7 @@ QList<TRelationLink> TContactLookups::LinksToContact(qint64 contactId) {
                                           "People.FullName, People.IsCompany from ContactsRelationships, People "
                                           "where ContactsRelationships.Other=? and "
                                           "ContactsRelationships.ContactId=People.Id "
-                                          "order by People.IsCompany, People.FullName"),
+                                          "order by People.IsCompany, People.FullName collate unicode"),
                            {contactId});
     return RelationLinks(*q, QStringLiteral("ContactId"));
 }

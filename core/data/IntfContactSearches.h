@@ -63,7 +63,11 @@ class IQuickSearchHits {
 public:
     virtual ~IQuickSearchHits() = default;
     // The next hits, Max of them while there are; an empty list at the end.
-    virtual QList<TQuickSearchHit> Next(int Max) = 0;
+    QList<TQuickSearchHit> Next(int Max) { return Next(Max, 0); }
+    // The same, but the reading stops once it has taken Milliseconds (0: no
+    // limit), with fewer hits or none, and AtEnd still false: an idle turn of
+    // the window is kept short, however far apart the hits lie.
+    virtual QList<TQuickSearchHit> Next(int Max, int Milliseconds) = 0;
     virtual bool AtEnd() const = 0;
 };
 

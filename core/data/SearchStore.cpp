@@ -7,6 +7,7 @@
 #include "db/IdList.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTime>
 
 #include <algorithm>
@@ -230,9 +231,15 @@ void TQuickSearchHits::EndGroup() {
     Group.clear();
 }
 
-QList<TQuickSearchHit> TQuickSearchHits::Next(int Max) {
+QList<TQuickSearchHit> TQuickSearchHits::Next(int Max, int Milliseconds) {
+    QElapsedTimer clock;
+    if (Milliseconds > 0) clock.start();
+    // Without a limit in chunks; with one a row at a time, since one row of
+    // the ordered statement may lie far down the names from the last.
+    const int chunk = Milliseconds > 0 ? 1 : std::max(Max, 50);
     while (Ready.size() < Max && Cursor) {
-        Cursor->Fetch(std::max(Max, 50), [this](const QVector<QVariant>& row) {
+        if (Milliseconds > 0 && clock.hasExpired(Milliseconds)) break;
+        Cursor->Fetch(chunk, [this](const QVector<QVariant>& row) {
             TQuickSearchHit hit = HitOf(row);
             // The ordered rows of one name come together.
             if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();

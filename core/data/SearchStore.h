@@ -73,7 +73,8 @@ int CompareAsStored(const QString& a, const QString& b);
 class TQuickSearchHits : public IQuickSearchHits {
 public:
     TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
-    QList<TQuickSearchHit> Next(int Max) override;
+    using IQuickSearchHits::Next;
+    QList<TQuickSearchHit> Next(int Max, int Milliseconds) override;
     bool AtEnd() const override { return Ready.isEmpty() && Group.isEmpty() && !Cursor; }
 
 private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -328,6 +329,7 @@ void TDataModAbstract::OpenConnection() {
     }
     lastConnectFailure_ = EDatabaseError::Kind::Other;
     inTransaction_ = false;
+    columns_.clear();
 }
 
 bool TDataModAbstract::Connect() {
@@ -352,9 +354,31 @@ void TDataModAbstract::Disconnect() {
     }
     inTransaction_ = false;
     savepointDepth_ = 0;
+    columns_.clear();
 }
 
 void TDataModAbstract::DropPreparedStatements() { statements_->Clear(); }
+
+bool TDataModAbstract::HasColumn(const QString& table, const QString& column) {
+    const QString key = table + u'.' + column;
+    const auto known = columns_.constFind(key);
+    if (known != columns_.constEnd()) return *known;
+    const bool has = !OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
+                                               "RDB$FIELD_NAME = ?"),
+                                {table, column})
+                          ->IsEmpty();
+    columns_.insert(key, has);
+    return has;
+}
+
+namespace {
+// A statement that may change the layout of the book's tables.
+bool ChangesLayout(const QString& sql) {
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|drop|recreate)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+} // namespace
 
 int TDataModAbstract::PreparedStatementCount() const { return statements_->Count(); }
 
@@ -467,6 +491,7 @@ QString ScriptStatementNote(int number, const QString& statement) {
 }
 
 void TDataModAbstract::ExecScript(const QString& sql) {
+    columns_.clear();
     const TSqlScriptSplit split =
         SplitSqlScript(sql + TheSQLProcessor.Delimiter, TheSQLProcessor.Delimiter, TheSQLProcessor.DelimiterType);
     for (qsizetype i = 0; i < split.statements.size(); ++i) {
@@ -482,6 +507,7 @@ void TDataModAbstract::ExecScript(const QString& sql) {
 }
 
 void TDataModAbstract::ExecSql(const QString& sql, const SqlParams& params) {
+    if (ChangesLayout(sql)) columns_.clear();
     RunStatement(sql, params, nullptr, nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "db/SqlScript.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QVariant>
@@ -180,6 +181,14 @@ public:
     int SavepointDepth() const { return savepointDepth_; }
     // Statements prepared in the open transaction (they go at its end).
     int PreparedStatementCount() const;
+    // Whether the book's table has the column (names as the system tables
+    // keep them, upper-cased). The answer is kept for the connection: it goes
+    // when the connection closes and whenever a script or a statement that
+    // changes the layout (create, alter, drop) runs through it.
+    bool HasColumn(const QString& table, const QString& column);
+    // The name of the connection in QSqlDatabase's register, for readers
+    // that must work on the very same connection (measurements).
+    const QString& ConnectionName() const { return connectionName_; }
 
     QString DatabaseName;
     std::function<void(const QString&)> OnError;
@@ -213,6 +222,7 @@ private:
     int savepointCounter_ = 0;
     int savepointDepth_ = 0;
     std::unique_ptr<TStatementCache> statements_;
+    QHash<QString, bool> columns_;   // "TABLE.COLUMN" -> whether the book has it
 };
 
 // "Statement <number>: <its text>", on one line and cut after 200 characters;

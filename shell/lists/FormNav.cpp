@@ -8,6 +8,7 @@
 #include "lists/FormInitial.h"
 #include "forms/IntfFormFactory.h"
 #include "base/Exceptions.h"
+#include "base/NameInitial.h"
 #include "base/Messages.h"
 #include "settings/GlobalVar.h"
 #include "settings/PreferenceFont.h"
@@ -95,7 +96,7 @@ QStringList IdTexts(const TContactListBox& Box, const QList<int>& rows) {
 
 // ---- TContactListModel
 
-TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(parent) {
+TContactListModel::TContactListModel(QObject* parent) : QAbstractListModel(parent), Collator_(NameCollator()) {
     Collator_.setCaseSensitivity(Qt::CaseInsensitive);
     IdleRead_.setInterval(0);
     connect(&IdleRead_, &QTimer::timeout, this, [this] {

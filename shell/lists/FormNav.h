@@ -29,7 +29,7 @@ class QMenu;
 class QToolButton;
 
 // The rows of a contact list, sorted by their text (case ignored, the
-// platform's collation). A list read through a cursor shows its first rows
+// Unicode collation rules of NameCollator). A list read through a cursor shows its first rows
 // at once; the view asks for more as it scrolls (canFetchMore, fetchMore)
 // and the rest is read in chunks while the program is idle, so the cursor's
 // transaction ends soon. Everything that needs the whole list reads the

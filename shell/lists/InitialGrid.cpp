@@ -1,5 +1,7 @@
 #include "lists/InitialGrid.h"
 
+#include "base/NameInitial.h"
+
 #include <QCoreApplication>
 #include <QCollator>
 #include <QFontInfo>
@@ -12,7 +14,7 @@ namespace {
 
 const QCollator& LetterCollator() {
     static const QCollator collator = [] {
-        QCollator c;
+        QCollator c = NameCollator();
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();

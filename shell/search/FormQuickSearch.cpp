@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 namespace {
-// Hits listed per idle turn.
+// Hits listed per idle turn, and how long one turn may read for them, so
+// that typing goes on unhindered however far apart the hits lie.
 constexpr int kIdleHits = 100;
+constexpr int kIdleMillis = 12;
 } // namespace
 
 TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
@@ -119,9 +121,9 @@ void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     AddHits(FirstHits);
 }
 
-void TFmQuickSearch::AddHits(int Max) {
+void TFmQuickSearch::AddHits(int Max, int Milliseconds) {
     if (!Hits) return;
-    const QList<TQuickSearchHit> hits = Hits->Next(Max);
+    const QList<TQuickSearchHit> hits = Hits->Next(Max, Milliseconds);
     for (const TQuickSearchHit& hit : hits) {
         auto* item = new QListWidgetItem(hit.FullName + QStringLiteral(" (") + hit.FieldValue + u')');
         item->setData(Qt::UserRole, hit.Id);
@@ -134,7 +136,7 @@ void TFmQuickSearch::AddHits(int Max) {
 void TFmQuickSearch::ReadLater() {
     // Only for the search that asked; a newer one has ended it.
     QTimer::singleShot(0, this, [this, search = SearchNo] {
-        if (search == SearchNo) AddHits(kIdleHits);
+        if (search == SearchNo) AddHits(kIdleHits, kIdleMillis);
     });
 }
 

@@ -59,7 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void AddHits(int Max);
+    // Lists up to Max more hits, read for at most Milliseconds (0: no limit).
+    void AddHits(int Max, int Milliseconds = 0);
     void ClearHits();
     void ReadLater();
     // The keys of the main window's commands that start each mode start it here.

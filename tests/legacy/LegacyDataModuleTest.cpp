@@ -363,6 +363,35 @@ TEST_F(LegacyListsTest, TheReportPrintsEveryListedContactWithOrWithoutFields) {
     EXPECT_EQ(rows(), QStringList({"Ann Lee/-", "John Smith/-"}));
 }
 
+// Names sort by the Unicode collation rules, not by character code, in the
+// lists, the initials, the printed lists and the searches by name.
+TEST_F(LegacyListsTest, NamesSortByTheUnicodeCollationRules) {
+    QStringList ids;
+    for (const char* name : {"Zeller", "Łukasz", "Lund", "Åberg", "Adler"}) {
+        const TLegacyId id = AddPerson(QString::fromUtf8(name));
+        AddField(id, "Home", "Phone", "1", 0);
+        ids << QString::number(id);
+    }
+    const QStringList all{"Åberg", "Adler", "Ann Lee", "John Smith", "Łukasz", "Lund", "Zeller"};
+    const auto printed = [&] {
+        QStringList names;
+        dm->PrepareContactsReport(ids, false);
+        TReadQuery& r = dm->PeopleReport();
+        for (r.First(); !r.Eof(); r.Next())
+            if (!names.contains(r.FieldByName("FullName").AsString())) names << r.FieldByName("FullName").AsString();
+        return names;
+    };
+    EXPECT_EQ(Names(dm->QueryContactsInCategory(0, false)), all);
+    EXPECT_EQ(Names(dm->QueryContactsInRegions(1, false)), all);
+    std::unique_ptr<TReadQuery> found;
+    dm->SearchPeopleByName("l", found);
+    EXPECT_EQ(Names(std::move(found)), (QStringList{"Adler", "Ann Lee", "Lund", "Zeller"}));
+    QStringList initials;
+    dm->GetInitials(initials, false);
+    EXPECT_EQ(initials, (QStringList{"", "A", "Å", "J", "L", "Ł", "Z"}));
+    EXPECT_EQ(printed(), (QStringList{"Åberg", "Adler", "Łukasz", "Lund", "Zeller"}));
+}
+
 TEST_F(LegacyListsTest, CursorSemantics) {
     EXPECT_EQ(dm->GetPeopleCount(), 3);
     EXPECT_EQ(dm->CursorIds(), (QList<TLegacyId>{ann, hidden, john}));

@@ -412,3 +412,43 @@ TEST_F(LookupsTest, NameSearchInABookWithoutTheWords) {
     EXPECT_TRUE(statement.Rows.contains("NameSuffixes"));
     EXPECT_EQ(ListedNames(*gdm, statement), "Ann Lee");
 }
+
+// Names sort by the Unicode collation rules, not by character code: "Åberg"
+// before "Adler", "Łukasz" beside "Lund" (a letter with a stroke counts as the
+// letter first) and before "Zeller", in the lists
+// (also read through a cursor a row at a time), the initials, the printed
+// lists and the searches by name.
+TEST_F(LookupsTest, NamesSortByTheUnicodeCollationRules) {
+    QStringList ids;
+    for (const char* name : {"Zeller", "Łukasz", "Lund", "Åberg", "Adler"}) {
+        const TContactId id = gdm->Writes().InsertNamedContact(QString::fromUtf8(name), false);
+        gdm->Writes().InsertField("Phone", "1", 1, gdm->Writes().InsertSection("Home", QString(), 1, id), id);
+        ids << QString::number(id.Value);
+    }
+    const std::string all = "Åberg|Adler|Ann Lee|John Smith|Łukasz|Lund|Zeller|Zoë Brown";
+    EXPECT_EQ(Column(*gdm->Lookups().QueryContactsInCategory(false, 0), "FullName"), all);
+    QStringList cursor;
+    auto rows = gdm->Lookups().OpenContactsInCategory(false, 0);
+    while (!rows->AtEnd()) rows->Fetch(1, [&](const TContactListRow& row) { cursor << row.Text; });
+    EXPECT_EQ(cursor.join(u'|').toStdString(), all);
+    EXPECT_EQ(Column(*gdm->Lookups().QueryContactsByInitial("L", false), "FullName"), "Lund");
+    std::unique_ptr<TReadQuery> found;
+    gdm->Lookups().SearchPeopleByName("e", found);
+    EXPECT_EQ(Column(*found, "FullName"), "Åberg|Adler|Ann Lee|Hidden Person|Zeller");
+
+    QStringList initials;
+    gdm->Lookups().GetInitials(initials, false);
+    EXPECT_EQ(initials.join(u'|').toStdString(), "|A|Å|J|L|Ł|Z");
+
+    const auto printed = [&] {
+        QStringList names;
+        TReadQuery& r = gdm->Lookups().PrepareContactsReport(ids.join(u','), false);
+        for (r.First(); !r.Eof(); r.Next())
+            if (!names.contains(r.FieldByName("FullName").AsString())) names << r.FieldByName("FullName").AsString();
+        return names.join(u'|').toStdString();
+    };
+    EXPECT_EQ(printed(), "Åberg|Adler|Łukasz|Lund|Zeller");
+    gdm->ExecSql("update People set Surname = FullName, GivenName = 'G' where Id in (" + ids.join(u',') + ")");
+    gdm->SetListBySurname(true);
+    EXPECT_EQ(printed(), "Åberg, G|Adler, G|Łukasz, G|Lund, G|Zeller, G");
+}

@@ -2,7 +2,9 @@
 // source lists, selection, e-mail and text collection, and what reaches the
 // form factory when a contact is opened, viewed or deleted.
 #include "app/ComFormFactory.h"
+#include "lists/FormInitial.h"
 #include "lists/FormNav.h"
+#include "lists/InitialGrid.h"
 #include "ListFormsFixture.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
@@ -82,6 +84,21 @@ TEST_F(FormNavTest, EachListShowsTheVisibleContactsOfItsKindSorted) {
     EXPECT_EQ(Texts(people), (QStringList{"Brown, Zoë", "Lee, Ann", "Smith, John"}));
     companies->ListByCategory(-1);
     EXPECT_EQ(Texts(companies), (QStringList{"Acme Ltd", "Beta Corp"}));
+}
+
+// The windows order names by the Unicode collation rules whatever the
+// program's locale: "Åberg" before "Adler" and "Łukasz" before "Zeller", in
+// the list, in one that gets a new row, and in the initials window.
+TEST_F(FormNavTest, ListsAndInitialsSortByTheUnicodeCollationRules) {
+    for (const char* name : {"Zeller", "Łukasz", "Åberg"}) gdm->Writes().InsertNamedContact(QString::fromUtf8(name), false);
+    const QStringList sorted{"Åberg", "Ann Lee", "John Smith", "Łukasz", "Zeller", "Zoë Brown"};
+    TFmNav* people = People();
+    EXPECT_EQ(Texts(people), sorted);
+    const int place = people->LstPeople->Items()->AddRow({QStringLiteral("Adler"), 99});
+    EXPECT_EQ(place, 1);
+    TFmInitial* initials = factory.CreatePeopleInitials();
+    ASSERT_NE(initials, nullptr);
+    EXPECT_EQ(initials->InitialGrid1->Initials, (QStringList{"", "A", "Å", "J", "Ł", "Z"}));
 }
 
 TEST_F(FormNavTest, SourcesListTheirContactsAndNeverTheHiddenOne) {

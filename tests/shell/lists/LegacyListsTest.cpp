@@ -115,6 +115,17 @@ TEST_F(LegacyListWindowsTest, TheInitialsWindowShowsTheInitialsOfTheVisiblePerso
     EXPECT_FALSE(initials.InitialGrid1->HasLetter("H")) << "the hidden person's";
 }
 
+TEST_F(LegacyListWindowsTest, ThePeopleListAndTheInitialsSortByTheUnicodeCollationRules) {
+    for (const char* name : {"Zeller", "Łukasz", "Åberg"}) AddPerson(QString::fromUtf8(name));
+    TFmNav people;
+    people.SetDataSources(dm.get(), dm.get());
+    people.ListByCategory(-1);
+    EXPECT_EQ(Texts(people), (QStringList{"Åberg", "Ann Lee", "John Smith", "Łukasz", "Zeller", "Zoë Brown"}));
+    TFmInitial initials;
+    initials.SetContactLists(dm.get());
+    EXPECT_EQ(initials.InitialGrid1->Initials, (QStringList{"", "A", "Å", "J", "Ł", "Z"}));
+}
+
 TEST_F(LegacyListWindowsTest, IdsBeyondTheLayoutsRangeAreRefusedAtTheEntry) {
     const qint64 tooLarge = qint64(std::numeric_limits<qint32>::max()) + 1;
     EXPECT_THROW(dm->OpenContactsInCategory(false, tooLarge), EAppError);

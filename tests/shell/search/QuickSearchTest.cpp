@@ -3,6 +3,7 @@
 // the ordered one, and whether they are found through the words the database
 // keeps of each value or by reading every value; the digits and words the
 // database keeps for them.
+#include "QuickSearchOrder.h"
 #include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
@@ -31,17 +32,6 @@ const char* const kStatedSearches[] = {
     "people.id=contactid and sectionfields.fieldname=PredefinedFields.fieldname  and "
     "PredefinedFields.fieldAction='map' and fieldvalue containing  ?  Order by FullName",
 };
-
-// The hits with the values of one name in one order: the stated searches
-// order by name only.
-QStringList ValuesSortedPerName(QStringList hits) {
-    auto name = [](const QString& hit) { return hit.left(hit.indexOf(QStringLiteral(" ("))); };
-    for (qsizetype start = 0, end = 0; start < hits.size(); start = end) {
-        for (end = start + 1; end < hits.size() && name(hits[end]) == name(hits[start]); ++end) {}
-        std::sort(hits.begin() + start, hits.begin() + end);
-    }
-    return hits;
-}
 
 // The hits of a stated search, as the window shows them.
 QStringList StatedHits(TGDm& dm, int mode, const QString& text) {
