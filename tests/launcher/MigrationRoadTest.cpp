@@ -225,8 +225,8 @@ void FillBookWithRepeats(const QString& path) {
     field(dup, "Work", "Fax", "556", 1);
     field(dup, "Work", "Fax", "556", 2);
     field(dup, "Work", "Pager", "557", 3);
-    section(plain, "Home", 1, QVariant());
-    field(plain, "Home", "Phone", "777", 1);
+    section(plain, "Private", 1, QVariant());
+    field(plain, "Private", "Phone", "777", 1);
     const legacy::TLegacyId nameless = dm.NewCategoryId();
     dm.ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (?, '', 0, 1, 0)", {nameless});
     const legacy::TLegacyId inner = dm.FindOrAddCategory("Inner", false, nameless);
@@ -254,7 +254,7 @@ void ExpectEveryContactEachFieldOnce(const QString& path) {
     EXPECT_EQ(fields, QStringList({"Dup Section/Home(ring twice)/Phone=555",
                                    "Dup Section/Home(ring twice)/E-mail=dup@example.org",
                                    "Dup Section/Work()/Fax=556", "Dup Section/Work()/Pager=557",
-                                   "Plain Person/Home()/Phone=777"}));
+                                   "Plain Person/Private()/Phone=777"}));
     // The nameless category made none; the one under it went to the top.
     QStringList categories;
     for (auto q = gdm.OpenQuery("select Name, ParentId from Categories where IsCompany = 0 order by Name"); !q->Eof(); q->Next())

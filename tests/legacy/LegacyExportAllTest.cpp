@@ -157,7 +157,9 @@ TEST_F(LegacyExportAllTest, TheExportIsReadableByItsOwnerAlone) {
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "replacing a file others could read" : "writing a new file");
-        if (run == 1) ASSERT_TRUE(QFile::remove(file));
+        if (run == 1) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
         ASSERT_EQ(Export(file), 0);
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);

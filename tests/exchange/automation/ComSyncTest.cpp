@@ -317,8 +317,9 @@ TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         QStringList pairs;
         for (const QString& p : c.pairs) pairs << (p.contains(u"%1"_qs) ? p.arg(101) : p);
         EXPECT_EQ(facade.NewIdPairs(), pairs);
-        if (c.logParts.isEmpty())
+        if (c.logParts.isEmpty()) {
             EXPECT_EQ(facade.GetErrorMessages(), QString());
+        }
         for (const QString& part : c.logParts)
             EXPECT_TRUE(facade.GetErrorMessages().contains(part)) << facade.GetErrorMessages().toStdString();
         c.check(*this);
