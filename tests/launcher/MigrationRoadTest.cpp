@@ -234,6 +234,13 @@ void FillBookWithRepeats(const QString& path) {
     dm.Disconnect();
 }
 
+// A working directory whose main.ini names that book, in its data folder.
+void MakeWorkingDirWithRepeats(const QString& work) {
+    QDir().mkpath(work + QStringLiteral("/data"));
+    FillBookWithRepeats(work + QStringLiteral("/data/contacts.fdb"));
+    WriteMainIni(work, "contacts.fdb");
+}
+
 // The migrated book as its owner finds it: every contact, each field once.
 void ExpectEveryContactEachFieldOnce(const QString& path) {
     TGDm gdm;
@@ -274,9 +281,7 @@ TEST(MigrationRoad, RepeatedSectionsAndFieldsOfALegacyBookArriveOnce) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString work = root.path() + QStringLiteral("/repeats");
-    QDir().mkpath(work + QStringLiteral("/data"));
-    FillBookWithRepeats(work + QStringLiteral("/data/contacts.fdb"));
-    WriteMainIni(work, "contacts.fdb");
+    MakeWorkingDirWithRepeats(work);
 
     const QString exported = work + QStringLiteral("/All Contacts.xml");
     const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work, {});
@@ -318,9 +323,7 @@ TEST(MigrationRoad, TheLauncherCarriesALegacyBookWithRepeatsWhole) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString work = root.path() + QStringLiteral("/repeats");
-    QDir().mkpath(work + QStringLiteral("/data"));
-    FillBookWithRepeats(work + QStringLiteral("/data/contacts.fdb"));
-    WriteMainIni(work, "contacts.fdb");
+    MakeWorkingDirWithRepeats(work);
     const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraProxy"), {}, work,
                                        QStringLiteral("There exist settings"));
     ASSERT_TRUE(run.Ended) << Report(run);
