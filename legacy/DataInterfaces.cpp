@@ -2,6 +2,7 @@
 
 #include "DmG.h"
 #include "base/Exceptions.h"
+#include "base/NameInitial.h"
 #include "base/Trim.h"
 #include "data/ContactLookups.h"
 #include "data/PredefinedStore.h"
@@ -39,8 +40,10 @@ TLegacyId Id(TContactId id) { return LegacyId(id.Value, "contact"); }
 // Stored texts may be null; a key compares them as empty texts.
 QString NotNull(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-// Section names are stored trimmed, as the editor keeps them after a save.
-QString StoredName(const QString& name) { return NotNull(TrimLowChars(name)); }
+// Section names are stored on one line without blank ends, as the editor
+// keeps them after a save (names of contacts and fields are stored on one
+// line too, see OneLineName).
+QString StoredName(const QString& name) { return NotNull(OneLineName(name)); }
 
 int CountRows(TDataModAbstract& dm, const QString& table, const QString& where, const SqlParams& params) {
     dm.OpenRead(QStringLiteral("select count(*) as n from %1 where %2").arg(table, where), params);
@@ -72,35 +75,57 @@ void TDataInterfaces::LockUnchangedContact(TContactId ContactId, const TContactV
     LockUnchangedContactWith(dm_, kVersionSql, Id(ContactId), Loaded);
 }
 
+namespace {
+// A person's name and its parts as stored, with the initial of the stored name.
+struct TStoredPersonName {
+    QString FullName;
+    TNameParts Parts;
+    QString Initial;
+};
+TStoredPersonName StoredPersonName(TGDm& dm, const QString& FullName, const QString& Surname,
+                                   const QString& GivenName, const QString& MidName, const QString& Initial) {
+    TStoredPersonName name{OneLineName(FullName), {OneLineName(Surname), OneLineName(MidName), OneLineName(GivenName)},
+                           {}};
+    name.Initial = InitialOfOneLineName(Initial, dm.ContactSink().PersonInitial(name.FullName, name.Parts));
+    return name;
+}
+} // namespace
+
 TContactId TDataInterfaces::InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
                                          const QString& MidName, const QString& Initial, const QString& Title,
                                          const QString& Notes) {
+    const TStoredPersonName name = StoredPersonName(dm_, FullName, Surname, GivenName, MidName, Initial);
     const TLegacyId id = dm_.NewPeopleId();
     dm_.ExecSql(QStringLiteral("insert into people (FullName, Surname, GivenName, MidName, Title, Notes, initial, Id, "
                                "IsCompany) Values (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                {FullName, Surname, GivenName, MidName, Title, Notes, Initial, id});
+                {name.FullName, name.Parts.Surname, name.Parts.GivenName, name.Parts.MidName, Title, Notes,
+                 name.Initial, id});
     return TContactId(id);
 }
 
 TContactId TDataInterfaces::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
+    const QString name = OneLineName(FullName);
     const TLegacyId id = dm_.NewPeopleId();
     dm_.ExecSql(QStringLiteral("insert into people (FullName, Notes, initial, Id, IsCompany) Values (?, ?, ?, ?, 1)"),
-                {FullName, Notes, Initial, id});
+                {name, Notes, InitialOfOneLineName(Initial, GetNameInitial(name)), id});
     return TContactId(id);
 }
 
 void TDataInterfaces::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
                                    const QString& GivenName, const QString& MidName, const QString& Title,
                                    const QString& Notes, const QString& Initial) {
+    const TStoredPersonName name = StoredPersonName(dm_, FullName, Surname, GivenName, MidName, Initial);
     dm_.ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
                                "Initial=? where id=?"),
-                {FullName, Surname, GivenName, MidName, Title, Notes, Initial, Id(ContactId)});
+                {name.FullName, name.Parts.Surname, name.Parts.GivenName, name.Parts.MidName, Title, Notes,
+                 name.Initial, Id(ContactId)});
 }
 
 void TDataInterfaces::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
                                     const QString& Initial) {
+    const QString name = OneLineName(FullName);
     dm_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
-                {FullName, Notes, Initial, Id(ContactId)});
+                {name, Notes, InitialOfOneLineName(Initial, GetNameInitial(name)), Id(ContactId)});
 }
 
 std::optional<TNameParts> TDataInterfaces::SplitFullName(const QString& FullName) const {
@@ -239,7 +264,7 @@ TFieldId TDataInterfaces::InsertField(const TStoredSection& Section, const QStri
                                       const QString& FieldValue, int OrderNo) {
     dm_.ExecSql(QStringLiteral("Insert into sectionfields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
                                "Values (?, ?, ?, ?, ?)"),
-                {Id(Section.ContactId), StoredName(Section.Name), FieldName, FieldValue, OrderNo});
+                {Id(Section.ContactId), StoredName(Section.Name), OneLineName(FieldName), FieldValue, OrderNo});
     return TFieldId(0);
 }
 
@@ -250,7 +275,7 @@ void TDataInterfaces::UpdateField(const TStoredField& Field, const QString& Sect
     const QString where = PickField(Field, key, alike);
     dm_.ExecSql(QStringLiteral("update sectionfields set SectionName=?, FieldName=?, FieldValue=?, OrderNo=? where ") +
                     where + (alike ? QStringLiteral(" rows 1") : QString()),
-                SqlParams{StoredName(SectionName), FieldName, FieldValue, OrderNo} + key);
+                SqlParams{StoredName(SectionName), OneLineName(FieldName), FieldValue, OrderNo} + key);
 }
 
 void TDataInterfaces::DeleteField(const TStoredField& Field) {

@@ -9,6 +9,7 @@
 
 #include "base/Messages.h"
 #include "base/NameInitial.h"
+#include "base/Trim.h"
 #include "data/ContactWrites.h"
 #include "data/MailingStore.h"
 #include "data/NameSplit.h"
@@ -226,7 +227,8 @@ void TGDm::RecomputeInitialsFromFullName() { RecomputeInitialsOf(*this, QStringL
 
 void TGDm::RecomputeInitialsFromSurname() { RecomputeInitialsOf(*this, QStringLiteral("surname")); }
 
-void TGDm::RenameSection(const QString& oldName, const QString& newName, const QStringList& ids) {
+void TGDm::RenameSection(const QString& oldName, const QString& givenName, const QStringList& ids) {
+    const QString newName = OneLineName(givenName);
     const TIdList parsed = ParseLegacyIds(ids);
     if (parsed.isEmpty()) return;
     RunInTransaction(*this, [&] {
@@ -247,8 +249,9 @@ void TGDm::RenameSection(const QString& oldName, const QString& newName, const Q
     });
 }
 
-void TGDm::RenameFieldInSections(const QString& section, const QString& oldField, const QString& newField,
+void TGDm::RenameFieldInSections(const QString& section, const QString& oldField, const QString& givenField,
                                  const QStringList& ids) {
+    const QString newField = OneLineName(givenField);
     const TIdList parsed = ParseLegacyIds(ids);
     if (parsed.isEmpty()) return;
     RunInTransaction(*this, [&] {
@@ -376,8 +379,10 @@ void SetFoundField(TDataModAbstract& dm, qint64 id, const QString& section, cons
 
 // Sets "section\field" of a contact; with onlyOlderFields a field changed in
 // the last 5 seconds is kept and the value added as a further field.
-void TGDm::SetFieldOf(TLegacyId id, const QString& section, const QString& field, const QString& value,
+void TGDm::SetFieldOf(TLegacyId id, const QString& givenSection, const QString& givenField, const QString& value,
                       bool onlyOlderFields) {
+    // Names on one line, as every write stores them.
+    const QString section = OneLineName(givenSection), field = OneLineName(givenField);
     TDataModAbstract& dm = *this;
     RunInTransaction(dm, [&] {
         if (dm.OpenRead(QStringLiteral("select Name from Sections where PeopleID=? and Name=?"), {id, section}) == 0) {
@@ -407,7 +412,7 @@ TLegacyId TGDm::CreateContactForSync(const QString& fullName, bool isCompany) {
     TTransactionGuard guard(*this);
     const TLegacyId id = NewPeopleId();
     ExecSql(QStringLiteral("insert into people (FullName, Id, IsCompany) Values (?,  ?, ?)"),
-            {fullName, id, isCompany ? 1 : 0});
+            {OneLineName(fullName), id, isCompany ? 1 : 0});
     guard.Commit();
     return id;
 }

@@ -20,11 +20,10 @@ int Kind(bool isCompany) { return isCompany ? 1 : 0; }
 // ---- Categories
 
 qint64 TGDm::FindOrAddCategoryPath(const QString& path, bool isCompany) {
-    QStringList names;
-    TCategoryStore::SplitCategoryPath(names, path);
+    const QStringList names = TCategoryStore::CategoryPathNames(path);
     TLegacyId parent = 0;
     RunInTransaction(*this, [&] {
-        for (const QString& name : names) parent = FindOrAddCategory(name.trimmed(), isCompany, parent);
+        for (const QString& name : names) parent = FindOrAddCategory(name, isCompany, parent);
     });
     return parent;
 }

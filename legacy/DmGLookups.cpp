@@ -7,6 +7,7 @@
 #include "data/MailingStore.h"
 
 #include "base/NameInitial.h"
+#include "base/Trim.h"
 #include "db/ConnectionReport.h"
 #include "db/DatabaseErrors.h"
 
@@ -538,7 +539,9 @@ void TGDm::SetTitle(const QString& text) {
     ExecSql(QStringLiteral("update people set Title=? where ID=?"), {text, CursorContact()});
 }
 
-int TGDm::CreateContact(const QString& name) {
+int TGDm::CreateContact(const QString& givenName) {
+    // Split and initialled as it is stored: on one line, without blank ends.
+    const QString name = OneLineName(givenName);
     TNameParts parts;
     QString initial = GetNameInitial(name);
     if (!CompanyMode) {

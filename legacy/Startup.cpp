@@ -33,6 +33,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace legacy {
 
@@ -150,7 +151,14 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         writer.SetOptions(options);
         writer.CreateAllContactsDocument();
         QFile::remove(partial);
-        if (writer.SaveToFile(partial) != 0) throw EAppError(QStringLiteral("The file could not be written: ") + target);
+        // The whole book: readable by its owner alone, like the book itself,
+        // from the moment the file exists.
+        QFile file(partial);
+        const QByteArray text = writer.GetXmlDocument()->ToUtf8(true, true);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
+            file.write(text) != text.size() || !file.flush() || ::fsync(file.handle()) != 0)
+            throw EAppError(QStringLiteral("The file could not be written: ") + target);
+        file.close();
         if (QFile::exists(target) && !QFile::remove(target))
             throw EAppError(QStringLiteral("The file could not be replaced: ") + target);
         if (!QFile::rename(partial, target)) throw EAppError(QStringLiteral("The file could not be written: ") + target);

@@ -51,3 +51,43 @@ QString TrimTrailingBlanks(const QString& text) {
     while (end > 0 && text[end - 1] == u' ') --end;
     return end == text.size() ? text : text.left(end);
 }
+
+namespace {
+
+// A character that breaks a line or controls the terminal: C0 and C1
+// controls, DEL, and the Unicode line and paragraph separators.
+bool BreaksName(QChar c) {
+    const QChar::Category cat = c.category();
+    return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
+QString OneLineName(const QString& text) {
+    const qsizetype n = text.size();
+    bool clean = n == 0 || (text[0] != u' ' && text[n - 1] != u' ');
+    for (qsizetype i = 0; clean && i < n; ++i) clean = !BreaksName(text[i]);
+    if (clean) return text;
+    QString out = QStringLiteral("");
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        if (text[i] != u' ' && !BreaksName(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        const qsizetype start = i;
+        bool breaks = false;
+        for (; i < n && (text[i] == u' ' || BreaksName(text[i])); ++i) breaks = breaks || BreaksName(text[i]);
+        // Blanks alone stay as they are; a run that breaks the line is one blank.
+        if (breaks) out += u' ';
+        else out += QStringView(text).mid(start, i - start);
+    }
+    qsizetype begin = 0, end = out.size();
+    while (begin < end && out[begin] == u' ') ++begin;
+    while (end > begin && out[end - 1] == u' ') --end;
+    return begin == 0 && end == out.size() ? out : out.mid(begin, end - begin);
+}
+
+QString InitialOfOneLineName(const QString& initial, const QString& storedNameInitial) {
+    return initial.isEmpty() || !OneLineName(initial).isEmpty() ? initial : storedNameInitial;
+}

@@ -17,3 +17,16 @@ QString TrimUnicode(const QString& text);
 // Without trailing blanks (code 32 only): the text as the database compares
 // it, where they do not count.
 QString TrimTrailingBlanks(const QString& text);
+
+// A name as it is stored (a contact's name and its parts, a section's or a
+// field's name): each run of tabs, line breaks and other control characters,
+// with the blanks beside it, becomes one blank, and blanks and control
+// characters at both ends go. Blanks between words stay as they were given;
+// a null text stays null, any other one stays non-null.
+//
+//   OneLineName(QStringLiteral(" Tab\tName\r\nLine "))   // "Tab Name Line"
+QString OneLineName(const QString& text);
+// The initial stored beside a name put on one line: initial itself, unless
+// it is a blank or a control character (taken from the name before its ends
+// went), then storedNameInitial, the initial of the name as stored.
+QString InitialOfOneLineName(const QString& initial, const QString& storedNameInitial);

@@ -1,5 +1,6 @@
 #include "data/CategoryStore.h"
 
+#include "base/Trim.h"
 #include "db/IdList.h"
 #include "db/StoredProcedure.h"
 
@@ -55,12 +56,23 @@ void TCategoryStore::SplitCategoryPath(QStringList& list, const QString& path) {
     }
 }
 
-qint64 TCategoryStore::FindOrAddCategoryPath(const QString& path, bool isCompany) {
+bool TCategoryStore::IsNoCategoryName(const QString& name) { return TrimUnicode(name).isEmpty(); }
+
+QStringList TCategoryStore::CategoryPathNames(const QString& path, bool* emptyNames) {
+    QStringList split;
+    SplitCategoryPath(split, path);
     QStringList names;
-    SplitCategoryPath(names, path);
+    for (const QString& name : std::as_const(split))
+        if (!IsNoCategoryName(name)) names << name.trimmed();
+    if (emptyNames) *emptyNames = names.size() != split.size();
+    return names;
+}
+
+qint64 TCategoryStore::FindOrAddCategoryPath(const QString& path, bool isCompany) {
+    const QStringList names = CategoryPathNames(path);
     TTransactionGuard guard(db_);
     qint64 parent = 0;
-    for (const QString& name : names) parent = FindOrAddCategory(name.trimmed(), isCompany, parent);
+    for (const QString& name : names) parent = FindOrAddCategory(name, isCompany, parent);
     guard.Commit();
     return parent;
 }

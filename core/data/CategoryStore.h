@@ -19,9 +19,17 @@ public:
 
     // Fills the list with the names of a path, top level first.
     static void SplitCategoryPath(QStringList& list, const QString& path);
+    // The names of a path as categories are made of them, top level first:
+    // trimmed, and those left empty skipped ("a//b" names a and b; "/" and
+    // "" name none). emptyNames, when given, tells whether any was skipped.
+    // Both layouts make the categories of a path from these.
+    static QStringList CategoryPathNames(const QString& path, bool* emptyNames = nullptr);
+    // A name that makes no category: empty once white space, control and
+    // format characters go.
+    static bool IsNoCategoryName(const QString& name);
     // One name as a path holds it: quoted when it holds "/" or '"'.
     static QString PathName(const QString& name);
-    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany);   // 0 for an empty path
+    qint64 FindOrAddCategoryPath(const QString& path, bool isCompany);   // 0 for a path that names none
     qint64 FindOrAddCategory(const QString& name, bool isCompany, qint64 parentId);
     bool FindCategory(const QString& name, bool isCompany, qint64 parentId, qint64& id);
     qint64 FindOrInsertCategory(const QString& name, bool isCompany, qint64 parentId, int orderNo);

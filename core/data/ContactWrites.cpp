@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/Messages.h"
+#include "base/Trim.h"
 #include "base/NameInitial.h"
 #include "data/ContactLookups.h"
 #include "data/MailingStore.h"
@@ -101,9 +102,21 @@ void TContactWrites::RunInTransaction(const std::function<void()>& fn) { ::RunIn
 
 // ---- Inserts
 
-TContactId TContactWrites::InsertPerson(const QString& FullName, const QString& Surname, const QString& GivenName,
-                                        const QString& MidName, const QString& Initial, const QString& Title,
-                                        const QString& Notes) {
+// Names are stored on one line (see OneLineName), whichever road they came
+// by. An initial that the caller took from a name's leading blank or control
+// character is taken again from the name as stored.
+QString TContactWrites::StoredInitial(const QString& Initial, const QString& FullName,
+                                      const TNameParts* Parts) const {
+    return InitialOfOneLineName(Initial, Parts ? PersonInitial(FullName, *Parts) : GetNameInitial(FullName));
+}
+
+TContactId TContactWrites::InsertPerson(const QString& RawFullName, const QString& RawSurname,
+                                        const QString& RawGivenName, const QString& RawMidName, const QString& RawInitial,
+                                        const QString& Title, const QString& Notes) {
+    const QString FullName = OneLineName(RawFullName);
+    const TNameParts parts{OneLineName(RawSurname), OneLineName(RawMidName), OneLineName(RawGivenName)};
+    const QString &Surname = parts.Surname, &GivenName = parts.GivenName, &MidName = parts.MidName;
+    const QString Initial = StoredInitial(RawInitial, FullName, &parts);
     TStoredProcedure proc(db_, QStringLiteral("Insert_Person"));
     proc.AddResultParam(QStringLiteral("id"));
     proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
@@ -118,7 +131,9 @@ TContactId TContactWrites::InsertPerson(const QString& FullName, const QString& 
     return TContactId(proc.GetParamValue(QStringLiteral("id")).toLongLong());
 }
 
-TContactId TContactWrites::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
+TContactId TContactWrites::InsertCompany(const QString& RawFullName, const QString& RawInitial, const QString& Notes) {
+    const QString FullName = OneLineName(RawFullName);
+    const QString Initial = StoredInitial(RawInitial, FullName, nullptr);
     TStoredProcedure proc(db_, QStringLiteral("Insert_Company"));
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("OwnerId"), 1);
@@ -134,7 +149,7 @@ TSectionId TContactWrites::InsertSection(const QString& SectionName, const QStri
     TStoredProcedure proc(db_, QStringLiteral("Insert_section"));
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
-    proc.SetStringParam(QStringLiteral("SectionName"), SectionName);
+    proc.SetStringParam(QStringLiteral("SectionName"), OneLineName(SectionName));
     proc.SetStringParam(QStringLiteral("Notes"), Notes);
     proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
     proc.ExecProc();
@@ -147,7 +162,7 @@ TFieldId TContactWrites::InsertField(const QString& FieldName, const QString& Fi
     proc.AddResultParam(QStringLiteral("Id"));
     proc.SetLargeIntParam(QStringLiteral("contactId"), ContactId.Value);
     proc.SetLargeIntParam(QStringLiteral("sectionId"), SectionId.Value);
-    proc.SetStringParam(QStringLiteral("FieldName"), FieldName);
+    proc.SetStringParam(QStringLiteral("FieldName"), OneLineName(FieldName));
     proc.SetStringParam(QStringLiteral("FieldValue"), FieldValue);
     proc.SetIntegerParam(QStringLiteral("orderNo"), OrderNo);
     proc.ExecProc();
@@ -172,27 +187,31 @@ void TContactWrites::SetMailing(TContactId ContactId, const QString& SectionName
 void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
                                   const QString& GivenName, const QString& MidName, const QString& Title,
                                   const QString& Notes, const QString& Initial) {
+    const QString fullName = OneLineName(FullName);
+    const TNameParts parts{OneLineName(Surname), OneLineName(MidName), OneLineName(GivenName)};
     db_.ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
                                "Initial=? where id=?"),
-                {FullName, Surname, GivenName, MidName, Title, Notes, Initial, ContactId.AsParam()});
+                {fullName, parts.Surname, parts.GivenName, parts.MidName, Title, Notes,
+                 StoredInitial(Initial, fullName, &parts), ContactId.AsParam()});
 }
 
 void TContactWrites::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
                                    const QString& Initial) {
+    const QString fullName = OneLineName(FullName);
     db_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
-                {FullName, Notes, Initial, ContactId.AsParam()});
+                {fullName, Notes, StoredInitial(Initial, fullName, nullptr), ContactId.AsParam()});
 }
 
 void TContactWrites::UpdateSection(TSectionId SectionId, const QString& SectionName, const QString& Notes,
                                    int OrderNo) {
     db_.ExecSql(QStringLiteral("execute procedure Update_section(?, ?, ?, ?)"),
-                {SectionId.AsParam(), SectionName, Notes, OrderNo});
+                {SectionId.AsParam(), OneLineName(SectionName), Notes, OrderNo});
 }
 
 void TContactWrites::UpdateField(TFieldId FieldId, const QString& FieldName, const QString& FieldValue,
                                  int OrderNo) {
     db_.ExecSql(QStringLiteral("EXECUTE PROCEDURE UPDATE_FIELD(?, ?, ?, ?)"),
-                {FieldId.AsParam(), FieldName, FieldValue, OrderNo});
+                {FieldId.AsParam(), OneLineName(FieldName), FieldValue, OrderNo});
 }
 
 void TContactWrites::DeleteField(TFieldId FieldId) {
@@ -221,7 +240,9 @@ QString TContactWrites::PersonInitial(const QString& FullName, const TNameParts&
     return GetNameInitial(options_.ListBySurname() ? Parts.Surname : FullName);
 }
 
-TContactId TContactWrites::InsertNamedContact(const QString& Name, bool IsCompany) {
+TContactId TContactWrites::InsertNamedContact(const QString& RawName, bool IsCompany) {
+    // Split and initialled as it is stored.
+    const QString Name = OneLineName(RawName);
     if (IsCompany) return InsertCompany(Name, GetNameInitial(Name), QString());
     const TNameParts parts = SplitName(Name);
     return InsertPerson(Name, parts.Surname, parts.GivenName, parts.MidName, PersonInitial(Name, parts), QString(),
@@ -397,7 +418,7 @@ void TContactWrites::RenameSection(const QString& OldName, const QString& NewNam
         for (const qint64 id : ContactIds) {
             try {
                 db_.ExecSql(QStringLiteral("update Sections set Name = ? where Name = ? and ContactId = ?"),
-                            {NewName, OldName, id});
+                            {OneLineName(NewName), OldName, id});
             } catch (const Exception& e) {
                 if (ErrorIsDuplicateSectionName(e)) continue;
                 ShowMessageDlg(FailureReport(e, QStringLiteral("  While updating section names.")),
@@ -424,7 +445,7 @@ void TContactWrites::RenameFieldInSections(const QString& SectionName, const QSt
                                        .arg(ParamMarks(batch.size())),
                                    params);
         ForEachBatch(ColumnIds(*found, QStringLiteral("id")), kMaxInListValues, [&](const TIdList& fieldIds) {
-            SqlParams update{NewFieldName};
+            SqlParams update{OneLineName(NewFieldName)};
             for (const qint64 id : fieldIds) update << id;
             db_.ExecSql(QStringLiteral("update sectionfields set fieldname = ? where Id in (%1)")
                             .arg(ParamMarks(fieldIds.size())),
@@ -471,8 +492,9 @@ int NextOrderNo(TDataModAbstract& dm, const QString& sql, const SqlParams& param
 }
 } // namespace
 
-void TContactWrites::SyncSetField(const QString& SectionName, const QString& FieldName, TContactId ContactId,
+void TContactWrites::SyncSetField(const QString& RawSectionName, const QString& RawFieldName, TContactId ContactId,
                                   const QString& Value) {
+    const QString SectionName = OneLineName(RawSectionName), FieldName = OneLineName(RawFieldName);
     RunInTransaction([&] {
         auto section = db_.OpenQuery(QStringLiteral("select Name, Id from Sections where contactId=? and Name=?"),
                                      {ContactId.AsParam(), SectionName});
@@ -521,8 +543,9 @@ void TContactWrites::SyncSetField(const QString& SectionName, const QString& Fie
 
 // ---- One field of a contact
 
-void TContactWrites::SetContactField(TContactId contactId, bool HasSection, const QString& SectionName,
-                                     const QString& FieldName, const QString& Value) {
+void TContactWrites::SetContactField(TContactId contactId, bool HasSection, const QString& RawSectionName,
+                                     const QString& RawFieldName, const QString& Value) {
+    const QString SectionName = OneLineName(RawSectionName), FieldName = OneLineName(RawFieldName);
     RunInTransaction([&] {
         SqlParams params{contactId.AsParam(), FieldName};
         QString where = QStringLiteral("Sections.ContactID=? and FieldName=?");

@@ -3,7 +3,9 @@
 // change log, relationships, conversions between person and company, name
 // splitting, batch renames and single fields. It is the current layout's
 // IContactData and IRelationships: the editor's reads among those come
-// from the lookups and the mailing store it is given.
+// from the lookups and the mailing store it is given. Every write of a
+// contact's name or name parts, or of a section's or field's name, stores
+// it on one line without blank ends (OneLineName), whichever road it came by.
 //
 //   TContactId id = GDm->Writes().InsertNamedContact("Ann Lee", false);
 //   GDm->Writes().SetContactField(id, true, "Home", "Phone", "555");
@@ -154,6 +156,11 @@ public:
     qint64 SelectedCompanyId() const override;
 
 private:
+    // Initial, or the initial of the stored name when Initial is a blank or
+    // a control character (taken from a name before it was put on one line);
+    // Parts for a person, null for a company.
+    QString StoredInitial(const QString& Initial, const QString& FullName, const TNameParts* Parts) const;
+
     TDataModAbstract& db_;
     const TDataModulePreferences& options_;
     TContactLookups& lookups_;

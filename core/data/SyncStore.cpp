@@ -2,6 +2,7 @@
 
 #include "base/MessageText.h"
 #include "base/NameInitial.h"
+#include "base/Trim.h"
 #include "data/ContactLookups.h"
 #include "data/ContactWrites.h"
 
@@ -44,10 +45,14 @@ void TSyncStore::SyncSetField(qint64 id, const QString& section, const QString& 
 }
 
 void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, const QString& property,
-                       const QString& value, const QString& nameForEmpty) {
+                       const QString& given, const QString& nameForEmpty) {
     const QString column = PropertyColumn(property);
     if (column.isEmpty())
         throw EAppError(QStringLiteral("%1 is not a property of a contact.").arg(QuotedValue(property)));
+    // The name and its parts on one line, as every write stores them; the
+    // title and the notes as they came.
+    const bool isName = column != QLatin1String("Title") && column != QLatin1String("Notes");
+    const QString value = isName ? OneLineName(given) : given;
     if ((listBySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
         (!listBySurname && column == QLatin1String("FullName")))
         db.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});

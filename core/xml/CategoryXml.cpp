@@ -1,6 +1,7 @@
 #include "xml/CategoryXml.h"
 
 #include "base/Messages.h"
+#include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
@@ -48,19 +49,42 @@ int TXmlCategories::SaveToFile(const QString& fileName) const {
 void TXmlCategories::LoadFromFile(const QString& fileName) { document_ = TXmlDocument::ParseFile(fileName); }
 
 void TXmlCategories::ImportCategories() {
+    Summary_.clear();
     const TXmlNode root = document_.DocumentElement();
     const TXmlNode top = root.FirstChild(QStringLiteral("Category"));
     if (!top) return;
     IsCompany = root.Attribute(QStringLiteral("Iscompany")) == QStringLiteral("1");
-    ImportNode(top, 0, -1);
+    // The top stands for the tree itself and is never stored.
+    int order = 0, nameless = 0;
+    ImportChildren(top, 0, order, nameless);
+    if (nameless == 0) return;
+    Summary_ = NamelessCategoriesNote(nameless);
+    ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
 }
 
-void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId) {
+QString TXmlCategories::NamelessCategoriesNote(int count) {
+    return TranslateText(QStringLiteral("Categories without a name are not made: %1 of the file were left out, and "
+                                        "the categories under them went one level up."))
+        .arg(count);
+}
+
+void TXmlCategories::ImportChildren(TXmlNode node, qint64 parentId, int& order, int& nameless) {
+    for (const TXmlNode child : node.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"))) {
+        // As an empty part of a path: its children take its place.
+        if (TCategoryStore::IsNoCategoryName(child.Attribute(QStringLiteral("Name")))) {
+            ++nameless;
+            ImportChildren(child, parentId, order, nameless);
+            continue;
+        }
+        ImportNode(child, order++, parentId, nameless);
+    }
+}
+
+void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId, int& nameless) {
     IContactSink& sink = Sink();
     try {
-        // The top stands for the tree itself and is never stored.
         qint64 id = 0;
-        if (parentId >= 0) {
+        {
             TTransactionGuard guard(sink.Connection());
             const QString name = node.Attribute(QStringLiteral("Name"));
             if (!sink.FindCategory(name, IsCompany, parentId, id)) {
@@ -68,9 +92,8 @@ void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId) {
                 guard.Commit();
             }
         }
-        const QVector<TXmlNode> children =
-            node.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"));
-        for (int i = 0; i < children.size(); ++i) ImportNode(children[i], i, id);
+        int order = 0;
+        ImportChildren(node, id, order, nameless);
     } catch (const Exception& e) {
         // The guard has rolled the node's own transaction back.
         if (ErrorIsDuplicate(e))

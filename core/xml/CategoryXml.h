@@ -28,8 +28,14 @@ public:
     int SaveToFile(const QString& fileName) const;
     // Raises EXmlError when the file cannot be read or is not well-formed.
     void LoadFromFile(const QString& fileName);
-    // Failures are shown per category; the other branches go on.
+    // Failures are shown per category; the other branches go on. A category
+    // without a name is not made, its children go one level up, and a note
+    // says how many there were.
     void ImportCategories();
+    // The note the last import showed (empty when none).
+    const QString& Summary() const { return Summary_; }
+    // The note on so many nameless categories left out of a tree.
+    static QString NamelessCategoriesNote(int count);
 
     TXmlDocument& Document() { return document_; }
 
@@ -39,9 +45,12 @@ public:
 private:
     IContactSink& Sink() const;
     void AddChildren(TXmlNode node, qint64 parentId, bool isCompany);
-    void ImportNode(TXmlNode node, int orderNo, qint64 parentId);
+    // The children of node's Categories under parentId, numbered from order on.
+    void ImportChildren(TXmlNode node, qint64 parentId, int& order, int& nameless);
+    void ImportNode(TXmlNode node, int orderNo, qint64 parentId, int& nameless);
 
     TXmlDocument document_;
     IContactSink* Sink_ = nullptr;
     bool IsCompany = false;
+    QString Summary_;
 };

@@ -1,24 +1,31 @@
 #include "xml/ContactXmlRecords.h"
 
 #include "base/MessageText.h"
+#include "base/Trim.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace {
 
 QString Attr(const TXmlNode& node, const char* name) { return node.Attribute(QString::fromLatin1(name)); }
 
+// A name attribute as the book stores names: on one line, without blank ends.
+QString NameAttr(const TXmlNode& node, const char* name) { return OneLineName(Attr(node, name)); }
+
 TContactLinkRecord LinkOf(const TXmlNode& node) {
     TContactLinkRecord link;
-    link.Name = Attr(node, "Name");
-    link.GivenName = Attr(node, "GivenName");
-    link.Surname = Attr(node, "Surname");
-    link.MidName = Attr(node, "MidName");
+    link.Name = NameAttr(node, "Name");
+    link.GivenName = NameAttr(node, "GivenName");
+    link.Surname = NameAttr(node, "Surname");
+    link.MidName = NameAttr(node, "MidName");
     link.Relationship = Attr(node, "Relat");
     return link;
 }
 
 TSectionRecord SectionOf(const TXmlNode& node) {
     TSectionRecord section;
-    section.Name = Attr(node, "Name");
+    section.Name = NameAttr(node, "Name");
     section.Standard = node.Name() == QLatin1String("Section");
     if (const TXmlNode notes = node.FirstChild(QStringLiteral("Notes")); !notes.IsNull()) {
         section.HasNotes = true;
@@ -26,7 +33,7 @@ TSectionRecord SectionOf(const TXmlNode& node) {
     }
     for (const TXmlNode element : node.FirstChild(QStringLiteral("Fields")).Children()) {
         TFieldRecord field;
-        field.Name = Attr(element, "Name");
+        field.Name = NameAttr(element, "Name");
         field.Value = Attr(element, "Value");
         field.Standard = element.Name() == QLatin1String("Field");
         if (Attr(element, "Encoding") == QLatin1String("BASE64")) {
@@ -43,15 +50,15 @@ TSectionRecord SectionOf(const TXmlNode& node) {
 
 TContactRecord ReadContactRecord(const TXmlNode& Contact) {
     TContactRecord record;
-    record.FullName = Attr(Contact, "Name");
+    record.FullName = NameAttr(Contact, "Name");
     bool ok = false;
     const QString kind = Attr(Contact, "IsCompany");
     const int isCompany = kind.trimmed().toInt(&ok);
     if (!ok) throw EAppError(QStringLiteral("'%1' is not a valid integer value").arg(QuotedValue(kind)));
     record.IsCompany = isCompany > 0;
-    record.Surname = Attr(Contact, "Surname");
-    record.GivenName = Attr(Contact, "GivenName");
-    record.MidName = Attr(Contact, "MidName");
+    record.Surname = NameAttr(Contact, "Surname");
+    record.GivenName = NameAttr(Contact, "GivenName");
+    record.MidName = NameAttr(Contact, "MidName");
     record.HasTitle = Contact.HasAttribute(QStringLiteral("Title"));
     record.Title = Attr(Contact, "Title");
     if (const TXmlNode notes = Contact.FirstChild(QStringLiteral("Notes")); !notes.IsNull()) {
@@ -70,8 +77,66 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
         record.HasMailing = true;
         const TXmlNode org = mailMerge.FirstChild(QStringLiteral("org"));
         const TXmlNode section = mailMerge.FirstChild(QStringLiteral("Section"));
-        record.MailingOrg = org.IsNull() ? QString() : org.Text();
-        record.MailingSection = section.IsNull() ? QString() : section.Text();
+        record.MailingOrg = org.IsNull() ? QString() : OneLineName(org.Text());
+        record.MailingSection = section.IsNull() ? QString() : OneLineName(section.Text());
     }
     return record;
+}
+
+namespace {
+
+// A field as the stores key it: its name and its value, trailing blanks not
+// counted (the database does not count them); a photo that comes embedded
+// by its data too, since its value becomes the name of a new file.
+QString FieldKey(const TFieldRecord& field) {
+    QString key = field.Name + QChar(0) + TrimTrailingBlanks(field.Value);
+    if (field.Embedded) key += QChar(0) + field.EmbeddedType + QChar(0) + field.EmbeddedData;
+    return key;
+}
+
+// Notes of a section merged into another: kept when they say something new.
+void MergeNotes(TSectionRecord& into, const TSectionRecord& from) {
+    if (!from.HasNotes) return;
+    if (!into.HasNotes || into.Notes.isEmpty()) into.Notes = from.Notes;
+    else if (!from.Notes.isEmpty() && from.Notes != into.Notes) into.Notes += u'\n' + from.Notes;
+    into.HasNotes = true;
+}
+
+} // namespace
+
+TMergedRepeats MergeRepeats(TContactRecord& Record) {
+    TMergedRepeats merged;
+    QList<TSectionRecord> sections;
+    QHash<QString, qsizetype> byName;
+    for (TSectionRecord& section : Record.Sections) {
+        const auto found = byName.constFind(section.Name);
+        if (found == byName.constEnd()) {
+            byName.insert(section.Name, sections.size());
+            sections << std::move(section);
+            continue;
+        }
+        ++merged.Sections;
+        TSectionRecord& into = sections[*found];
+        MergeNotes(into, section);
+        into.Fields << section.Fields;
+    }
+    for (TSectionRecord& section : sections) {
+        QSet<QString> seen;
+        QList<TFieldRecord> fields;
+        for (TFieldRecord& field : section.Fields) {
+            // A field without a value is not stored: it only keeps its place.
+            if (!field.Value.isEmpty() || field.Embedded) {
+                const QString key = FieldKey(field);
+                if (seen.contains(key)) {
+                    ++merged.Fields;
+                    continue;
+                }
+                seen.insert(key);
+            }
+            fields << std::move(field);
+        }
+        section.Fields = std::move(fields);
+    }
+    Record.Sections = std::move(sections);
+    return merged;
 }

@@ -11,4 +11,23 @@
 // Raises EAppError when IsCompany is not a whole number. Sections and fields
 // are read from every child element of Sections and of a section's Fields;
 // those that are not Section and Field elements are marked not Standard.
+// Names (the contact's and its parts, of sections and fields, of linked
+// contacts and of the mailing section and company) are read as the book
+// stores them: on one line, without blank ends (OneLineName).
 TContactRecord ReadContactRecord(const TXmlNode& Contact);
+
+// What MergeRepeats merged away.
+struct TMergedRepeats {
+    int Sections = 0;
+    int Fields = 0;
+    bool Any() const { return Sections > 0 || Fields > 0; }
+};
+
+// A record repeated inside one contact is merged, never a reason to refuse
+// the contact (a book of the legacy layout has no keys and holds such
+// repeats; its whole-book export writes them). Sections of one name become
+// the first of them, with the later ones' fields after its own and their
+// notes added where they differ; a field repeated in a section (the same
+// name and value, trailing blanks not counted) is kept once, in its first
+// place. Fields without a value stay where they are.
+TMergedRepeats MergeRepeats(TContactRecord& Record);

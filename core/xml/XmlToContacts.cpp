@@ -7,11 +7,13 @@
 #include "base/Messages.h"
 #include "base/NameInitial.h"
 #include "base/Prompter.h"
+#include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
+#include "xml/CategoryXml.h"
 #include "xml/ContactXmlRecords.h"
 
 #include <QCoreApplication>
@@ -182,6 +184,23 @@ void NamePhotoFiles(const QList<TPhotoFile>& photos) {
 QString FilesFolder() {
     return StationSettings ? StationSettings->GetFilesFolder() : QDir::currentPath() + QStringLiteral("/Files");
 }
+
+// The contacts whose repeats were merged, and how many sections and fields went.
+struct TMergeNote {
+    QStringList Names;
+    int Sections = 0;
+    int Fields = 0;
+    void Add(const QString& name, const TMergedRepeats& merged) {
+        Names << QuotedValue(name);
+        Sections += merged.Sections;
+        Fields += merged.Fields;
+    }
+    void Add(const TMergeNote& other) {
+        Names += other.Names;
+        Sections += other.Sections;
+        Fields += other.Fields;
+    }
+};
 
 QString CountText(const char* text, int count) {
     return TranslateText(QString::fromLatin1(text)).replace(QLatin1String("%d"), QString::number(count));
@@ -358,11 +377,13 @@ int TXmlToContacts::ImportContacts() {
     const QVector<TXmlNode> elements =
         XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children();
     ElementIds_ = QList<qint64>(elements.size(), 0);
+    EmptyCategoryPaths_.clear();
     // What the open group holds counts once it is committed.
     QList<TContactRecord> added, groupAdded;
     QStringList groupPeople, groupCompanies;
     QList<std::pair<int, qint64>> groupElements;
     int groupUpdated = 0;
+    TMergeNote merged, groupMerged;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (stored) {
             added << groupAdded;
@@ -370,12 +391,14 @@ int TXmlToContacts::ImportContacts() {
             CompanyIds << groupCompanies;
             updated += groupUpdated;
             for (const auto& [index, id] : std::as_const(groupElements)) ElementIds_[index] = id;
+            merged.Add(groupMerged);
         }
         groupAdded.clear();
         groupPeople.clear();
         groupCompanies.clear();
         groupElements.clear();
         groupUpdated = 0;
+        groupMerged = {};
     });
     Group_ = &group;
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
@@ -394,6 +417,7 @@ int TXmlToContacts::ImportContacts() {
             case TOutcome::Added:
             case TOutcome::AddedRenamed:
                 groupAdded << record;
+                if (LastMerged_.Any()) groupMerged.Add(record.FullName, LastMerged_);
                 break;
             case TOutcome::Updated: ++groupUpdated; break;
             case TOutcome::Skipped: ++skipped; break;
@@ -438,7 +462,23 @@ int TXmlToContacts::ImportContacts() {
                         .arg(cancelledAt)
                         .arg(elements.size());
     Cancelled_ = cancelledAt >= 0;
-    for (const QString& note : std::as_const(SkippedSettings_))
+    QStringList notes;
+    if (!merged.Names.isEmpty())
+        notes << TranslateText(QStringLiteral("Repeated sections and fields were merged (%1 section(s), %2 field(s)) "
+                                              "in these contacts: %3."))
+                     .arg(merged.Sections)
+                     .arg(merged.Fields)
+                     .arg(BoundedMessage(merged.Names.join(QStringLiteral("; "))));
+    if (!EmptyCategoryPaths_.isEmpty()) {
+        QStringList paths;
+        for (const QString& path : std::as_const(EmptyCategoryPaths_)) paths << QuotedValue(path);
+        notes << TranslateText(QStringLiteral("Empty names in %1 category path(s) were skipped, and a path of empty "
+                                              "names made no category: %2."))
+                     .arg(EmptyCategoryPaths_.size())
+                     .arg(BoundedMessage(paths.join(QStringLiteral("; "))));
+    }
+    notes << SkippedSettings_;
+    for (const QString& note : std::as_const(notes))
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();
     if (!Summary_.isEmpty()) ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
@@ -474,6 +514,7 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
 // two, and the answer decides what the record does.
 TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record, int Position) {
     Record = ReadContactRecord(Element);
+    LastMerged_ = MergeRepeats(Record);
     CurrentIsCompany = Record.IsCompany;
     const QString originalName = Record.FullName;
     // A name of blanks and control characters only names nobody: such a
@@ -557,6 +598,9 @@ void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& R
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
+            bool emptyNames = false;
+            TCategoryStore::CategoryPathNames(path, &emptyNames);
+            if (emptyNames && !EmptyCategoryPaths_.contains(path)) EmptyCategoryPaths_ << path;
             categoryId = Sink().FindOrAddCategoryPath(path, Record.IsCompany);
             map.insert(path, categoryId);
             Write.PathLearned(&map, path);
@@ -736,16 +780,26 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
 
 void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent) {
     TTransactionGuard guard(Sink().Connection());
-    ImportCategoryChildren(IsCompany, Parent, 0);
+    int order = 0, nameless = 0;
+    ImportCategoryChildren(IsCompany, Parent, 0, order, nameless);
     guard.Commit();
+    if (nameless > 0) SkippedSettings_ << TXmlCategories::NamelessCategoriesNote(nameless);
 }
 
-void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId) {
-    const QVector<TXmlNode> children = Parent.Children();
-    for (int i = 0; i < children.size(); ++i) {
-        const qint64 id =
-            Sink().FindOrInsertCategory(children[i].Attribute(QStringLiteral("Name")), IsCompany, ParentId, i);
-        ImportCategoryChildren(IsCompany, children[i], id);
+// A category without a name is not made; its children take its place, as
+// an empty part of a path is skipped.
+void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, int& Order,
+                                            int& Nameless) {
+    for (const TXmlNode child : Parent.Children()) {
+        const QString name = child.Attribute(QStringLiteral("Name"));
+        if (TCategoryStore::IsNoCategoryName(name)) {
+            ++Nameless;
+            ImportCategoryChildren(IsCompany, child, ParentId, Order, Nameless);
+            continue;
+        }
+        const qint64 id = Sink().FindOrInsertCategory(name, IsCompany, ParentId, Order++);
+        int order = 0;
+        ImportCategoryChildren(IsCompany, child, id, order, Nameless);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
+#include "xml/ContactXmlRecords.h"
 
 #include <QHash>
 #include <QStringList>
@@ -105,7 +106,7 @@ private:
     void ImportPredefinedFields(TXmlNode Parent);
     void ImportPredefinedSections(TXmlNode Parent);
     void ImportCategoryTree(bool IsCompany, TXmlNode Parent);
-    void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId);
+    void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, int& Order, int& Nameless);
     void ImportPreference(TXmlNode Preference);
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
@@ -129,4 +130,8 @@ private:
     QString Summary_;
     bool Cancelled_ = false;
     QStringList SkippedSettings_;
+    // What MergeRepeats merged in the contact read last.
+    TMergedRepeats LastMerged_;
+    // Category paths of this import that held empty names, in the order met.
+    QStringList EmptyCategoryPaths_;
 };

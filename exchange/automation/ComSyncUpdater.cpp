@@ -1,6 +1,7 @@
 #include "automation/ComSyncUpdater.h"
 
 #include "base/Clock.h"
+#include "base/Trim.h"
 #include "data/IntfSyncWrites.h"
 
 #include <exception>
@@ -9,9 +10,9 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-// Raised inside the transaction so that it is rolled back.
-struct TRunFailed : std::exception {
-    const char* what() const noexcept override { return "the change log was not applied"; }
+// Raised inside an entry's savepoint so that its writes are undone.
+struct TEntryFailed : std::exception {
+    const char* what() const noexcept override { return "the change log entry was not applied"; }
 };
 
 QString ErrorLine(const Exception& e) { return e.ClassName() + QLatin1Char('~') + e.Message(); }
@@ -34,41 +35,39 @@ QString TSyncUpdater::GetLogText() const {
     return text;
 }
 
-void TSyncUpdater::Fail(const QString& line) {
-    Log(line);
-    failed_ = true;
-}
-
 void TSyncUpdater::ApplyChanges(const TXmlDocument& document) { ApplyChanges(ReadChangeLog(document)); }
 
 void TSyncUpdater::ApplyChanges(const TChangeLog& changes) {
     pairs_.clear();
-    const qsizetype firstLine = log_.size();
-    const int added = addedCount_, updated = updatedCount_, deleted = deletedCount_;
-    const QString addedNames = addedNames_, updatedNames = updatedNames_, deletedNames = deletedNames_;
-    failed_ = false;
-    try {
-        writes_.RunInTransaction([&] {
+    // One transaction for the log, each entry behind a savepoint of its own.
+    // An error that no list handles ends the run; what was applied before it
+    // is committed all the same.
+    std::exception_ptr ended;
+    writes_.RunInTransaction([&] {
+        try {
             for (const TChangeLogList& list : changes.Lists) {
                 switch (list.Kind) {
                 case TChangeLogList::TKind::Delete: ApplyDeleteList(list); break;
                 case TChangeLogList::TKind::New: ApplyNewList(list); break;
                 case TChangeLogList::TKind::Update: ApplyUpdateList(list); break;
                 }
-                if (failed_) throw TRunFailed();
             }
+        } catch (...) {
+            ended = std::current_exception();
+        }
+    });
+    if (ended) std::rethrow_exception(ended);
+}
+
+bool TSyncUpdater::Whole(const std::function<bool()>& apply) {
+    try {
+        writes_.RunInTransaction([&] {
+            if (!apply()) throw TEntryFailed();
         });
-        return;
-    } catch (const TRunFailed&) {
-    } catch (const Exception& e) {
-        Log(ErrorLine(e) + QStringLiteral(" while applying the change log."));
+        return true;
+    } catch (const TEntryFailed&) {
+        return false;
     }
-    pairs_.clear();
-    addedCount_ = added, updatedCount_ = updated, deletedCount_ = deleted;
-    addedNames_ = addedNames, updatedNames_ = updatedNames, deletedNames_ = deletedNames;
-    QString message = QStringLiteral("The change log was not applied; nothing of it was written.");
-    for (qsizetype i = firstLine; i < log_.size(); ++i) message += kLineEnd + log_[i];
-    throw ESyncError(message);
 }
 
 void TSyncUpdater::ApplyDeleteList(const TChangeLogList& list) {
@@ -79,9 +78,10 @@ void TSyncUpdater::ApplyDeleteList(const TChangeLogList& list) {
             id = entry.NumericId();
             const QString name = writes_.GetContactName(id);
             QString failure;
+            // A deletion that fails leaves nothing of itself; the next entry follows.
             if (!writes_.DeleteContactForSync(id, &failure)) {
-                Fail(failure + QStringLiteral(" with LocalID for deletion.") + QString::number(id));
-                return;
+                Log(failure + QStringLiteral(" with LocalID for deletion.") + QString::number(id));
+                continue;
             }
             // A contact that was gone already is deleted again (for its log
             // row) but neither named nor counted.
@@ -90,7 +90,8 @@ void TSyncUpdater::ApplyDeleteList(const TChangeLogList& list) {
             ++deletedCount_;
         }
     } catch (const Exception& e) {
-        Fail(ErrorLine(e) + QStringLiteral(" with LocalID for deletion.") + QString::number(id));
+        // An id that cannot be read ends the list.
+        Log(ErrorLine(e) + QStringLiteral(" with LocalID for deletion.") + QString::number(id));
     }
 }
 
@@ -101,10 +102,11 @@ void TSyncUpdater::ApplyNewList(const TChangeLogList& list) {
         QString fullName, surname, givenName, midName;
         for (const TChangeLogField& field : entry.Fields) {
             if (!field.Section.isEmpty()) continue;
-            if (field.Name == QLatin1String("FullName")) fullName = field.Value;
-            else if (field.Name == QLatin1String("Surname")) surname = field.Value;
-            else if (field.Name == QLatin1String("GivenName")) givenName = field.Value;
-            else if (field.Name == QLatin1String("MidName")) midName = field.Value;
+            // Compared as the book stores names.
+            if (field.Name == QLatin1String("FullName")) fullName = OneLineName(field.Value);
+            else if (field.Name == QLatin1String("Surname")) surname = OneLineName(field.Value);
+            else if (field.Name == QLatin1String("GivenName")) givenName = OneLineName(field.Value);
+            else if (field.Name == QLatin1String("MidName")) midName = OneLineName(field.Value);
         }
         const QString nameText = surname + QLatin1Char(',') + givenName + QStringLiteral("  ") + fullName;
         if (surname.isEmpty() && givenName.isEmpty() && fullName.isEmpty()) {
@@ -115,20 +117,24 @@ void TSyncUpdater::ApplyNewList(const TChangeLogList& list) {
         qint64 id = writes_.FindContactForSync(fullName, surname, givenName, midName);
         if (id == 0) {
             const QString name = fullName.isEmpty() ? nameForEmpty : fullName;
-            try {
-                id = writes_.CreateContactForSync(name, entry.IsCompany);
-            } catch (const Exception& e) {
-                Log(ErrorLine(e) + QStringLiteral(" with LocalID for adding.0 and Server ID ") + serverId);
-                continue;
-            }
-            if (!ApplyEntry(entry, id, nameForEmpty)) {
-                Fail(QStringLiteral("Try to add contact from server, contact name: ") + nameText);
-                return;
-            }
+            // The new contact and its fields, or nothing of them.
+            const bool added = Whole([&] {
+                try {
+                    id = writes_.CreateContactForSync(name, entry.IsCompany);
+                } catch (const Exception& e) {
+                    Log(ErrorLine(e) + QStringLiteral(" with LocalID for adding.0 and Server ID ") + serverId);
+                    return false;
+                }
+                if (ApplyEntry(entry, id, nameForEmpty)) return true;
+                Log(QStringLiteral("Try to add contact from server, contact name: ") + nameText);
+                return false;
+            });
+            if (!added) continue;
             addedNames_ += name + kLineEnd;
-        } else if (!ApplyEntry(entry, id, nameForEmpty)) {
-            Fail(QStringLiteral("Try to update contact from server, contact name: ") + nameText);
-            return;
+        } else if (!Whole([&] { return ApplyEntry(entry, id, nameForEmpty); })) {
+            // The matched contact stays as it was.
+            Log(QStringLiteral("Try to update contact from server, contact name: ") + nameText);
+            continue;
         }
         pairs_ << QString::number(id) + QLatin1Char('=') + serverId;
         ++counted;
@@ -143,14 +149,19 @@ void TSyncUpdater::ApplyUpdateList(const TChangeLogList& list) {
         for (const TChangeLogEntry& entry : list.Entries) {
             id = entry.NumericId();
             if (!writes_.ContactExists(id)) continue;
-            if (!ApplyEntry(entry, id, NameForEmpty()))
-                throw EAppError(QStringLiteral("Fail to update for ") + entry.Markup);
+            // A failing entry is undone whole and logged; the next one follows.
+            if (!Whole([&] { return ApplyEntry(entry, id, NameForEmpty()); })) {
+                Log(QStringLiteral("EAppError~Fail to update for ") + entry.Markup +
+                    QStringLiteral(" with LocalID for updating.") + QString::number(id));
+                continue;
+            }
             updatedNames_ += writes_.GetContactName(id) + kLineEnd;
             ++counted;
         }
         updatedCount_ = counted;
     } catch (const Exception& e) {
-        Fail(ErrorLine(e) + QStringLiteral(" with LocalID for updating.") + QString::number(id));
+        // An id that cannot be read ends the list; the count stays as it was.
+        Log(ErrorLine(e) + QStringLiteral(" with LocalID for updating.") + QString::number(id));
     }
 }
 

@@ -6,17 +6,18 @@
 // contacts added, updated and deleted, and a log of what it refused.
 //
 //   TSyncUpdater updater(writes);   // writes: the edition's ISyncWrites
-//   updater.ApplyChanges(document);     // raises ESyncError when nothing was applied
+//   updater.ApplyChanges(document);
 //   reply(updater.NewIdPairs(), updater.GetLogText());
 //
-// One change log is applied in one transaction. A failure (an ID that is no
-// number, a property name that is none of the six, a deletion or another
-// statement that fails) undoes the whole log and raises ESyncError with the
-// log lines of the run; the counts, names and pairs then stay as they were
-// before it. Two refusals only skip their entry, with a log line, and let the
-// rest be applied: a New entry without any name, and a New entry whose
-// contact the database would not create (its name taken, say). An Update of
-// a contact that does not exist is skipped silently.
+// Each entry is written whole or not at all: it runs behind a savepoint of
+// its own, and an entry that fails (a property name that is none of the six,
+// a field the database refuses, a contact it will not create, a deletion that
+// fails) is undone, logged, and the next entry follows; the writes before and
+// after it stay. A New entry without any name is logged and skipped, and an
+// Update of a contact that does not exist is skipped silently. An ID of an
+// Update or Delete entry that is no number (or no id of the layout) is
+// logged and ends its list. An error that no list handles (the connection
+// lost, say) ends the run and passes on.
 //
 // The log and the names add up over the runs of one updater; each count is
 // that of the last run of its list; the pairs are those of the last run.
@@ -25,21 +26,17 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class ISyncWrites;
 class TXmlDocument;
-
-class ESyncError : public EAppError {
-public:
-    using EAppError::EAppError;
-    QString ClassName() const override { return QStringLiteral("ESyncError"); }
-};
 
 class TSyncUpdater {
 public:
     explicit TSyncUpdater(ISyncWrites& writes);
 
     // Raises EAppError "There is no element Changes in the XML." before
-    // anything is written, and ESyncError after a failed run.
+    // anything is written.
     void ApplyChanges(const TXmlDocument& document);
     void ApplyChanges(const TChangeLog& changes);
 
@@ -61,8 +58,10 @@ private:
     void ApplyUpdateList(const TChangeLogList& list);
     // False after a failing field, which is logged.
     bool ApplyEntry(const TChangeLogEntry& entry, qint64 id, const QString& nameForEmpty);
+    // Runs one entry's writes behind a savepoint: false, with none of them
+    // left, when apply answers false.
+    bool Whole(const std::function<bool()>& apply);
     void Log(const QString& line) { log_ << line; }
-    void Fail(const QString& line);
 
     // The generated name of a contact without one, or empty where the layout keeps it empty.
     QString NameForEmpty() const;
@@ -76,7 +75,6 @@ private:
     QString addedNames_;
     QString updatedNames_;
     QString deletedNames_;
-    bool failed_ = false;
 };
 
 // "vCardFnEmpty" and the time as yyMMddhhmmsszzz (from the program's clock):

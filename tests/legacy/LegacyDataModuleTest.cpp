@@ -104,6 +104,39 @@ TEST_F(LegacyDataModuleTest, CreateContactSplitsTheNameAndKeepsTheWholeFirstChar
 
 // ---- Writes
 
+// The legacy layout stores names as the current one does: the editor's
+// writes, the bus's CreateContact and a synchronised name put them on one
+// line without blank ends; values and notes keep their lines.
+TEST_F(LegacyDataModuleTest, NamesAreStoredOnOneLine) {
+    IContactData& data = dm->ContactData();
+    const TContactId person = data.InsertPerson("\tTab\tName\nLine ", "Line\r\n", "\tTab", "Name", "\t", "", "a\nb");
+    const TLegacyId id = TLegacyId(person.Value);
+    EXPECT_EQ(Count("select count(*) from People where Id=? and FullName='Tab Name Line' and Surname='Line' and "
+                    "GivenName='Tab' and MidName='Name' and Initial='T' and Notes='a' || ascii_char(10) || 'b'",
+                    {id}),
+              1);
+    data.InsertSection("Ho\tme", "", 0, person);
+    data.InsertField(TStoredSection{person, TSectionId(0), "Ho me", 0}, "Ph\none", "1\n2", 0);
+    EXPECT_EQ(Fields(id), QStringList{"Ho me/Ph one=1\n2@0"});
+    EXPECT_EQ(Count("select count(*) from Sections where PeopleId=? and Name='Ho me'", {id}), 1);
+    data.UpdatePerson(person, "Anna\r\nLeeds", "Leeds", "Anna", "", "", "", "\r");
+    EXPECT_EQ(Count("select count(*) from People where Id=? and FullName='Anna Leeds' and Initial='A'", {id}), 1);
+
+    dm->CompanyMode = false;
+    ASSERT_EQ(dm->CreateContact(" Eve\tStone\n"), 0);
+    const TLegacyId eve = dm->CursorIds().value(0);
+    EXPECT_EQ(Count("select count(*) from People where Id=? and FullName='Eve Stone' and GivenName='Eve' and "
+                    "Surname='Stone' and Initial='E'",
+                    {eve}),
+              1);
+    EXPECT_EQ(dm->CreateContact("Eve Stone\t"), 1) << "the stored name is taken";
+    ASSERT_EQ(dm->FindName("Eve Stone"), eve);
+    dm->SetField("Wo\trk\\Fa\nx", "3\n4");
+    EXPECT_EQ(Fields(eve), QStringList{"Wo rk/Fa x=3\n4@0"});
+    const TLegacyId synced = dm->CreateContactForSync("\nMax\r\nMuster", false);
+    EXPECT_EQ(dm->GetContactName(synced), "Max Muster");
+}
+
 TEST_F(LegacyDataModuleTest, DeleteContactWithTheLogOnAndOff) {
     for (const bool log : {false, true}) {
         SCOPED_TRACE(log);

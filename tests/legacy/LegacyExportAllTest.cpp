@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 using legacy::TLegacyId;
@@ -139,6 +141,32 @@ TEST_F(LegacyExportAllTest, ABookWithoutContactsGivesHeaderSettingsAndEmptyConta
     EXPECT_FALSE(root.FirstChild("Settings").IsNull());
     ASSERT_FALSE(root.FirstChild("Contacts").IsNull());
     EXPECT_TRUE(root.FirstChild("Contacts").Children("Contact").isEmpty());
+}
+
+// The file holds the whole book: like the book and its backups it is the
+// owner's alone, whatever the umask, also when it replaces an older export
+// that others could read.
+TEST_F(LegacyExportAllTest, TheExportIsReadableByItsOwnerAlone) {
+    const mode_t umaskBefore = ::umask(022);
+    const QString file = dir.filePath("All Contacts.xml");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "replacing a file others could read" : "writing a new file");
+        if (run == 1) {
+            ASSERT_TRUE(QFile::remove(file));
+        }
+        ASSERT_EQ(Export(file), 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_FALSE(TXmlDocument::ParseFile(file).DocumentElement().FirstChild("Contacts").IsNull());
+    }
+    ::umask(umaskBefore);
 }
 
 } // namespace

@@ -82,24 +82,23 @@ TEST_F(LegacySyncTest, AnEntryWithoutSurnameAndGivenNameIsNotMatchedBySplitName)
     EXPECT_EQ(Count(u"select count(*) from People where FullName in ('Gamma', 'Cher')"_qs), 2);
 }
 
-TEST_F(LegacySyncTest, AnIdBeyondThirtyTwoBitsIsRefusedAndTheLogUndone) {
+// An id that does not fit is logged and ends its list, as an id that is no
+// number does; what came before it stays applied.
+TEST_F(LegacySyncTest, AnIdBeyondThirtyTwoBitsEndsItsListAndWhatCameBeforeStays) {
     const TLegacyId ann = AddPerson(u"Ann Lee"_qs);
     const QString tooBig = QString::number(qint64(1) << 33);
+    int run = 0;
     for (const QString& list : {u"<Update>"_qs + Entry(tooBig, Field("", "Title", u"Dr"_qs)) + u"</Update>"_qs,
                                 u"<Delete><D ID=\""_qs + tooBig + u"\"/></Delete>"_qs}) {
         SCOPED_TRACE(list.toStdString());
-        const QString before = Row(ann, "Title");
-        EXPECT_THROW(Apply(u"<Update>"_qs + Entry(QString::number(ann), Field("", "Title", u"Prof"_qs)) + u"</Update>"_qs +
-                           list),
-                     ESyncError);
-        EXPECT_EQ(Row(ann, "Title"), before) << "the whole log is undone";
+        const QString title = u"Prof %1"_qs.arg(++run);
+        const QStringList pairs = Apply(u"<Update>"_qs + Entry(QString::number(ann), Field("", "Title", title)) +
+                                        u"</Update>"_qs + list);
+        EXPECT_TRUE(pairs.isEmpty());
+        EXPECT_EQ(Row(ann, "Title"), title) << "the entry before it stays applied";
+        EXPECT_TRUE(log.contains(tooBig + u"' is not a valid id"_qs)) << log.toStdString();
     }
-    try {
-        Apply(u"<Update>"_qs + Entry(tooBig, Field("", "Title", u"Dr"_qs)) + u"</Update>"_qs);
-        ADD_FAILURE() << "an id beyond 32 bits was taken";
-    } catch (const ESyncError& e) {
-        EXPECT_TRUE(e.Message().contains(tooBig + u"' is not a valid id"_qs)) << e.Message().toStdString();
-    }
+    EXPECT_EQ(Count(u"select count(*) from People"_qs), 1);
 }
 
 }  // namespace

@@ -384,6 +384,51 @@ TEST_F(LegacyXmlImportTest, IdsBeyondTheBooksRangeAreRefused) {
 
 // ---- Category XML
 
+// A file written from a book that holds repeats (tests/data/contacts-xml):
+// the legacy book takes the repeated section as one Sections row and each
+// repeated field once, as the current edition does, although its layout has
+// no key against a second row; names come on one line, and empty parts of
+// category paths make no category.
+TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
+    EXPECT_EQ(Import(TestDataPath("contacts-xml/repeats-and-names.xml"), false), 3);
+    EXPECT_TRUE(summary.startsWith("3 record(s) added; Repeated sections and fields were merged (1 section(s), 4 "
+                                   "field(s)) in these contacts: Dup Section. Empty names in 3 category path(s)"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Empty names in 3 category path(s)")) << summary.toStdString();
+    const TLegacyId dup = TLegacyId(dm->FindPersonIdByName("Dup Section"));
+    ASSERT_GT(dup, 0);
+    EXPECT_EQ(Count("select count(*) from Sections where PeopleId=?", {dup}), 2);
+    EXPECT_EQ(Count("select count(*) from Sections where PeopleId=? and Name='Home' and "
+                    "cast(SectionMemo as varchar(100)) = 'ring twice' || ascii_char(10) || 'after six'",
+                    {dup}),
+              1);
+    QStringList fields;
+    for (auto q = dm->OpenQuery("select SectionName, FieldName, FieldValue, OrderNo from SectionFields where "
+                                "PeopleId=? order by SectionName, OrderNo",
+                                {dup});
+         !q->Eof(); q->Next())
+        fields << Text(*q, "SectionName") + "/" + Text(*q, "FieldName") + "=" + Text(*q, "FieldValue") + "@" +
+                      Text(*q, "OrderNo");
+    EXPECT_EQ(fields, QStringList({"Home/Phone=555@0", "Home/E-mail=dup@example.org@1", "Home/Mobile=0170@2",
+                                   "Work/Phone=555@0", "Work/Fax=556 @1", "Work/Pager=557@3"}));
+    const TLegacyId tab = TLegacyId(dm->FindPersonIdByName("Tab Name Line"));
+    ASSERT_GT(tab, 0);
+    EXPECT_EQ(Count("select count(*) from People where Id=? and GivenName='Tab' and Surname='Line' and Initial='T'",
+                    {tab}),
+              1);
+    EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=? and SectionName='Ho me' and "
+                    "FieldName='Ph one' and FieldValue='1' || ascii_char(10) || '2'",
+                    {tab}),
+              1);
+    EXPECT_GT(dm->FindCompanyIdByName("Acme Works"), 0);
+    EXPECT_EQ(Count("select count(*) from Categories where trim(Category) = ''"), 0);
+    QStringList paths;
+    for (auto q = dm->OpenQuery("select CategoryId from PeopleCategory where PeopleId=?", {dup}); !q->Eof(); q->Next())
+        paths << dm->GetCategoryPath(TLegacyId(q->Fields(0).AsInteger()));
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"Friends/", "a/b/"}));
+}
+
 class LegacyCategoryXmlTest : public LegacyBookTest {
 protected:
     QString Tree(bool isCompany) {

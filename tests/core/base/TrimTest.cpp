@@ -48,3 +48,30 @@ TEST(Trim, EachTrimCutsItsCharactersFromItsEnds) {
         EXPECT_EQ(TrimTrailingBlanks(c.text), c.trailing);
     }
 }
+
+TEST(Trim, ANameComesOnOneLineWithoutBlankEnds) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString name;
+    };
+    const QString lineSeparator = QString(QChar(0x2028));
+    const Case cases[] = {
+        {"plain", "Ann Lee", "Ann Lee"},
+        {"a tab and a line break", "Tab\tName\nLine", "Tab Name Line"},
+        {"CR LF with blanks beside it is one blank", "Ann \r\n Lee", "Ann Lee"},
+        {"ends go", " \t Ann Lee \r\n", "Ann Lee"},
+        {"blanks between words stay as given", "New  York", "New  York"},
+        {"other controls and the line separator", "A\x01" "B" + lineSeparator + "C\x7f" "D", "A B C D"},
+        {"a no-break space is kept", kNoBreakSpace + "x", kNoBreakSpace + "x"},
+        {"a pair stays whole", "\t" + kEmoji + "\n" + kEmoji, kEmoji + " " + kEmoji},
+        {"only blanks and controls", " \t\r\n ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OneLineName(c.text), c.name);
+        EXPECT_EQ(OneLineName(OneLineName(c.text)), c.name) << "a stored name stays as it is";
+    }
+    EXPECT_TRUE(OneLineName(QString()).isNull());
+    EXPECT_FALSE(OneLineName(QStringLiteral(" \t ")).isNull()) << "a NOT NULL column gets an empty text";
+}

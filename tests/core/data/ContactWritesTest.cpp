@@ -106,6 +106,37 @@ TEST_F(ContactWritesTest, InsertsThroughTheProcedures) {
               1);
 }
 
+// The writes the editor, the importers and the bus go through store a name
+// (the contact's and its parts, a section's, a field's) on one line without
+// blank ends; an initial taken from a leading blank or control character is
+// taken again from the stored name. Values, titles and notes keep their lines.
+TEST_F(ContactWritesTest, NamesAreStoredOnOneLine) {
+    IContactData& data = gdm->ContactData();
+    const TContactId person = data.InsertPerson("\tTab\tName\nLine ", "Line\r\n", "\tTab", "Name", "\t", "Dr.\nX",
+                                                "Line 1\nLine 2");
+    EXPECT_EQ(Count("select * from People where Id=? and FullName='Tab Name Line' and Surname='Line' and "
+                    "GivenName='Tab' and MidName='Name' and Initial='T'",
+                    {person.AsParam()}),
+              1);
+    EXPECT_EQ(gdm->QryRead->FieldByName("Notes").AsString(), "Line 1\nLine 2");
+    EXPECT_EQ(gdm->QryRead->FieldByName("Title").AsString(), "Dr.\nX");
+    const TSectionId section = data.InsertSection("Ho\tme\n", "a\nb", 1, person);
+    const TStoredSection stored{person, section, "Ho me", 1};
+    data.InsertField(stored, "\nPh\tone", "1\n2", 0);
+    EXPECT_EQ(Text("select Name from Sections where Id=?", {section.AsParam()}), "Ho me");
+    EXPECT_EQ(Text("select FieldName from SectionFields where SectionId=?", {section.AsParam()}), "Ph one");
+    EXPECT_EQ(Text("select FieldValue from SectionFields where SectionId=?", {section.AsParam()}), "1\n2");
+
+    data.UpdatePerson(person, "Anna\r\nLeeds", "Leeds", "Anna", "", "", "", " ");
+    EXPECT_EQ(Count("select * from People where Id=? and FullName='Anna Leeds' and Initial='A'", {person.AsParam()}), 1);
+    data.UpdateSection(stored, "Wo\nrk", "", 1);
+    EXPECT_EQ(Text("select Name from Sections where Id=?", {section.AsParam()}), "Wo rk");
+    const TContactId company = data.InsertCompany("\nGamma\tInc", "\n", "");
+    EXPECT_EQ(Count("select * from People where Id=? and FullName='Gamma Inc' and Initial='G'", {company.AsParam()}), 1);
+    // The stored name is the one a clash is found by.
+    EXPECT_THROW(data.InsertCompany("Gamma Inc\t", "G", ""), EDatabaseError);
+}
+
 TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {
     const QDateTime at(QDate(2025, 5, 6), QTime(7, 8, 9, 500));
     SetClock([at] { return at; });

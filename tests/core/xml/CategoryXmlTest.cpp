@@ -136,3 +136,30 @@ TEST_F(CategoryXmlTest, FailuresAreShownPerNodeAndTheRestGoesOn) {
     EXPECT_EQ(Tree(*gdm, true), QStringList({">A/B Partners@2", ">After@2", ">Suppliers@1"}));
     EXPECT_FALSE(gdm->InTransaction());
 }
+
+// A category file may name a category with nothing (Name="", or blanks): no
+// category without a name is made. Like an empty part of a path, it is left
+// out and its children go one level up, after the siblings before it; the
+// user is told how many were left out.
+TEST_F(CategoryXmlTest, ANamelessCategoryIsLeftOutAndItsChildrenGoOneLevelUp) {
+    const QStringList before = Tree(*gdm, true);
+    TXmlCategories xml;
+    xml.SetContactSink(&gdm->ContactSink());
+    xml.LoadFromFile(Write("nameless.xml",
+                           "<VelmoraCategories Iscompany=\"1\"><Category Name=\"All\"><Categories>"
+                           "<Category Name=\"Clients\"/>"
+                           "<Category Name=\"\"><Categories><Category Name=\"Inner\"><Categories>"
+                           "<Category Name=\" \"/><Category Name=\"Deep\"/></Categories></Category>"
+                           "</Categories></Category>"
+                           "<Category/><Category Name=\"Last\"/></Categories></Category></VelmoraCategories>"));
+    xml.ImportCategories();
+    QStringList expected = before;
+    expected << ">Clients@0" << ">Inner@1" << ">Last@2" << "Inner>Deep@0";
+    expected.sort();
+    EXPECT_EQ(Tree(*gdm, true), expected);
+    gdm->OpenRead("select count(*) from Categories where trim(Name) = ''");
+    EXPECT_EQ(gdm->QryRead->Fields(0).AsInteger(), 0);
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0], xml.Summary());
+    EXPECT_TRUE(xml.Summary().contains("3 of the file were left out")) << xml.Summary().toStdString();
+}

@@ -4,6 +4,7 @@
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
+#include "xml/ContactXmlRecords.h"
 #include "xml/XmlToContacts.h"
 
 #include <QCoreApplication>
@@ -119,18 +120,25 @@ TEST(XmlImportKill, AKilledImportLeavesNoFileThatNoContactNames) {
 
 // ---- Mangled files
 
-// The contact's sections and fields as the reader stores them: sections
-// with notes or fields, fields with a value or a photo.
-std::pair<int, int> StoredShape(TXmlNode contact) {
-    int sections = 0, fields = 0;
-    for (const TXmlNode section : contact.FirstChild("Sections").Children()) {
-        const QVector<TXmlNode> list = section.FirstChild("Fields").Children();
-        if (section.FirstChild("Notes").IsNull() && list.isEmpty()) continue;
-        ++sections;
-        for (const TXmlNode field : list)
-            if (field.Attribute("Encoding") == "BASE64" || !field.Attribute("Value").isEmpty()) ++fields;
+// The contact's name and its sections and fields as the reader stores them:
+// its repeats merged, sections with notes or fields, fields with a value or
+// a photo. No name for an element the reader cannot read.
+QString StoredShape(TXmlNode contact, std::pair<int, int>& shape) {
+    TContactRecord record;
+    try {
+        record = ReadContactRecord(contact);
+    } catch (const EAppError&) {
+        return QString();
     }
-    return {sections, fields};
+    MergeRepeats(record);
+    shape = {0, 0};
+    for (const TSectionRecord& section : record.Sections) {
+        if (!section.HasNotes && section.Fields.isEmpty()) continue;
+        ++shape.first;
+        for (const TFieldRecord& field : section.Fields)
+            if (field.Embedded || !field.Value.isEmpty()) ++shape.second;
+    }
+    return record.FullName;
 }
 
 using TRandom = std::mt19937;
@@ -231,8 +239,10 @@ protected:
             const std::pair<int, int> stored{gdm->OpenRead("select Id from Sections where ContactId=?", {id}),
                                              gdm->OpenRead("select Id from SectionFields where ContactId=?", {id})};
             bool found = false;
-            for (const TXmlNode element : elements)
-                found = found || (element.Attribute("Name") == name && StoredShape(element) == stored);
+            for (const TXmlNode element : elements) {
+                std::pair<int, int> shape;
+                found = found || (StoredShape(element, shape) == name && shape == stored);
+            }
             EXPECT_TRUE(found) << "half a contact: " << name.toStdString() << " with " << stored.first
                                << " sections and " << stored.second << " fields";
         }

@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "base/Clock.h"
 #include "base/IntfCoreForms.h"
+#include "base/Trim.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 #include "xml/XmlToContacts.h"
@@ -102,7 +103,8 @@ QString ImportDump(TGDm& dm, TXmlToContacts& reader, const TXmlDocument& file, i
     out += QStringLiteral("imported people: ") + names(reader.ImportedPeopleIds()) + u'\n';
     out += QStringLiteral("imported companies: ") + names(reader.ImportedCompanyIds()) + u'\n';
     for (const TXmlNode element : file.DocumentElement().FirstChild("Contacts").Children()) {
-        const QString name = element.Attribute("Name");
+        // As the book stores names.
+        const QString name = OneLineName(element.Attribute("Name"));
         auto row = dm.OpenQuery("select * from People where FullName = ?", {name});
         if (row->IsEmpty()) {
             out += QStringLiteral("contact %1: absent\n").arg(name);
@@ -162,6 +164,7 @@ TEST_F(XmlReaderTest, SampleFilesGiveTheirExpectedResults) {
         {"persons-companies-sections.xml", {}},
         {"links-and-mailing.xml", {}},
         {"failing-contact.xml", {mrYes}},
+        {"repeats-and-names.xml", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -215,13 +215,15 @@ QString Field(const char* section, const char* name, const QString& value) {
         .arg(QLatin1String(name), QLatin1String(section), value);
 }
 
+// Each case is one change log. An entry that fails is undone whole and
+// logged, and the entries before and after it stay applied; the pairs name
+// the New entries that were.
 TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
     struct Case {
         const char* name;
         QString changes;
-        bool applied;
         QStringList pairs;        // %1 stands for the one contact the run created
-        QString logPart;          // a text the log holds; empty: no log at all
+        QStringList logParts;     // texts the log holds; none: no log at all
         std::function<void(SyncTest&)> check;
     };
     const Case cases[] = {
@@ -231,19 +233,19 @@ TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
                                   Field("", "GivenName", u"Ann"_qs) + Field("", "MidName", QString()) +
                                   Field("Home", "Phone", u"555-7777"_qs)) +
              u"</New>"_qs,
-         true, {u"2=s1"_qs}, QString(),
+         {u"2=s1"_qs}, {},
          [](SyncTest& t) {
              EXPECT_EQ(t.PeopleCount(), 6);
              EXPECT_EQ(t.book->FieldOf(u"Ann Lee"_qs, u"Home\\Phone"_qs), u"555-7777"_qs);
          }},
         {"empty name",
-         u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, true, {},
-         u"The contact record from server has empty name. Server ID: s2"_qs,
+         u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, {},
+         {u"The contact record from server has empty name. Server ID: s2"_qs},
          [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
         {"a name for a surname alone, where the layout generates one",
          u"<New>"_qs + Person(u"s3"_qs, Field("", "Surname", u"Doe"_qs) + Field("", "FullName", QString())) +
              u"</New>"_qs,
-         true, {u"%1=s3"_qs}, QString(),
+         {u"%1=s3"_qs}, {},
          [](SyncTest& t) {
              EXPECT_EQ(t.book->Column(101, "FullName"),
                        t.book->SyncWrites().GeneratesMissingFullName() ? u"vCardFnEmpty240102030405678"_qs : QString());
@@ -251,23 +253,52 @@ TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
              EXPECT_EQ(t.PeopleCount(), 7);
          }},
         {"unknown update id",
-         u"<Update>"_qs + Person(u"555"_qs, Field("", "Title", u"X"_qs)) + u"</Update>"_qs, true, {}, QString(),
+         u"<Update>"_qs + Person(u"555"_qs, Field("", "Title", u"X"_qs)) + u"</Update>"_qs, {}, {},
          [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
-        {"non-numeric id undoes the log",
+        {"a non-numeric id ends its list; the lists before it stay",
          u"<New>"_qs + Person(u"s4"_qs, Field("", "FullName", u"New Person"_qs)) + u"</New><Update>"_qs +
-             Person(u"x1"_qs, Field("", "Title", u"X"_qs)) + u"</Update>"_qs,
-         false, {}, u"EConvertError~'x1' is not a valid integer value with LocalID for updating.0"_qs,
-         [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
-        {"bad property name undoes the log",
-         u"<Update>"_qs + Person(u"1"_qs, Field("", "Title", u"Prof."_qs)) +
-             Person(u"2"_qs, Field("", "Nickname", u"Annie"_qs)) + u"</Update>"_qs,
-         false, {}, u"with name Ann Lee Section/Field/Value /Nickname/Annie"_qs,
-         [](SyncTest& t) { EXPECT_EQ(t.book->Column(John, "Title"), u"Dr."_qs); }},
-        {"failed delete undoes the log",
-         u"<Delete><D ID=\"2\"/><D ID=\"5\"/></Delete>"_qs, false, {}, u" with LocalID for deletion.5"_qs,
+             Person(u"x1"_qs, Field("", "Title", u"X"_qs)) + Person(u"1"_qs, Field("", "Title", u"Prof."_qs)) +
+             u"</Update>"_qs,
+         {u"%1=s4"_qs}, {u"EConvertError~'x1' is not a valid integer value with LocalID for updating.0"_qs},
          [](SyncTest& t) {
-             EXPECT_EQ(t.book->SyncWrites().GetContactName(Ann), u"Ann Lee"_qs);
-             EXPECT_EQ(t.PeopleCount(), 6);
+             EXPECT_EQ(t.PeopleCount(), 7);
+             EXPECT_EQ(t.book->Column(John, "Title"), u"Dr."_qs);
+         }},
+        {"a failing update entry is undone whole; the next one is applied",
+         u"<Update>"_qs + Person(u"2"_qs, Field("", "Title", u"Prof."_qs) + Field("Home", "Phone", u"999"_qs) +
+                                              Field("", "Nickname", u"Annie"_qs)) +
+             Person(u"1"_qs, Field("", "Title", u"Prof."_qs)) + u"</Update>"_qs,
+         {}, {u"with name Ann Lee Section/Field/Value /Nickname/Annie"_qs,
+              u"EAppError~Fail to update for <C ID=\"2\""_qs, u" with LocalID for updating.2"_qs},
+         [](SyncTest& t) {
+             EXPECT_EQ(t.book->Column(Ann, "Title"), QString());
+             EXPECT_NE(t.book->FieldOf(u"Ann Lee"_qs, u"Home\\Phone"_qs), u"999"_qs);
+             EXPECT_EQ(t.book->Column(John, "Title"), u"Prof."_qs);
+         }},
+        {"a failing new entry leaves no contact; the next one is added and paired",
+         u"<New>"_qs +
+             Person(u"s5"_qs, Field("", "FullName", u"Eve Stone"_qs) + Field("Home", "Phone", u"555-1"_qs) +
+                                  Field("", "Nickname", u"Evie"_qs)) +
+             Person(u"s6"_qs, Field("", "FullName", u"Max Muster"_qs)) +
+             Person(u"s7"_qs, Field("", "FullName", u"Ann Lee"_qs) + Field("", "Surname", u"Lee"_qs) +
+                                  Field("", "GivenName", u"Ann"_qs) + Field("", "MidName", QString()) +
+                                  Field("", "Nickname", u"Annie"_qs)) +
+             u"</New>"_qs,
+         {u"102=s6"_qs},
+         {u"Try to add contact from server, contact name: ,  Eve Stone"_qs,
+          u"Try to update contact from server, contact name: Lee,Ann  Ann Lee"_qs},
+         [](SyncTest& t) {
+             EXPECT_EQ(t.book->Cursor().FindName(u"Eve Stone"_qs), -1);
+             EXPECT_EQ(t.book->Cursor().FindName(u"Max Muster"_qs), 102);
+             EXPECT_EQ(t.PeopleCount(), 7);
+         }},
+        {"a failed delete is logged; the deletions around it stay",
+         u"<Delete><D ID=\"2\"/><D ID=\"5\"/><D ID=\"6\"/></Delete>"_qs, {}, {u" with LocalID for deletion.5"_qs},
+         [](SyncTest& t) {
+             EXPECT_EQ(t.book->SyncWrites().GetContactName(Ann), QString());
+             EXPECT_EQ(t.book->SyncWrites().GetContactName(Acme), u"Acme Ltd"_qs);
+             EXPECT_EQ(t.book->SyncWrites().GetContactName(Beta), QString());
+             EXPECT_EQ(t.PeopleCount(), 4);
          }},
     };
     for (const Case& c : cases) {
@@ -280,21 +311,17 @@ TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
         book->Db().ExecSql(u"create trigger People_Keep for People before delete as begin "
                            u"if (old.Id = 5) then exception E_KEEP; end"_qs);
         TSyncFacade facade(book->SyncWrites());
-        bool applied = true;
-        try {
-            facade.UpdateWithChangeLogXML(Log(c.changes));
-        } catch (const ESyncError&) {
-            applied = false;
-        }
+        facade.UpdateWithChangeLogXML(Log(c.changes));
         SetClock({});
-        EXPECT_EQ(applied, c.applied);
+        EXPECT_FALSE(book->Db().InTransaction());
         QStringList pairs;
         for (const QString& p : c.pairs) pairs << (p.contains(u"%1"_qs) ? p.arg(101) : p);
         EXPECT_EQ(facade.NewIdPairs(), pairs);
-        if (c.logPart.isEmpty())
+        if (c.logParts.isEmpty()) {
             EXPECT_EQ(facade.GetErrorMessages(), QString());
-        else
-            EXPECT_TRUE(facade.GetErrorMessages().contains(c.logPart)) << facade.GetErrorMessages().toStdString();
+        }
+        for (const QString& part : c.logParts)
+            EXPECT_TRUE(facade.GetErrorMessages().contains(part)) << facade.GetErrorMessages().toStdString();
         c.check(*this);
     }
 }

@@ -332,13 +332,61 @@ TEST_P(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
     EXPECT_EQ(out.value(3).toString(), QString());
     EXPECT_EQ(out.value(4).toString(), u"Beta Corp\r\n"_qs);
 
-    // A log that fails in the middle changes nothing.
-    const QDBusMessage failed = Call(*client, u"UpdateVlWithChangeLogXML"_qs,
-                                     {u"<VelmoraChangeLog><Changes><Delete><D ID=\"2\"/><D ID=\"two\"/></Delete>"
-                                      u"</Changes></VelmoraChangeLog>"_qs});
-    EXPECT_EQ(failed.type(), QDBusMessage::ErrorMessage);
-    EXPECT_TRUE(failed.errorMessage().contains(u"'two' is not a valid integer value"_qs)) << failed.errorMessage().toStdString();
-    EXPECT_EQ(book->SyncWrites().GetContactName(2), u"Ann Lee"_qs);
+    // A log with bad entries: each is logged and written not at all, the
+    // good ones before and after it stay, and the peer gets their pairs.
+    const QDBusMessage mixed = Call(
+        *client, u"UpdateVlWithChangeLogXML"_qs,
+        {u"<VelmoraChangeLog><Changes><New>"
+         u"<C ID=\"s3\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">Max Muster</Field></C>"
+         u"<C ID=\"s4\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">Bad Entry</Field>"
+         u"<Field Name=\"Nickname\" Section=\"\">B</Field></C>"
+         u"<C ID=\"s5\" IsCompany=\"0\"><Field Name=\"FullName\" Section=\"\">Lia Berg</Field></C>"
+         u"</New><Delete><D ID=\"2\"/><D ID=\"two\"/></Delete></Changes></VelmoraChangeLog>"_qs});
+    ASSERT_EQ(mixed.type(), QDBusMessage::ReplyMessage) << mixed.errorMessage().toStdString();
+    const QVariantList answers = mixed.arguments();
+    EXPECT_EQ(answers.value(0).toString(), u"102=s3\r\n104=s5\r\n"_qs);
+    const QString errors = answers.value(1).toString();
+    EXPECT_TRUE(errors.contains(u"Try to add contact from server, contact name: ,  Bad Entry\r\n"_qs)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"'two' is not a valid integer value with LocalID for deletion."_qs)) << errors.toStdString();
+    EXPECT_EQ(answers.value(2).toString(), u"Max Muster\r\nLia Berg\r\n"_qs);
+    EXPECT_EQ(answers.value(4).toString(), u"Ann Lee\r\n"_qs);
+    EXPECT_FALSE(Value(*client, u"FindName"_qs, {u"Bad Entry"_qs}).toBool());
+    EXPECT_EQ(book->SyncWrites().GetContactName(2), QString());
+}
+
+// Names that come with tabs and line breaks (a script's CreateContact, a
+// field path, a change log) are stored on one line without blank ends, as
+// the lists and message boxes show them; values and notes keep their lines.
+TEST_P(AutomationBusTest, NamesWithTabsAndLineBreaksAreStoredOnOneLine) {
+    auto client = Client();
+    const QDBusMessage created = Call(*client, u"CreateContact"_qs, {u" Tab\tName\nLine "_qs});
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const qint64 id = Value(*client, u"GetIds"_qs).toString().toLongLong();
+    EXPECT_EQ(book->Column(id, "FullName"), u"Tab Name Line"_qs);
+    EXPECT_EQ(book->Column(id, "Initial"), u"T"_qs);
+    EXPECT_EQ(book->Column(id, "GivenName"), u"Tab"_qs);
+    EXPECT_EQ(book->Column(id, "Surname"), u"Line"_qs);
+    EXPECT_EQ(Value(*client, u"GetName"_qs).toString(), u"Tab Name Line"_qs);
+    // The stored name is taken: the same name with other blanks at its ends is the same name.
+    const QDBusMessage again = Call(*client, u"CreateContact"_qs, {u"Tab Name\r\nLine\t"_qs});
+    ASSERT_EQ(again.type(), QDBusMessage::ReplyMessage) << again.errorMessage().toStdString();
+    EXPECT_EQ(again.arguments().value(0).toLongLong(), book->IsLegacy() ? 1 : -2);
+
+    Value(*client, u"SetNotes"_qs, {u"first\nsecond"_qs});
+    Value(*client, u"SetField"_qs, {u"Ho\tme\\Ph\none"_qs, u"1\n2"_qs});
+    EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Ho me\\Ph one"_qs}).toString(), u"1\n2"_qs);
+    EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString(), u"first\nsecond"_qs);
+
+    const QDBusMessage synced = Call(
+        *client, u"UpdateVlWithChangeLogXML"_qs,
+        {u"<VelmoraChangeLog><Changes><New><C ID=\"s1\" IsCompany=\"0\">"
+         u"<Field Name=\"FullName\" Section=\"\">\tEve\nStone </Field>"
+         u"<Field Name=\"Notes\" Section=\"\">a\nb</Field>"
+         u"<Field Name=\"Ph&#9;one\" Section=\"Wo&#10;rk\">3\n4</Field></C></New></Changes></VelmoraChangeLog>"_qs});
+    ASSERT_EQ(synced.type(), QDBusMessage::ReplyMessage) << synced.errorMessage().toStdString();
+    ASSERT_TRUE(Value(*client, u"FindName"_qs, {u"Eve Stone"_qs}).toBool()) << synced.arguments().value(1).toString().toStdString();
+    EXPECT_EQ(Value(*client, u"GetNotes"_qs).toString(), u"a\nb"_qs);
+    EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Wo rk\\Ph one"_qs}).toString(), u"3\n4"_qs);
 }
 
 TEST_P(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
