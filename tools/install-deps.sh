@@ -14,6 +14,7 @@ packages=(
   poppler-utils  # pdftotext, for the report tests
   fonts-dejavu-core fonts-noto-cjk  # the desktop's sans font, and glyphs for names in Chinese, Japanese, Korean
   xvfb openbox xdotool x11-utils  # the desktop road test: an X server, a window manager, keys, frame extents
+  gnome-keyring libsecret-tools  # a real Secret Service for the keyring test, and secret-tool to read it back
 )
 missing=()
 for p in "${packages[@]}"; do
