@@ -32,8 +32,9 @@ fi
 
 # --- A Secret Service of the run's own on the tests' session bus:
 # gnome-keyring-daemon, unlocked, with its keyrings in a folder of the run's
-# own, for the test of the keyring road (VELMORA_TEST_SECRET_SERVICE=1). It
-# ends with the session bus.
+# own, for the test of the keyring road, which learns the bus from
+# VELMORA_TEST_SECRET_SERVICE (each test program has a bus of its own
+# besides). It ends with the session bus.
 keyring_dir="$(pwd)/build/test-keyring"
 rm -rf "$keyring_dir"
 export keyring_dir
@@ -46,7 +47,7 @@ with_secret_service() {
     for _ in $(seq 50); do
       if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
            org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-        export VELMORA_TEST_SECRET_SERVICE=1
+        export VELMORA_TEST_SECRET_SERVICE="$DBUS_SESSION_BUS_ADDRESS"
         break
       fi
       sleep 0.1

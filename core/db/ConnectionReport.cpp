@@ -17,8 +17,13 @@ bool AskRefusedLoginAgain(TDataModAbstract& dm) {
                    TMsgDlgType::mtWarning, mbOK);
     QString user = dm.User().isEmpty() ? DefaultUserName() : dm.User();
     QString password;
-    if (!Prompter().InputQuery(QStringLiteral("Login name to the database"), QString(), user, false) ||
-        !Prompter().InputQuery(QStringLiteral("Login password to the database"), QString(), password, true))
+    if (!Prompter().InputQuery(QStringLiteral("Login name to the database"),
+                               TranslateText(QStringLiteral("The user name on the database server %1")).arg(QuotedValue(host)),
+                               user, false) ||
+        !Prompter().InputQuery(QStringLiteral("Login password to the database"),
+                               TranslateText(QStringLiteral("The password of %1 on the database server %2"))
+                                   .arg(QuotedValue(user), QuotedValue(host)),
+                               password, true))
         return false;
     dm.SetUser(user.trimmed());
     dm.SetPassword(password);
