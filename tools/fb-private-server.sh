@@ -6,12 +6,13 @@
 # changed. Works as an ordinary user too: the server binary runs directly,
 # without the service.
 #
-# Sourced, it offers two functions; the server is then a child of the
+# Sourced, it offers its functions; the server is then a child of the
 # caller's shell, which reaps it when it is stopped:
 #   source tools/fb-private-server.sh
 #   fb_server_start DIR && source DIR/env    # exports VELMORA_TEST_FB_*
 #   fb_server_stop DIR
-# Run as a program: tools/fb-private-server.sh start|stop DIR
+#   fb_server_resume DIR                     # the stopped server again, as a restart
+# Run as a program: tools/fb-private-server.sh start|stop|resume DIR
 #
 # DIR must be an empty folder of the caller's (a mktemp -d).
 
@@ -126,6 +127,7 @@ CONF
         ( umask 077
           { printf 'export VELMORA_TEST_FB_HOST=127.0.0.1\nexport VELMORA_TEST_FB_PORT=%s\n' "$port"
             printf 'export VELMORA_TEST_FB_PASSWORD=%s\nexport VELMORA_TEST_FB_DATA=%s\n' "$password" "$dir/data"
+            printf 'export VELMORA_TEST_FB_DIR=%s\n' "$dir"
           } >"$dir/env" )
         return 0
       fi
@@ -135,6 +137,36 @@ CONF
   done
   fb_server_say "the server did not start; its output:"
   sed 's/^/  /' "$dir/server.out" >&2 || true
+  return 4
+}
+
+# Starts the server of DIR again after fb_server_stop: the same port,
+# configuration, security database and password, as when an administrator
+# restarts it; its clients lose their connections and find it again there.
+# Started by a test, it is the test command's server all the same, stopped
+# by it at the end. Nothing when it runs; non-zero when it does not answer.
+fb_server_resume() {
+  local dir=$1 binary port attempt i pid
+  binary=$(fb_server_binary) || { fb_server_say "no Firebird server binary (package firebird3.0-server)"; return 3; }
+  [ -f "$dir/firebird.conf" ] || { fb_server_say "no server was started in $dir"; return 2; }
+  if [ -f "$dir/server.pid" ] && kill -0 "$(cat "$dir/server.pid")" 2>/dev/null; then return 0; fi
+  port=$(sed -n 's/^RemoteServicePort = //p' "$dir/firebird.conf")
+  fb_server_prefix "$dir"
+  # The port may still be held for a moment by the server that just ended.
+  for attempt in 1 2 3 4 5; do
+    env -u VELMORA_TEST_TREE "${FB_PRIVATE[@]}" "$binary" >>"$dir/server.out" 2>&1 </dev/null &
+    pid=$!
+    echo "$pid" >"$dir/server.pid"
+    for i in $(seq 1 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
+      sleep 0.2
+    done
+    fb_server_stop "$dir"
+    sleep 1
+  done
+  fb_server_say "the server did not start again on port $port; its output:"
+  tail -n 20 "$dir/server.out" | sed 's/^/  /' >&2 || true
   return 4
 }
 
@@ -162,6 +194,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}:${2:-}" in
     start:?*) fb_server_start "$2" && cat "$2/env" ;;
     stop:?*) fb_server_stop "$2" ;;
-    *) echo "usage: $0 start|stop DIR" >&2; exit 2 ;;
+    resume:?*) fb_server_resume "$2" ;;
+    *) echo "usage: $0 start|stop|resume DIR" >&2; exit 2 ;;
   esac
 fi

@@ -30,10 +30,38 @@ else
 fi
 # ---
 
+# --- A Secret Service of the run's own on the tests' session bus:
+# gnome-keyring-daemon, unlocked, with its keyrings in a folder of the run's
+# own, for the test of the keyring road, which learns the bus from
+# VELMORA_TEST_SECRET_SERVICE (each test program has a bus of its own
+# besides). It ends with the session bus.
+keyring_dir="$(pwd)/build/test-keyring"
+rm -rf "$keyring_dir"
+export keyring_dir
+with_secret_service() {
+  if command -v gnome-keyring-daemon >/dev/null; then
+    mkdir -p "$keyring_dir/data" "$keyring_dir/run" && chmod 700 "$keyring_dir" "$keyring_dir/run"
+    printf '%s' "keyring-of-the-test-run" |
+      XDG_DATA_HOME="$keyring_dir/data" XDG_RUNTIME_DIR="$keyring_dir/run" \
+        gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>"$keyring_dir/daemon.err" || true
+    for _ in $(seq 50); do
+      if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+        export VELMORA_TEST_SECRET_SERVICE="$DBUS_SESSION_BUS_ADDRESS"
+        break
+      fi
+      sleep 0.1
+    done
+  fi
+  "$@"
+}
+export -f with_secret_service
+# ---
+
 cd build
 # A test that hangs fails the run after ten minutes instead of stalling it
 # (the slowest test takes under three on a loaded two-core machine).
-QT_QPA_PLATFORM=offscreen dbus-run-session -- ctest --output-on-failure --timeout 600 -j "$(nproc)"
+QT_QPA_PLATFORM=offscreen dbus-run-session -- bash -c 'with_secret_service "$@"' bash ctest --output-on-failure --timeout 600 -j "$(nproc)"
 
 # --- The private server ends here, before anything looks for processes left over.
 trap - EXIT

@@ -305,9 +305,15 @@ TDataModAbstract::~TDataModAbstract() {
 
 QSqlDatabase TDataModAbstract::Db() const { return QSqlDatabase::database(connectionName_, false); }
 
-bool TDataModAbstract::Connected() const { return Db().isOpen(); }
+bool TDataModAbstract::Connected() const { return lost_ || Db().isOpen(); }
+
+namespace {
+const QString kTransactionLostText = QStringLiteral(
+    "The connection to the database was lost while a transaction was open; nothing of that transaction was stored.");
+}  // namespace
 
 void TDataModAbstract::OpenConnection() {
+    if (lost_) CloseSession();
     QSqlDatabase db = Db();
     if (db.isOpen()) return;
     // A database named "host:path" goes to that server; a host set apart is
@@ -330,6 +336,64 @@ void TDataModAbstract::OpenConnection() {
     lastConnectFailure_ = EDatabaseError::Kind::Other;
     inTransaction_ = false;
     columns_.clear();
+    lost_ = false;
+}
+
+void TDataModAbstract::CloseSession() {
+    for (TRowCursor* cursor : std::as_const(cursors_)) cursor->Close();
+    DropPreparedStatements();
+    QSqlDatabase db = Db();
+    if (db.isOpen()) {
+        // Also frees the driver's handle of a transaction that went with a lost connection.
+        db.rollback();
+        db.close();
+    }
+    inTransaction_ = false;
+    savepointDepth_ = 0;
+    columns_.clear();
+}
+
+void TDataModAbstract::Revive() {
+    // The work of an open transaction went with the connection; its owner
+    // learns that at its next statement or at its Commit, and its Rollback ends it.
+    if (inTransaction_) throw EDatabaseError(kTransactionLostText, EDatabaseError::Kind::ConnectionLost);
+    try {
+        OpenConnection();
+    } catch (const EDatabaseError& e) {
+        lost_ = true;
+        throw EDatabaseError(QStringLiteral("The connection to the database was lost and cannot be opened again yet: ") +
+                                 e.Message(),
+                             EDatabaseError::Kind::ConnectionLost, e.SqlCode());
+    }
+}
+
+void TDataModAbstract::ReviveIfLost() {
+    if (lost_) Revive();
+}
+
+void TDataModAbstract::WithRevival(const std::function<void()>& Fn) {
+    ReviveIfLost();
+    const bool own = !inTransaction_;
+    commitSent_ = false;
+    try {
+        Fn();
+    } catch (const EDatabaseError& e) {
+        // A statement of its own transaction that had not been committed is
+        // undone with the lost connection, so it runs again on the new one.
+        if (!own || e.ErrorKind() != EDatabaseError::Kind::ConnectionLost || commitSent_ || !lost_) throw;
+        Revive();
+        Fn();
+    }
+}
+
+bool TDataModAbstract::CheckConnection() {
+    if (!Connected()) return false;
+    try {
+        ExecSql(QStringLiteral("select 1 from rdb$database"));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool TDataModAbstract::Connect() {
@@ -345,16 +409,8 @@ bool TDataModAbstract::Connect() {
 void TDataModAbstract::Disconnect() {
     QryRead->Close();
     QryMain->Close();
-    for (TRowCursor* cursor : std::as_const(cursors_)) cursor->Close();
-    DropPreparedStatements();
-    QSqlDatabase db = Db();
-    if (db.isOpen()) {
-        if (inTransaction_) db.rollback();
-        db.close();
-    }
-    inTransaction_ = false;
-    savepointDepth_ = 0;
-    columns_.clear();
+    CloseSession();
+    lost_ = false;
 }
 
 void TDataModAbstract::DropPreparedStatements() { statements_->Clear(); }
@@ -390,11 +446,19 @@ void TDataModAbstract::Raise(const QSqlError& error) const {
     if (text.isEmpty()) text = QStringLiteral("Unknown database error");
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    throw EDatabaseError(text, ClassifyDatabaseError(ok ? code : 0, text), ok ? code : 0);
+    const EDatabaseError::Kind kind = ClassifyDatabaseError(ok ? code : 0, text);
+    // Only an open connection can be lost; a refused attempt to open one is not.
+    if (kind == EDatabaseError::Kind::ConnectionLost && Db().isOpen()) lost_ = true;
+    throw EDatabaseError(text, kind, ok ? code : 0);
 }
 
 void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params, QStringList* names,
                                     QVector<QVector<QVariant>>* rows) {
+    WithRevival([&] { RunStatementOnce(sql, params, names, rows); });
+}
+
+void TDataModAbstract::RunStatementOnce(const QString& sql, const SqlParams& params, QStringList* names,
+                                        QVector<QVector<QVariant>>* rows) {
     QSqlDatabase db = Db();
     if (!db.isOpen()) throw EDatabaseError(QStringLiteral("Database connection is not open"), EDatabaseError::Kind::ConnectionLost);
     // The driver commits nothing by itself for statements that return rows, so
@@ -451,7 +515,10 @@ void TDataModAbstract::RunStatement(const QString& sql, const SqlParams& params,
             }
         }
         q.finish();
-        if (own && !db.commit()) Raise(db.lastError());
+        if (own) {
+            commitSent_ = true;
+            if (!db.commit()) Raise(db.lastError());
+        }
     } catch (const EDatabaseError& e) {
         if (own) db.rollback();
         // A statement that failed on a lost connection is of no further use.
@@ -577,6 +644,15 @@ int TRowCursor::Fetch(int Max, const std::function<void(const QVector<QVariant>&
 }
 
 std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursor(const QString& sql, const SqlParams& params) {
+    std::unique_ptr<TRowCursor> cursor;
+    WithRevival([&] {
+        cursor.reset();
+        cursor = OpenCursorOnce(sql, params);
+    });
+    return cursor;
+}
+
+std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursorOnce(const QString& sql, const SqlParams& params) {
     std::unique_ptr<TRowCursor> cursor(new TRowCursor(*this));
     TRowCursor::TState& s = *cursor->state_;
     if (inTransaction_) {
@@ -613,17 +689,22 @@ std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursor(const QString& sql, con
 }
 
 void TDataModAbstract::StartTransaction() {
-    QSqlDatabase db = Db();
     if (inTransaction_) throw EAppError(QStringLiteral("A transaction is already active"));
-    if (!db.transaction()) Raise(db.lastError());
+    // Nothing has been done in it yet, so a loss found by starting it is mended at once.
+    WithRevival([this] {
+        QSqlDatabase db = Db();
+        if (!db.transaction()) Raise(db.lastError());
+    });
     inTransaction_ = true;
 }
 
 void TDataModAbstract::Commit() {
     QSqlDatabase db = Db();
     DropPreparedStatements();
+    const bool gone = lost_;
     inTransaction_ = false;
     savepointDepth_ = 0;
+    if (gone) throw EDatabaseError(kTransactionLostText, EDatabaseError::Kind::ConnectionLost);
     if (!db.commit()) Raise(db.lastError());
 }
 
@@ -632,6 +713,8 @@ void TDataModAbstract::Rollback() {
     DropPreparedStatements();
     inTransaction_ = false;
     savepointDepth_ = 0;
+    // A transaction that went with the connection has nothing left to undo.
+    if (lost_) return;
     if (!db.rollback()) Raise(db.lastError());
 }
 

@@ -140,12 +140,29 @@ public:
     void SetUser(const QString& user) { user_ = user; }
     void SetPassword(const QString& password) { password_ = password; }
     const QString& Protocol() const { return protocol_; }
+    // The login as last set (a refused one is asked again and set anew).
+    const QString& HostName() const { return host_; }
+    const QString& User() const { return user_; }
+    const QString& Password() const { return password_; }
 
     virtual bool Connect();
     virtual void Disconnect();
     virtual bool Reconnect() { return Connect(); }
+    // Opens the connection (a lost one again); a failure raises EDatabaseError.
     void OpenConnection();
+    // True while a book is open for use; a lost connection counts as open.
     bool Connected() const;
+    // The server dropped the connection (it stopped, restarted or ended the
+    // session) and it is not open again yet. The next operation opens it
+    // again with the same login before it runs, and an operation that meets
+    // the loss before anything of it was committed runs once more on the new
+    // connection; until the server answers, each fails with ConnectionLost.
+    // A transaction that was open when the connection went is gone: its
+    // statements and its Commit fail, its Rollback ends it.
+    bool ConnectionLost() const { return lost_; }
+    // True when the connection answers now, after opening a lost one again;
+    // false while its server does not answer, or when no book is open.
+    bool CheckConnection();
     // What the last failed attempt to open the connection was (a refused
     // login, an unreachable server, ...); Other after one that opened.
     EDatabaseError::Kind LastConnectFailure() const { return lastConnectFailure_; }
@@ -204,9 +221,22 @@ public:
 
 private:
     QSqlDatabase Db() const;
+    // Raises the error as EDatabaseError; one of a lost connection marks it lost.
     [[noreturn]] void Raise(const QSqlError& error) const;
     void RunStatement(const QString& sql, const SqlParams& params, QStringList* names,
                       QVector<QVector<QVariant>>* rows);
+    void RunStatementOnce(const QString& sql, const SqlParams& params, QStringList* names,
+                          QVector<QVector<QVariant>>* rows);
+    std::unique_ptr<TRowCursor> OpenCursorOnce(const QString& sql, const SqlParams& params);
+    // Runs Fn; outside an explicit transaction, a loss met before anything
+    // was committed opens the connection again and runs Fn once more.
+    void WithRevival(const std::function<void()>& Fn);
+    // Opens a lost connection again (raises ConnectionLost when it cannot,
+    // or when a transaction went with it); nothing when it is not lost.
+    void ReviveIfLost();
+    void Revive();
+    // Ends what the session holds: cursors, prepared statements, the transaction, the handle.
+    void CloseSession();
 
     // The statements of the open transaction are dropped before it ends:
     // the driver ties each one to the transaction it was prepared in.
@@ -218,6 +248,9 @@ private:
     QString connectionName_;
     QString protocol_, host_, database_, user_, password_;
     bool inTransaction_ = false;
+    mutable bool lost_ = false;
+    // The open own transaction's commit was sent: past it a loss is not undone by running again.
+    bool commitSent_ = false;
     EDatabaseError::Kind lastConnectFailure_ = EDatabaseError::Kind::Other;
     int savepointCounter_ = 0;
     int savepointDepth_ = 0;

@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 enum class TEditionSwitches { Current, Legacy };
 
@@ -42,6 +44,30 @@ QString EditionProtocol(TEditionSwitches edition);
 // The arguments do not include the program name. Always succeeds; other
 // arguments, and the other edition's switches, are ignored.
 TCommandLineValues ReadCommandLine(const QStringList& arguments, TEditionSwitches edition);
+
+// The process's arguments, with the values of changepwd kept apart: at
+// construction they are copied out and blanked in the process's own
+// argument memory (what ps and /proc/PID/cmdline show every local user), and
+// Argv() is an argument vector in which they stand whole, for the program's
+// own reading. It must outlive the application object made with it.
+//
+//   int main(int argc, char** argv) {
+//       TPrivateArguments arguments(argc, argv, TEditionSwitches::Current);   // first of all
+//       QApplication app(arguments.Argc(), arguments.Argv());
+class TPrivateArguments {
+public:
+    TPrivateArguments(int argc, char** argv, TEditionSwitches edition);
+    ~TPrivateArguments();
+    TPrivateArguments(const TPrivateArguments&) = delete;
+    TPrivateArguments& operator=(const TPrivateArguments&) = delete;
+    int& Argc() { return argc_; }
+    char** Argv() { return argv_.data(); }
+
+private:
+    int argc_;
+    std::vector<char*> argv_;
+    std::vector<std::unique_ptr<char[]>> secrets_;
+};
 
 class TStationSettings;
 // Gives the settings the database, server, login, protocol and caller the

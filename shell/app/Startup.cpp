@@ -6,6 +6,7 @@
 #include "automation/ComVuvevuZadudiri.h"
 #include "launch/EmailDm.h"
 #include "main/FormMain.h"
+#include "main/MaintenanceCommands.h"
 #include "app/FormRegistry.h"
 #include "app/FormWorkingDir.h"
 #include "main/MainAutomation.h"
@@ -452,13 +453,19 @@ private:
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
         if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
-        if (AskServerPassword() && terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
+        RemoveLeftBackupWritings(BackupFolder(settings()));
+        // A password prompt cancelled, or a refused login given up: there is
+        // no book to locate, the book is there.
+        if (!AskServerPassword()) return false;
+        if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
+            TakeAcceptedLogin();
             made_.Dm->LoadCachedLists();
             KeepServerPassword();
             return true;
         }
         if (passwordRecalled_) ForgetRefusedPassword();
+        if (made_.Dm->LastConnectFailure() == EDatabaseError::Kind::LoginRefused) return false;
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("Can not connect to database. Please make sure the database file exists. Do "
                                          "you want to locate the file?")),
@@ -468,14 +475,35 @@ private:
         if (!terminationSignals_.WhileAttaching([this] { return made_.Dm->Reconnect(); })) {
             // The locate dialog kept the password it was given; a refused one goes again.
             ForgetRefusedPassword();
-            ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
-                           TMsgDlgType::mtInformation, mbOK);
+            if (made_.Dm->LastConnectFailure() != EDatabaseError::Kind::LoginRefused)
+                ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
+                               TMsgDlgType::mtInformation, mbOK);
             return false;
         }
         TTerminationSignals::UnblockInThisThread();
+        TakeAcceptedLogin();
         made_.Dm->LoadCachedLists();
         settings().WriteMainIni();
+        KeepServerPassword();
         return true;
+    }
+
+    // When the server refused the login and the user gave another one that
+    // it took, that login is the settings' from now on: kept in the keyring
+    // as an entered one, and a user name other than main.ini's is written there.
+    void TakeAcceptedLogin() {
+        const TGDm& dm = *made_.Dm;
+        TStationSettings& s = settings();
+        const auto effective = [](const QString& user) { return user.isEmpty() ? DefaultUserName() : user; };
+        const bool otherUser = effective(dm.User()) != effective(s.User);
+        if (!otherUser && dm.Password() == s.Password) return;
+        // What the keyring held for the refused login is no use any more.
+        QString host, path;
+        if (ServerBook(host, path)) ForgetServerPassword(host, path, s.User);
+        passwordRecalled_ = false;
+        s.User = dm.User();
+        s.Password = dm.Password();
+        if (otherUser && !cmd_.Database && !cmd_.User && s.MainIniExists()) s.WriteMainIni();
     }
 
     // The server and the path of the book to open, as its keyring entry

@@ -6,6 +6,7 @@
 #include "app/TerminationSignals.h"
 #include "base/Exceptions.h"
 #include "data/DmG.h"
+#include "settings/CommandSwitches.h"
 
 #include <QApplication>
 
@@ -46,15 +47,18 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a password given with changepwd leaves the process's
+    // arguments, which every local user can read; the program reads it from here.
+    TPrivateArguments arguments(argc, argv, TEditionSwitches::Current);
     // Before any thread exists: see TerminationSignals.h.
     TTerminationSignals::BlockInThisThread();
     QStringList early;
-    for (int i = 1; i < argc; ++i) early << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < arguments.Argc(); ++i) early << QString::fromLocal8Bit(arguments.Argv()[i]);
     const bool headless = ShowsNoWindow(early) && !DisplayNamed();
     // Without a display the windowing layer would abort before any work.
     if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QApplication app(argc, argv);
+    QApplication app(arguments.Argc(), arguments.Argv());
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(ProgramIcon());

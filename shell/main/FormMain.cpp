@@ -344,13 +344,19 @@ void TFmMain::SetShowInProgress(bool value) {
 void TFmMain::ApplicationException(QObject* sender, const std::exception& e) {
     const auto* db = dynamic_cast<const EDatabaseError*>(&e);
     if (db && db->ErrorKind() == EDatabaseError::Kind::ConnectionLost) {
-        ShowMessageDlg(TranslateText(QStringLiteral(
-                           "The connection to the database is down or was inturrupted. Please close the program.")),
-                       TMsgDlgType::mtError, mbOK);
-        if (DataModule_) {
-            DataModule_->Disconnect();
-            DataModule_->Connect();
-        }
+        // The step that met the loss was not done. A connection the server
+        // dropped opens again here once the server answers (and otherwise at
+        // the next step that finds it answering); a closed one is connected.
+        bool open = false;
+        if (DataModule_) open = DataModule_->Connected() ? DataModule_->CheckConnection() : DataModule_->Connect();
+        if (open)
+            ShowMessageDlg(TranslateText(QStringLiteral("The connection to the database was interrupted and is open "
+                                                        "again. The last step was not done: please do it again.")),
+                           TMsgDlgType::mtWarning, mbOK);
+        else
+            ShowMessageDlg(TranslateText(QStringLiteral(
+                               "The connection to the database is down or was inturrupted. Please close the program.")),
+                           TMsgDlgType::mtError, mbOK);
         return;
     }
     const QString senderClass = sender ? QString::fromLatin1(sender->metaObject()->className()) : QString();
@@ -446,6 +452,18 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         showMinimized();
         return;
     }
+    // While the server does not answer nothing can be saved: rather than ask
+    // each editor to save and fail, the user reconnects, closes without
+    // saving, or stays.
+    if (DataModule_ && DataModule_->Connected() && !DataModule_->CheckConnection()) {
+        const int choice = AskLostConnection();
+        if (choice == mrCancel) return;
+        if (choice == mrAbort) {
+            DataModule_->Disconnect();
+            event->accept();
+            return;
+        }
+    }
     if (!CanLeaveAllEditors()) return;
     if (FormFactory_) {
         for (const char* viewer : {"TFmQuickView", "TFmImage"})
@@ -462,6 +480,20 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+}
+
+int TFmMain::AskLostConnection() {
+    for (;;) {
+        const int answer = ShowMessageDlg(
+            TranslateText(QStringLiteral(
+                "The connection to the database is down and the server does not answer, so nothing can be saved "
+                "now.\n\nRetry connects again and then saves as usual. Abort closes the program without saving what "
+                "is not saved yet. Cancel keeps the program open.")),
+            TMsgDlgType::mtWarning, mbRetry | mbAbort | mbCancel);
+        if (answer == mrAbort) return mrAbort;
+        if (answer != mrRetry) return mrCancel;
+        if (DataModule_->CheckConnection()) return mrRetry;
+    }
 }
 
 bool TFmMain::SaveProfilesAndDisconnect() {

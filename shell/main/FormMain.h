@@ -201,6 +201,10 @@ private:
     void ConnectCommands();
     void HelpExecute();
     void NavExecute(bool companies);
+    // The choice of closing while the server does not answer: mrRetry once
+    // the connection answers again, mrAbort to close without saving, mrCancel
+    // to stay. Retry that still finds no server asks again.
+    int AskLostConnection();
     void ShowFromTray();
 
     TMainWindowSeam Seam;

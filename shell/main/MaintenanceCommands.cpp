@@ -78,19 +78,23 @@ enum class TRestoreEnd { Restored, Cancelled, Failed };
 // Database's place in one step; OldCopy receives a link to the file the
 // database was. Anything else leaves Database untouched (Error says why).
 TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QString& OldCopy, QString& Error) {
-    // What a restore that was killed left is removed first.
-    RemoveLeftRestoreCopy(Database);
+    // What a restore that was killed left goes first; the copy is made in a
+    // folder of the user's alone.
+    if (!MakeRestoringFolder(Database)) {
+        Error = QStringLiteral("The folder %1 for the restored copy could not be made.").arg(Shown(RestoringFolder(Database)));
+        return TRestoreEnd::Failed;
+    }
     const QString target = RestoringCopyPath(Database);
     const TProcessResult result =
         RunGbak(GbakRestoreArguments(LoginUser(), Backup, target),
                 TranslateText(QStringLiteral("Restoring the address book from %1 ...")).arg(Shown(Backup)));
     if (!result.Succeeded()) {
-        QFile::remove(target);
+        RemoveLeftRestoreCopy(Database);
         Error = GbakReport(result);
         return result.Cancelled ? TRestoreEnd::Cancelled : TRestoreEnd::Failed;
     }
     if (!OpensAsAddressBook(target, LoginUser(), Error)) {
-        QFile::remove(target);
+        RemoveLeftRestoreCopy(Database);
         return TRestoreEnd::Failed;
     }
     MakeFilePrivate(target);
@@ -98,7 +102,7 @@ TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QStrin
     const QByteArray database = QFile::encodeName(Database);
     if (QFileInfo::exists(Database) && ::link(database.constData(), QFile::encodeName(OldCopy).constData()) != 0 &&
         !QFile::rename(Database, OldCopy)) {
-        QFile::remove(target);
+        RemoveLeftRestoreCopy(Database);
         Error = QStringLiteral("The database file could not be moved aside.");
         OldCopy.clear();
         return TRestoreEnd::Failed;
@@ -106,15 +110,46 @@ TRestoreEnd RestoreBeside(const QString& Backup, const QString& Database, QStrin
     if (!ReplaceFile(target, Database)) {
         if (!QFileInfo::exists(Database)) QFile::rename(OldCopy, Database);
         else QFile::remove(OldCopy);
-        QFile::remove(target);
+        RemoveLeftRestoreCopy(Database);
         Error = QStringLiteral("The restored file could not take the database's place.");
         OldCopy.clear();
         return TRestoreEnd::Failed;
     }
+    RemoveLeftRestoreCopy(Database);
     return TRestoreEnd::Restored;
 }
 
+void BackupFailed(const QString& Why) {
+    ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' + Why, TMsgDlgType::mtWarning, mbOK);
+}
+
+// gbak writes under a name of its own; only a finished backup gets the
+// chosen name, so a failed or killed one never looks whole. What killed
+// backups left in the folder goes first.
+void WriteBackup(const QString& Database, const QString& File) {
+    RemoveLeftBackupWritings(QFileInfo(File).absolutePath());
+    const TBackupWriting writing(File);
+    const QString cannotWrite = QStringLiteral("The backup file %1 could not be written.").arg(Shown(File));
+    if (writing.Path().isEmpty()) return BackupFailed(cannotWrite);
+    const TProcessResult result =
+        RunGbak(GbakBackupArguments(LoginUser(), Database, writing.Path()),
+                TranslateText(QStringLiteral("Backing up the address book to %1 ...")).arg(Shown(File)));
+    if (!result.Succeeded()) {
+        QFile::remove(writing.Path());
+        if (result.Cancelled)
+            ShowMessageDlg(TranslateText(QStringLiteral("The backup was cancelled. No backup file was written.")),
+                           TMsgDlgType::mtInformation, mbOK);
+        else
+            BackupFailed(GbakReport(result));
+    } else if (!MakeFilePrivate(writing.Path()) || !ReplaceFile(writing.Path(), File)) {
+        QFile::remove(writing.Path());
+        BackupFailed(cannotWrite);
+    }
+}
+
 } // namespace
+
+QString BackupFolder(const TStationSettings& Settings) { return Settings.WorkingDir; }
 
 // -v: gbak names each step, which the wait shows as its progress.
 QStringList GbakBackupArguments(const QString& User, const QString& Database, const QString& BackupFile) {
@@ -163,31 +198,13 @@ void TMaintenanceCommands::BackupExecute() {
     if (!Connection || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
     const QString database = CurrentDatabasePath();
     LeaveDatabase();
-    const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter), QString());
+    const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter),
+                                             BackupFolder(*StationSettings));
     if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath()) {
         ShowMessageDlg(TranslateText(QStringLiteral("The backup file can not be the database itself.")),
                        TMsgDlgType::mtWarning, mbOK);
     } else if (!file.isEmpty()) {
-        // gbak writes under a name of its own; only a finished backup gets the
-        // chosen name, so a failed or killed one never looks whole.
-        const QString writing = FreeSibling(file, QStringLiteral(".writing"));
-        const TProcessResult result =
-            RunGbak(GbakBackupArguments(LoginUser(), database, writing),
-                    TranslateText(QStringLiteral("Backing up the address book to %1 ...")).arg(Shown(file)));
-        if (!result.Succeeded()) {
-            QFile::remove(writing);
-            if (result.Cancelled)
-                ShowMessageDlg(TranslateText(QStringLiteral("The backup was cancelled. No backup file was written.")),
-                               TMsgDlgType::mtInformation, mbOK);
-            else
-                ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' + GbakReport(result),
-                               TMsgDlgType::mtWarning, mbOK);
-        } else if (!MakeFilePrivate(writing) || !ReplaceFile(writing, file)) {
-            QFile::remove(writing);
-            ShowMessageDlg(TranslateText(QStringLiteral("The backup failed.")) + u'\n' +
-                               QStringLiteral("The backup file %1 could not be written.").arg(Shown(file)),
-                           TMsgDlgType::mtWarning, mbOK);
-        }
+        WriteBackup(database, file);
     }
     ConnectTo(database);
 }

@@ -8,13 +8,15 @@
 // Backup and restore work on local database files only (a server database is
 // refused): the embedded engine opens them without a password, so none is
 // handed to gbak. gbak runs with no input (a question for its next volume
-// ends it) behind a wait window whose Cancel ends it. A backup is written under
-// a name of its own and gets the chosen name only when gbak succeeded. A
-// restore goes into a copy beside the database (".restoring", which the next
-// restore or start removes when a killed one left it); only a complete,
-// openable result takes the database's place, and the old file stays until
-// the reconnection succeeded. Backups and restored books are the user's
-// alone (0600).
+// ends it) behind a wait window whose Cancel ends it. A backup is written
+// under a name of its own (".writing", locked while gbak writes it) and gets
+// the chosen name only when gbak succeeded; one that a killed backup left is
+// removed by the next backup into that folder and, in the book's backup
+// folder, by the next start. A restore goes into a copy in a folder of the
+// user's alone beside the database (".restoring", which the next restore or
+// start removes when a killed one left it); only a complete, openable result
+// takes the database's place, and the old file stays until the reconnection
+// succeeded. Backups and restored books are the user's alone (0600).
 //
 //   auto* commands = new TMaintenanceCommands(main);   // owned by the main window
 //   commands->SetConnection(&dm, [&dm] { dm.LoadCachedLists(); });
@@ -26,6 +28,12 @@
 
 class TDataModAbstract;
 class IMainWindow;
+class TStationSettings;
+
+// The folder a book's backups go to unless the user picks another: the
+// working directory, where the backup dialog opens. The start removes what
+// killed backups left there (RemoveLeftBackupWritings).
+QString BackupFolder(const TStationSettings& Settings);
 
 // gbak's arguments for a backup of Database into BackupFile, and for a
 // restore of BackupFile into the new file Target (never an existing one).

@@ -3,6 +3,7 @@
 // windows; only the prompter (messages go to standard output) and the
 // keyring (one in memory) are its own.
 #include "ServerPeer.h"
+#include "TypeInto.h"
 
 #include "app/ComFormFactory.h"
 #include "main/FormMain.h"
@@ -37,20 +38,25 @@ void Say(const QString& line) {
 }
 
 // Shows nothing: every message is written out; questions take the answers
-// a command queued (No when none), the start-up's password prompt the
-// password of the environment.
+// a command queued (No when none), the password prompt the password of the
+// environment (twice at most: a refused one is not typed for ever), the
+// login name prompt the name it offers.
 class TPeerPrompter : public IPrompter {
 public:
     TPeerPrompter() { SetPrompter(this); }
     ~TPeerPrompter() override { SetPrompter(nullptr); }
     int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons buttons, int) override {
         Say(QStringLiteral("message: ") + QString(text).replace(u'\n', u' ').replace(u'\r', u' '));
+        if (!Answers.isEmpty()) return Answers.takeFirst();
         if (buttons & mbYes) return YesNext ? (YesNext = false, mrYes) : mrNo;
+        if (buttons & mbCancel) return mrCancel;
         return mrOk;
     }
     bool InputQuery(const QString& caption, const QString&, QString& value, bool masked) override {
         Say(QStringLiteral("asked: ") + caption + (masked ? QStringLiteral(" (masked)") : QString()));
-        if (caption != QLatin1String("Login password to the database") || !qEnvironmentVariableIsSet("VELMORA_PEER_PASSWORD"))
+        if (caption == QLatin1String("Login name to the database")) return true;
+        if (caption != QLatin1String("Login password to the database") ||
+            !qEnvironmentVariableIsSet("VELMORA_PEER_PASSWORD") || ++passwordsTyped_ > 2)
             return false;
         value = qEnvironmentVariable("VELMORA_PEER_PASSWORD");
         return true;
@@ -59,6 +65,11 @@ public:
     QString SaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
     QString BrowseFolder(const QString&, const QString&) override { return {}; }
     bool YesNext = false;
+    // The answers to the next questions, in order (modal results).
+    QList<int> Answers;
+
+private:
+    int passwordsTyped_ = 0;
 };
 
 class TPeer {
@@ -83,7 +94,7 @@ public:
             Say(QStringLiteral("."));
         }
         // The user closes the program (its preferences go into the book).
-        if (Main) Main->close();
+        if (Main && Main->isVisible()) Main->close();
         return 0;
     }
 
@@ -95,7 +106,7 @@ private:
             editor_ = Main->FormFactory()->ShowPerson(rest.toLongLong());
             Say(editor_ ? QStringLiteral("ok ") + editor_->EdFullName->text() : QStringLiteral("error no editor"));
         } else if (verb == QLatin1String("name")) {
-            Type(Editor().EdFullName, rest);
+            TypeInto(Editor().EdFullName, rest);
             Say(QStringLiteral("ok"));
         } else if (verb == QLatin1String("field") || verb == QLatin1String("clear")) {
             const QStringList parts = rest.split(u'|');
@@ -129,6 +140,18 @@ private:
             for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
             for (const TContactListRow& row : list->LstPeople->Items()->Rows())
                 Say(QStringLiteral("person %1|%2").arg(row.Text).arg(row.Id));
+        } else if (verb == QLatin1String("answers")) {
+            // The buttons the next questions are answered with.
+            static const QMap<QString, int> results{{"yes", mrYes}, {"no", mrNo}, {"ok", mrOk}, {"cancel", mrCancel},
+                                                    {"retry", mrRetry}, {"abort", mrAbort}};
+            prompter_.Answers.clear();
+            for (const QString& word : rest.split(u' ', Qt::SkipEmptyParts)) prompter_.Answers << results.value(word, mrNone);
+            Say(QStringLiteral("ok"));
+        } else if (verb == QLatin1String("close")) {
+            // The user closes the main window; it either goes or stays.
+            Main->close();
+            QCoreApplication::processEvents();
+            Say(Main->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"));
         } else if (verb == QLatin1String("import")) {
             TXmlImportResult result;
             const bool done = ImportXmlFile(rest, GDm->ContactSink(), nullptr, result, [] { QCoreApplication::processEvents(); });
@@ -143,16 +166,6 @@ private:
         return *editor_;
     }
 
-    // Typing into a box, then leaving it, as the user does.
-    static void Type(QLineEdit* box, const QString& text) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QCoreApplication::sendEvent(box, &out);
-    }
-
     void SetField(const QString& sectionName, const QString& fieldName, const QString& value) {
         TFrmSections& sections = *Editor().Sections();
         TFrmSection* section = sections.FindSection(sectionName);
@@ -161,7 +174,7 @@ private:
         for (int j = 0; j < section->FieldCount() && !row; ++j)
             if (section->GetField(j)->GetFieldName() == fieldName) row = section->GetField(j);
         if (!row) row = section->AddField(fieldName, QString(), 0);
-        Type(row->GetEditBox(), value);
+        TypeInto(row->GetEditBox(), value);
         // The sections frame tells the editor of a change when the row is left.
         if (!Editor().IsModified()) sections.OnChange(nullptr);
     }

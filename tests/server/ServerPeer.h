@@ -14,6 +14,8 @@
 //   delete               Delete (the contact), answering Yes
 //   list                 the people list, opened or refreshed: "person TEXT|ID" lines
 //   import FILE          imports a contacts XML file, as the import window does
+//   answers WORD...      the buttons of the next questions (yes no ok cancel retry abort)
+//   close                closes the main window as the user does: "closed" or "open"
 //   quit
 // Each answer ends with a line ".". Every message the program showed while
 // a command ran comes first, as "message: TEXT" (on one line). The password

@@ -4,8 +4,7 @@
 // never written to a file; a refused login or a server that is not there
 // gives the connection failure and the locate choice, and nothing is left
 // half done.
-#include "../shell/StartupFixture.h"
-#include "ServerBook.h"
+#include "ServerStartupFixture.h"
 #include "ServerPeer.h"
 
 #include "settings/IniFile.h"
@@ -14,69 +13,6 @@
 #include <QDirIterator>
 
 namespace {
-
-class ServerStartup : public Startup {
-protected:
-    void SetUp() override {
-        Startup::SetUp();
-        QString whyNot;
-        const std::optional<TServerLogin> server = RunServer(&whyNot);
-        if (!server) GTEST_SKIP() << whyNot.toStdString();
-        login = *server;
-        serverBook = std::make_unique<TServerBook>(login, "startup");
-        SetKeyring(&keyring);
-        book = root.path() + QStringLiteral("/Velmora");
-        QDir().mkpath(book);
-        WriteMainIni(login.HostName());
-        whileRunning = [this] {
-            connectedTo = GDm && GDm->Connected() ? GDm->DatabaseName : QString();
-            contacts = GDm ? GDm->OpenRead("select Id from People") : -1;
-        };
-    }
-    void TearDown() override {
-        SetKeyring(nullptr);
-        serverBook.reset();
-        Startup::TearDown();
-    }
-    void WriteMainIni(const QString& hostName) {
-        QFile ini(book + QStringLiteral("/main.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[General]\nHostName=%1\nDatabase=%2\nUser=SYSDBA\nDisableCOM=1\n")
-                      .arg(hostName, serverBook->Path())
-                      .toUtf8());
-    }
-    QByteArray MainIni() const {
-        QFile ini(book + QStringLiteral("/main.ini"));
-        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
-    }
-    int Start() {
-        connectedTo.clear();
-        contacts = -1;
-        prompter.Messages.clear();
-        prompter.Captions.clear();
-        prompter.Masked.clear();
-        return Run({QStringLiteral("changedir"), book});
-    }
-    // Every file of the user's folders (main.ini, the configuration, ...)
-    // that holds the text.
-    QStringList FilesHolding(const QString& text) const {
-        QStringList holding;
-        QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8())) holding << file.fileName();
-        }
-        return holding;
-    }
-    QString KeyOfBook() const { return CredentialKey(login.HostName(), serverBook->Path(), "SYSDBA"); }
-    static std::string Text(const QStringList& lines) { return lines.join("\n").toStdString(); }
-
-    TServerLogin login;
-    std::unique_ptr<TServerBook> serverBook;
-    TMemoryKeyring keyring;
-    QString connectedTo;
-    int contacts = -1;
-};
 
 const QString kPasswordCaption = QStringLiteral("Login password to the database");
 const QString kLocateQuestion = QStringLiteral(
@@ -116,52 +52,109 @@ TEST_F(ServerStartup, WithoutAKeyringThePasswordIsAskedAtEveryStart) {
     EXPECT_TRUE(FilesHolding(login.Password).isEmpty());
 }
 
-// A refused login or a missing server: the connection's failure, then the
-// question whether to locate the book; No ends the program before its
-// window shows, with main.ini and the keyring as they were (a kept
-// password the server refused is forgotten).
-TEST_F(ServerStartup, RefusedOrUnreachableEndsWithNothingHalfDone) {
+// The server refused the login: it says so and asks the user name and the
+// password again, until the server takes them or the user gives up; the
+// locate question is not asked (the book is there). What opened is kept in
+// the keyring; a refused password is not; main.ini changes only for another
+// user name.
+TEST_F(ServerStartup, ARefusedLoginIsSaidAndAskedAgain) {
+    const QString wrong = "not-" + login.Password;
+    const QString refused = QStringLiteral(
+        "The database server %1 did not accept the user name or the password. Please enter them again.")
+                                .arg(login.HostName());
+    const QString name = QStringLiteral("Login name to the database");
+    struct Case {
+        const char* what;
+        QString kept;             // in the keyring before the start
+        QList<QVariant> typed;    // the answers to the prompts, in order; invalid cancels
+        QStringList asked;        // the prompts' captions
+        bool opens;
+        QString userAfter;        // main.ini's user after the start
+    };
+    const Case cases[] = {
+        {"a wrong password typed, then the right one", "", {wrong, "SYSDBA", login.Password},
+         {kPasswordCaption, name, kPasswordCaption}, true, "SYSDBA"},
+        {"a kept password the server refuses, then the right one", wrong, {"SYSDBA", login.Password},
+         {name, kPasswordCaption}, true, "SYSDBA"},
+        {"wrong twice", "", {wrong, "SYSDBA", wrong, "SYSDBA", login.Password},
+         {kPasswordCaption, name, kPasswordCaption, name, kPasswordCaption}, true, "SYSDBA"},
+        // Firebird's user names ignore case: the user's spelling is main.ini's from now on.
+        {"the user name typed anew", "", {wrong, "sysdba", login.Password}, {kPasswordCaption, name, kPasswordCaption},
+         true, "sysdba"},
+        {"the second prompt cancelled", "", {wrong, "SYSDBA", QVariant()}, {kPasswordCaption, name, kPasswordCaption},
+         false, "SYSDBA"},
+        {"a kept password refused, the name prompt cancelled", wrong, {QVariant()}, {name}, false, "SYSDBA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMainIni(login.HostName());
+        keyring.Entries.clear();
+        if (!c.kept.isEmpty()) keyring.Entries[KeyOfBook()] = c.kept;
+        for (const QVariant& answer : c.typed) prompter.Inputs << answer;
+
+        const int code = Start();
+        EXPECT_EQ(prompter.Captions, c.asked);
+        const int refusals = int(c.asked.count(name));
+        EXPECT_EQ(prompter.Messages, QStringList(refusals, refused)) << Text(prompter.Messages);
+        const TIniFile ini(book + QStringLiteral("/main.ini"));
+        EXPECT_EQ(ini.ReadString("General", "User", ""), c.userAfter);
+        EXPECT_FALSE(ini.ValueExists("General", "Password"));
+        EXPECT_TRUE(FilesHolding(login.Password).isEmpty());
+        if (!c.opens) {
+            EXPECT_EQ(code, kExitNoAddressBook);
+            EXPECT_EQ(shown, nullptr) << "the main window never showed";
+            EXPECT_TRUE(keyring.Entries.isEmpty()) << Text(keyring.Entries.keys());
+        } else {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(connectedTo, serverBook->Path());
+            EXPECT_EQ(keyring.Entries,
+                      (QMap<QString, QString>{{CredentialKey(login.HostName(), serverBook->Path(), c.userAfter),
+                                               login.Password}}));
+            // The next start asks nothing.
+            ASSERT_EQ(Start(), 0) << Text(prompter.Messages);
+            EXPECT_TRUE(prompter.Captions.isEmpty());
+            EXPECT_EQ(connectedTo, serverBook->Path());
+        }
+        prompter.Inputs.clear();
+        prompter.Buttons.clear();
+    }
+}
+
+// A server that is not there: the connection's failure, then the question
+// whether to locate the book; No ends the program before its window shows,
+// with main.ini and the keyring as they were. A cancelled password prompt
+// ends it at once: there is nothing to connect with, and nothing to locate.
+TEST_F(ServerStartup, UnreachableOrCancelledEndsWithNothingHalfDone) {
     struct Case {
         const char* what;
         QString hostName;
-        QString kept;        // in the keyring before the start
-        QVariant typed;      // at the password prompt; invalid: not asked, or cancelled
-        bool asked;
-        QString failure;     // in the first message; empty: no connection was tried
+        QVariant typed;      // at the password prompt; invalid: cancelled
+        QStringList messages;
     };
-    const QString wrong = "not-" + login.Password;
     const Case cases[] = {
-        {"a wrong password typed", login.HostName(), "", wrong, true, "Your user name and password are not defined"},
-        {"a kept password the server refuses", login.HostName(), wrong, QVariant(), false,
-         "Your user name and password are not defined"},
-        {"no server at the host's port", login.Host + "/1", "", login.Password, true,
-         "Unable to complete network request to host"},
-        {"the password prompt cancelled", login.HostName(), "", QVariant(), true, ""},
+        {"no server at the host's port", login.Host + "/1", login.Password, {"(failure)", kLocateQuestion}},
+        {"the password prompt cancelled", login.HostName(), QVariant(), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteMainIni(c.hostName);
         const QByteArray iniBefore = MainIni();
         keyring.Entries.clear();
-        const QString key = CredentialKey(c.hostName, serverBook->Path(), "SYSDBA");
-        if (!c.kept.isEmpty()) keyring.Entries[key] = c.kept;
-        if (c.asked) prompter.Inputs << c.typed;
-        if (!c.failure.isEmpty()) prompter.Buttons << mrOk;   // the failure's box
-        prompter.Buttons << mrNo;                             // no locating
+        prompter.Inputs << c.typed;
+        if (!c.messages.isEmpty()) prompter.Buttons << mrOk << mrNo;   // the failure's box; no locating
 
         EXPECT_EQ(Start(), kExitNoAddressBook);
         EXPECT_EQ(shown, nullptr) << "the main window never showed";
-        EXPECT_EQ(prompter.Captions, c.asked ? QStringList{kPasswordCaption} : QStringList{});
-        const QStringList expected = c.failure.isEmpty() ? QStringList{kLocateQuestion}
-                                                         : QStringList{"(failure)", kLocateQuestion};
-        ASSERT_EQ(prompter.Messages.size(), expected.size()) << Text(prompter.Messages);
-        if (!c.failure.isEmpty()) {
+        EXPECT_EQ(prompter.Captions, QStringList{kPasswordCaption});
+        ASSERT_EQ(prompter.Messages.size(), c.messages.size()) << Text(prompter.Messages);
+        if (!c.messages.isEmpty()) {
             EXPECT_TRUE(prompter.Messages[0].startsWith("EDatabaseError--")) << Text(prompter.Messages);
-            EXPECT_TRUE(prompter.Messages[0].contains(c.failure)) << Text(prompter.Messages);
+            EXPECT_TRUE(prompter.Messages[0].contains("Unable to complete network request to host"))
+                << Text(prompter.Messages);
             EXPECT_TRUE(prompter.Messages[0].contains("  while connecting to db server " + serverBook->Path()));
             EXPECT_FALSE(prompter.Messages[0].contains(login.Password));
+            EXPECT_EQ(prompter.Messages.last(), kLocateQuestion);
         }
-        EXPECT_EQ(prompter.Messages.last(), kLocateQuestion);
         EXPECT_EQ(MainIni(), iniBefore);
         EXPECT_TRUE(keyring.Entries.isEmpty()) << Text(keyring.Entries.keys());
         prompter.Inputs.clear();
@@ -181,12 +174,14 @@ TEST_F(ServerStartup, LocatingTheBookOnTheServerAfterAFailure) {
         prompter.Buttons << mrOk << mrYes << mrYes;     // the failure; locate; used by several users
         prompter.Inputs << login.HostName() << serverBook->Path() << "SYSDBA"
                         << (right ? login.Password : "not-" + login.Password);
-        if (!right) prompter.Buttons << mrOk << mrOk;   // the second failure; "could not open"
+        // A refused one is said, and asked again: given up here.
+        if (!right) prompter.Inputs << QVariant();
 
         const int code = Start();
         if (!right) {
             EXPECT_EQ(code, kExitNoAddressBook);
-            EXPECT_EQ(prompter.Messages.last(), "This database could not open. Please try again.")
+            EXPECT_TRUE(prompter.Messages.last().startsWith("The database server " + login.HostName() +
+                                                            " did not accept the user name or the password."))
                 << Text(prompter.Messages);
             EXPECT_TRUE(keyring.Entries.isEmpty()) << "a refused password is not kept";
             continue;

@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 std::optional<QString> S(const char* text) { return QString::fromUtf8(text); }
@@ -86,6 +89,69 @@ TEST(CommandLine, SwitchTable) {
         EXPECT_EQ(cmd.CreateAddressBookFlag, e.CreateAddressBook) << label;
         EXPECT_EQ(cmd.UpdateDbWithXmlFlag, e.UpdateDbWithXml) << label;
         EXPECT_EQ(cmd.StartMode, e.StartMode) << label;
+    }
+}
+
+// The arguments as the kernel lays them out: one block of texts, each ended
+// by a zero byte, that /proc/PID/cmdline and ps read.
+struct TArgumentBlock {
+    explicit TArgumentBlock(const QStringList& arguments) {
+        for (const QString& argument : QStringList{QStringLiteral("VelmoraV6")} + arguments)
+            Bytes += argument.toLocal8Bit() + '\0';
+        for (qsizetype at = 0; at < Bytes.size(); at += qsizetype(std::strlen(Bytes.constData() + at)) + 1)
+            Argv.push_back(Bytes.data() + at);
+        Argc = int(Argv.size());
+        Argv.push_back(nullptr);
+    }
+    QByteArray Bytes;
+    std::vector<char*> Argv;
+    int Argc = 0;
+};
+
+// changepwd's value leaves the process's own argument memory at once, and
+// the program still reads it whole; nothing else of the arguments changes.
+TEST(CommandLine, AChangepwdValueIsBlankedInTheProcessArguments) {
+    struct Case {
+        const char* what;
+        TEditionSwitches edition;
+        QStringList args;
+        QList<int> blanked;   // argument positions (the program name is 0)
+        std::optional<QString> password;
+    };
+    const Case cases[] = {
+        {"one password", TEditionSwitches::Current, {"changedir", "/b", "changepwd", "Pw 1 é"}, {4}, S("Pw 1 é")},
+        {"the legacy edition", TEditionSwitches::Legacy, {"changedb", "x.fdb", "changepwd", "s3cret"}, {4}, S("s3cret")},
+        {"given twice, both go", TEditionSwitches::Current, {"changepwd", "first", "changepwd", "second"}, {2, 4},
+         S("second")},
+        {"the value of another switch", TEditionSwitches::Current, {"setcaller", "changepwd", "kept"}, {}, {}},
+        {"changepwd last, without a value", TEditionSwitches::Current, {"changedir", "/b", "changepwd"}, {},
+         S("")},
+        {"a password that reads like a switch", TEditionSwitches::Current, {"changepwd", "changedir", "/b"}, {2},
+         S("changedir")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TArgumentBlock block(c.args);
+        // A copy of its own: the block is written through raw pointers.
+        const QByteArray before(block.Bytes.constData(), block.Bytes.size());
+        const std::vector<char*> pointers = block.Argv;
+        TPrivateArguments arguments(block.Argc, block.Argv.data(), c.edition);
+
+        // The block: the values are zero bytes, everything else as it was.
+        for (int i = 0; i < block.Argc; ++i) {
+            const qsizetype at = pointers[i] - block.Bytes.data();
+            const qsizetype length = qsizetype(std::strlen(before.constData() + at));
+            const QByteArray now = block.Bytes.mid(at, length);
+            if (c.blanked.contains(i)) EXPECT_EQ(now, QByteArray(length, '\0')) << i;
+            else EXPECT_EQ(now, before.mid(at, length)) << i;
+        }
+        // The program's own vector holds every argument whole.
+        ASSERT_EQ(arguments.Argc(), block.Argc);
+        QStringList read;
+        for (int i = 1; i < arguments.Argc(); ++i) read << QString::fromLocal8Bit(arguments.Argv()[i]);
+        EXPECT_EQ(arguments.Argv()[arguments.Argc()], nullptr);
+        EXPECT_EQ(read, c.args);
+        EXPECT_EQ(ReadCommandLine(read, c.edition).Password, c.password);
     }
 }
 

@@ -53,11 +53,12 @@ protected:
     QString Database() const { return Path("book") + QStringLiteral("/data/default.fdb"); }
 
     // True once the program holds its database open, so it is past its connection.
-    bool WaitUntilAttached(int timeoutMs) {
+    bool WaitUntilAttached(int timeoutMs) { return WaitUntilHolding(Database(), timeoutMs); }
+    bool WaitUntilHolding(const QString& file, int timeoutMs) {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
-            const QString wanted = QFileInfo(Database()).canonicalFilePath();
+            const QString wanted = QFileInfo(file).canonicalFilePath();
             const QDir fds(QStringLiteral("/proc/%1/fd").arg(program.processId()));
             if (!wanted.isEmpty())
                 for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
@@ -128,6 +129,51 @@ TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);  // no address book chosen
     EXPECT_FALSE(QFile::exists(Path("book") + QStringLiteral("/main.ini")));
+}
+
+// A password given with changepwd is not in the process table while the
+// program runs (ps and /proc/PID/cmdline read the process's argument memory),
+// in either edition; the other arguments stay as given.
+TEST_F(ProgramRun, AChangepwdPasswordIsNotInTheProcessTable) {
+    const QString secret = QStringLiteral("Pw-in-the-arguments-%1").arg(QCoreApplication::applicationPid());
+    const QString legacyBook = Path("legacy.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb"),
+                            legacyBook));
+    QFile::setPermissions(legacyBook, QFile::ReadOwner | QFile::WriteOwner);
+    QDir().mkpath(Path("legacy"));
+    struct Case {
+        const char* what;
+        QString program;
+        QStringList arguments;
+        QString database;
+    };
+    const Case cases[] = {
+        {"VelmoraV6", QStringLiteral(VELMORA_PROGRAM), {"changedir", Path("book"), "changepwd", secret}, Database()},
+#ifdef VELMORA_LEGACY_PROGRAM
+        {"VelmoraV5", QStringLiteral(VELMORA_LEGACY_PROGRAM),
+         {"changedir", Path("legacy"), "changedb", legacyBook, "changepwd", secret}, legacyBook},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setProgram(c.program);
+        program.setArguments(c.arguments);
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(WaitUntilHolding(c.database, 15000)) << program.readAll().toStdString();
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(program.processId()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        const QList<QByteArray> shown = cmdline.readAll().split('\0');
+        EXPECT_FALSE(shown.join(' ').contains(secret.toLocal8Bit())) << shown.join(' ').toStdString();
+        EXPECT_EQ(shown.value(0), c.program.toLocal8Bit());
+        for (int i = 0; i < c.arguments.size(); ++i)
+            EXPECT_EQ(QString::fromLocal8Bit(shown.value(i + 1)), c.arguments[i] == secret ? QString() : c.arguments[i]);
+        ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+        ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    }
 }
 
 TEST_F(ProgramRun, RegisteringNeedsNoDisplay) {

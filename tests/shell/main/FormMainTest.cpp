@@ -290,8 +290,9 @@ TEST_F(MainWindowTest, ConnectionLossReconnectsAndOtherFailuresAreReported) {
     main->ApplicationException(main.get(), EDatabaseError(QStringLiteral("dup"), EDatabaseError::Kind::Duplicate));
     main->RunGuarded(sender, [] { throw std::runtime_error("plain"); });
     ASSERT_EQ(prompter.Messages.size(), 4);
-    EXPECT_EQ(prompter.Messages[0],
-              QStringLiteral("The connection to the database is down or was inturrupted. Please close the program."));
+    // The book opened again, so the step that failed can simply be done again.
+    EXPECT_EQ(prompter.Messages[0], QStringLiteral("The connection to the database was interrupted and is open again. "
+                                                   "The last step was not done: please do it again."));
     EXPECT_EQ(prompter.Messages[1], QStringLiteral("Object: QAction-- EAppError~No such file"));
     EXPECT_EQ(prompter.Messages[2], QStringLiteral("Object: TFmMain-- EDatabaseError~dup"));
     EXPECT_EQ(prompter.Messages[3], QStringLiteral("Object: QAction-- Exception~plain"));

@@ -5,6 +5,7 @@
 #include "main/MaintenanceCommands.h"
 #include "StartupFixture.h"
 #include "data/DbSettings.h"
+#include "db/DatabaseFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/mount.h>
@@ -45,6 +49,10 @@ public:
         Programs << program;
         Arguments << arguments;
         ProgressTexts << text;
+        if (BeforeRun) BeforeRun(arguments);
+        const auto after = qScopeGuard([&] {
+            if (AfterRun) AfterRun(arguments);
+        });
         if (WaitInstead) return desktop_.RunWithProgress(QStringLiteral("sleep"), {QStringLiteral("60")}, text);
         if (FileSizeLimit > 0)
             return desktop_.RunWithProgress(QStringLiteral("prlimit"),
@@ -57,6 +65,8 @@ public:
     QStringList ProgressTexts;
     qint64 FileSizeLimit = 0;  // bytes; 0: none
     bool WaitInstead = false;
+    // Look at the files just before the program runs and just after it ended.
+    std::function<void(const QStringList& arguments)> BeforeRun, AfterRun;
 
 private:
     TDesktopLauncher desktop_;
@@ -94,9 +104,10 @@ protected:
             }
         for (const QString& message : prompter.Messages) EXPECT_FALSE(message.contains(QString::fromLatin1(kPassword)));
     }
-    // The files beside the live book (the book and whatever a restore left).
+    // The files and folders beside the live book (the book and whatever a restore left).
     QStringList BesideTheBook() const {
-        return QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files);
+        return QDir(book + QStringLiteral("/data"))
+            .entryList({QStringLiteral("default.fdb*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
     static int Mode(const QString& path) {
         struct stat st {};
@@ -169,14 +180,13 @@ TEST_F(Maintenance, ABackupRestoredKeepsEveryContactOfItsTime) {
     EXPECT_TRUE(prompter.Messages.contains(
         QStringLiteral("This action will replace current address book with a backup copy. To proceed, please press Yes.")));
     // Nothing is left beside the database.
-    EXPECT_EQ(QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files),
-              QStringList{QStringLiteral("default.fdb")});
+    EXPECT_EQ(BesideTheBook(), QStringList{QStringLiteral("default.fdb")});
     ASSERT_EQ(launcher.Arguments.size(), 2);
     EXPECT_EQ(launcher.Arguments[0].mid(0, 5), (QStringList{"-b", "-user", "SYSDBA", "-v", LiveDatabase()}));
     // gbak writes under a name of its own, which becomes the chosen one at the end.
     EXPECT_EQ(launcher.Arguments[0].value(5), backup + QStringLiteral(".writing"));
     EXPECT_EQ(launcher.Arguments[1].mid(0, 6),
-              (QStringList{"-c", "-user", "SYSDBA", "-v", backup, LiveDatabase() + QStringLiteral(".restoring")}));
+              (QStringList{"-c", "-user", "SYSDBA", "-v", backup, LiveDatabase() + QStringLiteral(".restoring/default.fdb")}));
     // The backup and the restored book are the user's alone.
     EXPECT_EQ(Mode(backup), 0600);
     EXPECT_EQ(Mode(LiveDatabase()), 0600);
@@ -207,8 +217,7 @@ TEST_F(Maintenance, ACorruptBackupKeepsTheLiveBookAndSaysSo) {
     EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("The backup could not be restored. The address book is unchanged.")))
         << lastMessage.toStdString();
     EXPECT_TRUE(lastMessage.contains(QStringLiteral("gbak"))) << lastMessage.toStdString();
-    EXPECT_EQ(QDir(book + QStringLiteral("/data")).entryList({QStringLiteral("default.fdb*")}, QDir::Files),
-              QStringList{QStringLiteral("default.fdb")});
+    EXPECT_EQ(BesideTheBook(), QStringList{QStringLiteral("default.fdb")});
     ExpectNoPassword(launcher);
 }
 
@@ -375,19 +384,128 @@ TEST_F(Maintenance, CancelInTheWaitEndsGbakAndKeepsTheBook) {
 TEST_F(Maintenance, TheStartRemovesWhatAKilledRestoreLeftAndKeepsTheBookPrivate) {
     ASSERT_EQ(Run(BookArguments()), 0);
     const QString left = LiveDatabase() + QStringLiteral(".restoring");
-    QFile file(left);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("half a book");
-    file.close();
-    bool connected = false;
-    whileRunning = [&] { connected = GDm->Connected(); };
-    ASSERT_EQ(Run(BookArguments()), 0);
-    EXPECT_TRUE(connected);
-    EXPECT_FALSE(QFileInfo::exists(left));
+    // The folder of a restore killed while gbak wrote, and the copy an earlier version left beside the book.
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "the copy's folder" : "the copy itself");
+        if (folder) {
+            ASSERT_TRUE(QDir().mkdir(left));
+        }
+        QFile file(folder ? left + QStringLiteral("/default.fdb") : left);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half a book");
+        file.close();
+        bool connected = false;
+        whileRunning = [&] { connected = GDm->Connected(); };
+        ASSERT_EQ(Run(BookArguments()), 0);
+        EXPECT_TRUE(connected);
+        EXPECT_EQ(BesideTheBook(), QStringList{QStringLiteral("default.fdb")});
+    }
     // The first run's copy of the shipped books and the folders it made.
     EXPECT_EQ(Mode(LiveDatabase()), 0600);
     EXPECT_EQ(Mode(book + QStringLiteral("/data/demo.fdb")), 0600);
     EXPECT_EQ(Mode(book + QStringLiteral("/Files")), 0700);
+}
+
+// Whether a user other than the file's owner can read it (tried as
+// "nobody"); nullopt where this test cannot switch users.
+std::optional<bool> AnotherUserCanRead(const QString& path) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) return std::nullopt;
+    QProcess reader;
+    reader.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                             QStringLiteral("--clear-groups"), QStringLiteral("cat"), path});
+    reader.waitForFinished(10000);
+    return reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0;
+}
+
+// From the moment gbak makes them, the file a backup is written into is
+// 0600 and the copy a restore makes lies in a folder of the user's alone
+// (the engine gives a new book 0660 whatever the umask), so no other user
+// reads either while gbak works.
+TEST_F(Maintenance, WhatGbakWritesIsTheUsersAloneFromItsStart) {
+    const QString backup = root.path() + QStringLiteral("/book.fbbak");
+    struct Seen {
+        int Mode = -1, FolderMode = -1;
+        std::optional<bool> OthersRead;
+    };
+    Seen writingBefore, writingAfter, copyAfter;
+    launcher.BeforeRun = [&](const QStringList& arguments) {
+        if (arguments.value(0) == QLatin1String("-b")) writingBefore = {Mode(arguments.value(5))};
+    };
+    launcher.AfterRun = [&](const QStringList& arguments) {
+        const QString file = arguments.value(5);
+        const Seen seen{Mode(file), Mode(QFileInfo(file).path()), AnotherUserCanRead(file)};
+        (arguments.value(0) == QLatin1String("-b") ? writingAfter : copyAfter) = seen;
+    };
+    whileRunning = [&] {
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
+        prompter.Files << backup;
+        Trigger("A_Backup");
+        prompter.Buttons << mrYes;
+        prompter.Files << backup;
+        Trigger("A_Restore");
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    ASSERT_EQ(launcher.Arguments.size(), 2);
+    EXPECT_EQ(writingBefore.Mode, 0600) << "made by the program before gbak writes into it";
+    EXPECT_EQ(writingAfter.Mode, 0600);
+    EXPECT_EQ(copyAfter.FolderMode, 0700);
+    EXPECT_EQ(QFileInfo(launcher.Arguments[1].value(5)).path(), LiveDatabase() + QStringLiteral(".restoring"));
+    if (!copyAfter.OthersRead) GTEST_SKIP() << "reading as another user needs root and setpriv";
+    EXPECT_FALSE(*writingAfter.OthersRead);
+    EXPECT_FALSE(*copyAfter.OthersRead);
+}
+
+// A backup killed while gbak writes leaves its ".writing" file. The next
+// start removes such files from the book's backup folder (the working
+// directory, where the backup dialog opens), the next backup into a folder
+// removes them there. A file of that name that is no backup stays, and so
+// does one that a running backup holds.
+TEST_F(Maintenance, WhatAKilledBackupLeftGoesAtTheNextStartAndTheNextBackup) {
+    ASSERT_EQ(Run(BookArguments()), 0);
+    const QString elsewhere = root.path() + QStringLiteral("/backups");
+    QDir().mkpath(elsewhere);
+    // gbak ended by a signal as soon as it has begun the file.
+    const auto killedBackup = [&](const QString& file) {
+        QProcess gbak;
+        gbak.start(QStandardPaths::findExecutable(QStringLiteral("gbak")),
+                   {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), LiveDatabase(), file});
+        ASSERT_TRUE(gbak.waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        while (QFileInfo(file).size() == 0 && gbak.state() == QProcess::Running && clock.elapsed() < 20000)
+            QThread::usleep(500);
+        gbak.kill();
+        gbak.waitForFinished(10000);
+        ASSERT_TRUE(QFileInfo::exists(file));
+    };
+    const QString inBookFolder = book + QStringLiteral("/monday.fbbak.writing");
+    const QString secondTry = book + QStringLiteral("/monday.fbbak.writing2");
+    const QString inOtherFolder = elsewhere + QStringLiteral("/tuesday.fbbak.writing");
+    for (const QString& file : {inBookFolder, secondTry, inOtherFolder}) killedBackup(file);
+    const QString notes = book + QStringLiteral("/notes.writing");
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("my own notes, not a backup");
+    text.close();
+    // A backup another copy of the program is writing just now.
+    const QString held = book + QStringLiteral("/wednesday.fbbak.writing");
+    auto writing = std::make_unique<TBackupWriting>(book + QStringLiteral("/wednesday.fbbak"));
+    ASSERT_EQ(writing->Path(), held);
+
+    QStringList atStart, afterBackup;
+    whileRunning = [&] {
+        atStart = QDir(book).entryList({QStringLiteral("*.writing*")}, QDir::Files);
+        prompter.Files << elsewhere + QStringLiteral("/thursday.fbbak");
+        Trigger("A_Backup");
+        afterBackup = QDir(elsewhere).entryList(QDir::Files);
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(atStart, (QStringList{QStringLiteral("notes.writing"), QStringLiteral("wednesday.fbbak.writing")}));
+    EXPECT_EQ(afterBackup, QStringList{QStringLiteral("thursday.fbbak")});
+    // Once no backup holds it, it is a leftover like the others.
+    writing.reset();
+    EXPECT_EQ(RemoveLeftBackupWritings(book), 1);
+    EXPECT_EQ(QDir(book).entryList({QStringLiteral("*.writing*")}, QDir::Files), QStringList{QStringLiteral("notes.writing")});
 }
 
 TEST_F(Maintenance, ACancelledBackupAndAServerDatabaseLeaveTheBookOpen) {
