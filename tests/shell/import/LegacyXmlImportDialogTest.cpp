@@ -222,6 +222,9 @@ TEST_F(LegacyXmlImportDialogTest, SeveralFilesAreOneImportAndEudoraBooksBecomeCa
     dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabVCard")));
     dialog->BnImportClick();
     EXPECT_EQ(scripted.Messages, QStringList{QStringLiteral("3 record(s) added;")});
+    // The books become categories without a question; the closer would
+    // otherwise race the same-name question below and skip cleo.
+    closer.stop();
 
     scripted.Messages.clear();
     scripted.Files << work.path() + QStringLiteral("/eudora");
