@@ -88,18 +88,10 @@ std::optional<QString> DateText(const TVCardProperty& p) {
         p.ParameterValue("X-APPLE-OMIT-YEAR").trimmed().toInt() == date.year())
         return date.toString(QStringLiteral("MM-dd"));
     if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QByteArray t = p.Text().trimmed();
-    if (t.startsWith("--")) {
-        QByteArray digits = t.mid(2);
-        const qsizetype stop = digits.indexOf('T');
-        if (stop >= 0) digits.truncate(stop);
-        digits.replace('-', "");
-        bool ok = digits.size() == 4;
-        for (const char c : digits) ok = ok && c >= '0' && c <= '9';
-        if (ok && QDate(2000, digits.left(2).toInt(), digits.mid(2).toInt()).isValid())
-            return QString::fromLatin1(digits.left(2) + '-' + digits.mid(2));
-    }
-    return std::nullopt;
+    // A day without a year, perhaps with a time after it (--0412T1030).
+    QByteArray t = p.Text().trimmed();
+    if (const qsizetype time = t.indexOf('T'); time >= 0) t.truncate(time);
+    return YearlessDate(QString::fromLatin1(t));
 }
 
 // The file extension of an embedded photo: from its first bytes, else from its media type.
