@@ -358,6 +358,8 @@ TEST_F(RoundTrip, CsvFilesComeBackThroughCsvAndVCard) {
         quint32 encoding;
     } cases[] = {
         {"webmail-google.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
+        // a name written over two lines and with a tab, in quotes: stored on one line
+        {"webmail-google-lines.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
         {"desktop-outlook-92.csv", "ImportOutlookCSV.xml", 1252},
         // Dates written month/day/year and a column of categories.
         {"../csv/programs/outlook.csv", "ImportOutlookCSV.xml", 1252},
