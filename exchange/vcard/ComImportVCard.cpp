@@ -470,6 +470,7 @@ QString TVcardToContacts::Decode(const TVCardProperty& Property, const QByteArra
             return decoder->decode(Bytes);
         }
     }
+    ReadInCodePage_ = true;
     return AnsiDecoder_ ? AnsiDecoder_->Decode(Bytes) : QString::fromLatin1(Bytes);
 }
 
@@ -519,6 +520,7 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     NoteReadProblems(ErrorText, Label, file.Problems);
     if (cardByCard && file.Cards.isEmpty() && !Bytes.trimmed().isEmpty())
         ErrorText += Label + QStringLiteral(": the file holds no card between BEGIN:VCARD and END:VCARD; ");
+    ReadInCodePage_ = false;
     for (const TVCard& card : file.Cards) {
         try {
             AddCard(card, Label);
@@ -527,6 +529,9 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
             ErrorText += CardPlace(Label, card) + QStringLiteral(": ") + ExceptionReport(e) + QStringLiteral("; ");
         }
     }
+    // A mark that says UTF-8 over values that are not: they were read in the code page.
+    if (file.HadUtf8Bom && ReadInCodePage_)
+        ErrorText += Label + QStringLiteral(": ") + Utf8MarkNotKeptNote(AnsiDecoder_->CodePage()) + QStringLiteral("; ");
 }
 
 bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
