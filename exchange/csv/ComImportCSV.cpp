@@ -110,6 +110,20 @@ QHash<QString, TCsvLabelSet> LabelSetsOf(const TXmlNode& Root) {
     return sets;
 }
 
+// The sections of a contact in the order of the template's (those it does
+// not name after them, as they came).
+void InTemplateOrder(TXmlNode Sections, const QStringList& Order) {
+    QVector<TXmlNode> children = Sections.Children(QStringLiteral("Section"));
+    const auto rank = [&](const TXmlNode& section) {
+        const qsizetype index = Order.indexOf(section.Attribute(QStringLiteral("Name")));
+        return index < 0 ? Order.size() : index;
+    };
+    if (std::is_sorted(children.cbegin(), children.cend(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); }))
+        return;
+    std::stable_sort(children.begin(), children.end(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); });
+    for (const TXmlNode& section : std::as_const(children)) Sections.AppendChild(section);
+}
+
 // A title whose one run of digits numbers a group of columns ("e-mail 3 -
 // value"): its pattern ("e-mail # - value") and the number; no pattern for
 // other titles.
@@ -410,6 +424,12 @@ void TCSVToContacts::ConvertRows() {
     const QString leaveOut = categoriesNode.Attribute(QStringLiteral("LeaveOut"));
     const auto cell = [&cells](const QString& column) { return cells.Cell(column); };
     static const QString kFallbackColumn = QStringLiteral("5");
+    // The order of the template's sections, which values sent elsewhere by
+    // their labels keep.
+    QStringList sectionOrder;
+    for (const TXmlNode& section : sections.IsNull() ? QVector<TXmlNode>() : sections.Children())
+        if (section.IsElement() && !sectionOrder.contains(section.Attribute(QStringLiteral("Name"))))
+            sectionOrder << section.Attribute(QStringLiteral("Name"));
 
     int counter = 0;
     TXmlNode building;   // the contact of the row being converted
@@ -456,6 +476,7 @@ void TCSVToContacts::ConvertRows() {
                 const QString sectionNotesCol = ElementText(section, QStringLiteral("Notes"));
                 if (!sectionNotesCol.isEmpty()) AddSectionNotes(sectionName, cell(sectionNotesCol));
             }
+            InTemplateOrder(CurrentSections, sectionOrder);
             if (name.isEmpty()) {
                 // Named after its other data rather than dropped with them.
                 const TFallbackName fallback = NameFromFields(contact);

@@ -340,9 +340,9 @@ TEST(CsvRowConverter, ABirthdayInThreeColumns) {
 }
 
 // A value's label (a column of its own, as web mail writes "E-mail 1 -
-// Label") chooses its section or names its field; several values of a
-// label share a cell; the groups of a contact become its categories but
-// for the writer's own.
+// Label") chooses its section or names its field, the sections staying in
+// the template's order; several values of a label share a cell; the groups
+// of a contact become its categories but for the writer's own.
 TEST(CsvRowConverter, LabelsChooseTheSectionAndSeveralValuesShareACell) {
     const auto templ = std::make_shared<TXmlDocument>(TXmlDocument::Parse(
         "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/><Title/><Notes/>"
@@ -376,14 +376,14 @@ TEST(CsvRowConverter, LabelsChooseTheSectionAndSeveralValuesShareACell) {
         {"a label of the user's own names the field where the labels say so", titles, "Ann,,School,a@x,Summer house,555",
          {"Personal/Email=a@x", "Personal/Summer house=555"}},
         {"several values of a label in one cell", titles, "Ann,,Home, a@x ::: b@x :::,Other,555",
-         {"Home/Email=a@x", "Home/Email=b@x", "Personal/Phone=555"}},
+         {"Personal/Phone=555", "Home/Email=a@x", "Home/Email=b@x"}},
         {"a date named by its label, read as the template's date field", titles,
          "Ann,,,,,,Name day,--05-20", {"Dates/Name day=05-20"}},
         {"the standard label of the anniversary", titles, "Ann,,,,,,Anniversary,2001-06-01", {"Dates/Anniversary=2001-06-01"}},
         {"a date in no known form is kept and noted", titles, "Ann,,,,,,Anniversary,1.6.2001", {"Dates/Anniversary=1.6.2001"}, {},
          "Line 2: the date \"1.6.2001\" of Dates/Date is not in the form yyyy-MM-dd and is kept as it stands; "},
         {"a group beyond the template's keeps its own label", titles + ",E-mail 2 - Label,E-mail 2 - Value,Phone 2 - Value",
-         "Ann,,Home,a@x,Mobile,555,,,* Work,w@x,777", {"Home/Email=a@x", "Work/Email=w@x", "Personal/Mobile=555", "Personal/Phone=777"}},
+         "Ann,,Home,a@x,Mobile,555,,,* Work,w@x,777", {"Personal/Mobile=555", "Personal/Phone=777", "Home/Email=a@x", "Work/Email=w@x"}},
         {"the writer's own groups are no categories", titles, "Ann,* myContacts ::: Friends ::: * starred ::: Work/Clients,,,,,,",
          {}, {"Friends", "Work/Clients"}},
     };
