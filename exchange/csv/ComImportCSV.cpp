@@ -64,15 +64,80 @@ std::optional<QString> DateCell(const QString& Text, const QString& Format) {
         const QDate date = QDate::fromString(text, form);
         if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
     }
-    return std::nullopt;
+    return YearlessDate(text);
 }
 
-// The categories of a cell: split at the separator, trimmed, each once.
-QStringList CategoriesOf(const QString& Cell, const QString& Separator) {
+// The categories of a cell: split at the separator, trimmed, each once;
+// those that begin with LeaveOut (when given) are left out.
+QStringList CategoriesOf(const QString& Cell, const QString& Separator, const QString& LeaveOut) {
     QStringList categories;
-    for (const QString& part : Cell.split(Separator))
-        if (const QString c = part.trimmed(); !c.isEmpty() && !categories.contains(c)) categories << c;
+    for (const QString& part : Cell.split(Separator)) {
+        const QString c = part.trimmed();
+        if (c.isEmpty() || categories.contains(c) || (!LeaveOut.isEmpty() && c.startsWith(LeaveOut))) continue;
+        categories << c;
+    }
     return categories;
+}
+
+// The template's Labels elements: by the label (LabelKey), the section and
+// field name its values go to (empty: the template's).
+struct TCsvLabel {
+    QString Section, Field;
+};
+struct TCsvLabelSet {
+    QHash<QString, TCsvLabel> Labels;
+    bool OtherNamesField = false;   // a label not listed names the field
+};
+
+// A label as it is looked up: letter case, blanks and a leading "*" (the
+// writer's mark of the primary value) aside.
+QString LabelText(const QString& Label) {
+    QString text = Label.trimmed();
+    while (text.startsWith(u'*')) text = text.mid(1).trimmed();
+    return text.simplified();
+}
+QString LabelKey(const QString& Label) { return LabelText(Label).toCaseFolded(); }
+
+QHash<QString, TCsvLabelSet> LabelSetsOf(const TXmlNode& Root) {
+    QHash<QString, TCsvLabelSet> sets;
+    for (const TXmlNode& element : Root.Children(QStringLiteral("Labels"))) {
+        TCsvLabelSet& set = sets[element.Attribute(QStringLiteral("Name")).trimmed()];
+        set.OtherNamesField = element.Attribute(QStringLiteral("Other")).trimmed() == QLatin1String("FieldName");
+        for (const TXmlNode& label : element.Children(QStringLiteral("Label")))
+            set.Labels.insert(LabelKey(label.Attribute(QStringLiteral("Text"))),
+                              {label.Attribute(QStringLiteral("Section")).trimmed(), label.Attribute(QStringLiteral("Field")).trimmed()});
+    }
+    return sets;
+}
+
+// The sections of a contact in the order of the template's (those it does
+// not name after them, as they came).
+void InTemplateOrder(TXmlNode Sections, const QStringList& Order) {
+    QVector<TXmlNode> children = Sections.Children(QStringLiteral("Section"));
+    const auto rank = [&](const TXmlNode& section) {
+        const qsizetype index = Order.indexOf(section.Attribute(QStringLiteral("Name")));
+        return index < 0 ? Order.size() : index;
+    };
+    if (std::is_sorted(children.cbegin(), children.cend(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); }))
+        return;
+    std::stable_sort(children.begin(), children.end(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); });
+    for (const TXmlNode& section : std::as_const(children)) Sections.AppendChild(section);
+}
+
+// A title whose one run of digits numbers a group of columns ("e-mail 3 -
+// value"): its pattern ("e-mail # - value") and the number; no pattern for
+// other titles.
+struct TNumberedTitle {
+    QString Pattern;
+    int Number = -1;
+};
+TNumberedTitle NumberedTitle(const QString& Key) {
+    static const QRegularExpression kDigits(QStringLiteral("\\d+"));
+    QRegularExpressionMatchIterator runs = kDigits.globalMatch(Key);
+    if (!runs.hasNext()) return {};
+    const QRegularExpressionMatch run = runs.next();
+    if (runs.hasNext() || run.capturedLength() > 6) return {};
+    return {Key.left(run.capturedStart()) + u'#' + Key.mid(run.capturedEnd()), run.captured().toInt()};
 }
 
 QString JoinNameParts(std::initializer_list<QString> Parts) {
@@ -113,7 +178,8 @@ QList<int> CsvTemplateColumns(const TXmlDocument& Template) {
     add(ElementText(root, QStringLiteral("Categories")));
     for (const TXmlNode& section : root.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
         for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field")))
-            add(field.Attribute(QStringLiteral("Value")));
+            for (const char* attribute : {"Value", "Label", "Year", "Month", "Day"})
+                add(field.Attribute(QString::fromLatin1(attribute)));
         add(ElementText(section, QStringLiteral("Notes")));
     }
     std::sort(columns.begin(), columns.end());
@@ -140,10 +206,26 @@ TCsvTitleFit FitCsvTitles(const TXmlDocument& Template, const QStringList& FileT
         if (!FileTitles[i].isEmpty() && !fileColumn.contains(key(FileTitles[i]))) fileColumn.insert(key(FileTitles[i]), i);
     QSet<QString> known;
     for (const QString& title : titles) known.insert(key(title));
+    // The template's numbered groups: for each pattern, the numbers it
+    // knows and its column of the highest number.
+    QHash<QString, QSet<int>> numbers;
+    QHash<QString, std::pair<int, int>> last;   // pattern: (number, template column 1-based)
+    for (int n = 0; n < titles.size(); ++n) {
+        const TNumberedTitle numbered = NumberedTitle(key(titles[n]));
+        if (numbered.Pattern.isEmpty()) continue;
+        numbers[numbered.Pattern].insert(numbered.Number);
+        if (!last.contains(numbered.Pattern) || last[numbered.Pattern].first < numbered.Number)
+            last.insert(numbered.Pattern, {numbered.Number, n + 1});
+    }
+    for (const QString& title : FileTitles) fit.Matched += !title.isEmpty() && known.contains(key(title)) ? 1 : 0;
     for (int i = 0; i < FileTitles.size(); ++i) {
-        if (FileTitles[i].isEmpty()) continue;
-        if (known.contains(key(FileTitles[i]))) ++fit.Matched;
-        else fit.Unknown << QStringLiteral("%1 \"%2\"").arg(i + 1).arg(QuotedValue(FileTitles[i], 40));
+        if (FileTitles[i].isEmpty() || known.contains(key(FileTitles[i]))) continue;
+        // A group beyond the template's is of its layout only in a file of it.
+        const TNumberedTitle numbered = NumberedTitle(key(FileTitles[i]));
+        if (fit.Matched > 0 && last.contains(numbered.Pattern) && !numbers[numbered.Pattern].contains(numbered.Number))
+            fit.Extra[last[numbered.Pattern].second] << std::pair{numbered.Number, i};
+        else
+            fit.Unknown << QStringLiteral("%1 \"%2\"").arg(i + 1).arg(QuotedValue(FileTitles[i], 40));
     }
     if (fit.Matched == 0) return fit;
     for (int n = 0; n < titles.size(); ++n) {
@@ -225,6 +307,89 @@ char CsvImportDelimiter(const TXmlDocument& Template) {
     throw EAppError(QStringLiteral("\"%1\" is not a valid column delimiter").arg(text.left(16)));
 }
 
+// The cells of the row being converted, each column found as the
+// template's titles say, and what the template says of its fields.
+struct TCSVToContacts::TRowCells {
+    const TCsvRow* Row = nullptr;
+    const TCodePageDecoder* Decoder = nullptr;
+    TCsvTitleFit Fit;
+    int Columns = 0;
+    TCsvDates Dates;
+    QHash<QString, TCsvLabelSet> LabelSets;
+
+    // The cell of the file's column Index (empty past the row's end).
+    QString At(int Index) const {
+        if (Index < 0 || Index >= Row->Fields.size()) return {};
+        const QByteArray& bytes = Row->Fields[Index];
+        if (IsEmptyDate(bytes)) return {};
+        return WithCrLfLineEnds(Decoder->Decode(bytes));
+    }
+    // The cell of a template column number; raises for text that is none.
+    QString Cell(const QString& Column) const {
+        if (Column.isEmpty()) return {};
+        int index = ColumnIndex(Column, Columns);
+        if (index < Fit.Columns.size()) index = Fit.Columns[index];
+        return At(index);
+    }
+    // The values of a template column and their labels: its own cell, then
+    // those of the file's groups beyond the template's (TCsvTitleFit::Extra),
+    // each with the label of its own group.
+    QList<std::pair<QString, QString>> Values(const QString& ValueColumn, const QString& LabelColumn) const {
+        QList<std::pair<QString, QString>> values{{Cell(ValueColumn), Cell(LabelColumn)}};
+        if (ValueColumn.isEmpty()) return values;
+        const QList<std::pair<int, int>> labels =
+            LabelColumn.isEmpty() ? QList<std::pair<int, int>>() : Fit.Extra.value(ColumnIndex(LabelColumn, Columns) + 1);
+        for (const auto& [number, index] : Fit.Extra.value(ColumnIndex(ValueColumn, Columns) + 1)) {
+            const auto label = std::find_if(labels.cbegin(), labels.cend(), [n = number](const auto& l) { return l.first == n; });
+            values.append({At(index), label == labels.cend() ? QString() : At(label->second)});
+        }
+        return values;
+    }
+    // The section and field name of a value of that label.
+    std::pair<QString, QString> Labelled(const QString& Section, const QString& Field, const QString& Label,
+                                         const QString& SetName) const {
+        const QString key = LabelKey(Label);
+        const auto set = LabelSets.constFind(SetName);
+        if (SetName.isEmpty() || key.isEmpty() || set == LabelSets.cend()) return {Section, Field};
+        if (const auto label = set->Labels.constFind(key); label != set->Labels.cend())
+            return {label->Section.isEmpty() ? Section : label->Section, label->Field.isEmpty() ? Field : label->Field};
+        return {Section, set->OtherNamesField ? LabelText(Label) : Field};
+    }
+};
+
+void TCSVToContacts::AddTemplateField(const TRowCells& Cells, const QString& SectionName, const TXmlNode& Field,
+                                      const QString& Place) {
+    const auto attribute = [&](const char* name) { return Field.Attribute(QString::fromLatin1(name)).trimmed(); };
+    const QString fieldName = Field.Attribute(QStringLiteral("Name"));
+    if (!attribute("Month").isEmpty() || !attribute("Day").isEmpty()) {
+        // A date in three columns (birth year, month and day).
+        const QString year = Cells.Cell(attribute("Year")), month = Cells.Cell(attribute("Month")), day = Cells.Cell(attribute("Day"));
+        if (const std::optional<QString> date = DateFromParts(year, month, day)) AddField(SectionName, fieldName, *date);
+        else ErrorText += UnreadDatePartsNote(Place, SectionName + u'/' + fieldName, year, month, day);
+        return;
+    }
+    const QString separator = Field.Attribute(QStringLiteral("Separator"));
+    const bool isDate = !Cells.Dates.Format.isEmpty() && Cells.Dates.Fields.contains(fieldName);
+    for (const auto& [cell, label] : Cells.Values(attribute("Value"), attribute("Label"))) {
+        QStringList values{cell};
+        if (!separator.isEmpty()) {
+            values.clear();
+            for (const QString& part : cell.split(separator))
+                if (!part.trimmed().isEmpty()) values << part.trimmed();
+        }
+        const auto [section, name] = Cells.Labelled(SectionName, fieldName, label, attribute("Labels"));
+        for (QString value : std::as_const(values)) {
+            if (!value.isEmpty() && isDate) {
+                if (const std::optional<QString> date = DateCell(value, Cells.Dates.Format)) value = *date;
+                else
+                    ErrorText += QStringLiteral("%1: the date \"%2\" of %3 is not in the form %4 and is kept as it stands; ")
+                                     .arg(Place, QuotedValue(value, 40), SectionName + u'/' + fieldName, Cells.Dates.Format);
+            }
+            AddField(section, name, value);
+        }
+    }
+}
+
 void TCSVToContacts::ConvertRows() {
     ErrorText.clear();
     StartContacts();
@@ -244,32 +409,34 @@ void TCSVToContacts::ConvertRows() {
     const TCodePageDecoder decoder(encoding);
     if (Table_.HadUtf8Bom && !Table_.IsUtf8 && encoding != kUtf8CodePage)
         ErrorText += Utf8MarkNotKeptNote(decoder.CodePage()) + QStringLiteral("; ");
-    const int columns = CsvColumnCount(Table_);
     const int headerRows = CsvHeaderRows(*Template());
+    TRowCells cells;
+    cells.Decoder = &decoder;
+    cells.Columns = CsvColumnCount(Table_);
     // Columns found by their titles, where the template knows them.
-    const QList<int> byTitle = FitCsvTitles(*Template(), CsvFileTitles(*Template(), Table_, encoding)).Columns;
-    const TCsvDates dates = DatesOf(root);
+    cells.Fit = FitCsvTitles(*Template(), CsvFileTitles(*Template(), Table_, encoding));
+    cells.Dates = DatesOf(root);
+    cells.LabelSets = LabelSetsOf(root);
+    const TXmlNode categoriesNode = root.FirstChild(QStringLiteral("Categories"));
     const QString categoriesCol = ElementText(root, QStringLiteral("Categories"));
-    QString separator = root.FirstChild(QStringLiteral("Categories")).Attribute(QStringLiteral("Separator"));
+    QString separator = categoriesNode.Attribute(QStringLiteral("Separator"));
     if (separator.isEmpty()) separator = QStringLiteral(";");
-    const TCsvRow* row = nullptr;
-    auto cell = [&](const QString& column) -> QString {
-        if (column.isEmpty()) return {};
-        int index = ColumnIndex(column, columns);
-        if (index < byTitle.size()) index = byTitle[index];
-        if (index < 0 || index >= row->Fields.size()) return {};
-        const QByteArray& bytes = row->Fields[index];
-        if (IsEmptyDate(bytes)) return {};
-        return WithCrLfLineEnds(decoder.Decode(bytes));
-    };
+    const QString leaveOut = categoriesNode.Attribute(QStringLiteral("LeaveOut"));
+    const auto cell = [&cells](const QString& column) { return cells.Cell(column); };
     static const QString kFallbackColumn = QStringLiteral("5");
+    // The order of the template's sections, which values sent elsewhere by
+    // their labels keep.
+    QStringList sectionOrder;
+    for (const TXmlNode& section : sections.IsNull() ? QVector<TXmlNode>() : sections.Children())
+        if (section.IsElement() && !sectionOrder.contains(section.Attribute(QStringLiteral("Name"))))
+            sectionOrder << section.Attribute(QStringLiteral("Name"));
 
     int counter = 0;
     TXmlNode building;   // the contact of the row being converted
     try {
         for (const TCsvRow& current : Table_.Rows) {
             building = TXmlNode();
-            row = &current;
+            cells.Row = &current;
             if (++counter <= headerRows) continue;
             QString name = cell(fullNameCol);
             if (name.isEmpty() && NameFallback_) name = cell(kFallbackColumn);
@@ -293,7 +460,7 @@ void TCSVToContacts::ConvertRows() {
             if (const QString notes = cell(notesCol); !notes.isEmpty())
                 contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
             const QString place = QStringLiteral("Line %1").arg(counter);
-            if (const QStringList categories = CategoriesOf(cell(categoriesCol), separator); !categories.isEmpty()) {
+            if (const QStringList categories = CategoriesOf(cell(categoriesCol), separator, leaveOut); !categories.isEmpty()) {
                 TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
                 for (const QString& category : categories)
                     list.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), category);
@@ -303,23 +470,13 @@ void TCSVToContacts::ConvertRows() {
                 if (!section.IsElement()) continue;
                 const QString sectionName = section.Attribute(QStringLiteral("Name"));
                 const TXmlNode fields = section.FirstChild(QStringLiteral("Fields"));
-                if (!fields.IsNull()) {
-                    for (const TXmlNode& field : fields.Children()) {
-                        if (!field.IsElement()) continue;
-                        const QString fieldName = field.Attribute(QStringLiteral("Name"));
-                        QString value = cell(field.Attribute(QStringLiteral("Value")).trimmed());
-                        if (!value.isEmpty() && !dates.Format.isEmpty() && dates.Fields.contains(fieldName)) {
-                            if (const std::optional<QString> date = DateCell(value, dates.Format)) value = *date;
-                            else
-                                ErrorText += QStringLiteral("%1: the date \"%2\" of %3 is not in the form %4 and is kept as it stands; ")
-                                                 .arg(place, QuotedValue(value, 40), sectionName + u'/' + fieldName, dates.Format);
-                        }
-                        AddField(sectionName, fieldName, value);
-                    }
-                }
+                if (!fields.IsNull())
+                    for (const TXmlNode& field : fields.Children())
+                        if (field.IsElement()) AddTemplateField(cells, sectionName, field, place);
                 const QString sectionNotesCol = ElementText(section, QStringLiteral("Notes"));
                 if (!sectionNotesCol.isEmpty()) AddSectionNotes(sectionName, cell(sectionNotesCol));
             }
+            InTemplateOrder(CurrentSections, sectionOrder);
             if (name.isEmpty()) {
                 // Named after its other data rather than dropped with them.
                 const TFallbackName fallback = NameFromFields(contact);

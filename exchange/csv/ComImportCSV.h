@@ -16,6 +16,7 @@
 #include "csv/CsvReader.h"
 #include "data/ContactTypes.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -65,9 +66,17 @@ struct TCsvTitleFit {
     // column of that title, -1 when the file has none; empty when no title
     // matched (then the template's numbers are the file's columns).
     QList<int> Columns;
+    // The file's columns of numbered groups beyond the template's: exports
+    // write as many e-mail, phone and address groups as their contacts use,
+    // so a file may have "E-mail 5 - Value" where the template knows "E-mail
+    // 1 - Value" to "E-mail 4 - Value". Such a column is of the template's
+    // layout and is read like the template's column of the highest number
+    // of its pattern: under that column n, (the group's number, the index of
+    // the file's column), in file order.
+    QHash<int, QList<std::pair<int, int>>> Extra;
 
-    // The file is of the template's layout: every title of the file known,
-    // the name columns there.
+    // The file is of the template's layout: every title of the file known
+    // (or of a further group of a known pattern, Extra), the name columns there.
     bool Fits() const { return Compared && Matched > 0 && Unknown.isEmpty() && !MissingName; }
     // Worth telling the user before the import.
     bool Differs() const { return Compared && !Fits(); }
@@ -113,11 +122,27 @@ public:
     // cells. Dates: with the template's DateFormat element ("M/d/yyyy", the
     // form of Qt's date formats), a cell of a date field (attribute Fields of
     // DateFormat, comma-separated; "Birthday" and "Anniversary" without it)
-    // in that form, or in the form yyyy-MM-dd, is stored as yyyy-MM-dd; one
-    // in neither is kept as it stands, and noted. Categories: the cell of the
+    // in that form, or in the form yyyy-MM-dd, is stored as yyyy-MM-dd, a
+    // day without a year (--MM-dd) as MM-dd; one in none of them is kept as
+    // it stands, and noted (a date field renamed by its label is a date by
+    // the template's field name). Categories: the cell of the
     // template's Categories element, split at its Separator attribute (";"
     // without one), gives the contact's categories, each a path as the book
-    // keeps them ("Clients/Vienna"). A row
+    // keeps them ("Clients/Vienna"); an item that begins with the text of
+    // its LeaveOut attribute (a web mail's own groups, "* myContacts") is
+    // left out. A field may say more of its cells:
+    //   Year, Month, Day (columns, instead of Value): a date kept in three
+    //     columns, yyyy-MM-dd or MM-dd without a year (DateFromParts);
+    //   Separator: the cell holds several values ("a@x ::: b@x"), each a field;
+    //   Label and Labels: the column of the value's label ("Work", "* Home")
+    //     and the template's Labels element of that Name, whose Label
+    //     children (attributes Text, Section, Field) say in which section and
+    //     under which field name a value of that label goes (letter case and
+    //     a leading "*", a writer's mark of the primary value, aside); a label
+    //     it does not list leaves the template's, unless its attribute Other
+    //     is "FieldName": then the label names the field.
+    // Columns of numbered groups beyond the template's (TCsvTitleFit::Extra)
+    // are read as further values of their field, with their own labels. A row
     // without a name is named after its other data (NameFromFields) and says
     // so; one without any adds "No name at line n; " to ErrorText. A cell
     // that is an empty date of a spreadsheet ("0/0/00") is empty; a file that
@@ -130,6 +155,10 @@ public:
     void ConvertRows();
 
 private:
+    struct TRowCells;
+    // The values one template field gives for a row, into their sections.
+    void AddTemplateField(const TRowCells& Cells, const QString& SectionName, const TXmlNode& Field, const QString& Place);
+
     TCsvTable Table_;
     bool NameFallback_ = false;
     quint32 CodePage_ = 0;

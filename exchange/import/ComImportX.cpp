@@ -6,6 +6,7 @@
 #include "settings/FieldVocabulary.h"
 #include "xml/XmlToContacts.h"
 
+#include <QDate>
 #include <QSet>
 
 #include <algorithm>
@@ -128,6 +129,35 @@ QString WithCrLfLineEnds(QString Text) {
     if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;
     Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     return Text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+std::optional<QString> DateFromParts(const QString& Year, const QString& Month, const QString& Day) {
+    const QString year = Year.trimmed(), month = Month.trimmed(), day = Day.trimmed();
+    if (year.isEmpty() && month.isEmpty() && day.isEmpty()) return QString();
+    bool yearOk = year.isEmpty(), monthOk = false, dayOk = false;
+    const int y = year.isEmpty() ? 2000 : year.toInt(&yearOk), m = month.toInt(&monthOk), d = day.toInt(&dayOk);
+    // A day without a year is checked against a leap year, so that 29 February stands.
+    if (!yearOk || !monthOk || !dayOk || y < 1 || y > 9999 || !QDate(y, m, d).isValid()) return std::nullopt;
+    return year.isEmpty() ? QDate(2000, m, d).toString(QStringLiteral("MM-dd")) : QDate(y, m, d).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString UnreadDatePartsNote(const QString& Place, const QString& FieldName, const QString& Year, const QString& Month,
+                            const QString& Day) {
+    return QStringLiteral("%1: the date of the field \"%2\" (year \"%3\", month \"%4\", day \"%5\") could not be read; ")
+        .arg(Place, QuotedValue(FieldName, 60), QuotedValue(Year.trimmed(), 20), QuotedValue(Month.trimmed(), 20),
+             QuotedValue(Day.trimmed(), 20));
+}
+
+std::optional<QString> YearlessDate(const QString& Text) {
+    const QString text = Text.trimmed();
+    if (!text.startsWith(QLatin1String("--"))) return std::nullopt;
+    QString digits = text.mid(2);
+    if (digits.size() == 5 && digits[2] == u'-') digits.remove(2, 1);
+    if (digits.size() != 4) return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    const std::optional<QString> date = DateFromParts(QString(), digits.left(2), digits.mid(2));
+    return date && !date->isEmpty() ? date : std::nullopt;
 }
 
 TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones) {

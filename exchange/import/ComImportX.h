@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class ICoreFormFactory;
 class IContactSink;
@@ -99,6 +100,19 @@ inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category
 
 // The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
 QString WithCrLfLineEnds(QString Text);
+
+// A date that a source keeps in three parts (a year, a month and a day, as
+// mail programs write a birthday) as the date fields keep it: yyyy-MM-dd, or
+// MM-dd when the year is empty (29 February stands without a year). Empty
+// when all three are empty; nullopt when they make no date.
+std::optional<QString> DateFromParts(const QString& Year, const QString& Month, const QString& Day);
+// "<place>: the date of the field "Birthday" (year "1980", month "13", day
+// "9") could not be read; "
+QString UnreadDatePartsNote(const QString& Place, const QString& FieldName, const QString& Year, const QString& Month,
+                            const QString& Day);
+// A day without a year as a date field keeps it ("MM-dd") from the forms
+// cards and web mail write it in: --MMdd, --MM-dd; nullopt for other text.
+std::optional<QString> YearlessDate(const QString& Text);
 
 // The name of a record that gives none, made from its other data: its
 // organisation, else its first e-mail address, else its first phone number.

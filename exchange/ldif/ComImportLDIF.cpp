@@ -7,7 +7,6 @@
 #include "data/IntfContactSink.h"
 #include "xml/XmlToContacts.h"
 
-#include <QDate>
 #include <QHash>
 #include <QStringDecoder>
 
@@ -51,23 +50,11 @@ QString TLDIFToContacts::MappedValue(const QString& Element) const {
 QString TLDIFToContacts::FieldValue(const TXmlNode& Field) {
     const auto named = [&](const char* attribute) { return Field.Attribute(QString::fromLatin1(attribute)).trimmed(); };
     if (named("Month").isEmpty() && named("Day").isEmpty()) return ReadAttribute(named("Value"));
-    // A date kept in attributes of its own (birthyear, birthmonth, birthday),
-    // as the book keeps dates: yyyy-MM-dd, or MM-dd without a year.
-    const QString year = ReadAttribute(named("Year")).trimmed(), month = ReadAttribute(named("Month")).trimmed(),
-                  day = ReadAttribute(named("Day")).trimmed();
-    if (year.isEmpty() && month.isEmpty() && day.isEmpty()) return {};
-    bool yearOk = year.isEmpty(), monthOk = false, dayOk = false;
-    const int y = year.isEmpty() ? 2000 : year.toInt(&yearOk), m = month.toInt(&monthOk), d = day.toInt(&dayOk);
-    // A day without a year is checked against a leap year, so that 29 February stands.
-    if (yearOk && monthOk && dayOk && y >= 1 && y <= 9999 && QDate(y, m, d).isValid())
-        return year.isEmpty() ? QDate(2000, m, d).toString(QStringLiteral("MM-dd"))
-                              : QDate(y, m, d).toString(QStringLiteral("yyyy-MM-dd"));
-    ErrorText += QStringLiteral("%1: line %2: the date of the field \"%3\" (year \"%4\", month \"%5\", day \"%6\") "
-                                "could not be read; ")
-                     .arg(Label_)
-                     .arg(Entry_ ? Entry_->Line : 0)
-                     .arg(QuotedValue(Field.Attribute(QStringLiteral("Name")), 60), QuotedValue(year, 20),
-                          QuotedValue(month, 20), QuotedValue(day, 20));
+    // A date kept in attributes of its own (birthyear, birthmonth, birthday).
+    const QString year = ReadAttribute(named("Year")), month = ReadAttribute(named("Month")), day = ReadAttribute(named("Day"));
+    if (const std::optional<QString> date = DateFromParts(year, month, day)) return *date;
+    ErrorText += UnreadDatePartsNote(QStringLiteral("%1: line %2").arg(Label_).arg(Entry_ ? Entry_->Line : 0),
+                                     Field.Attribute(QStringLiteral("Name")), year, month, day);
     return {};
 }
 

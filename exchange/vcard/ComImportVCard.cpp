@@ -88,18 +88,10 @@ std::optional<QString> DateText(const TVCardProperty& p) {
         p.ParameterValue("X-APPLE-OMIT-YEAR").trimmed().toInt() == date.year())
         return date.toString(QStringLiteral("MM-dd"));
     if (date.isValid()) return date.toString(QStringLiteral("yyyy-MM-dd"));
-    const QByteArray t = p.Text().trimmed();
-    if (t.startsWith("--")) {
-        QByteArray digits = t.mid(2);
-        const qsizetype stop = digits.indexOf('T');
-        if (stop >= 0) digits.truncate(stop);
-        digits.replace('-', "");
-        bool ok = digits.size() == 4;
-        for (const char c : digits) ok = ok && c >= '0' && c <= '9';
-        if (ok && QDate(2000, digits.left(2).toInt(), digits.mid(2).toInt()).isValid())
-            return QString::fromLatin1(digits.left(2) + '-' + digits.mid(2));
-    }
-    return std::nullopt;
+    // A day without a year, perhaps with a time after it (--0412T1030).
+    QByteArray t = p.Text().trimmed();
+    if (const qsizetype time = t.indexOf('T'); time >= 0) t.truncate(time);
+    return YearlessDate(QString::fromLatin1(t));
 }
 
 // The file extension of an embedded photo: from its first bytes, else from its media type.
@@ -478,6 +470,7 @@ QString TVcardToContacts::Decode(const TVCardProperty& Property, const QByteArra
             return decoder->decode(Bytes);
         }
     }
+    ReadInCodePage_ = true;
     return AnsiDecoder_ ? AnsiDecoder_->Decode(Bytes) : QString::fromLatin1(Bytes);
 }
 
@@ -527,6 +520,7 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     NoteReadProblems(ErrorText, Label, file.Problems);
     if (cardByCard && file.Cards.isEmpty() && !Bytes.trimmed().isEmpty())
         ErrorText += Label + QStringLiteral(": the file holds no card between BEGIN:VCARD and END:VCARD; ");
+    ReadInCodePage_ = false;
     for (const TVCard& card : file.Cards) {
         try {
             AddCard(card, Label);
@@ -535,6 +529,9 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
             ErrorText += CardPlace(Label, card) + QStringLiteral(": ") + ExceptionReport(e) + QStringLiteral("; ");
         }
     }
+    // A mark that says UTF-8 over values that are not: they were read in the code page.
+    if (file.HadUtf8Bom && ReadInCodePage_)
+        ErrorText += Label + QStringLiteral(": ") + Utf8MarkNotKeptNote(AnsiDecoder_->CodePage()) + QStringLiteral("; ");
 }
 
 bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {

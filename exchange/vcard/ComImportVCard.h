@@ -11,7 +11,8 @@
 //
 // Texts that are UTF-8 are read as UTF-8; other bytes are decoded by the
 // property's CHARSET, else in the code page of the preferences (LegacyCodePage),
-// as older 2.1 writers use it.
+// as older 2.1 writers use it; in a file that begins with a UTF-8 byte order
+// mark, such a value is noted (Utf8MarkNotKeptNote).
 //
 // Besides the standard properties of the template, a card gives its
 // contact: its CATEGORIES as categories (made when missing), its NOTEs as
@@ -88,6 +89,8 @@ private:
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
     std::unique_ptr<TCodePageDecoder> AnsiDecoder_;
+    // A value of the file being read went to the code page (no UTF-8, no charset).
+    mutable bool ReadInCodePage_ = false;
     std::function<TNameParts(const QString&)> Splitter_;
 
     struct TGroupCard {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -290,9 +291,20 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
 
 QString TFmCSV::FittingTemplate() const {
     if (!Model_->IsOpen() || !StationSettings) return {};
-    const QDir folder(StationSettings->WorkingDir + QStringLiteral("templates"));
+    // The working folder's templates, then the shipped ones it lacks: a
+    // folder made by an older version has not got the newer templates.
+    const QDir working(StationSettings->WorkingDir + QStringLiteral("templates"));
+    const QStringList patterns{QStringLiteral("*.xml")};
+    QFileInfoList candidates = working.entryInfoList(patterns, QDir::Files, QDir::Name);
+    if (!StationSettings->ProgramDir.isEmpty()) {
+        QSet<QString> present;
+        for (const QFileInfo& entry : std::as_const(candidates)) present.insert(entry.fileName().toCaseFolded());
+        const QDir shipped(StationSettings->ProgramDir + QStringLiteral("Dataset/templates"));
+        for (const QFileInfo& entry : shipped.entryInfoList(patterns, QDir::Files, QDir::Name))
+            if (!present.contains(entry.fileName().toCaseFolded())) candidates << entry;
+    }
     const QFileInfo current(TemplateFile_);
-    for (const QFileInfo& entry : folder.entryInfoList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+    for (const QFileInfo& entry : std::as_const(candidates)) {
         if (entry.canonicalFilePath() == current.canonicalFilePath()) continue;
         try {
             const TXmlDocument candidate = TXmlDocument::ParseFile(entry.filePath());

@@ -100,11 +100,13 @@ public:
     bool LoadCsvFile(const QString& FileName);
     // Compares the title row of the loaded file with the template's column
     // titles; when they differ, says which columns and, while step 1 is open,
-    // offers the first template of the templates folder that fits the file
+    // offers the first template that fits the file (FittingTemplate)
     // (Yes loads it and reads the file again). True when nothing differs.
     bool CheckColumnTitles();
-    // The template of the templates folder (other than the one loaded) whose
-    // column titles fit the loaded file; empty when none does.
+    // The template (other than the one loaded) whose column titles fit the
+    // loaded file: from the working directory's templates folder, else from
+    // the shipped templates beside the program (Dataset/templates) that the
+    // folder lacks; empty when none does.
     QString FittingTemplate() const;
     // The comparison made when the file was loaded.
     const TCsvTitleFit& TitleFit() const { return TitleFit_; }

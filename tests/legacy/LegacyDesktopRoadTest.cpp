@@ -176,13 +176,14 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
             << name.toStdString();
     EXPECT_EQ(Person(dm, zoe), (QStringList{QString::fromUtf8("Zo\xc3\xab"), "", QString::fromUtf8("M\xc3\xbcller"),
                                             "Dr.", "Met at the fair, 2019"}));
-    EXPECT_EQ(Fields(dm, zoe), (QStringList{QString::fromUtf8("Home/Street=Hauptstra\xc3\x9f" "e 1"), "Home/City=Berlin",
-                                            "Home/Postcode=10115", "Home/Country=Germany",
-                                            "Personal/Phone=+49 30 1234", "Personal/Email=zoe@example.org",
+    // The labels of the e-mail addresses and numbers choose their sections.
+    EXPECT_EQ(Fields(dm, zoe), (QStringList{"Home/Email=zoe@example.org", QString::fromUtf8("Home/Street=Hauptstra\xc3\x9f" "e 1"),
+                                            "Home/City=Berlin", "Home/Postcode=10115", "Home/Country=Germany",
+                                            "Personal/Mobile=+49 30 1234",
                                             QString::fromUtf8("Work/Company=M\xc3\xbcller, S\xc3\xb6hne & Co."),
                                             "Work/Job title=Engineer"}));
     EXPECT_EQ(Person(dm, john), (QStringList{"John", "Q.", "Smith", "", ""}));
-    EXPECT_EQ(Fields(dm, john), (QStringList{"Personal/Phone=+1 555 0100", "Personal/Email=john@example.com"}));
+    EXPECT_EQ(Fields(dm, john), (QStringList{"Work/Phone=+1 555 0100", "Work/Email=john@example.com"}));
     EXPECT_EQ(Fields(dm, alena), QStringList{"Personal/Email=alena@example.ru"});
     dm.Disconnect();
 }

@@ -182,18 +182,26 @@ TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
         QList<int> columns;
         QStringList missing, unknown;
         bool fits;
+        QHash<int, QList<std::pair<int, int>>> extra = {};
     };
     const Case cases[] = {
         {"the same titles in the same place", {"First Name", "Last Name", "E-mail 1 - Value", "E-mail 2 - Value", "Phonetic Name"},
          {0, 1, 2, 3, 4}, {}, {}, true},
         {"another order, letter case and blanks aside, one e-mail column fewer",
          {"e-mail 1 - value", " LAST NAME ", "First  Name"}, {2, 1, 0, -1, -1}, {"\"E-mail 2 - Value\""}, {}, true},
-        {"a column the template does not know", {"First Name", "Last Name", "E-mail 3 - Value", "E-mail 1 - Value"},
-         {0, 1, 3, -1, -1}, {"\"E-mail 2 - Value\""}, {"3 \"E-mail 3 - Value\""}, false},
+        {"a column the template does not know", {"First Name", "Last Name", "Spouse", "E-mail 1 - Value"},
+         {0, 1, 3, -1, -1}, {"\"E-mail 2 - Value\""}, {"3 \"Spouse\""}, false},
         {"the name columns missing", {"Name", "E-mail 1 - Value", ""}, {-1, -1, 1, -1, -1},
          {"\"First Name\"", "\"Last Name\"", "\"E-mail 2 - Value\""}, {"1 \"Name\""}, false},
         {"nothing in common: the template's numbers stand", {"Vorname", "Nachname"}, {}, {},
          {"1 \"Vorname\"", "2 \"Nachname\""}, false},
+        {"more e-mail groups than the template knows: of its layout, read like its last",
+         {"First Name", "Last Name", "E-mail 1 - Value", "E-mail 2 - Value", "E-mail 3 - Value", "e-mail 7 - value"},
+         {0, 1, 2, 3, -1}, {}, {}, true, {{4, {{3, 4}, {7, 5}}}}},
+        {"a numbered title of a pattern the template does not know", {"First Name", "Last Name", "Phone 1 - Value"},
+         {0, 1, -1, -1, -1}, {"\"E-mail 1 - Value\"", "\"E-mail 2 - Value\""}, {"3 \"Phone 1 - Value\""}, false},
+        {"a further group in a file of another layout is no group", {"E-mail 3 - Value", "Vorname"}, {}, {},
+         {"1 \"E-mail 3 - Value\"", "2 \"Vorname\""}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +211,7 @@ TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
         EXPECT_EQ(fit.Missing, c.missing);
         EXPECT_EQ(fit.Unknown, c.unknown);
         EXPECT_EQ(fit.Fits(), c.fits);
+        EXPECT_EQ(fit.Extra, c.extra);
     }
     EXPECT_EQ(CsvTitleDifferences(FitCsvTitles(*templ, {"Name", "E-mail 1 - Value"})),
               "the file has no columns \"First Name\", \"Last Name\", \"E-mail 2 - Value\"; the file's column "
@@ -218,6 +227,13 @@ TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
     EXPECT_EQ(ContactsOf(converter), QStringList{"Ann Lee|Ann||Lee|"});
     EXPECT_EQ(converter.ContactsNode.FirstChild("Contact").FirstChild("Sections").ToString(),
               "<Sections><Section Name=\"Home\"><Fields><Field Name=\"Email\" Value=\"ann@x\"/></Fields></Section></Sections>");
+    // A group beyond the template's is read as a further value of its field.
+    converter.SetTable(TCsvReader::Read("First Name,Last Name,E-mail 1 - Value,E-mail 4 - Value,E-mail 2 - Value\n"
+                                        "Ann,Lee,a@x,d@x,b@x\n"));
+    converter.ConvertRows();
+    EXPECT_EQ(converter.ContactsNode.FirstChild("Contact").FirstChild("Sections").ToString(),
+              "<Sections><Section Name=\"Home\"><Fields><Field Name=\"Email\" Value=\"a@x\"/>"
+              "<Field Name=\"Email\" Value=\"b@x\"/><Field Name=\"Email\" Value=\"d@x\"/></Fields></Section></Sections>");
     // Titles that are no CSV text make no template.
     EXPECT_THROW(CheckCsvImportTemplate(TXmlDocument::Parse("<VelmoraCSVImport><ColumnTitles>\"open</ColumnTitles></VelmoraCSVImport>")),
                  EAppError);
@@ -255,6 +271,8 @@ TEST(CsvRowConverter, DatesInTheTemplatesFormAndCategories) {
         {"the fields the template names", "<DateFormat Fields='Since'>d.M.yyyy</DateFormat>", "Ann Lee,17.5.1968,17.5.1968,",
          {"Personal/Birthday=17.5.1968", "Personal/Phone=17.5.1968", "Dates/Since=1968-05-17"}, {}, ""},
         {"without a form the cell stands", "", "Ann Lee,5/17/1968,,", {"Personal/Birthday=5/17/1968"}, {}, ""},
+        {"a day without a year, as web mail and cards write it", "<DateFormat>yyyy-MM-dd</DateFormat>",
+         "Ann Lee,--05-17,--0229,", {"Personal/Birthday=05-17", "Personal/Phone=--0229", "Dates/Since=--0229"}, {}, ""},
         {"an empty spreadsheet date is no value", "<DateFormat>M/d/yyyy</DateFormat>", "Ann Lee,0/0/00,,", {}, {}, ""},
         {"categories trimmed, each once, empty ones passed over", "", "Ann Lee,,,\" Clients ;;Clients; Vienna/North \"",
          {}, {"Clients", "Vienna/North"}, ""},
@@ -273,6 +291,112 @@ TEST(CsvRowConverter, DatesInTheTemplatesFormAndCategories) {
         for (const TXmlNode& category : contact.FirstChild("Categories").Children("Category"))
             categories << category.Attribute("Name");
         EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(categories, c.categories);
+        EXPECT_EQ(converter.ErrorText, c.errors);
+    }
+}
+
+// "Section/Field=Value" of the first contact's fields, in document order.
+QStringList FieldsOfFirst(const TXToContacts& importer) {
+    QStringList fields;
+    const TXmlNode contact = importer.ContactsNode.FirstChild("Contact");
+    for (const TXmlNode& section : contact.FirstChild("Sections").Children("Section"))
+        for (const TXmlNode& field : section.FirstChild("Fields").Children("Field"))
+            fields << section.Attribute("Name") + '/' + field.Attribute("Name") + '=' + field.Attribute("Value");
+    return fields;
+}
+
+// A birthday in three columns (a desktop mail program's "Birth Year",
+// "Birth Month", "Birth Day") is one date field, as the LDIF import joins them.
+TEST(CsvRowConverter, ABirthdayInThreeColumns) {
+    const auto templ = CsvTemplate("1", "", "", "", "", "",
+                                   "<Sections><Section Name='Personal'><Fields>"
+                                   "<Field Name='Birthday' Year='2' Month='3' Day='4'/></Fields></Section></Sections>");
+    struct Case {
+        QByteArray row;
+        QStringList fields;
+        QString errors;
+    };
+    const Case cases[] = {
+        {"Ann Lee,1980,4,9", {"Personal/Birthday=1980-04-09"}, ""},
+        {"Ann Lee,1980,04,09", {"Personal/Birthday=1980-04-09"}, ""},
+        {"Ann Lee,,12,24", {"Personal/Birthday=12-24"}, ""},
+        {"Ann Lee,,2,29", {"Personal/Birthday=02-29"}, ""},
+        {"Ann Lee,,,", {}, ""},
+        {"Ann Lee,1980,13,9", {},
+         "Line 1: the date of the field \"Personal/Birthday\" (year \"1980\", month \"13\", day \"9\") could not be read; "},
+        {"Ann Lee,1981,2,29", {},
+         "Line 1: the date of the field \"Personal/Birthday\" (year \"1981\", month \"2\", day \"29\") could not be read; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.constData());
+        TCSVToContacts converter;
+        converter.SetTemplate(templ);
+        converter.SetTable(TCsvReader::Read(c.row));
+        converter.ConvertRows();
+        EXPECT_EQ(FieldsOfFirst(converter), c.fields);
+        EXPECT_EQ(converter.ErrorText, c.errors);
+    }
+}
+
+// A value's label (a column of its own, as web mail writes "E-mail 1 -
+// Label") chooses its section or names its field, the sections staying in
+// the template's order; several values of a label share a cell; the groups
+// of a contact become its categories but for the writer's own.
+TEST(CsvRowConverter, LabelsChooseTheSectionAndSeveralValuesShareACell) {
+    const auto templ = std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/><Title/><Notes/>"
+        "<HeaderRows>1</HeaderRows><ColumnTitles>Name,Labels,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,"
+        "Phone 1 - Value,Event 1 - Label,Event 1 - Value</ColumnTitles>"
+        "<DateFormat Fields='Date'>yyyy-MM-dd</DateFormat><Categories Separator=':::' LeaveOut='* '>2</Categories>"
+        "<Labels Name='Email'><Label Text='Work' Section='Work'/><Label Text='Home' Section='Home'/></Labels>"
+        "<Labels Name='Phone' Other='FieldName'><Label Text='Mobile' Field='Mobile'/>"
+        "<Label Text='Work Fax' Section='Office' Field='Fax'/><Label Text='Other'/></Labels>"
+        "<Labels Name='Event' Other='FieldName'><Label Text='Anniversary' Field='Anniversary'/></Labels>"
+        "<Sections><Section Name='Personal'><Fields>"
+        "<Field Name='Email' Value='4' Label='3' Labels='Email' Separator=':::'/>"
+        "<Field Name='Phone' Value='6' Label='5' Labels='Phone'/></Fields></Section>"
+        "<Section Name='Dates'><Fields><Field Name='Date' Value='8' Label='7' Labels='Event'/></Fields></Section>"
+        "</Sections></VelmoraCSVImport>"));
+    const QByteArray titles = "Name,Labels,E-mail 1 - Label,E-mail 1 - Value,Phone 1 - Label,Phone 1 - Value,"
+                              "Event 1 - Label,Event 1 - Value";
+    struct Case {
+        const char* name;
+        QByteArray titles;
+        QByteArray row;
+        QStringList fields;
+        QStringList categories = {};
+        QString errors = {};
+    };
+    const Case cases[] = {
+        {"a label chooses the section, the primary mark and letter case aside", titles,
+         "Ann,,* WORK,a@x,work fax,555", {"Work/Email=a@x", "Office/Fax=555"}},
+        {"an unknown or empty label leaves the template's", titles, "Ann,,Other,a@x,,555",
+         {"Personal/Email=a@x", "Personal/Phone=555"}},
+        {"a label of the user's own names the field where the labels say so", titles, "Ann,,School,a@x,Summer house,555",
+         {"Personal/Email=a@x", "Personal/Summer house=555"}},
+        {"several values of a label in one cell", titles, "Ann,,Home, a@x ::: b@x :::,Other,555",
+         {"Personal/Phone=555", "Home/Email=a@x", "Home/Email=b@x"}},
+        {"a date named by its label, read as the template's date field", titles,
+         "Ann,,,,,,Name day,--05-20", {"Dates/Name day=05-20"}},
+        {"the standard label of the anniversary", titles, "Ann,,,,,,Anniversary,2001-06-01", {"Dates/Anniversary=2001-06-01"}},
+        {"a date in no known form is kept and noted", titles, "Ann,,,,,,Anniversary,1.6.2001", {"Dates/Anniversary=1.6.2001"}, {},
+         "Line 2: the date \"1.6.2001\" of Dates/Date is not in the form yyyy-MM-dd and is kept as it stands; "},
+        {"a group beyond the template's keeps its own label", titles + ",E-mail 2 - Label,E-mail 2 - Value,Phone 2 - Value",
+         "Ann,,Home,a@x,Mobile,555,,,* Work,w@x,777", {"Personal/Mobile=555", "Personal/Phone=777", "Home/Email=a@x", "Work/Email=w@x"}},
+        {"the writer's own groups are no categories", titles, "Ann,* myContacts ::: Friends ::: * starred ::: Work/Clients,,,,,,",
+         {}, {"Friends", "Work/Clients"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVToContacts converter;
+        converter.SetTemplate(templ);
+        converter.SetTable(TCsvReader::Read(c.titles + "\n" + c.row + "\n"));
+        converter.ConvertRows();
+        EXPECT_EQ(FieldsOfFirst(converter), c.fields);
+        QStringList categories;
+        for (const TXmlNode& category : converter.ContactsNode.FirstChild("Contact").FirstChild("Categories").Children("Category"))
+            categories << category.Attribute("Name");
         EXPECT_EQ(categories, c.categories);
         EXPECT_EQ(converter.ErrorText, c.errors);
     }

@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -172,6 +173,7 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/phone-android-21.vcf"},
         {"vcard/phone-ios-30.vcf"},
         {"vcard/desktop-outlook-21.vcf"},
+        {"vcard/desktop-apple-company-30.vcf"},   // a company card and a person of that company
         {"ldif/thunderbird-v115-birthdays.ldif", true},   // birthdays in three attributes, company beside o
     };
     for (const Case& c : cases) {
@@ -189,19 +191,28 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         EXPECT_EQ(again.ErrorText.toStdString(), "");
         EXPECT_EQ(Dump(second).toStdString(), stored.toStdString());
 
-        // The readers of other programs find every card under its name.
-        QStringList names;
-        for (auto q = first.dm.OpenQuery(QStringLiteral("select FullName from People"), {}); !q->Eof(); q->Next())
+        // The readers of other programs find every card under its name, and
+        // a company's card says it is one.
+        QStringList names, companies;
+        for (auto q = first.dm.OpenQuery(QStringLiteral("select FullName, IsCompany from People"), {}); !q->Eof(); q->Next()) {
             names << q->Fields(0).AsString();
+            if (q->Fields(1).AsInteger() != 0) companies << q->Fields(0).AsString();
+        }
         std::sort(names.begin(), names.end());
+        std::sort(companies.begin(), companies.end());
         const TOtherReaders read = ReadWithOtherPrograms(exported);
         for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
-            QStringList found;
-            for (const QJsonValue& card : it.value())
-                for (const QString& p : PropertiesOf(card.toArray()))
-                    if (p.startsWith(QLatin1String("|FN|"))) found << p.mid(4);
+            QStringList found, companyCards;
+            for (const QJsonValue& card : it.value()) {
+                const QStringList properties = PropertiesOf(card.toArray());
+                const QString name = properties.filter(QRegularExpression(QStringLiteral("^\\|FN\\|"))).value(0).mid(4);
+                found << name;
+                if (properties.contains(QStringLiteral("|X-ABSHOWAS|COMPANY"))) companyCards << name;
+            }
             std::sort(found.begin(), found.end());
+            std::sort(companyCards.begin(), companyCards.end());
             EXPECT_EQ(found, names) << it.key().toStdString();
+            EXPECT_EQ(companyCards, companies) << it.key().toStdString();
         }
     }
 }

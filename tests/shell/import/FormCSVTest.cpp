@@ -312,35 +312,63 @@ protected:
 // template shipped for each, read back from the book.
 TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
     const QString ines = QString::fromUtf8("Inés Ortega");
+    // The fields of a person sorted, one a line.
+    const auto sorted = [this](const QString& name) {
+        QStringList fields = Fields(name);
+        fields.sort();
+        return fields.join(u'\n').toStdString();
+    };
+    const auto lines = [](QStringList fields) {
+        fields.sort();
+        return fields.join(u'\n').toStdString();
+    };
     {
-        SCOPED_TRACE("web mail, newer layout: three e-mail columns push the phone two columns on");
+        SCOPED_TRACE("web mail, newer layout: an e-mail group more than the template knows, labels, events, groups");
         Import(Shipped("ImportGoogleCSV.xml"), Fixture("google-newer.csv"));
         EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
         EXPECT_EQ(window->Encoding(), kUtf8CodePage);
-        EXPECT_EQ(Fields(ines).filter(QRegularExpression("^Personal/(Email|Phone)|^Home/City|^Work")),
-                  (QStringList{"Personal/Phone=+34 600 111 222", "Personal/Email=ines@olivar.example",
-                               "Personal/Email=ines.ortega@example.es", "Personal/Email=io@example.net",
-                               QString::fromUtf8("Home/City=Sevilla"), "Work/Company=Olivar SL", "Work/Job title=Directora"}));
+        EXPECT_TRUE(window->TitleFit().Fits());
+        EXPECT_EQ(sorted(ines),
+                  lines({"Personal/Mobile=+34 600 111 222", "Personal/Email=io@example.net", "Personal/Email=ines.o@correo.example",
+                         "Personal/Birthday=1984-11-02", "Personal/Nickname=Ine", "Personal/Spouse=Marco",
+                         "Work/Email=ines@olivar.example", "Work/Email=direccion@olivar.example", "Work/Phone=+34 954 000 111",
+                         "Work/Phone=+34 954 000 112", "Work/Company=Olivar SL", "Work/Job title=Directora",
+                         "Home/Email=ines.ortega@example.es", "Home/Street=Calle Feria 7", "Home/City=Sevilla",
+                         "Home/Postcode=41003", QString::fromUtf8("Home/Country=España"),
+                         "Internet/Web page=https://olivar.example/ines", "Dates/Anniversary=2010-09-18"}));
+        EXPECT_EQ(Categories(ines), QStringList{"Trabajo/"});
         EXPECT_EQ(Notes(ines), QString::fromUtf8("Vive en Sevilla.\r\nHabla inglés."));
-        EXPECT_EQ(Fields("Tom Berg"), (QStringList{"Personal/Phone=+47 22 00 00 00", "Personal/Email=tom@berg.example"}));
+        // A day without a year, the only address at work, a date of the user's own label.
+        EXPECT_EQ(sorted("Tom Berg"),
+                  lines({"Personal/Birthday=07-14", "Home/Email=tom@berg.example", "Home/Phone=+47 22 00 00 00",
+                         "Office/Street=Karl Johans gate 1", "Office/City=Oslo", "Office/Postcode=0154", "Office/Country=Norge",
+                         "Dates/Navnedag=05-20"}));
+        EXPECT_EQ(Categories("Tom Berg"), QStringList{"Familie/"});
     }
     {
-        SCOPED_TRACE("web mail, older layout");
+        SCOPED_TRACE("web mail, older layout: a phone group more than the template knows, types, events, groups");
         const QString margit = QString::fromUtf8("Margit Szabó");
         Import(Shipped("ImportGoogleCSVOld.xml"), Fixture("google-older.csv"));
         EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
         EXPECT_TRUE(People().contains(QString::fromUtf8("Margit Szabó|Margit||Szabó|")));
         EXPECT_TRUE(People().contains("Piet de Vries|Piet|Jan|de Vries|"));
-        EXPECT_EQ(Fields(margit), (QStringList{"Personal/Phone=+36 1 234 5678", "Personal/Email=margit@duna.example",
-                                               "Personal/Email=szabo.margit@example.hu", "Personal/Birthday=1971-03-15",
-                                               "Personal/Nickname=Gitta", QString::fromUtf8("Home/Street=Váci utca 12"),
-                                               "Home/City=Budapest", "Home/Postcode=1052", QString::fromUtf8("Home/Country=Magyarország"),
-                                               QString::fromUtf8("Work/Company=Duna Kft."), QString::fromUtf8("Work/Job title=Könyvelő"),
-                                               "Internet/Web page=http://duna.example"}));
+        EXPECT_EQ(sorted(margit),
+                  lines({"Work/Phone=+36 1 234 5678", "Work/Email=margit@duna.example", "Home/Email=szabo.margit@example.hu",
+                         "Personal/Birthday=1971-03-15", "Personal/Nickname=Gitta", QString::fromUtf8("Home/Street=Váci utca 12"),
+                         "Home/City=Budapest", "Home/Postcode=1052", QString::fromUtf8("Home/Country=Magyarország"),
+                         QString::fromUtf8("Work/Company=Duna Kft."), QString::fromUtf8("Work/Job title=Könyvelő"),
+                         "Internet/Web page=http://duna.example", "Dates/Anniversary=1995-06-10"}));
+        EXPECT_EQ(Categories(margit), QStringList{"Munka/"});
         EXPECT_EQ(Notes(margit), QString::fromUtf8("Budapesti iroda.\r\nKávé, nem tea."));
+        // Two addresses of one type in one cell; five numbers, the fifth a group the template lacks.
+        EXPECT_EQ(sorted("Piet de Vries"),
+                  lines({"Home/Email=piet@vries.example", "Home/Email=pj@vries.example", "Personal/Mobile=+31 6 1234 5678",
+                         "Home/Phone=+31 20 123 4567", "Work/Phone=+31 20 765 4321", "Office/Fax=+31 20 765 4322",
+                         "Personal/Pager=+31 6 9999 0000"}));
+        EXPECT_TRUE(Categories("Piet de Vries").isEmpty());
     }
     {
-        SCOPED_TRACE("desktop mail program's address book, lines ending with a comma");
+        SCOPED_TRACE("desktop mail program's address book, lines ending with a comma, the birthday in three columns");
         const QString asa = QString::fromUtf8("Åsa Lindqvist");
         Import(Shipped("ImportThunderbirdCSV.xml"), Fixture("thunderbird.csv"));
         EXPECT_TRUE(prompter.Messages.filter("column titles").isEmpty()) << prompter.Messages.join('\n').toStdString();
@@ -348,10 +376,12 @@ TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
         EXPECT_TRUE(People().contains(QString::fromUtf8("Bücherstube||||")));
         EXPECT_EQ(Fields(asa), (QStringList{"Personal/Email=asa@lindqvist.example", "Personal/Email=asa.l@work.example",
                                             "Personal/Mobile=+46 70 123 45 67", QString::fromUtf8("Personal/Nickname=åsa"),
+                                            "Personal/Birthday=1980-04-09",
                                             "Home/Street=Storgatan 3", "Home/City=Uppsala", "Home/Postcode=753 20",
                                             "Home/Country=Sverige", "Work/Company=Skolan AB", QString::fromUtf8("Work/Job title=Lärare"),
                                             "Work/Phone=+46 8 123 456", "Internet/Web page=https://lindqvist.example"}));
         EXPECT_EQ(Notes(asa), QString::fromUtf8("Träffades i Visby, 2018"));
+        EXPECT_EQ(Fields("Per Holm"), (QStringList{"Personal/Email=per@holm.example", "Personal/Birthday=12-24"}));
     }
     {
         SCOPED_TRACE("desktop mail program's CSV: month/day/year and categories");

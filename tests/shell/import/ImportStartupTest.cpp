@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -37,6 +38,47 @@ TEST_F(Startup, TheImportCommandOpensTheImportDialogAndItsCsvWindow) {
     EXPECT_TRUE(templateButtons);
     EXPECT_TRUE(csvOpened);
     EXPECT_EQ(QDir(workingDir).canonicalPath(), QDir(book).canonicalPath());
+}
+
+// A working folder made by an older version lacks the templates shipped
+// since: the CSV window the dialog opens offers the shipped one beside the
+// program that fits the file, and imports with it.
+TEST_F(Startup, TheCsvWindowOffersAShippedTemplateTheWorkingFolderLacks) {
+    QString loaded;
+    QStringList messages;
+    int margit = 0;
+    QTimer closer;   // the categories of the imported contacts are asked for: closed as they come
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(20);
+    whileRunning = [&] {
+        ASSERT_TRUE(QFile::remove(book + QStringLiteral("/templates/ImportGoogleCSVOld.xml")));
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabCSV")));
+        dialog->BnImport->click();
+        auto* csv = qobject_cast<TFmCSV*>(shown->FormFactory()->FindForm(QStringLiteral("TFmCSV")));
+        ASSERT_NE(csv, nullptr);
+        prompter.Files.clear();
+        prompter.Files << book + QStringLiteral("/templates/ImportGoogleCSV.xml")
+                       << QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/csv/programs/google-older.csv");
+        prompter.Messages.clear();
+        prompter.Buttons << mrYes;   // load the template that fits
+        csv->Button1->click();
+        csv->BnLoad->click();
+        loaded = csv->LbPath->text();
+        csv->BnImport->click();
+        margit = GDm->OpenRead(QStringLiteral("select Id from People where FullName = ?"), {QString::fromUtf8("Margit Szabó")});
+        messages = prompter.Messages;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(loaded, QCoreApplication::applicationDirPath() + QStringLiteral("/Dataset/templates/ImportGoogleCSVOld.xml"))
+        << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.value(0).endsWith("The template \"ImportGoogleCSVOld.xml\" fits the file. Load it and read the file again?"))
+        << messages.join(u'\n').toStdString();
+    EXPECT_EQ(margit, 1);
 }
 
 // The file sources reached through the dialog's tabs, each file answered in

@@ -342,10 +342,12 @@ TEST_F(LegacyCsvImportTest, AFileOfAnotherLayoutIsToldAndTheFittingTemplateTaken
     const legacy::TLegacyId margit = dm->FindPersonIdByName(QString::fromUtf8("Margit Szabó"));
     ASSERT_GT(margit, 0);
     EXPECT_EQ(Person(margit).mid(0, 3), (QStringList{"Margit", "", QString::fromUtf8("Szabó")}));
-    const auto q = dm->OpenQuery("select FieldValue from SectionFields where PeopleId=? and FieldName='Email' order by OrderNo", {margit});
+    // Each address in the section of its type.
+    const auto q = dm->OpenQuery("select SectionName, FieldValue from SectionFields where PeopleId=? and FieldName='Email' "
+                                 "order by SectionName", {margit});
     QStringList emails;
-    for (q->First(); !q->Eof(); q->Next()) emails << q->Fields(0).AsString();
-    EXPECT_EQ(emails, (QStringList{"margit@duna.example", "szabo.margit@example.hu"}));
+    for (q->First(); !q->Eof(); q->Next()) emails << q->Fields(0).AsString() + '/' + q->Fields(1).AsString();
+    EXPECT_EQ(emails, (QStringList{"Home/szabo.margit@example.hu", "Work/margit@duna.example"}));
     delete window;
 }
 

@@ -326,7 +326,9 @@ protected:
 // The vCard files: through the vCard tab (its box for several cards per
 // file left as it starts), out as vCard, back in through the vCard tab.
 TEST_F(RoundTrip, VCardFilesComeBackFieldByField) {
-    for (const char* fixture : {"rfc2426-examples.vcf", "rfc6350-example.vcf", "phone-30-groups.vcf", "phone-21-qp.vcf"}) {
+    for (const char* fixture : {"rfc2426-examples.vcf", "rfc6350-example.vcf", "phone-30-groups.vcf", "phone-21-qp.vcf",
+                                // category paths with empty parts: a//b is a/b, / and // make none, and the summary says so
+                                "desktop-evolution-categories-30.vcf"}) {
         SCOPED_TRACE(fixture);
         TNewBook first, second;
         const QStringList said = ImportThroughDialog(first, "TabVCard", {kData + QLatin1String(fixture)});
@@ -358,6 +360,8 @@ TEST_F(RoundTrip, CsvFilesComeBackThroughCsvAndVCard) {
         quint32 encoding;
     } cases[] = {
         {"webmail-google.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
+        // a name written over two lines and with a tab, in quotes: stored on one line
+        {"webmail-google-lines.csv", "ImportGoogleCSV.xml", kUtf8CodePage},
         {"desktop-outlook-92.csv", "ImportOutlookCSV.xml", 1252},
         // Dates written month/day/year and a column of categories.
         {"../csv/programs/outlook.csv", "ImportOutlookCSV.xml", 1252},
