@@ -1,6 +1,7 @@
 #include "Proxy.h"
 
 #include "base/MessageText.h"
+#include "db/BookLayout.h"
 #include "base/Messages.h"
 #include "settings/Credentials.h"
 #include "settings/IniFile.h"
@@ -140,12 +141,7 @@ void TProxy::RemoveCheckCopy() {
     checkCopy_.clear();
 }
 
-bool TProxy::IsVersion6Database() {
-    // A table, not a view, of that name.
-    dm_.OpenRead(QStringLiteral("SELECT COUNT(RDB$RELATION_NAME) AS C FROM RDB$RELATIONS WHERE (RDB$RELATION_NAME = "
-                                "'VLPROFILES') AND RDB$VIEW_SOURCE IS NULL"));
-    return dm_.QryRead->FieldByName(QStringLiteral("C")).AsInteger() == 1;
-}
+bool TProxy::IsVersion6Database() { return IsCurrentLayoutBook(dm_); }
 
 bool TProxy::ExportVersion5() {
     const QString file = WorkingDir + u'/' + kProxyExportFile;

@@ -21,7 +21,9 @@
 #include "app/TerminationSignals.h"
 #include "automation/ComServer.h"
 #include "automation/ComVuvevuZadudiriLegacy.h"
+#include "base/MessageText.h"
 #include "base/Messages.h"
+#include "db/BookLayout.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 
@@ -54,6 +56,8 @@ void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
 }
 
 } // namespace
+
+QString LegacyInitialBooks(const QString& programDir) { return QDir(programDir).filePath(kLegacyInitialBooks); }
 
 void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s) {
     for (const QString& folder : line.ChangeDirs) {
@@ -103,6 +107,15 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         }
     }
     try {
+        // The current layout's tables are not this edition's to read or upgrade.
+        if (IsCurrentLayoutBook(dm)) {
+            ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the current layout; it is opened "
+                                                        "with VelmoraV6."))
+                               .arg(QuotedValue(dm.DatabaseName)),
+                           TMsgDlgType::mtWarning, mbOK);
+            dm.Disconnect();
+            return StartOtherLayout;
+        }
         book.DbSettings = std::make_unique<TDbSettings>();
         book.DbSettings->SetDataModule(&dm);
         book.DbSettings->SetSettings(&s);
@@ -299,12 +312,13 @@ void ConnectRegionCommands(TFmMain& main, TGDm& dm, TFormFactory& factory) {
 // a named database asks for one. False: the program ends.
 bool SettleLegacyWorkingDirectory(const TCommandLineValues& line, TStationSettings& s, TStartMode startMode) {
     ApplyLegacyChangeDir(line, s);
-    if (s.MainIniExists()) return !line.CreateAddressBookFlag || CheckWorkingDirectory(true);
+    const QString books = LegacyInitialBooks(s.ProgramDir);
+    if (s.MainIniExists()) return !line.CreateAddressBookFlag || CheckWorkingDirectory(true, books);
     if (startMode == TStartMode::smAutomation) {
         s.LoadWorkingDirFromRegistry();
         return true;
     }
-    return line.Database.has_value() || CheckWorkingDirectory(false);
+    return line.Database.has_value() || CheckWorkingDirectory(false, books);
 }
 
 } // namespace
@@ -364,7 +378,7 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.LoadSettings = [&book] { book.DbSettings->LoadSettings(); };
     seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
     seam.Settings = [&s] { return MainSettingsOf(s); };
-    seam.CreateAddressBook = [] { CheckWorkingDirectory(true); };
+    seam.CreateAddressBook = [books = LegacyInitialBooks(s.ProgramDir)] { CheckWorkingDirectory(true, books); };
     // Every connection (the demo switch, backup and restore reconnect) is upgraded in place.
     seam.UpgradeDatabase = [&book, &s] {
         s.DbVersion.clear();

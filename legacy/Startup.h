@@ -46,7 +46,17 @@ enum TStartStatus : int {
     ExportFailed = 4,
     // Another running copy (of either edition) holds the automation name on the bus.
     AutomationTaken = 5,
+    // The book is of the current layout, VelmoraV6's: said, and not opened.
+    StartOtherLayout = 6,
 };
+
+// The address books a new working directory of this edition gets in data/
+// in place of the Dataset's (which are of the current layout): the empty
+// book and the demo book of the legacy layout, made by the build in this
+// folder beside the programs.
+inline const QString kLegacyInitialBooks = QStringLiteral("LegacyData");
+// programDir + kLegacyInitialBooks.
+QString LegacyInitialBooks(const QString& programDir);
 
 // changedir: each folder given, in turn, becomes the process's current
 // directory and the working directory; one that cannot be entered is passed
@@ -56,7 +66,8 @@ void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s);
 // offerLocate: when the connection fails, ask whether to locate the file.
 // upgrade: bring a book of an older version to the legacy layout
 // (TDatabaseUpgrade) before the cached lists are read; the program's own
-// start asks for it, the command-line export does not.
+// start asks for it, the command-line export does not. A book of the
+// current layout is refused with a message (StartOtherLayout).
 int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true, bool upgrade = false);
 
 // The command line is read with the legacy edition's switch set

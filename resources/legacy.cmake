@@ -15,3 +15,25 @@ add_custom_command(
   COMMENT "Making the empty legacy address book"
   VERBATIM)
 add_custom_target(velmora_legacy_empty_db ALL DEPENDS ${VELMORA_LEGACY_EMPTY_DB})
+
+# The legacy edition's initial books, beside the programs in LegacyData/: a
+# new working directory of VelmoraV5 gets them in data/ in place of the
+# Dataset's, which are of the current layout. default.fdb is the empty
+# legacy book; demo.fdb holds the demo contacts, read in by the legacy
+# edition's own XML import (velmora_makedemo_legacy, made in tools/).
+set(VELMORA_LEGACY_DATA_DIR ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/LegacyData)
+set(legacy_data_db ${VELMORA_LEGACY_DATA_DIR}/default.fdb)
+set(legacy_demo_db ${VELMORA_LEGACY_DATA_DIR}/demo.fdb)
+add_custom_command(
+  OUTPUT ${legacy_data_db}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_LEGACY_DATA_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${VELMORA_LEGACY_EMPTY_DB} ${legacy_data_db}
+  DEPENDS ${VELMORA_LEGACY_EMPTY_DB}
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${legacy_demo_db}
+  COMMAND velmora_makedemo_legacy ${legacy_data_db} ${CMAKE_CURRENT_LIST_DIR}/demo-contacts.xml ${legacy_demo_db}
+  DEPENDS velmora_makedemo_legacy ${legacy_data_db} ${CMAKE_CURRENT_LIST_DIR}/demo-contacts.xml
+  COMMENT "Making the legacy demo address book"
+  VERBATIM)
+add_custom_target(velmora_legacy_data ALL DEPENDS ${legacy_data_db} ${legacy_demo_db})

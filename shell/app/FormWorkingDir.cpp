@@ -72,13 +72,15 @@ bool IsDatabaseFile(const QString& name) { return name.endsWith(QStringLiteral("
 // in the source. A link in the target is never descended into or written
 // through: such entries are added to Skipped. The folders it makes and the
 // address books it copies are the user's alone, whatever the shipped modes.
-bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringList& Skipped) {
+// The entries of the source named in Left (at its top) are not copied.
+bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringList& Skipped,
+                             const QStringList& Left = {}) {
     if (!MakePrivateFolder(target)) return false;
     bool ok = true;
     const QFileInfoList entries =
         source.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink()) continue;
+        if (entry.isSymLink() || Left.contains(entry.fileName())) continue;
         const QString to = target + u'/' + entry.fileName();
         const QFileInfo existing(to);
         if (existing.isSymLink()) {
@@ -94,9 +96,11 @@ bool CopyTreeKeepingExisting(const QDir& source, const QString& target, QStringL
     return ok;
 }
 
-// The empty address book a folder without main.ini is given: the Dataset's, or
-// one beside the program.
-QString ShippedEmptyDatabase(const QString& programDir) {
+// The empty address book a folder without main.ini is given: the one among
+// the books of another layout when they are given, else the Dataset's, or one
+// beside the program.
+QString ShippedEmptyDatabase(const QString& programDir, const QString& books) {
+    if (!books.isEmpty()) return books + u'/' + kNewDatabaseName;
     const QString shipped = programDir + QStringLiteral("/Dataset/data/") + kNewDatabaseName;
     return QFileInfo::exists(shipped) ? shipped : programDir + u'/' + kNewDatabaseName;
 }
@@ -167,15 +171,22 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder) {
     return CopyInitialData(folder, QCoreApplication::applicationDirPath());
 }
 
-bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& programDir) {
+bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& programDir, const QString& books) {
     QStringList skipped;
-    bool ok = MakePrivateFolder(folder);
-    const QDir dataset(programDir + QStringLiteral("/Dataset"));
-    if (ok && dataset.exists()) ok = CopyTreeKeepingExisting(dataset, folder, skipped);
-
+    // Without its books the folder would name a book that is not there: nothing is copied.
+    bool ok = (books.isEmpty() || QFileInfo(books).isDir()) && MakePrivateFolder(folder);
     const QString iniPath = folder + QStringLiteral("/main.ini");
     const QString dataDir = folder + QStringLiteral("/data");
     const QString dbPath = dataDir + u'/' + kNewDatabaseName;
+    const QDir dataset(programDir + QStringLiteral("/Dataset"));
+    // The Dataset's books are of the current layout: other books come from their own folder.
+    const QStringList left = books.isEmpty() ? QStringList() : QStringList{QStringLiteral("data")};
+    if (ok && dataset.exists()) ok = CopyTreeKeepingExisting(dataset, folder, skipped, left);
+    if (ok && !books.isEmpty()) {
+        if (QFileInfo(dataDir).isSymLink()) skipped << dataDir;
+        else ok = CopyTreeKeepingExisting(QDir(books), dataDir, skipped);
+    }
+
     if (ok && (!QFileInfo::exists(iniPath) || QFileInfo(iniPath).isSymLink())) {
         // A link in place of main.ini, data/ or the database stops this step; none is followed.
         bool linked = false;
@@ -187,7 +198,7 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& progr
         if (!linked) {
             if (!MakePrivateFolder(dataDir)) ok = false;
             else if (!QFileInfo::exists(dbPath))
-                ok = QFile::copy(ShippedEmptyDatabase(programDir), dbPath) && MakeFilePrivate(dbPath);
+                ok = QFile::copy(ShippedEmptyDatabase(programDir, books), dbPath) && MakeFilePrivate(dbPath);
             ok = ok && WriteNewMainIni(iniPath, kNewDatabaseName);
         }
     }
@@ -198,8 +209,9 @@ bool TCopyDataAgent::CopyInitialData(const QString& folder, const QString& progr
 
 // ---- TWorkingDirMaker
 
-TWorkingDirMaker::TWorkingDirMaker(TSpecialFolders folders, QString programDir, QString programPath)
-    : folders_(std::move(folders)), programDir_(std::move(programDir)), programPath_(std::move(programPath)) {}
+TWorkingDirMaker::TWorkingDirMaker(TSpecialFolders folders, QString programDir, QString programPath, QString books)
+    : folders_(std::move(folders)), programDir_(std::move(programDir)), programPath_(std::move(programPath)),
+      books_(std::move(books)) {}
 
 QString TWorkingDirMaker::Proceed(const TWorkingDirChoice& choice) {
     const QString documents = choice.AllUsers ? folders_.PublicDocuments : folders_.Documents;
@@ -213,14 +225,14 @@ QString TWorkingDirMaker::Proceed(const TWorkingDirChoice& choice) {
         directory = BrowseForDirectory(documents);
         if (!directory.isEmpty()) {
             CreateShortcuts(choice, directory);
-            if (choice.Option == woCreateWithShortcuts) TCopyDataAgent::CopyInitialData(directory, programDir_);
+            if (choice.Option == woCreateWithShortcuts) TCopyDataAgent::CopyInitialData(directory, programDir_, books_);
         }
         break;
     case woCreateDefault:
         directory = MakeDefaultDirectory(documents, QStringLiteral("Contacts"));
         if (!directory.isEmpty()) {
             CreateShortcuts(choice, directory);
-            TCopyDataAgent::CopyInitialData(directory, programDir_);
+            TCopyDataAgent::CopyInitialData(directory, programDir_, books_);
         }
         break;
     }
@@ -386,7 +398,7 @@ TWorkingDirChoice TFmBrowseData::Choice() const {
 }
 
 void TFmBrowseData::Proceed() {
-    Directory = TWorkingDirMaker(folders_, programDir_, programPath_).Proceed(Choice());
+    Directory = TWorkingDirMaker(folders_, programDir_, programPath_, books_).Proceed(Choice());
     accept();
 }
 

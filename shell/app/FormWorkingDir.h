@@ -46,7 +46,9 @@ struct TWorkingDirChoice {
 // through Prompter().
 class TWorkingDirMaker {
 public:
-    TWorkingDirMaker(TSpecialFolders folders, QString programDir, QString programPath);
+    // books: the folder whose address books a new working directory's data/
+    // gets in place of the Dataset's (see TCopyDataAgent); empty for the Dataset's own.
+    TWorkingDirMaker(TSpecialFolders folders, QString programDir, QString programPath, QString books = QString());
 
     // The chosen or made folder (no trailing "/"), or empty.
     QString Proceed(const TWorkingDirChoice& choice);
@@ -61,6 +63,7 @@ private:
     TSpecialFolders folders_;
     QString programDir_;
     QString programPath_;
+    QString books_;
 };
 
 class TCopyDataAgent {
@@ -71,7 +74,11 @@ public:
     // still without main.ini the shipped empty database and a main.ini naming
     // it. Links found in Folder are named in one message. Shows "Something
     // wrong." and returns false when a step fails.
-    static bool CopyInitialData(const QString& folder, const QString& programDir);
+    // Books, when given, is a folder of address books of another layout
+    // (the legacy edition's): data/ is copied from it instead of the
+    // Dataset's data/, under the same rules, and a folder without main.ini
+    // is given its empty book.
+    static bool CopyInitialData(const QString& folder, const QString& programDir, const QString& books = QString());
     static bool CopyInitialData(const QString& folder);
 };
 
@@ -106,6 +113,8 @@ public:
 
     void SetSpecialFolders(TSpecialFolders folders) { folders_ = std::move(folders); }
     void SetProgram(QString programDir, QString programPath);
+    // The address books a new working directory gets (TWorkingDirMaker); empty for the Dataset's.
+    void SetInitialBooks(QString books) { books_ = std::move(books); }
 
     QString Directory;
 
@@ -128,4 +137,5 @@ private:
     TSpecialFolders folders_;
     QString programDir_;
     QString programPath_;
+    QString books_;
 };

@@ -19,6 +19,7 @@
 #include "base/Prompter.h"
 #include "data/DbSettings.h"
 #include "data/DmG.h"
+#include "db/BookLayout.h"
 #include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
@@ -180,8 +181,9 @@ void SetLanguage(const QString& language) {
     textdomain(kTextDomain);
 }
 
-bool CheckWorkingDirectory(bool createAddressBook) {
+bool CheckWorkingDirectory(bool createAddressBook, const QString& books) {
     TFmBrowseData dialog;
+    dialog.SetInitialBooks(books);
     QString folder;
     bool chosen;
     if (createAddressBook) {
@@ -459,6 +461,7 @@ private:
         if (!AskServerPassword()) return false;
         if (terminationSignals_.WhileAttaching([this] { return made_.Dm->Connect(); })) {
             TTerminationSignals::UnblockInThisThread();
+            if (!BookOfThisLayout()) return false;
             TakeAcceptedLogin();
             made_.Dm->LoadCachedLists();
             KeepServerPassword();
@@ -481,11 +484,24 @@ private:
             return false;
         }
         TTerminationSignals::UnblockInThisThread();
+        if (!BookOfThisLayout()) return false;
         TakeAcceptedLogin();
         made_.Dm->LoadCachedLists();
         settings().WriteMainIni();
         KeepServerPassword();
         return true;
+    }
+
+    // A book of the legacy layout is not read here (its tables are not this
+    // layout's): the user is told how it is brought over, and the program ends.
+    bool BookOfThisLayout() {
+        if (IsCurrentLayoutBook(*made_.Dm)) return true;
+        ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the older layout. VelmoraProxy, in the "
+                                                    "folder of this program, migrates it when started in the book's "
+                                                    "working directory."))
+                           .arg(QuotedValue(made_.Dm->DatabaseName)),
+                       TMsgDlgType::mtWarning, mbOK);
+        return false;
     }
 
     // When the server refused the login and the user gave another one that

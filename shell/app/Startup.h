@@ -68,8 +68,10 @@ TMainSettings MainSettingsOf(const TStationSettings& s);
 void CloseOnRequest(const QPointer<TFmMain>& main);
 
 // The working-directory dialog of the start-up: true when a folder was chosen
-// (it is then the working directory and its main.ini has been read).
-bool CheckWorkingDirectory(bool createAddressBook);
+// (it is then the working directory and its main.ini has been read). Books:
+// the address books a new working directory gets in place of the Dataset's
+// (TFmBrowseData::SetInitialBooks), for an edition of another layout.
+bool CheckWorkingDirectory(bool createAddressBook, const QString& books = QString());
 
 // Sets up gettext for the program's folder ("locale" below it) and the number format ".".
 void InitTranslationAndNumbers(const QString& programDir);

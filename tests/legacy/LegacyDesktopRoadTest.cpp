@@ -3,13 +3,16 @@
 // the people list of the book, a new person is typed, or a web mail
 // program's CSV export is imported through the menu, the CSV window and the
 // file dialogs; SIGTERM ends it with exit 0 and the book holding what was
-// typed or imported. VELMORA_ROAD_SHOTS=<folder> keeps screenshots of the way.
+// typed or imported. createaddressbook makes a new working directory whose
+// book is of the legacy layout. VELMORA_ROAD_SHOTS=<folder> keeps screenshots
+// of the way.
 
 #include "DesktopSession.h"
 #include "LegacyTestBook.h"
 #include "TestFiles.h"
 
 #include "automation/ComServer.h"
+#include "db/BookLayout.h"
 
 #include <QDBusMessage>
 
@@ -93,6 +96,53 @@ TEST_F(LegacyDesktopRoad, OpensOnThePeopleListAndEndsOnSigtermWithTheBookConsist
     legacy::TGDm dm;
     ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
     EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People")), 3);
+    EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {QStringLiteral("Cy Newcomer")}), 1)
+        << "the person typed is saved on the way out";
+    dm.Disconnect();
+}
+
+// createaddressbook where there is no main.ini, as a user takes it with the
+// keyboard: the message, the working-directory dialog's "Create new working
+// directory and create shortcuts", an empty folder typed into the folder
+// dialog, the working directory named; the main window opens on the folder's
+// empty book, which is of the legacy layout and, after SIGTERM, holds the
+// person typed.
+TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsTyped) {
+    const QString made = Path("New book");
+    QDir().mkpath(made);
+    QDir().mkpath(Path("start"));
+    program.setWorkingDirectory(Path("start"));
+    program.setProcessEnvironment(env);
+    program.setProgram(QStringLiteral(VELMORA_LEGACY_PROGRAM));
+    program.setArguments({QStringLiteral("createaddressbook")});
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setChildProcessModifier(ResetSignals);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("Velmora"))) << "no word that the working directory is missing";
+    Keys(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << program.readAll().toStdString();
+    // From the first choice down to the third; Return is Proceed.
+    Keys(QStringLiteral("Down Down"));
+    Shot("new-book-1-dialog");
+    Keys(QStringLiteral("Return"));
+    ASSERT_TRUE(ChooseInOpenDialog(made, QStringLiteral("Browse or create a directory as working directory of Velmora")))
+        << "no folder dialog after Proceed on the third choice";
+    ASSERT_TRUE(WaitForActive(QStringLiteral("Velmora"))) << "the working directory is not named";
+    Shot("new-book-2-named");
+    Keys(QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] { return Ask("GetListedPeopleCount") == 0; }, 30000))
+        << "the main window did not open on an empty people list: " << program.readAll().toStdString();
+    X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow()});
+    Shot("new-book-3-main-window");
+    Keys(QStringLiteral("ctrl+n"));
+    Type(QStringLiteral("Cy Newcomer"));
+
+    book = made + QStringLiteral("/data/default.fdb");
+    legacy::TGDm dm;
+    ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
+    EXPECT_FALSE(IsCurrentLayoutBook(dm));
+    EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People")), 1);
     EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {QStringLiteral("Cy Newcomer")}), 1)
         << "the person typed is saved on the way out";
     dm.Disconnect();

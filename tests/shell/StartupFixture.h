@@ -9,11 +9,17 @@
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"
 #include "UserFolders.h"
+#include "app/FormWorkingDir.h"
 #include "app/Startup.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -23,6 +29,7 @@
 
 // Runs the start-up with the user's folders in a temporary place; the
 // message loop is replaced by a step of the test that then closes the window.
+// The legacy edition's start-up tests run theirs in the same way.
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +69,19 @@ protected:
         if (!dm->Connect()) return nullptr;
         return dm;
     }
+    // Once the working-directory dialog is up: the option clicked, then Proceed.
+    void ProceedInTheWorkingDirDialogWith(int option) {
+        dialogPoll.setInterval(20);
+        QObject::connect(&dialogPoll, &QTimer::timeout, [this, option] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<TFmBrowseData*>(w); dialog && dialog->isVisible()) {
+                    dialogPoll.stop();
+                    dialog->OptionGroup->button(option)->click();
+                    dialog->BnBrowse->click();
+                }
+        });
+        dialogPoll.start();
+    }
     TFmPeople* OpenPerson(const QString& name) {
         const TContactId id = GDm->Writes().InsertNamedContact(name, false);
         return shown->FormFactory()->ShowPerson(id.Value);
@@ -80,4 +100,5 @@ protected:
     TScriptedPrompter prompter;
     TFmMain* shown = nullptr;
     std::function<void()> whileRunning;
+    QTimer dialogPoll;
 };

@@ -3,6 +3,8 @@
 #include "ScriptedPrompter.h"
 #include "data/DmG.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,6 +156,96 @@ TEST_F(WorkingDir, AnExistingDatabaseIsKeptAndAFailedCopySaysSo) {
     EXPECT_FALSE(TCopyDataAgent::CopyInitialData(other, root.path() + QStringLiteral("/no-program")));
     EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("Something wrong.")});
     EXPECT_FALSE(QFile::exists(other + QStringLiteral("/main.ini")));
+}
+
+// The legacy edition's working directories: the Dataset without its data/,
+// whose books are of the current layout, and data/ from the folder of the
+// edition's own books, under the same rules (nothing replaced, no link
+// followed, the books private).
+TEST_F(WorkingDir, TheBooksOfAnotherLayoutTakeThePlaceOfTheDatasetsBooks) {
+    WriteFile(programDir + QStringLiteral("/Dataset/main.ini"), "[General]\nDatabase=default.fdb\nDemoDatabase=demo.fdb\n");
+    WriteFile(programDir + QStringLiteral("/Dataset/data/default.fdb"), "current empty");
+    WriteFile(programDir + QStringLiteral("/Dataset/data/demo.fdb"), "current demo");
+    WriteFile(programDir + QStringLiteral("/Dataset/templates/a.xsl"), "shipped");
+    const QString books = programDir + QStringLiteral("/LegacyData");
+    WriteFile(books + QStringLiteral("/default.fdb"), "legacy empty");
+    WriteFile(books + QStringLiteral("/demo.fdb"), "legacy demo");
+    struct Case {
+        const char* what;
+        const char* ownBook;     // what the folder's data/default.fdb holds before, if anything
+        bool dataLinked;         // data/ is a link to a folder elsewhere
+        const char* book;        // data/default.fdb after
+        const char* demo;        // data/demo.fdb after
+    };
+    const Case cases[] = {
+        {"an empty folder", nullptr, false, "legacy empty", "legacy demo"},
+        {"a folder with a book of its own", "my book", false, "my book", "legacy demo"},
+        {"a folder whose data/ is a link", nullptr, true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir elsewhere;
+        const QString folder = root.path() + QStringLiteral("/book-") + QString::number(&c - cases);
+        if (c.ownBook) WriteFile(folder + QStringLiteral("/data/default.fdb"), c.ownBook);
+        if (c.dataLinked) {
+            QDir().mkpath(folder);
+            ASSERT_TRUE(QFile::link(elsewhere.path(), folder + QStringLiteral("/data")));
+        }
+        prompter.Messages.clear();
+        EXPECT_TRUE(TCopyDataAgent::CopyInitialData(folder, programDir, books));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/default.fdb")), QLatin1String(c.book));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/demo.fdb")), QLatin1String(c.demo));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/templates/a.xsl")), QStringLiteral("shipped"));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.ini")), QStringLiteral("[General]\nDatabase=default.fdb\nDemoDatabase=demo.fdb\n"));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty()) << "nothing is written through the link";
+        EXPECT_EQ(prompter.Messages.size(), c.dataLinked ? 1 : 0) << prompter.Messages.join(u'\n').toStdString();
+        if (!c.ownBook && !c.dataLinked) {
+            EXPECT_EQ(int(QFileInfo(folder + QStringLiteral("/data/demo.fdb")).permissions() & 0x0777), 0x0600)
+                << "the copied book is its owner's alone";
+        }
+    }
+
+    // Without a main.ini in the Dataset the folder is given the empty book of the books folder.
+    QFile::remove(programDir + QStringLiteral("/Dataset/main.ini"));
+    QDir(programDir + QStringLiteral("/Dataset/data")).removeRecursively();
+    QFile::remove(books + QStringLiteral("/demo.fdb"));
+    const QString bare = root.path() + QStringLiteral("/bare");
+    EXPECT_TRUE(TCopyDataAgent::CopyInitialData(bare, programDir, books));
+    EXPECT_EQ(ReadAll(bare + QStringLiteral("/data/default.fdb")), QStringLiteral("legacy empty"));
+    EXPECT_EQ(ReadAll(bare + QStringLiteral("/main.ini")), QStringLiteral("[General]\nDatabase=default.fdb\n"));
+
+    // Books that are not there: nothing is copied (no main.ini naming a missing book), and it says so.
+    prompter.Messages.clear();
+    const QString missing = root.path() + QStringLiteral("/missing");
+    EXPECT_FALSE(TCopyDataAgent::CopyInitialData(missing, programDir, programDir + QStringLiteral("/NoSuchBooks")));
+    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("Something wrong.")});
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral("/main.ini")));
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral("/templates")));
+}
+
+// The dialog hands its books to each choice that makes a working directory.
+TEST_F(WorkingDir, TheDialogsCreatingChoicesGiveTheInitialBooks) {
+    const QString books = programDir + QStringLiteral("/LegacyData");
+    WriteFile(books + QStringLiteral("/default.fdb"), "legacy empty");
+    const QString chosen = root.path() + QStringLiteral("/chosen");
+    for (const int option : {int(woCreateWithShortcuts), int(woCreateDefault)}) {
+        SCOPED_TRACE(option);
+        QDir(chosen).removeRecursively();
+        QDir(folders.Documents + QStringLiteral("/Contacts")).removeRecursively();
+        prompter.Files << chosen;
+        TFmBrowseData dialog;
+        dialog.SetSpecialFolders(folders);
+        dialog.SetProgram(programDir, programPath);
+        dialog.SetInitialBooks(books);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.OptionGroup->button(option)->click();
+            dialog.BnBrowse->click();
+        });
+        QString folder;
+        ASSERT_TRUE(dialog.LocateWorkingDirectory(folder));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/default.fdb")), QStringLiteral("legacy empty"));
+        prompter.Files.clear();
+    }
 }
 
 TEST_F(WorkingDir, TheDefaultDirectoryIsMadeWithADesktopShortcutAndTheData) {

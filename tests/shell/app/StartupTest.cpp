@@ -11,7 +11,9 @@
 #include "ScriptedPrompter.h"
 #include "app/SingleInstance.h"
 #include "StartupFixture.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
+#include "db/BookLayout.h"
 #include "settings/GlobalVar.h"
 #include "settings/IniFile.h"
 
@@ -124,6 +126,72 @@ TEST_F(Startup, LocatedDatabaseThatStillFailsEnds) {
     EXPECT_EQ(Run({}), kExitNoAddressBook);
     EXPECT_EQ(shown, nullptr);
     EXPECT_EQ(prompter.Messages.last(), QStringLiteral("This database could not open. Please try again."));
+}
+
+// createaddressbook and the dialog's "Create new working directory and
+// create shortcuts": the new folder's books are of this edition's layout.
+TEST_F(Startup, CreateAddressBookGivesTheNewWorkingDirectoryBooksOfTheCurrentLayout) {
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=default.fdb\n"));
+    const QString made = root.path() + QStringLiteral("/New book");
+    QDir().mkpath(made);
+    prompter.Files << made;
+    ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
+    QString database;
+    bool current = false;
+    whileRunning = [&] {
+        ASSERT_TRUE(GDm && GDm->Connected());
+        database = GDm->DatabaseName;
+        current = IsCurrentLayoutBook(*GDm);
+    };
+    EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(QFileInfo(database).canonicalFilePath(), QFileInfo(made + QStringLiteral("/data/default.fdb")).canonicalFilePath());
+    EXPECT_TRUE(current);
+    TGDm demo;
+    demo.SetDatabase(made + QStringLiteral("/data/demo.fdb"));
+    ASSERT_TRUE(demo.Connect());
+    EXPECT_TRUE(IsCurrentLayoutBook(demo));
+    demo.Disconnect();
+    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("The working directory of Velmora is ") + QuotedValue(made)});
+}
+
+// A book of the legacy layout, named by main.ini or located after a failed
+// connection, is refused in plain words (not with an SQL error). main.ini
+// then names it (the locate dialog writes what it was given), which is the
+// book VelmoraProxy migrates when started there.
+TEST_F(Startup, ABookOfTheLegacyLayoutIsRefusedInPlainWords) {
+    const QString legacyBook = root.path() + QStringLiteral("/old/legacy.fdb");
+    QDir().mkpath(root.path() + QStringLiteral("/old"));
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb"),
+                            legacyBook));
+    QFile::setPermissions(legacyBook, QFile::ReadOwner | QFile::WriteOwner);
+    const QString refusal = QuotedValue(legacyBook) +
+                            QStringLiteral(" is an address book of the older layout. VelmoraProxy, in the folder of this "
+                                           "program, migrates it when started in the book's working directory.");
+    struct Case {
+        const char* what;
+        QString database;   // what main.ini names
+        bool located;       // the legacy book is chosen in the locate dialog
+    };
+    const Case cases[] = {
+        {"named by main.ini", legacyBook, false},
+        {"located after a failed connection", QStringLiteral("missing.fdb"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString ini = QStringLiteral("[General]\nDatabase=") + c.database + u'\n';
+        WriteIni(empty, ini);
+        prompter.Messages.clear();
+        if (c.located) {
+            prompter.Buttons << mrOk << mrYes << mrNo;   // the connection error; locate; not a shared database
+            prompter.Files << legacyBook;
+            prompter.Inputs << QStringLiteral("SYSDBA") << QStringLiteral("x");
+        }
+        EXPECT_EQ(Run({}), kExitNoAddressBook);
+        EXPECT_EQ(shown, nullptr);
+        ASSERT_FALSE(prompter.Messages.isEmpty());
+        EXPECT_EQ(prompter.Messages.last(), refusal);
+        EXPECT_TRUE(ReadAll(empty + QStringLiteral("/main.ini")).contains(QStringLiteral("Database=") + legacyBook + u'\n'));
+    }
 }
 
 TEST_F(Startup, ChangeDbSkipsTheDialogAndTheExistingMainIni) {

@@ -1,0 +1,135 @@
+// VelmoraV5's own working directories, through its start-up as a user meets
+// it, offscreen: createaddressbook and the working-directory dialog's
+// "Create new working directory and create shortcuts" make a folder whose
+// books are of the legacy layout, the main window opens on its empty book
+// and the demo switch on its demo book; a book of the current layout is
+// refused in plain words instead of an SQL error.
+
+#include "../shell/StartupFixture.h"
+#include "LegacyTestBook.h"
+#include "Startup.h"
+
+#include "base/MessageText.h"
+#include "base/XmlDom.h"
+#include "db/BookLayout.h"
+
+#include <QAction>
+#include <QDir>
+
+namespace {
+
+int Count(TDataModAbstract& dm, const QString& sql) {
+    dm.OpenRead(sql);
+    return dm.QryRead->Fields(0).AsInteger();
+}
+
+QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+// The current edition's start-up fixture, running this edition's program; its
+// "empty" folder is the current directory the program starts in.
+class LegacyNewBook : public Startup {
+protected:
+    int Run(const QStringList& arguments) {
+        shown = nullptr;
+        return legacy::RunLegacyProgram(arguments, hooks);
+    }
+};
+
+TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheLegacyDemo) {
+    const int demoContacts = int(TXmlDocument::ParseFile(QStringLiteral(VELMORA_SOURCE_DIR "/resources/demo-contacts.xml"))
+                                     .DocumentElement()
+                                     .FirstChild(QStringLiteral("Contacts"))
+                                     .Children(QStringLiteral("Contact"))
+                                     .size());
+    struct Case {
+        const char* what;
+        bool inAWorkingDirectory;   // started in a folder with a main.ini (the dialog opens in its create mode)
+    };
+    const Case cases[] = {{"started where there is no main.ini", false}, {"started in a working directory", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inAWorkingDirectory) {
+            MakeLegacyBookWithPeople(empty + QStringLiteral("/old.fdb"), {QStringLiteral("Old Friend")});
+            QFile ini(empty + QStringLiteral("/main.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[General]\nDatabase=" + (empty + QStringLiteral("/old.fdb")).toUtf8() + "\n");
+        }
+        const QString made = root.path() + QStringLiteral("/New book ") + QString::number(&c - cases);
+        QDir().mkpath(made);
+        prompter.Files << made;
+        prompter.Messages.clear();
+        ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
+        QString database, demoDatabase;
+        int people = -1, demoAll = -1, demoCompanies = -1;
+        bool legacyBook = false, legacyDemo = false;
+        whileRunning = [&] {
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(legacy::GDm && legacy::GDm->Connected());
+            database = legacy::GDm->DatabaseName;
+            legacyBook = !IsCurrentLayoutBook(*legacy::GDm);
+            people = Count(*legacy::GDm, QStringLiteral("select count(*) from People"));
+            QAction* demoSwitch = shown->findChild<QAction*>(QStringLiteral("A_LoadDemo"), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(demoSwitch, nullptr);
+            demoSwitch->setVisible(true);   // as the EnableDemo preference shows it
+            ASSERT_TRUE(demoSwitch->isEnabled());
+            demoSwitch->trigger();
+            ASSERT_TRUE(legacy::GDm->Connected()) << prompter.Messages.join(u'\n').toStdString();
+            demoDatabase = legacy::GDm->DatabaseName;
+            legacyDemo = !IsCurrentLayoutBook(*legacy::GDm);
+            demoAll = Count(*legacy::GDm, QStringLiteral("select count(*) from People"));
+            demoCompanies = Count(*legacy::GDm, QStringLiteral("select count(*) from People where IsCompany = 1"));
+            demoSwitch->trigger();
+        };
+        EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(Canonical(database), Canonical(made + QStringLiteral("/data/default.fdb")));
+        EXPECT_TRUE(legacyBook);
+        EXPECT_EQ(people, 0);
+        EXPECT_EQ(Canonical(demoDatabase), Canonical(made + QStringLiteral("/data/demo.fdb")));
+        EXPECT_TRUE(legacyDemo);
+        EXPECT_EQ(demoAll, demoContacts) << "the demo book holds every contact of the demo XML";
+        EXPECT_GE(demoCompanies, 5);
+        // Nothing went wrong on the way: only the dialog's own words.
+        QStringList expected;
+        if (!c.inAWorkingDirectory) expected << QStringLiteral("Can not find the working directory. Please specify one.");
+        expected << QStringLiteral("The working directory of Velmora is ") + QuotedValue(made);
+        EXPECT_EQ(prompter.Messages, expected);
+        EXPECT_TRUE(QFileInfo(made + QStringLiteral("/templates")).isDir()) << "the rest of the Dataset came too";
+        EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/Desktop/Velmora @") + QFileInfo(made).fileName() +
+                                      QStringLiteral(".desktop")));
+    }
+}
+
+TEST_F(LegacyNewBook, ABookOfTheCurrentLayoutIsRefusedInPlainWordsAndLeftAsItWas) {
+    const QString work = root.path() + QStringLiteral("/Current");
+    QDir().mkpath(work + QStringLiteral("/data"));
+    const QString book = work + QStringLiteral("/data/default.fdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    QFile ini(work + QStringLiteral("/main.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nDatabase=default.fdb\n");
+    ini.close();
+    const QString refusal =
+        QuotedValue(book) + QStringLiteral(" is an address book of the current layout; it is opened with VelmoraV6.");
+    const auto tables = [&book] {
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        dm.OpenConnection();
+        return Count(dm, QStringLiteral("select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"));
+    };
+    const int before = tables();
+
+    EXPECT_EQ(Run({QStringLiteral("changedir"), work}), legacy::StartOtherLayout);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(prompter.Messages, QStringList{refusal});
+    EXPECT_EQ(tables(), before) << "no upgrade step ran on it";
+
+    // The whole-book export says the same and writes no file.
+    prompter.Messages.clear();
+    const QString file = root.path() + QStringLiteral("/All Contacts.xml");
+    EXPECT_EQ(legacy::ExportAllContacts({QStringLiteral("changedir"), work}, file), legacy::StartOtherLayout);
+    EXPECT_EQ(prompter.Messages, QStringList{refusal});
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+} // namespace
