@@ -52,6 +52,10 @@ with_secret_service() {
       fi
       sleep 0.1
     done
+    # Installed but not serving: the keyring test fails with the reason
+    # instead of passing over the road it is there for.
+    [ -n "${VELMORA_TEST_SECRET_SERVICE:-}" ] ||
+      export VELMORA_TEST_SECRET_SERVICE_FAILED="gnome-keyring-daemon did not serve org.freedesktop.secrets: $(tail -n 3 "$keyring_dir/daemon.err" 2>/dev/null | tr '\n' ' ')"
   fi
   "$@"
 }

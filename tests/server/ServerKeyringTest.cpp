@@ -21,6 +21,8 @@ protected:
         ServerStartup::SetUp();
         if (IsSkipped()) return;
         const QByteArray serviceBus = qgetenv("VELMORA_TEST_SECRET_SERVICE");
+        const QByteArray failed = qgetenv("VELMORA_TEST_SECRET_SERVICE_FAILED");
+        if (serviceBus.isEmpty() && !failed.isEmpty()) FAIL() << failed.toStdString();
         if (serviceBus.isEmpty())
             GTEST_SKIP() << "no Secret Service of the run's own (tools/test.sh starts gnome-keyring-daemon on the "
                             "tests' session bus and names the bus in VELMORA_TEST_SECRET_SERVICE)";
