@@ -27,10 +27,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -49,9 +52,9 @@ bool Confirm(const QString& text) {
 // editor's own commands are not left to them.
 //
 // A key held with Alt is a command or nothing, never text: a Qt box types the
-// letter of Alt+D, and of any Alt key that no enabled command of the window
-// takes (the other edition's section keys, a relationship tab's key while
-// its tab is not shown), into the name, which the next save then stores.
+// letter of any Alt key that no enabled command of the window takes (a
+// relationship tab's key while its tab is not shown) into the name, which
+// the next save then stores.
 // AltGr is no Alt here: the characters it types arrive without it.
 class TOwnKeys : public QObject {
 public:
@@ -72,7 +75,7 @@ protected:
         if (event->type() == QEvent::KeyPress) return TypesWithAlt(*key);
         const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
         for (const QAction* action : Editor->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
                 event->ignore();
                 return true;
             }
@@ -192,6 +195,14 @@ TFmPeopleBase::TFmPeopleBase(QWidget* parent) : QWidget(parent) {
     // Its own key as well, the one the other edition gives it.
     A_MailMerge = MakeAction("A_MailMerge", QStringLiteral("Define mail merge address"),
                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), &TFmPeopleBase::DefineMailMergeAddress);
+    // The other edition's keys of the section commands reach them here too,
+    // so a user of both may press either (the relationship tabs add those
+    // of the Contacts commands). Its Alt+M opens the larger editor and, in
+    // a box that is no notes box, nothing else, as it does there.
+    for (const auto& [action, key] : {std::pair{A_DeleteSection, Qt::Key_Y}, std::pair{A_MoveSectionUp, Qt::Key_U},
+                                      std::pair{A_MoveSectionDown, Qt::Key_D}, std::pair{A_PopupMemo, Qt::Key_M}})
+        action->setShortcuts({action->shortcut(), QKeySequence(Qt::ALT | key)});
+    A_PopupMemo->installEventFilter(this);
 
     PmRecord = new QMenu(this);
     PmRecord->setObjectName(QStringLiteral("PmRecord"));
@@ -696,6 +707,8 @@ void TFmPeopleBase::closeEvent(QCloseEvent* event) {
 
 bool TFmPeopleBase::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Panel1 && event->type() == QEvent::Resize) ArrangeNameControls();
+    if (watched == A_PopupMemo && event->type() == QEvent::Shortcut)
+        PopupMemoKey = static_cast<QShortcutEvent*>(event)->key();
     if (event->type() == QEvent::MouseButtonRelease && watched->property("SectionLink").isValid()) {
         SectionLinkClick(watched->property("SectionLink").toString());
         return true;
@@ -798,10 +811,12 @@ void TFmPeopleBase::PasteWithLabels() {
 }
 
 void TFmPeopleBase::PopupMemo() {
+    // The key that ran the command; none for its menu entry, which runs as its first key.
+    const QKeySequence key = std::exchange(PopupMemoKey, QKeySequence());
     auto* memo = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
     if (!memo || !isAncestorOf(memo)) {
         // Outside a notes box the shared key defines the mail merge address.
-        if (A_PopupMemo->shortcut() == kNotesOrMailingKey) DefineMailMergeAddress();
+        if ((key.isEmpty() ? A_PopupMemo->shortcut() : key) == kNotesOrMailingKey) DefineMailMergeAddress();
         return;
     }
     if (!FormFactory) return;

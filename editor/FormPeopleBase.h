@@ -16,6 +16,7 @@
 #include "settings/Preferences.h"
 
 #include <QColor>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -255,5 +256,7 @@ private:
                    bool StripLabels);
     friend class TRelationshipTabs;
     TRelationshipTabs* Links_ = nullptr;
+    // The key that is running A_PopupMemo, while it runs.
+    QKeySequence PopupMemoKey;
     QPointer<QWidget> SectionLinksBar;
 };

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
@@ -115,6 +117,13 @@ void TRelationshipTabs::SetKeys(TKeys Keys) {
         {A_Association, associated, alt ? Qt::Key_R : Qt::Key_W},
     };
     for (const auto& key : keys) key.Action->setShortcut(QKeySequence(QKeyCombination(key.Modifiers, key.Key)));
+    // Break and Relationship of the Contacts tab take the legacy edition's
+    // Alt keys as well; its Alt+O and Alt+L stay the main window's Output
+    // and Layouts menus.
+    if (!alt)
+        for (const auto& [action, key] : {std::pair{A_BreakPeoplePeople, Qt::Key_B},
+                                          std::pair{A_RelationshipPeoplePeople, Qt::Key_R}})
+            action->setShortcuts({action->shortcut(), QKeySequence(Qt::ALT | key)});
 }
 
 QMenu* TRelationshipTabs::MakeMenu(const char* Name, std::initializer_list<QAction*> Actions) {

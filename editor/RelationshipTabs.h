@@ -30,8 +30,9 @@ class TRelationshipTabs : public QObject {
 public:
     enum class TTab { Companies, Contacts, Associated };
     // The short cuts of the Contacts and Associated commands: Shift+Ctrl+O,
-    // L, B, R and Q, T, X, W; or, as the legacy edition has them, Alt+O, L, B, R
-    // and Ctrl+Alt+O, L, B, R. The Companies commands keep Ctrl+O, L, B, R.
+    // L, B, R (Break and Relationship also Alt+B, R) and Q, T, X, W; or, as
+    // the legacy edition has them, Alt+O, L, B, R and Ctrl+Alt+O, L, B, R.
+    // The Companies commands keep Ctrl+O, L, B, R.
     enum class TKeys { ShiftCtrl, Alt };
 
     // Adds the three tabs to Pages and their actions to the editor.

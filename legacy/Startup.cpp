@@ -93,7 +93,11 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     TGDm& dm = *book.Dm;
     GDm = &dm;
     GiveConnectionSettings(dm, s);
+    // A login the server refused was said and asked again until the user
+    // gave up (Connect): the book is there, there is nothing to locate.
+    const auto refused = [&dm] { return dm.LastConnectFailure() == EDatabaseError::Kind::LoginRefused; };
     if (!dm.Connect()) {
+        if (refused()) return StartNotConnected;
         const QString question = TranslateText(QStringLiteral(
             "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?"));
         if (!offerLocate || ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes ||
@@ -101,8 +105,9 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
             return StartNotConnected;
         GiveConnectionSettings(dm, s);
         if (!dm.Connect()) {
-            ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
-                           TMsgDlgType::mtError, mbOK);
+            if (!refused())
+                ShowMessageDlg(TranslateText(QStringLiteral("This database could not open. Please try again.")),
+                               TMsgDlgType::mtError, mbOK);
             return StartNotConnected;
         }
     }

@@ -22,14 +22,23 @@ IOutlookMailItem& TEmailDm::GetCurrentMailItem() {
     }
 }
 
-void TEmailDm::AddRecipient(const QString& Name, const QString& Address, int Type, bool Resolve) {
+bool TEmailDm::AddRecipient(const QString& Name, const QString& Address, int Type, bool Resolve) {
+    if (!GetOutlook().Available()) {
+        ShowMessageDlg(TranslateText(QString::fromUtf8(kNoOutlookToAddToText)), TMsgDlgType::mtInformation, mbOK);
+        return false;
+    }
     GetCurrentMailItem().AddRecipient(Name + QLatin1Char('<') + Address + QLatin1Char('>'), Type, Resolve);
+    return true;
 }
 
-void TEmailDm::AddTo(const QString& Name, const QString& Address) { AddRecipient(Name, Address, kRecipientTo, false); }
+bool TEmailDm::AddTo(const QString& Name, const QString& Address) {
+    return AddRecipient(Name, Address, kRecipientTo, false);
+}
 
-void TEmailDm::AddCc(const QString& Name, const QString& Address) { AddRecipient(Name, Address, kRecipientCc, true); }
+bool TEmailDm::AddCc(const QString& Name, const QString& Address) {
+    return AddRecipient(Name, Address, kRecipientCc, true);
+}
 
-void TEmailDm::AddBcc(const QString& Name, const QString& Address) {
-    AddRecipient(Name, Address, kRecipientBcc, true);
+bool TEmailDm::AddBcc(const QString& Name, const QString& Address) {
+    return AddRecipient(Name, Address, kRecipientBcc, true);
 }

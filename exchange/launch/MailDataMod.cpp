@@ -10,6 +10,7 @@ namespace {
 // Outlook's automation model does not exist here.
 class TUnavailableOutlook final : public IOutlookMail {
 public:
+    bool Available() const override { return false; }
     IOutlookMailItem& CreateMailItem() override { Refuse(); }
     IOutlookMailItem* ActiveMailItem() override { Refuse(); }
 

@@ -58,6 +58,8 @@ public:
 class IOutlookMail {
 public:
     virtual ~IOutlookMail() = default;
+    // False where this system has no Outlook at all (every operation raises).
+    virtual bool Available() const { return true; }
     virtual IOutlookMailItem& CreateMailItem() = 0;
     // The message of the active inspector; nullptr when none is open.
     virtual IOutlookMailItem* ActiveMailItem() = 0;

@@ -33,8 +33,8 @@ QString SkypeCallTarget(const QString& Value, const QString& Prefix) {
 }
 
 const char* const kSkypeMissingText =
-    "The Skype client is not installed or not running.\n\n"
-    "No program on this system takes Skype calls and chats: none opens skype: links.";
+    "The legacy Skype desktop agent is not available on this system.\n\n"
+    "Calls and chats go through skype: links here, and no program on this system opens them.";
 
 TSkypeAgent::TSkypeAgent(QObject* owner) : QObject(owner) {}
 

@@ -1059,7 +1059,10 @@ QList<TFormOperation> TFormFactory::FormOperations() const {
              QString ids;
              f.DefineContactCategories(false, ids, -1);
          }},
-        {"DefineCategoriesOfContacts", "TFmDefineCategories", [](F& f) { f.DefineCategoriesOfContacts({}, true); }},
+        // Of a contact that need not be there: none of its categories is ticked.
+        {"DefineCategoriesOfContacts", "TFmDefineCategories", [](F& f) {
+             f.DefineCategoriesOfContacts({QStringLiteral("1")}, true);
+         }},
         {"PickCategories", "TFmDefineCategories", [](F& f) {
              QStringList ids, names;
              f.PickCategories(ids, names, false);
@@ -1079,6 +1082,11 @@ QList<TFormOperation> TFormFactory::FormOperations() const {
         {"ShowImport", "TFmImportFacade", [](F& f) { f.ShowImport(); }},
         {"ShowImportOptions", "TFmImportOptions", [](F& f) { f.ShowImportOptions(); }},
         {"ShowCsvImport", "TFmCSV", [](F& f) { f.ShowCsvImport(false); }},
+        {"ShowCsvImportWithTemplate", "TFmCSV", [](F& f) {
+             const QString folder = StationSettings ? StationSettings->WorkingDir : QDir::currentPath();
+             f.ShowCsvImportWithTemplate(QStringLiteral("Import Google CSV"), folder + QStringLiteral("/templates/ImportGoogleCSV.xml"),
+                                         false);
+         }},
         {"ShowSyncTest", "TFmSync", [](F& f) { f.ShowSyncTest(); }},
         {"EditWideText", "TFmWideMemo", [](F& f) {
              QString text;
@@ -1106,6 +1114,13 @@ QList<TFormOperation> TFormFactory::FormOperations() const {
         {"ShowContactPhotos", "TFmImage", [](F& f) { f.ShowContactPhotos(0); }},
         {"ShowQuickViewHtml", "TFmQuickView", [](F& f) { f.ShowQuickViewHtml(QString()); }},
         {"QuickViewContact", "TFmQuickView", [](F& f) { f.QuickViewContact(0); }},
+        {"ShowFloatingQuickView", "TFmQuickViewFloating", [](F& f) { f.ShowFloatingQuickView(0, 0, 0); }},
+        {"ShowFloatingQuickViewOfNode", "TFmQuickViewFloating", [](F& f) {
+             TXmlDocument doc = NewTemplate("Contacts");
+             TXmlNode contact = doc.DocumentElement().AppendElement(QStringLiteral("Contact"));
+             contact.SetAttribute(QStringLiteral("Name"), QStringLiteral("Ann Lee"));
+             f.ShowFloatingQuickViewOfNode(contact, 0, 0);
+         }},
         {"EmailLauncherAddTo", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddTo(QString()); }},
         {"EmailLauncherAddCc", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddCc(QString()); }},
         {"EmailLauncherAddBcc", "TFmEmailLauncher", [](F& f) { f.EmailLauncherAddBcc(QString()); }},

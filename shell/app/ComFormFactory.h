@@ -94,8 +94,9 @@ public:
     void SetPreferenceStore(IPreferenceStore* Store) { Preferences_ = Store; }
 
     // Every operation of this edition's factory that opens a window: each
-    // needs its class registered (IsFormAvailable), or the commands that
-    // reach it fail.
+    // needs its class registered (IsFormAvailable; the floating quick views
+    // need the quick views), or the commands that reach it fail. An operation
+    // the factory's interfaces gain that opens a window joins this table.
     virtual QList<TFormOperation> FormOperations() const;
 
     // The shared creation rules; each looks for the existing window first and

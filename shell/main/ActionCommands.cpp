@@ -8,6 +8,7 @@
 #include "launch/MapServices.h"
 #include "main/QuickViewCommands.h"
 #include "launch/SkypeAgent.h"
+#include "launch/Telephony.h"
 #include "base/Messages.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"
@@ -116,19 +117,14 @@ void TActionCommands::ConnectCommands() {
             path = StationSettings->GetFilesFolder() + QLatin1Char('/') + value;
         Launcher().OpenFile(path);
     });
-    on("A_Phone", [this] {
-        const QString& value = Main.CurrentActionValue;
-        const QString uri = FieldActionUri(QStringLiteral("phone"), value);
-        if (!uri.isEmpty()) Launcher().OpenUrl(uri);
-    });
+    on("A_Phone", [this] { PlaceTelephoneCall(Main.CurrentActionValue); });
     on("A_PhonePrefix", [this] {
         const QString& value = Main.CurrentActionValue;
         IMainForms* factory = Main.FormFactory();
         if (!factory || !StationSettings) return;
         QString number = value;
         if (!factory->EditPhoneNumber(StationSettings->PhonePrefix, number)) return;
-        const QString uri = FieldActionUri(QStringLiteral("phone"), StationSettings->PhonePrefix + number);
-        if (!uri.isEmpty()) Launcher().OpenUrl(uri);
+        PlaceTelephoneCall(StationSettings->PhonePrefix + number);
     });
     on("A_Skype", [this] {
         const QString& value = Main.CurrentActionValue;

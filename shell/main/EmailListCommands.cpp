@@ -148,11 +148,13 @@ void TEmailListCommands::EmailContacts(bool Selected) {
 }
 
 void TEmailListCommands::AddRecipientsToOutlook(bool Selected,
-                                                void (TEmailDm::*AddOperation)(const QString&, const QString&)) {
+                                                bool (TEmailDm::*AddOperation)(const QString&, const QString&)) {
     QStringList names, emails;
     if (!GetEmailsOfActiveList(names, emails, Selected)) return;
     TEmailDm& mail = Main.ActionCommands()->Mail();
-    for (qsizetype i = 0; i < names.size() && i < emails.size(); ++i) (mail.*AddOperation)(names[i], emails[i]);
+    // Where nothing can be added, that is said once.
+    for (qsizetype i = 0; i < names.size() && i < emails.size(); ++i)
+        if (!(mail.*AddOperation)(names[i], emails[i])) return;
 }
 
 void TEmailListCommands::AddRecipientsToLauncher(bool Selected, int (IMainForms::*AddOperation)(const QString&)) {

@@ -34,7 +34,7 @@ public:
     // A new message to the contacts, through the mail client of the preferences.
     void EmailContacts(bool Selected);
     // Each contact's address as a recipient of the message open in Outlook.
-    void AddRecipientsToOutlook(bool Selected, void (TEmailDm::*AddOperation)(const QString&, const QString&));
+    void AddRecipientsToOutlook(bool Selected, bool (TEmailDm::*AddOperation)(const QString&, const QString&));
     // Each contact's "Name <address>" to a list of the e-mail launcher window.
     void AddRecipientsToLauncher(bool Selected, int (IMainForms::*AddOperation)(const QString&));
     // The plain text of the selected contacts on the clipboard.

@@ -1,4 +1,5 @@
 #include "main/QuickViewCommands.h"
+#include "launch/Telephony.h"
 
 #include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
@@ -43,8 +44,7 @@ QString FieldActionUri(const QString& ActionName, const QString& Value) {
     if (value.isEmpty()) return {};
     if (ActionName == QLatin1String("email"))
         return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(value, "@"));
-    if (ActionName == QLatin1String("phone"))
-        return QStringLiteral("tel:") + QString::fromLatin1(QUrl::toPercentEncoding(value, "+"));
+    if (ActionName == QLatin1String("phone")) return TelephoneUri(value);
     if (ActionName == QLatin1String("web")) {
         const QUrl url = QUrl::fromUserInput(value.contains(QStringLiteral("://")) ? value : QStringLiteral("http://") + value);
         const QString scheme = url.scheme().toLower();
@@ -80,13 +80,10 @@ void TQuickViewCommands::RunFieldAction(const char* ActionName, quint8 Action, c
         return;
     }
     switch (Action) {
+    case FaPhone: PlaceTelephoneCall(Value); break;
     case FaEmail:
-    case FaPhone:
     case FaWeb: {
-        const QString uri = FieldActionUri(Action == FaEmail ? QStringLiteral("email")
-                                           : Action == FaPhone ? QStringLiteral("phone")
-                                                               : QStringLiteral("web"),
-                                           Value);
+        const QString uri = FieldActionUri(Action == FaEmail ? QStringLiteral("email") : QStringLiteral("web"), Value);
         if (!uri.isEmpty()) Launcher().OpenUrl(uri);
         else if (Action == FaWeb && !Value.trimmed().isEmpty())
             ShowMessageDlg(TranslateText(QStringLiteral("This web address cannot be opened: ")) + QuotedValue(Value),

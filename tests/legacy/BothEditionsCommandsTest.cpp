@@ -23,11 +23,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -59,6 +65,102 @@ private:
     QTimer timer;
 };
 
+// The operations the factory offers its callers: every virtual function of
+// the interfaces it implements (IFormFactory and its bases; the legacy
+// edition's IRegionForms besides), read from their headers.
+QSet<QString> InterfaceOperations(TEdition e) {
+    static const QRegularExpression comment(QStringLiteral("//[^\\n]*"));
+    static const QRegularExpression classHead(QStringLiteral("\\bclass\\s+(\\w+)\\s*(?::([^{;]*))?\\{"));
+    static const QRegularExpression baseName(QStringLiteral("(\\w+)\\s*(?:,|$)"));
+    static const QRegularExpression declaration(QStringLiteral("\\bvirtual\\s+([^;(]*)\\("));
+    static const QRegularExpression lastName(QStringLiteral("(\\w+)\\s*$"));
+    // Each class of the headers: its bases and its body.
+    QMap<QString, QPair<QStringList, QString>> classes;
+    for (const char* header : {"core/base/IntfCoreForms.h", "editor/IntfEditorForms.h", "shell/forms/IntfFormFactory.h",
+                               "legacy/FormFactory.h"}) {
+        QFile file(QStringLiteral(VELMORA_SOURCE_DIR "/") + QLatin1String(header));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << header;
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+        for (const QRegularExpressionMatch& m : classHead.globalMatch(text)) {
+            qsizetype end = m.capturedEnd(), depth = 1;
+            while (end < text.size() && depth > 0) depth += text[end] == u'{' ? 1 : text[end] == u'}' ? -1 : 0, ++end;
+            QStringList bases;
+            for (const QRegularExpressionMatch& b : baseName.globalMatch(m.captured(2).trimmed())) bases << b.captured(1);
+            classes[m.captured(1)] = {bases, text.mid(m.capturedEnd(), end - m.capturedEnd())};
+        }
+    }
+    QStringList pending = {QStringLiteral("IFormFactory")};
+    if (e == TEdition::Legacy) pending << QStringLiteral("IRegionForms");
+    QSet<QString> seen, operations;
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (seen.contains(name) || !classes.contains(name)) continue;
+        seen << name;
+        pending << classes[name].first;
+        for (const QRegularExpressionMatch& m : declaration.globalMatch(classes[name].second))
+            if (!m.captured(1).contains(u'~')) operations << lastName.match(m.captured(1)).captured(1);
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("IMainForms")) && seen.contains(QStringLiteral("ICoreFormFactory")))
+        << QStringList(seen.begin(), seen.end()).join(u' ').toStdString();
+    return operations;
+}
+
+// The operations that open no window of their own: look-ups, refreshes of
+// open windows, handlers, a help page through the desktop, and the import's
+// progress, whose window shows only once an import lasts (its own tests).
+const QSet<QString> kOperationsWithoutWindow = {
+    "FindForm", "IsFormAvailable", "IsAvailable", "IsContactList", "SetMdiChildMode", "SetHostControl",
+    "GetLastShownForm", "WhenFormsChange", "RefreshPeopleList", "RefreshCompaniesList", "RefreshPeopleInitials",
+    "RefreshCompaniesInitials", "GetSelectedPeopleIds", "GetSelectedCompaniesIds", "GetQuickViewContactId",
+    "SetOnFieldActionChanged", "SetOnActionPluginMenu", "SetOnDoAction", "SetOnMapAction", "ShowHelpPage",
+    "GetBirthdayForm", "SetBirthdayForm", "RefreshPeopleCategories", "RefreshCompaniesCategories",
+    "RestorePeopleCategory", "RestoreCompaniesCategory", "GetContactHtml", "AddPeopleInitial", "AddCompaniesInitial",
+    "UpdatePeopleListItem", "UpdateCompaniesListItem", "RemoveListItem", "IsImageViewerOpen", "IsQuickViewOpen",
+    "EditorContactId", "ImportProgress"};
+
+// Every action a user reaches from the main window: its own, those given to
+// it by its command units (the F9 key), those the units hold, and those of
+// its menu bar, tool bars and menus with their submenus. Not those of the
+// child windows (lists, editors), which are theirs.
+QList<QAction*> ActionsReachableFrom(QMainWindow& main) {
+    QList<QAction*> actions;
+    QList<QMenu*> menus;
+    const auto add = [&](QAction* action) {
+        if (action->isSeparator() || actions.contains(action)) return;
+        actions << action;
+        if (action->menu() && !menus.contains(action->menu())) menus << action->menu();
+    };
+    std::function<void(QObject*)> walk = [&](QObject* owner) {
+        for (QObject* child : owner->children()) {
+            if (auto* action = qobject_cast<QAction*>(child)) add(action);
+            else if (auto* menu = qobject_cast<QMenu*>(child)) { if (!menus.contains(menu)) menus << menu; }
+            else if (qobject_cast<QMenuBar*>(child) || qobject_cast<QToolBar*>(child)) walk(child);
+            else if (!child->isWidgetType()) walk(child);
+        }
+    };
+    for (QAction* action : main.actions()) add(action);
+    walk(&main);
+    // (QMainWindow::menuBar would put a new bar in place of the window's own.)
+    for (QMenuBar* bar : main.findChildren<QMenuBar*>())
+        for (QAction* action : bar->actions()) add(action);
+    for (QToolBar* bar : main.findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) add(action);
+    for (qsizetype i = 0; i < menus.size(); ++i)
+        for (QAction* action : menus[i]->actions()) add(action);
+    return actions;
+}
+
+// The visible top-level windows of the class.
+QList<QWidget*> WindowsOf(const char* FormClass) {
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qstrcmp(w->metaObject()->className(), FormClass) == 0) found << w;
+    return found;
+}
+
 class BothEditions : public ::testing::TestWithParam<TEdition> {
 protected:
     void SetUp() override {
@@ -87,6 +189,11 @@ protected:
     int Run() {
         shown = nullptr;
         if (GetParam() == TEdition::Legacy) {
+            // The folder as the program makes one, with the style sheets of the quick views.
+            QDir().mkpath(work + QStringLiteral("/templates"));
+            const QDir shipped(QStringLiteral(VELMORA_DATASET_DIR "/templates"));
+            for (const QString& name : shipped.entryList(QDir::Files))
+                QFile::copy(shipped.filePath(name), work + QStringLiteral("/templates/") + name);
             const QString book = work + QStringLiteral("/legacy.fdb");
             MakeLegacyBookWithPeople(book, {QStringLiteral("Ann Lee")});
             return legacy::RunLegacyProgram({QStringLiteral("changedir"), work, QStringLiteral("changedb"), book}, hooks);
@@ -133,17 +240,55 @@ protected:
     std::function<void()> whileRunning;
 };
 
+// The factory's table of the operations that open a window leaves none of
+// its interfaces' operations out: each is in the table or opens no window
+// (the legacy edition has no category picker, which it refuses).
+TEST_P(BothEditions, TheTableOfWindowOperationsCoversEveryOperationOfTheFactory) {
+    QSet<QString> inTable;
+    QStringList twice;
+    whileRunning = [&] {
+        for (const TFormOperation& op : Factory().FormOperations()) {
+            const QString name = QString::fromLatin1(op.Operation);
+            if (inTable.contains(name)) twice << name;
+            inTable << name;
+        }
+        if (GetParam() == TEdition::Legacy) {
+            QStringList ids, names;
+            EXPECT_THROW(Factory().PickCategories(ids, names, false), EAppError);
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    const QSet<QString> offered = InterfaceOperations(GetParam());
+    ASSERT_GT(offered.size(), 90);
+    const QSet<QString> refused =
+        GetParam() == TEdition::Legacy ? QSet<QString>{QStringLiteral("PickCategories")} : QSet<QString>{};
+    QStringList missing, stale;
+    for (const QString& op : offered)
+        if (!inTable.contains(op) && !kOperationsWithoutWindow.contains(op) && !refused.contains(op)) missing << op;
+    for (const QString& op : inTable + kOperationsWithoutWindow + refused)
+        if (!offered.contains(op)) stale << op;
+    missing.sort();
+    stale.sort();
+    EXPECT_TRUE(missing.isEmpty()) << "operations that open a window but are not in FormOperations: "
+                                   << missing.join(u' ').toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "names that are no operation of the factory's interfaces: "
+                                 << stale.join(u' ').toStdString();
+    EXPECT_TRUE(twice.isEmpty()) << twice.join(u' ').toStdString();
+    for (const QString& op : inTable) EXPECT_FALSE(kOperationsWithoutWindow.contains(op)) << op.toStdString();
+}
+
 // The table is the factory's own: every operation that opens a window, for
-// the edition's factory as its start-up made it.
+// the edition's factory as its start-up made it, opens it.
 TEST_P(BothEditions, EveryWindowOperationOfTheFactoryHasItsWindowAndOpens) {
-    QStringList opened;
+    QStringList opened, notOpened;
     whileRunning = [&] {
         TFormFactory& factory = Factory();
         const QList<TFormOperation> operations = factory.FormOperations();
         ASSERT_GT(operations.size(), 50);
         for (const TFormOperation& op : operations) {
             SCOPED_TRACE(op.Operation);
-            EXPECT_TRUE(factory.IsFormAvailable(QString::fromLatin1(op.FormClass))) << op.FormClass;
+            const QString formClass = QString::fromLatin1(op.FormClass);
+            const QList<QWidget*> before = WindowsOf(op.FormClass);
             TModalCloser closer;
             try {
                 op.Open(factory);
@@ -151,16 +296,26 @@ TEST_P(BothEditions, EveryWindowOperationOfTheFactoryHasItsWindowAndOpens) {
                 ADD_FAILURE() << op.Operation << " raised: " << e.what();
             }
             QCoreApplication::processEvents();
-            const bool shownNow = factory.FindForm(QString::fromLatin1(op.FormClass)) != nullptr ||
-                                  closer.Closed.contains(QString::fromLatin1(op.FormClass));
-            if (shownNow) opened << QString::fromLatin1(op.Operation);
+            // A window of a class the factory does not register is the
+            // operation's own (the floating quick views): closed again.
+            QList<QWidget*> made = WindowsOf(op.FormClass);
+            made.removeIf([&](QWidget* w) { return before.contains(w); });
+            const bool registered = factory.IsFormAvailable(formClass);
+            const bool shownNow =
+                factory.FindForm(formClass) != nullptr || closer.Closed.contains(formClass) || !made.isEmpty();
+            EXPECT_TRUE(registered || !made.isEmpty()) << op.FormClass;
+            if (!registered)
+                for (QWidget* w : made) w->close();
+            (shownNow ? opened : notOpened) << QString::fromLatin1(op.Operation);
         }
         EXPECT_TRUE(MissingWindows().isEmpty()) << MissingWindows().join(u'\n').toStdString();
     };
     EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(notOpened.isEmpty()) << EditionName(GetParam()) << ": " << notOpened.join(u' ').toStdString();
     // The windows that were missing in one edition or the other are among those that opened.
     for (const char* op : {"ShowSyncTest", "ShowOneLineAddress", "EditBasicMapping", "EditCsvTemplateSections",
-                           "ChooseLayoutName", "ShowSearch", "ShowOptions"})
+                           "ChooseLayoutName", "ShowSearch", "ShowOptions", "ShowCsvImportWithTemplate",
+                           "ShowFloatingQuickView", "ShowFloatingQuickViewOfNode"})
         EXPECT_TRUE(opened.contains(QString::fromLatin1(op))) << op << " in " << EditionName(GetParam());
     if (GetParam() == TEdition::Legacy) {
         EXPECT_TRUE(opened.contains(QStringLiteral("EditRegions")));
@@ -175,10 +330,12 @@ TEST_P(BothEditions, EveryCommandOfTheMainWindowRunsWithoutAnExceptionLeavingIt)
     whileRunning = [&] {
         ASSERT_NO_FATAL_FAILURE(SelectThePerson());
         Factory().SetDocumentOpener([](const QString&) {});
-        const QList<QAction*> actions = shown->findChildren<QAction*>(Qt::FindDirectChildrenOnly);
+        const QList<QAction*> actions = ActionsReachableFrom(*shown);
         QAction* exit = nullptr;
         for (QAction* action : actions) {
-            const QString name = action->objectName();
+            // An action without a name by its key or its text.
+            QString name = action->objectName();
+            if (name.isEmpty()) name = action->shortcut().isEmpty() ? action->text() : action->shortcut().toString();
             if (name == QLatin1String("A_Exit")) {
                 exit = action;
                 continue;
@@ -204,6 +361,8 @@ TEST_P(BothEditions, EveryCommandOfTheMainWindowRunsWithoutAnExceptionLeavingIt)
         EXPECT_TRUE(MissingWindows().isEmpty()) << MissingWindows().join(u'\n').toStdString();
         // The key of the change-log test window is among them and opened it.
         EXPECT_TRUE(triggered.contains(QStringLiteral("A_TestChangeLog")));
+        // So is the field action's key, which a command unit holds.
+        EXPECT_TRUE(triggered.contains(QStringLiteral("F9"))) << triggered.join(u' ').toStdString();
         EXPECT_NE(Factory().FindForm(QStringLiteral("TFmSync")), nullptr);
         ASSERT_NE(exit, nullptr);
         exit->trigger();

@@ -519,8 +519,7 @@ TEST_F(LegacyProgramWindow, SkypeWithoutAClientAndTheOneLineAddressAreAnsweredNo
         prompter.Messages.clear();
         shown->Automation()->DoAction(QStringLiteral("skype"), QStringLiteral("echo123"));
         ASSERT_EQ(prompter.Messages.size(), 1);
-        EXPECT_TRUE(prompter.Messages[0].startsWith("The Skype client is not installed or not running.\n\nNo program "
-                                                    "on this system takes Skype calls"))
+        EXPECT_TRUE(prompter.Messages[0].startsWith("The legacy Skype desktop agent is not available on this system."))
             << prompter.Messages[0].toStdString();
         EXPECT_TRUE(launcher.OpenedUrls().isEmpty()) << "nothing is opened without a program for it";
 

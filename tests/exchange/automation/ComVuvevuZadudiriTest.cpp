@@ -350,6 +350,9 @@ TEST_P(AutomationBusTest, ChangeLogsGoOutAndComeIn) {
     EXPECT_TRUE(errors.contains(u"'two' is not a valid integer value with LocalID for deletion."_qs)) << errors.toStdString();
     EXPECT_EQ(answers.value(2).toString(), u"Max Muster\r\nLia Berg\r\n"_qs);
     EXPECT_EQ(answers.value(4).toString(), u"Ann Lee\r\n"_qs);
+    // The entries before and after the bad one are in the book, the bad one is not.
+    EXPECT_TRUE(Value(*client, u"FindName"_qs, {u"Max Muster"_qs}).toBool());
+    EXPECT_TRUE(Value(*client, u"FindName"_qs, {u"Lia Berg"_qs}).toBool());
     EXPECT_FALSE(Value(*client, u"FindName"_qs, {u"Bad Entry"_qs}).toBool());
     EXPECT_EQ(book->SyncWrites().GetContactName(2), QString());
 }

@@ -245,13 +245,18 @@ public:
     QString signature;
     Item* active = nullptr;
     std::vector<std::unique_ptr<Item>> items;
+    bool answers = true;   // false: Outlook is there but fails every call
 
     IOutlookMailItem& CreateMailItem() override {
+        if (!answers) throw EAppError(QStringLiteral("The server threw an exception."));
         items.push_back(std::make_unique<Item>());
         items.back()->body = signature;
         return *items.back();
     }
-    IOutlookMailItem* ActiveMailItem() override { return active; }
+    IOutlookMailItem* ActiveMailItem() override {
+        if (!answers) throw EAppError(QStringLiteral("The server threw an exception."));
+        return active;
+    }
 };
 
 TEST(SendMail, OutlookGetsTrimmedRecipientsAndKeepsItsSignature) {
@@ -273,16 +278,25 @@ TEST(SendMail, OutlookGetsTrimmedRecipientsAndKeepsItsSignature) {
 
 TEST(EmailDm, AddsToTheOpenMessageOrANewOneAndSaysWhenThereIsNone) {
     TEmailDm mail;
-    try {
-        mail.AddTo("Ann", "ann@x.org");
-        ADD_FAILURE() << "no error without Outlook";
-    } catch (const EAppError& e) {
-        EXPECT_EQ(e.Message(), "No current mail item is available. Please create an Email item.");
+    {
+        // This system has no Outlook: said plainly, nothing raised.
+        TScriptedPrompter prompter;
+        EXPECT_FALSE(mail.AddTo("Ann", "ann@x.org"));
+        EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoOutlookToAddToText)});
     }
 
     FixtureOutlook outlook;
     mail.SetOutlook(&outlook);
-    mail.AddTo("Ann", "ann@x.org");   // no message open: a new one
+    // An Outlook that fails: the message of the failed add, raised for the caller to show.
+    outlook.answers = false;
+    try {
+        mail.AddTo("Ann", "ann@x.org");
+        ADD_FAILURE() << "no error from a failing Outlook";
+    } catch (const EAppError& e) {
+        EXPECT_EQ(e.Message(), "No current mail item is available. Please create an Email item.");
+    }
+    outlook.answers = true;
+    EXPECT_TRUE(mail.AddTo("Ann", "ann@x.org"));   // no message open: a new one
     ASSERT_EQ(outlook.items.size(), 1u);
     outlook.active = outlook.items[0].get();
     mail.AddCc("Bob", "bob@x.org");

@@ -102,8 +102,8 @@ TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
         const char* said;    // the box shown; nullptr: none
         QStringList urls;
     };
-    const char* const missing = "The Skype client is not installed or not running.\n\nNo program on this system takes "
-                                "Skype calls and chats: none opens skype: links.";
+    const char* const missing = "The legacy Skype desktop agent is not available on this system.\n\nCalls and chats "
+                                "go through skype: links here, and no program on this system opens them.";
     const Case cases[] = {
         {"call", [&] { return agent.PlaceCall("echo123"); }, {Handler("skypeforlinux.desktop")}, nullptr, nullptr,
          {"skype:echo123?call"}},

@@ -3,6 +3,7 @@
 // name, and the linking keys offer the contact highlighted in its list.
 
 #include "EditorDialogs.h"
+#include "RelationshipTabs.h"
 #include "FormCompany.h"
 #include "FormPeople.h"
 #include "KeySweep.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -91,6 +93,66 @@ TEST_F(EditorKeysRoad, NoCommandKeyPressedInANameBoxChangesTheStoredName) {
         EXPECT_TRUE(opened.contains(QStringLiteral("TFmChooseMailing"))) << opened.join(u',').toStdString();
     }
     EXPECT_TRUE(companyKeys.Opened.value(QStringLiteral("Ctrl+Alt+M")).contains(QStringLiteral("TFmChooseMailing")));
+}
+
+// The legacy edition's keys of the section and contact commands, pressed in
+// the name box of this edition's person editor: each runs its command (a
+// section command without a section says so), none types, and the stored
+// name stays as it was.
+TEST_F(EditorKeysRoad, TheOtherEditionsSectionAndContactKeysRunTheirCommandsFromTheNameBox) {
+    const QString noSection = QStringLiteral("Please select a section or a section field first in order to %1");
+    struct Case {
+        QKeySequence key;
+        bool linkSelected;        // a person of the Contacts tab is selected first
+        QStringList said;         // the messages the command shows
+        QStringList opened;       // the windows it opens (closed as they come)
+        int linksAfter;           // the contact's links to persons afterwards
+    };
+    const Case cases[] = {
+        {QKeySequence(Qt::ALT | Qt::Key_D), false, {noSection.arg("move.")}, {}, 1},
+        {QKeySequence(Qt::ALT | Qt::Key_U), false, {noSection.arg("move.")}, {}, 1},
+        {QKeySequence(Qt::ALT | Qt::Key_Y), false, {noSection.arg("delete.")}, {}, 1},
+        // The larger editor outside a notes box: nothing, as in the other edition.
+        {QKeySequence(Qt::ALT | Qt::Key_M), false, {}, {}, 1},
+        {QKeySequence(Qt::ALT | Qt::Key_R), true, {}, {"TFmRelationship"}, 1},
+        {QKeySequence(Qt::ALT | Qt::Key_B), true, {}, {}, 0},
+        // This edition's own keys of the same commands still run them.
+        {QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D), false, {noSection.arg("move.")}, {}, 0},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M), false, {}, {"TFmChooseMailing"}, 0},
+    };
+    qint64 person = 0;
+    QString before, after;
+    whileRunning = [&] {
+        person = GDm->Lookups().FindPersonIdByName(QStringLiteral("Dominic Brightwater"));
+        ASSERT_GT(person, 0);
+        const TContactId other = GDm->Writes().InsertNamedContact(QStringLiteral("Pat Linked"), false);
+        GDm->Relationships().AddRelationship(QStringLiteral("Friend"), TContactId(person), other);
+        before = StoredName(*GDm, person);
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(person);
+        ASSERT_NE(editor, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key.toString().toStdString());
+            Activate();
+            if (c.linkSelected) {
+                ASSERT_EQ(editor->Links()->LstPeople->count(), 1);
+                editor->Links()->LstPeople->setCurrentRow(0);
+            }
+            prompter.Messages.clear();
+            const QString typed = editor->EdFullName->text();
+            const QStringList opened = PressClosingWhatOpens(editor->EdFullName, c.key);
+            EXPECT_EQ(prompter.Messages, c.said);
+            EXPECT_EQ(opened, c.opened);
+            EXPECT_EQ(editor->EdFullName->text(), typed);
+            EXPECT_EQ(GDm->Relationships().LinksFromContact(TContactId(person), false).size(), c.linksAfter);
+        }
+        after = StoredName(*GDm, person);
+    };
+    ASSERT_EQ(Run(DemoArguments()), 0);
+    EXPECT_EQ(after, before);
+    auto dm = std::make_unique<TGDm>();
+    dm->SetDatabase(book + QStringLiteral("/data/demo.fdb"));
+    ASSERT_TRUE(dm->Connect());
+    EXPECT_EQ(StoredName(*dm, person), before);
 }
 
 TEST_F(EditorKeysRoad, LinkCompanyOffersTheCompanyJustSavedAndHighlighted) {

@@ -13,6 +13,7 @@
 #include "launch/MailDataMod.h"
 #include "launch/MapServices.h"
 #include "launch/RecordingLauncher.h"
+#include "launch/Telephony.h"
 #include "StartupFixture.h"
 #include "data/DbSettings.h"
 
@@ -159,12 +160,23 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
         EXPECT_EQ(captions.mid(0, 3), (QStringList{"Call (F9)", "Call after Modifying Number", "-"})) << captions.join("|").toStdString();
         EXPECT_TRUE(captions.contains(QStringLiteral("Search && find"))) << captions.join("|").toStdString();
         launcher.Launches.clear();
+        TProcessResult telHandler;   // xdg-mime names a handler of tel:
+        telHandler.Started = true;
+        telHandler.ExitCode = 0;
+        telHandler.Output = "softphone.desktop\n";
+        launcher.WaitResults << telHandler;
         Menu("PmPhone")->actions()[0]->trigger();
         for (QAction* a : Menu("PmPhone")->actions())
             if (a->text() == QStringLiteral("Search && find")) a->trigger();
         EXPECT_EQ(launcher.OpenedUrls(),
                   (QStringList{"tel:+44%2020%207946",
                                "https://search.example/?q=" + PercentEncodeEveryByte("+44 20 7946") + "&x=1"}));
+        // A desktop without a program for tel: links: the call says so, nothing opens.
+        launcher.Launches.clear();
+        Menu("PmPhone")->actions()[0]->trigger();
+        EXPECT_TRUE(launcher.OpenedUrls().isEmpty());
+        EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoTelephonyText)});
+        prompter.Messages.clear();
 
         // Skype: a number that begins with a digit is called by its digits.
         Enter(skype);
@@ -291,14 +303,18 @@ TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProg
         ASSERT_EQ(launcher.Launches.size(), 1);
         EXPECT_EQ(launcher.Launches[0].Target, QStringLiteral("xdg-email"));
         EXPECT_EQ(launcher.Launches[0].Arguments, (QStringList{"--utf8", "--to", ann, "--to", cara, "--to", eve}));
-        // Outlook's open message is not there: said once, nothing started.
-        prompter.Messages.clear();
-        launcher.Launches.clear();
-        select({0});
-        run("A_EmailCCSelected");
-        ASSERT_EQ(prompter.Messages.size(), 1);
-        EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("No current mail item is available.")));
-        EXPECT_TRUE(launcher.Launches.isEmpty());
+        // Outlook's open message cannot be had on this system: said once in
+        // plain words (not as an error), also for several contacts; nothing started.
+        for (const char* command : {"A_EmailCCSelected", "A_EmailBccSelected", "A_EmailTo"}) {
+            SCOPED_TRACE(command);
+            prompter.Messages.clear();
+            launcher.Launches.clear();
+            select({0, 2});
+            shown->FieldActionChanged(QStringLiteral("email"), QStringLiteral("ann@example.org"));
+            run(command);
+            EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoOutlookToAddToText)});
+            EXPECT_TRUE(launcher.Launches.isEmpty());
+        }
 
         // A web field opens a web page only; another kind of address is refused with a warning.
         prompter.Messages.clear();
