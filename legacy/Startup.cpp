@@ -47,6 +47,17 @@ TLegacyBook::~TLegacyBook() {
 
 namespace {
 
+// The current layout's tables are not this edition's to read or upgrade:
+// false for such a book, after saying which edition opens it.
+bool BookOfLegacyLayout(TDataModAbstract& dm) {
+    if (!IsCurrentLayoutBook(dm)) return true;
+    ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the current layout; it is opened "
+                                                "with VelmoraV6."))
+                       .arg(QuotedValue(dm.DatabaseName)),
+                   TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
 void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
     dm.SetHostName(s.HostName);
     dm.SetUser(s.User);
@@ -107,12 +118,7 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         }
     }
     try {
-        // The current layout's tables are not this edition's to read or upgrade.
-        if (IsCurrentLayoutBook(dm)) {
-            ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the current layout; it is opened "
-                                                        "with VelmoraV6."))
-                               .arg(QuotedValue(dm.DatabaseName)),
-                           TMsgDlgType::mtWarning, mbOK);
+        if (!BookOfLegacyLayout(dm)) {
             dm.Disconnect();
             return StartOtherLayout;
         }
@@ -278,6 +284,7 @@ struct TLegacyWindowData {
             user = QStringLiteral("SYSDBA");
             password = DefaultAdminPassword();
         };
+        data.BookOfThisLayout = [&dm] { return BookOfLegacyLayout(dm); };
         return data;
     }
 };
