@@ -6,6 +6,8 @@
 // refused in plain words instead of an SQL error.
 
 #include "../shell/StartupFixture.h"
+#include "FrameSection.h"
+#include "FrameSections.h"
 #include "LegacyTestBook.h"
 #include "Startup.h"
 
@@ -119,6 +121,31 @@ TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheL
         EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/Desktop/Velmora @") + QFileInfo(made).fileName() +
                                       QStringLiteral(".desktop")));
     }
+}
+
+// The book of a new working directory has this edition's predefined
+// sections and fields: a new person starts with Personal and Work.
+TEST_F(LegacyNewBook, ANewPersonOnTheNewBookStartsWithPersonalAndWork) {
+    const QString made = root.path() + QStringLiteral("/New book");
+    QDir().mkpath(made);
+    prompter.Files << made;
+    ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
+    QStringList sections;
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(-1);
+        ASSERT_NE(editor, nullptr);
+        const TFrmSections& frames = *editor->Sections();
+        for (int i = 0; i < frames.SectionCount(); ++i) {
+            QStringList fields;
+            for (int r = 0; r < frames.GetSection(i)->FieldCount(); ++r)
+                fields << frames.GetSection(i)->GetField(r)->GetFieldName();
+            sections << frames.GetSectionName(i) + QStringLiteral(": ") + fields.join(QStringLiteral(", "));
+        }
+    };
+    EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Personal: Mobile, Phone, Email, Birthday"),
+                                     QStringLiteral("Work: Job title, Phone, Mobile, Email")}));
 }
 
 // A demo book of the current layout (named by an older working directory)
