@@ -6,6 +6,8 @@
 #include "Upgrade.h"
 #include "XmlDomCreator.h"
 
+#include "ProgramIcon.h"
+
 #include "LayoutProfiles.h"
 #include "app/CommandLine.h"
 #include "app/QtPrompter.h"
@@ -457,6 +459,8 @@ int RunVelmoraV5(int argc, char** argv) {
     TTerminationSignals::BlockInThisThread();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(ProgramIcon());
     TStartupHooks hooks;
     return RunLegacyProgram(early, hooks);
 }
