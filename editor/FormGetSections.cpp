@@ -40,6 +40,19 @@ QToolButton* FlatButton(QWidget* parent, QLayout* layout, const char* name, cons
 }
 
 bool IsBlank(const QString& text) { return TrimLowChars(text).isEmpty(); }
+
+// Makes Wanted, children of Parent, its children of the kind (every element
+// for an empty Kind) in that order: the others of the kind go, those already
+// in order keep their place and the text around them, the rest move to the end.
+void ArrangeChildren(TXmlNode Parent, const QString& Kind, const QVector<TXmlNode>& Wanted) {
+    const auto ofKind = [&] { return Kind.isEmpty() ? Parent.Children() : Parent.Children(Kind); };
+    for (TXmlNode child : ofKind())
+        if (!Wanted.contains(child)) child.Remove();
+    const QVector<TXmlNode> present = ofKind();
+    qsizetype inPlace = 0;
+    while (inPlace < Wanted.size() && inPlace < present.size() && Wanted[inPlace] == present[inPlace]) ++inPlace;
+    for (qsizetype i = inPlace; i < Wanted.size(); ++i) Parent.AppendChild(Wanted[i]);
+}
 } // namespace
 
 TXmlNode TemplateSectionsNode(TXmlDocument& Document) {
@@ -132,11 +145,13 @@ bool TFmGetSections::Execute(int Mode_, TXmlDocument& Document_) {
     LoadSections(Document_);
     const bool ok = exec() == QDialog::Accepted;
     Document = nullptr;
+    Shown.clear();
     return ok;
 }
 
 void TFmGetSections::LoadSections(TXmlDocument& Document_) {
     Document = &Document_;
+    Shown.clear();
     Sections->ClearSections();
     const TXmlNode sections = TemplateSectionsNode(Document_);
     for (const TXmlNode& node : sections.Children(kSection)) {
@@ -148,9 +163,10 @@ void TFmGetSections::LoadSections(TXmlDocument& Document_) {
         }
         TFrmSection* frame = Sections->AddSection(name);
         frame->SetNamesOnly(Mode == 1);
+        Shown.append({frame, node});
         if (const TXmlNode fields = node.FirstChild(kFields))
             for (const TXmlNode& field : fields.Children())
-                frame->AddField(field.Attribute(kName), field.Attribute(kValue), 0);
+                Shown.append({frame->AddField(field.Attribute(kName), field.Attribute(kValue), 0), field});
         frame->ResetFieldPosition();
         if (const TXmlNode notes = node.FirstChild(kNotes)) frame->SetNotes(notes.Text());
     }
@@ -198,23 +214,56 @@ void TFmGetSections::AddNotesClick() {
     section->EditNotes(QStringLiteral("Notes"))->setFocus();
 }
 
+TXmlNode TFmGetSections::ShownNode(const QObject* Widget) const {
+    for (const auto& [widget, node] : Shown)
+        if (widget && widget.data() == Widget) return node;
+    return {};
+}
+
 void TFmGetSections::WriteSections() {
     if (!Document) return;
     TXmlNode sections = TemplateSectionsNode(*Document);
-    for (TXmlNode child : sections.Children()) child.Remove();
+    QVector<TXmlNode> written;
+    TShownNodes shown;
     for (int i = 0; i < Sections->SectionCount(); ++i) {
-        const TFrmSection* frame = Sections->GetSection(i);
-        if (IsBlank(frame->GetSectionName())) continue;
-        TXmlNode section = sections.AppendElement(kSection);
-        section.SetAttribute(kName, frame->GetSectionName());
-        TXmlNode fields = section.AppendElement(kFields);
-        for (int r = 0; r < frame->FieldCount(); ++r) {
-            const TFrmField* row = frame->GetField(r);
-            if (IsBlank(row->GetFieldName())) continue;
-            fields.AppendElement(kField).SetAttribute(kName, row->GetFieldName()).SetAttribute(kValue,
-                                                                                           row->GetFieldValue());
-        }
-        const QString notes = frame->GetNotes();
-        if (!notes.isEmpty()) section.AppendElement(kNotes).SetText(Mode == 1 ? kNotes : notes);
+        TFrmSection* frame = Sections->GetSection(i);
+        if (!IsBlank(frame->GetSectionName())) written << WriteSection(sections, *frame, shown);
     }
+    ArrangeChildren(sections, kSection, written);
+    // A second save starts from what this one wrote.
+    Shown = shown;
+}
+
+TXmlNode TFmGetSections::WriteSection(TXmlNode Parent, TFrmSection& Frame, TShownNodes& Written) {
+    TXmlNode section = ShownNode(&Frame);
+    if (!section) section = Parent.AppendElement(kSection);
+    section.SetAttribute(kName, Frame.GetSectionName());
+    Written.append({&Frame, section});
+    TXmlNode fields = section.FirstChild(kFields);
+    if (!fields) fields = section.AppendElement(kFields);
+    QVector<TXmlNode> fieldNodes;
+    for (int r = 0; r < Frame.FieldCount(); ++r) {
+        TFrmField* row = Frame.GetField(r);
+        if (IsBlank(row->GetFieldName())) continue;
+        TXmlNode field = ShownNode(row);
+        const bool added = !field;
+        if (added) field = fields.AppendElement(kField);
+        field.SetAttribute(kName, row->GetFieldName());
+        // A field fed by other columns (a date's Year, Month and Day) has no value of its own.
+        const QString value = row->GetFieldValue();
+        if (added || field.HasAttribute(kValue) || !value.isEmpty()) field.SetAttribute(kValue, value);
+        fieldNodes << field;
+        Written.append({row, field});
+    }
+    ArrangeChildren(fields, QString(), fieldNodes);
+    const QString notes = Frame.GetNotes();
+    TXmlNode notesNode = section.FirstChild(kNotes);
+    if (notes.isEmpty()) {
+        if (notesNode && !notesNode.Text().isEmpty()) notesNode.Remove();
+    } else {
+        const QString text = Mode == 1 ? kNotes : notes;
+        if (!notesNode) notesNode = section.AppendElement(kNotes);
+        if (notesNode.Text() != text) notesNode.SetText(text);
+    }
+    return section;
 }

@@ -10,8 +10,17 @@
 // The part of the document read and written (names exact):
 //   <Sections><Section Name="..."><Fields><Field Name="..." Value="..."/>...</Fields>
 //             <Notes>text</Notes></Section>...</Sections>   (Sections a child of the root)
+// Saving edits the document in place: what the window does not show (the
+// further attributes of a field such as Label or Year, other elements and
+// comments) stays as it was, and so do sections and fields left alone.
+
+#include "base/XmlDom.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
+
+#include <utility>
 
 class QMenu;
 class QPushButton;
@@ -19,8 +28,6 @@ class QToolButton;
 class TFrmSection;
 class IDataModule;
 class TFrmSections;
-class TXmlDocument;
-class TXmlNode;
 
 class TFmGetSections : public QDialog {
     Q_OBJECT
@@ -58,9 +65,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The element of the document each section frame and field row shows.
+    using TShownNodes = QList<std::pair<QPointer<QObject>, TXmlNode>>;
+    // Null for a frame or row added in the window.
+    TXmlNode ShownNode(const QObject* Widget) const;
+    // The frame's Section element under Parent, brought to what it shows.
+    TXmlNode WriteSection(TXmlNode Parent, TFrmSection& Frame, TShownNodes& Written);
+
     TXmlDocument* Document = nullptr;
     int Mode = 0;
     IDataModule* Data = nullptr;
+    TShownNodes Shown;
 };
 
 // The Sections child of the document element, added when it is missing.

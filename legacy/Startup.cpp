@@ -6,6 +6,8 @@
 #include "Upgrade.h"
 #include "XmlDomCreator.h"
 
+#include "ProgramIcon.h"
+
 #include "LayoutProfiles.h"
 #include "app/CommandLine.h"
 #include "app/QtPrompter.h"
@@ -46,6 +48,17 @@ TLegacyBook::~TLegacyBook() {
 }
 
 namespace {
+
+// The current layout's tables are not this edition's to read or upgrade:
+// false for such a book, after saying which edition opens it.
+bool BookOfLegacyLayout(TDataModAbstract& dm) {
+    if (!IsCurrentLayoutBook(dm)) return true;
+    ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the current layout; it is opened "
+                                                "with VelmoraV6."))
+                       .arg(QuotedValue(dm.DatabaseName)),
+                   TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
 
 void GiveConnectionSettings(TGDm& dm, const TStationSettings& s) {
     dm.SetHostName(s.HostName);
@@ -112,12 +125,7 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         }
     }
     try {
-        // The current layout's tables are not this edition's to read or upgrade.
-        if (IsCurrentLayoutBook(dm)) {
-            ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the current layout; it is opened "
-                                                        "with VelmoraV6."))
-                               .arg(QuotedValue(dm.DatabaseName)),
-                           TMsgDlgType::mtWarning, mbOK);
+        if (!BookOfLegacyLayout(dm)) {
             dm.Disconnect();
             return StartOtherLayout;
         }
@@ -283,6 +291,7 @@ struct TLegacyWindowData {
             user = QStringLiteral("SYSDBA");
             password = DefaultAdminPassword();
         };
+        data.BookOfThisLayout = [&dm] { return BookOfLegacyLayout(dm); };
         return data;
     }
 };
@@ -455,6 +464,8 @@ int RunVelmoraV5(int argc, char** argv) {
     TTerminationSignals::BlockInThisThread();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(ProgramIcon());
     TStartupHooks hooks;
     return RunLegacyProgram(early, hooks);
 }

@@ -65,6 +65,18 @@ void ApplyLogin(TGDm& dm, const TStationSettings& s) {
     dm.SetDatabase(s.GetDatabasePath());
 }
 
+// A book of the legacy layout is not read here (its tables are not this
+// layout's): false, after telling the user how it is brought over.
+bool BookOfCurrentLayout(TDataModAbstract& dm) {
+    if (IsCurrentLayoutBook(dm)) return true;
+    ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the older layout. VelmoraProxy, in the "
+                                                "folder of this program, migrates it when started in the book's "
+                                                "working directory."))
+                       .arg(QuotedValue(dm.DatabaseName)),
+                   TMsgDlgType::mtWarning, mbOK);
+    return false;
+}
+
 // What the sequence made, freed in reverse order whatever way it ends.
 struct TStartupObjects {
     std::unique_ptr<TStationSettings> Settings;
@@ -154,6 +166,7 @@ TMainWindowData MainWindowDataOf(TGDm& dm) {
     data.Cursor = &dm.Cursor();
     data.ContactSink = &dm.ContactSink();
     data.Exports = {.XmlSource = &dm.XmlSource(), .Exports = &dm.Exports(), .Lookups = &dm.Lookups(), .Connection = &dm};
+    data.BookOfThisLayout = [&dm] { return BookOfCurrentLayout(dm); };
     return data;
 }
 
@@ -492,17 +505,8 @@ private:
         return true;
     }
 
-    // A book of the legacy layout is not read here (its tables are not this
-    // layout's): the user is told how it is brought over, and the program ends.
-    bool BookOfThisLayout() {
-        if (IsCurrentLayoutBook(*made_.Dm)) return true;
-        ShowMessageDlg(TranslateText(QStringLiteral("%1 is an address book of the older layout. VelmoraProxy, in the "
-                                                    "folder of this program, migrates it when started in the book's "
-                                                    "working directory."))
-                           .arg(QuotedValue(made_.Dm->DatabaseName)),
-                       TMsgDlgType::mtWarning, mbOK);
-        return false;
-    }
+    // A book of the legacy layout is refused, and the program ends.
+    bool BookOfThisLayout() { return BookOfCurrentLayout(*made_.Dm); }
 
     // When the server refused the login and the user gave another one that
     // it took, that login is the settings' from now on: kept in the keyring

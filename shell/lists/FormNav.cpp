@@ -673,6 +673,10 @@ void TFmNav::UpdateCaptionCount(bool ClearSearch) {
             setWindowTitle(CaptionBase);
             ShowCountLater();
         }
+    } else {
+        // The preference may have gone off since a count was shown (the
+        // options, the settings of an imported file): no old count stays.
+        setWindowTitle(CaptionBase);
     }
     if (ClearSearch && QuickSearchVisible) {
         // Emptying the edit is no search.

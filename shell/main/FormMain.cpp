@@ -277,6 +277,7 @@ void TFmMain::SetDataSources(const TMainWindowData& Data) {
     ConvertCommands_->SetDataModule(Data.Conversion, Data.Lookups);
     MaintenanceCommands_->SetConnection(Data.Connection, Data.Connection ? Data.LoadCachedLists : std::function<void()>());
     MaintenanceCommands_->SetDemoLogin(Data.DemoLogin);
+    MaintenanceCommands_->SetLayoutCheck(Data.BookOfThisLayout);
     LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection);
     QuickViewCommands_->SetDataModule(Data.Lookups, Data.Categories);
     Automation_->SetDataModule(Data.Cursor, Data.Lookups);

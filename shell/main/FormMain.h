@@ -80,6 +80,9 @@ struct TMainWindowData {
     TExportSources Exports;
     // The login of the demo book; unset: the settings' login.
     std::function<void(QString& User, QString& Password)> DemoLogin;
+    // False, after telling the user in plain words, when the book just
+    // connected is of the other edition's layout; unset: every book is read.
+    std::function<bool()> BookOfThisLayout;
 };
 
 // What the frame needs from the settings and the start-up. Unset members do

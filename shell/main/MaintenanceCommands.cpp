@@ -147,6 +147,10 @@ void WriteBackup(const QString& Database, const QString& File) {
     }
 }
 
+QString NotRestoredText() {
+    return TranslateText(QStringLiteral("The backup could not be restored. The address book is unchanged."));
+}
+
 } // namespace
 
 QString BackupFolder(const TStationSettings& Settings) { return Settings.WorkingDir; }
@@ -232,27 +236,34 @@ void TMaintenanceCommands::RestoreExecute() {
                            TMsgDlgType::mtInformation, mbOK);
             break;
         case TRestoreEnd::Failed:
-            ShowMessageDlg(TranslateText(QStringLiteral("The backup could not be restored. The address book is "
-                                                        "unchanged.")) +
-                               u'\n' + error,
-                           TMsgDlgType::mtWarning, mbOK);
+            ShowMessageDlg(NotRestoredText() + u'\n' + error, TMsgDlgType::mtWarning, mbOK);
             break;
         }
     }
-    if (ConnectTo(database)) {
+    const TReconnect restored = ConnectTo(database);
+    if (restored == TReconnect::Connected) {
         if (!oldCopy.isEmpty()) QFile::remove(oldCopy);
         return;
     }
     // The restored file does not open in the program: the old one comes back.
-    if (!oldCopy.isEmpty() && ReplaceFile(oldCopy, database)) ConnectTo(database);
+    if (oldCopy.isEmpty() || !ReplaceFile(oldCopy, database) || ConnectTo(database) != TReconnect::Connected) return;
+    if (restored == TReconnect::OtherLayout) ShowMessageDlg(NotRestoredText(), TMsgDlgType::mtWarning, mbOK);
 }
 
 void TMaintenanceCommands::LoadDemoExecute() {
     if (!Connection || !StationSettings || !Main.CanLeaveAllEditors()) return;
+    const bool wasConnected = Connection->Connected();
     Connection->Disconnect();
+    SwitchLiveData();
+    if (ConnectTo(CurrentDatabasePath()) != TReconnect::OtherLayout || !wasConnected) return;
+    // A book this edition does not read: the one that was open stays open.
+    SwitchLiveData();
+    ConnectTo(CurrentDatabasePath());
+}
+
+void TMaintenanceCommands::SwitchLiveData() {
     Main.IsLiveData = !Main.IsLiveData;
     SetDemoCaption(Main.IsLiveData);
-    ConnectTo(CurrentDatabasePath());
 }
 
 void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
@@ -263,7 +274,7 @@ void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
     command->setStatusTip(command->toolTip());
 }
 
-bool TMaintenanceCommands::ConnectTo(const QString& Database) {
+TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& Database) {
     if (Connection->Connected()) Connection->Disconnect();
     Connection->SetHostName(StationSettings->HostName);
     QString user = StationSettings->User, password = StationSettings->Password;
@@ -275,7 +286,12 @@ bool TMaintenanceCommands::ConnectTo(const QString& Database) {
     if (!Connection->Reconnect()) {
         ShowMessageDlg(TranslateText(QStringLiteral("Can not connect to database.")), TMsgDlgType::mtInformation,
                        mbOK);
-        return false;
+        return TReconnect::Failed;
+    }
+    // Nothing of this edition reads or upgrades a book of the other layout.
+    if (BookOfThisLayout && !BookOfThisLayout()) {
+        Connection->Disconnect();
+        return TReconnect::OtherLayout;
     }
     if (LoadCachedLists) LoadCachedLists();
     Main.ReloadPreferences();
@@ -283,5 +299,5 @@ bool TMaintenanceCommands::ConnectTo(const QString& Database) {
     if (!Main.LoadLayout(layout) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
         Main.FormFactory()->ShowPeopleList(0);
     Main.FillLayoutsMenu();
-    return true;
+    return TReconnect::Connected;
 }

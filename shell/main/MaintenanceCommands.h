@@ -3,7 +3,9 @@
 // Restore through Firebird's gbak, and the switch between the live and the
 // demo address book. Each closes the other windows and connects the data
 // module again, so that the preferences and the layout of the database open
-// afterwards are in force.
+// afterwards are in force. A book of the other edition's layout is refused
+// in plain words: the demo switch then goes back to the book it left, and a
+// restore that brought one puts the old file back.
 //
 // Backup and restore work on local database files only (a server database is
 // refused): the embedded engine opens them without a password, so none is
@@ -55,6 +57,9 @@ public:
     // The login the demo book is opened with (user, password); unset: the
     // settings' login, as for the live book.
     void SetDemoLogin(std::function<void(QString& User, QString& Password)> Login) { DemoLogin = std::move(Login); }
+    // Whether a book just connected is one this edition reads (false after
+    // saying so); such a book is left at once. Unset: every book is read.
+    void SetLayoutCheck(std::function<bool()> Check) { BookOfThisLayout = std::move(Check); }
 
     void BackupExecute();
     void RestoreExecute();
@@ -67,13 +72,18 @@ private:
     bool CanRunGbak();
     // Saves the profiles, disconnects and closes the other windows.
     void LeaveDatabase();
+    enum class TReconnect { Connected, Failed, OtherLayout };
     // Connects the data module to Database again and reloads what belongs to
-    // the database; false (with the message) when that fails.
-    bool ConnectTo(const QString& Database);
+    // the database; with the message, Failed when that fails and OtherLayout
+    // (disconnected again) for a book of the other edition's layout.
+    TReconnect ConnectTo(const QString& Database);
+    // Between the live and the demo book, with the command's caption.
+    void SwitchLiveData();
     void SetDemoCaption(bool LiveData);
 
     IMainWindow& Main;
     TDataModAbstract* Connection = nullptr;
     std::function<void()> LoadCachedLists;
     std::function<void(QString& User, QString& Password)> DemoLogin;
+    std::function<bool()> BookOfThisLayout;
 };

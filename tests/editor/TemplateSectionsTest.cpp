@@ -138,6 +138,39 @@ TEST_F(TemplateSectionsTest, AddedSectionsRowsAndNotesAreWrittenInScreenOrder) {
                              R"(<Section Name="Trip"><Fields/></Section><Section Name="Work"><Fields/></Section></Sections>)"));
 }
 
+// What the window does not show stays: further attributes of the sections
+// and fields (a label column, the three columns of a date), other children
+// and comments, also when rows move, go and come.
+TEST_F(TemplateSectionsTest, EditedSectionsKeepWhatTheWindowDoesNotShow) {
+    TXmlDocument document = TXmlDocument::Parse(
+        R"(<VelmoraCSVImport><Labels Name="Phone"><Label Text="Work" Section="Work"/></Labels><Sections><!-- mine -->)"
+        R"(<Section Name="Home" Kind="x"><Fields><Field Name="Phone" Value="2" Label="1" Labels="Phone" Separator=":::"/>)"
+        R"(<Field Name="Fax" Value="3" Label="1"/><Field Name="Birthday" Year="4" Month="5" Day="6"/></Fields>)"
+        R"(<Notes>n</Notes><Extra/></Section><Section Name="Work"><Fields><Field Name="Company" Value="8" Label="9"/>)"
+        R"(</Fields></Section></Sections></VelmoraCSVImport>)");
+    TFmGetSections dialog;
+    dialog.SetDataModule(gdm.get());
+    WhenShown(dialog, [&] {
+        TFrmSection* home = dialog.Sections->GetSection(0);
+        ASSERT_EQ(home->FieldCount(), 3);
+        home->RemoveField(home->GetField(1));
+        // The birthday to the top, a new row below it.
+        home->RowEntered(home->GetField(1));
+        home->MoveCurrentField(false);
+        home->AddField(QStringLiteral("Email"), QStringLiteral("7"), 0);
+        home->SetSectionName(QStringLiteral("House"));
+        dialog.Button1->click();
+    });
+    ASSERT_TRUE(dialog.Execute(0, document));
+    EXPECT_EQ(document.DocumentElement().ToString(),
+              QStringLiteral(
+                  R"(<VelmoraCSVImport><Labels Name="Phone"><Label Text="Work" Section="Work"/></Labels><Sections><!-- mine -->)"
+                  R"(<Section Name="House" Kind="x"><Fields><Field Name="Birthday" Year="4" Month="5" Day="6"/>)"
+                  R"(<Field Name="Email" Value="7"/><Field Name="Phone" Value="2" Label="1" Labels="Phone" Separator=":::"/>)"
+                  R"(</Fields><Notes>n</Notes><Extra/></Section><Section Name="Work"><Fields><Field Name="Company" Value="8" Label="9"/>)"
+                  R"(</Fields></Section></Sections></VelmoraCSVImport>)"));
+}
+
 TEST_F(TemplateSectionsTest, PredefinedSectionComesWithItsFieldNamesAndAddFieldNeedsASection) {
     gdm->Predefined().InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Pub"), 0);
     gdm->Predefined().InsertPredefinedSectionField(QStringLiteral("O'Brien's"), QStringLiteral("Beer"), 1);

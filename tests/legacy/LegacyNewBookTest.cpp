@@ -6,6 +6,8 @@
 // refused in plain words instead of an SQL error.
 
 #include "../shell/StartupFixture.h"
+#include "FrameSection.h"
+#include "FrameSections.h"
 #include "LegacyTestBook.h"
 #include "Startup.h"
 
@@ -24,6 +26,30 @@ int Count(TDataModAbstract& dm, const QString& sql) {
 }
 
 QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
+
+// A copy of the empty book of the current layout, the user's alone.
+void CopyCurrentLayoutBook(const QString& path) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void WriteMainIni(const QString& folder, const QByteArray& text) {
+    QFile ini(folder + QStringLiteral("/main.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(text);
+}
+
+// The tables of a book, which an upgrade step would add to.
+int UserTables(const QString& path) {
+    legacy::TGDm dm;
+    dm.SetDatabase(path);
+    dm.OpenConnection();
+    return Count(dm, QStringLiteral("select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"));
+}
+
+QString CurrentLayoutRefusal(const QString& path) {
+    return QuotedValue(path) + QStringLiteral(" is an address book of the current layout; it is opened with VelmoraV6.");
+}
 
 // The current edition's start-up fixture, running this edition's program; its
 // "empty" folder is the current directory the program starts in.
@@ -50,9 +76,7 @@ TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheL
         SCOPED_TRACE(c.what);
         if (c.inAWorkingDirectory) {
             MakeLegacyBookWithPeople(empty + QStringLiteral("/old.fdb"), {QStringLiteral("Old Friend")});
-            QFile ini(empty + QStringLiteral("/main.ini"));
-            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-            ini.write("[General]\nDatabase=" + (empty + QStringLiteral("/old.fdb")).toUtf8() + "\n");
+            WriteMainIni(empty, "[General]\nDatabase=" + (empty + QStringLiteral("/old.fdb")).toUtf8() + "\n");
         }
         const QString made = root.path() + QStringLiteral("/New book ") + QString::number(&c - cases);
         QDir().mkpath(made);
@@ -99,30 +123,81 @@ TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheL
     }
 }
 
+// The book of a new working directory has this edition's predefined
+// sections and fields: a new person starts with Personal and Work.
+TEST_F(LegacyNewBook, ANewPersonOnTheNewBookStartsWithPersonalAndWork) {
+    const QString made = root.path() + QStringLiteral("/New book");
+    QDir().mkpath(made);
+    prompter.Files << made;
+    ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
+    QStringList sections;
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        TFmPeople* editor = shown->FormFactory()->ShowPerson(-1);
+        ASSERT_NE(editor, nullptr);
+        const TFrmSections& frames = *editor->Sections();
+        for (int i = 0; i < frames.SectionCount(); ++i) {
+            QStringList fields;
+            for (int r = 0; r < frames.GetSection(i)->FieldCount(); ++r)
+                fields << frames.GetSection(i)->GetField(r)->GetFieldName();
+            sections << frames.GetSectionName(i) + QStringLiteral(": ") + fields.join(QStringLiteral(", "));
+        }
+    };
+    EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("Personal: Mobile, Phone, Email, Birthday"),
+                                     QStringLiteral("Work: Job title, Phone, Mobile, Email")}));
+}
+
+// A demo book of the current layout (named by an older working directory)
+// is refused in plain words; the live book stays open, and nothing upgraded
+// the demo book.
+TEST_F(LegacyNewBook, TheDemoSwitchRefusesABookOfTheCurrentLayoutAndStaysOnTheLiveBook) {
+    const QString work = root.path() + QStringLiteral("/Older");
+    QDir().mkpath(work + QStringLiteral("/data"));
+    const QString live = work + QStringLiteral("/data/default.fdb");
+    const QString demo = work + QStringLiteral("/data/demo.fdb");
+    MakeLegacyBookWithPeople(live, {QStringLiteral("Old Friend")});
+    CopyCurrentLayoutBook(demo);
+    WriteMainIni(work, "[General]\nDatabase=default.fdb\nDemoDatabase=demo.fdb\n");
+    const int before = UserTables(demo);
+    bool connected = false;
+    QString database, caption;
+    int people = -1;
+    bool listShown = false;
+    whileRunning = [&] {
+        ASSERT_NE(shown, nullptr);
+        QAction* demoSwitch = shown->findChild<QAction*>(QStringLiteral("A_LoadDemo"), Qt::FindDirectChildrenOnly);
+        demoSwitch->setVisible(true);   // as the EnableDemo preference shows it
+        demoSwitch->trigger();
+        connected = legacy::GDm->Connected();
+        database = legacy::GDm->DatabaseName;
+        caption = demoSwitch->text();
+        if (connected) people = Count(*legacy::GDm, QStringLiteral("select count(*) from People"));
+        listShown = shown->FormFactory()->FindForm(QStringLiteral("TFmNav")) != nullptr;
+    };
+    EXPECT_EQ(Run({QStringLiteral("changedir"), work}), 0);
+    EXPECT_EQ(prompter.Messages, QStringList{CurrentLayoutRefusal(demo)});
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(Canonical(database), Canonical(live));
+    EXPECT_EQ(caption, QStringLiteral("Load Demo Data"));
+    EXPECT_EQ(people, 1);
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(UserTables(demo), before) << "no upgrade step ran on it";
+}
+
 TEST_F(LegacyNewBook, ABookOfTheCurrentLayoutIsRefusedInPlainWordsAndLeftAsItWas) {
     const QString work = root.path() + QStringLiteral("/Current");
     QDir().mkpath(work + QStringLiteral("/data"));
     const QString book = work + QStringLiteral("/data/default.fdb");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), book));
-    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
-    QFile ini(work + QStringLiteral("/main.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[General]\nDatabase=default.fdb\n");
-    ini.close();
-    const QString refusal =
-        QuotedValue(book) + QStringLiteral(" is an address book of the current layout; it is opened with VelmoraV6.");
-    const auto tables = [&book] {
-        legacy::TGDm dm;
-        dm.SetDatabase(book);
-        dm.OpenConnection();
-        return Count(dm, QStringLiteral("select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"));
-    };
-    const int before = tables();
+    CopyCurrentLayoutBook(book);
+    WriteMainIni(work, "[General]\nDatabase=default.fdb\n");
+    const QString refusal = CurrentLayoutRefusal(book);
+    const int before = UserTables(book);
 
     EXPECT_EQ(Run({QStringLiteral("changedir"), work}), legacy::StartOtherLayout);
     EXPECT_EQ(shown, nullptr);
     EXPECT_EQ(prompter.Messages, QStringList{refusal});
-    EXPECT_EQ(tables(), before) << "no upgrade step ran on it";
+    EXPECT_EQ(UserTables(book), before) << "no upgrade step ran on it";
 
     // The whole-book export says the same and writes no file.
     prompter.Messages.clear();

@@ -293,29 +293,53 @@ TEST_F(Startup, MigrationImportRunsOnceAfterShowAndTurnsTheDemoOff) {
     EXPECT_FALSE(demo);
 }
 
+// The people list's caption after the import: the count of the people now
+// listed, or none when the file's settings (taken when the user says so)
+// turn the count off; never the count shown before the import.
 TEST_F(Startup, MigrationImportReadsAllContactsXmlIntoTheBook) {
-    const QString book = root.path() + QStringLiteral("/Velmora");
-    QDir().mkpath(book);
-    QFile xml(book + QStringLiteral("/All Contacts.xml"));
-    ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
-    xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" MinorVersion=\"4\"/>"
-              "<Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/><Contacts>"
-              "<Contact Name=\"Old Friend\" IsCompany=\"0\" GivenName=\"Old\" SurName=\"Friend\"/></Contacts></Velmora>");
-    xml.close();
-    int people = -1;
-    bool listsAndEditors = false;
-    whileRunning = [&] {
-        QCoreApplication::processEvents();
-        people = GDm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Old Friend")});
-        listsAndEditors = shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")) &&
-                          shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmPeople"));
-        QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
-        shown->resize(900, 600);
-        shown->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/Startup.png"));
+    struct Case {
+        const char* what;
+        const char* settings;   // the file's Settings element
+        QString caption;        // of the people list afterwards
     };
-    EXPECT_EQ(Run({QStringLiteral("changedir"), book, QStringLiteral("updatedbwithxml")}), 0);
-    EXPECT_EQ(people, 1);
-    EXPECT_TRUE(listsAndEditors);
+    const Case cases[] = {
+        {"a file without settings", "", QStringLiteral("People  (1)")},
+        {"settings that turn the count off",
+         "<Settings><Preference><WindowsOptions><ShowCount>False</ShowCount></WindowsOptions></Preference></Settings>",
+         QStringLiteral("People")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = root.path() + QStringLiteral("/Velmora ") + QString::number(&c - cases);
+        QDir().mkpath(folder);
+        QFile xml(folder + QStringLiteral("/All Contacts.xml"));
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" MinorVersion=\"4\"/>"
+                  "<Locale Lang=\"en\" CreateDate=\"20260305T130309Z\"/>" + QByteArray(c.settings) +
+                  "<Contacts><Contact Name=\"Old Friend\" IsCompany=\"0\" GivenName=\"Old\" SurName=\"Friend\"/>"
+                  "</Contacts></Velmora>");
+        xml.close();
+        // "Will you import the settings?" Yes, then the summary.
+        if (*c.settings) prompter.Buttons << mrYes;
+        int people = -1;
+        bool listsAndEditors = false;
+        QString caption;
+        whileRunning = [&] {
+            QCoreApplication::processEvents();
+            people = GDm->OpenRead(QStringLiteral("select * from People where FullName = ?"), {QStringLiteral("Old Friend")});
+            listsAndEditors = shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")) &&
+                              shown->FormFactory()->IsFormAvailable(QStringLiteral("TFmPeople"));
+            if (QWidget* list = shown->FormFactory()->FindForm(QStringLiteral("TFmNav")))
+                caption = list->parentWidget()->windowTitle();
+            QDir().mkpath(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"));
+            shown->resize(900, 600);
+            shown->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/Startup.png"));
+        };
+        EXPECT_EQ(Run({QStringLiteral("changedir"), folder, QStringLiteral("updatedbwithxml")}), 0);
+        EXPECT_EQ(people, 1);
+        EXPECT_TRUE(listsAndEditors);
+        EXPECT_EQ(caption, c.caption) << caption.toStdString();
+    }
 }
 
 TEST_F(Startup, ClosingAsksEveryOpenEditorAndStayingKeepsTheChange) {

@@ -148,9 +148,10 @@ TEST_F(FormNavTest, KeepingTheItemsStillRefreshesTheCountAndEmptiesTheSearch) {
     EXPECT_EQ(people->windowTitle(), "People  (1)");
     EXPECT_TRUE(people->EdSearch->text().isEmpty());
 
+    // The count turned off since (the options, an imported file's settings): no old count stays.
     settings->ShowCount = false;
     people->ListByCategory(0);
-    EXPECT_EQ(people->windowTitle(), "People  (1)") << "without the count the caption stays";
+    EXPECT_EQ(people->windowTitle(), "People");
     EXPECT_EQ(Texts(people).size(), 3);
 }
 

@@ -4,6 +4,7 @@
 #include "launch/Launcher.h"
 #include "main/MaintenanceCommands.h"
 #include "StartupFixture.h"
+#include "base/MessageText.h"
 #include "data/DbSettings.h"
 #include "db/DatabaseFile.h"
 
@@ -568,6 +569,59 @@ TEST_F(Maintenance, SwitchingToTheDemoBookAndBackRestoresTheLiveOne) {
     EXPECT_EQ(liveAlias, QStringLiteral("Live book"));
     EXPECT_EQ(namesBack, liveNames);
     EXPECT_TRUE(title.endsWith(QStringLiteral("  : Live book"))) << title.toStdString();
+}
+
+// A book of the legacy layout that the demo switch or a restore would open (a
+// working directory VelmoraV5 made names its demo book, a backup of such a
+// book) is refused in plain words, and the live book stays open as it was.
+TEST_F(Maintenance, ABookOfTheLegacyLayoutIsRefusedAndTheLiveBookStaysOpen) {
+    const QString legacyBook = root.path() + QStringLiteral("/legacy.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb"),
+                            legacyBook));
+    QFile::setPermissions(legacyBook, QFile::ReadOwner | QFile::WriteOwner);
+    const QString legacyBackup = root.path() + QStringLiteral("/legacy.fbbak");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("gbak"), {QStringLiteral("-b"), QStringLiteral("-user"),
+                                                        QStringLiteral("SYSDBA"), legacyBook, legacyBackup}),
+              0);
+    const QString older = QStringLiteral(" is an address book of the older layout. VelmoraProxy, in the folder of this "
+                                         "program, migrates it when started in the book's working directory.");
+    QStringList liveNames, afterDemo, afterRestore, demoMessages, restoreMessages;
+    QString afterDemoDatabase, caption;
+    bool listShown = false;
+    whileRunning = [&] {
+        GDm->Writes().InsertNamedContact(QStringLiteral("Ann Live"), false);
+        liveNames = Names();
+        const QString demo = StationSettings->GetDemoDatabasePath();
+        ASSERT_TRUE(QFile::remove(demo));
+        ASSERT_TRUE(QFile::copy(legacyBook, demo));
+        QAction* command = shown->findChild<QAction*>(QStringLiteral("A_LoadDemo"));
+        command->setVisible(true);  // as the demo link preference shows it
+        prompter.Messages.clear();
+        command->trigger();
+        demoMessages = prompter.Messages;
+        afterDemoDatabase = GDm->DatabaseName;
+        afterDemo = Names();
+        caption = command->text();
+        listShown = shown->FormFactory()->FindForm(QStringLiteral("TFmNav")) != nullptr;
+
+        prompter.Messages.clear();
+        prompter.Buttons << mrYes;
+        prompter.Files << legacyBackup;
+        Trigger("A_Restore");
+        restoreMessages = prompter.Messages;
+        afterRestore = Names();
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(demoMessages, QStringList{QuotedValue(book + QStringLiteral("/data/demo.fdb")) + older});
+    EXPECT_EQ(afterDemoDatabase, LiveDatabase());
+    EXPECT_EQ(afterDemo, liveNames);
+    EXPECT_EQ(caption, QStringLiteral("Load Demo Data"));
+    EXPECT_TRUE(listShown);
+    EXPECT_EQ(restoreMessages.mid(1), (QStringList{QuotedValue(LiveDatabase()) + older,
+                                                   QStringLiteral("The backup could not be restored. The address "
+                                                                  "book is unchanged.")}));
+    EXPECT_EQ(afterRestore, liveNames);
+    EXPECT_EQ(BesideTheBook(), QStringList{QStringLiteral("default.fdb")});
 }
 
 TEST_F(Maintenance, BackingUpTheDemoBookLeavesItOpen) {

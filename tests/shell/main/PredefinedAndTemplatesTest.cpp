@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -356,6 +357,59 @@ TEST_F(PredefinedAndTemplates, EditedCsvTemplateKeepsItsColumnsAndGainsAMissingB
         ASSERT_EQ(prompter.Messages.size(), 1);
         EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("already exists")));
         EXPECT_EQ(ReadAll(target + QStringLiteral(".xml")), before);
+    });
+}
+
+// A shipped CSV import template, edited and saved under another name: the one
+// field changed in the window is all that differs; the attributes the window
+// does not show (label columns, separators, a birthday of three columns), the
+// comments and the elements beside the sections stay as they were.
+TEST_F(PredefinedAndTemplates, ShippedCsvTemplateSavedFromTheEditorDiffersOnlyInTheChangedField) {
+    struct Case {
+        const char* File;
+        int Section;
+        int Row;
+        const char* Name;    // the row's new field name; nullptr: kept
+        const char* Value;   // its new value; nullptr: kept
+        const char* Before;  // the row in the file
+        const char* After;   // the row in the copy
+    };
+    const Case cases[] = {
+        {"ImportGoogleCSV.xml", 0, 0, nullptr, "26",
+         R"(<Field Name="Phone" Value="23" Label="22" Labels="Phone" Separator=":::"/>)",
+         R"(<Field Name="Phone" Value="26" Label="22" Labels="Phone" Separator=":::"/>)"},
+        {"ImportThunderbirdCSV.xml", 0, 3, "Alias", nullptr, R"(<Field Name="Nickname" Value="4"/>)",
+         R"(<Field Name="Alias" Value="4"/>)"},
+    };
+    RunInProgram([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.File);
+            const QString file = book + QStringLiteral("/templates/") + QString::fromLatin1(c.File);
+            const QString original = ReadAll(file);
+            ASSERT_TRUE(original.contains(QString::fromUtf8(c.Before)));
+            const QString copy = root.path() + QStringLiteral("/copy of ") + QString::fromLatin1(c.File);
+            prompter.Files << file << copy;
+            prompter.Messages.clear();
+            WhenModal<QDialog>([&c](QDialog* mapping) {
+                WhenModal<TFmGetSections>([&c](TFmGetSections* dialog) {
+                    TFrmField* row = dialog->Sections->GetSection(c.Section)->GetField(c.Row);
+                    ASSERT_NE(row, nullptr);
+                    const auto typeInto = [](QLineEdit* edit, const char* text) {
+                        edit->setFocus();
+                        edit->selectAll();
+                        QTest::keyClicks(edit, QString::fromUtf8(text));
+                    };
+                    if (c.Name) typeInto(row->GetLabelBox()->lineEdit(), c.Name);
+                    if (c.Value) typeInto(row->GetEditBox(), c.Value);
+                    dialog->Button1->click();
+                });
+                mapping->findChild<QPushButton*>("BnOK")->click();
+            });
+            Action("A_EditCSVTemplate")->trigger();
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join('|').toStdString();
+            EXPECT_EQ(ReadAll(copy), QString(original).replace(QString::fromUtf8(c.Before), QString::fromUtf8(c.After)));
+            EXPECT_EQ(ReadAll(file), original);
+        }
     });
 }
 
