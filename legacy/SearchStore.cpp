@@ -96,10 +96,6 @@ QString RuleCondition(int Mode, SqlParams& params) {
     }
 }
 
-// The rows walked down the names before the bounded read: a text that one
-// contact in twenty holds has a screenful among them.
-constexpr int kWalkFirst = 1200;
-
 // "%7%9%4%": a value whose digits contain 794 has these characters in this
 // order; cheaper to test than the pattern, which then decides.
 QString DigitsInOrder(const QString& digits) {
@@ -187,8 +183,9 @@ TQuickSearchStatements TSearchStore::QuickSearchStatements(int Mode, const QStri
     // The bounded read reads the fields in storage order until it has met
     // the bound, most of the book for a text of a few thousand hits: the
     // first contacts down the names tell first whether a screenful lies
-    // close at hand.
-    statements.WalkFirst = kWalkFirst;
+    // close at hand. Three digits and more are in about one number in a
+    // hundred: the walk would not find them close at hand.
+    if (Mode != 1 || TContactLookups::PhoneDigitsOfText(Text).size() < 3) statements.WalkFirst = WalkFirstRows;
     return statements;
 }
 

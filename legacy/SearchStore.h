@@ -48,6 +48,9 @@ public:
     QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) override;
     std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) override;
     void ForgetQuickSearch() override { kept_.reset(); }
+    // The rows the quick search walks down the names before its bounded
+    // read: a text that one contact in twenty holds has a screenful among them.
+    static constexpr int WalkFirstRows = 1200;
     // The quick search's statements, and the hits among the fields of the
     // contacts given alone.
     TQuickSearchStatements QuickSearchStatements(int Mode, const QString& Text);
