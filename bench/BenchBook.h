@@ -2,6 +2,7 @@
 // What the benchmarks share: a driver connection of their own, a book of
 // many persons, and the median of rounds.
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -67,6 +68,21 @@ inline void FillBenchBook(const QString& path, int count) {
         }
         db.commit();
     });
+}
+
+// With VELMORA_BENCH_PAGE_BUFFERS=N set, the book's header asks the engine
+// for a page cache of N pages (gfix -buffers), in place of the engine's
+// default of 2048: what a larger cache would do for the program. Nothing
+// otherwise; raises when gfix fails.
+inline void ApplyBenchPageBuffers(const QString& path) {
+    const QByteArray buffers = qgetenv("VELMORA_BENCH_PAGE_BUFFERS");
+    if (buffers.isEmpty()) return;
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-buffers"),
+                                        QString::number(buffers.toInt()), path});
+    if (!gfix.waitForFinished(60000) || gfix.exitStatus() != QProcess::NormalExit || gfix.exitCode() != 0)
+        throw std::runtime_error("gfix -buffers failed: " + gfix.readAllStandardError().toStdString());
+    std::printf("page cache of the book: %d pages\n", buffers.toInt());
 }
 
 // The value that the share p (0 to 1) of the values do not exceed (nearest rank).

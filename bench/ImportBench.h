@@ -71,9 +71,10 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
 // runs about a tenth faster on a quiet disk, more on a busy one. The savepoints around each contact are left out: they are
 // what the import pays for keeping each contact whole, and they tell where
 // a contact ends.
-// AfterContact, when given, runs after each contact's statements.
+// AfterContact, when given, runs after each contact's statements. With
+// Savepoints set, the savepoints around each contact are sent as well.
 inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200,
-                            const std::function<void()>& AfterContact = {}) {
+                            const std::function<void()>& AfterContact = {}, bool Savepoints = false) {
     double seconds = 0;
     const QString name = QStringLiteral("bench-floor");
     {
@@ -88,20 +89,27 @@ inline double ReplaySeconds(const QString& path, const std::vector<TImportStatem
             QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
             volatile qsizetype sink = 0;
             int depth = 0, contacts = 0;
+            const auto EndContact = [&] {
+                if (++contacts % GroupContacts == 0) {
+                    // Prepared once per transaction, as the import prepares them.
+                    prepared.clear();
+                    db.commit();
+                    db.transaction();
+                }
+                if (AfterContact) AfterContact();
+            };
             for (const TImportStatement& s : trace) {
+                // The statements of a contact, and where it begins and ends.
+                bool contactEnds = false;
                 if (s.Sql.startsWith(QLatin1String("SAVEPOINT "))) {
                     ++depth;
-                    continue;
-                }
-                if (s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT "))) {
-                    if (--depth == 0 && ++contacts % GroupContacts == 0) {
-                        // Prepared once per transaction, as the import prepares them.
-                        prepared.clear();
-                        db.commit();
-                        db.transaction();
+                    if (!Savepoints) continue;
+                } else if (s.Sql.startsWith(QLatin1String("RELEASE SAVEPOINT "))) {
+                    contactEnds = --depth == 0;
+                    if (!Savepoints) {
+                        if (contactEnds) EndContact();
+                        continue;
                     }
-                    if (depth == 0 && AfterContact) AfterContact();
-                    continue;
                 }
                 std::shared_ptr<QSqlQuery>& q = prepared[s.Sql];
                 if (!q) {
@@ -115,6 +123,7 @@ inline double ReplaySeconds(const QString& path, const std::vector<TImportStatem
                     !s.Sql.startsWith(QLatin1String("EXECUTE"), Qt::CaseInsensitive))
                     while (q->next()) sink = sink + q->value(0).toString().size();
                 q->finish();
+                if (contactEnds) EndContact();
             }
         }
         db.commit();

@@ -5,14 +5,16 @@
 // statements (each prepared once on the window's own connection and read
 // through the driver as far as the window read it), and one idle turn that
 // lists more hits. Each mode reports the 90th percentile and the slowest
-// keystroke.
-//   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 100000;
+// keystroke of each round, their median and range over the rounds.
+//   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 5 rounds, 100000;
 //                                                         offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps the book made there (legacy-quicksearch-PERSONS.fdb)
-// and takes a copy of one found there instead of making it again.
+// and takes a copy of one found there instead of making it again;
+// VELMORA_BENCH_PAGE_BUFFERS=N gives the book a page cache of N pages.
 #include "BenchBook.h"
 #include "QuickSearchBench.h"
 #include "DmG.h"
+#include "SearchStore.h"
 
 #include <QApplication>
 #include <QFile>
@@ -96,32 +98,21 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int persons = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
     QTemporaryDir dir;
     try {
         legacy::TGDm dm;
-        dm.SetDatabase(MakeLegacyBook(dir, persons));
+        const QString path = MakeLegacyBook(dir, persons);
+        ApplyBenchPageBuffers(path);
+        dm.SetDatabase(path);
         dm.OpenConnection();
         dm.LoadCachedLists();
-        TFloor floor(dm.ConnectionName());
+        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows);
         for (const TMode& mode : kModes) {
-            const TModeTimes t = TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true);
-            const std::vector<double>& times = t.Times;
-            const std::vector<double>& floors = t.Floors;
-            const std::vector<double>& idle = t.Idle;
-            std::printf("legacy_keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 100 ms); floor p90 %.1f ms, "
-                        "slowest %.1f ms\n",
-                        mode.Name, Percentile(times, 0.9), *std::max_element(times.begin(), times.end()),
-                        Percentile(floors, 0.9), floors.empty() ? 0 : *std::max_element(floors.begin(), floors.end()));
-            if (!idle.empty())
-                std::printf("legacy_idle_turn_%s median %.1f ms, slowest %.1f ms\n", mode.Name, Median(idle),
-                            *std::max_element(idle.begin(), idle.end()));
-            std::printf("ratio legacy_quicksearch_%s_vs_floor = %.3f (keystroke p90 over floor p90; median of the "
-                        "keystrokes' ratios %.3f; target <= 1.5)\n",
-                        mode.Name, Percentile(floors, 0.9) > 0 ? Percentile(times, 0.9) / Percentile(floors, 0.9) : 0,
-                        Median(t.Ratios));
-            std::fflush(stdout);
+            const std::string ratio = "legacy_quicksearch_" + std::string(mode.Name) + "_vs_floor";
+            ReportMode("legacy_", mode.Name, TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true),
+                       ratio.c_str(), "target p90 <= 100 ms");
         }
         floor.Clear();
         dm.Disconnect();

@@ -6,12 +6,13 @@
 // chose it and without any look at the system tables), prepared once on the
 // window's own connection and read as far as the window read it; and how
 // long one idle turn that lists more hits takes. Each mode reports the 90th
-// percentile and the slowest keystroke; the books' figures are printed side
-// by side at the end.
-//   velmora_bench_quicksearch [ROUNDS] [PERSONS...]   (default 100000;
-//                                                     offscreen unless QT_QPA_PLATFORM is set)
+// percentile and the slowest keystroke of each round, their median and range
+// over the rounds; the books' figures are printed side by side at the end.
+//   velmora_bench_quicksearch [ROUNDS] [PERSONS...]   (default 5 rounds of 10000, 100000 and
+//                                                     300000; offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps each book made there (quicksearch-PERSONS.fdb)
-// and takes a copy of one found there instead of making it again.
+// and takes a copy of one found there instead of making it again;
+// VELMORA_BENCH_PAGE_BUFFERS=N gives the books a page cache of N pages.
 #include "BenchBook.h"
 #include "QuickSearchBench.h"
 #include "lists/FormNav.h"
@@ -59,10 +60,20 @@ QString MakeDatabase(const QTemporaryDir& dir, int persons) {
                                          : books + QStringLiteral("/quicksearch-%1%2.fdb")
                                                        .arg(persons)
                                                        .arg(withoutWords ? QStringLiteral("-without-words") : QString());
+    // The persons are written with their ids: the generator that hands them
+    // out in a book made through the program is set as it would be there.
+    const auto idsHandedOut = [&] {
+        OnBenchConnection(path, QStringLiteral("bench-ids"), [persons](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("set generator GEN_PEOPLE_ID to %1").arg(persons)))
+                throw std::runtime_error(q.lastError().text().toStdString());
+        });
+    };
     if (!kept.isEmpty() && QFile::exists(kept)) {
         if (!QFile::copy(kept, path)) throw std::runtime_error("cannot copy the kept book");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         std::printf("book of %d persons copied from %s\n", persons, qPrintable(kept));
+        idsHandedOut();
         return path;
     }
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
@@ -136,53 +147,23 @@ QString MakeDatabase(const QTemporaryDir& dir, int persons) {
     std::printf("book of %d persons%s: fields written in %.1f s, file %.0f MB\n", persons,
                 withoutWords ? " without the words of the values" : "", double(timer.elapsed()) / 1000,
                 double(QFileInfo(path).size()) / 1e6);
+    idsHandedOut();
     if (!kept.isEmpty() && !QFile::copy(path, kept)) throw std::runtime_error("cannot keep the book");
     std::fflush(stdout);
     return path;
 }
 
-// The figures of one mode on one book.
-struct TFigures {
-    double P90 = 0, Slowest = 0, FloorP90 = 0, IdleMedian = 0, IdleSlowest = 0, Ratio = 0;
-};
-
-TFigures Summarise(const char* name, const std::vector<double>& times, const std::vector<double>& floors,
-                   const std::vector<double>& idle, const std::vector<double>& ratios, int persons) {
-    TFigures f;
-    f.P90 = Percentile(times, 0.9);
-    f.Slowest = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    f.FloorP90 = Percentile(floors, 0.9);
-    f.IdleMedian = Median(idle);
-    f.IdleSlowest = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
-    std::printf("keystroke_%s p90 %.1f ms, slowest %.1f ms (target p90 <= 50 ms, slowest <= 100 ms); floor p90 %.1f "
-                "ms, slowest %.1f ms\n",
-                name, f.P90, f.Slowest, f.FloorP90,
-                floors.empty() ? 0 : *std::max_element(floors.begin(), floors.end()));
-    if (!idle.empty())
-        std::printf("idle_turn_%s median %.1f ms, slowest %.1f ms (target <= 20 ms)\n", name, f.IdleMedian,
-                    f.IdleSlowest);
-    // A keystroke whose hits came from a few rows after a count has a floor
-    // of a fraction of a millisecond: the ratio is that of the 90th
-    // percentiles, the median of the keystrokes' own ratios beside it.
-    f.Ratio = f.FloorP90 > 0 ? f.P90 / f.FloorP90 : 0;
-    std::printf("ratio quicksearch_%s_vs_floor_%d = %.3f (keystroke p90 over floor p90; median of the keystrokes' "
-                "ratios %.3f; target <= 1.5)\n",
-                name, persons, f.Ratio, Median(ratios));
-    std::fflush(stdout);
-    return f;
-}
-
 // The people list's search by name, a character at a time from the second
 // on (the first lists by initial): from the changed text to the first rows
 // in the list, beside its floor (read as the quick search's is: the list's
-// rows for its first chunk).
-TFigures ListNameSearch(int rounds, int persons, TFloor& floor) {
+// rows for its first chunk). The times of each round measured.
+std::vector<TModeTimes> ListNameSearch(int rounds, TFloor& floor) {
     TFmNav list;
     list.SetDataSources(&GDm->Lookups(), &GDm->Writes());
     list.SetQuickSearchVisible(true);
     list.show();
     const QString typed = QStringLiteral("Dubois 4711");
-    std::vector<double> ratios, times, floors;
+    std::vector<TModeTimes> all(static_cast<std::size_t>(rounds));
     for (int round = 0; round <= rounds; ++round) {
         GDm->Lookups().ForgetQuickSearchCounts();
         for (int length = 2; length <= typed.size(); ++length) {
@@ -196,26 +177,36 @@ TFigures ListNameSearch(int rounds, int persons, TFloor& floor) {
             GDm->OnStatement = nullptr;
             const double bare = floor.Run(sent, TContactListModel::kFirstChunk);
             if (round == 0) continue;   // warms the caches
-            std::printf("name '%s': %d rows listed, floor %.1f ms, keystroke %.1f ms\n", qPrintable(text),
-                        list.LstPeople->Count(), bare, ms);
-            if (bare > 0) ratios.push_back(ms / bare);
-            times.push_back(ms);
-            floors.push_back(bare);
+            if (round == 1)
+                std::printf("name '%s': %d rows listed, floor %.1f ms, keystroke %.1f ms\n", qPrintable(text),
+                            list.LstPeople->Count(), bare, ms);
+            TModeTimes& t = all[std::size_t(round - 1)];
+            t.Times.push_back(ms);
+            if (bare > 0) {
+                t.Floors.push_back(bare);
+                t.Ratios.push_back(ms / bare);
+            }
         }
         list.EdSearch->clear();
     }
-    return Summarise("name", times, floors, {}, ratios, persons);
+    return all;
 }
 
-// Every mode and the list's search by name on one book; the figures by mode name.
-std::map<std::string, TFigures> OneBook(int rounds, int persons) {
-    std::map<std::string, TFigures> figures;
+const char* const kTargets = "target p90 <= 50 ms, slowest <= 100 ms";
+
+// Every mode and the list's search by name on one book; the figures of each
+// round by mode name.
+std::map<std::string, std::vector<TRoundFigures>> OneBook(int rounds, int persons) {
+    std::map<std::string, std::vector<TRoundFigures>> figures;
     TFloor floor(GDm->ConnectionName());
     for (const TMode& mode : kModes) {
-        const TModeTimes t = TypeInMode(*GDm, GDm->Searches(), GDm->Lookups(), mode, rounds, floor, false);
-        figures[mode.Name] = Summarise(mode.Name, t.Times, t.Floors, t.Idle, t.Ratios, persons);
+        const std::string ratio = "quicksearch_" + std::string(mode.Name) + "_vs_floor_" + std::to_string(persons);
+        figures[mode.Name] =
+            ReportMode("", mode.Name, TypeInMode(*GDm, GDm->Searches(), GDm->Lookups(), mode, rounds, floor, false),
+                       ratio.c_str(), kTargets);
     }
-    figures["name"] = ListNameSearch(rounds, persons, floor);
+    const std::string ratio = "quicksearch_name_vs_floor_" + std::to_string(persons);
+    figures["name"] = ReportMode("", "name", ListNameSearch(rounds, floor), ratio.c_str(), kTargets);
     floor.Clear();
     return figures;
 }
@@ -225,16 +216,16 @@ std::map<std::string, TFigures> OneBook(int rounds, int persons) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
-    if (sizes.empty()) sizes.push_back(100000);
+    if (sizes.empty()) sizes = {10000, 100000, 300000};
     QTemporaryDir dir;
-    int result = 0;
-    std::vector<std::map<std::string, TFigures>> books;
+    std::vector<std::map<std::string, std::vector<TRoundFigures>>> books;
     try {
         for (const int persons : sizes) {
             const QString path = MakeDatabase(dir, persons);
+            ApplyBenchPageBuffers(path);
             auto dm = std::make_unique<TGDm>();
             dm->SetDatabase(path);
             dm->OpenConnection();
@@ -251,22 +242,24 @@ int main(int argc, char** argv) {
         GDm = nullptr;
         return 1;
     }
-    // The books side by side.
-    std::printf("\n%-28s", "persons");
-    for (const int persons : sizes) std::printf("%12d", persons);
+    // The books side by side: the median over the rounds, their range after it.
+    std::printf("\nmedian (range) over %d rounds\n%-24s", rounds, "persons");
+    for (const int persons : sizes) std::printf("%22d", persons);
     std::printf("\n");
-    const auto row = [&](const std::string& mode, const char* what, double TFigures::*field) {
-        std::printf("%-28s", (mode + " " + what).c_str());
-        for (const auto& book : books) std::printf(field == &TFigures::Ratio ? "%12.2f" : "%12.1f", book.at(mode).*field);
+    const auto row = [&](const std::string& mode, const char* what, double TRoundFigures::*field) {
+        std::printf("%-24s", (mode + " " + what).c_str());
+        for (const auto& book : books)
+            std::printf("%22s", SpreadText(Spread(book.at(mode), field), field == &TRoundFigures::Ratio ? "%.2f" : "%.1f")
+                                    .c_str());
         std::printf("\n");
     };
     for (const char* mode : {"phone", "any_field", "email", "address", "name"}) {
-        row(mode, "p90 ms", &TFigures::P90);
-        row(mode, "slowest ms", &TFigures::Slowest);
-        row(mode, "floor p90 ms", &TFigures::FloorP90);
-        if (std::string(mode) != "name") row(mode, "idle slowest ms", &TFigures::IdleSlowest);
-        row(mode, "ratio to floor", &TFigures::Ratio);
+        row(mode, "p90 ms", &TRoundFigures::P90);
+        row(mode, "slowest ms", &TRoundFigures::Slowest);
+        row(mode, "floor p90 ms", &TRoundFigures::FloorP90);
+        if (std::string(mode) != "name") row(mode, "idle slowest ms", &TRoundFigures::IdleSlowest);
+        row(mode, "ratio to floor", &TRoundFigures::Ratio);
     }
     std::fflush(stdout);
-    return result;
+    return 0;
 }

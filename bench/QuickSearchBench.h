@@ -2,6 +2,7 @@
 // What the quick search benchmarks share: the keystroke in the window, the
 // idle turn after it, the floor beside them and the texts typed.
 
+#include "BenchBook.h"
 #include "db/DataAbstract.h"
 #include "data/IntfContactLists.h"
 #include "data/IntfContactSearches.h"
@@ -16,9 +17,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 struct TSent {
@@ -37,11 +41,15 @@ inline bool Chooses(const TSent& statement) {
 // read hits (the bounded read, or the walk in name order when that met too
 // many), which alone answers the keystroke; with every set, each statement
 // that read hits, in turn. Each is prepared once and read through the driver
-// as far as the window read it: a walk in name order for its first rows
-// (firstRows), any other whole. The milliseconds; no statement: 0.
+// as far as the window read it: a walk in name order until it gave its first
+// hits (firstRows rows with a value; a contact walked past without a hit
+// gives a row without one), or for walkRows rows when another statement
+// read hits after it (the walk that came first and found too few), any other
+// whole. The milliseconds; no statement: 0.
 class TFloor {
 public:
-    explicit TFloor(QString connection) : connection_(std::move(connection)) {}
+    explicit TFloor(QString connection, int walkRows = 0)
+        : connection_(std::move(connection)), walkRows_(walkRows) {}
     double Run(const std::vector<TSent>& sent, int firstRows, bool every = false) {
         std::vector<const TSent*> answers;
         for (const TSent& statement : sent)
@@ -49,13 +57,14 @@ public:
         if (answers.empty()) return 0;
         if (!every) answers.erase(answers.begin(), answers.end() - 1);
         double ms = 0;
-        for (const TSent* answer : answers) ms += Read(*answer, firstRows);
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            ms += Read(*answers[i], firstRows, i + 1 < answers.size() ? walkRows_ : 0);
         return ms;
     }
     void Clear() { prepared_.clear(); }
 
 private:
-    double Read(const TSent& answer, int firstRows) {
+    double Read(const TSent& answer, int firstRows, int walkRows) {
         const bool walk = answer.Sql.contains(QLatin1String(" order UNQ1_PEOPLE")) ||
                           answer.Sql.contains(QLatin1String(" order by "));
         auto& q = prepared_[answer.Sql];
@@ -69,12 +78,16 @@ private:
         for (int i = 0; i < answer.Params.size(); ++i) q->bindValue(i, answer.Params[i]);
         if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
         const int columns = q->record().count();
-        for (int count = 0; (!walk || count < firstRows) && q->next(); ++count)
+        for (int hits = 0, rows = 0; (!walk || (walkRows > 0 ? rows < walkRows : hits < firstRows)) && q->next();
+             ++rows) {
             for (int c = 0; c < columns; ++c) (void)q->value(c).toString();
+            if (columns < 3 || !q->isNull(2)) ++hits;
+        }
         q->finish();
         return double(timer.nsecsElapsed()) / 1e6;
     }
     QString connection_;
+    int walkRows_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
@@ -117,20 +130,21 @@ inline const TMode kModes[] = {
 };
 
 
-// The times of one mode: each keystroke's, its floor's (keystrokes that sent
-// a statement), each one's ratio to its floor, and the idle turns after those
-// that left hits to read.
+// The times of one round of a mode: each keystroke's, its floor's
+// (keystrokes that sent a statement), each one's ratio to its floor, and the
+// idle turns after those that left hits to read.
 struct TModeTimes {
     std::vector<double> Times, Floors, Ratios, Idle;
 };
 
 // Types the mode's texts into a quick search window over the searches, a
 // character at a time from the second on, rounds times after a round that
-// warms the caches; prints each keystroke. every: the floor replays every
-// statement that read hits (see TFloor).
-inline TModeTimes TypeInMode(TDataModAbstract& dm, IContactSearches& searches, IContactLists& lists,
-                             const TMode& mode, int rounds, TFloor& floor, bool every) {
-    TModeTimes t;
+// warms the caches; prints each keystroke of the first round measured. The
+// times of each round measured. every: the floor replays every statement
+// that read hits (see TFloor).
+inline std::vector<TModeTimes> TypeInMode(TDataModAbstract& dm, IContactSearches& searches, IContactLists& lists,
+                                          const TMode& mode, int rounds, TFloor& floor, bool every) {
+    std::vector<TModeTimes> all(std::size_t(std::max(rounds, 0)));
     TFmQuickSearch window;
     window.SetDataSources(&searches, &lists);
     window.show();
@@ -147,23 +161,101 @@ inline TModeTimes TypeInMode(TDataModAbstract& dm, IContactSearches& searches, I
                 const double turn = IdleTurn(window);
                 const double bare = floor.Run(sent, TFmQuickSearch::FirstHits, every);
                 if (round == 0) continue;   // warms the caches
-                std::printf("%s '%s': %d%s hits listed, floor %.1f ms, keystroke %.1f ms", mode.Name,
-                            qPrintable(text), hits, more ? "+" : "", bare, ms);
-                if (more) std::printf(", next idle turn %.1f ms", turn);
-                std::printf("\n");
+                TModeTimes& t = all[std::size_t(round - 1)];
+                if (round == 1) {
+                    std::printf("%s '%s': %d%s hits listed, floor %.1f ms, keystroke %.1f ms", mode.Name,
+                                qPrintable(text), hits, more ? "+" : "", bare, ms);
+                    if (more) std::printf(", next idle turn %.1f ms", turn);
+                    // A text that searches what the hits listed were searched
+                    // for sends nothing, and one typed on may be looked for
+                    // among the hits before: no floor.
+                    std::printf(bare > 0 ? "\n" : " (no statement sent)\n");
+                }
                 t.Times.push_back(ms);
-                // A text that searches what the hits listed were searched for
-                // sends nothing: it has no floor.
                 if (bare > 0) {
                     t.Floors.push_back(bare);
                     t.Ratios.push_back(ms / bare);
-                } else {
-                    std::printf("  (the hits listed kept, no statement sent)\n");
                 }
                 if (more) t.Idle.push_back(turn);
             }
         }
     }
     std::fflush(stdout);
-    return t;
+    return all;
+}
+
+// The figures of one round of a mode.
+struct TRoundFigures {
+    double P90 = 0, Slowest = 0, FloorP90 = 0, FloorSlowest = 0, IdleSlowest = 0, Ratio = 0;
+};
+
+inline double Slowest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+inline TRoundFigures RoundFigures(const TModeTimes& t) {
+    TRoundFigures f;
+    f.P90 = Percentile(t.Times, 0.9);
+    f.Slowest = Slowest(t.Times);
+    f.FloorP90 = Percentile(t.Floors, 0.9);
+    f.FloorSlowest = Slowest(t.Floors);
+    f.IdleSlowest = Slowest(t.Idle);
+    // A keystroke whose hits came from a few rows after a count has a floor
+    // of a fraction of a millisecond: the ratio is that of the 90th
+    // percentiles.
+    f.Ratio = f.FloorP90 > 0 ? f.P90 / f.FloorP90 : 0;
+    return f;
+}
+
+// One figure over the rounds: its median and range.
+struct TSpread {
+    double Median = 0, Low = 0, High = 0;
+    std::size_t Rounds = 0;
+};
+
+inline TSpread Spread(const std::vector<TRoundFigures>& rounds, double TRoundFigures::*field) {
+    std::vector<double> v;
+    for (const TRoundFigures& r : rounds) v.push_back(r.*field);
+    TSpread s;
+    s.Rounds = v.size();
+    if (v.empty()) return s;
+    s.Median = Median(v);
+    s.Low = *std::min_element(v.begin(), v.end());
+    s.High = *std::max_element(v.begin(), v.end());
+    return s;
+}
+
+// "12.3 (10.1-15.0)"
+inline std::string SpreadText(const TSpread& s, const char* format = "%.1f") {
+    char median[32], low[32], high[32], text[112];
+    std::snprintf(median, sizeof median, format, s.Median);
+    std::snprintf(low, sizeof low, format, s.Low);
+    std::snprintf(high, sizeof high, format, s.High);
+    std::snprintf(text, sizeof text, "%s (%s-%s)", median, low, high);
+    return text;
+}
+
+// Prints a mode's figures over its rounds: the keystrokes' 90th percentile
+// and slowest against the targets, the floor's, the slowest idle turn, and
+// the ratio to the floor as "ratio <name> = ...". prefix goes before the
+// figures' names ("", "legacy_").
+inline std::vector<TRoundFigures> ReportMode(const char* prefix, const char* name, const std::vector<TModeTimes>& times,
+                                             const char* ratioName, const char* targets) {
+    std::vector<TRoundFigures> rounds;
+    for (const TModeTimes& t : times) rounds.push_back(RoundFigures(t));
+    std::printf("%skeystroke_%s p90 %s ms, slowest %s ms (%s); floor p90 %s ms, slowest %s ms; median (range) over %zu "
+                "rounds\n",
+                prefix, name, SpreadText(Spread(rounds, &TRoundFigures::P90)).c_str(),
+                SpreadText(Spread(rounds, &TRoundFigures::Slowest)).c_str(), targets,
+                SpreadText(Spread(rounds, &TRoundFigures::FloorP90)).c_str(),
+                SpreadText(Spread(rounds, &TRoundFigures::FloorSlowest)).c_str(), rounds.size());
+    bool idle = false;
+    for (const TModeTimes& t : times) idle = idle || !t.Idle.empty();
+    if (idle)
+        std::printf("%sidle_turn_%s slowest %s ms (target <= 20 ms)\n", prefix, name,
+                    SpreadText(Spread(rounds, &TRoundFigures::IdleSlowest)).c_str());
+    std::vector<double> ratios;
+    for (const TRoundFigures& r : rounds)
+        if (r.FloorP90 > 0) ratios.push_back(r.Ratio);
+    ReportRatio(ratioName, ratios, " (keystroke p90 over floor p90; target <= 1.5)");
+    std::fflush(stdout);
+    return rounds;
 }

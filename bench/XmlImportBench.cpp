@@ -4,8 +4,13 @@
 // how much the contacts around the 50,000th cost beside those around the
 // 1,000th, in time and in CPU time (the process's, the database engine's
 // threads with it): each the median of ten blocks of 200 contacts around it;
-// and the same of its floor, the statements it sent replayed on a fresh book.
+// and the same of its floor, the statements it sent replayed on a fresh book,
+// without and with the savepoint around each contact.
 //   velmora_bench_xmlimport [ROUNDS] [--growth-only]
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no), the growth
+// collects only the 200 contacts after the 1,000th and after the 49,000th,
+// of the import and of its floors, each dumped apart ("import 1000", ...),
+// so that the instructions per contact can be told apart by library.
 // With VELMORA_BENCH_WITHOUT_WORDS set, the growing book keeps neither the
 // words nor the endings of the digits.
 
@@ -22,6 +27,17 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+// Callgrind's markers cost nothing outside valgrind; without its header the
+// windows are simply not marked.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -98,6 +114,31 @@ struct TGrowth {
     }
 };
 
+// Under callgrind, the instructions of the contacts in the windows only:
+// Mark runs after each contact, counted from 1.
+class TCallgrindWindows {
+public:
+    explicit TCallgrindWindows(const char* what) : what_(what) {}
+    void Mark(int contact) {
+        if (!RUNNING_ON_VALGRIND) return;
+        for (const int at : kAt) {
+            if (contact == at) {
+                CALLGRIND_ZERO_STATS;
+                CALLGRIND_START_INSTRUMENTATION;
+            } else if (contact == at + kWindow) {
+                CALLGRIND_STOP_INSTRUMENTATION;
+                const QByteArray name = QByteArray(what_) + ' ' + QByteArray::number(at);
+                CALLGRIND_DUMP_STATS_AT(name.constData());
+            }
+        }
+    }
+    static constexpr int kAt[] = {1000, 49000};
+    static constexpr int kWindow = 200;
+
+private:
+    const char* what_;
+};
+
 // The rounds of the import of 10,000 contacts beside its floor.
 void Rounds(const QTemporaryDir& dir, const QString& file, int rounds) {
     std::vector<TImportStatement> trace;
@@ -137,11 +178,14 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     QElapsedTimer clock;
     clock.start();
     double cpu0 = CpuSeconds();
-    const auto mark = [&](TGrowth& into) {
+    TCallgrindWindows importWindows("import"), floorWindows("floor");
+    const auto mark = [&](TGrowth& into, TCallgrindWindows& windows) {
         into.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
         into.Cpu.push_back(CpuSeconds() - cpu0);
+        windows.Mark(int(into.Wall.size()));
     };
-    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, &trace, [&] { mark(growth); });
+    const double all =
+        XmlImportSeconds(kGrowthContacts, db, growthFile, &trace, [&] { mark(growth, importWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = growth.Around(at);
         std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
@@ -157,7 +201,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     const QString floorDb = FreshImportDatabase(dir, 0, "growth-floor");
     clock.restart();
     cpu0 = CpuSeconds();
-    ReplaySeconds(floorDb, trace, 200, [&] { mark(floor); });
+    ReplaySeconds(floorDb, trace, 200, [&] { mark(floor, floorWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = floor.Around(at);
         std::printf("floor around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
@@ -165,6 +209,25 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     const auto floorFirst = floor.Around(1000), floorLast = floor.Around(49000);
     std::printf("ratio floor_50000th_vs_1000th = %.3f, CPU %.3f\n", floorLast.first / floorFirst.first,
                 floorLast.second / floorFirst.second);
+    // The same with the savepoint that keeps each contact whole: what the
+    // engine's share of the import grows by.
+    TGrowth kept;
+    TCallgrindWindows keptWindows("floor with savepoints");
+    clock.restart();
+    cpu0 = CpuSeconds();
+    ReplaySeconds(FreshImportDatabase(dir, 0, "growth-floor-savepoints"), trace, 200,
+                  [&] { mark(kept, keptWindows); }, true);
+    for (const int at : {1000, 10000, 25000, 49000}) {
+        const auto [wall, cpu] = kept.Around(at);
+        std::printf("floor with savepoints around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3,
+                    cpu * 1e3);
+    }
+    const auto keptFirst = kept.Around(1000), keptLast = kept.Around(49000);
+    std::printf("ratio floor_with_savepoints_50000th_vs_1000th = %.3f, CPU %.3f\n", keptLast.first / keptFirst.first,
+                keptLast.second / keptFirst.second);
+    // The program's own share: the import's CPU beside that of its statements.
+    std::printf("import CPU beyond its statements: %.3f ms a contact around the 1000th, %.3f ms around the 49000th\n",
+                (first.second - keptFirst.second) * 1e3, (last.second - keptLast.second) * 1e3);
 }
 
 } // namespace

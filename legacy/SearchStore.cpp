@@ -2,6 +2,8 @@
 
 #include "DmG.h"
 #include "data/ContactLookups.h"
+#include "db/IdList.h"
+
 
 namespace legacy {
 
@@ -81,49 +83,160 @@ QString PhoneDigitsPattern(const QString& digits) {
     return pattern + u'%';
 }
 
-std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
-    // The fields whose value holds the text; the predefined field tells a
-    // phone, an e-mail or an address field, asked for each field by its
-    // name, so that the predefined fields take no part in the join's order.
-    QString condition;
-    SqlParams params;
-    const QString typed = QStringLiteral(" containing cast(? as varchar(8191))");
-    const QString predefined = QStringLiteral("f.FieldName in (select FieldName from ValidateRules where ");
+namespace {
+
+// The condition on the predefined fields of a mode (ValidateRules), with its
+// values; none for any field.
+QString RuleCondition(int Mode, SqlParams& params) {
     switch (Mode) {
-    case 0:
-        condition = QStringLiteral("f.FieldValue") + typed;
-        params << Text;
-        break;
-    case 1:
-        condition = predefined + QStringLiteral("FieldType = 'phone') and f.FieldValue similar to cast(? as varchar(8191))");
-        params << PhoneDigitsPattern(TContactLookups::PhoneDigitsOfText(Text));
-        break;
-    case 2:
-        condition = predefined + QStringLiteral("FieldType = 'email' or FieldType = 'aemail') and f.FieldValue") + typed;
-        params << Text;
-        break;
-    case 3:
-        condition = predefined + QStringLiteral("FieldAction = ?) and f.FieldValue") + typed;
-        params << QStringLiteral("map") << Text;
-        break;
-    default: return std::make_unique<TQuickSearchHits>(dm_, TQuickSearchStatements{});
+    case 1: return QStringLiteral("FieldType = 'phone'");
+    case 2: return QStringLiteral("FieldType = 'email' or FieldType = 'aemail'");
+    case 3: params << QStringLiteral("map"); return QStringLiteral("FieldAction = ?");
+    default: return {};
     }
+}
+
+// "%7%9%4%": a value whose digits contain 794 has these characters in this
+// order; cheaper to test than the pattern, which then decides.
+QString DigitsInOrder(const QString& digits) {
+    QString pattern = QStringLiteral("%");
+    for (const QChar c : digits) pattern += c + QStringLiteral("%");
+    return pattern;
+}
+
+} // namespace
+
+// The conditions of one quick search on a field f, each with " and " behind
+// where it is not empty.
+struct TSearchStore::TQuickConditions {
+    bool NoField = false;   // no field is of the mode's type
+    QString ByName;         // the field is of the mode's type, through the index of the names
+    QString OwnByName;      // the same among a contact's own fields
+    SqlParams NameParams;
+    QString Value;          // the value holds the text
+    SqlParams ValueParams;
+};
+
+TSearchStore::TQuickConditions TSearchStore::QuickConditions(int Mode, const QString& Text) {
+    TQuickConditions c;
+    if (Mode == 1) {
+        const QString digits = TContactLookups::PhoneDigitsOfText(Text);
+        c.Value = QStringLiteral("f.FieldValue like cast(? as varchar(8191)) and f.FieldValue similar to "
+                                 "cast(? as varchar(8191))");
+        c.ValueParams << DigitsInOrder(digits) << PhoneDigitsPattern(digits);
+    } else {
+        c.Value = QStringLiteral("f.FieldValue containing cast(? as varchar(8191))");
+        c.ValueParams << Text;
+    }
+    // The predefined field tells a phone, an e-mail or an address field. Its
+    // names are asked first and compared as values, so that a field's type
+    // costs no look-up of its own and the predefined fields take no part in
+    // the join's order; the bounded read reads the fields of those names
+    // alone, through their index.
+    SqlParams ruleParams;
+    const QString rules = RuleCondition(Mode, ruleParams);
+    if (rules.isEmpty()) return c;
+    QStringList names;
+    auto q = dm_.OpenQuery(QStringLiteral("select distinct FieldName from ValidateRules where (") + rules +
+                               QStringLiteral(") and FieldName is not null"),
+                           ruleParams);
+    for (q->First(); !q->Eof(); q->Next()) names << q->Fields(0).AsString();
+    if (names.isEmpty()) {
+        c.NoField = true;
+    } else if (names.size() <= kMaxInListValues) {
+        const QString marks = ParamMarks(names.size());
+        c.ByName = QStringLiteral("f.FieldName in (") + marks + QStringLiteral(") and ");
+        // A contact's own fields are few: the index of the names would only
+        // get in the way.
+        c.OwnByName = QStringLiteral("f.FieldName || '' in (") + marks + QStringLiteral(") and ");
+        for (const QString& name : std::as_const(names)) c.NameParams << name;
+    } else {
+        c.ByName = c.OwnByName = QStringLiteral("f.FieldName in (select FieldName from ValidateRules where ") + rules +
+                                 QStringLiteral(") and ");
+        c.NameParams = ruleParams;
+    }
+    return c;
+}
+
+TQuickSearchStatements TSearchStore::QuickSearchStatements(int Mode, const QString& Text) {
+    const TQuickConditions c = QuickConditions(Mode, Text);
     TQuickSearchStatements statements;
-    // Few hits: every field read once, in no order, until more than the
+    if (c.NoField) {
+        statements.Bounded = statements.Ordered =
+            QStringLiteral("select Id, FullName, FullName from People where 1 = 0");
+        return statements;
+    }
+    // Few hits: the fields read once, in no order, until more than the
     // bound are found.
-    statements.Bounded = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from SectionFields f join People p "
-                                        "on p.Id = f.PeopleId where ")
+    statements.Bounded = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from SectionFields f join "
+                                        "People p on p.Id = f.PeopleId where ")
                              .arg(TContactLookups::QuickSearchBound + 1) +
-                         condition;
-    statements.BoundedParams = params;
+                         c.ByName + c.Value;
+    statements.BoundedParams = c.NameParams + c.ValueParams;
     // Many: the contacts down the index of their names, each one's fields
     // by contact, so that the first hits come before the last contact is
-    // read ("+ 0": the contacts are not looked up from the fields).
-    statements.Ordered = QStringLiteral("select p.Id, p.FullName, f.FieldValue from People p join SectionFields f on "
-                                        "f.PeopleId = p.Id + 0 where ") +
-                         condition + QStringLiteral(" order by p.FullName, p.IsCompany");
-    statements.OrderedParams = params;
-    return std::make_unique<TQuickSearchHits>(dm_, statements);
+    // read; a contact without a hit gives a row without a value.
+    statements.Ordered = QStringLiteral("select p.Id, p.FullName, f.FieldValue from People p left join SectionFields f "
+                                        "on f.PeopleId = p.Id and ") +
+                         c.OwnByName + c.Value + QStringLiteral(" order by p.FullName, p.IsCompany");
+    statements.OrderedParams = c.NameParams + c.ValueParams;
+    // The bounded read reads the fields in storage order until it has met
+    // the bound, most of the book for a text of a few thousand hits: the
+    // first contacts down the names tell first whether a screenful lies
+    // close at hand. Three digits and more are in about one number in a
+    // hundred: the walk would not find them close at hand.
+    if (Mode != 1 || TContactLookups::PhoneDigitsOfText(Text).size() < 3) statements.WalkFirst = WalkFirstRows;
+    return statements;
+}
+
+QList<TQuickSearchHit> TSearchStore::QuickSearchAmong(int Mode, const QString& Text, const QList<qint64>& Contacts) {
+    // The contacts a batch at a time, through one statement prepared once:
+    // the last batch repeats its last contact.
+    constexpr int kBatch = 100;
+    const TQuickConditions c = QuickConditions(Mode, Text);
+    QList<TQuickSearchHit> hits;
+    if (c.NoField || Contacts.isEmpty()) return hits;
+    const QString sql = QStringLiteral("select p.Id, p.FullName, f.FieldValue from People p left join SectionFields f "
+                                       "on f.PeopleId = p.Id and ") +
+                        c.OwnByName + c.Value + QStringLiteral(" where p.Id in (") + ParamMarks(kBatch) + u')';
+    TTransactionGuard guard(dm_);
+    for (qsizetype from = 0; from < Contacts.size(); from += kBatch) {
+        SqlParams params = c.NameParams + c.ValueParams;
+        for (qsizetype i = from; i < from + kBatch; ++i) params << Contacts[std::min(i, Contacts.size() - 1)];
+        const auto q = dm_.OpenQuery(sql, params);
+        for (q->First(); !q->Eof(); q->Next())
+            if (!q->Fields(2).IsNull())
+                hits.append({q->Fields(0).AsLargeInt(), q->Fields(1).AsString(), q->Fields(2).AsString()});
+    }
+    guard.Commit();
+    return hits;
+}
+
+std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
+    if (Mode < 0 || Mode > 3) {
+        kept_.reset();
+        return std::make_unique<TQuickSearchHits>(dm_, TQuickSearchStatements{});
+    }
+    const QString searched = Mode == 1 ? TContactLookups::PhoneDigitsOfText(Text) : Text;
+    const std::shared_ptr<TQuickSearchKept> before = std::move(kept_);
+    std::unique_ptr<TQuickSearchHits> hits;
+    // Without an index on the values, a text typed on is looked for among
+    // the hits of the one before: a number in their values' digits, other
+    // texts in the fields of their contacts.
+    if (const TQuickSearchKept* narrowed = NarrowedSearch(before, Mode, searched)) {
+        hits = std::make_unique<TQuickSearchHits>(
+            dm_, Mode == 1 ? HitsWithDigits(narrowed->Hits, searched)
+                           : QuickSearchAmong(Mode, Text, HitContacts(narrowed->Hits)));
+    } else {
+        hits = std::make_unique<TQuickSearchHits>(dm_, QuickSearchStatements(Mode, Text));
+    }
+    kept_ = std::make_shared<TQuickSearchKept>();
+    kept_->Mode = Mode;
+    kept_->Searched = searched;
+    kept_->Cap = TContactLookups::QuickSearchBound;
+    kept_->Since.start();
+    hits->KeepInto(kept_);
+    return hits;
 }
 
 QList<TQuickSearchHit> TSearchStore::BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,

@@ -8,7 +8,10 @@
 //
 // The quick search reads the fields in no order while they give few hits,
 // and else walks the contacts in the order of their names and stops after
-// the hits the window lists (TQuickSearchHits).
+// the hits the window lists (TQuickSearchHits). A text typed on is looked
+// for among the hits of the one before, once all of them were read: the
+// layout keeps no index of the values, and reading every field again for
+// each keystroke would cost most of a second in a large book.
 //
 // The condition search differs from the current layout's in one point of its
 // statement: a date condition on the first field stands on People joined
@@ -44,6 +47,14 @@ public:
     QList<TContactSearchHit> SearchCreatedBetween(QDate First, QDate Last, TSearchKind Kind) override;
     QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) override;
     std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) override;
+    void ForgetQuickSearch() override { kept_.reset(); }
+    // The rows the quick search walks down the names before its bounded
+    // read: a text that one contact in twenty holds has a screenful among them.
+    static constexpr int WalkFirstRows = 1200;
+    // The quick search's statements, and the hits among the fields of the
+    // contacts given alone.
+    TQuickSearchStatements QuickSearchStatements(int Mode, const QString& Text);
+    QList<TQuickSearchHit> QuickSearchAmong(int Mode, const QString& Text, const QList<qint64>& Contacts);
     QList<TQuickSearchHit> BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
                                             int Day2) override;
     // The field names of ValidateRules, reloaded on every call.
@@ -52,7 +63,10 @@ public:
     bool SearchesByCategory() const override { return false; }
 
 private:
+    struct TQuickConditions;
+    TQuickConditions QuickConditions(int Mode, const QString& Text);
     TGDm& dm_;
+    std::shared_ptr<TQuickSearchKept> kept_;
 };
 
 } // namespace legacy

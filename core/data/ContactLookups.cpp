@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 // Texts to compare with are cast to the widest text: a bound value longer
 // than the column it meets would otherwise fail instead of matching nothing.
@@ -136,26 +137,51 @@ bool KeepsFieldWords(TDataModAbstract& dm) {
 
 } // namespace
 
-bool TContactLookups::ManyRows(const QString& rows, const SqlParams& params) const {
-    constexpr qint64 kRememberedMs = 60000;
+namespace {
+constexpr qint64 kRememberedMs = 60000;
+} // namespace
+
+bool TContactLookups::ManyRows(const QString& rows, const SqlParams& params, int bound) const {
     constexpr int kRemembered = 256;
-    QString key = rows;
+    QString key = QString::number(bound) + QChar(0x1f) + rows;
     for (const QVariant& value : params) key += QChar(0x1f) + value.toString();
     if (!ManyRowsClock_.isValid()) ManyRowsClock_.start();
     const qint64 now = ManyRowsClock_.elapsed();
     const auto seen = ManyRowsSeen_.constFind(key);
     if (seen != ManyRowsSeen_.constEnd() && now - *seen < kRememberedMs) return true;
     const bool many = db_.OpenQuery(QStringLiteral("select count(*) from (select first %1 1 as Hit from ")
-                                            .arg(QuickSearchBound + 1) +
+                                            .arg(bound + 1) +
                                         rows + u')',
                                     params)
                           ->Fields(0)
-                          .AsInteger() > QuickSearchBound;
+                          .AsInteger() > bound;
     if (many) {
         if (ManyRowsSeen_.size() >= kRemembered) ManyRowsSeen_.clear();
         ManyRowsSeen_.insert(key, now);
     }
     return many;
+}
+
+qint64 TContactLookups::ContactsEstimate() const {
+    if (!ManyRowsClock_.isValid()) ManyRowsClock_.start();
+    const qint64 now = ManyRowsClock_.elapsed();
+    if (ContactsEstimate_ < 0 || now - ContactsEstimateAt_ >= kRememberedMs) {
+        // Every contact takes its id from the generator: its value is the
+        // number of contacts ever made, a bound that deletions leave high.
+        ContactsEstimate_ =
+            db_.OpenQuery(QStringLiteral("select gen_id(GEN_PEOPLE_ID, 0) from rdb$database"))->Fields(0).AsLargeInt();
+        ContactsEstimateAt_ = now;
+    }
+    return ContactsEstimate_;
+}
+
+int TContactLookups::QuickSearchBoundFor(qint64 contacts) {
+    // For a screenful of hits (some sixty) the walk passes by about
+    // 64 * contacts / hits contacts, the bounded read reads each hit, and
+    // each costs about the same few pages: below 8 * sqrt(contacts) hits the
+    // bounded read costs less. A bound beyond 20,000 rows would not pay.
+    const double bound = 8 * std::sqrt(double(std::max<qint64>(contacts, 0)));
+    return int(std::clamp(bound, double(QuickSearchBound), 20000.0));
 }
 
 bool TContactLookups::IsWordParting(QChar c) {
@@ -613,11 +639,16 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
     const QString joinDefined =
         predefined ? QStringLiteral(" join PredefinedFields d on d.FieldName = f.FieldName") : QString();
     TQuickSearchStatements result;
-    // People by the index of their names, each one's fields by contact.
-    result.Ordered = columns + QStringLiteral("People p join SectionFields f on f.ContactId = p.Id") + joinDefined +
-                     QStringLiteral(" where ") + condition +
-                     QStringLiteral(" plan join (p order UNQ1_PEOPLE, f index (IDX_SECTIONFIELDS_CONTACT)") +
-                     (predefined ? QStringLiteral(", d index (UNQ_PREDEFINEDFIELDS))") : QStringLiteral(")")) +
+    // People by the index of their names, each one's matching fields by
+    // contact; a contact without any still gives its row (see Ordered).
+    result.Ordered = columns +
+                     (predefined ? QStringLiteral("People p left join (SectionFields f join PredefinedFields d on "
+                                                  "d.FieldName = f.FieldName)")
+                                 : QStringLiteral("People p left join SectionFields f")) +
+                     QStringLiteral(" on f.ContactId = p.Id and ") + condition +
+                     (predefined ? QStringLiteral(" plan join (p order UNQ1_PEOPLE, join (f index "
+                                                  "(IDX_SECTIONFIELDS_CONTACT), d index (UNQ_PREDEFINEDFIELDS)))")
+                                 : QStringLiteral(" plan join (p order UNQ1_PEOPLE, f index (IDX_SECTIONFIELDS_CONTACT))")) +
                      QStringLiteral(" order by p.FullName, p.IsCompany");
     result.OrderedParams = params;
     if (mode == 1 && text.isEmpty()) {
@@ -626,14 +657,15 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
         result.OrderedParams.clear();
         return result;
     }
-    const QString first = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from ")
-                              .arg(QuickSearchBound + 1);
     if (digitsKept && text.size() == 1) {
         // Most numbers hold any one digit: their first ones come soonest in
         // name order.
         result.ManyHits = true;
         return result;
     }
+    result.Bound = QuickSearchBoundFor(ContactsEstimate());
+    const int bound = result.Bound;
+    const QString first = QStringLiteral("select first %1 p.Id, p.FullName, f.FieldValue from ").arg(bound + 1);
     if (digitsKept && text.size() >= 2 && text.size() <= 700) {
         // The digits contain the text when one of their endings starts with it.
         // The digits of every field are kept; only the phone fields count.
@@ -645,7 +677,7 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
             // phone fields tells many hits before a field or a contact is read.
             fields = QStringLiteral("PhoneSuffixes s join PredefinedFields d on d.FieldName = s.FieldName");
             plan = QStringLiteral(" plan join (s index (IDX_PHONESUFFIXES_DIGITS), d index (UNQ_PREDEFINEDFIELDS)");
-            if (ManyRows(fields + where + plan + u')', {text})) {
+            if (ManyRows(fields + where + plan + u')', {text}, bound)) {
                 result.ManyHits = true;
                 return result;
             }
@@ -689,7 +721,7 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
             const QString where = predefined ? defined + QStringLiteral(" and ") + way.Where : way.Where;
             const SqlParams wayParams = predefined ? definedParams + way.Params : way.Params;
             if (ManyRows(from + QStringLiteral(" where ") + where + QStringLiteral(" plan join (") + plan + u')',
-                         wayParams))
+                         wayParams, bound))
                 continue;
             result.Bounded = first + from + rest + QStringLiteral(" join People p on p.Id = f.ContactId where ") + where +
                              QStringLiteral(" and f.FieldValue") + typed + QStringLiteral(" plan join (") + plan +

@@ -30,17 +30,24 @@ struct TContactListStatement {
 };
 
 // The statements of one quick search (TFmQuickSearch), rows (Id, FullName,
-// FieldValue). Few hits are read at once: Bounded gives at most
-// QuickSearchBound + 1 rows in no order, through an index where the mode has
-// one (a count within the bound means every hit). More hits are read a chunk
-// at a time from Ordered, which walks the contacts in the order of their
-// full names (and kinds) and so gives the first rows before it has found the
-// last. ManyHits: the index counted more than the bound already, so that
-// only Ordered is read.
+// FieldValue). Few hits are read at once: Bounded gives at most Bound + 1
+// rows in no order, through an index where the mode has one (a count within
+// the bound means every hit). More hits are read a chunk at a time from
+// Ordered, which walks the contacts in the order of their full names (and
+// kinds) and so gives the first rows before it has found the last; a contact
+// it walks past without a hit gives one row whose FieldValue is NULL, so that
+// no single row lies far down the names from the last. ManyHits: the index
+// counted more than the bound already, so that only Ordered is read.
 // Bounded and Ordered give a value twice when a contact holds it twice; the
 // hits are the distinct (contact, value) pairs.
+// WalkFirst: Ordered is walked first for that many rows, and Bounded read
+// only when they held fewer hits than a screenful (QuickSearchScreenful):
+// for a layout that keeps no index of the values, where the bounded read
+// must read the fields in storage order until it meets the bound.
 struct TQuickSearchStatements {
     bool ManyHits = false;
+    int Bound = 2000;   // TContactLookups::QuickSearchBound, or QuickSearchBoundFor the book
+    int WalkFirst = 0;
     QString Bounded;
     SqlParams BoundedParams;
     QString Ordered;
@@ -117,7 +124,14 @@ public:
     // above. Empty statements for another mode. The index is asked how many
     // hits there are, so that this reads the database.
     static constexpr int QuickSearchBound = 2000;
+    // The hits the quick search lists at once (TFmQuickSearch::FirstHits).
+    static constexpr int QuickSearchScreenful = 60;
     TQuickSearchStatements QuickSearchStatements(int mode, const QString& text);
+    // The bound of the quick search's bounded read in a book of about that
+    // many contacts: QuickSearchBound, or more in a large book, where the walk
+    // in name order must pass by so many contacts for a screenful of hits
+    // that reading every hit through the index costs less.
+    static int QuickSearchBoundFor(qint64 contacts);
     // A new quick search begins: the counts remembered from the texts typed
     // before are dropped (see ManyRows).
     void ForgetQuickSearchCounts() { ManyRowsSeen_.clear(); }
@@ -201,7 +215,10 @@ private:
     // probe that did is not run again for a while: typing on, the next text
     // mostly has the same words, and a way taken for one with many rows only
     // leads to the walk in name order, which finds every hit all the same.
-    bool ManyRows(const QString& rows, const SqlParams& params) const;
+    bool ManyRows(const QString& rows, const SqlParams& params, int bound = QuickSearchBound) const;
+    // About how many contacts the book holds (the ids handed out), asked
+    // again after a while.
+    qint64 ContactsEstimate() const;
 
     TDataModAbstract& db_;
     const TDataModulePreferences& options_;
@@ -209,6 +226,8 @@ private:
     QStringList Surnames_;
     mutable QHash<QString, qint64> ManyRowsSeen_;   // probe and values -> when, in ms of the clock below
     mutable QElapsedTimer ManyRowsClock_;
+    mutable qint64 ContactsEstimate_ = -1;
+    mutable qint64 ContactsEstimateAt_ = 0;   // in ms of ManyRowsClock_
     qint64 SelectedPersonId_ = -1;
     qint64 SelectedCompanyId_ = -1;
 };

@@ -86,7 +86,13 @@ public:
     virtual QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) = 0;
 
     // Mode 0 any field, 1 phone, 2 e-mail, 3 address; no hits for another mode.
+    // While the user types on, a text that contains the one searched just
+    // before (a number whose digits contain its digits) is looked for among
+    // that search's hits, once every one of them was read.
     virtual std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) = 0;
+    // A new quick search begins (the window opened again): the next text is
+    // looked for in the whole book, which may have changed since.
+    virtual void ForgetQuickSearch() {}
 
     // Visible persons whose date field falls in the span (months 1-12, days
     // 1-31); a span ending before its start runs across the year end.

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -209,20 +210,109 @@ int CompareAsStored(const QString& a, const QString& b) {
     return x < y ? -1 : (y < x ? 1 : 0);
 }
 
+namespace {
+// How long the hits of a search stay kept for the next text: the time
+// between two keystrokes of one text, not long enough for the book to change
+// much meanwhile.
+constexpr qint64 kKeptMs = 10000;
+} // namespace
+
+const TQuickSearchKept* NarrowedSearch(const std::shared_ptr<TQuickSearchKept>& Kept, int Mode,
+                                       const QString& Searched) {
+    if (!Kept || !Kept->Complete || Kept->Mode != Mode || Kept->Searched.isEmpty()) return nullptr;
+    if (!Kept->Since.isValid() || Kept->Since.hasExpired(kKeptMs)) return nullptr;
+    // A value that contains the longer text contains the shorter one too,
+    // in any letter case.
+    if (Searched == Kept->Searched || !Searched.contains(Kept->Searched)) return nullptr;
+    return Kept.get();
+}
+
+QList<TQuickSearchHit> HitsWithDigits(const QList<TQuickSearchHit>& Hits, const QString& Digits) {
+    QList<TQuickSearchHit> hits;
+    for (const TQuickSearchHit& hit : Hits)
+        if (TContactLookups::PhoneDigitsOfText(hit.FieldValue).contains(Digits)) hits << hit;
+    return hits;
+}
+
+QList<qint64> HitContacts(const QList<TQuickSearchHit>& Hits) {
+    QList<qint64> ids;
+    QSet<qint64> seen;
+    for (const TQuickSearchHit& hit : Hits)
+        if (!seen.contains(hit.Id)) {
+            seen.insert(hit.Id);
+            ids << hit.Id;
+        }
+    return ids;
+}
+
+TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, QList<TQuickSearchHit> Hits)
+    : Db(Db), Ready(std::move(Hits)) {
+    SortDistinct(Ready, true);
+}
+
+TQuickSearchHits::~TQuickSearchHits() { Settle(); }
+
+void TQuickSearchHits::KeepInto(std::shared_ptr<TQuickSearchKept> Into) {
+    Kept = std::move(Into);
+    Given.clear();
+    Overflow = false;
+    Settle();
+}
+
+void TQuickSearchHits::Settle() {
+    if (!Kept || Overflow || Cursor || Kept->Complete) return;
+    // Every hit is known: those handed out and those still to come.
+    if (Given.size() + Ready.size() > Kept->Cap) {
+        Overflow = true;
+        return;
+    }
+    Kept->Hits = Given + Ready;
+    Kept->Complete = true;
+}
+
 TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements) : Db(Db) {
     if (Statements.Ordered.isEmpty()) return;
+    if (Statements.WalkFirst > 0 && !Statements.ManyHits) {
+        // A screenful of hits found down the names within the rows allowed
+        // is all the keystroke needs; fewer, and the bounded read tells
+        // whether there are few enough to read them all.
+        Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
+        int walked = 0;
+        while (Cursor && walked < Statements.WalkFirst && Ready.size() < TContactLookups::QuickSearchScreenful) {
+            walked += Cursor->Fetch(std::min(64, Statements.WalkFirst - walked),
+                                    [this](const QVector<QVariant>& row) { TakeRow(row); });
+            if (Cursor->AtEnd()) {
+                Cursor.reset();
+                EndGroup();
+            }
+        }
+        if (!Cursor || Ready.size() >= TContactLookups::QuickSearchScreenful) return;
+    }
     if (!Statements.ManyHits) {
         std::unique_ptr<TRowCursor> bounded = Db.OpenCursor(Statements.Bounded, Statements.BoundedParams);
         QList<TQuickSearchHit> rows;
-        bounded->Fetch(TContactLookups::QuickSearchBound + 1,
-                       [&](const QVector<QVariant>& row) { rows << HitOf(row); });
-        if (rows.size() <= TContactLookups::QuickSearchBound) {
+        bounded->Fetch(Statements.Bound + 1, [&](const QVector<QVariant>& row) {
+            if (!row[2].isNull()) rows << HitOf(row);
+        });
+        if (rows.size() <= Statements.Bound) {
             SortDistinct(rows, true);
+            Cursor.reset();
+            Group.clear();
             Ready = std::move(rows);
             return;
         }
     }
-    Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
+    // Many hits: down the names, on from where the first walk stopped.
+    if (!Cursor) Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
+}
+
+void TQuickSearchHits::TakeRow(const QVector<QVariant>& Row) {
+    // A contact the walk passed by without a hit.
+    if (Row[2].isNull()) return;
+    TQuickSearchHit hit = HitOf(Row);
+    // The ordered rows of one name come together.
+    if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
+    Group << std::move(hit);
 }
 
 void TQuickSearchHits::EndGroup() {
@@ -234,17 +324,14 @@ void TQuickSearchHits::EndGroup() {
 QList<TQuickSearchHit> TQuickSearchHits::Next(int Max, int Milliseconds) {
     QElapsedTimer clock;
     if (Milliseconds > 0) clock.start();
-    // Without a limit in chunks; with one a row at a time, since one row of
-    // the ordered statement may lie far down the names from the last.
-    const int chunk = Milliseconds > 0 ? 1 : std::max(Max, 50);
     while (Ready.size() < Max && Cursor) {
         if (Milliseconds > 0 && clock.hasExpired(Milliseconds)) break;
-        Cursor->Fetch(chunk, [this](const QVector<QVariant>& row) {
-            TQuickSearchHit hit = HitOf(row);
-            // The ordered rows of one name come together.
-            if (!Group.isEmpty() && CompareAsStored(hit.FullName, Group.first().FullName) != 0) EndGroup();
-            Group << std::move(hit);
-        });
+        // Without a limit, the rows of the hits still wanted and one more,
+        // which ends the last name's group: the walk goes no further down the
+        // names than the hits handed out need. With one, a row at a time.
+        const qsizetype wanted = Max - Ready.size() - Group.size();
+        const int chunk = Milliseconds > 0 ? 1 : int(std::clamp<qsizetype>(wanted + 1, 2, 500));
+        Cursor->Fetch(chunk, [this](const QVector<QVariant>& row) { TakeRow(row); });
         if (Cursor->AtEnd()) {
             Cursor.reset();
             EndGroup();
@@ -252,6 +339,16 @@ QList<TQuickSearchHit> TQuickSearchHits::Next(int Max, int Milliseconds) {
     }
     QList<TQuickSearchHit> out = Ready.mid(0, Max);
     Ready.remove(0, out.size());
+    if (Kept && !Overflow && !Kept->Complete) {
+        if (Given.size() + out.size() > Kept->Cap) {
+            // Too many to look among for the next text.
+            Overflow = true;
+            Given.clear();
+        } else {
+            Given << out;
+        }
+        Settle();
+    }
     return out;
 }
 
@@ -277,7 +374,25 @@ QList<TContactSearchHit> TSearchStore::SearchWithoutCategory(TSearchKind Kind) {
 }
 
 std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
-    return std::make_unique<TQuickSearchHits>(db_, lookups_.QuickSearchStatements(Mode, Text));
+    const QString searched = Mode == 1 ? TContactLookups::PhoneDigitsOfText(Text) : Text;
+    const std::shared_ptr<TQuickSearchKept> before = std::move(kept_);
+    std::unique_ptr<TQuickSearchHits> hits;
+    int cap = TContactLookups::QuickSearchBound;
+    if (const TQuickSearchKept* narrowed = Mode == 1 ? NarrowedSearch(before, Mode, searched) : nullptr) {
+        hits = std::make_unique<TQuickSearchHits>(db_, HitsWithDigits(narrowed->Hits, searched));
+        cap = narrowed->Cap;
+    } else {
+        const TQuickSearchStatements statements = lookups_.QuickSearchStatements(Mode, Text);
+        hits = std::make_unique<TQuickSearchHits>(db_, statements);
+        cap = statements.Bound;
+    }
+    kept_ = std::make_shared<TQuickSearchKept>();
+    kept_->Mode = Mode;
+    kept_->Searched = searched;
+    kept_->Cap = cap;
+    kept_->Since.start();
+    hits->KeepInto(kept_);
+    return hits;
 }
 
 QList<TQuickSearchHit> TSearchStore::BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,

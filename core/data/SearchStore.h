@@ -10,6 +10,7 @@
 #include "db/DataAbstract.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <memory>
@@ -66,6 +67,28 @@ QString DateReaderFormat(const QString& DisplayFormat);
 // point, trailing blanks not counted.
 int CompareAsStored(const QString& a, const QString& b);
 
+// Every hit of the last quick search, once it was read to the end and had
+// at most Cap of them: a text typed on that contains the searched one (a
+// number whose digits contain its digits) finds some of these and no other,
+// so that the next search looks among them alone. Kept for the few seconds
+// between two keystrokes.
+struct TQuickSearchKept {
+    int Mode = -1;
+    QString Searched;   // the text, a number's digits in the phone mode
+    int Cap = 0;
+    bool Complete = false;
+    QList<TQuickSearchHit> Hits;   // sorted and distinct, as handed out
+    QElapsedTimer Since;           // the search's start
+};
+
+// The kept search that a search for Searched in Mode narrows, if any.
+const TQuickSearchKept* NarrowedSearch(const std::shared_ptr<TQuickSearchKept>& Kept, int Mode,
+                                       const QString& Searched);
+// The hits whose value's digits (0-9) contain Digits, in their order.
+QList<TQuickSearchHit> HitsWithDigits(const QList<TQuickSearchHit>& Hits, const QString& Digits);
+// The contacts of the hits, each once.
+QList<qint64> HitContacts(const QList<TQuickSearchHit>& Hits);
+
 // The hits of one quick search (TContactLookups::QuickSearchStatements). The
 // first read runs the bounded statement; when it meets more hits than the
 // bound (or the probe counts more), the hits come from the ordered statement
@@ -73,17 +96,29 @@ int CompareAsStored(const QString& a, const QString& b);
 class TQuickSearchHits : public IQuickSearchHits {
 public:
     TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
+    // Hits known already, in any order (they are sorted, each once).
+    TQuickSearchHits(TDataModAbstract& Db, QList<TQuickSearchHit> Hits);
+    ~TQuickSearchHits() override;
     using IQuickSearchHits::Next;
     QList<TQuickSearchHit> Next(int Max, int Milliseconds) override;
     bool AtEnd() const override { return Ready.isEmpty() && Group.isEmpty() && !Cursor; }
+    // Every hit goes into Kept as well, which is complete once the last is
+    // known (at most Kept's cap of them), at the latest when this one goes.
+    void KeepInto(std::shared_ptr<TQuickSearchKept> Kept);
 
 private:
+    // One row of the ordered statement.
+    void TakeRow(const QVector<QVariant>& Row);
     void EndGroup();
+    void Settle();
 
     TDataModAbstract& Db;
     std::unique_ptr<TRowCursor> Cursor;
     QList<TQuickSearchHit> Ready;   // sorted and distinct, not handed out yet
     QList<TQuickSearchHit> Group;   // rows of one full name from the ordered statement
+    std::shared_ptr<TQuickSearchKept> Kept;
+    QList<TQuickSearchHit> Given;   // handed out, while kept
+    bool Overflow = false;          // more hits than Kept's cap
 };
 
 class TSearchStore : public IContactSearches {
@@ -95,7 +130,11 @@ public:
     QList<TContactSearchHit> SearchModifiedBetween(QDate First, QDate Last, TSearchKind Kind) override;
     QList<TContactSearchHit> SearchCreatedBetween(QDate First, QDate Last, TSearchKind Kind) override;
     QList<TContactSearchHit> SearchWithoutCategory(TSearchKind Kind) override;
+    // A number typed on is looked for among the kept hits' values; other
+    // texts go through the words of the values again, which costs less than
+    // reading the fields of the contacts kept.
     std::unique_ptr<IQuickSearchHits> QuickSearch(int Mode, const QString& Text) override;
+    void ForgetQuickSearch() override { kept_.reset(); }
     QList<TQuickSearchHit> BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
                                             int Day2) override;
     QStringList SearchFieldNames() override;
@@ -106,4 +145,5 @@ private:
     TDataModAbstract& db_;
     TContactLookups& lookups_;
     TPredefinedStore& predefined_;
+    std::shared_ptr<TQuickSearchKept> kept_;
 };

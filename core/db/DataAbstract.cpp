@@ -713,6 +713,9 @@ void TDataModAbstract::Rollback() {
     DropPreparedStatements();
     inTransaction_ = false;
     savepointDepth_ = 0;
+    // A layout changed inside the transaction goes back with it, and so may
+    // what was learned about the book's columns meanwhile.
+    columns_.clear();
     // A transaction that went with the connection has nothing left to undo.
     if (lost_) return;
     if (!db.rollback()) Raise(db.lastError());

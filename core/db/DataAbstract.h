@@ -200,8 +200,9 @@ public:
     int PreparedStatementCount() const;
     // Whether the book's table has the column (names as the system tables
     // keep them, upper-cased). The answer is kept for the connection: it goes
-    // when the connection closes and whenever a script or a statement that
-    // changes the layout (create, alter, drop) runs through it.
+    // when the connection closes, when a transaction is rolled back and
+    // whenever a script or a statement that changes the layout (create,
+    // alter, drop) runs through it.
     bool HasColumn(const QString& table, const QString& column);
     // The name of the connection in QSqlDatabase's register, for readers
     // that must work on the very same connection (measurements).

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+static_assert(TFmQuickSearch::FirstHits == TContactLookups::QuickSearchScreenful);
+
 namespace {
 // Hits listed per idle turn, and how long one turn may read for them, so
 // that typing goes on unhindered however far apart the hits lie.
@@ -81,8 +83,10 @@ void TFmQuickSearch::StartSearch(int Mode) {
     TakeModeKeys();
     // The hits of another mode are no answer in this one.
     if (ComboBox1->currentIndex() != Mode) ClearHits();
-    // The hits kept are read again for the next text, which may have changed since.
+    // The hits kept are read again for the next text, which may have changed
+    // since; the search looks in the whole book again.
     Searched.clear();
+    if (Searches) Searches->ForgetQuickSearch();
     ComboBox1->setCurrentIndex(Mode);
     {
         const QSignalBlocker block(EdSearch);

@@ -65,4 +65,45 @@ TEST_F(MaintenanceStoreTest, OnlyAnAddressBookPassesTheCheckOfARestoredFile) {
     }
 }
 
+// Whether the book has a column is asked of the system tables once per
+// connection, and again once the program changed the layout: by a script,
+// by a statement, or by taking a change back.
+TEST_F(MaintenanceStoreTest, TheBooksColumnsAreAskedAgainAfterTheLayoutChanged) {
+    IMaintenance& upkeep = gdm->Maintenance();
+    int asked = 0;
+    gdm->OnStatement = [&asked](const QString& sql, const SqlParams&) {
+        if (sql.contains(QLatin1String("RDB$RELATION_FIELDS"))) ++asked;
+    };
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "NICKNAME"));
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "NICKNAME"));
+    EXPECT_EQ(asked, 1);
+
+    upkeep.RunScript(QStringLiteral("alter table People add Nickname varchar(20);"));
+    EXPECT_TRUE(gdm->HasColumn("PEOPLE", "NICKNAME"));
+    EXPECT_EQ(asked, 2);
+
+    // A script that fails leaves the layout as it was, and the answer with it.
+    EXPECT_THROW(upkeep.RunScript(QStringLiteral("alter table People add Pet varchar(20);\n"
+                                                 "insert into NoSuchTable (Id) values (1);")),
+                 EDatabaseError);
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "PET"));
+
+    // A column the caller's transaction added, asked about, then rolled back.
+    gdm->StartTransaction();
+    upkeep.RunScript(QStringLiteral("alter table People add Pet varchar(20);"));
+    EXPECT_TRUE(gdm->HasColumn("PEOPLE", "PET"));
+    gdm->Rollback();
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "PET"));
+
+    gdm->ExecSql(QStringLiteral("alter table People drop Nickname"));
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "NICKNAME"));
+    // Closing the connection forgets the answers too.
+    gdm->Disconnect();
+    gdm->OpenConnection();
+    asked = 0;
+    EXPECT_FALSE(gdm->HasColumn("PEOPLE", "NICKNAME"));
+    EXPECT_EQ(asked, 1);
+    gdm->OnStatement = nullptr;
+}
+
 } // namespace

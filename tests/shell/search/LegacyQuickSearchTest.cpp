@@ -123,6 +123,41 @@ TEST_F(LegacyQuickSearchTest, SameHitsAsTheStatedSearchesFewOrMany) {
     EXPECT_EQ(Listed(), (QStringList{"Ann Lee (+44 (20) 7946-0123)", "Ann Lee (7946 0123 9)", "Ann Lee (020 7946 0123)"}));
 }
 
+// Without an index on the values, a text typed on is looked for among the
+// hits before once all of them were read: a number in their values, other
+// texts in the fields of their contacts alone; the hits are those of the
+// stated search all the same.
+TEST_F(LegacyQuickSearchTest, ATextTypedOnIsLookedForAmongTheHitsBefore) {
+    QStringList sent;
+    dm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
+    const auto typeOn = [&](int mode, const char* typed) {
+        sent.clear();
+        const QString text = QString::fromUtf8(typed);
+        window.EdSearch->setText(text);
+        window.ReadAllHits();
+        const QStringList bySearch = sent;
+        EXPECT_EQ(ValuesSortedPerName(Listed()),
+                  ValuesSortedPerName(Stated(mode, mode == TFmQuickSearch::Phone ? TContactLookups::PhoneDigitsOfText(text)
+                                                                                 : text)))
+            << typed;
+        return bySearch;
+    };
+    window.StartSearch(TFmQuickSearch::AnyField);
+    EXPECT_FALSE(typeOn(TFmQuickSearch::AnyField, "30 5550 0").isEmpty());
+    for (const char* text : {"30 5550 01", "30 5550 012", "30 5550 0123"})
+        for (const QString& sql : typeOn(TFmQuickSearch::AnyField, text))
+            EXPECT_TRUE(sql.contains(QLatin1String("p.Id in ("))) << text << ": " << sql.toStdString();
+    window.StartSearch(TFmQuickSearch::Email);
+    typeOn(TFmQuickSearch::Email, "acme");
+    typeOn(TFmQuickSearch::Email, "acme.ex");
+    window.StartSearch(TFmQuickSearch::Phone);
+    EXPECT_FALSE(typeOn(TFmQuickSearch::Phone, "5550 01").isEmpty());
+    EXPECT_TRUE(typeOn(TFmQuickSearch::Phone, "5550 012").isEmpty());
+    EXPECT_TRUE(typeOn(TFmQuickSearch::Phone, "(5550) 0123").isEmpty());
+    EXPECT_FALSE(typeOn(TFmQuickSearch::Phone, "550 0123").isEmpty());
+    dm->OnStatement = nullptr;
+}
+
 TEST_F(LegacyQuickSearchTest, ThePhonePatternMatchesWherePurephoneContainsTheDigits) {
     const char* const values[] = {"+44 (20) 7946-0123", "7946 0123 9", "ext. 12", "1\n2\t3", "4a4b0c1",
                                   "٤٤٠١ 12",   // digits of another script are no digits

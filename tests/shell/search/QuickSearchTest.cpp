@@ -205,8 +205,9 @@ TEST_F(QuickSearchHits, ASeparatorTypedIntoANumberKeepsItsHits) {
         EXPECT_EQ(sent, first) << text;
         EXPECT_EQ(Listed(), hits) << text;
     }
+    // More digits are looked for among the hits of the number before.
     window.EdSearch->setText(QStringLiteral("7946-0"));
-    EXPECT_GT(sent, first);
+    EXPECT_EQ(sent, first);
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "79460")));
     // The same text in another mode, or after the window starts again, is read again.
     int before = sent;
@@ -232,6 +233,39 @@ TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
     window.EdSearch->setText(QStringLiteral("5550"));
     for (int turn = 0; turn < 100 && window.Reading(); ++turn) QCoreApplication::processEvents();
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
+}
+
+// A number typed on is looked for among the values of the hits before, once
+// all of them were read, with the hits of a search of its own; a number
+// that holds no more digits, many hits, another mode or a window started
+// again search the book.
+TEST_F(QuickSearchHits, ANumberTypedOnIsLookedForAmongTheHitsBefore) {
+    int sent = 0;
+    gdm->OnStatement = [&sent](const QString&, const SqlParams&) { ++sent; };
+    const auto typeOn = [&](const char* text, bool read) {
+        const int before = sent;
+        window.EdSearch->setText(QString::fromLatin1(text));
+        window.ReadAllHits();
+        EXPECT_EQ(sent > before, read) << text;   // before the stated search below
+        EXPECT_EQ(ValuesSortedPerName(Listed()),
+                  ValuesSortedPerName(Stated(TFmQuickSearch::Phone, TContactLookups::PhoneDigitsOfText(text))))
+            << text;
+    };
+    window.StartSearch(TFmQuickSearch::Phone);
+    typeOn("55", true);          // many hits: read down the names, never all kept
+    typeOn("555", true);
+    typeOn("5550 01", true);     // a hundred, every one read
+    typeOn("5550 012", false);
+    typeOn("5550 0123", false);
+    typeOn("5550 012", true);    // fewer digits: more hits than those kept
+    // A number added meanwhile is found once the window starts again.
+    Add(QStringLiteral("Late Comer"), false, {QStringLiteral("5550 0123 7")});
+    window.StartSearch(TFmQuickSearch::Phone);
+    typeOn("5550 0123", true);
+    window.StartSearch(TFmQuickSearch::Phone);
+    typeOn("01237", true);
+    EXPECT_TRUE(Listed().contains(QStringLiteral("Late Comer (5550 0123 7)")));
+    gdm->OnStatement = nullptr;
 }
 
 // A book made before the endings of the digits kept their field's name:
