@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -373,6 +374,9 @@ QString TFrmField::GetFieldName() const { return LkField->currentText(); }
 
 void TFrmField::SetFieldName(const QString& name) {
     LkField->setEditText(name);
+    // A name longer than the box shows its beginning ("First day at
+    // school", not "ay at school").
+    if (QLineEdit* edit = LkField->lineEdit()) edit->setCursorPosition(0);
     RefreshKind();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QTest>
 
 #include <memory>
@@ -265,6 +266,13 @@ TEST_F(FrameFieldTest, LeavingTheLabelTakesThePredefinedNamesCase) {
     EXPECT_EQ(row->GetFieldName(), "Phone");
     EXPECT_EQ(row->FieldType, "phone");
     EXPECT_EQ(row->FieldAction, "phone");
+}
+
+TEST_F(FrameFieldTest, ALongNameShowsItsBeginning) {
+    TFrmField* row = Row("First day at school", "2015-09-01");
+    ASSERT_NE(row->GetLabelBox()->lineEdit(), nullptr);
+    EXPECT_EQ(row->GetLabelBox()->lineEdit()->cursorPosition(), 0);
+    EXPECT_EQ(row->GetFieldName(), "First day at school");
 }
 
 TEST_F(FrameFieldTest, ModifiedStateAfterEdits) {
