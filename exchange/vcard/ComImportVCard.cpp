@@ -383,8 +383,9 @@ void TCardReader::ReadWork() {
 }
 
 // Web pages: the first entry is the personal page unless it is typed WORK;
-// the first WORK entry is the business page; the rest go to the list. Then
-// the addresses of instant messaging.
+// the first WORK entry is the business page; the rest go to the list, and
+// the social network pages after them. Then the addresses of instant
+// messaging.
 void TCardReader::ReadWebAndMessaging() {
     const QList<const TVCardProperty*> urls = card_.FindAll("URL");
     QList<bool> urlTaken(urls.size(), false);
@@ -401,6 +402,10 @@ void TCardReader::ReadWebAndMessaging() {
     }
     for (qsizetype i = 0; i < urls.size(); ++i)
         if (!urlTaken[i]) Add(SfWebList, Text(urls[i]).trimmed());
+    // Phones write a social network's page of the contact as a property of
+    // its own; it is a web page of theirs.
+    for (const TVCardProperty* social : card_.FindAll("X-SOCIALPROFILE"))
+        Add(SfWebList, Text(social).trimmed());
 
     for (const TVCardProperty& p : card_.Properties) {
         if (!IsInstantMessaging(p.Name)) continue;
