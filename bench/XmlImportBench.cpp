@@ -3,9 +3,10 @@
 // ratio of the two rates; then reads a file of 50,000 contacts and prints
 // how much the contacts around the 50,000th cost beside those around the
 // 1,000th, in time and in CPU time (the process's, the database engine's
-// threads with it): each the median of ten blocks of 200 contacts around it;
-// and the same of its floor, the statements it sent replayed on a fresh book,
-// without and with the savepoint around each contact.
+// threads with it, and of that the kernel's share and the page faults): each
+// the median of ten blocks of 200 contacts around it; and the same of its
+// floor, the statements it sent replayed on a fresh book, without and with
+// the savepoint around each contact.
 //   velmora_bench_xmlimport [ROUNDS] [--growth-only]
 // Under callgrind (valgrind --tool=callgrind --instr-atstart=no), the growth
 // collects only the 200 contacts after the 1,000th and after the 49,000th,
@@ -88,6 +89,18 @@ long PeakMemoryKiB() {
     return usage.ru_maxrss;
 }
 
+double SystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+double PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -101,16 +114,22 @@ double CpuSeconds() {
 // book's growth.
 struct TGrowth {
     std::vector<double> Wall, Cpu;   // at the end of each contact
+    std::vector<double> Sys, Faults; // the kernel's share of the CPU time, and the page faults
     static constexpr int kBlock = 200;
-    std::pair<double, double> Around(int contact) const {
-        const int last = int(Wall.size()) - 1;
+    // The median per contact of a running total over the ten blocks around contact.
+    double PerContact(const std::vector<double>& total, int contact) const {
+        const int last = int(total.size()) - 1;
         const int from = std::clamp(contact - 5 * kBlock, 0, std::max(0, last - 10 * kBlock));
-        std::vector<double> wall, cpu;
-        for (int b = from; b + kBlock <= last && wall.size() < 10; b += kBlock) {
-            wall.push_back((Wall[b + kBlock] - Wall[b]) / kBlock);
-            cpu.push_back((Cpu[b + kBlock] - Cpu[b]) / kBlock);
-        }
-        return {Median(wall), Median(cpu)};
+        std::vector<double> blocks;
+        for (int b = from; b + kBlock <= last && blocks.size() < 10; b += kBlock)
+            blocks.push_back((total[b + kBlock] - total[b]) / kBlock);
+        return Median(blocks);
+    }
+    std::pair<double, double> Around(int contact) const { return {PerContact(Wall, contact), PerContact(Cpu, contact)}; }
+    // " (system x ms, y page faults)" around contact.
+    QByteArray KernelNote(int contact) const {
+        return QByteArray(" (system ") + QByteArray::number(PerContact(Sys, contact) * 1e3, 'f', 2) + " ms, " +
+               QByteArray::number(PerContact(Faults, contact), 'f', 1) + " page faults)";
     }
 };
 
@@ -182,19 +201,28 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     const auto mark = [&](TGrowth& into, TCallgrindWindows& windows) {
         into.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
         into.Cpu.push_back(CpuSeconds() - cpu0);
+        into.Sys.push_back(SystemSeconds());
+        into.Faults.push_back(PageFaults());
         windows.Mark(int(into.Wall.size()));
     };
-    const double all =
-        XmlImportSeconds(kGrowthContacts, db, growthFile, &trace, [&] { mark(growth, importWindows); });
+    const double all = XmlImportSeconds(kGrowthContacts, db, growthFile, nullptr, [&] { mark(growth, importWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = growth.Around(at);
-        std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
+        std::printf("around contact %d: %.2f ms a contact, CPU %.2f ms%s\n", at, wall * 1e3, cpu * 1e3,
+                    growth.KernelNote(at).constData());
     }
     std::printf("%d contacts in %.0f s, links and mailing addresses after the last contact %.1f s\n",
                 kGrowthContacts, all, all - growth.Wall.back());
     const auto first = growth.Around(1000), last = growth.Around(49000);
     std::printf("ratio xml_import_50000th_vs_1000th = %.3f, CPU %.3f (target <= 1.2)\n", last.first / first.first,
                 last.second / first.second);
+    // The statements for the floors come from an untimed import of the same
+    // file on a fresh book, which sends the same statements with the same
+    // ids. Kept during the timed import, the trace (about a million
+    // statements with their values) would spread the program's heap with
+    // allocations the program itself never keeps, and its contacts would
+    // pay for it in cache misses as the heap grows.
+    XmlImportSeconds(kGrowthContacts, FreshImportDatabase(dir, 0, "growth-trace"), growthFile, &trace);
     // The floor as the book grows: the same statements, each contact's
     // timed alike, on a fresh book; what the engine's own work grows by.
     TGrowth floor;
@@ -204,7 +232,8 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     ReplaySeconds(floorDb, trace, 200, [&] { mark(floor, floorWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = floor.Around(at);
-        std::printf("floor around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3, cpu * 1e3);
+        std::printf("floor around contact %d: %.2f ms a contact, CPU %.2f ms%s\n", at, wall * 1e3, cpu * 1e3,
+                    floor.KernelNote(at).constData());
     }
     const auto floorFirst = floor.Around(1000), floorLast = floor.Around(49000);
     std::printf("ratio floor_50000th_vs_1000th = %.3f, CPU %.3f\n", floorLast.first / floorFirst.first,
@@ -219,8 +248,8 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
                   [&] { mark(kept, keptWindows); }, true);
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = kept.Around(at);
-        std::printf("floor with savepoints around contact %d: %.2f ms a contact, CPU %.2f ms\n", at, wall * 1e3,
-                    cpu * 1e3);
+        std::printf("floor with savepoints around contact %d: %.2f ms a contact, CPU %.2f ms%s\n", at, wall * 1e3,
+                    cpu * 1e3, kept.KernelNote(at).constData());
     }
     const auto keptFirst = kept.Around(1000), keptLast = kept.Around(49000);
     std::printf("ratio floor_with_savepoints_50000th_vs_1000th = %.3f, CPU %.3f\n", keptLast.first / keptFirst.first,

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -201,6 +202,22 @@ struct TMergeNote {
         Fields += other.Fields;
     }
 };
+
+// What the links and mailing addresses written after the last contact need
+// of an added contact, or nothing when it has neither: the rest of the
+// record (sections, fields, notes) is not kept for the whole import.
+std::optional<TContactRecord> LinksOf(const TContactRecord& record) {
+    if (record.LinkedPersons.isEmpty() && record.LinkedCompanies.isEmpty() && !record.HasMailing) return std::nullopt;
+    TContactRecord links;
+    links.Id = record.Id;
+    links.IsCompany = record.IsCompany;
+    links.LinkedPersons = record.LinkedPersons;
+    links.LinkedCompanies = record.LinkedCompanies;
+    links.HasMailing = record.HasMailing;
+    links.MailingOrg = record.MailingOrg;
+    links.MailingSection = record.MailingSection;
+    return links;
+}
 
 QString CountText(const char* text, int count) {
     return TranslateText(QString::fromLatin1(text)).replace(QLatin1String("%d"), QString::number(count));
@@ -378,22 +395,27 @@ int TXmlToContacts::ImportContacts() {
         XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children();
     ElementIds_ = QList<qint64>(elements.size(), 0);
     EmptyCategoryPaths_.clear();
-    // What the open group holds counts once it is committed.
-    QList<TContactRecord> added, groupAdded;
+    // What the open group holds counts once it is committed. Of the added
+    // contacts only those with links or a mailing address are kept, and
+    // only what those need.
+    int added = 0, groupAdded = 0;
+    QList<TContactRecord> linked, groupLinked;
     QStringList groupPeople, groupCompanies;
     QList<std::pair<int, qint64>> groupElements;
     int groupUpdated = 0;
     TMergeNote merged, groupMerged;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (stored) {
-            added << groupAdded;
+            added += groupAdded;
+            linked << groupLinked;
             PeopleIds << groupPeople;
             CompanyIds << groupCompanies;
             updated += groupUpdated;
             for (const auto& [index, id] : std::as_const(groupElements)) ElementIds_[index] = id;
             merged.Add(groupMerged);
         }
-        groupAdded.clear();
+        groupAdded = 0;
+        groupLinked.clear();
         groupPeople.clear();
         groupCompanies.clear();
         groupElements.clear();
@@ -416,7 +438,8 @@ int TXmlToContacts::ImportContacts() {
             switch (outcome) {
             case TOutcome::Added:
             case TOutcome::AddedRenamed:
-                groupAdded << record;
+                ++groupAdded;
+                if (std::optional<TContactRecord> links = LinksOf(record)) groupLinked << std::move(*links);
                 if (LastMerged_.Any()) groupMerged.Add(record.FullName, LastMerged_);
                 break;
             case TOutcome::Updated: ++groupUpdated; break;
@@ -436,10 +459,10 @@ int TXmlToContacts::ImportContacts() {
         }
         // The links and mailing addresses go in the same transaction, for
         // the contacts committed and those of the open group.
-        const QList<TContactRecord> linked = added + groupAdded;
+        const QList<TContactRecord> toLink = linked + groupLinked;
         group.Open();
-        for (const TContactRecord& record : std::as_const(linked)) ImportContactLinks(record);
-        for (const TContactRecord& record : std::as_const(linked)) ImportContactMailing(record);
+        for (const TContactRecord& record : toLink) ImportContactLinks(record);
+        for (const TContactRecord& record : toLink) ImportContactMailing(record);
         group.Commit();
     } catch (...) {
         // An error that stops the import keeps the contacts before it; a
@@ -451,7 +474,7 @@ int TXmlToContacts::ImportContacts() {
         throw;
     }
 
-    if (!added.isEmpty() || cancelledAt >= 0) Summary_ += CountText("%d record(s) added;", int(added.size()));
+    if (added > 0 || cancelledAt >= 0) Summary_ += CountText("%d record(s) added;", added);
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
     if (!ErrorText.isEmpty())
@@ -482,7 +505,7 @@ int TXmlToContacts::ImportContacts() {
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();
     if (!Summary_.isEmpty()) ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
-    return int(added.size());
+    return added;
 }
 
 // Photo files that a killed import left under their hidden names: one that

@@ -692,6 +692,58 @@ TEST_F(XmlReaderTest, AnImportInterruptedAfterGroupsLeavesWholeContactsOnly) {
     EXPECT_EQ(IdOf("Person 30"), -1);
 }
 
+// The links and mailing addresses come after the last contact, for the
+// contacts of the groups committed before and of the group still open, and
+// never for a contact that failed; contacts without any in between change
+// nothing.
+TEST_F(XmlReaderTest, LinksAndMailingReachContactsOfEveryGroupButNotAFailedOne) {
+    const QString home = QStringLiteral("<Sections><Section Name=\"Home\"><Fields><Field Name=\"City\" Value=\"%1\"/>"
+                                        "</Fields></Section></Sections>");
+    const QString acme = QStringLiteral("<Companies><Company Name=\"Acme Group\" Relat=\"works at\"/></Companies>");
+    Reader(Wrap("<Contact Name=\"Acme Group\" IsCompany=\"1\"/>"
+                "<Contact Name=\"Lin One\" IsCompany=\"0\">" + home.arg("a") + acme +
+                "<MailMerge><org>Acme Group</org></MailMerge></Contact>"
+                "<Contact Name=\"Plain Two\" IsCompany=\"0\">" + home.arg("b") + "</Contact>"
+                "<Contact Name=\"Bad Three\" IsCompany=\"0\">" + home.arg(QString(9000, u'x')) + acme + "</Contact>"
+                "<Contact Name=\"Lin Four\" IsCompany=\"0\">" + home.arg("d") +
+                "<Contacts><Contact Name=\"Lin One\" Relat=\"knows\"/></Contacts>"
+                "<MailMerge><Section>Home</Section></MailMerge></Contact>"
+                "<Contact Name=\"Mail Five\" IsCompany=\"0\"><MailMerge><Section>Work</Section></MailMerge></Contact>"
+                "<Contact Name=\"Lin Six\" IsCompany=\"0\">" + acme + "</Contact>"
+                "<Contact Name=\"Lin Seven\" IsCompany=\"0\">" + acme + "</Contact>"))
+        .SetCommitGroup(2, 60000);
+    EXPECT_EQ(reader->ImportContacts(), 7);
+    EXPECT_TRUE(reader->Summary().startsWith("7 record(s) added;")) << qPrintable(reader->Summary());
+    EXPECT_EQ(reader->ImportedPeopleCount(), 6);
+    EXPECT_EQ(IdOf("Bad Three"), -1);
+    const qint64 company = IdOf("Acme Group");
+    ASSERT_GT(company, 0);
+    struct Link {
+        const char* from;
+        qint64 to;
+        const char* relationship;
+    };
+    const Link links[] = {{"Lin One", company, "works at"},
+                          {"Lin Four", IdOf("Lin One"), "knows"},
+                          {"Lin Six", company, "works at"},
+                          {"Lin Seven", company, "works at"}};
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.from);
+        EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=? and Relationship=?",
+                        {IdOf(link.from), link.to, QString(link.relationship)}),
+                  1);
+    }
+    const QString imported = "select Id from People where FullName in ('Acme Group', 'Lin One', 'Plain Two', "
+                             "'Lin Four', 'Mail Five', 'Lin Six', 'Lin Seven')";
+    EXPECT_EQ(Count("select * from ContactsRelationships where ContactId in (" + imported + ")"),
+              int(std::size(links)));
+    EXPECT_EQ(Scalar(*gdm, "select MailingIsOrg from People where Id=?", {IdOf("Lin One")}), QString::number(company));
+    EXPECT_EQ(Scalar(*gdm, "select Mailing from People where Id=?", {IdOf("Lin Four")}), "Home");
+    EXPECT_EQ(Scalar(*gdm, "select Mailing from People where Id=?", {IdOf("Mail Five")}), "Work");
+    EXPECT_EQ(Count("select * from People where (Mailing > '' or MailingIsOrg > 0) and Id in (" + imported + ")"), 3);
+    EXPECT_FALSE(gdm->InTransaction());
+}
+
 // An import inside a transaction the caller opened leaves the decision to
 // the caller: nothing is committed behind its back.
 TEST_F(XmlReaderTest, AnImportInsideACallersTransactionCommitsNothing) {
