@@ -230,12 +230,7 @@ std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QStr
     } else {
         hits = std::make_unique<TQuickSearchHits>(dm_, QuickSearchStatements(Mode, Text));
     }
-    kept_ = std::make_shared<TQuickSearchKept>();
-    kept_->Mode = Mode;
-    kept_->Searched = searched;
-    kept_->Cap = TContactLookups::QuickSearchBound;
-    kept_->Since.start();
-    hits->KeepInto(kept_);
+    kept_ = KeepQuickSearch(*hits, Mode, searched, TContactLookups::QuickSearchBound);
     return hits;
 }
 

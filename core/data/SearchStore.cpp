@@ -245,6 +245,16 @@ QList<qint64> HitContacts(const QList<TQuickSearchHit>& Hits) {
     return ids;
 }
 
+std::shared_ptr<TQuickSearchKept> KeepQuickSearch(TQuickSearchHits& Hits, int Mode, const QString& Searched, int Cap) {
+    auto kept = std::make_shared<TQuickSearchKept>();
+    kept->Mode = Mode;
+    kept->Searched = Searched;
+    kept->Cap = Cap;
+    kept->Since.start();
+    Hits.KeepInto(kept);
+    return kept;
+}
+
 TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, QList<TQuickSearchHit> Hits)
     : Db(Db), Ready(std::move(Hits)) {
     SortDistinct(Ready, true);
@@ -386,12 +396,7 @@ std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QStr
         hits = std::make_unique<TQuickSearchHits>(db_, statements);
         cap = statements.Bound;
     }
-    kept_ = std::make_shared<TQuickSearchKept>();
-    kept_->Mode = Mode;
-    kept_->Searched = searched;
-    kept_->Cap = cap;
-    kept_->Since.start();
-    hits->KeepInto(kept_);
+    kept_ = KeepQuickSearch(*hits, Mode, searched, cap);
     return hits;
 }
 

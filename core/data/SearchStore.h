@@ -89,6 +89,11 @@ QList<TQuickSearchHit> HitsWithDigits(const QList<TQuickSearchHit>& Hits, const 
 // The contacts of the hits, each once.
 QList<qint64> HitContacts(const QList<TQuickSearchHit>& Hits);
 
+class TQuickSearchHits;
+// The kept search of a new quick search for Searched in Mode, which Hits
+// fills as they are read (at most Cap of them).
+std::shared_ptr<TQuickSearchKept> KeepQuickSearch(TQuickSearchHits& Hits, int Mode, const QString& Searched, int Cap);
+
 // The hits of one quick search (TContactLookups::QuickSearchStatements). The
 // first read runs the bounded statement; when it meets more hits than the
 // bound (or the probe counts more), the hits come from the ordered statement

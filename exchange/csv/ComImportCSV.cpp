@@ -118,9 +118,9 @@ void InTemplateOrder(TXmlNode Sections, const QStringList& Order) {
         const qsizetype index = Order.indexOf(section.Attribute(QStringLiteral("Name")));
         return index < 0 ? Order.size() : index;
     };
-    if (std::is_sorted(children.cbegin(), children.cend(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); }))
-        return;
-    std::stable_sort(children.begin(), children.end(), [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); });
+    const auto before = [&](const TXmlNode& a, const TXmlNode& b) { return rank(a) < rank(b); };
+    if (std::is_sorted(children.cbegin(), children.cend(), before)) return;
+    std::stable_sort(children.begin(), children.end(), before);
     for (const TXmlNode& section : std::as_const(children)) Sections.AppendChild(section);
 }
 
