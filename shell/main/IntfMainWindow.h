@@ -10,12 +10,12 @@
 
 #include "forms/IntfFormFactory.h"
 
+#include <QMainWindow>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
-class QMainWindow;
 class QMdiArea;
 class QObject;
 class TActionCommands;

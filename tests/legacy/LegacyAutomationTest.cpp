@@ -17,6 +17,8 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <QTest>
 
 namespace {
 

@@ -41,6 +41,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
 
 // The working-regions dialog as far as the factory knows it.
 class TFmRegionsStandIn : public QDialog {

@@ -1,5 +1,7 @@
 #include "base/NameInitial.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 namespace {

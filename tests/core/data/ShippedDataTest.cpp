@@ -10,6 +10,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <vector>
+#include <gtest/gtest.h>
 
 namespace {
 

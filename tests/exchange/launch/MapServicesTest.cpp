@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <gtest/gtest.h>
 
 namespace {
 

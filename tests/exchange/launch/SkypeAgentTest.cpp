@@ -4,6 +4,8 @@
 #include "ScriptedPrompter.h"
 
 #include <functional>
+#include <gtest/gtest.h>
+#include <QVariant>
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "StandardImportTemplate.h"
 #include "base/Exceptions.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <vector>
+#include <gtest/gtest.h>
 
 namespace {
 

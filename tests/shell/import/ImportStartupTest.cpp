@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <gtest/gtest.h>
+#include <QLabel>
 
 TEST_F(Startup, TheImportCommandOpensTheImportDialogAndItsCsvWindow) {
     bool enabled = false, csvOpened = false, templateButtons = false;

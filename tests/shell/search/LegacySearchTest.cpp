@@ -14,6 +14,10 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+
 #include <gtest/gtest.h>
 
 #include <functional>
