@@ -37,6 +37,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace legacy {
@@ -393,8 +394,11 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
     seam.Settings = [&s] { return MainSettingsOf(s); };
     seam.CreateAddressBook = [books = LegacyInitialBooks(s.ProgramDir)] { CheckWorkingDirectory(true, books); };
-    // Every connection (the demo switch, backup and restore reconnect) is upgraded in place.
-    seam.UpgradeDatabase = [&book, &s] {
+    // Every connection (the demo switch, backup and restore reconnect) is
+    // upgraded in place. The book just opened was upgraded before its lists
+    // were read, and a failed step has said so: the first show runs no step again.
+    seam.UpgradeDatabase = [&book, &s, upgradedAtOpen = true]() mutable {
+        if (std::exchange(upgradedAtOpen, false)) return !(s.DbVersion < QLatin1String(kLegacyDbVersion));
         s.DbVersion.clear();
         book.DbSettings->ReadDbVersion();
         return TDatabaseUpgrade(*book.Dm, *book.DbSettings, s).Run();
