@@ -370,6 +370,7 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     if (line.Language) SetLanguage(*line.Language);
 
     TSingleInstance instance(hooks.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks.InstanceName);
+    TellDesktopSize(*StationSettings);
     if (!instance.Claim()) {
         std::fprintf(stderr, "VelmoraV5: %s\n", TranslateText(kHandedOverText).toLocal8Bit().constData());
         return 0;

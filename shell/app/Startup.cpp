@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <clocale>
@@ -168,6 +169,11 @@ TMainWindowData MainWindowDataOf(TGDm& dm) {
     data.Exports = {.XmlSource = &dm.XmlSource(), .Exports = &dm.Exports(), .Lookups = &dm.Lookups(), .Connection = &dm};
     data.BookOfThisLayout = [&dm] { return BookOfCurrentLayout(dm); };
     return data;
+}
+
+void TellDesktopSize(TStationSettings& settings) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        settings.SetDesktopSize(screen->availableGeometry().size());
 }
 
 void InitTranslationAndNumbers(const QString& programDir) {
@@ -458,11 +464,12 @@ private:
         made_.Main->SetDataSources(MainWindowDataOf(*made_.Dm));
     }
 
-    // 17. The preference store on GDm.
+    // 17. The preference store on GDm; the stored quick-view position is kept on this desktop.
     void CreatePreferenceStore() {
         made_.Store = std::make_unique<TDbSettings>();
         made_.Store->SetDataModule(made_.Dm.get());
         DbSettings = made_.Store.get();
+        TellDesktopSize(settings());
     }
 
     // 18. The connection, with one chance to locate a missing database.

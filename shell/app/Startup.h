@@ -75,6 +75,11 @@ bool CheckWorkingDirectory(bool createAddressBook, const QString& books = QStrin
 
 // Sets up gettext for the program's folder ("locale" below it) and the number format ".".
 void InitTranslationAndNumbers(const QString& programDir);
+// Tells the settings the desktop (the primary screen's available area) that
+// a stored quick-view position is kept on when the preferences are written,
+// also in a run that never shows the quick view (either edition).
+void TellDesktopSize(TStationSettings& settings);
+
 // The setlang switch: translation uses Language from now on.
 void SetLanguage(const QString& language);
 

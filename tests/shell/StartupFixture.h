@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -102,3 +104,19 @@ protected:
     std::function<void()> whileRunning;
     QTimer dialogPoll;
 };
+
+// The quick-view box a larger screen left in the preferences: off this one.
+inline void PlaceTheQuickViewOffTheScreen(TStationSettings& settings) {
+    settings.QvLeft = 5000;
+    settings.QvTop = 4000;
+    settings.QvWidth = 400;
+    settings.QvHeight = 500;
+}
+// The same box stored back on this screen: its right and bottom edges on the desktop's.
+inline void ExpectTheQuickViewOnTheScreen(const TStationSettings& stored) {
+    const QSize desktop = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ASSERT_LT(desktop.width(), 5000);
+    ASSERT_LT(desktop.height(), 4000);
+    EXPECT_EQ(stored.QvLeft, desktop.width() - 400);
+    EXPECT_EQ(stored.QvTop, desktop.height() - 500);
+}
