@@ -100,7 +100,9 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     if (s.MainIniExists()) s.ReadMainIni();
     // What the command line gives stands over main.ini.
     ApplyConnectionSwitches(line, s);
-    if (s.Database.isEmpty()) return StartNoDatabase;
+    // A main.ini that names no book: the program's own start offers to locate one.
+    const bool named = !s.Database.isEmpty();
+    if (!named && !offerLocate) return StartNoDatabase;
     s.RecallPassword();
 
     book.Dm = std::make_unique<TGDm>();
@@ -110,8 +112,8 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     // A login the server refused was said and asked again until the user
     // gave up (Connect): the book is there, there is nothing to locate.
     const auto refused = [&dm] { return dm.LastConnectFailure() == EDatabaseError::Kind::LoginRefused; };
-    if (!dm.Connect()) {
-        if (refused()) return StartNotConnected;
+    if (!named || !dm.Connect()) {
+        if (named && refused()) return StartNotConnected;
         const QString question = TranslateText(QStringLiteral(
             "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?"));
         if (!offerLocate || ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes ||
@@ -368,9 +370,9 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     } end{ownPrompter, settings};
     InitTranslationAndNumbers(StationSettings->ProgramDir);
     if (line.Language) SetLanguage(*line.Language);
+    TellDesktopSize(*StationSettings);
 
     TSingleInstance instance(hooks.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks.InstanceName);
-    TellDesktopSize(*StationSettings);
     if (!instance.Claim()) {
         std::fprintf(stderr, "VelmoraV5: %s\n", TranslateText(kHandedOverText).toLocal8Bit().constData());
         return 0;

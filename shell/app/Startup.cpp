@@ -212,6 +212,9 @@ bool CheckWorkingDirectory(bool createAddressBook, const QString& books) {
                        TMsgDlgType::mtInformation, mbOK);
         chosen = dialog.LocateWorkingDirectory(folder);
     }
+    // A folder without main.ini would open no book: it is made a working
+    // directory, or the dialog asks again (until it is closed).
+    while (chosen && !dialog.OfferInitialData(folder)) chosen = dialog.ChooseAgain(folder);
     if (!chosen) return false;
     ShowMessageDlg(TranslateText(QStringLiteral("The working directory of Velmora is ")) + QuotedValue(folder),
                    TMsgDlgType::mtInformation, mbOK);
@@ -466,10 +469,10 @@ private:
 
     // 17. The preference store on GDm; the stored quick-view position is kept on this desktop.
     void CreatePreferenceStore() {
+        TellDesktopSize(settings());
         made_.Store = std::make_unique<TDbSettings>();
         made_.Store->SetDataModule(made_.Dm.get());
         DbSettings = made_.Store.get();
-        TellDesktopSize(settings());
     }
 
     // 18. The connection, with one chance to locate a missing database.

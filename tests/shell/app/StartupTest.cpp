@@ -178,6 +178,17 @@ TEST_F(Startup, AQuickViewPositionOffTheScreenIsStoredOnItAgain) {
     ExpectTheQuickViewOnTheScreen(stored);
 }
 
+// A folder without main.ini located as the working directory (the dialog's
+// "Locate working directory", also after createaddressbook) holds no book:
+// it is given the initial data when the user agrees, else the dialog comes
+// again; the program never ends without a word.
+TEST_F(Startup, ALocatedFolderWithoutMainIniIsMadeAWorkingDirectoryOrTheDialogAsksAgain) {
+    const QString other = root.path() + QStringLiteral("/Other book");
+    ASSERT_TRUE(TCopyDataAgent::CopyInitialData(other));
+    ExpectLocatedFoldersWithoutMainIniMadeBooksOrAskedAgain(
+        other, kExitNoAddressBook, [] { return GDm && GDm->Connected() ? GDm->DatabaseName : QString(); });
+}
+
 // A book of the legacy layout, named by main.ini or located after a failed
 // connection, is refused in plain words (not with an SQL error). main.ini
 // then names it (the locate dialog writes what it was given), which is the
