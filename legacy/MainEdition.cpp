@@ -34,6 +34,8 @@ TMainEdition MakeLegacyEdition() {
     // The custom print shows the contacts' and sections' notes too, and takes
     // any number of selected contacts.
     e.CustomPrint = {.Report = "RpBasicWithNotes", .Limited = false};
+    // Its category files name the categories without their ids.
+    e.CategoryIds = false;
     return e;
 }
 

@@ -37,6 +37,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <utility>
 #include <unistd.h>
 
 namespace legacy {
@@ -99,7 +100,9 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     if (s.MainIniExists()) s.ReadMainIni();
     // What the command line gives stands over main.ini.
     ApplyConnectionSwitches(line, s);
-    if (s.Database.isEmpty()) return StartNoDatabase;
+    // A main.ini that names no book: the program's own start offers to locate one.
+    const bool named = !s.Database.isEmpty();
+    if (!named && !offerLocate) return StartNoDatabase;
     s.RecallPassword();
 
     book.Dm = std::make_unique<TGDm>();
@@ -109,8 +112,8 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
     // A login the server refused was said and asked again until the user
     // gave up (Connect): the book is there, there is nothing to locate.
     const auto refused = [&dm] { return dm.LastConnectFailure() == EDatabaseError::Kind::LoginRefused; };
-    if (!dm.Connect()) {
-        if (refused()) return StartNotConnected;
+    if (!named || !dm.Connect()) {
+        if (named && refused()) return StartNotConnected;
         const QString question = TranslateText(QStringLiteral(
             "Can not connect to database. Please make sure the database file exists. Do you want to locate the file?"));
         if (!offerLocate || ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes ||
@@ -367,6 +370,7 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     } end{ownPrompter, settings};
     InitTranslationAndNumbers(StationSettings->ProgramDir);
     if (line.Language) SetLanguage(*line.Language);
+    TellDesktopSize(*StationSettings);
 
     TSingleInstance instance(hooks.InstanceName.isEmpty() ? TSingleInstance::DefaultServerName() : hooks.InstanceName);
     if (!instance.Claim()) {
@@ -393,8 +397,11 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
     seam.Settings = [&s] { return MainSettingsOf(s); };
     seam.CreateAddressBook = [books = LegacyInitialBooks(s.ProgramDir)] { CheckWorkingDirectory(true, books); };
-    // Every connection (the demo switch, backup and restore reconnect) is upgraded in place.
-    seam.UpgradeDatabase = [&book, &s] {
+    // Every connection (the demo switch, backup and restore reconnect) is
+    // upgraded in place. The book just opened was upgraded before its lists
+    // were read, and a failed step has said so: the first show runs no step again.
+    seam.UpgradeDatabase = [&book, &s, upgradedAtOpen = true]() mutable {
+        if (std::exchange(upgradedAtOpen, false)) return !(s.DbVersion < QLatin1String(kLegacyDbVersion));
         s.DbVersion.clear();
         book.DbSettings->ReadDbVersion();
         return TDatabaseUpgrade(*book.Dm, *book.DbSettings, s).Run();

@@ -414,6 +414,20 @@ bool TFmBrowseData::LocateWorkingDirectory(QString& folder) { return Run(woLocat
 
 bool TFmBrowseData::CreateDefaultWorkingDirectory(QString& folder) { return Run(woCreateDefault, folder); }
 
+bool TFmBrowseData::ChooseAgain(QString& folder) { return Run(OptionGroup->checkedId(), folder); }
+
+bool TFmBrowseData::OfferInitialData(const QString& folder) {
+    const auto hasMainIni = [&folder] { return QFileInfo(folder + QStringLiteral("/main.ini")).isFile(); };
+    if (hasMainIni()) return true;
+    const QString question =
+        QuotedValue(folder) +
+        TranslateText(QStringLiteral(" holds no address book (it has no main.ini). Initial data files will be copied "
+                                     "to this directory to make it a new working directory. Do you want to proceed?"));
+    if (ShowMessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return false;
+    TCopyDataAgent::CopyInitialData(folder, programDir_, books_);
+    return hasMainIni();
+}
+
 void TFmBrowseData::ShowHelp() {
     OpenHelpPage(programDir_, QStringLiteral("create_new_address_book.htm"),
                  [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });

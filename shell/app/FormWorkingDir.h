@@ -105,6 +105,13 @@ public:
     // was chosen or the dialog was closed.
     bool LocateWorkingDirectory(QString& folder);
     bool CreateDefaultWorkingDirectory(QString& folder);
+    // Shows the dialog again on the option chosen last; as above.
+    bool ChooseAgain(QString& folder);
+    // A chosen folder without main.ini holds no address book: the user is
+    // asked whether it gets the initial data, as a new working directory does
+    // (TCopyDataAgent, with this dialog's program folder and books). True
+    // when the folder has its main.ini (already, or now).
+    bool OfferInitialData(const QString& folder);
 
     void SelectOption(int index);
     TWorkingDirChoice Choice() const;

@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <clocale>
@@ -170,6 +171,11 @@ TMainWindowData MainWindowDataOf(TGDm& dm) {
     return data;
 }
 
+void TellDesktopSize(TStationSettings& settings) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        settings.SetDesktopSize(screen->availableGeometry().size());
+}
+
 void InitTranslationAndNumbers(const QString& programDir) {
     std::setlocale(LC_ALL, "");
     // A translation pack installs into the user's own folder (the program's
@@ -206,6 +212,9 @@ bool CheckWorkingDirectory(bool createAddressBook, const QString& books) {
                        TMsgDlgType::mtInformation, mbOK);
         chosen = dialog.LocateWorkingDirectory(folder);
     }
+    // A folder without main.ini would open no book: it is made a working
+    // directory, or the dialog asks again (until it is closed).
+    while (chosen && !dialog.OfferInitialData(folder)) chosen = dialog.ChooseAgain(folder);
     if (!chosen) return false;
     ShowMessageDlg(TranslateText(QStringLiteral("The working directory of Velmora is ")) + QuotedValue(folder),
                    TMsgDlgType::mtInformation, mbOK);
@@ -458,8 +467,9 @@ private:
         made_.Main->SetDataSources(MainWindowDataOf(*made_.Dm));
     }
 
-    // 17. The preference store on GDm.
+    // 17. The preference store on GDm; the stored quick-view position is kept on this desktop.
     void CreatePreferenceStore() {
+        TellDesktopSize(settings());
         made_.Store = std::make_unique<TDbSettings>();
         made_.Store->SetDataModule(made_.Dm.get());
         DbSettings = made_.Store.get();

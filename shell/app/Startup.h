@@ -68,10 +68,17 @@ TMainSettings MainSettingsOf(const TStationSettings& s);
 void CloseOnRequest(const QPointer<TFmMain>& main);
 
 // The working-directory dialog of the start-up: true when a folder was chosen
-// (it is then the working directory and its main.ini has been read). Books:
+// (it is then the working directory and its main.ini has been read). A
+// chosen folder without main.ini is given the initial data when the user
+// agrees; otherwise the dialog comes again. Books:
 // the address books a new working directory gets in place of the Dataset's
 // (TFmBrowseData::SetInitialBooks), for an edition of another layout.
 bool CheckWorkingDirectory(bool createAddressBook, const QString& books = QString());
+
+// Tells the settings the desktop (the primary screen's available area) that
+// a stored quick-view position is kept on when the preferences are written,
+// also in a run that never shows the quick view (either edition).
+void TellDesktopSize(TStationSettings& settings);
 
 // Sets up gettext for the program's folder ("locale" below it) and the number format ".".
 void InitTranslationAndNumbers(const QString& programDir);

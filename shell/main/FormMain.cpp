@@ -135,6 +135,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     EmailListCommands_ = new TEmailListCommands(*this);
     ProgramCommands_ = new TProgramCommands(*this);
     ProgramCommands_->SetAddressBookMaker(Seam.CreateAddressBook);
+    ProgramCommands_->SetCategoryIds(Edition().CategoryIds);
     ApplyEditionCaptions();
     UpdateActionStates();
     FillLayoutsMenu();

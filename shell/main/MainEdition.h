@@ -58,6 +58,9 @@ struct TMainEdition {
     // developer: the window or store they need is not there yet).
     std::vector<std::pair<const char*, const char*>> Unavailable;
     TMainCustomPrint CustomPrint;
+    // Whether the category files the window writes give each category its
+    // ID, as the current edition's do; the legacy edition's carry names only.
+    bool CategoryIds = true;
 };
 
 // The current edition's main window.

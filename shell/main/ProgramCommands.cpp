@@ -68,6 +68,7 @@ void TProgramCommands::ExportCategories(bool IsCompany) {
     if (file.isEmpty() || !Sink) return;
     TXmlCategories xml;
     xml.SetContactSink(Sink);
+    xml.CategoryIds = CategoryIds;
     xml.NewDocument();
     xml.ExportCategories(IsCompany);
     if (xml.SaveToFile(file) != 0)

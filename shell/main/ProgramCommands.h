@@ -28,6 +28,8 @@ public:
     // Makes a new address book (the working-directory dialog on its
     // "create" option); handed over by the start-up, unset nothing is made.
     void SetAddressBookMaker(std::function<void()> Maker) { AddressBookMaker = std::move(Maker); }
+    // Whether exported category files give the categories' ids (the edition's form).
+    void SetCategoryIds(bool Ids) { CategoryIds = Ids; }
 
     void ExportCategories(bool IsCompany);
     void ImportCategories();
@@ -49,4 +51,5 @@ private:
     IMainWindow& Main;
     IContactSink* Sink = nullptr;
     std::function<void()> AddressBookMaker;
+    bool CategoryIds = true;
 };

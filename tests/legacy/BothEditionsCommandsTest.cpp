@@ -5,14 +5,18 @@
 // out or say that a window is missing). Modal windows are closed as they come;
 // programs are only recorded, never started.
 
+#include "FormPeople.h"
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
+#include "TestFiles.h"
 #include "UserFolders.h"
 
 #include "app/ComFormFactory.h"
 #include "app/Startup.h"
+#include "base/XmlDom.h"
 #include "data/DmG.h"
+#include "data/IntfCategoryTree.h"
 #include "launch/MailDataMod.h"
 #include "launch/RecordingLauncher.h"
 #include "lists/FormNav.h"
@@ -24,6 +28,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -393,6 +399,69 @@ TEST_P(BothEditions, TheEmailActionWithoutAMailProgramSaysSo) {
         EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoMailProgramText)});
     };
     EXPECT_EQ(Run(), 0);
+}
+
+// A fresh book stores no marking colours: its editor marks a new person and
+// a changed stored one in the shipped colours, not in black (colour 0 paints
+// the name panel black, black labels on it).
+TEST_P(BothEditions, AFreshBooksEditorMarksNewAndChangedPersonsInTheShippedColours) {
+    QColor inserted, edited;
+    whileRunning = [&] {
+        const auto panelColour = [](TFmPeople* editor) { return editor->NamePanel()->palette().color(QPalette::Window); };
+        TFmPeople* fresh = Factory().ShowPerson(-1);
+        ASSERT_NE(fresh, nullptr);
+        inserted = panelColour(fresh);
+        fresh->close();
+        const qint64 ann = GetParam() == TEdition::Legacy ? legacy::GDm->FindPersonIdByName(QStringLiteral("Ann Lee"))
+                                                          : GDm->Lookups().FindPersonIdByName(QStringLiteral("Ann Lee"));
+        TFmPeople* stored = Factory().ShowPerson(ann);
+        ASSERT_NE(stored, nullptr);
+        stored->EdTitle->setText(QStringLiteral("Dr."));
+        stored->EdTitle->setModified(true);
+        QFocusEvent left(QEvent::FocusOut);
+        QApplication::sendEvent(stored->EdTitle, &left);
+        edited = panelColour(stored);
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(inserted, QColor(0xE1, 0xEB, 0xFF));
+    EXPECT_EQ(edited, QColor(0xF0, 0xCA, 0xA6));
+}
+
+// "Export people categories": the current edition's file gives each category
+// its ID, the legacy edition's names them only.
+TEST_P(BothEditions, TheCategoryExportWritesTheEditionsFileForm) {
+    const QString file = root.path() + QStringLiteral("/categories.xml");
+    whileRunning = [&] {
+        ICategoryTree* tree = GetParam() == TEdition::Legacy ? legacy::GDm->CategoryTrees() : GDm->CategoryTrees();
+        tree->RunInTransaction([tree] {
+            const qint64 friends = tree->InsertCategory(QStringLiteral("Friends"), false, 0, 0);
+            tree->InsertCategory(QStringLiteral("School"), false, friends, 0);
+            tree->InsertCategory(QStringLiteral("Family"), false, 0, 1);
+        });
+        prompter.Files << file;
+        QAction* command = shown->findChild<QAction*>(QStringLiteral("A_ExportPeopleCategories"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(command, nullptr);
+        command->trigger();
+    };
+    EXPECT_EQ(Run(), 0);
+    const TXmlDocument doc = TXmlDocument::ParseFile(file);
+    const TXmlNode top = doc.DocumentElement().FirstChild(QStringLiteral("Category"));
+    QStringList names, ids;
+    const std::function<void(const TXmlNode&)> walk = [&](const TXmlNode& node) {
+        names << node.Attribute(QStringLiteral("Name"));
+        ids << node.Attribute(QStringLiteral("ID"));
+        for (const TXmlNode& child : node.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category")))
+            walk(child);
+    };
+    walk(top);
+    EXPECT_EQ(names, QStringList({"All", "Friends", "School", "Family"}));
+    if (GetParam() == TEdition::Legacy) {
+        EXPECT_EQ(ids, QStringList({"", "", "", ""}));
+        EXPECT_FALSE(QString::fromUtf8(ReadTestFile(file)).contains(QStringLiteral("ID="))) << QString::fromUtf8(ReadTestFile(file)).toStdString();
+    } else {
+        EXPECT_EQ(ids.first(), QStringLiteral("0"));
+        for (const QString& id : ids.mid(1)) EXPECT_GT(id.toLongLong(), 0) << QString::fromUtf8(ReadTestFile(file)).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),

@@ -3,6 +3,8 @@
 // working or disabled with a reason, the people list of the book, and the
 // end that asks an editor with unsaved changes first.
 
+#include "../shell/StartupFixture.h"
+#include "DbSettings.h"
 #include "FormPeople.h"
 #include "LegacyTestBook.h"
 #include "MainEdition.h"
@@ -282,6 +284,28 @@ TEST_F(LegacyProgramWindow, EveryReconnectionBringsTheBookToTheLayoutAgain) {
         EXPECT_EQ(list->LstPeople->Count(), 2) << "the book is whole";
     };
     EXPECT_EQ(Run(), 0);
+}
+
+// A quick-view box stored off this screen (on a larger one) is stored back on
+// it, also when the quick view never shows: the start-up tells the settings
+// the desktop.
+TEST_F(LegacyProgramWindow, AQuickViewPositionOffTheScreenIsStoredOnItAgain) {
+    const auto preferences = [this](TStationSettings& settings, bool save) {
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        dm.OpenConnection();
+        legacy::TDbSettings store;
+        store.SetDataModule(&dm);
+        store.SetSettings(&settings);
+        save ? store.SaveSettings() : store.LoadSettings();
+    };
+    TStationSettings larger;   // knows no desktop: stores the box as it is
+    PlaceTheQuickViewOffTheScreen(larger);
+    preferences(larger, true);
+    EXPECT_EQ(Run(), 0);
+    TStationSettings stored;
+    preferences(stored, false);
+    ExpectTheQuickViewOnTheScreen(stored);
 }
 
 TEST_F(LegacyProgramWindow, TheDemoSwitchLogsInAsTheAdministratorAndBackWithTheSettingsLogin) {

@@ -2,7 +2,8 @@
 // it, offscreen: createaddressbook and the working-directory dialog's
 // "Create new working directory and create shortcuts" make a folder whose
 // books are of the legacy layout, the main window opens on its empty book
-// and the demo switch on its demo book; a book of the current layout is
+// and the demo switch on its demo book; a located folder without main.ini
+// is made a book or asked about again; a book of the current layout is
 // refused in plain words instead of an SQL error.
 
 #include "../shell/StartupFixture.h"
@@ -16,6 +17,7 @@
 #include "db/BookLayout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -55,7 +57,7 @@ QString CurrentLayoutRefusal(const QString& path) {
 // "empty" folder is the current directory the program starts in.
 class LegacyNewBook : public Startup {
 protected:
-    int Run(const QStringList& arguments) {
+    int Run(const QStringList& arguments) override {
         shown = nullptr;
         return legacy::RunLegacyProgram(arguments, hooks);
     }
@@ -146,6 +148,32 @@ TEST_F(LegacyNewBook, ANewPersonOnTheNewBookStartsWithPersonalAndWork) {
     EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
     EXPECT_EQ(sections, (QStringList{QStringLiteral("Personal: Mobile, Phone, Email, Birthday"),
                                      QStringLiteral("Work: Job title, Phone, Mobile, Email")}));
+}
+
+// A folder without main.ini located as the working directory (the dialog's
+// "Locate working directory", also after createaddressbook) holds no book:
+// it is given this edition's initial data when the user agrees, else the
+// dialog comes again; a main.ini that names no book offers to locate one.
+// The program never ends without a word.
+TEST_F(LegacyNewBook, ALocatedFolderWithoutMainIniIsMadeAWorkingDirectoryOrTheDialogAsksAgain) {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString other = root.path() + QStringLiteral("/Other book");
+    ASSERT_TRUE(TCopyDataAgent::CopyInitialData(other, programDir, legacy::LegacyInitialBooks(programDir)));
+    ExpectLocatedFoldersWithoutMainIniMadeBooksOrAskedAgain(other, legacy::StartNoDatabase, [] {
+        const bool open = legacy::GDm && legacy::GDm->Connected();
+        EXPECT_TRUE(open && !IsCurrentLayoutBook(*legacy::GDm)) << "a book of this edition's layout";
+        return open ? legacy::GDm->DatabaseName : QString();
+    });
+
+    // A main.ini that names no book: the offer to locate one, not a silent end.
+    WriteMainIni(empty, "[General]\n");
+    prompter.Messages.clear();
+    prompter.Buttons.clear();
+    prompter.Buttons << mrNo;
+    EXPECT_EQ(Run({}), legacy::StartNotConnected);
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("Can not connect to database. Please make sure the database "
+                                                            "file exists. Do you want to locate the file?")});
 }
 
 // A demo book of the current layout (named by an older working directory)

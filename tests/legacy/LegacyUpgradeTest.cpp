@@ -7,10 +7,13 @@
 
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
+#include "UserFolders.h"
 
 #include "DbSettings.h"
 #include "Startup.h"
 #include "Upgrade.h"
+#include "app/Startup.h"
+#include "main/FormMain.h"
 #include "base/XslTransform.h"
 #include "db/DatabaseFile.h"
 #include "settings/GlobalVar.h"
@@ -24,6 +27,7 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -563,6 +567,58 @@ TEST_F(LegacyUpgradeTest, ProgramStartOpensABookWhoseFirstStepFailed) {
         EXPECT_EQ(book.Settings->DbVersion, "");
         EXPECT_TRUE(book.Dm->Connected());
         EXPECT_TRUE(book.Dm->Surnames.isEmpty());
+    }
+    StationSettings = before;
+    legacy::GDm = nullptr;
+}
+
+// The program's own start upgrades the book before it reads the lists, and
+// its main window's first show would upgrade again: a failing step is said
+// once at each start, not twice.
+TEST_F(LegacyUpgradeTest, TheProgramSaysAFailedStepOnceAtEachStart) {
+    struct Case {
+        const char* name;
+        const char* fixture;
+        const char* script;          // replaced in a copy of the scripts
+        QByteArray text;             // its text; null removes it
+        const char* failure;         // the whole box, or its end
+    };
+    const Case cases[] = {
+        {"script over 64 KB", "2.6", "Upgrade26to27.sql", QByteArray(70'000, ' '),
+         "The SQL script file should not larger than 64 KB"},
+        {"script missing", "2.3", "Upgrade23to24.sql", QByteArray(),
+         "Upgrade23to24.sql does not exist. while upgrading database from 2.3 to 2.4."},
+    };
+    TUserFolders folders(dir.path());
+    ASSERT_TRUE(QDir().mkpath(workDir));
+    TStationSettings* const before = StationSettings;
+    StationSettings = &settings;
+    TStartupHooks hooks;
+    hooks.InstallPrompter = false;
+    hooks.InstanceName = QStringLiteral("velmora-legacy-upgrade-test-") + QString::number(QCoreApplication::applicationPid());
+    TFmMain* shown = nullptr;
+    hooks.BeforeShow = [&shown](TFmMain& main) { shown = &main; };
+    hooks.RunMessageLoop = [&shown] {
+        QCoreApplication::processEvents();
+        if (shown) shown->close();
+        return 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.fixture);
+        Close();
+        settings.ProgramDir = ScriptsWith(c.script, c.text);
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            TScriptedPrompter prompter;
+            shown = nullptr;
+            EXPECT_EQ(legacy::RunLegacyProgram({"changedir", workDir, "changedb", path}, hooks), 0);
+            EXPECT_NE(shown, nullptr) << "the book opens as far as it got";
+            const auto said = std::count_if(prompter.Messages.begin(), prompter.Messages.end(), [&c](const QString& m) {
+                return m.endsWith(QString::fromLatin1(c.failure));
+            });
+            EXPECT_EQ(said, 1) << Lines(prompter.Messages);
+        }
     }
     StationSettings = before;
     legacy::GDm = nullptr;

@@ -11,6 +11,7 @@
 #include "UserFolders.h"
 #include "app/FormWorkingDir.h"
 #include "app/Startup.h"
+#include "base/MessageText.h"
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
 
@@ -21,6 +22,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,7 +57,8 @@ protected:
         QDir::setCurrent(savedCwd);
         folders.reset();
     }
-    int Run(const QStringList& arguments) {
+    // The edition's program (the legacy edition's start-up tests run theirs).
+    virtual int Run(const QStringList& arguments) {
         shown = nullptr;
         return RunVelmoraV6(arguments, hooks);
     }
@@ -70,17 +76,94 @@ protected:
         return dm;
     }
     // Once the working-directory dialog is up: the option clicked, then Proceed.
-    void ProceedInTheWorkingDirDialogWith(int option) {
+    void ProceedInTheWorkingDirDialogWith(int option) { AnswerTheWorkingDirDialog({option}); }
+    // Each time the working-directory dialog comes up, the next step: an
+    // option clicked and Proceed, or kCloseTheDialog. dialogShowings counts
+    // the showings answered; once the steps are done the dialog is left alone.
+    static constexpr int kCloseTheDialog = -1;
+    void AnswerTheWorkingDirDialog(QList<int> steps) {
+        dialogSteps = std::move(steps);
+        dialogShowings = 0;
+        dialogPoll.disconnect();
         dialogPoll.setInterval(20);
-        QObject::connect(&dialogPoll, &QTimer::timeout, [this, option] {
+        QObject::connect(&dialogPoll, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<TFmBrowseData*>(w); dialog && dialog->isVisible()) {
-                    dialogPoll.stop();
-                    dialog->OptionGroup->button(option)->click();
-                    dialog->BnBrowse->click();
+                    const int step = dialogSteps.takeFirst();
+                    ++dialogShowings;
+                    if (dialogSteps.isEmpty()) dialogPoll.stop();
+                    if (step == kCloseTheDialog) {
+                        dialog->BnClose->click();
+                    } else {
+                        dialog->OptionGroup->button(step)->click();
+                        dialog->BnBrowse->click();
+                    }
+                    return;
                 }
         });
         dialogPoll.start();
+    }
+    // The dialog's "Locate working directory" on a folder without main.ini
+    // (also after createaddressbook), case by case through Run: the user
+    // agrees and the folder is given the initial data, or declines and the
+    // dialog comes again, where another working directory (other) is
+    // located or the dialog is closed (closedExitCode). openBook gives the
+    // file of the book open while the program runs.
+    void ExpectLocatedFoldersWithoutMainIniMadeBooksOrAskedAgain(const QString& other, int closedExitCode,
+                                                                  const std::function<QString()>& openBook) {
+        const QString question = QStringLiteral(
+            " holds no address book (it has no main.ini). Initial data files will be copied to this directory to "
+            "make it a new working directory. Do you want to proceed?");
+        struct Case {
+            const char* what;
+            bool createAddressBook;
+            QList<int> dialog;          // the dialog's showings in turn
+            int answer;                 // to the question about the empty folder
+            bool secondFolder;          // the second showing locates the other working directory
+            int exitCode;
+        };
+        const Case cases[] = {
+            {"createaddressbook, Yes", true, {woLocate}, mrYes, false, 0},
+            {"no main.ini, Yes", false, {woLocate}, mrYes, false, 0},
+            {"No, then another working directory", false, {woLocate, woLocate}, mrNo, true, 0},
+            {"No, then the dialog closed", true, {woLocate, kCloseTheDialog}, mrNo, false, closedExitCode},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            QFile::remove(empty + QStringLiteral("/main.ini"));
+            if (c.createAddressBook) {
+                QFile ini(empty + QStringLiteral("/main.ini"));
+                ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+                ini.write("[General]\nDatabase=default.fdb\n");
+            }
+            const QString folder = root.path() + QStringLiteral("/Empty ") + QString::number(&c - cases);
+            QDir().mkpath(folder);
+            prompter.Messages.clear();
+            prompter.Buttons.clear();
+            prompter.Files.clear();
+            prompter.Files << folder;
+            if (c.secondFolder) prompter.Files << other;
+            if (!c.createAddressBook) prompter.Buttons << mrOk;  // the working directory is not found
+            prompter.Buttons << c.answer;
+            AnswerTheWorkingDirDialog(c.dialog);
+            QString database;
+            whileRunning = [&] { database = openBook(); };
+            EXPECT_EQ(Run(c.createAddressBook ? QStringList{QStringLiteral("createaddressbook")} : QStringList{}),
+                      c.exitCode)
+                << prompter.Messages.join(u'\n').toStdString();
+            EXPECT_EQ(dialogShowings, c.dialog.size());
+            const bool made = c.answer == mrYes;
+            const QString opened = made ? folder : c.secondFolder ? other : QString();
+            QStringList expected;
+            if (!c.createAddressBook) expected << QStringLiteral("Can not find the working directory. Please specify one.");
+            expected << QuotedValue(folder) + question;
+            if (!opened.isEmpty()) expected << QStringLiteral("The working directory of Velmora is ") + QuotedValue(opened);
+            EXPECT_EQ(prompter.Messages, expected);
+            EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/main.ini")), made);
+            if (opened.isEmpty()) EXPECT_EQ(shown, nullptr);
+            else EXPECT_EQ(QFileInfo(database).canonicalFilePath(),
+                           QFileInfo(opened + QStringLiteral("/data/default.fdb")).canonicalFilePath());
+        }
     }
     TFmPeople* OpenPerson(const QString& name) {
         const TContactId id = GDm->Writes().InsertNamedContact(name, false);
@@ -101,4 +184,22 @@ protected:
     TFmMain* shown = nullptr;
     std::function<void()> whileRunning;
     QTimer dialogPoll;
+    QList<int> dialogSteps;
+    int dialogShowings = 0;
 };
+
+// The quick-view box a larger screen left in the preferences: off this one.
+inline void PlaceTheQuickViewOffTheScreen(TStationSettings& settings) {
+    settings.QvLeft = 5000;
+    settings.QvTop = 4000;
+    settings.QvWidth = 400;
+    settings.QvHeight = 500;
+}
+// The same box stored back on this screen: its right and bottom edges on the desktop's.
+inline void ExpectTheQuickViewOnTheScreen(const TStationSettings& stored) {
+    const QSize desktop = QGuiApplication::primaryScreen()->availableGeometry().size();
+    ASSERT_LT(desktop.width(), 5000);
+    ASSERT_LT(desktop.height(), 4000);
+    EXPECT_EQ(stored.QvLeft, desktop.width() - 400);
+    EXPECT_EQ(stored.QvTop, desktop.height() - 500);
+}

@@ -12,6 +12,7 @@
 #include "app/SingleInstance.h"
 #include "StartupFixture.h"
 #include "base/MessageText.h"
+#include "data/DbSettings.h"
 #include "data/DmG.h"
 #include "db/BookLayout.h"
 #include "settings/GlobalVar.h"
@@ -152,6 +153,40 @@ TEST_F(Startup, CreateAddressBookGivesTheNewWorkingDirectoryBooksOfTheCurrentLay
     EXPECT_TRUE(IsCurrentLayoutBook(demo));
     demo.Disconnect();
     EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("The working directory of Velmora is ") + QuotedValue(made)});
+}
+
+// A quick-view box stored off this screen (on a larger one) is stored back on
+// it, also when the quick view never shows: the start-up tells the settings
+// the desktop.
+TEST_F(Startup, AQuickViewPositionOffTheScreenIsStoredOnItAgain) {
+    const QStringList arguments = BookArguments();
+    ASSERT_EQ(Run(arguments), 0);   // the book made
+    const auto preferences = [this](TStationSettings& settings, bool save) {
+        std::unique_ptr<TGDm> dm = OpenBookAgain();
+        ASSERT_NE(dm, nullptr);
+        TDbSettings store;
+        store.SetDataModule(dm.get());
+        store.SetSettings(&settings);
+        save ? store.SaveSettings() : store.LoadSettings();
+    };
+    TStationSettings larger;   // knows no desktop: stores the box as it is
+    PlaceTheQuickViewOffTheScreen(larger);
+    preferences(larger, true);
+    EXPECT_EQ(Run(arguments), 0);
+    TStationSettings stored;
+    preferences(stored, false);
+    ExpectTheQuickViewOnTheScreen(stored);
+}
+
+// A folder without main.ini located as the working directory (the dialog's
+// "Locate working directory", also after createaddressbook) holds no book:
+// it is given the initial data when the user agrees, else the dialog comes
+// again; the program never ends without a word.
+TEST_F(Startup, ALocatedFolderWithoutMainIniIsMadeAWorkingDirectoryOrTheDialogAsksAgain) {
+    const QString other = root.path() + QStringLiteral("/Other book");
+    ASSERT_TRUE(TCopyDataAgent::CopyInitialData(other));
+    ExpectLocatedFoldersWithoutMainIniMadeBooksOrAskedAgain(
+        other, kExitNoAddressBook, [] { return GDm && GDm->Connected() ? GDm->DatabaseName : QString(); });
 }
 
 // A book of the legacy layout, named by main.ini or located after a failed
