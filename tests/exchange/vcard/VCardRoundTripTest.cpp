@@ -376,8 +376,10 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
         u"|CATEGORIES|Friends|Work/Clients, old"_qs,
         u"|PHOTO|<%1 bytes>"_qs.arg(png.size()),
     };
-    // Every line fits in 75 octets and its line end.
+    // Every line fits in 75 octets and its line end; the notes put a blank
+    // right after a soft break, which goes out as =20.
     const QByteArray bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes.contains("=\r\n=20")) << bytes.toStdString();
     for (QByteArray line : bytes.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
 
     const TOtherReaders read = ReadWithOtherPrograms(path);
