@@ -39,8 +39,7 @@ private:
     bool AtLineEnd() const { return data_[pos_] == '\n' || data_[pos_] == '\r'; }
 
     void SkipLineEnd() {
-        if (data_[pos_] == '\r' && pos_ + 1 < size_ && data_[pos_ + 1] == '\n') ++pos_;
-        ++pos_;
+        pos_ += LineEndLength(QByteArrayView(data_ + pos_, size_ - pos_));
         ++line_;
     }
 
@@ -75,8 +74,9 @@ private:
                 break;
             }
             if (c == '\r' || c == '\n') {   // a line break inside the field is kept
-                if (c == '\r' && pos_ + 1 < size_ && data_[pos_ + 1] == '\n') ++pos_;
+                pos_ += LineEndLength(QByteArrayView(data_ + pos_, size_ - pos_));
                 ++line_;
+                continue;
             }
             ++pos_;
         }

@@ -5,9 +5,12 @@
 #include "data/CategoryStore.h"
 #include "settings/GlobalVar.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 
 TFileImportContext TFileImportContext::FromSettings(IContactSink& Sink, ICoreFormFactory* FormFactory) {
     TFileImportContext context;
@@ -79,4 +82,30 @@ void AddListCategory(TXmlNode Contact, const QString& ListName) {
     for (const TXmlNode& category : categories.Children(QStringLiteral("Category")))
         if (category.Attribute(QStringLiteral("Name")) == path) return;
     categories.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), path);
+}
+
+bool PictureDecodesWhole(const QByteArray& Bytes) {
+    // The end of each format, past which nothing of the picture remains:
+    // readers show a cut JPEG or BMP without a word, and the rest is lost.
+    QByteArrayView end(Bytes);
+    while (!end.isEmpty() && (end.back() == '\0' || end.back() == '\r' || end.back() == '\n')) end.chop(1);
+    if (Bytes.startsWith("\xFF\xD8")) {
+        while (end.size() > 2 && end.back() == '\xFF') end.chop(1);
+        if (!end.endsWith("\xFF\xD9")) return false;
+    } else if (Bytes.startsWith("\x89PNG")) {
+        if (!end.last(std::min<qsizetype>(end.size(), 64)).contains("IEND")) return false;
+    } else if (Bytes.startsWith("GIF8")) {
+        if (!end.endsWith(';')) return false;
+    } else if (Bytes.startsWith("BM") && Bytes.size() >= 6) {
+        const auto size = quint32(uchar(Bytes[2])) | quint32(uchar(Bytes[3])) << 8 | quint32(uchar(Bytes[4])) << 16 |
+                          quint32(uchar(Bytes[5])) << 24;
+        if (size > quint32(Bytes.size())) return false;
+    }
+    QByteArray copy = Bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead()) return !Bytes.startsWith("\xFF\xD8") && !Bytes.startsWith("\x89PNG") && !Bytes.startsWith("BM");
+    return !reader.read().isNull();
 }

@@ -66,6 +66,12 @@ void NoteReadProblems(QString& ErrorText, const QString& Label, const QList<TRea
 // Takes the contact built last out of the document, for a record that failed
 // part-way: it is left out whole rather than stored in part.
 void DropContactInProgress(TXToContacts& Importer);
+// Whether the bytes of a picture held in a source decode as a whole picture:
+// a format the system reads, read without a failure, and for JPEG, PNG, GIF
+// and BMP not cut short (their end marker, or the size they give, is there).
+// Bytes of a format the system does not know count as whole: they cannot be
+// judged.
+bool PictureDecodesWhole(const QByteArray& Bytes);
 // Puts a contact of the document in the category of a list or group it is a
 // member of (LDIF groupOfNames, a vCard group): the name is one level, cut to
 // fit the book; a category the contact has already is not added again.

@@ -7,6 +7,7 @@
 #include "xml/XmlToContacts.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -127,7 +128,10 @@ QString CutToChars(const QString& Text, qsizetype Chars) {
 
 QString WithCrLfLineEnds(QString Text) {
     if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;
-    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    // A run of CRs before an LF is one line end (CR CR LF of a text whose line
+    // ends were converted twice), as the readers of lines take it.
+    static const QRegularExpression kCrsBeforeLf(QStringLiteral("\r+\n"));
+    Text.replace(kCrsBeforeLf, QStringLiteral("\n")).replace(u'\r', u'\n');
     return Text.replace(u'\n', QStringLiteral("\r\n"));
 }
 

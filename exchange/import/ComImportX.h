@@ -98,7 +98,8 @@ inline constexpr qsizetype kFieldNameChars = 100;
 inline constexpr qsizetype kFieldValueChars = 700;
 inline constexpr qsizetype kCategoryNameChars = 100;  // one level of a category path
 
-// The text with its line ends (CR LF, LF or CR) as the book keeps them: CR LF.
+// The text with its line ends (CR LF, LF, CR, and CR CR LF as one) as the
+// book keeps them: CR LF.
 QString WithCrLfLineEnds(QString Text);
 
 // A date that a source keeps in three parts (a year, a month and a day, as

@@ -10,6 +10,17 @@ QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom) {
     return bom ? bytes.sliced(3) : bytes;
 }
 
+qsizetype LineEndLength(QByteArrayView text) {
+    if (text.isEmpty()) return 0;
+    if (text[0] == '\n') return 1;
+    if (text[0] != '\r') return 0;
+    // CR CR LF (a file whose line ends were converted twice) ends one line,
+    // as CR LF does; CRs that no LF follows end a line each.
+    qsizetype crs = 1;
+    while (crs < text.size() && text[crs] == '\r') ++crs;
+    return crs < text.size() && text[crs] == '\n' ? crs + 1 : 1;
+}
+
 TByteLines SplitByteLines(QByteArrayView bytes) {
     TByteLines result;
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -24,11 +35,34 @@ TByteLines SplitByteLines(QByteArrayView bytes) {
         const char c = data[i];
         if (c != '\n' && c != '\r') continue;
         result.Lines.append(QByteArrayView(data + start, i - start));
-        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+        i += LineEndLength(text.sliced(i)) - 1;
         start = i + 1;
     }
     if (start < size) result.Lines.append(QByteArrayView(data + start, size - start));
     return result;
+}
+
+std::optional<QByteArray> DecodeBase64Leniently(QByteArrayView Text) {
+    QByteArray clean;
+    clean.reserve(Text.size());
+    for (const char c : Text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') clean.append(c);
+    if (auto strict = QByteArray::fromBase64Encoding(clean, QByteArray::AbortOnBase64DecodingErrors)) return std::move(*strict);
+    // Piece by piece between pads: each piece decodes on its own.
+    QByteArray out, piece;
+    const auto flush = [&] {
+        if (piece.size() % 4 == 1) piece.chop(1);   // six bits make no byte
+        if (!piece.isEmpty()) out += QByteArray::fromBase64(piece);
+        piece.clear();
+    };
+    for (const char c : std::as_const(clean)) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (letter) piece.append(c);
+        else if (c == '=') flush();
+        else return std::nullopt;
+    }
+    flush();
+    return out;
 }
 
 bool EqualsAsciiNoCase(QByteArrayView a, QByteArrayView b) {

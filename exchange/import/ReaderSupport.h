@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Input that a reader cannot turn into records at all (a CSV field whose
 // closing quote is missing). The message names the line; Line() gives it.
 class EFileFormatError : public EAppError {
@@ -34,7 +36,14 @@ struct TReadProblem {
     QString Text() const { return QStringLiteral("line %1: %2").arg(Line).arg(Message); }
 };
 
-// The lines of the input without their ends; a line end is CR LF, LF or CR. A
+// The length of the line end at the start of text: LF, or a run of CRs with
+// the LF after it (CR LF, and CR CR LF of a file whose line ends were
+// converted twice), or one CR that no LF follows; 0 when text starts with
+// neither. Every reader of lines ends its lines so.
+qsizetype LineEndLength(QByteArrayView text);
+
+// The lines of the input without their ends (LineEndLength); a line end is
+// CR LF, LF or CR, and CR CR LF is one line end too. A
 // line end at the very end makes no empty last line, so empty input has no
 // lines. A UTF-8 byte order mark at the start is left out and noted. Text
 // with a UTF-16 byte order mark is split as UTF-8 (Utf16AsUtf8), and noted
@@ -50,6 +59,13 @@ TByteLines SplitByteLines(QByteArrayView bytes);
 
 // Bytes without a leading UTF-8 byte order mark; hadBom tells whether one was there.
 QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom);
+
+// The bytes of Base64 text as other readers decode it: blanks and line
+// breaks are passed over, and so are a pad ("=") too many or too few and pads
+// inside the text (pieces padded one by one); the piece of a last character
+// that gives no whole byte is left out. Nothing for text with a character
+// that is no Base64 at all.
+std::optional<QByteArray> DecodeBase64Leniently(QByteArrayView Text);
 
 // Whether a and b are equal when ASCII letters are compared without case.
 bool EqualsAsciiNoCase(QByteArrayView a, QByteArrayView b);

@@ -95,6 +95,13 @@ QByteArray QuotedPrintable(const QByteArray& bytes, qsizetype headChars) {
     out.reserve(rest[0] + rest[0] / kLineChars * 6 + 8);
     qsizetype used = headChars, i = 0;
     while (i < units.size()) {
+        // A blank that a soft break would leave at the start of the next line
+        // is written =20 (=09): one widespread reader drops the blanks there,
+        // as it would of a folded line.
+        if (used == 0 && (units[i].Plain == " " || units[i].Plain == "\t")) {
+            rest[i] += units[i].Encoded.size() - units[i].Plain.size();
+            units[i].Plain = units[i].Encoded;
+        }
         if (used + rest[i] <= kLineChars) {
             for (; i < units.size(); ++i) out += units[i].Plain;
             break;
@@ -140,13 +147,59 @@ QString PropertyValue(const QString& property, const QString& value) {
     return Escaped(value);
 }
 
-// A date field's value as a card writes it: yyyy-MM-dd stays, MM-dd (a day
-// without a year) becomes --MMdd; any other text stays as it is.
-QString CardDate(const QString& value) {
+// A date field's value as a card writes it, with the time of day of the
+// field of its name and " time" when there is one (yyyy-MM-ddThh:mm): a day
+// without a year (MM-dd) in the form the desktop address book writes it and
+// the readers of other programs keep its day in (1604-03-15 with
+// X-APPLE-OMIT-YEAR=1604 after the head; --0315 reads back as no date in
+// one of them); any other text as it is.
+struct TCardDate {
+    QString Value;
+    QString HeadParameters;
+};
+
+TCardDate CardDate(const QString& value, const QString& time) {
     static const QRegularExpression kMonthDay(QStringLiteral(R"(^(\d\d)-(\d\d)$)"));
+    const QString t = time.trimmed();
     const QRegularExpressionMatch m = kMonthDay.match(value.trimmed());
-    if (m.hasMatch()) return QStringLiteral("--") + m.captured(1) + m.captured(2);
-    return value;
+    if (m.hasMatch())
+        return {QStringLiteral("1604-") + m.captured(1) + u'-' + m.captured(2) + (t.isEmpty() ? QString() : u'T' + t),
+                QStringLiteral(";X-APPLE-OMIT-YEAR=1604")};
+    if (!t.isEmpty() && IsDateValue(value)) return {value.trimmed() + u'T' + t, {}};
+    return {value, {}};
+}
+
+// The name of the field that keeps the time of day of a date field.
+QString TimeFieldOf(const QString& dateField) { return dateField + QStringLiteral(" time"); }
+
+// A label as the desktop address book writes the labels it has words for
+// (_$!<Spouse>!$_); the user's own words as they are.
+QString CardLabel(const QString& name) {
+    static const char* const kStandard[] = {"Other",  "Spouse", "Partner", "Child",   "Parent",    "Mother", "Father",
+                                            "Brother", "Sister", "Friend", "Manager", "Assistant"};
+    for (const char* word : kStandard)
+        if (name == QLatin1String(word)) return QStringLiteral("_$!<") + name + QStringLiteral(">!$_");
+    return name;
+}
+
+// Whether a section's name is that of a line's section followed by a
+// number from 2 on ("Home 2" of "Home"); the number, else 0.
+int InstanceNumber(const QString& section, const QString& base) {
+    if (section.size() < base.size() + 2 || !section.startsWith(base) || section[base.size()] != u' ') return 0;
+    bool ok = false;
+    const int n = QStringView(section).sliced(base.size() + 1).toInt(&ok);
+    return ok && n >= 2 && QString::number(n) == QStringView(section).sliced(base.size() + 1) ? n : 0;
+}
+
+// A text that names its scheme (xmpp:jane@example.org), as an address of
+// instant messaging does, and is no web address.
+bool IsMessagingAddress(const QString& value) {
+    static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):\\S"));
+    const QRegularExpressionMatch m = kScheme.match(value.trimmed());
+    if (!m.hasMatch()) return false;
+    const QString scheme = m.captured(1).toLower();
+    return scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp") &&
+           scheme != QLatin1String("file") && scheme != QLatin1String("mailto");
 }
 
 // The TYPE of a picture, from its first bytes, else from its file name.
@@ -166,6 +219,7 @@ TVCardMapLine::TKind KindOf(const QString& type) {
     if (type == QLatin1String("suffix")) return K::Suffix;
     if (type == QLatin1String("photo")) return K::Photo;
     if (type == QLatin1String("others")) return K::Others;
+    if (type == QLatin1String("addresses")) return K::Addresses;
     return K::Categories;
 }
 
@@ -193,8 +247,9 @@ TVCardMap TVCardMap::FromDocument(const TXmlDocument& document) {
         const QString type = element.Attribute(QStringLiteral("type"));
         if (type == QLatin1String("sf")) {
             line.Kind = TVCardMapLine::TKind::SectionField;
-        } else if (type == QLatin1String("a") && element.Attribute(QStringLiteral("a")) == QLatin1String("map")) {
-            line.Kind = TVCardMapLine::TKind::Address;
+        } else if ((type == QLatin1String("a") && element.Attribute(QStringLiteral("a")) == QLatin1String("map")) ||
+                   type == QLatin1String("addresses")) {
+            line.Kind = type == QLatin1String("a") ? TVCardMapLine::TKind::Address : TVCardMapLine::TKind::Addresses;
             line.PoBox = element.Attribute(QStringLiteral("pobox"));
             line.ExtendedAddress = element.Attribute(QStringLiteral("extadr"));
         } else if (type == QLatin1String("parts") || type == QLatin1String("suffix") ||
@@ -209,6 +264,7 @@ TVCardMap TVCardMap::FromDocument(const TXmlDocument& document) {
         line.Section = element.Attribute(QStringLiteral("s"));
         line.Field = element.Attribute(QStringLiteral("f"));
         line.Head = element.Attribute(QStringLiteral("vch"));
+        line.Numbered = element.Attribute(QStringLiteral("numbered")) == QLatin1String("yes");
         map.Lines.append(line);
     }
     return map;
@@ -235,17 +291,11 @@ QList<TSectionFieldName> TVCardMap::SectionFields() const {
             if (!line.ExtendedAddress.isEmpty()) note(line.Section, line.ExtendedAddress);
             break;
         case TVCardMapLine::TKind::Categories:
+        case TVCardMapLine::TKind::Addresses:
         case TVCardMapLine::TKind::Others: break;
         }
     }
     return pairs;
-}
-
-QStringList TVCardMap::OtherSections() const {
-    QStringList sections;
-    for (const TVCardMapLine& line : Lines)
-        if (line.Kind == TVCardMapLine::TKind::Others && !sections.contains(line.Section)) sections.append(line.Section);
-    return sections;
 }
 
 QStringList TVCardMap::AddressSections() const {
@@ -320,13 +370,31 @@ void TExportVCard::AddLine(const QString& head, const QString& value) {
 void TExportVCard::AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo) {
     constexpr qsizetype kPhotoChars = 72;   // Base64 of a folded line, after its blank
     if (photo.Bytes.isEmpty()) {
+        // A picture by its address; a key (or another file line) that is text, as its text.
         if (photo.Value.contains(QLatin1String("://"))) AddLine(line.Head + QStringLiteral(";VALUE=URL"), photo.Value);
+        else if (line.Property() != QLatin1String("PHOTO") && line.Property() != QLatin1String("LOGO"))
+            AddLine(line.Head, Escaped(photo.Value));
         return;
     }
     card_ += encoder_.Encode(line.Head) + ";ENCODING=BASE64;TYPE=" + PhotoType(photo.Bytes, photo.Value) + ':' + kCrLf;
     const QByteArray base64 = photo.Bytes.toBase64();
     for (qsizetype i = 0; i < base64.size(); i += kPhotoChars) card_ += ' ' + base64.mid(i, kPhotoChars) + kCrLf;
     card_ += kCrLf;   // the end of the Base64 value
+}
+
+// The value of an ADR line for a section's address; empty when it has none.
+QString TExportVCard::AddressValue(const TVCardMapLine& line, const TVCardContact& contact, const QString& section) const {
+    TAddressParts a = contact.AddressOf(section);
+    const QString poBox = line.PoBox.isEmpty() ? QString() : contact.FieldValue(section, line.PoBox);
+    if (a.ExtendedAddress.isEmpty() && !line.ExtendedAddress.isEmpty())
+        a.ExtendedAddress = contact.FieldValue(section, line.ExtendedAddress);
+    if (!a.Address.isEmpty()) return u';' + Escaped(poBox) + u';' + Escaped(a.Address) + QStringLiteral(";;;;");
+    if (poBox.isEmpty() && a.ExtendedAddress.isEmpty() && a.Street.isEmpty() && a.City.isEmpty() && a.Region.isEmpty() &&
+        a.Zip.isEmpty() && a.Nation.isEmpty())
+        return {};
+    return QStringList{Escaped(poBox), Escaped(a.ExtendedAddress), Escaped(a.Street), Escaped(a.City),
+                       Escaped(a.Region), Escaped(a.Zip), Escaped(a.Nation)}
+        .join(u';');
 }
 
 const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
@@ -348,75 +416,131 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
     // A company says it is one, as the desktop address book marks it.
     if (contact.IsCompany) card_ += "X-ABShowAs:COMPANY\r\n";
     if (!contact.Notes.isEmpty()) AddLine(QStringLiteral("NOTE"), Escaped(contact.Notes));
+
+    // The contact's sections, in order, each once.
+    QStringList sections;
+    for (const TVCardFieldValue& f : contact.Fields)
+        if (!sections.contains(f.Section)) sections << f.Section;
+    for (const TVCardAddress& a : contact.Addresses)
+        if (!sections.contains(a.Section)) sections << a.Section;
+    // The numbers of the sections that repeat one of the bases ("Home 2"), in order.
+    const auto instances = [&](const QStringList& bases) {
+        QList<int> numbers;
+        for (const QString& section : std::as_const(sections))
+            for (const QString& base : bases)
+                if (const int number = InstanceNumber(section, base); number && !numbers.contains(number)) numbers << number;
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    const auto sectionsOf = [&](const TVCardMapLine& line) {
+        QStringList bases{line.Section};
+        for (const TSectionFieldName& part : line.Parts) bases << part.Section;
+        QList<int> numbers{1};
+        if (line.Numbered) numbers << instances(bases);
+        return numbers;
+    };
+    const auto numbered = [](const QString& section, int number) {
+        return number == 1 ? section : section + u' ' + QString::number(number);
+    };
+    // The sections whose address an address line writes; the others are the addresses line's.
+    QStringList addressed;
+    for (const TVCardMapLine& line : map_.Lines)
+        if (line.Kind == TVCardMapLine::TKind::Address)
+            for (const int number : sectionsOf(line)) addressed << numbered(line.Section, number);
+
     for (const TVCardMapLine& line : map_.Lines) {
-        switch (line.Kind) {
-        case TVCardMapLine::TKind::SectionField: {
-            const QString property = line.Property();
-            const bool date = IsDateProperty(property);
-            for (const QString& value : contact.FieldValues(line.Section, line.Field))
-                AddLine(line.Head, PropertyValue(property, date ? CardDate(value) : value));
-            break;
-        }
-        case TVCardMapLine::TKind::Address: {
-            TAddressParts a = contact.AddressOf(line.Section);
-            const QString poBox = line.PoBox.isEmpty() ? QString() : contact.FieldValue(line.Section, line.PoBox);
-            if (a.ExtendedAddress.isEmpty() && !line.ExtendedAddress.isEmpty())
-                a.ExtendedAddress = contact.FieldValue(line.Section, line.ExtendedAddress);
-            if (!a.Address.isEmpty()) {
-                AddLine(line.Head, u';' + Escaped(poBox) + u';' + Escaped(a.Address) + QStringLiteral(";;;;"));
-            } else if (!(poBox.isEmpty() && a.ExtendedAddress.isEmpty() && a.Street.isEmpty() && a.City.isEmpty() &&
-                         a.Region.isEmpty() && a.Zip.isEmpty() && a.Nation.isEmpty())) {
-                AddLine(line.Head, QStringList{Escaped(poBox), Escaped(a.ExtendedAddress), Escaped(a.Street),
-                                               Escaped(a.City), Escaped(a.Region), Escaped(a.Zip),
-                                               Escaped(a.Nation)}
-                                       .join(u';'));
+        for (const int number : sectionsOf(line)) {
+            const QString section = numbered(line.Section, number);
+            switch (line.Kind) {
+            case TVCardMapLine::TKind::SectionField: {
+                const QString property = line.Property();
+                const bool date = IsDateProperty(property);
+                for (const QString& value : contact.FieldValues(section, line.Field)) {
+                    if (!date) {
+                        AddLine(line.Head, PropertyValue(property, value));
+                        continue;
+                    }
+                    const TCardDate d = CardDate(value, contact.FieldValue(section, TimeFieldOf(line.Field)));
+                    AddLine(line.Head + d.HeadParameters, d.Value);
+                }
+                break;
             }
-            break;
-        }
-        case TVCardMapLine::TKind::Parts: {
-            QStringList parts;
-            for (const TSectionFieldName& part : line.Parts) parts << contact.FieldValue(part.Section, part.Field);
-            // A company is its organisation.
-            if (contact.IsCompany && line.Property() == QLatin1String("ORG")) {
-                if (parts.isEmpty()) parts << QString();
-                parts[0] = contact.FullName;
+            case TVCardMapLine::TKind::Address:
+                if (const QString value = AddressValue(line, contact, section); !value.isEmpty()) AddLine(line.Head, value);
+                break;
+            case TVCardMapLine::TKind::Addresses:
+                // Every other address, labelled with the name of its section.
+                for (const TVCardAddress& a : contact.Addresses) {
+                    if (addressed.contains(a.Section)) continue;
+                    const QString value = AddressValue(line, contact, a.Section);
+                    if (value.isEmpty()) continue;
+                    const QString group = QStringLiteral("item%1.").arg(++groups);
+                    AddLine(group + line.Head, value);
+                    AddLine(group + QStringLiteral("X-ABLabel"), Escaped(CardLabel(a.Section)));
+                }
+                break;
+            case TVCardMapLine::TKind::Parts: {
+                QStringList parts;
+                for (const TSectionFieldName& part : line.Parts) parts << contact.FieldValue(numbered(part.Section, number), part.Field);
+                const bool org = line.Property() == QLatin1String("ORG");
+                // A company is its organisation.
+                if (contact.IsCompany && org && number == 1) {
+                    if (parts.isEmpty()) parts << QString();
+                    parts[0] = contact.FullName;
+                }
+                // The units of an organisation are a list: an empty one is none.
+                if (org)
+                    for (qsizetype i = parts.size() - 1; i > 0; --i)
+                        if (parts[i].isEmpty()) parts.removeAt(i);
+                while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+                if (parts.isEmpty()) break;
+                for (QString& part : parts) part = Escaped(part);
+                AddLine(line.Head, parts.join(u';'));
+                break;
             }
-            while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
-            if (parts.isEmpty()) break;
-            for (QString& part : parts) part = Escaped(part);
-            AddLine(line.Head, parts.join(u';'));
-            break;
-        }
-        case TVCardMapLine::TKind::Photo:
-            for (const TVCardPhoto& photo : contact.Photos)
-                if (photo.Section == line.Section && photo.Field == line.Field) AddPhoto(line, photo);
-            break;
-        case TVCardMapLine::TKind::Categories: {
-            QStringList items;
-            for (const QString& path : contact.Categories) items << Escaped(path);
-            if (!items.isEmpty()) AddLine(line.Head, items.join(u','));
-            break;
-        }
-        case TVCardMapLine::TKind::Others: {
-            // Numbers, or dates on a date line, each under its field's name.
-            const bool dates = IsDateProperty(line.Property());
-            for (const TVCardFieldValue& f : contact.Fields) {
-                if (f.Section != line.Section || f.Action == QLatin1String("map")) continue;
-                const bool fits = dates ? IsDateValue(f.Value) && (f.Type.isEmpty() || f.Type == QLatin1String("date") ||
-                                                                    f.Type == QLatin1String("bday"))
-                                        : LooksLikePhoneNumber(f.Value) && (f.Type.isEmpty() || f.Type == QLatin1String("phone"));
-                if (!fits) continue;
-                const bool isNamed = std::any_of(named_.cbegin(), named_.cend(), [&](const TSectionFieldName& n) {
-                    return n.Section == f.Section && n.Field == f.Field;
-                });
-                if (isNamed) continue;
-                const QString group = QStringLiteral("item%1.").arg(++groups);
-                AddLine(group + line.Head, dates ? CardDate(f.Value) : Escaped(f.Value));
-                AddLine(group + QStringLiteral("X-ABLabel"), Escaped(f.Field));
+            case TVCardMapLine::TKind::Photo:
+                for (const TVCardPhoto& photo : contact.Photos)
+                    if (photo.Section == section && photo.Field == line.Field) AddPhoto(line, photo);
+                break;
+            case TVCardMapLine::TKind::Categories: {
+                QStringList items;
+                for (const QString& path : contact.Categories) items << Escaped(path);
+                if (!items.isEmpty()) AddLine(line.Head, items.join(u','));
+                break;
             }
-            break;
-        }
-        case TVCardMapLine::TKind::Suffix: break;
+            case TVCardMapLine::TKind::Others: {
+                // Numbers, dates on a date line, addresses of messaging on an
+                // IMPP line, every value on another line: each under its
+                // field's name.
+                const QString property = line.Property();
+                const bool dates = IsDateProperty(property);
+                for (const TVCardFieldValue& f : contact.Fields) {
+                    if (f.Section != section || f.Action == QLatin1String("map")) continue;
+                    const bool untyped = f.Type.isEmpty();
+                    const bool fits = dates ? IsDateValue(f.Value) && (untyped || f.Type == QLatin1String("date") ||
+                                                                        f.Type == QLatin1String("bday"))
+                                      : property == QLatin1String("TEL")
+                                          ? LooksLikePhoneNumber(f.Value) && (untyped || f.Type == QLatin1String("phone"))
+                                      : property == QLatin1String("IMPP") ? IsMessagingAddress(f.Value) && untyped
+                                                                          : untyped;
+                    if (!fits) continue;
+                    const bool isNamed = std::any_of(named_.cbegin(), named_.cend(), [&](const TSectionFieldName& n) {
+                        return n.Section == f.Section && n.Field == f.Field;
+                    });
+                    if (isNamed) continue;
+                    const QString group = QStringLiteral("item%1.").arg(++groups);
+                    if (dates) {
+                        const TCardDate d = CardDate(f.Value, contact.FieldValue(section, TimeFieldOf(f.Field)));
+                        AddLine(group + line.Head + d.HeadParameters, d.Value);
+                    } else {
+                        AddLine(group + line.Head, Escaped(f.Value));
+                    }
+                    AddLine(group + QStringLiteral("X-ABLabel"), Escaped(CardLabel(f.Field)));
+                }
+                break;
+            }
+            case TVCardMapLine::TKind::Suffix: break;
+            }
         }
     }
     card_ += RevLine();
@@ -480,9 +604,7 @@ QByteArray PictureInFolder(const QString& folder, const QString& name) {
 void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStringList& ids, int addressOrder,
                        const std::function<void(const TVCardContact&)>& each, const QString& filesFolder) {
     const TIdList list = ParseIdList(ids);
-    const QList<TSectionFieldName> pairs = map.SectionFields();
     const QStringList addressSections = map.AddressSections();
-    const QStringList otherSections = map.OtherSections();
     QList<TSectionFieldName> photoFields;
     for (const TVCardMapLine& line : map.Lines)
         if (line.Kind == TVCardMapLine::TKind::Photo) photoFields.append({line.Section, line.Field});
@@ -502,18 +624,18 @@ void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStr
         card.Title = read.Title;
         card.FullName = read.FullName;
         card.Notes = read.Notes;
+        QStringList sections = addressSections;   // those of the address lines, then every other with an address
         for (const TExportField& f : read.Fields) {
-            const bool wanted = otherSections.contains(f.Section) ||
-                                std::any_of(pairs.cbegin(), pairs.cend(), [&](const TSectionFieldName& p) {
-                                    return p.Section == f.Section && p.Field == f.Field;
-                                });
-            if (wanted && !f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action});
+            if (f.Action == QLatin1String("map") && !sections.contains(f.Section)) sections << f.Section;
+            // Every field: numbered sections, labelled addresses and the
+            // "others" lines read fields the map does not name.
+            if (!f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action});
             const bool photo = std::any_of(photoFields.cbegin(), photoFields.cend(), [&](const TSectionFieldName& p) {
                 return p.Section == f.Section && p.Field == f.Field;
             });
             if (photo && !f.Value.isEmpty()) card.Photos.append({f.Section, f.Field, f.Value, PictureInFolder(folder, f.Value)});
         }
-        for (const QString& section : addressSections) {
+        for (const QString& section : std::as_const(sections)) {
             TVCardAddress address{section, TAddressParts()};
             for (const TExportField* f : read.MapFields(section))
                 AddAddressPart(address.Parts, f->Type, f->Value, addressOrder);

@@ -22,8 +22,10 @@
 // with line breaks gets ";ENCODING=QUOTED-PRINTABLE" after its head and
 // "=0D=0A" for each break (a notes line "END:VCARD" no longer ends the card),
 // as does a line longer than 75 octets. Quoted-printable lines are at most
-// 75 octets, joined by soft line breaks. In every text value (all but dates
-// and positions) a backslash, ";" and "," are escaped with a backslash:
+// 75 octets, joined by soft line breaks; a blank that would begin the line
+// after a soft break is written =20, since one reader drops it there. In
+// every text value (all but dates and positions) a backslash, ";" and ","
+// are escaped with a backslash:
 // readers split a value at either (the parts of N, ADR and ORG, the items of
 // a list, and in some readers a note, a number or a formatted name). A photo
 // goes out in Base64 on folded lines, followed by an empty line. A company
@@ -31,12 +33,21 @@
 //
 // Map lines (children of `lines`, a missing attribute reads as empty):
 //   type="sf" s f vch       one line per value of field f in section s, in
-//                           order; a date (yyyy-MM-dd, or MM-dd without a
-//                           year: --MMdd) on a BDAY or ANNIVERSARY line
+//                           order; a date (yyyy-MM-dd) on a date line (BDAY,
+//                           ANNIVERSARY, X-ABDATE) with the time of day of
+//                           the field "f time" when the section has one
+//                           (1980-05-17T10:30), and a day without a year
+//                           (MM-dd) as the desktop address book writes it,
+//                           which the readers of other programs keep:
+//                           BDAY;X-APPLE-OMIT-YEAR=1604:1604-03-15
 //   type="a" a="map" s vch  the postal address of section s from its fields
 //                           with the action "map"; pobox and extadr name
 //                           the fields of the post office box and the
 //                           extended address when no field has that type
+//   type="addresses" vch    the address of every other section that has
+//                           one (pobox, extadr as above), labelled with the
+//                           section's name (item1.ADR:... item1.X-ABLabel:
+//                           Holiday home)
 //   type="parts" vch        one structured value from its <part s f/>
 //                           children (ORG: organisation;unit;...); for a
 //                           company, an ORG line's first part is its name
@@ -53,7 +64,17 @@
 //                           on a date line (X-ABDATE) instead the fields
 //                           that hold a date and are of no other type than
 //                           date or bday (item2.X-ABDATE:2010-06-12
-//                           item2.X-ABLabel:Wedding)
+//                           item2.X-ABLabel:Wedding); on an IMPP line the
+//                           untyped fields that hold an address with its
+//                           scheme (xmpp:..., not a web address); on any
+//                           other line every untyped field (the names of
+//                           related people: X-ABRELATEDNAMES). The labels
+//                           the desktop address book has words for go out
+//                           in its form (_$!<Spouse>!$_).
+// A line with numbered="yes" is written for section s, then for each
+// section named s and a number from 2 on ("Work 2"), in number order; on a
+// parts line each part's section takes the number. The importer puts the
+// second address of a kind, organisation and job title there.
 // Other types, and type "a" without a="map", are left out.
 
 #include "import/CodePage.h"
@@ -81,7 +102,8 @@ struct TVCardMapLine {
         Suffix,         // type "suffix": the value of Field in Section ends the N line
         Photo,          // type "photo": the picture field Field in Section names
         Categories,     // type "categories": the contact's categories
-        Others          // type "others": the numbers of Section under names of their own
+        Others,         // type "others": the numbers of Section under names of their own
+        Addresses       // type "addresses": the addresses of the sections no address line writes
     };
     TKind Kind = TKind::SectionField;
     QString Section;   // attribute s
@@ -90,6 +112,7 @@ struct TVCardMapLine {
     QString PoBox;     // Address: attribute pobox, the field of the post office box
     QString ExtendedAddress;   // Address: attribute extadr
     QList<TSectionFieldName> Parts;   // Parts: the <part s f/> children in order
+    bool Numbered = false;     // numbered="yes": also for the sections "Section 2", "Section 3", ...
 
     // The property name of Head, in upper case ("TEL" of "tel;home").
     QString Property() const;
@@ -115,8 +138,6 @@ public:
     // of the address lines, each once, in map order.
     QList<TSectionFieldName> SectionFields() const;
     QStringList AddressSections() const;
-    // The sections of the "others" lines, whose every field is read.
-    QStringList OtherSections() const;
     // Whether a line writes the categories, or a picture.
     bool HasKind(TVCardMapLine::TKind kind) const;
 };
@@ -159,10 +180,12 @@ struct TVCardContact {
     QString Notes;
     // Field values in section order, then field order; every value of a
     // (section, field) pair is written, in this order. Names are compared
-    // exactly. Pairs that the map does not name are not needed, but for the
-    // fields of the sections of its "others" lines.
+    // exactly. Every field of the contact: the numbered, "addresses" and
+    // "others" lines read fields the map does not name.
     QList<TVCardFieldValue> Fields;
-    // One entry per section of Map().AddressSections() (a missing one reads as empty).
+    // One entry per section of Map().AddressSections() (a missing one reads
+    // as empty), then one per other section that has fields with the
+    // action "map", in section order.
     QList<TVCardAddress> Addresses;
     // The pictures of the map's photo lines, in field order.
     QList<TVCardPhoto> Photos;
@@ -207,6 +230,7 @@ public:
 
 private:
     void AddLine(const QString& head, const QString& value);
+    QString AddressValue(const TVCardMapLine& line, const TVCardContact& contact, const QString& section) const;
     void AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo);
     const QByteArray& RevLine();
     void RequireFound(const TVCardContact& contact) const;
@@ -229,8 +253,9 @@ private:
 };
 
 // Reads what the cards of ids need from the data module, in the order of the
-// ids, a batch of contacts at a time (the address parts of the sections of
-// the map's address lines assembled from the batch's map fields with the
+// ids, a batch of contacts at a time (every field; the address parts of the
+// sections of the map's address lines and of every other section with map
+// fields, assembled from the batch's map fields with the
 // AddressOrder preference, as GetAddressFields assembles them; the pictures
 // of the photo lines from filesFolder, the station's files folder when it is
 // empty; the category paths when the map writes categories), and hands each

@@ -8,11 +8,14 @@
 #include "xml/XmlToContacts.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -21,6 +24,7 @@ enum TTelFlag : unsigned {
     TfHome = 1u << 0, TfWork = 1u << 1, TfPref = 1u << 2, TfVoice = 1u << 3, TfFax = 1u << 4, TfMsg = 1u << 5,
     TfCell = 1u << 6, TfPager = 1u << 7, TfBbs = 1u << 8, TfModem = 1u << 9, TfCar = 1u << 10, TfIsdn = 1u << 11,
     TfVideo = 1u << 12, TfPcs = 1u << 13, TfText = 1u << 14, TfTextPhone = 1u << 15, TfOther = 1u << 16,
+    TfMain = 1u << 17,
 };
 
 unsigned TypeFlags(const QByteArrayList& types) {
@@ -28,7 +32,7 @@ unsigned TypeFlags(const QByteArrayList& types) {
         {"HOME", TfHome},   {"WORK", TfWork},   {"PREF", TfPref},   {"VOICE", TfVoice},      {"FAX", TfFax},
         {"MSG", TfMsg},     {"CELL", TfCell},   {"PAGER", TfPager}, {"BBS", TfBbs},          {"MODEM", TfModem},
         {"CAR", TfCar},     {"ISDN", TfIsdn},   {"VIDEO", TfVideo}, {"PCS", TfPcs},          {"TEXT", TfText},
-        {"TEXTPHONE", TfTextPhone}, {"OTHER", TfOther}, {"X-OTHER", TfOther}, {"IPHONE", TfCell},
+        {"TEXTPHONE", TfTextPhone}, {"OTHER", TfOther}, {"X-OTHER", TfOther}, {"IPHONE", TfCell}, {"MAIN", TfMain},
     };
     unsigned flags = 0;
     for (const QByteArray& type : types)
@@ -39,23 +43,32 @@ unsigned TypeFlags(const QByteArrayList& types) {
 
 // The group label of a property (item2.TEL with item2.X-ABLabel): the type
 // words a standard label stands for ("_$!<HomeFAX>!$_"), or else the label
-// itself, which becomes the name of the field.
+// itself, which becomes the name of the field (or of an address's section).
 struct TGroupLabel {
     QByteArrayList Types;
     QString Name;
 };
 
+// The word inside a standard label ("_$!<Spouse>!$_" gives Spouse); the text
+// itself for a label of the user's own.
+QString LabelWord(const QString& label) {
+    const QString text = label.trimmed();
+    if (text.startsWith(QLatin1String("_$!<")) && text.endsWith(QLatin1String(">!$_")) && text.size() > 8)
+        return text.mid(4, text.size() - 8);
+    return text;
+}
+
 TGroupLabel LabelMeaning(const QString& label) {
+    // The desktop address book's home page is a web page of no kind.
     static const std::pair<const char*, QByteArrayList> kStandard[] = {
         {"Mobile", {"CELL"}},        {"iPhone", {"CELL"}},          {"Home", {"HOME"}},
-        {"Work", {"WORK"}},          {"Main", {"WORK", "PREF"}},    {"HomeFAX", {"HOME", "FAX"}},
+        {"Work", {"WORK"}},          {"Main", {"MAIN"}},            {"HomeFAX", {"HOME", "FAX"}},
         {"WorkFAX", {"WORK", "FAX"}}, {"OtherFAX", {"FAX"}},        {"Pager", {"PAGER"}},
-        {"Other", {"OTHER"}},        {"HomePage", {"HOME"}},
+        {"Other", {"OTHER"}},        {"HomePage", {}},
     };
-    QString inner = label.trimmed();
-    if (!inner.startsWith(QLatin1String("_$!<")) || !inner.endsWith(QLatin1String(">!$_")) || inner.size() < 8)
-        return {{}, inner};
-    inner = inner.mid(4, inner.size() - 8);
+    const QString text = label.trimmed();
+    const QString inner = LabelWord(text);
+    if (inner == text) return {{}, text};
     for (const auto& [word, types] : kStandard)
         if (inner.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return {types, {}};
     return {{}, inner};
@@ -112,16 +125,109 @@ QString PhotoFileType(const TVCardProperty& p) {
     return ext.isEmpty() ? QStringLiteral("jpg") : ext;
 }
 
-bool IsInstantMessaging(QByteArrayView name) {
-    static const char* const kNames[] = {"IMPP",  "X-SKYPE", "X-SKYPE-USERNAME", "X-AIM",         "X-ICQ",
-                                         "X-JABBER", "X-MSN", "X-YAHOO",         "X-GOOGLE-TALK", "X-GTALK"};
-    for (const char* n : kNames)
-        if (name == n) return true;
-    return false;
+// The file extension of a key kept as a file: by its type or media type.
+QString KeyFileType(const TVCardProperty& p) {
+    const QString media = QString::fromLatin1(p.MediaType).toLower();
+    if (media.contains(QLatin1String("pgp"))) return QStringLiteral("pgp");
+    if (media.contains(QLatin1String("x509")) || media.contains(QLatin1String("pkix"))) return QStringLiteral("cer");
+    for (const char* ext : {"pgp", "cer", "asc"})
+        if (media == QLatin1String(ext)) return QLatin1String(ext);
+    return QStringLiteral("key");
 }
 
-bool IsSkype(const TVCardProperty& p, const QString& value) {
-    return p.Name == "X-SKYPE" || p.Name == "X-SKYPE-USERNAME" || value.startsWith(QLatin1String("skype:"), Qt::CaseInsensitive);
+// The services of instant messaging: the name of the field an address goes
+// under, the property of its own that some writers give it, and the schemes
+// of its addresses (IMPP:xmpp:jane@example.org). An address of a service of
+// this table is kept without its scheme.
+struct TImService {
+    const char* Name;
+    QList<QByteArray> Properties;
+    QStringList Schemes;
+};
+
+const QList<TImService>& ImServices() {
+    static const QList<TImService> kServices = {
+        {"AIM", {"X-AIM"}, {"aim"}},
+        {"Jabber", {"X-JABBER"}, {"xmpp", "jabber"}},
+        {"ICQ", {"X-ICQ"}, {"icq"}},
+        {"MSN", {"X-MSN"}, {"msnim", "msn"}},
+        {"Yahoo", {"X-YAHOO"}, {"ymsgr", "yahoo"}},
+        {"QQ", {"X-QQ"}, {"qq"}},
+        {"Gadu-Gadu", {"X-GADUGADU"}, {"gg", "gadugadu"}},
+        {"Google Talk", {"X-GOOGLE-TALK", "X-GTALK"}, {"gtalk", "googletalk"}},
+        {"Twitter", {"X-TWITTER"}, {"twitter"}},
+        {"GroupWise", {"X-GROUPWISE"}, {"groupwise"}},
+        {"Matrix", {"X-MATRIX"}, {"matrix"}},
+        // The Skype action works on the field named so.
+        {"Skype", {"X-SKYPE", "X-SKYPE-USERNAME"}, {"skype", "callto"}},
+    };
+    return kServices;
+}
+
+// A service's name without blanks, dashes and letter case ("GoogleTalk" is Google Talk).
+QString ServiceKey(const QString& name) {
+    QString key;
+    for (const QChar c : name)
+        if (c.isLetterOrNumber()) key += c.toLower();
+    return key;
+}
+
+const TImService* ServiceNamed(const QString& name) {
+    for (const TImService& s : ImServices())
+        if (ServiceKey(QLatin1String(s.Name)) == ServiceKey(name)) return &s;
+    return nullptr;
+}
+
+const TImService* ServiceOfScheme(const QString& scheme) {
+    for (const TImService& s : ImServices())
+        if (s.Schemes.contains(scheme.toLower())) return &s;
+    return nullptr;
+}
+
+const TImService* ServiceOfProperty(QByteArrayView name) {
+    for (const TImService& s : ImServices())
+        for (const QByteArray& p : s.Properties)
+            if (p == name) return &s;
+    return nullptr;
+}
+
+// The scheme of an address written as a URI ("xmpp" of xmpp:jane@example.org); empty without.
+QString SchemeOf(const QString& address) {
+    static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):\\S"));
+    const QRegularExpressionMatch m = kScheme.match(address);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool IsInstantMessaging(QByteArrayView name) {
+    return name == "IMPP" || name == "X-MS-IMADDRESS" || ServiceOfProperty(name) != nullptr;
+}
+
+// Properties that name a person related to the contact, with the relation.
+const std::pair<const char*, const char*> kRelationProperties[] = {
+    {"X-EVOLUTION-SPOUSE", "Spouse"},      {"X-EVOLUTION-MANAGER", "Manager"}, {"X-EVOLUTION-ASSISTANT", "Assistant"},
+    {"X-MS-SPOUSE", "Spouse"},             {"X-MS-MANAGER", "Manager"},        {"X-MS-ASSISTANT", "Assistant"},
+    {"X-SPOUSE", "Spouse"},                {"X-MANAGER", "Manager"},           {"X-ASSISTANT", "Assistant"},
+    {"X-KADDRESSBOOK-X-SPOUSESNAME", "Spouse"}, {"X-KADDRESSBOOK-X-MANAGERSNAME", "Manager"},
+    {"X-KADDRESSBOOK-X-ASSISTANTSNAME", "Assistant"},
+};
+
+// A relation as the field of the related person is named: the first letter
+// in upper case (RELATED;TYPE=co-worker gives Co-worker).
+QString RelationName(QString word) {
+    word = word.trimmed();
+    if (word.isEmpty()) return QStringLiteral("Related");
+    if (word == word.toLower()) word[0] = word[0].toUpper();
+    return word;
+}
+
+// The standard property of a relation that has one; 0 for the others, which
+// go where the spouse goes, under their own name.
+quint8 RelationStandard(const QString& relation) {
+    static const std::pair<const char*, quint8> kStandard[] = {
+        {"Spouse", SfSpouse}, {"Manager", SfManagerName}, {"Assistant", SfAssistantName}, {"Child", SfChildren}};
+    for (const auto& [name, standard] : kStandard)
+        if (relation.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return standard;
+    return 0;
 }
 
 QString CardPlace(const QString& Label, const TVCard& Card) {
@@ -130,11 +236,21 @@ QString CardPlace(const QString& Label, const TVCard& Card) {
 
 using TDecode = std::function<QString(const TVCardProperty&, const QByteArray&)>;
 
-// A value of a standard property; it may carry the name of its field (a
-// group label) instead of the template's.
+// A value of a standard property. It goes into the template's field of that
+// property, unless it names a field (a group label, a service) or a section
+// (a labelled address) of its own; the second and later of a kind (a second
+// home address, organisation or job title) go into the template's section
+// followed by their number ("Home 2", "Work 2").
 struct TStandardValue {
     QString Text;
-    QString FieldName;
+    QString FieldName = {};     // instead of the template's field name
+    QString FieldSuffix = {};   // after the field's name: the time of a date goes to "Birthday time"
+    QString Section = {};       // instead of the template's section
+    int Instance = 1;
+    // A file (an embedded photo, a binary key) that travels in the document,
+    // with its extension; Text is then a name for it until it is stored.
+    QByteArray Binary = {};
+    QString FileType = {};
 };
 
 // Takes one card apart, family by family of its properties, into the values
@@ -145,7 +261,8 @@ public:
         : card_(card), decode_(std::move(decode)), place_(place), errors_(errors) {
         // The labels of the card's groups: the types a standard label stands
         // for count for every property of the group; a label of the user's
-        // own names the field of a telephone number or a date.
+        // own names the field of a telephone number or a date, or the
+        // section of an address.
         for (const TVCardProperty* label : card_.FindAll("X-ABLABEL")) {
             if (label->Group.isEmpty()) continue;
             const QString text = Text(label);
@@ -163,35 +280,60 @@ public:
     // that gives only a formatted name; false when the card is left out.
     bool SettleName(const std::function<TNameParts(const QString&)>& splitter);
     void ReadWork();
+    void ReadRelations();
     void ReadWebAndMessaging();
+    void ReadPersonal();
     void ReadPositions();
-    void ReadPhoto();
+    void ReadPictures();
 
     QString Name, Given, Family, Additional, Prefix;
     bool IsCompany = false;
     std::array<QList<TStandardValue>, StandardFieldCount> Values;
     // Positions typed WORK, which go where the business address goes.
     QStringList WorkPositions;
-    const TVCardProperty* EmbeddedPhoto = nullptr;
     QStringList Emails, Numbers;
 
     QString Text(const TVCardProperty* p) const { return p ? WithCrLfLineEnds(decode_(*p, p->Text())) : QString(); }
     QString Decoded(const TVCardProperty& p, const QByteArray& bytes) const { return decode_(p, bytes); }
 
 private:
+    void Add(quint8 standard, TStandardValue value) {
+        if (!value.Text.isEmpty()) Values[standard].append(std::move(value));
+    }
     void Add(quint8 standard, const QString& value, const QString& fieldName = QString()) {
-        if (!value.isEmpty()) Values[standard].append({value, fieldName});
+        Add(standard, TStandardValue{value, fieldName});
     }
     TGroupLabel LabelOf(const TVCardProperty& p) const {
         return p.Group.isEmpty() ? TGroupLabel() : labels_.value(p.Group.toLower());
     }
+    QString LabelTextOf(const TVCardProperty& p) const {
+        return p.Group.isEmpty() ? QString() : labelTexts_.value(p.Group.toLower());
+    }
     QByteArrayList TypesOf(const TVCardProperty& p) const { return p.Types + LabelOf(p).Types; }
-    // A date of the card, or a note that it could not be read.
-    std::optional<QString> DateOf(const TVCardProperty& p, const char* what) {
-        if (std::optional<QString> date = DateText(p)) return date;
-        if (const QString t = Text(&p).trimmed(); !t.isEmpty())
-            errors_ += QStringLiteral("%1: the %2 \"%3\" could not be read; ").arg(place_, QLatin1String(what), QuotedValue(t, 60));
-        return std::nullopt;
+    // A date of the card, and its time of day (in the field of the date's
+    // name followed by " time"), or a note that it could not be read.
+    void AddDate(const TVCardProperty& p, const char* what, quint8 standard, const QString& fieldName = QString()) {
+        const std::optional<QString> date = DateText(p);
+        if (!date) {
+            if (const QString t = Text(&p).trimmed(); !t.isEmpty())
+                errors_ += QStringLiteral("%1: the %2 \"%3\" could not be read; ").arg(place_, QLatin1String(what), QuotedValue(t, 60));
+            return;
+        }
+        if (date->isEmpty()) return;
+        Add(standard, *date, fieldName);
+        Add(standard, TStandardValue{QString::fromLatin1(p.TimeValue()), fieldName, QStringLiteral(" time")});
+    }
+    // A file of the card: a picture that does not decode whole (cut short on
+    // its way, as the rest of a folded photo lost at broken line ends) is
+    // kept as it came, and said.
+    void AddFile(quint8 standard, const TVCardProperty& p, const QString& fieldName, const QString& fileType, bool picture) {
+        if (picture && !PictureDecodesWhole(p.Binary))
+            errors_ += QStringLiteral("%1: the %2 on line %3 is no whole picture (%4 bytes); it was kept as it came; ")
+                           .arg(place_, QString::fromLatin1(p.Name).toLower())
+                           .arg(p.Line)
+                           .arg(p.Binary.size());
+        const QString name = (picture ? QStringLiteral("photo.") : QStringLiteral("file.")) + fileType;
+        Add(standard, TStandardValue{name, fieldName, {}, {}, 1, p.Binary, fileType});
     }
 
     const TVCard& card_;
@@ -202,7 +344,7 @@ private:
     QHash<QByteArray, QString> labelTexts_;
     QString orgName_, suffix_;
     QStringList divisions_;
-    bool hasNameParts_ = false;   // the card has an N, if an empty one
+    bool hasNameParts_ = false;   // the card has an N with a part that is not empty
 };
 
 void TCardReader::ReadNames() {
@@ -213,7 +355,6 @@ void TCardReader::ReadNames() {
         return JoinPresent(decoded);
     };
     if (const TVCardProperty* n = card_.Find("N")) {
-        hasNameParts_ = true;
         const QList<QByteArrayList> parts = n->ComponentLists();
         auto part = [&](int i) { return i < parts.size() ? joinedItems(*n, parts[i]) : QString(); };
         Family = part(0);
@@ -221,6 +362,7 @@ void TCardReader::ReadNames() {
         Additional = part(2);
         Prefix = part(3);
         suffix_ = part(4);
+        hasNameParts_ = !JoinPresent({Family, Given, Additional, Prefix, suffix_}).isEmpty();
     }
     if (const TVCardProperty* org = card_.Find("ORG")) {
         const QByteArrayList parts = org->Components();
@@ -242,45 +384,56 @@ void TCardReader::ReadNames() {
 }
 
 void TCardReader::ReadDates() {
-    if (const TVCardProperty* bday = card_.Find("BDAY"))
-        if (const std::optional<QString> date = DateOf(*bday, "birthday")) Add(SfBirthday, *date);
+    if (const TVCardProperty* bday = card_.Find("BDAY")) AddDate(*bday, "birthday", SfBirthday);
     for (const char* anniversary : {"ANNIVERSARY", "X-ANNIVERSARY", "X-MS-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY"}) {
         const TVCardProperty* p = card_.Find(anniversary);
         if (!p) continue;
-        if (const std::optional<QString> date = DateOf(*p, "anniversary")) Add(SfAnniversary, *date);
+        AddDate(*p, "anniversary", SfAnniversary);
         break;
     }
     // The desktop address book's dates, each named by the label of its group:
     // its standard anniversary, its "other" date, or a name of the user's own.
     for (const TVCardProperty* p : card_.FindAll("X-ABDATE")) {
-        const std::optional<QString> date = DateOf(*p, "date");
-        if (!date || date->isEmpty()) continue;
-        QString label = p->Group.isEmpty() ? QString() : labelTexts_.value(p->Group.toLower());
-        if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")) && label.size() > 8)
-            label = label.mid(4, label.size() - 8);
-        if (label.compare(QLatin1String("Anniversary"), Qt::CaseInsensitive) == 0) Add(SfAnniversary, *date);
-        else Add(SfAnniversary, *date, label.isEmpty() ? QStringLiteral("Date") : label);
+        const QString label = LabelWord(LabelTextOf(*p));
+        if (label.compare(QLatin1String("Anniversary"), Qt::CaseInsensitive) == 0) AddDate(*p, "date", SfAnniversary);
+        else AddDate(*p, "date", SfAnniversary, label.isEmpty() ? QStringLiteral("Date") : label);
     }
 }
 
+// Every address, each in a section of its own: the first at home and the
+// first at work where the template puts them, a second one of a kind in
+// that section followed by its number ("Home 2"), an address of another
+// kind or with a label of its own in a section named so ("Other", "Holiday
+// home"), each with the template's names of the parts.
 void TCardReader::ReadAddresses() {
-    bool workAddress = false, homeAddress = false;
+    int homes = 0, works = 0;
+    QHash<QString, int> named;   // sections named by a label, by their name without letter case
     for (const TVCardProperty* adr : card_.FindAll("ADR")) {
-        const bool work = (TypeFlags(TypesOf(*adr)) & TfWork) != 0;
-        if (work ? workAddress : homeAddress) continue;
-        (work ? workAddress : homeAddress) = true;
+        const unsigned flags = TypeFlags(TypesOf(*adr));
+        const bool work = (flags & TfWork) != 0;
+        TStandardValue where;
+        QString label = LabelOf(*adr).Name;
+        if (label.isEmpty() && (flags & TfOther) && !work) label = QStringLiteral("Other");
+        if (!label.isEmpty()) {
+            const int n = ++named[label.toLower()];
+            where.Section = n == 1 ? label : label + u' ' + QString::number(n);
+        } else {
+            where.Instance = ++(work ? works : homes);
+        }
         const QByteArrayList parts = adr->Components();
-        auto part = [&](int i) { return i < parts.size() ? WithCrLfLineEnds(decode_(*adr, parts[i])).trimmed() : QString(); };
-        Add(work ? SfBusinessAddressPostOfficeBox : SfHomeAddressPostOfficeBox, part(0));
-        Add(work ? SfBusinessAddressUnit : SfHomeAddressUnit, part(1));
-        Add(work ? SfBusinessAddressStreet : SfHomeAddressStreet, part(2));
-        Add(work ? SfBusinessAddressCity : SfHomeAddressCity, part(3));
-        Add(work ? SfBusinessAddressState : SfHomeAddressState, part(4));
-        Add(work ? SfBusinessAddressPostalCode : SfHomeAddressPostalCode, part(5));
-        Add(work ? SfBusinessAddressCountry : SfHomeAddressCountry, part(6));
+        auto add = [&](quint8 standard, int i) {
+            where.Text = i < parts.size() ? WithCrLfLineEnds(decode_(*adr, parts[i])).trimmed() : QString();
+            Add(standard, where);
+        };
+        add(work ? SfBusinessAddressPostOfficeBox : SfHomeAddressPostOfficeBox, 0);
+        add(work ? SfBusinessAddressUnit : SfHomeAddressUnit, 1);
+        add(work ? SfBusinessAddressStreet : SfHomeAddressStreet, 2);
+        add(work ? SfBusinessAddressCity : SfHomeAddressCity, 3);
+        add(work ? SfBusinessAddressState : SfHomeAddressState, 4);
+        add(work ? SfBusinessAddressPostalCode : SfHomeAddressPostalCode, 5);
+        add(work ? SfBusinessAddressCountry : SfHomeAddressCountry, 6);
     }
 }
-
 // Telephone numbers, each into one field: the kinds that name a line (fax,
 // mobile, pager, car, video) before home and work, and a preferred number by
 // its preference only when nothing else names it. A number no class takes is
@@ -319,7 +472,8 @@ void TCardReader::ReadPhones() {
     every(SfVideoPhone, [](unsigned f) { return (f & TfVideo) != 0; });
     every(SfBusinessTelephoneNumber, [&](unsigned f) { return (f & TfWork) && (f & ~businessOnly) == 0; });
     every(SfHomeTelephoneNumber, [&](unsigned f) { return !(f & TfWork) && (f & ~homeOnly) == 0; });
-    every(SfCompanyMainTelephoneNumber, [](unsigned f) { return (f & TfWork) && (f & TfPref); });
+    // A main number (TYPE=MAIN) is the main number, as the label "Main" says.
+    every(SfCompanyMainTelephoneNumber, [](unsigned f) { return (f & TfMain) || ((f & TfWork) && (f & TfPref)); });
     every(SfPrimaryTelephoneNumber, [](unsigned f) { return (f & TfPref) && !(f & TfWork); });
     for (const TNumber& t : numbers)
         if (!t.Taken) Add(SfPhoneList, t.Number, t.FieldName);
@@ -350,10 +504,11 @@ bool TCardReader::SettleName(const std::function<TNameParts(const QString&)>& sp
         else errors_ += NamedAfterNote(place_, fallback);
         return true;
     }
-    // A formatted name alone (3.0 cards of some programs write no N) is
-    // split as a person's full name is; an N whose parts are empty keeps
-    // them so, as the card says.
-    if (!IsCompany && !hasNameParts_) {
+    // A formatted name alone (3.0 cards of some programs write no N, web
+    // mail an N whose parts are all empty) is split as a person's full name
+    // is; a name that is an e-mail address or a number (a card named after
+    // its other data) has no parts.
+    if (!IsCompany && !hasNameParts_ && !LooksLikeEmailAddress(Name) && !LooksLikePhoneNumber(Name)) {
         const TNameParts parts =
             splitter ? splitter(Name) : SplitPersonName(Name, {}, TNameSplitRules{}).value_or(TNameParts());
         Given = parts.GivenName;
@@ -363,11 +518,34 @@ bool TCardReader::SettleName(const std::function<TNameParts(const QString&)>& sp
     return true;
 }
 
+// The organisations with their units, the job titles and the roles: the
+// first of each where the template puts it (a company's card is its
+// organisation), the second of each in that section followed by " 2", and
+// so on, so that each organisation stays with its title.
 void TCardReader::ReadWork() {
-    if (!IsCompany) Add(SfCompanyName, orgName_);
-    if (!divisions_.isEmpty()) Add(SfDepartment, ListText(divisions_));
-    Add(SfJobTitle, Text(card_.Find("TITLE")).trimmed());
-    Add(SfRole, Text(card_.Find("ROLE")).trimmed());
+    const QList<const TVCardProperty*> orgs = card_.FindAll("ORG"), titles = card_.FindAll("TITLE"),
+                                       roles = card_.FindAll("ROLE");
+    const qsizetype jobs = std::max({orgs.size(), titles.size(), roles.size()});
+    for (qsizetype i = 0; i < jobs; ++i) {
+        const int instance = int(i) + 1;
+        QString organisation;
+        QStringList units;
+        if (i == 0) {
+            organisation = IsCompany ? QString() : orgName_;
+            units = divisions_;
+        } else if (i < orgs.size()) {
+            const QByteArrayList parts = orgs[i]->Components();
+            for (int k = 0; k < parts.size(); ++k) {
+                const QString part = WithCrLfLineEnds(decode_(*orgs[i], parts[k])).trimmed();
+                if (k == 0) organisation = part;
+                else if (!part.isEmpty()) units << part;
+            }
+        }
+        Add(SfCompanyName, TStandardValue{organisation, {}, {}, {}, instance});
+        if (!units.isEmpty()) Add(SfDepartment, TStandardValue{ListText(units), {}, {}, {}, instance});
+        if (i < titles.size()) Add(SfJobTitle, TStandardValue{Text(titles[i]).trimmed(), {}, {}, {}, instance});
+        if (i < roles.size()) Add(SfRole, TStandardValue{Text(roles[i]).trimmed(), {}, {}, {}, instance});
+    }
     QStringList nicknames;
     for (const TVCardProperty* nick : card_.FindAll("NICKNAME"))
         for (const QByteArray& item : nick->ListItems())
@@ -382,36 +560,130 @@ void TCardReader::ReadWork() {
     Add(SfSuffix, suffix_);
 }
 
-// Web pages: the first entry is the personal page unless it is typed WORK;
-// the first WORK entry is the business page; the rest go to the list, and
-// the social network pages after them. Then the addresses of instant
-// messaging.
+// The names of related people, each under its relation: 4.0's RELATED with
+// a text value (its TYPE is the relation), the desktop address book's
+// labelled X-ABRELATEDNAMES, a phone maker's X-ANDROID-CUSTOM relations,
+// and the properties of mail programs (X-EVOLUTION-SPOUSE, X-MS-MANAGER, ...). Spouse, manager, assistant and
+// child go where the template puts them; the other relations where the
+// spouse goes, under their own name. A RELATED that names a card by its
+// UID (urn:uuid:...) names no person and is passed over.
+void TCardReader::ReadRelations() {
+    const auto add = [&](const QString& relation, const QString& name) {
+        const QString field = RelationName(relation);
+        const quint8 standard = RelationStandard(field);
+        Add(standard ? standard : quint8(SfSpouse), name, standard ? QString() : field);
+    };
+    for (const TVCardProperty& p : card_.Properties) {
+        if (p.Name == "RELATED") {
+            const QString name = Text(&p).trimmed();
+            if (name.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) continue;
+            add(p.Types.isEmpty() ? QString() : QString::fromLatin1(p.Types.first()).toLower(), name);
+        } else if (p.Name == "X-ABRELATEDNAMES") {
+            add(LabelWord(LabelTextOf(p)), Text(&p).trimmed());
+        } else if (p.Name == "X-ANDROID-CUSTOM") {
+            // One phone maker's: the name, the relation's number and, for
+            // number 0, the user's own word.
+            static const char* const kAndroid[] = {nullptr,  "Assistant", "Brother", "Child",       "Domestic partner",
+                                                   "Father", "Friend",    "Manager", "Mother",      "Parent",
+                                                   "Partner", "Referred by", "Relative", "Sister", "Spouse"};
+            const QByteArrayList parts = p.Components();
+            if (parts.size() < 3 || parts[0] != "vnd.android.cursor.item/relation") continue;
+            const int number = parts[2].trimmed().toInt();
+            const QString relation = number > 0 && number < int(std::size(kAndroid)) ? QLatin1String(kAndroid[number])
+                                     : parts.size() > 3                           ? decode_(p, parts[3]).trimmed()
+                                                                                  : QString();
+            add(relation, decode_(p, parts[1]).trimmed());
+        } else {
+            for (const auto& [property, relation] : kRelationProperties)
+                if (p.Name == property) add(QLatin1String(relation), Text(&p).trimmed());
+        }
+    }
+}
+
+// Web pages by their kind: those typed HOME are home pages, those typed
+// WORK business pages, the others (and the social network pages that phones
+// write as a property of their own, a mail program's blog and video pages)
+// web pages of no kind. Then the
+// addresses of instant messaging, each under the name of its service.
 void TCardReader::ReadWebAndMessaging() {
-    const QList<const TVCardProperty*> urls = card_.FindAll("URL");
-    QList<bool> urlTaken(urls.size(), false);
-    auto urlFlags = [&](qsizetype i) { return TypeFlags(TypesOf(*urls[i])); };
-    if (!urls.isEmpty() && !(urlFlags(0) & TfWork)) {
-        Add(SfPersonalHomePage, Text(urls[0]).trimmed());
-        urlTaken[0] = true;
+    for (const TVCardProperty* url : card_.FindAll("URL")) {
+        const unsigned flags = TypeFlags(TypesOf(*url));
+        Add(flags & TfWork ? SfBusinessHomePage : flags & TfHome ? SfPersonalHomePage : SfWebList, Text(url).trimmed());
     }
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (!(urlFlags(i) & TfWork)) continue;
-        Add(SfBusinessHomePage, Text(urls[i]).trimmed());
-        urlTaken[i] = true;
-        break;
-    }
-    for (qsizetype i = 0; i < urls.size(); ++i)
-        if (!urlTaken[i]) Add(SfWebList, Text(urls[i]).trimmed());
-    // Phones write a social network's page of the contact as a property of
-    // its own; it is a web page of theirs.
-    for (const TVCardProperty* social : card_.FindAll("X-SOCIALPROFILE"))
-        Add(SfWebList, Text(social).trimmed());
+    for (const char* page : {"X-SOCIALPROFILE", "X-EVOLUTION-BLOG-URL", "X-EVOLUTION-VIDEO-URL"})
+        for (const TVCardProperty* p : card_.FindAll(page)) Add(SfWebList, Text(p).trimmed());
 
     for (const TVCardProperty& p : card_.Properties) {
         if (!IsInstantMessaging(p.Name)) continue;
-        const QString address = Text(&p).trimmed();
-        // A Skype name is kept in the field the Skype action works on.
-        Add(SfIMAddress, address, IsSkype(p, address) ? QStringLiteral("Skype") : QString());
+        QString address = Text(&p).trimmed();
+        const QString scheme = SchemeOf(address);
+        // The service: the one the property is of; for IMPP the one its
+        // X-SERVICE-TYPE or its group's label names, else that of its scheme.
+        QString serviceName;
+        const TImService* service = ServiceOfProperty(p.Name);
+        if (p.Name == "IMPP") {
+            serviceName = Decoded(p, p.ParameterValue("X-SERVICE-TYPE")).trimmed();
+            if (serviceName.isEmpty()) serviceName = LabelOf(p).Name;
+            service = serviceName.isEmpty() ? ServiceOfScheme(scheme) : ServiceNamed(serviceName);
+        }
+        // A known service's address goes without its scheme; one of another
+        // service keeps it, under the service's name; one of none is an IM address.
+        if (service) {
+            if (!scheme.isEmpty()) address = address.mid(scheme.size() + 1);
+            Add(SfIMAddress, address, QLatin1String(service->Name));
+        } else {
+            Add(SfIMAddress, address, serviceName);
+        }
+    }
+}
+
+// The person's other values: gender, languages, time zones, phonetic names,
+// keys, free/busy and calendar addresses.
+void TCardReader::ReadPersonal() {
+    for (const TVCardProperty* gender : card_.FindAll("GENDER")) {
+        // 4.0: a sex (M, F, O, N, U) and the person's own words for the gender.
+        static const std::pair<const char*, const char*> kSexes[] = {
+            {"M", "Male"}, {"F", "Female"}, {"O", "Other"}, {"N", "None"}, {"U", "Unknown"}};
+        const QByteArrayList parts = gender->Components();
+        QString sex = parts.isEmpty() ? QString() : decode_(*gender, parts[0]).trimmed();
+        for (const auto& [letter, word] : kSexes)
+            if (sex.compare(QLatin1String(letter), Qt::CaseInsensitive) == 0) sex = QLatin1String(word);
+        const QString identity = parts.size() > 1 ? decode_(*gender, parts[1]).trimmed() : QString();
+        Add(SfGender, sex.isEmpty() ? identity : identity.isEmpty() ? sex : sex + QStringLiteral(" (") + identity + u')');
+    }
+    for (const TVCardProperty* gender : card_.FindAll("X-GENDER")) Add(SfGender, Text(gender).trimmed());
+    // The address book of one desktop system: 1 female, 2 male.
+    for (const TVCardProperty* gender : card_.FindAll("X-WAB-GENDER")) {
+        const QString code = Text(gender).trimmed();
+        Add(SfGender, code == u'1' ? QStringLiteral("Female") : code == u'2' ? QStringLiteral("Male") : QString());
+    }
+    for (const TVCardProperty* lang : card_.FindAll("LANG")) Add(SfLanguage, Text(lang).trimmed());
+    for (const TVCardProperty* tz : card_.FindAll("TZ")) Add(SfLanguage, Text(tz).trimmed(), QStringLiteral("Time zone"));
+    for (const auto& [property, standard, field] :
+         {std::tuple{"X-PHONETIC-FIRST-NAME", quint8(SfYomiFirstName), ""},
+          std::tuple{"X-PHONETIC-MIDDLE-NAME", quint8(SfYomiFirstName), "Phonetic middle name"},
+          std::tuple{"X-PHONETIC-LAST-NAME", quint8(SfYomiLastName), ""},
+          std::tuple{"SORT-STRING", quint8(SfYomiFirstName), "Sort as"},
+          std::tuple{"X-PHONETIC-ORG", quint8(SfYomiCompanyName), ""},
+          std::tuple{"FBURL", quint8(SfInternetFreeBusyAddress), ""},
+          std::tuple{"CALURI", quint8(SfInternetFreeBusyAddress), "Calendar"},
+          std::tuple{"CALADRURI", quint8(SfInternetFreeBusyAddress), "Calendar address"}})
+        for (const TVCardProperty* p : card_.FindAll(property)) Add(standard, Text(p).trimmed(), QLatin1String(field));
+    // A key by its address or as its text; a binary key, and a text longer
+    // than a field holds, as a file.
+    for (const TVCardProperty* key : card_.FindAll("KEY")) {
+        if (key->HasBinary) {
+            AddFile(SfUserCertificate, *key, {}, KeyFileType(*key), false);
+            continue;
+        }
+        const QString text = Text(key).trimmed();
+        if (text.size() <= kFieldValueChars) {
+            Add(SfUserCertificate, text);
+            continue;
+        }
+        TVCardProperty asFile = *key;
+        asFile.Binary = text.toUtf8();
+        AddFile(SfUserCertificate, asFile, {}, QStringLiteral("asc"), false);
     }
 }
 
@@ -426,10 +698,15 @@ void TCardReader::ReadPositions() {
     }
 }
 
-void TCardReader::ReadPhoto() {
-    const TVCardProperty* photo = card_.Find("PHOTO");
-    if (photo && photo->IsReference()) Add(SfPhoto, Text(photo).trimmed());
-    if (photo && photo->HasBinary && !photo->Binary.isEmpty()) EmbeddedPhoto = photo;
+// Every photo, and the logos under a field of their own where the photo goes:
+// one given by its address as that address, one held in the card as a file.
+void TCardReader::ReadPictures() {
+    for (const TVCardProperty& p : card_.Properties) {
+        if (p.Name != "PHOTO" && p.Name != "LOGO") continue;
+        const QString field = p.Name == "LOGO" ? QStringLiteral("Logo") : QString();
+        if (p.IsReference()) Add(SfPhoto, Text(&p).trimmed(), field);
+        else if (p.HasBinary && !p.Binary.isEmpty()) AddFile(SfPhoto, p, field, PhotoFileType(p), true);
+    }
 }
 
 // A group card: 4.0 KIND:group, or the desktop address book's own property.
@@ -520,11 +797,12 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
         AnsiDecoder_ = std::make_unique<TCodePageDecoder>(LegacyCodePage(CodePage_));
     // A file of several cards is read card by card whatever the option says:
     // phones and web mail write a whole address book into one file.
-    const bool cardByCard = MultipleCards_ || TVCardParser::CountCards(Bytes) > 1;
+    const qsizetype begins = TVCardParser::CountCards(Bytes);
+    const bool cardByCard = MultipleCards_ || begins > 1;
     const TVCardFile file = cardByCard ? TVCardParser::ParseCards(Bytes) : TVCardParser::ParseAsOneCard(Bytes);
+    const qsizetype errorsBefore = ErrorText.size();
+    const qsizetype contactsBefore = ContactsNode.Children(QStringLiteral("Contact")).size();
     NoteReadProblems(ErrorText, Label, file.Problems);
-    if (cardByCard && file.Cards.isEmpty() && !Bytes.trimmed().isEmpty())
-        ErrorText += Label + QStringLiteral(": the file holds no card between BEGIN:VCARD and END:VCARD; ");
     ReadInCodePage_ = false;
     for (const TVCard& card : file.Cards) {
         try {
@@ -533,6 +811,14 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
             DropContactInProgress(*this);
             ErrorText += CardPlace(Label, card) + QStringLiteral(": ") + ExceptionReport(e) + QStringLiteral("; ");
         }
+    }
+    // A file without a BEGIN:VCARD line that gives no contact (an empty file,
+    // a picture or another file named .vcf) is no vCard: said once, in place
+    // of what its lines would say.
+    if (begins == 0 && ContactsNode.Children(QStringLiteral("Contact")).size() == contactsBefore) {
+        ErrorText.truncate(errorsBefore);
+        ErrorText += Label + QStringLiteral(": the file holds no vCard; ");
+        return;
     }
     // A mark that says UTF-8 over values that are not: they were read in the code page.
     if (file.HadUtf8Bom && ReadInCodePage_)
@@ -555,9 +841,11 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
         return false;
     }
     card.ReadWork();
+    card.ReadRelations();
     card.ReadWebAndMessaging();
+    card.ReadPersonal();
     card.ReadPositions();
-    card.ReadPhoto();
+    card.ReadPictures();
 
     // ---- The Contact element
     TXmlNode contact = AddContact(card.Name, card.IsCompany);
@@ -598,26 +886,27 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
             if (business && workSection.isEmpty()) workSection = section.SectionName;
         }
     if (workSection.isEmpty() || positionField.isEmpty()) {
-        for (const QString& position : std::as_const(card.WorkPositions)) card.Values[SfGeo].append({position, {}});
+        for (const QString& position : std::as_const(card.WorkPositions)) card.Values[SfGeo].append({position});
         card.WorkPositions.clear();
     }
 
     BeginSections(contact);
     for (const TSectionOfFieldAndEnum& section : Mapping) {
         for (const TFieldNameAndEnum& field : section.Fields) {
-            if (field.StandardField == SfPhoto && card.EmbeddedPhoto) {
-                // The picture itself travels in the document; the reader writes
+            for (const TStandardValue& value : card.Values[field.StandardField]) {
+                const QString sectionName = !value.Section.isEmpty() ? value.Section
+                                            : value.Instance > 1   ? section.SectionName + u' ' + QString::number(value.Instance)
+                                                                   : section.SectionName;
+                const QString fieldName = (value.FieldName.isEmpty() ? field.FieldName : value.FieldName) + value.FieldSuffix;
+                AddField(sectionName, fieldName, value.Text);
+                if (value.Binary.isEmpty()) continue;
+                // The file itself travels in the document; the reader writes
                 // it to the files folder and stores the file's name.
-                const TVCardProperty& photo = *card.EmbeddedPhoto;
-                AddField(section.SectionName, field.FieldName, QStringLiteral("photo.") + PhotoFileType(photo));
-                TXmlNode added = FindSection(section.SectionName).FirstChild(QStringLiteral("Fields")).Children().last();
-                added.SetAttribute(QStringLiteral("Encoding"), QStringLiteral("BASE64"))
-                    .SetAttribute(QStringLiteral("FileType"), PhotoFileType(photo))
-                    .SetText(QString::fromLatin1(photo.Binary.toBase64()));
-                continue;
+                FindSection(sectionName).FirstChild(QStringLiteral("Fields")).Children().last()
+                    .SetAttribute(QStringLiteral("Encoding"), QStringLiteral("BASE64"))
+                    .SetAttribute(QStringLiteral("FileType"), value.FileType)
+                    .SetText(QString::fromLatin1(value.Binary.toBase64()));
             }
-            for (const TStandardValue& value : card.Values[field.StandardField])
-                AddField(section.SectionName, value.FieldName.isEmpty() ? field.FieldName : value.FieldName, value.Text);
         }
         if (section.SectionName == workSection)
             for (const QString& position : std::as_const(card.WorkPositions)) AddField(workSection, positionField, position);

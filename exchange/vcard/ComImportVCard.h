@@ -19,19 +19,38 @@
 // the notes, one after the other. Each telephone number, e-mail address and
 // web page goes into one field, by its types (and those a group's standard
 // label stands for, "_$!<HomeFAX>!$_"); a group's own label ("Summer house")
-// names the field of a telephone number instead of the template, and a Skype
-// name goes to a field "Skype". E-mail addresses typed WORK feed
-// Email2Address, those typed HOME Email1Address, the others EmailList. A
-// birthday without a year is kept as "MM-dd". A labelled date of a group
-// (item1.X-ABDATE with item1.X-ABLabel) is an anniversary when its label
-// says so, else a date under the name of its label, both where the template
-// puts the anniversary. A position typed WORK goes to the section of the
-// business address, under the name of the position field. A card with a
-// formatted name and no name parts gets them split from the formatted name,
-// as a full name of a person is split elsewhere. A card without a name is
-// named after its organisation (and is that company), else its first e-mail
-// address, else its first number, and says so in ErrorText, as it says what
-// was cut to fit the book (FitContactToBook) and what could not be read.
+// names the field of a telephone number instead of the template. E-mail
+// addresses typed WORK feed Email2Address, those typed HOME Email1Address,
+// the others EmailList; web pages typed HOME PersonalHomePage, WORK
+// BusinessHomePage, the others WebList. A birthday without a year is kept as
+// "MM-dd", the time of a date in a field of the date's name and " time". A
+// labelled date of a group (item1.X-ABDATE with item1.X-ABLabel) is an
+// anniversary when its label says so, else a date under the name of its
+// label, both where the template puts the anniversary. A position typed
+// WORK goes to the section of the business address, under the name of the
+// position field.
+//
+// Nothing of a card is dropped for want of a place: every address goes into
+// a section of its own (the second of a kind into the template's section
+// followed by its number, "Home 2"; one of another kind or with a label of
+// the user's own into a section of that name, "Other", "Holiday home"), and
+// so do the second and later ORG, TITLE and ROLE ("Work 2"). Related people
+// go where the template puts the spouse, each under its relation; an
+// address of instant messaging where it puts IMAddress, under the name of
+// its service (a Skype name under "Skype", which the Skype action works
+// on); the time zone where the language goes, the calendar where the
+// free/busy address goes, logos where the photo goes. Embedded photos and
+// binary keys travel as files.
+//
+// A card with a formatted name and no name parts (or an N whose parts are
+// all empty) gets them split from the formatted name, as a full name of a
+// person is split elsewhere, unless the name is an e-mail address or a
+// number. A card without a name is named after its organisation (and is
+// that company), else its first e-mail address, else its first number, and
+// says so in ErrorText, as it says what was cut to fit the book
+// (FitContactToBook), what could not be read and a picture that is no whole
+// picture. A file without BEGIN:VCARD that gives no contact holds no vCard,
+// and says so once.
 //
 // A group card (4.0 KIND:group with MEMBER lines, or the desktop address
 // book's X-ADDRESSBOOKSERVER-KIND:group with X-ADDRESSBOOKSERVER-MEMBER) is

@@ -118,6 +118,8 @@ QList<QByteArrayView> SplitUnescaped(QByteArrayView text, char separator) {
     return parts;
 }
 
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
 QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
     if (!text.contains('\\')) return text.toByteArray();
     QByteArray out;
@@ -126,13 +128,17 @@ QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             const char n = text[i + 1];
-            if (n == '\\' || n == ',' || n == ';' || n == ':') {
-                out.append(n);
+            if ((n == 'n' || n == 'N') && version != TVCardVersion::V21) {
+                out.append('\n');
                 ++i;
                 continue;
             }
-            if ((n == 'n' || n == 'N') && version != TVCardVersion::V21) {
-                out.append('\n');
+            // A backslash before a character with no escape of its own gives
+            // that character (\" of web mail, \\ \, \; \:). 2.1 writers leave
+            // the backslashes of a path as they are (C:\new), so there it
+            // stays before a letter or digit.
+            if (version != TVCardVersion::V21 || !IsAsciiLetterOrDigit(n)) {
+                out.append(n);
                 ++i;
                 continue;
             }
@@ -243,7 +249,7 @@ bool DecodeDataUrl(QByteArrayView value, QByteArray& bytes, QByteArray& mediaTyp
     const qsizetype semi = meta.indexOf(';');
     mediaType = (semi < 0 ? meta : meta.first(semi)).toByteArray();
     if (meta.size() >= 7 && EqualsAsciiNoCase(meta.last(7), ";base64")) {
-        auto decoded = QByteArray::fromBase64Encoding(WithoutWhiteSpace(data), QByteArray::AbortOnBase64DecodingErrors);
+        std::optional<QByteArray> decoded = DecodeBase64Leniently(data);
         if (!decoded) return false;
         bytes = std::move(*decoded);
     } else {
@@ -348,7 +354,7 @@ private:
             p.Value = DecodeQuotedPrintable(p.Value);
         } else if (p.Encoding == TVCardEncoding::Base64) {
             p.Value = WithoutWhiteSpace(p.Value);
-            auto decoded = QByteArray::fromBase64Encoding(p.Value, QByteArray::AbortOnBase64DecodingErrors);
+            std::optional<QByteArray> decoded = DecodeBase64Leniently(p.Value);
             if (decoded) {
                 p.Binary = std::move(*decoded);
                 p.HasBinary = true;
@@ -478,6 +484,34 @@ QDate TVCardProperty::DateValue() const {
         return QDate(y, m, d);
     if (digits(0, 4, y) && digits(4, 2, m) && digits(6, 2, d)) return QDate(y, m, d);
     return {};
+}
+
+QByteArray TVCardProperty::TimeValue() const {
+    const QByteArray t = Text().trimmed();
+    const qsizetype mark = t.indexOf('T');
+    if (mark < 0) return {};
+    // The time: hh, hhmm, hhmmss or hh:mm[:ss]; a fraction of a second is passed over.
+    auto isDigit = [&](qsizetype k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+    QByteArray digits;
+    qsizetype i = mark + 1;
+    for (; isDigit(i) || (i < t.size() && t[i] == ':'); ++i)
+        if (t[i] != ':') digits.append(t[i]);
+    if (i < t.size() && (t[i] == '.' || t[i] == ','))
+        for (++i; isDigit(i); ++i) {}
+    if (digits.size() != 2 && digits.size() != 4 && digits.size() != 6) return {};
+    QByteArray out = digits.first(2) + ':' + (digits.size() >= 4 ? digits.sliced(2, 2) : QByteArray("00"));
+    if (digits.size() == 6 && digits.sliced(4, 2) != "00") out += ':' + digits.sliced(4, 2);
+    // The zone: Z, or an offset of hours and perhaps minutes.
+    const QByteArrayView zone = QByteArrayView(t).sliced(i).trimmed();
+    if (zone == "Z" || zone == "z") return out + 'Z';
+    if (!zone.isEmpty() && (zone[0] == '+' || zone[0] == '-')) {
+        QByteArray offset;
+        for (const char c : zone.sliced(1))
+            if (c >= '0' && c <= '9') offset.append(c);
+        if (offset.size() == 2 || offset.size() == 4)
+            return out + zone[0] + offset.first(2) + ':' + (offset.size() == 4 ? offset.sliced(2) : QByteArray("00"));
+    }
+    return out;
 }
 
 std::optional<std::pair<double, double>> TVCardProperty::GeoValue() const {

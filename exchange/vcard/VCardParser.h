@@ -53,8 +53,9 @@ struct TVCardProperty {
     QByteArray MediaType;
 
     // The value with its escapes resolved: in 3.0 and 4.0 \n (or \N) is a line
-    // feed and \\ \, \; \: the character; in 2.1 only \\ \, \; \: are escapes.
-    // A backslash before anything else stays.
+    // feed, and a backslash before any other character gives that character
+    // (\\ \, \; \: \"). In 2.1, which has no \n, so does a backslash before
+    // anything but a letter or digit; before those it stays (C:\new).
     QByteArray Text() const;
     // A structured value (N, ADR, ORG) split on unescaped ';', each part resolved.
     QByteArrayList Components() const;
@@ -78,6 +79,10 @@ struct TVCardProperty {
     // The date of a BDAY or ANNIVERSARY: 19800517, 1980-05-17, either followed
     // by a time. Invalid for a date without a year (--0517) or for text.
     QDate DateValue() const;
+    // The time of day of a BDAY or ANNIVERSARY that gives one
+    // (20090808T1430-0500, 1953-10-15T23:10:00Z) as "hh:mm", with ":ss"
+    // when the seconds are not 0 and its zone ("Z", "-05:00"); empty without.
+    QByteArray TimeValue() const;
     // Latitude and longitude of a GEO: "48.2;16.37" (3.0), "48.2,16.37" (2.1)
     // or "geo:48.2,16.37" (4.0).
     std::optional<std::pair<double, double>> GeoValue() const;

@@ -25,6 +25,8 @@ TEST(CsvReader, TrickyInputs) {
         {"CR LF", "a,b\r\nc,d\r\n", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
         {"LF", "a,b\nc,d\n", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
         {"CR", "a,b\rc,d\r", ',', {{"a", "b"}, {"c", "d"}}, {1, 2}},
+        // Line ends converted twice: CRs before an LF are one line end.
+        {"CR CR LF", "a,b\r\r\nc,\"d\r\r\ne\"\r\r\n\r\r\nf\r\r\n", ',', {{"a", "b"}, {"c", "d\r\r\ne"}, {"f"}}, {1, 2, 5}},
         {"no line end at the end", "a,b\r\nc", ',', {{"a", "b"}, {"c"}}, {1, 2}},
         {"empty lines make no rows", "a\r\n\r\n\nb\n", ',', {{"a"}, {"b"}}, {1, 4}},
         {"empty fields", ",,\n,", ',', {{"", "", ""}, {"", ""}}, {1, 2}},

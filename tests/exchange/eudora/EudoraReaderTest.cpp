@@ -26,6 +26,7 @@ TEST(EudoraReader, TrickyInputs) {
          "john", {"j@x.example"}, {"first=John", "last=Smith"}, "Met at the fair"},
         {"LF", "alias john j@x.example\nnote john <first:John>\n", "john", {"j@x.example"}, {"first=John"}, ""},
         {"CR", "alias john j@x.example\rnote john <first:John>x\r", "john", {"j@x.example"}, {"first=John"}, "x"},
+        {"CR CR LF", "alias john j@x.example\r\r\nnote john <first:John>x\r\r\n", "john", {"j@x.example"}, {"first=John"}, "x"},
         {"a quoted nickname", "alias \"John Smith\" js@x.example\nnote \"John Smith\" <first:John>\n", "John Smith",
          {"js@x.example"}, {"first=John"}, ""},
         {"two addresses", "alias t a@x.example,b@y.example\n", "t", {"a@x.example", "b@y.example"}, {}, ""},

@@ -44,6 +44,8 @@ TEST(LdifReader, TrickyInputs) {
          {{"dn=a", "cn=a"}, {"dn=b", "cn=b"}}, {}},
         {"names keep their case and options", "DN: a\nCN;lang-de: b\n", {{"DN=a", "CN;lang-de=b"}}, {}},
         {"CR line ends", "dn: a\rcn: b\r\rdn: c\r", {{"dn=a", "cn=b"}, {"dn=c"}}, {}},
+        {"CR CR LF line ends, a folded value among them", "dn: a\r\r\ncn:: Sm9\r\r\n obg==\r\r\n\r\r\ndn: c\r\r\n",
+         {{"dn=a", "cn::John"}, {"dn=c"}}, {}},
         {"a URL value is noted, never read", "dn: a\nphoto:< file:///etc/passwd\n", {{"dn=a", "photo:<file:///etc/passwd"}}, {2}},
         {"a line without a colon is left out", "dn: a\nnonsense\ncn: b\n", {{"dn=a", "cn=b"}}, {2}},
         {"an empty name is left out", "dn: a\n: b\n", {{"dn=a"}}, {2}},

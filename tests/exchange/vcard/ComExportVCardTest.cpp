@@ -370,7 +370,7 @@ TEST(ExportVCardTest, EveryKindOfMapLine) {
     TExportVCard writer = Writer();
     writer.SetMap(Map(map));
     QByteArray expected = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith;John;Paul;Dr.;Jr.\r\nFN:John Paul Smith\r\n"
-                          "BDAY:--0412\r\nX-ANNIVERSARY:2009-08-08\r\nORG:;R\\;D\r\n"
+                          "BDAY;X-APPLE-OMIT-YEAR=1604:1604-04-12\r\nX-ANNIVERSARY:2009-08-08\r\nORG:;R\\;D\r\n"
                           "EMAIL;INTERNET:a@x\r\nEMAIL;INTERNET:b@x\r\nEMAIL;INTERNET:c@x\r\nX-NOTE:C:\\\\new\\\\\\;x\r\n"
                           "ADR;HOME:PO 7;Flat 2;Main St 1;;;;\r\nCATEGORIES:Friends,Work/Clients\\, old\r\n"
                           "PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n";
@@ -442,6 +442,7 @@ TEST(ExportVCardTest, LongLinesAreBrokenWithSoftLineBreaks) {
         {"a long plain line", QString(u"Long plain notes that go on and on. "_qs).repeated(6)},
         {"long UTF-8 text", QString(u"Grüße aus Köln – ☎ 0221 555; "_qs).repeated(8)},
         {"line breaks and blanks at the breaks", QString(u"a b c d e f g h i j k l m\r\n"_qs).repeated(9)},
+        {"blanks after encoded characters", QString(u"Königstraße 1 – “gut” \t"_qs).repeated(9)},
         {"separators and escapes everywhere", QString(u";,\\x"_qs).repeated(60)},
         {"one long word", QString(200, u'w')},
         {"separators alone: they break where they must", QString(120, u';'), false},
@@ -453,9 +454,13 @@ TEST(ExportVCardTest, LongLinesAreBrokenWithSoftLineBreaks) {
         TExportVCard writer = Writer();
         const QByteArray card = writer.WriteCard(contact);
         int softBreaks = 0;
+        bool continued = false;
         for (QByteArray line : card.split('\n')) {
             line.chop(line.endsWith('\r') ? 1 : 0);
             EXPECT_LE(line.size(), 75) << line.toStdString();
+            // A line after a soft break never begins with a blank, which one reader drops.
+            if (continued) EXPECT_FALSE(line.startsWith(' ') || line.startsWith('\t')) << line.toStdString();
+            continued = line.endsWith('=');
             if (!line.endsWith('=')) continue;
             ++softBreaks;
             if (c.encodedBeforeBreaks)
@@ -514,8 +519,75 @@ TEST(ExportVCardTest, DatesUnderNamesOfTheirOwnGoOutAsLabelledDates) {
                 {u"Dates"_qs, u"Someday"_qs, u"soon"_qs}};
     const QByteArray card = writer.WriteCard(c);
     EXPECT_TRUE(card.contains("\r\nX-ANNIVERSARY:2009-06-20\r\nitem1.X-ABDATE:2015-09-01\r\n"
-                              "item1.X-ABLabel:First day\\, school\r\nitem2.X-ABDATE:--0315\r\nitem2.X-ABLabel:Name day\r\nREV:"))
+                              "item1.X-ABLabel:First day\\, school\r\nitem2.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-03-15\r\n"
+                              "item2.X-ABLabel:Name day\r\nREV:"))
         << card.toStdString();
+}
+
+// What the import keeps beyond the first of a kind goes back out: the
+// numbered sections of a numbered line, the addresses of other sections
+// labelled with their names, related people and addresses of messaging
+// under their names (the desktop address book's labels in its form), a
+// date's time, a key as its text.
+TEST(ExportVCardTest, WhatTheImportKeepsOfItsOwnGoesBackOut) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="sf" s="Personal" f="Birthday" vch="BDAY"/>
+        <line type="parts" vch="ORG" numbered="yes"><part s="Work" f="Company"/><part s="Office" f="Department"/></line>
+        <line type="sf" s="Work" f="Job title" vch="TITLE" numbered="yes"/>
+        <line type="others" s="Related people" vch="X-ABRELATEDNAMES"/>
+        <line type="a" a="map" s="Home" pobox="PO box" vch="ADR;HOME" numbered="yes"/>
+        <line type="addresses" pobox="PO box" vch="ADR"/>
+        <line type="sf" s="Internet" f="Jabber" vch="X-JABBER"/>
+        <line type="others" s="Internet" vch="IMPP"/>
+        <line type="photo" s="Internet" f="Key" vch="KEY"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = JohnPaulSmith();
+    c.Fields = {{u"Personal"_qs, u"Birthday"_qs, u"1953-10-15"_qs, u"bday"_qs},
+                {u"Personal"_qs, u"Birthday time"_qs, u"23:10Z"_qs},
+                {u"Work"_qs, u"Company"_qs, u"Acme"_qs},
+                {u"Work"_qs, u"Job title"_qs, u"Clerk"_qs},
+                {u"Work 2"_qs, u"Company"_qs, u"Uni"_qs},
+                {u"Work 2"_qs, u"Job title"_qs, u"Lecturer"_qs},
+                {u"Office 2"_qs, u"Department"_qs, u"Physics"_qs},
+                {u"Work 02"_qs, u"Job title"_qs, u"not a number of its own"_qs},
+                {u"Related people"_qs, u"Spouse"_qs, u"Ann"_qs},
+                {u"Related people"_qs, u"Godfather"_qs, u"Bo"_qs},
+                {u"Home 2"_qs, u"PO box"_qs, u"PO 7"_qs},
+                {u"Internet"_qs, u"Jabber"_qs, u"a@j"_qs},
+                {u"Internet"_qs, u"Facebook"_qs, u"xmpp:b@f"_qs},
+                {u"Internet"_qs, u"Blog"_qs, u"https://blog.example"_qs},
+                {u"Internet"_qs, u"Key"_qs, u"http://e/key.asc"_qs}};
+    TAddressParts home, second, other, holiday;
+    home.Street = u"Main St 1"_qs;
+    second.Street = u"Elm St 2"_qs;
+    other.City = u"Kiruna"_qs;
+    holiday.Street = u"Beach 3"_qs;
+    c.Addresses = {{u"Home"_qs, home}, {u"Home 2"_qs, second}, {u"Other"_qs, other}, {u"Holiday home"_qs, holiday}};
+    c.Photos = {{u"Internet"_qs, u"Key"_qs, u"http://e/key.asc"_qs, {}}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nFN:John Paul Smith\r\nBDAY:1953-10-15T23:10Z\r\nORG:Acme\r\nORG:Uni;Physics\r\n"
+                              "TITLE:Clerk\r\nTITLE:Lecturer\r\nitem1.X-ABRELATEDNAMES:Ann\r\nitem1.X-ABLabel:_$!<Spouse>!$_\r\n"
+                              "item2.X-ABRELATEDNAMES:Bo\r\nitem2.X-ABLabel:Godfather\r\nADR;HOME:;;Main St 1;;;;\r\n"
+                              "ADR;HOME:PO 7;;Elm St 2;;;;\r\nitem3.ADR:;;;Kiruna;;;\r\nitem3.X-ABLabel:_$!<Other>!$_\r\n"
+                              "item4.ADR:;;Beach 3;;;;\r\nitem4.X-ABLabel:Holiday home\r\nX-JABBER:a@j\r\n"
+                              "item5.IMPP:xmpp:b@f\r\nitem5.X-ABLabel:Facebook\r\nKEY;VALUE=URL:http://e/key.asc\r\nREV:"))
+        << card.toStdString();
+
+    // Through the import again, each value is where it was.
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
+    importer.LoadTemplate();
+    importer.ImportBytes(card, u"c.vcf"_qs);
+    const QStringList fields = FieldsOfContact(importer.ContactsNode.FirstChild(u"Contact"_qs));
+    for (const char* field : {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Work 2/Company=Uni",
+                              "Work 2/Job title=Lecturer", "Office 2/Department=Physics", "Related people/Godfather=Bo",
+                              "Home 2/PO box=PO 7", "Home 2/Street=Elm St 2", "Other/City=Kiruna", "Holiday home/Street=Beach 3",
+                              "Internet/Facebook=xmpp:b@f", "Internet/Key=http://e/key.asc"})
+        EXPECT_TRUE(fields.contains(QLatin1String(field))) << field << "\n" << fields.join(u'\n').toStdString();
+
+    // A key that is text goes out as its text.
+    c.Photos = {{u"Internet"_qs, u"Key"_qs, u"-----BEGIN PGP-----"_qs, {}}};
+    EXPECT_TRUE(writer.WriteCard(c).contains("\r\nKEY:-----BEGIN PGP-----\r\n")) << writer.CurrentCard().toStdString();
 }
 
 }  // namespace

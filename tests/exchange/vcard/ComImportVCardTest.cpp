@@ -80,7 +80,11 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         {"FN without N is split as a full name is", Card("3.0", "FN:Frank Dawson\r\nORG:Lotus\r\n"),
          "Frank Dawson|0|Frank|Dawson||", {"CompanyName=Lotus"}},
         {"the same with three words", Card("3.0", "FN:John Paul Smith\r\n"), "John Paul Smith|0|John|Smith|Paul|", {}},
-        {"an N, if without parts, is not split", Card("3.0", "FN:John Paul Smith\r\nN:;;;;\r\n"), "John Paul Smith|0||||", {}},
+        {"an N whose parts are all empty is split as a card without N", Card("3.0", "FN:John Paul Smith\r\nN:;;;;\r\n"),
+         "John Paul Smith|0|John|Smith|Paul|", {}},
+        {"a name that is an address has no parts", Card("3.0", "FN:nobody@example.org\r\nN:;;;;\r\n"),
+         "nobody@example.org|0||||", {}},
+        {"nor has a name that is a number", Card("2.1", "FN:+46 70 555 00 11\r\n"), "+46 70 555 00 11|0||||", {}},
         {"N with a surname alone is not split", Card("3.0", "FN:Anna Maria\r\nN:Maria;;;;\r\n"), "Anna Maria|0||Maria||", {}},
         {"a company by its name is not split", Card("3.0", "FN:Acme Tools\r\nORG:Acme Tools\r\n"), "Acme Tools|1||||", {}},
         {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
@@ -147,8 +151,10 @@ TEST(VCardImport, TelephoneFlags) {
          {"HomeFaxNumber=2", "BusinessMobileTelephoneNumber=1", "CarTelephoneNumber=3", "VideoPhone=4"}},
         {"a 4.0 tel: URI loses its scheme", "TEL;VALUE=uri;TYPE=\"work,voice\":tel:+1-418-656-9254;ext=102\r\n",
          {"BusinessTelephoneNumber=+1-418-656-9254;ext=102"}},
-        {"an iPhone number is a mobile; unknown type words are passed over", "TEL;TYPE=IPHONE;TYPE=MAIN:1\r\nTEL;TYPE=MAIN:2\r\n",
-         {"HomeTelephoneNumber=2", "MobileTelephoneNumber=1"}},
+        {"an iPhone number is a mobile; a main number is the main number, as the label Main says",
+         "TEL;TYPE=IPHONE;TYPE=MAIN:1\r\nTEL;TYPE=MAIN:2\r\nitem1.TEL:3\r\nitem1.X-ABLabel:_$!<Main>!$_\r\n",
+         {"CompanyMainTelephoneNumber=2", "CompanyMainTelephoneNumber=3", "MobileTelephoneNumber=1"}},
+        {"unknown type words are passed over", "TEL;TYPE=X-CUSTOM;TYPE=ISH:1\r\n", {"HomeTelephoneNumber=1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +172,8 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
     };
     const Case cases[] = {
         {"BDAY with dashes", Card("3.0", "FN:T\r\nBDAY:1980-05-17\r\n"), {"Birthday=1980-05-17"}},
-        {"BDAY basic form with a time", Card("2.1", "FN:T\r\nBDAY:19800517T103000Z\r\n"), {"Birthday=1980-05-17"}},
+        {"BDAY basic form with a time, which goes beside it", Card("2.1", "FN:T\r\nBDAY:19800517T103000Z\r\n"),
+         {"Birthday=1980-05-17", "Birthday time=10:30Z"}},
         {"BDAY without a year is month and day", Card("4.0", "FN:T\r\nBDAY:--0517\r\n"), {"Birthday=05-17"}},
         {"the same with dashes", Card("3.0", "FN:T\r\nBDAY:--05-17\r\n"), {"Birthday=05-17"}},
         {"the day numbered 0 is no birthday", Card("3.0", "FN:T\r\nBDAY:1899-12-30\r\n"), {}},
@@ -174,17 +181,18 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          {}, "t.vcf: card 1 (line 1): the birthday \"circa 1800\" could not be read; "},
         {"a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {}, {},
          "t.vcf: card 1 (line 1): the birthday \"--0230\" could not be read; "},
-        {"ANNIVERSARY", Card("4.0", "FN:T\r\nANNIVERSARY:20090808T1430-0500\r\n"), {"Anniversary=2009-08-08"}},
+        {"ANNIVERSARY with its time", Card("4.0", "FN:T\r\nANNIVERSARY:20090808T1430-0500\r\n"),
+         {"Anniversary=2009-08-08", "Anniversary time=14:30-05:00"}},
         {"GEO 3.0, latitude first", Card("3.0", "FN:T\r\nGEO:48.2;16.37\r\n"), {"Geo=48.2,16.37"}},
         {"GEO 4.0 URI", Card("4.0", "FN:T\r\nGEO:geo:46.772673,-71.282945\r\n"), {"Geo=46.772673,-71.282945"}},
         {"GEO at zero gives nothing", Card("3.0", "FN:T\r\nGEO:0;0\r\n"), {}},
-        {"URL typed HOME, WORK, then the rest",
-         Card("3.0", "FN:T\r\nURL;TYPE=HOME:http://h\r\nURL;TYPE=WORK:http://w\r\nitem1.URL:http\\://x\r\n"),
-         {"PersonalHomePage=http://h", "BusinessHomePage=http://w", "WebList=http://x"}},
-        {"a first URL typed WORK is no personal page", Card("3.0", "FN:T\r\nURL;WORK:http://w\r\n"),
-         {"BusinessHomePage=http://w"}},
+        {"URLs by their kind: HOME, WORK, none; equal ones of two kinds are two",
+         Card("3.0", "FN:T\r\nURL:http://x\r\nURL;TYPE=HOME:http://h\r\nURL;TYPE=WORK:http://h\r\nitem1.URL:http\\://y\r\n"
+                     "item1.X-ABLabel:_$!<HomePage>!$_\r\nitem2.URL:http://w\r\nitem2.X-ABLabel:_$!<Work>!$_\r\n"),
+         {"PersonalHomePage=http://h", "BusinessHomePage=http://h", "BusinessHomePage=http://w", "WebList=http://x",
+          "WebList=http://y"}},
         {"a long URL is not cut", Card("3.0", "FN:T\r\nURL:http://e/" + QByteArray(300, 'a') + "\r\n"),
-         {"PersonalHomePage=http://e/" + QString(300, 'a')}},
+         {"WebList=http://e/" + QString(300, 'a')}},
         {"CHARSET decides in 2.1", Card("2.1", "FN;CHARSET=UTF-8:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"2.1 without CHARSET is in the code page", Card("2.1", "FN:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"2.1 without CHARSET but UTF-8 is UTF-8", Card("2.1", "FN:Zo\xC3\xAB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
@@ -259,7 +267,7 @@ TEST(VCardImport, NotesEmbeddedPhotosAndCardsOfAFile) {
     const TConverted two = Convert(Card("3.0", "FN:a\r\nTEL;CELL:1\r\n") + Card("3.0", "FN:b\r\nTEL;CELL:2\r\n"), false);
     EXPECT_EQ(two.heads, (QStringList{"a|0|a|a||", "b|0|b|b||"}));
     EXPECT_EQ(two.fields, QStringList{"MobileTelephoneNumber=1"});
-    EXPECT_EQ(Convert("FN:Bare\r\n", true).errors, "t.vcf: the file holds no card between BEGIN:VCARD and END:VCARD; ");
+    EXPECT_EQ(Convert("FN:Bare\r\n", true).errors, "t.vcf: the file holds no vCard; ");
 }
 
 // Every card of the fixture set, written in the styles of phones, web mail and
@@ -401,6 +409,148 @@ TEST(VCardImport, WorkPositionsGoWithTheBusinessAddress) {
         return out;
     }();
     EXPECT_EQ(noBusiness.fields, (QStringList{"Geo=48.2,16.37", "Geo=46.772673,-71.282945", "Geo=52.5,13.4"}));
+}
+
+// A card through the shipped template: "Section/Field=Value" of its contact,
+// and what the import said.
+std::pair<QStringList, QString> ThroughShippedTemplate(const QByteArray& card) {
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    importer.LoadTemplate();
+    importer.ImportBytes(card, "t.vcf");
+    return {FieldsOfContact(ContactElements(importer).value(0)), importer.ErrorText};
+}
+
+// Every address is kept, each in a section of its own: the first at home
+// and at work where the template puts them, a second of a kind in that
+// section with its number, another kind or a label of the user's own in a
+// section named so, the parts named as the template names them.
+TEST(VCardImport, EveryAddressInASectionOfItsOwn) {
+    const auto [fields, errors] = ThroughShippedTemplate(Card(
+        "3.0", "FN:T\r\nADR;TYPE=HOME:;;Home 1;A;;;\r\nADR;TYPE=WORK:PO 9;Floor 2;Work 1;B;;;\r\nADR:;;Home 2;C;;;\r\n"
+               "ADR;TYPE=other:;;Other 1;D;;;\r\nitem1.ADR;TYPE=HOME:;;Label 1;E;;;\r\nitem1.X-ABLabel:Holiday home\r\n"
+               "item2.ADR:;;Other 2;F;;;\r\nitem2.X-ABLabel:_$!<Other>!$_\r\nADR;WORK:;;Work 2;G;;;\r\n"
+               "item3.ADR:;;Label 2;H;;;\r\nitem3.X-ABLabel:holiday home\r\nitem4.ADR;TYPE=WORK:;;Work 3;I;;;\r\nitem4.X-ABLabel:_$!<Work>!$_\r\n"));
+    EXPECT_EQ(fields, (QStringList{"Home/Street=Home 1", "Home/City=A", "Home 2/Street=Home 2", "Home 2/City=C",
+                                   "Other/Street=Other 1", "Other/City=D", "Holiday home/Street=Label 1", "Holiday home/City=E",
+                                   "Other 2/Street=Other 2", "Other 2/City=F", "holiday home 2/Street=Label 2",
+                                   "holiday home 2/City=H", "Office/PO box=PO 9", "Office/Extended address=Floor 2",
+                                   "Office/Street=Work 1", "Office/City=B", "Office 2/Street=Work 2", "Office 2/City=G",
+                                   "Office 3/Street=Work 3", "Office 3/City=I"}))
+        << fields.join('\n').toStdString();
+    EXPECT_EQ(errors, "");
+}
+
+// Jobs, related people, instant messaging and the smaller values, each in
+// the field the shipped template names for it, or under a name of its own
+// beside a related one.
+TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
+    struct Case {
+        const char* name;
+        QByteArray version;
+        QByteArray lines;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"two organisations with their titles and a role; the second's in numbered sections", "3.0",
+         "ORG:Acme;Sales\r\nTITLE:Clerk\r\nROLE:Buyer\r\nORG:Uni;Physics;Optics\r\nTITLE:Lecturer\r\nTITLE:Mentor\r\n",
+         {"Work/Company=Acme", "Work/Job title=Clerk", "Work/Role=Buyer", "Work 2/Company=Uni", "Work 2/Job title=Lecturer",
+          "Work 3/Job title=Mentor", "Office/Department=Sales", "Office 2/Department=Physics, Optics"}},
+        {"related people in 4.0: the relation is the type; a UID names no person", "4.0",
+         "RELATED;TYPE=spouse;VALUE=text:Ann\r\nRELATED;TYPE=co-worker;VALUE=text:Bo\r\nRELATED;VALUE=text:Cy\r\n"
+         "RELATED;TYPE=friend:urn:uuid:f81d4fae\r\nRELATED;TYPE=child:Di\r\n",
+         {"Related people/Spouse=Ann", "Related people/Co-worker=Bo", "Related people/Related=Cy", "Related people/Child=Di"}},
+        {"the desktop address book's labelled names", "3.0",
+         "item1.X-ABRELATEDNAMES:Ann\r\nitem1.X-ABLabel:_$!<Spouse>!$_\r\nitem2.X-ABRELATEDNAMES:Bo\r\nitem2.X-ABLabel:_$!<Manager>!$_\r\n"
+         "item3.X-ABRELATEDNAMES:Cy\r\nitem3.X-ABLabel:_$!<Mother>!$_\r\nitem4.X-ABRELATEDNAMES:Di\r\nitem4.X-ABLabel:Godfather\r\n"
+         "item5.X-ABRELATEDNAMES:Ed\r\nitem5.X-ABLabel:_$!<Assistant>!$_\r\n",
+         {"Related people/Spouse=Ann", "Related people/Mother=Cy", "Related people/Godfather=Di",
+          "Related people/Manager=Bo", "Related people/Assistant=Ed"}},
+        {"the mail programs' and a phone maker's properties", "3.0",
+         "X-EVOLUTION-SPOUSE:Ann\r\nX-EVOLUTION-MANAGER:Bo\r\nX-EVOLUTION-ASSISTANT:Cy\r\nX-MS-MANAGER:Di\r\nX-MS-ASSISTANT:Ed\r\n"
+         "X-SPOUSE:Fay\r\nX-ASSISTANT:Gil\r\nX-MANAGER:Hal\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Ida;8;;;\r\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Jo;0;Coach;;\r\n",
+         {"Related people/Spouse=Ann", "Related people/Spouse=Fay", "Related people/Mother=Ida", "Related people/Coach=Jo",
+          "Related people/Manager=Bo", "Related people/Manager=Di", "Related people/Manager=Hal",
+          "Related people/Assistant=Cy", "Related people/Assistant=Ed", "Related people/Assistant=Gil"}},
+        {"IMPP of every scheme: a known service without its scheme, another as it is", "4.0",
+         "IMPP:xmpp:a@j\r\nIMPP:aim:b\r\nIMPP:icq:1\r\nIMPP:msnim:c@m\r\nIMPP:ymsgr:d\r\nIMPP:skype:e\r\nIMPP:gg:2\r\n"
+         "IMPP:qq:3\r\nIMPP:sip:f@s\r\nIMPP:irc://irc.example/g\r\n",
+         {"Internet/Jabber=a@j", "Internet/AIM=b", "Internet/ICQ=1", "Internet/MSN=c@m", "Internet/Yahoo=d",
+          "Internet/Skype=e", "Internet/Gadu-Gadu=2", "Internet/QQ=3", "Internet/IM=sip:f@s",
+          "Internet/IM=irc://irc.example/g"}},
+        {"the service an IMPP names, or its label names", "3.0",
+         "IMPP;X-SERVICE-TYPE=GoogleTalk:xmpp:a@g\r\nIMPP;X-SERVICE-TYPE=ICQ:aim:1\r\nIMPP;X-SERVICE-TYPE=Facebook:xmpp:b@f\r\n"
+         "item1.IMPP:xmpp:c@w\r\nitem1.X-ABLabel:WhatsUp\r\n",
+         {"Internet/Google Talk=a@g", "Internet/ICQ=1", "Internet/Facebook=xmpp:b@f", "Internet/WhatsUp=xmpp:c@w"}},
+        {"the services' own properties", "2.1",
+         "X-MS-IMADDRESS:a@im\r\nX-AIM:b\r\nX-JABBER:c@j\r\nX-ICQ:1\r\nX-MSN:d@m\r\nX-YAHOO:e\r\nX-QQ:2\r\nX-GADUGADU:3\r\n"
+         "X-GOOGLE-TALK:f@g\r\nX-TWITTER:@g\r\nX-SKYPE-USERNAME:h\r\n",
+         {"Internet/IM=a@im", "Internet/AIM=b", "Internet/Jabber=c@j", "Internet/ICQ=1", "Internet/MSN=d@m",
+          "Internet/Yahoo=e", "Internet/QQ=2", "Internet/Gadu-Gadu=3", "Internet/Google Talk=f@g", "Internet/Twitter=@g",
+          "Internet/Skype=h"}},
+        {"gender in each form", "4.0", "GENDER:F;grrrl\r\nGENDER:M\r\nGENDER:;it's complicated\r\nX-GENDER:Nonbinary\r\nX-WAB-GENDER:1\r\n",
+         {"Personal/Gender=Female (grrrl)", "Personal/Gender=Male", "Personal/Gender=it's complicated",
+          "Personal/Gender=Nonbinary", "Personal/Gender=Female"}},
+        {"languages, time zones, phonetic names, calendars and keys", "4.0",
+         "LANG;PREF=1:en\r\nLANG:fr\r\nTZ:-05:00\r\nTZ;VALUE=text:Europe/Vienna\r\nX-PHONETIC-FIRST-NAME:Jon\r\n"
+         "X-PHONETIC-MIDDLE-NAME:Kwin\r\nX-PHONETIC-LAST-NAME:Smyth\r\nSORT-STRING:Smith\r\nX-PHONETIC-ORG:Akmi\r\n"
+         "FBURL:http://e/busy\r\nCALURI:http://e/cal\r\nCALADRURI:mailto:cal@e\r\nKEY:http://e/key.asc\r\n",
+         {"Personal/Language=en", "Personal/Language=fr", "Personal/Time zone=-05:00", "Personal/Time zone=Europe/Vienna",
+          "Personal/Phonetic given name=Jon", "Personal/Phonetic middle name=Kwin", "Personal/Sort as=Smith",
+          "Personal/Phonetic surname=Smyth", "Work/Phonetic company=Akmi", "Internet/Free/busy=http://e/busy",
+          "Internet/Calendar=http://e/cal", "Internet/Calendar address=mailto:cal@e", "Internet/Key=http://e/key.asc"}},
+        {"photos by address and logos; URLs of two kinds", "3.0",
+         "PHOTO;VALUE=uri:http://e/1.jpg\r\nPHOTO;VALUE=uri:http://e/2.jpg\r\nPHOTO;VALUE=uri:http://e/3.jpg\r\n"
+         "LOGO;VALUE=uri:http://e/logo.png\r\nURL;TYPE=home:http://e\r\nURL;TYPE=work:http://e\r\n",
+         {"Personal/Photo=http://e/1.jpg", "Personal/Photo=http://e/2.jpg", "Personal/Photo=http://e/3.jpg",
+          "Personal/Logo=http://e/logo.png", "Home/Web page=http://e", "Work/Web page=http://e"}},
+        {"dates with their times", "3.0",
+         "BDAY:1953-10-15T23:10:00Z\r\nANNIVERSARY:19960415T1530\r\nitem1.X-ABDATE:2015-09-01T08:00\r\nitem1.X-ABLabel:School\r\n",
+         {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Dates/Anniversary=1996-04-15",
+          "Dates/Anniversary time=15:30", "Dates/School=2015-09-01", "Dates/School time=08:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
+        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
+        EXPECT_EQ(errors, "");
+    }
+}
+
+// Files kept from a card: a key held in it, a text key longer than a field,
+// a second embedded photo; a picture cut short is kept and said.
+TEST(VCardImport, KeysAndPicturesHeldInTheCardTravelAsFiles) {
+    const QByteArray png = ReadTestFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
+    const QByteArray longKey = "-----BEGIN PGP PUBLIC KEY BLOCK-----\\n" + QByteArray(800, 'k') + "\\n-----END PGP PUBLIC KEY BLOCK-----";
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    importer.LoadTemplate();
+    importer.ImportBytes(Card("3.0", "FN:T\r\nKEY;TYPE=PGP;ENCODING=b:" + QByteArray("pgp key").toBase64() + "\r\nKEY:" + longKey +
+                                         "\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\nPHOTO;ENCODING=b;TYPE=PNG:" +
+                                         png.left(36).toBase64() + "\r\n"),
+                         "t.vcf");
+    QStringList files;
+    for (const TXmlNode& section : ContactElements(importer).value(0).FirstChild("Sections").Children("Section"))
+        for (const TXmlNode& f : section.FirstChild("Fields").Children("Field"))
+            files << QStringLiteral("%1/%2 %3 %4 bytes").arg(section.Attribute("Name"), f.Attribute("Name"), f.Attribute("FileType"))
+                         .arg(QByteArray::fromBase64(f.Text().toLatin1()).size());
+    EXPECT_EQ(files, (QStringList{"Personal/Photo png 72 bytes", "Personal/Photo png 36 bytes", "Internet/Key pgp 7 bytes",
+                                  "Internet/Key asc 874 bytes"}));
+    EXPECT_EQ(importer.ErrorText, "t.vcf: card 1 (line 1): the photo on line 7 is no whole picture (36 bytes); it was kept as it came; ");
+}
+
+// A file that holds no vCard (empty, a picture named .vcf) says so once,
+// with or without the option of several cards per file.
+TEST(VCardImport, AFileWithoutAVCardSaysSoOnce) {
+    const QByteArray png = ReadTestFile(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/roundtrip/face.png"));
+    for (const bool multiple : {true, false})
+        for (const QByteArray& bytes : {QByteArray(), QByteArray("\r\n\r\n"), png, QByteArray("NOTE:only a note\r\n")}) {
+            SCOPED_TRACE(multiple);
+            const TConverted out = Convert(bytes, multiple);
+            EXPECT_EQ(out.heads, QStringList());
+            EXPECT_EQ(out.errors, "t.vcf: the file holds no vCard; ");
+        }
 }
 
 class VCardImportBook : public FixtureBookTest {

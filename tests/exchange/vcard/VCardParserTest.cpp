@@ -100,17 +100,20 @@ TEST(VCardParser, SampleFilesGiveTheirExpectedProperties) {
 
 // The photo of each writer's style decodes to the same image.
 TEST(VCardParser, PhotosOfEveryStyleDecodeToTheImage) {
-    const QByteArray image = ReadTestFile(kDataDir + QStringLiteral("photo.png"));
     struct Case {
         const char* file;
         int card;
         const char* mediaType;
+        const char* image = "photo.png";
     };
     const Case cases[] = {
         {"phone-android-21.vcf", 0, "PNG"},     // 2.1, bare type word, indented lines, empty line after
         {"phone-ios-30.vcf", 0, "PNG"},         // 3.0 ENCODING=b, folded
         {"desktop-outlook-21.vcf", 0, "PNG"},   // 2.1 ENCODING=BASE64, deeply indented
         {"desktop-40.vcf", 0, "image/png"},     // 4.0 data: URL, folded
+        // Line ends converted twice (CR CR LF) around 41 folded lines.
+        {"desktop-outlook-crcrlf-21.vcf", 0, "PNG", "roundtrip/face.png"},
+        {"phone-android-pad-21.vcf", 0, "PNG", "photo-pad.png"},   // one "=" too many at its end
     };
     for (const Case& c : cases) {
         const TVCardFile file = TVCardParser::ParseCards(ReadTestFile(kDataDir + QStringLiteral("vcard/") + c.file));
@@ -118,7 +121,7 @@ TEST(VCardParser, PhotosOfEveryStyleDecodeToTheImage) {
         const TVCardProperty* photo = file.Cards[c.card].Find("PHOTO");
         ASSERT_NE(photo, nullptr) << c.file;
         EXPECT_TRUE(photo->HasBinary) << c.file;
-        EXPECT_EQ(photo->Binary, image) << c.file;
+        EXPECT_EQ(photo->Binary, ReadTestFile(kDataDir + QLatin1String(c.image))) << c.file;
         EXPECT_EQ(photo->MediaType, QByteArray(c.mediaType)) << c.file;
         EXPECT_TRUE(file.Problems.isEmpty()) << c.file << ": " << file.Problems.first().Text().toStdString();
     }
@@ -214,9 +217,11 @@ TEST(VCardParser, EscapesAndStructuredValues) {
         QList<QByteArrayList> parts;
     };
     const Case cases[] = {
-        {"3.0", "NOTE:a\\,b\\;c\\nd\\Ne\\\\f\\:g\\xh", "a,b;c\nd\ne\\f:g\\xh", {}},
-        // 2.1 has no \n: a path keeps its backslash.
-        {"2.1", "NOTE:C:\\new\\;x\\\\y", "C:\\new;x\\y", {}},
+        // A backslash before a character with no escape of its own gives that character.
+        {"3.0", "NOTE:a\\,b\\;c\\nd\\Ne\\\\f\\:g\\xh", "a,b;c\nd\ne\\f:gxh", {}},
+        {"3.0", "NOTE:Prefers \\\"Priya\\\"\\, not \\'Ms.\\'", "Prefers \"Priya\", not 'Ms.'", {}},
+        // 2.1 has no \n: a path keeps its backslash before a letter or digit, not before a quote.
+        {"2.1", "NOTE:C:\\new\\;x\\\\y\\2 \\\"q\\\"", "C:\\new;x\\y\\2 \"q\"", {}},
         {"3.0", "N:Smith;John;Paul,Peter;Dr.;Jr.", "Smith;John;Paul,Peter;Dr.;Jr.",
          {{"Smith"}, {"John"}, {"Paul", "Peter"}, {"Dr."}, {"Jr."}}},
         {"3.0", "N:O\\;Neil;Ann\\, B;;;", "O;Neil;Ann, B;;;", {{"O;Neil"}, {"Ann, B"}, {""}, {""}, {""}}},
@@ -254,6 +259,14 @@ TEST(VCardParser, DatesAndPositions) {
     };
     for (const DateCase& c : dates)
         EXPECT_EQ(OnlyProperty("VERSION:3.0\r\nBDAY:" + c.value + "\r\n").DateValue(), c.date) << c.value.toStdString();
+    // The time of day of a date, as the time field beside the date keeps it.
+    const std::pair<QByteArray, QByteArray> times[] = {
+        {"19960415T1530", "15:30"},           {"1953-10-15T23:10:00Z", "23:10Z"},  {"20090808T1430-0500", "14:30-05:00"},
+        {"1980-05-17T10:30:45+01:00", "10:30:45+01:00"}, {"19800517T10", "10:00"}, {"1980-05-17T10:30:00.5Z", "10:30Z"},
+        {"1980-05-17", ""},                   {"--0412T1030", "10:30"},            {"1980-05-17T1", ""},
+    };
+    for (const auto& [value, time] : times)
+        EXPECT_EQ(OnlyProperty("VERSION:4.0\r\nANNIVERSARY:" + value + "\r\n").TimeValue(), time) << value.toStdString();
 
     struct GeoCase {
         QByteArray version;
@@ -299,6 +312,8 @@ TEST(VCardParser, CardsOfAFile) {
         {"empty input", "", {}, {}},
         {"a byte order mark before the first card", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:a\nEND:VCARD\n", {"a"}, {}},
         {"CR line ends", "BEGIN:VCARD\rFN:a\rEND:VCARD\rBEGIN:VCARD\rFN:b\rEND:VCARD", {"a", "b"}, {}},
+        // Line ends converted twice: the CRs before an LF end one line, and a folded value stays whole.
+        {"CR CR LF line ends", "BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:a\r\r\n  b\r\r\nEND:VCARD\r\r\n", {"a b"}, {}},
         {"an empty card", "BEGIN:VCARD\nEND:VCARD\n", {""}, {}},
     };
     for (const Case& c : cases) {
@@ -343,6 +358,24 @@ TEST(VCardParser, QuotedPrintableDecoding) {
         {"bad =ZZ", "bad =ZZ"},     {"end=", "end="},          {"end=4", "end=4"}, {"soft=\r\nbreak", "softbreak"},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeQuotedPrintable(c.encoded), c.decoded) << c.encoded.toStdString();
+}
+
+// Base64 as other readers decode it: pads too many or too few, pads of
+// pieces, blanks and line breaks; only text that is no Base64 is refused.
+TEST(VCardParser, Base64DecodesWhatOtherReadersDecode) {
+    const std::pair<QByteArray, std::optional<QByteArray>> cases[] = {
+        {"QUJD", "ABC"},   {"QUI=", "AB"},     {"QUI", "AB"},        {"QUI==", "AB"},   {"QUJD=", "ABC"},
+        {"QQ==QUI=", "AAB"}, {"QU JD\r\n RQ==", "ABCE"}, {"QUJDR", "ABC"},
+        {"", ""},          {"QU*D", std::nullopt}, {"-_-_", std::nullopt},
+    };
+    for (const auto& [text, bytes] : cases) EXPECT_EQ(DecodeBase64Leniently(text), bytes) << text.toStdString();
+    // In a card: a photo with one pad too many is read, one that is no Base64 refused.
+    const TVCardProperty padded = OnlyProperty("VERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=PNG:QUI==\r\n");
+    EXPECT_TRUE(padded.HasBinary);
+    EXPECT_EQ(padded.Binary, "AB");
+    const TVCardFile refused = TVCardParser::ParseCards("BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:Q*==\r\nEND:VCARD\r\n");
+    ASSERT_EQ(refused.Problems.size(), 1);
+    EXPECT_EQ(refused.Problems[0].Text(), "line 3: the Base64 value of PHOTO could not be decoded (card 1)");
 }
 
 TEST(VCardParser, MutatedSamplesNeverCrashOrHang) {

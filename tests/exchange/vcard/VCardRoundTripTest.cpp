@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -71,10 +72,12 @@ QString Dump(TShippedBook& book) {
         QStringList fields;
         for (const TExportField& f : c.Fields) {
             QString value = QString(f.Value).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
+            // A photo, or another file the import kept (a key), by its size and digest.
             QFile picture(book.Files() + u'/' + f.Value);
-            if (f.Type == QLatin1String("photo") && picture.open(QIODevice::ReadOnly)) {
+            if (!f.Value.isEmpty() && QFileInfo(picture).isFile() && picture.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = picture.readAll();
-                value = QStringLiteral("<picture of %1 bytes %2>")
+                value = QStringLiteral("<%1 of %2 bytes %3>")
+                            .arg(f.Type == QLatin1String("photo") ? QStringLiteral("picture") : QStringLiteral("file"))
                             .arg(bytes.size())
                             .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
             }
@@ -84,6 +87,42 @@ QString Dump(TShippedBook& book) {
         contacts.insert(c.FullName, text + fields.join(QString()));
     });
     return QStringList(contacts.values()).join(QString());
+}
+
+// What the readers of other programs must find in the card of each contact
+// of the book, by its full name: every name part, the notes, each category
+// and every field's value, blanks included, in the form our export writes
+// it: a file as its size, a day without a year in the year the desktop
+// address book gives such days, a date with the time of its time field.
+QMap<QString, QStringList> ValuesOfBook(TShippedBook& book) {
+    const TIdList ids = ParseIdList(book.Ids());
+    const QHash<qint64, QStringList> categories = book.dm.Exports().ContactCategoryPaths(ids);
+    static const QRegularExpression kDate(QStringLiteral("^(\\d{4}-)?\\d\\d-\\d\\d$"));
+    QMap<QString, QStringList> values;
+    book.dm.Exports().ReadExportContacts(ids, false, [&](const TExportContact& c) {
+        QStringList v{c.FullName};
+        for (const QString& part : {c.GivenName, c.Surname, c.MidName, c.Title})
+            if (!part.isEmpty()) v << part;
+        if (!c.Notes.isEmpty()) v << c.Notes;
+        v << categories.value(c.Id);
+        for (const TExportField& f : c.Fields) {
+            if (f.Field.endsWith(QLatin1String(" time")) && !c.FieldValue(f.Section, f.Field.chopped(5)).isEmpty()) continue;
+            QFile file(book.Files() + u'/' + f.Value);
+            if (!f.Value.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly)) {
+                v << QStringLiteral("<%1 bytes>").arg(file.size());
+                continue;
+            }
+            QString value = f.Value;
+            if (kDate.match(value).hasMatch()) {
+                if (value.size() == 5) value = QStringLiteral("1604-") + value;
+                if (const QString time = c.FieldValue(f.Section, f.Field + QStringLiteral(" time")); !time.isEmpty())
+                    value += u'T' + time;
+            }
+            v << value;
+        }
+        values.insert(c.FullName, v);
+    });
+    return values;
 }
 
 // ---- The readers of other programs
@@ -175,6 +214,12 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/desktop-outlook-21.vcf"},
         {"vcard/desktop-apple-company-30.vcf"},   // a company card and a person of that company
         {"ldif/thunderbird-v115-birthdays.ldif", true},   // birthdays in three attributes, company beside o
+        {"vcard/desktop-outlook-crcrlf-21.vcf"},   // lines ending CR CR LF around a folded photo
+        {"vcard/phone-ios-addresses-30.vcf"},      // five addresses, related names, services, phonetic names
+        {"vcard/rfc6350-related-40.vcf"},          // two jobs, related people, gender, languages, key, calendars
+        {"vcard/desktop-evolution-related-30.vcf"},   // the mail program's related names and services, a binary key
+        {"vcard/webmail-google-jobs-30.vcf"},      // no name parts, a main number, quotes in the note, photos by address
+        {"vcard/phone-android-pad-21.vcf"},        // a photo with one pad too many
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -200,6 +245,9 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         }
         std::sort(names.begin(), names.end());
         std::sort(companies.begin(), companies.end());
+        // Each reader finds every value of the book in the card of its contact.
+        const QMap<QString, QStringList> book = ValuesOfBook(first);
+        static const QRegularExpression kPosition(QStringLiteral("^-?[0-9.]+,-?[0-9.]+$"));
         const TOtherReaders read = ReadWithOtherPrograms(exported);
         for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
             QStringList found, companyCards;
@@ -208,6 +256,16 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
                 const QString name = properties.filter(QRegularExpression(QStringLiteral("^\\|FN\\|"))).value(0).mid(4);
                 found << name;
                 if (properties.contains(QStringLiteral("|X-ABSHOWAS|COMPANY"))) companyCards << name;
+                QSet<QString> values;
+                for (const QJsonValue& p : card.toArray())
+                    for (const QJsonValue& v : p.toObject().value(QStringLiteral("values")).toArray()) values << v.toString();
+                QStringList missing;
+                for (const QString& value : book.value(name))
+                    // vobject reads a 2.1 position as a list and keeps its latitude alone (below).
+                    if (!values.contains(value) && !(it.key() == QLatin1String("vobject") && kPosition.match(value).hasMatch()))
+                        missing << value;
+                EXPECT_EQ(missing, QStringList()) << it.key().toStdString() << " reading " << name.toStdString() << ":\n"
+                                                  << properties.join(u'\n').toStdString();
             }
             std::sort(found.begin(), found.end());
             std::sort(companyCards.begin(), companyCards.end());
@@ -229,12 +287,24 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
     c.Title = u"Mr."_qs;
     c.FullName = u"Mr. John Q. Public, Esq."_qs;
     c.Notes = u"Call after 9; not before, never on Sundays.\r\nKeys at C:\\office\\keys\r\n"
-              "Grüße an die Familie – a line long enough to be broken into several, with ; and , on the way."_qs;
+              "Grüße an die Familie – a line long enough to be broken into several, with ; and , on the way.\r\n"
+              "Königstraße 1 – “gut” Königstraße 1 – “gut” Königstraße 1 – “gut” Königstraße 1 – “gut” "
+              "Königstraße 1 – “gut” Königstraße 1 – “gut”"_qs;
     c.Fields = {{u"Personal"_qs, u"Suffix"_qs, u"Esq."_qs},
                 {u"Personal"_qs, u"Nickname"_qs, u"Johnny, J"_qs},
                 {u"Personal"_qs, u"Birthday"_qs, u"1980-05-17"_qs, u"bday"_qs},
                 {u"Dates"_qs, u"Anniversary"_qs, u"2009-06-20"_qs, u"date"_qs},
                 {u"Dates"_qs, u"First day, school"_qs, u"2015-09-01"_qs},
+                {u"Dates"_qs, u"Name day"_qs, u"03-15"_qs},
+                {u"Dates"_qs, u"Anniversary time"_qs, u"15:30"_qs},
+                {u"Work 2"_qs, u"Company"_qs, u"Uni"_qs},
+                {u"Work 2"_qs, u"Job title"_qs, u"Lecturer"_qs},
+                {u"Related people"_qs, u"Spouse"_qs, u"Jane Q. Public"_qs},
+                {u"Related people"_qs, u"Best man"_qs, u"Joe, the friend"_qs},
+                {u"Internet"_qs, u"Jabber"_qs, u"john@jabber.example"_qs},
+                {u"Internet"_qs, u"Facebook"_qs, u"xmpp:john@chat.facebook.example"_qs},
+                {u"Personal"_qs, u"Gender"_qs, u"Male"_qs},
+                {u"Personal"_qs, u"Time zone"_qs, u"-05:00"_qs},
                 {u"Work"_qs, u"Company"_qs, u"Acme, Inc."_qs},
                 {u"Office"_qs, u"Department"_qs, u"R&D; Labs"_qs},
                 {u"Work"_qs, u"Job title"_qs, u"Head of Sales, EMEA"_qs},
@@ -251,7 +321,10 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
     home.Street = u"Main St 1; Flat 2"_qs;
     home.City = u"Springfield, IL"_qs;
     home.Nation = u"Österreich"_qs;
-    c.Addresses = {{u"Home"_qs, home}};
+    TAddressParts holiday;
+    holiday.Street = u"Strandvägen 7"_qs;
+    holiday.City = u"Visby"_qs;
+    c.Addresses = {{u"Home"_qs, home}, {u"Holiday home"_qs, holiday}};
     c.Categories = {u"Friends"_qs, u"Work/Clients, old"_qs};
     const QByteArray png = ReadBytes(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/photo.png"));
     c.Photos = {{u"Personal"_qs, u"Photo"_qs, u"john.png"_qs, png}};
@@ -269,26 +342,44 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
         u"|NOTE|"_qs + notes,
         u"|NICKNAME|Johnny, J"_qs,
         u"|BDAY|1980-05-17"_qs,
-        u"|X-ANNIVERSARY|2009-06-20"_qs,
+        u"|X-ANNIVERSARY|2009-06-20T15:30"_qs,
         u"item1|X-ABDATE|2015-09-01"_qs,
         u"item1|X-ABLABEL|First day, school"_qs,
+        // A day without a year in the desktop address book's form, which the readers keep.
+        u"item2|X-ABDATE|1604-03-15"_qs,
+        u"item2|X-ABLABEL|Name day"_qs,
         u"|ORG|Acme, Inc.|R&D; Labs"_qs,
+        u"|ORG|Uni"_qs,
         u"|TITLE|Head of Sales, EMEA"_qs,
+        u"|TITLE|Lecturer"_qs,
+        u"item3|X-ABRELATEDNAMES|Jane Q. Public"_qs,
+        u"item3|X-ABLABEL|_$!<Spouse>!$_"_qs,
+        u"item4|X-ABRELATEDNAMES|Joe, the friend"_qs,
+        u"item4|X-ABLABEL|Best man"_qs,
+        u"|X-GENDER|Male"_qs,
+        u"|TZ|-05:00"_qs,
         u"|TEL|+1 555 0100"_qs,
         u"|TEL|+1-555-555-5555;ext=5555"_qs,
-        u"item2|TEL|+46 8 765 432"_qs,
-        u"item2|X-ABLABEL|Summer house"_qs,
+        u"item5|TEL|+46 8 765 432"_qs,
+        u"item5|X-ABLABEL|Summer house"_qs,
         u"|EMAIL|john@example.com"_qs,
         u"|ADR|||Main St 1; Flat 2|Springfield, IL|||Österreich"_qs,
+        u"item6|ADR|||Strandvägen 7|Visby|||"_qs,
+        u"item6|X-ABLABEL|Holiday home"_qs,
         u"|GEO|48.2,16.37"_qs,
         u"|GEO|46.772673,-71.282945"_qs,
         u"|URL|https://example.com/people/john-q-public/pages,with,commas/and;semicolons/index.html"_qs,
         u"|X-SKYPE-USERNAME|john.q"_qs,
+        u"|X-JABBER|john@jabber.example"_qs,
+        u"item7|IMPP|xmpp:john@chat.facebook.example"_qs,
+        u"item7|X-ABLABEL|Facebook"_qs,
         u"|CATEGORIES|Friends|Work/Clients, old"_qs,
         u"|PHOTO|<%1 bytes>"_qs.arg(png.size()),
     };
-    // Every line fits in 75 octets and its line end.
+    // Every line fits in 75 octets and its line end; the notes put a blank
+    // right after a soft break, which goes out as =20.
     const QByteArray bytes = ReadBytes(path);
+    EXPECT_TRUE(bytes.contains("=\r\n=20")) << bytes.toStdString();
     for (QByteArray line : bytes.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
 
     const TOtherReaders read = ReadWithOtherPrograms(path);

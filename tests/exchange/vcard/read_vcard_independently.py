@@ -46,8 +46,9 @@ def evolution_cards(data):
     from gi.repository import EBookContacts
 
     cards = []
-    text = data.replace("\r\n", "\n")
-    for chunk in text.split("END:VCARD")[:-1]:
+    # The card as the file has it, CR LF and all: the parser joins a
+    # continuation line of quoted-printable after CR LF otherwise than after LF.
+    for chunk in data.split("END:VCARD")[:-1]:
         card = EBookContacts.VCard.new_from_string(chunk.strip() + "\r\nEND:VCARD\r\n")
         props = []
         for attribute in card.get_attributes():

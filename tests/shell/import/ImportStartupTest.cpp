@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QPushButton>
@@ -273,6 +274,86 @@ TEST_F(Startup, SeveralFilesAreOneImportAndNoImportOpensAnEditor) {
     EXPECT_TRUE(editorsAfter.isEmpty()) << editorsAfter.join(u',').toStdString();
     // The category questions of the vCard, XML (persons, companies) and CSV imports, once each.
     EXPECT_EQ(categoryQuestions.size(), 4) << categoryQuestions.join(u',').toStdString();
+}
+
+// A card of every kind the import used to lose part of, and a phone's file
+// whose line ends were converted twice (CR CR LF) around a folded photo,
+// chosen together in the import window's real file dialog: every value of
+// both reaches the book, and the stored photo is the picture the card holds.
+TEST_F(Startup, EveryValueOfTheCardsReachesTheBookThroughTheImportWindow) {
+    const QByteArray card =
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Chidi Okafor\r\nN:Okafor;Chidi;;;\r\n"
+        "ORG:Lagos Example Bank;Treasury\r\nTITLE:Analyst\r\nORG:Example Chess Club\r\nTITLE:Treasurer\r\n"
+        "ADR;TYPE=home:;;12 Marina Road;Lagos;;101001;Nigeria\r\nADR;TYPE=work:;;1 Broad Street;Lagos;;101002;Nigeria\r\n"
+        "ADR;TYPE=other:;;PO Box 77;Ibadan;;200001;Nigeria\r\n"
+        "item1.ADR:;;4 Beach Lane;Badagry;;103101;Nigeria\r\nitem1.X-ABLabel:Holiday home\r\n"
+        // The names of related people in the spellings of 4.0, of a desktop address book and of mail programs.
+        "RELATED;TYPE=spouse;VALUE=text:Amara Okafor\r\n"
+        "item2.X-ABRELATEDNAMES:Ngozi Okafor\r\nitem2.X-ABLabel:_$!<Mother>!$_\r\n"
+        "X-EVOLUTION-MANAGER:Tunde Bello\r\nX-MS-ASSISTANT:Kemi Ade\r\n"
+        "IMPP:xmpp:chidi@jabber.example\r\nIMPP;X-SERVICE-TYPE=Skype:skype:chidi.okafor\r\n"
+        "X-MS-IMADDRESS:chidi@im.example\r\nEND:VCARD\r\n";
+    QStringList chosen, messages, found;
+    QString helga, photo;
+    QTimer answer;   // the file dialog is answered; the category question after the import is closed
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->setDirectory(root.path());
+            files->selectFile(QStringLiteral("\"chidi.vcf\" \"helga.vcf\""));
+            chosen = files->selectedFiles();
+            static_cast<QDialog*>(files)->accept();   // as its Open button does
+        } else if (modal) {
+            modal->close();
+        }
+    });
+    answer.start(20);
+    whileRunning = [&] {
+        WriteFile(root.path() + QStringLiteral("/chidi.vcf"), card);
+        QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/vcard/desktop-outlook-crcrlf-21.vcf"),
+                    root.path() + QStringLiteral("/helga.vcf"));
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        auto* dialog = qobject_cast<TFmImportFacade*>(shown->FormFactory()->FindForm(QStringLiteral("TFmImportFacade")));
+        ASSERT_NE(dialog, nullptr);
+        dialog->PageControl1->setCurrentIndex(dialog->SourceIndex(QStringLiteral("TabVCard")));
+        dialog->BnImport->click();
+        messages = prompter.Messages;
+        for (const char* name : {"Chidi Okafor", "Helga Brandt"}) {
+            const qint64 id = GDm->Lookups().FindPersonIdByName(QString::fromLatin1(name));
+            found << QStringLiteral("%1: id %2").arg(QLatin1String(name)).arg(id > 0 ? QStringLiteral("found") : QStringLiteral("missing"));
+            for (const TSectionRecord& s : GDm->Lookups().LoadContactSections(TContactId(id)))
+                for (const TFieldRecord& f : s.Fields) {
+                    found << QStringLiteral("%1: %2/%3=%4").arg(QLatin1String(name), s.Name, f.Name, f.Value);
+                    if (f.Name == QLatin1String("Photo")) photo = StationSettings->GetFilesFolder() + u'/' + f.Value;
+                }
+        }
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(chosen.size(), 2) << chosen.join(u',').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("2 record(s) added;"))) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("vcf:")).isEmpty()) << messages.join(u'\n').toStdString();
+    const QStringList expected = {
+        "Chidi Okafor: id found", "Helga Brandt: id found", "Chidi Okafor: Home/Street=12 Marina Road", "Chidi Okafor: Home/City=Lagos", "Chidi Okafor: Home/Postcode=101001",
+        "Chidi Okafor: Home/Country=Nigeria", "Chidi Okafor: Office/Street=1 Broad Street", "Chidi Okafor: Office/Postcode=101002",
+        "Chidi Okafor: Other/Street=PO Box 77", "Chidi Okafor: Other/City=Ibadan", "Chidi Okafor: Other/Postcode=200001",
+        "Chidi Okafor: Holiday home/Street=4 Beach Lane", "Chidi Okafor: Holiday home/City=Badagry",
+        "Chidi Okafor: Holiday home/Postcode=103101", "Chidi Okafor: Holiday home/Country=Nigeria",
+        "Chidi Okafor: Work/Company=Lagos Example Bank", "Chidi Okafor: Office/Department=Treasury",
+        "Chidi Okafor: Work/Job title=Analyst", "Chidi Okafor: Work 2/Company=Example Chess Club",
+        "Chidi Okafor: Work 2/Job title=Treasurer", "Chidi Okafor: Related people/Spouse=Amara Okafor",
+        "Chidi Okafor: Related people/Mother=Ngozi Okafor", "Chidi Okafor: Related people/Manager=Tunde Bello",
+        "Chidi Okafor: Related people/Assistant=Kemi Ade", "Chidi Okafor: Internet/Jabber=chidi@jabber.example",
+        "Chidi Okafor: Internet/Skype=chidi.okafor", "Chidi Okafor: Internet/IM=chidi@im.example",
+        "Helga Brandt: Work/Company=Nordwind Logistik GmbH", "Helga Brandt: Office/Street=Speicherstadt 4",
+        "Helga Brandt: Internet/IM=helga.brandt@im.nordwind.example", QString::fromUtf8("Helga Brandt: Related people/Manager=Jens Krüger"),
+        "Helga Brandt: Related people/Assistant=Pia Lorenz", "Helga Brandt: Personal/Gender=Female"};
+    for (const QString& value : expected) EXPECT_TRUE(found.contains(value)) << value.toStdString() << "\n" << found.join(u'\n').toStdString();
+    // The picture of the folded photo, whole.
+    QFile stored(photo);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << photo.toStdString();
+    QFile picture(QStringLiteral(VELMORA_SOURCE_DIR "/tests/data/roundtrip/face.png"));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), picture.readAll());
 }
 
 // An import that lasts shows its progress, modal to the program; the main

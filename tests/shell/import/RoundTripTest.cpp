@@ -147,6 +147,15 @@ const TCarried kThroughVCard[] = {
     {"Internet/Email", "Personal/Email"}, {"Work/Fax", "Office/Fax"}, {"Work/Department", "Office/Department"},
     {"Dates/Birthday", "Personal/Birthday"},
     {"Home/Sommarstugan"},   // a number under a name of the user's own, as a group label
+    // The smaller values, the times of dates, the kinds of web pages, the
+    // services of messaging and related people.
+    {"Personal/Gender"}, {"Personal/Language"}, {"Personal/Time zone"}, {"Personal/Phonetic given name"},
+    {"Personal/Phonetic middle name"}, {"Personal/Phonetic surname"}, {"Personal/Sort as"}, {"Personal/Logo"},
+    {"Personal/Birthday time"}, {"Dates/Anniversary time"}, {"Home/Web page"}, {"Work/Web page"},
+    {"Work/Phonetic company"}, {"Internet/Free/busy"}, {"Internet/Calendar"}, {"Internet/Calendar address"},
+    {"Internet/Key"}, {"Internet/AIM"}, {"Internet/Jabber"}, {"Internet/ICQ"}, {"Internet/MSN"}, {"Internet/Yahoo"},
+    {"Internet/QQ"}, {"Internet/Gadu-Gadu"}, {"Internet/Google Talk"}, {"Internet/Twitter"},
+    {"Related people/Spouse"}, {"Related people/Child"}, {"Related people/Manager"}, {"Related people/Assistant"},
 };
 
 // The CSV export through a template of every field of the first book, read
