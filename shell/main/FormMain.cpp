@@ -24,6 +24,7 @@
 #include "base/Messages.h"
 #include "base/Prompter.h"
 #include "db/DataAbstract.h"
+#include "settings/Credentials.h"
 #include "settings/PreferenceColor.h"
 
 #include <QAction>
@@ -51,13 +52,16 @@ bool TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (!hostName.trimmed().isEmpty()) return true;
     // host:path, with the first ":" at the second character or later; a
-    // drive letter, ":" and "\" is a local path, and so is a path whose
-    // folders come before a ":" of a file name.
+    // drive letter, ":" and "\" is a local path.
     const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    if (colon < 1) return false;
-    if (database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
-    const QString host = database.left(colon);
-    return !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('\\'));
+    if (colon < 1 || database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
+    if (colon == 1) return true;
+    // Otherwise as the connection reads the text: a host may name its port
+    // after a slash ("books/3051:/srv/book.fdb"), and a path whose folders
+    // come before a ":" of a file name is local.
+    QString host, path;
+    SplitDatabaseHost(database, host, path);
+    return !host.isEmpty();
 }
 
 QString MainCaption(const QString& title, const QString& alias) {

@@ -112,8 +112,10 @@ struct TMainWindowSeam {
 
 // True when the database text names a server database: a host name is set,
 // or the text has the form host:path (its first ":" at the second character
-// or later, not followed by "\", no "/" or "\" before it). "C:\x.fdb",
-// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb.
+// or later, not followed by "\"; before it a host name, which may name its
+// port after a slash, as the connection reads it). "C:\x.fdb",
+// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb
+// and "10.0.0.7/3051:/srv/book.fdb" the file of the server at that port.
 bool IsServerDatabaseName(const QString& database, const QString& hostName);
 // The caption: the application title, then "  : " and the alias when one is set.
 QString MainCaption(const QString& title, const QString& alias);
