@@ -282,7 +282,7 @@ void TFmMain::SetDataSources(const TMainWindowData& Data) {
     MaintenanceCommands_->SetConnection(Data.Connection, Data.Connection ? Data.LoadCachedLists : std::function<void()>());
     MaintenanceCommands_->SetDemoLogin(Data.DemoLogin);
     MaintenanceCommands_->SetLayoutCheck(Data.BookOfThisLayout);
-    LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection);
+    LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection, Data.Lookups);
     QuickViewCommands_->SetDataModule(Data.Lookups, Data.Categories);
     Automation_->SetDataModule(Data.Cursor, Data.Lookups);
     PrintCommands_->SetDataModule(Data.Reports);
@@ -520,7 +520,9 @@ bool TFmMain::SaveProfilesAndDisconnect() {
     return false;
 }
 
-bool TFmMain::LoadLayout(const QString& Name) { return LayoutCommands_->LoadLayout(Name); }
+bool TFmMain::LoadLayout(const QString& Name, const TEditorContacts& Shown) {
+    return LayoutCommands_->LoadLayout(Name, Shown);
+}
 
 void TFmMain::FillLayoutsMenu() { LayoutCommands_->FillLayoutsMenu(); }
 

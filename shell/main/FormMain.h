@@ -165,7 +165,7 @@ public:
     void ReloadPreferences() override;
 
     // Layout profiles (TLayoutCommands).
-    bool LoadLayout(const QString& Name) override;
+    bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {}) override;
     void FillLayoutsMenu() override;
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
     TActionCommands* ActionCommands() const override { return ActionCommands_; }

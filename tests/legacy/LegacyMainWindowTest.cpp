@@ -357,6 +357,33 @@ TEST_F(LegacyProgramWindow, ALayoutIsSavedInTheBookListedInItsMenuAndLoadedAgain
     EXPECT_EQ(Run(), 0);
 }
 
+// A layout chosen in the Layouts menu brings its person editor back on the
+// contact it showed, as in the current edition; once that contact is gone
+// the editor stays closed.
+TEST_F(LegacyProgramWindow, ALayoutsEditorShowsItsContactAgainOrStaysClosed) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        IMainForms* factory = shown->FormFactory();
+        ASSERT_NE(factory->ShowPerson(ids[1]), nullptr);
+        ASSERT_TRUE(shown->LayoutCommands()->SaveLayout(QStringLiteral("Editing")));
+        const auto choose = [this] {
+            for (QAction* item : shown->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())
+                if (item->data().toString() == QLatin1String("Editing")) item->trigger();
+            QCoreApplication::processEvents();
+        };
+        choose();
+        auto* person = factory->FindForm<TFmPeople>();
+        ASSERT_NE(person, nullptr);
+        EXPECT_EQ(person->GetContactId(), ids[1]);
+        EXPECT_EQ(person->EdFullName->text(), QStringLiteral("Ann Lee"));
+        ASSERT_TRUE(legacy::GDm->ContactData().DeleteContact(false, TContactId(ids[1])));
+        choose();
+        EXPECT_EQ(factory->FindForm<TFmPeople>(), nullptr);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
 // Makes the list the active window with the given rows selected.
 void SelectInList(TFmMain& main, TFmNav* list, const QList<int>& rows) {
     for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
