@@ -36,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -43,9 +44,19 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
+
 namespace {
 
 bool TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+// A line on standard error, named by the program's file.
+void SayOnStandardError(const QString& text) {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(),
+                 QString(text).replace(u'\n', u' ').replace(u'\r', u' ').toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -452,6 +463,11 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     // question) is left to the first.
     if (Closing) return;
     const QScopedValueRollback closing(Closing, true);
+    if (Unasked) {
+        CloseWithoutAsking();
+        event->accept();
+        return;
+    }
     const TMainSettings settings = Settings();
     if (!isMinimized() && isVisible() && settings.CloseToTray && TrayAvailable()) {
         showMinimized();
@@ -470,10 +486,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         }
     }
     if (!CanLeaveAllEditors()) return;
-    if (FormFactory_) {
-        for (const char* viewer : {"TFmQuickView", "TFmImage"})
-            if (QWidget* form = FormFactory_->FindForm(QString::fromLatin1(viewer))) form->close();
-    }
+    CloseViewers();
     if (!SaveProfilesAndDisconnect()) {
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("The connection to the database is down or was inturrupted. Please press "
@@ -485,6 +498,52 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+}
+
+void TFmMain::CloseViewers() {
+    // Closed, they keep their placement.
+    if (!FormFactory_) return;
+    for (const char* viewer : {"TFmQuickView", "TFmImage"})
+        if (QWidget* form = FormFactory_->FindForm(QString::fromLatin1(viewer))) form->close();
+}
+
+void TFmMain::CloseUnasked(std::function<void(const QString& Pending)> Pending) {
+    Unasked = true;
+    UnaskedPending = std::move(Pending);
+    close();
+}
+
+void TFmMain::CloseWithoutAsking() {
+    // Nothing is shown meanwhile: the silent prompter writes any message to
+    // standard error and answers a question with what commits to nothing.
+    IPrompter* const previous = &Prompter();
+    SetPrompter(nullptr);
+    const auto restore = qScopeGuard([previous] { SetPrompter(previous); });
+    QList<QPointer<TFmPeopleBase>> editors;
+    for (QMdiSubWindow* sub : MdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (auto* editor = qobject_cast<TFmPeopleBase*>(sub->widget())) editors << editor;
+    const QString cutShort = TranslateText(QStringLiteral("the program was ended before they were saved."));
+    for (qsizetype i = 0; i < editors.size(); ++i) {
+        if (!editors[i]) continue;
+        // A save may wait for the server (another user's transaction on the
+        // contact): should the program be ended meanwhile, this is lost.
+        if (UnaskedPending) {
+            QStringList pending;
+            for (qsizetype j = i; j < editors.size(); ++j)
+                if (editors[j])
+                    if (const std::optional<QString> lost = editors[j]->UnsavedChanges(cutShort)) pending << *lost;
+            UnaskedPending(pending.join(QLatin1Char(' ')));
+        }
+        if (const std::optional<QString> lost = editors[i]->SaveWithoutAsking()) SayOnStandardError(*lost);
+    }
+    if (UnaskedPending) UnaskedPending(QString());
+    CloseViewers();
+    if (!SaveProfilesAndDisconnect() && DataModule_ && DataModule_->Connected()) {
+        try {
+            DataModule_->Disconnect();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 int TFmMain::AskLostConnection() {

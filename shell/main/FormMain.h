@@ -146,6 +146,15 @@ public:
     void RunGuarded(QObject* sender, const std::function<void()>& fn) override;
 
     bool SaveProfilesAndDisconnect() override;
+    // Closes the window without asking anything, as a termination request
+    // wants: each editor's changes are saved where they can be, and those
+    // that cannot are given up and described on standard error, as is any
+    // message the close would show; then the preferences are stored and the
+    // book is let go. Before each editor's save, Pending hears what would be
+    // lost were the program ended during it (empty once nothing is).
+    void CloseUnasked(std::function<void(const QString& Pending)> Pending = {});
+    // A close is under way (it may be waiting for an answer).
+    bool IsClosing() const { return Closing; }
 
     // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
     QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName) override;
@@ -220,6 +229,12 @@ private:
     bool AfterShowDone = false;
     bool FirstShowDone = false;
     bool Closing = false;
+    // The close asks nothing (CloseUnasked).
+    bool Unasked = false;
+    std::function<void(const QString&)> UnaskedPending;
+    void CloseWithoutAsking();
+    // The quick view and the photo viewer, when open.
+    void CloseViewers();
     QMetaObject::Connection FormsChanged;
 
     QWidget* CommandBar = nullptr;

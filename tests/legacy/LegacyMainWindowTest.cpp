@@ -7,6 +7,7 @@
 #include "LegacyTestBook.h"
 #include "MainEdition.h"
 #include "ScriptedPrompter.h"
+#include "SignalledLoop.h"
 #include "Startup.h"
 #include "TestFiles.h"
 #include "UserFolders.h"
@@ -256,6 +257,39 @@ TEST_F(LegacyProgramWindow, ClosingWithAnUnsavedEditorAsksFirstAndTheBookIsLeftA
     dm.OpenConnection();
     dm.OpenRead(QStringLiteral("select count(*) from People"));
     EXPECT_EQ(dm.QryRead->Fields(0).AsInteger(), 2);
+    dm.OpenRead(QStringLiteral("select FullName from People where Id = ?"), {ids[0]});
+    EXPECT_EQ(dm.QryRead->Fields(0).AsString(), QStringLiteral("John Smith"));
+    dm.Disconnect();
+}
+
+// A termination signal with an edit the book refuses (a name another person
+// has): nothing is asked, the program ends, the edit is named on standard
+// error, and the book is left as stored.
+TEST_F(LegacyProgramWindow, ATerminationSignalWithARefusedEditAsksNothingAndNamesIt) {
+    TSignalledLoop loop;
+    QStringList asked;
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* editor = shown ? shown->FormFactory()->ShowPerson(ids[0]) : nullptr;
+        if (!editor) return 98;
+        TypeInto(editor->EdFullName, QStringLiteral("Ann Lee"));
+        editor->EdNotes->setFocus();
+        QCoreApplication::processEvents();
+        prompter.Messages.clear();
+        loop = RaiseAndRunTheLoop(SIGTERM);
+        asked = prompter.Messages;
+        return loop.ExitCode;
+    };
+    const std::string& said = loop.StandardError;
+    EXPECT_EQ(Run(), 0) << said;
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    const QString text = QString::fromStdString(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("The changes to \"John Smith\" (contact %1) are not saved").arg(ids[0])))
+        << said;
+    EXPECT_TRUE(text.contains(QStringLiteral("Name \"Ann Lee\""))) << said;
+
+    legacy::TGDm dm;
+    dm.SetDatabase(book);
+    dm.OpenConnection();
     dm.OpenRead(QStringLiteral("select FullName from People where Id = ?"), {ids[0]});
     EXPECT_EQ(dm.QryRead->Fields(0).AsString(), QStringLiteral("John Smith"));
     dm.Disconnect();
