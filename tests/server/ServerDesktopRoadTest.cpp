@@ -89,6 +89,45 @@ protected:
         return RowsOf(*ConnectToBook(login, *book), sql, params);
     }
     static std::string Text(const QStringList& lines) { return lines.join("\n").toStdString(); }
+    // Heidi Klum stored with a phone; the program started and logged in; her
+    // editor opened over the bus, its name box taking the keys: the name is
+    // made longer and a title typed, nothing saved. Her id.
+    qint64 OpenAndEditHeidi() {
+        qint64 id = 0;
+        {
+            const auto dm = ConnectToBook(login, *book);
+            id = dm->Writes().InsertNamedContact(QStringLiteral("Heidi Klum"), false).Value;
+            const TSectionId home = dm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, TContactId(id));
+            dm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("555 0200"), 0, home, TContactId(id));
+        }
+        const bool started = StartLoggingIn();
+        EXPECT_TRUE(started) << "running: " << (program.state() == QProcess::Running) << "\n"
+                             << program.readAllStandardError().toStdString();
+        if (!started || !Call("ViewContact", QVariant::fromValue(qint64(id)))) return 0;
+        QThread::msleep(800);
+        X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
+        Keys(QStringLiteral("End"));
+        Type(QStringLiteral(" Seal"));
+        Keys(QStringLiteral("Tab"));
+        Type(QStringLiteral("Dr."));
+        return id;
+    }
+    // SIGTERM; how long until the program ended (-1: not within 15 s), and what it said on standard error.
+    qint64 Terminate(QString& said) {
+        QElapsedTimer clock;
+        clock.start();
+        program.terminate();
+        const bool ended = program.waitForFinished(15000);
+        const qint64 took = clock.elapsed();
+        said = QString::fromLocal8Bit(program.readAllStandardError());
+        return ended ? took : -1;
+    }
+    QStringList Heidi(qint64 id) {
+        return Rows(QStringLiteral("select p.FullName, p.Title, s.Name, f.FieldName, f.FieldValue from People p join "
+                                   "Sections s on s.ContactId = p.Id join SectionFields f on f.SectionId = s.Id "
+                                   "where p.Id = ? order by f.OrderNo"),
+                    {id});
+    }
 
     TServerLogin login;
     std::unique_ptr<TServerBook> book;
@@ -96,28 +135,9 @@ protected:
 };
 
 TEST_F(ServerDesktopRoad, SigtermWithAnEditTheServerRefusedEndsAtOnceAndNamesIt) {
-    qint64 id = 0;
-    {
-        const auto dm = ConnectToBook(login, *book);
-        id = dm->Writes().InsertNamedContact(QStringLiteral("Heidi Klum"), false).Value;
-        const TSectionId home = dm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, TContactId(id));
-        dm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("555 0200"), 0, home, TContactId(id));
-    }
-    ASSERT_TRUE(StartLoggingIn()) << "running: " << (program.state() == QProcess::Running) << ", active window: "
-                                  << ActiveWindowName().toStdString() << "\n"
-                                  << program.readAllStandardError().toStdString();
-    Shot("sigterm-1-started");
-
-    // The contact opens in the person editor, whose name box takes the keys:
-    // the name is made longer and a title typed.
-    ASSERT_TRUE(Call("ViewContact", QVariant::fromValue(qint64(id))));
-    QThread::msleep(800);
-    X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow});
-    Keys(QStringLiteral("End"));
-    Type(QStringLiteral(" Seal"));
-    Keys(QStringLiteral("Tab"));
-    Type(QStringLiteral("Dr."));
-    Shot("sigterm-2-edited");
+    const qint64 id = OpenAndEditHeidi();
+    ASSERT_GT(id, 0);
+    Shot("sigterm-edited");
 
     // Another user saves the same contact meanwhile.
     TServerPeer bob(login, *book, QStringLiteral("bob"));
@@ -127,14 +147,10 @@ TEST_F(ServerDesktopRoad, SigtermWithAnEditTheServerRefusedEndsAtOnceAndNamesIt)
     const QStringList saved = bob.Command(QStringLiteral("save"));
     ASSERT_TRUE(saved.value(saved.size() - 1).startsWith(QStringLiteral("saved "))) << Text(saved);
 
-    QElapsedTimer clock;
-    clock.start();
-    program.terminate();
-    const bool ended = program.waitForFinished(15000);
-    const qint64 took = clock.elapsed();
-    Shot("sigterm-3-after");
-    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
-    ASSERT_TRUE(ended) << "still running after 15 s\n" << said.toStdString();
+    QString said;
+    const qint64 took = Terminate(said);
+    Shot("sigterm-after");
+    ASSERT_GE(took, 0) << "still running after 15 s\n" << said.toStdString();
     EXPECT_LT(took, 5000) << said.toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
@@ -146,16 +162,37 @@ TEST_F(ServerDesktopRoad, SigtermWithAnEditTheServerRefusedEndsAtOnceAndNamesIt)
     EXPECT_TRUE(said.contains(QStringLiteral("Title \"Dr.\""))) << said.toStdString();
 
     // The book holds the other user's save whole and nothing of the refused one.
-    EXPECT_EQ(Rows(QStringLiteral("select FullName, Title from People where Id = ?"), {id}),
-              QStringList{QStringLiteral("Heidi Klum|")});
-    EXPECT_EQ(Rows(QStringLiteral("select s.Name, f.FieldName, f.FieldValue from Sections s join SectionFields f on "
-                                  "f.SectionId = s.Id where s.ContactId = ? order by f.OrderNo"),
-                   {id}),
-              QStringList{QStringLiteral("Home|Phone|555 0999")});
+    EXPECT_EQ(Heidi(id), QStringList{QStringLiteral("Heidi Klum||Home|Phone|555 0999")});
     // The program let go of the book: only the peer is attached.
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from mon$attachments where mon$remote_process like ?"),
                    {QStringLiteral("%VelmoraV6")}),
               QStringList{QStringLiteral("0")});
+}
+
+// Another user's transaction holds the contact when the signal comes: the
+// save waits for it, and the program ends at its deadline all the same,
+// naming the edit that was being saved; once that transaction is rolled
+// back the book holds nothing of the edit.
+TEST_F(ServerDesktopRoad, SigtermWhileASaveWaitsForAnotherUserEndsAtTheDeadlineAndNamesTheEdit) {
+    const qint64 id = OpenAndEditHeidi();
+    ASSERT_GT(id, 0);
+    const auto other = ConnectToBook(login, *book);
+    other->StartTransaction();
+    other->ExecSql(QStringLiteral("update People set Notes = 'held' where Id = ?"), {id});
+
+    QString said;
+    const qint64 took = Terminate(said);
+    other->Rollback();
+    ASSERT_GE(took, 0) << "still running after 15 s\n" << said.toStdString();
+    EXPECT_GE(took, 4500) << said.toStdString();
+    EXPECT_LT(took, 8000) << said.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + SIGTERM) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("closing did not end within 5 seconds"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("The changes to \"Heidi Klum\" (contact %1) are not saved").arg(id)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Title \"Dr.\""))) << said.toStdString();
+    EXPECT_EQ(Heidi(id), QStringList{QStringLiteral("Heidi Klum||Home|Phone|555 0200")});
 }
 
 } // namespace
