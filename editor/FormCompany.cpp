@@ -123,3 +123,10 @@ void TFmCompany::FocusName() { EdFullName->setFocus(); }
 void TFmCompany::ShowContactOfSameKind(qint64 Id) {
     if (FormFactory) FormFactory->ShowCompany(Id);
 }
+
+QStringList TFmCompany::NamePanelChanges() {
+    QStringList changes;
+    if (EdFullName->isModified() || IsNameChanged()) changes << NameBoxChange(LbName, EdFullName->text());
+    if (EdNotes->document()->isModified()) changes << NameBoxChange(lbNotes, EdNotes->toPlainText());
+    return changes;
+}

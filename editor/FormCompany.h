@@ -31,6 +31,7 @@ protected:
     void ChooseNewContactCategories() override;
     void FocusName() override;
     void ShowContactOfSameKind(qint64 Id) override;
+    QStringList NamePanelChanges() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 
 #include <cmath>
+#include <utility>
 
 QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname) {
     // Trimmed as a whole, so that a missing given name leaves no leading blank.
@@ -270,6 +271,16 @@ void TFmPeople::FocusName() {
 
 void TFmPeople::ShowContactOfSameKind(qint64 Id) {
     if (FormFactory) FormFactory->ShowPerson(Id);
+}
+
+QStringList TFmPeople::NamePanelChanges() {
+    QStringList changes;
+    if (EdFullName->isModified() || IsNameChanged()) changes << NameBoxChange(LbName, EdFullName->text());
+    for (const auto& [label, box] : {std::pair{LbTitle, EdTitle}, std::pair{LbGivenName, EdGivenname},
+                                     std::pair{LbMidname, EdMidName}, std::pair{LbSurname, EdSurname}})
+        if (box->isModified()) changes << NameBoxChange(label, box->text());
+    if (EdNotes->document()->isModified()) changes << NameBoxChange(LbNotes, EdNotes->toPlainText());
+    return changes;
 }
 
 void TFmPeople::showEvent(QShowEvent* event) {

@@ -45,6 +45,7 @@ protected:
     void ChooseNewContactCategories() override;
     void FocusName() override;
     void ShowContactOfSameKind(qint64 Id) override;
+    QStringList NamePanelChanges() override;
     // The full name is split into its parts, or made from them, as leaving the box does.
     void FinishNameEdit(QWidget* Box) override;
 

@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QShortcutEvent>
 #include <QShowEvent>
@@ -576,7 +577,7 @@ void TFmPeopleBase::MarkModifiedIfChanged() {
 
 bool TFmPeopleBase::SaveContact(bool Reload) {
     if (!HasName()) {
-        Warn(QStringLiteral("The name should not be empty. The record is not saved."));
+        TellNotSaved(TranslateText(QStringLiteral("The name should not be empty. The record is not saved.")));
         return false;
     }
     const qint64 idBefore = ContactId;
@@ -623,26 +624,97 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     return true;
 }
 
-void TFmPeopleBase::ReportSaveFailure(const Exception& e) {
+void TFmPeopleBase::ReportSaveFailure(const Exception& e) { TellNotSaved(SaveFailureText(e)); }
+
+QString TFmPeopleBase::SaveFailureText(const Exception& e) {
     // Two users saved one contact: the window keeps this user's edits.
     if (ErrorIsUpdateConflict(e))
-        Warn(QStringLiteral("The record is not saved, because another user changed this contact after it was opened "
-                            "here. Your changes are still shown: note what you need, then use Discard Changes to "
-                            "load the stored contact and make them again."));
+        return TranslateText(
+            QuietFailure ? QStringLiteral("The record is not saved, because another user changed this contact after it "
+                                          "was opened here.")
+                         : QStringLiteral("The record is not saved, because another user changed this contact after it "
+                                          "was opened here. Your changes are still shown: note what you need, then "
+                                          "use Discard Changes to load the stored contact and make them again."));
     // A clash of section names is the same mistake as a clash of fields.
-    else if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
-        Warn(QStringLiteral("The record is not saved, because some data fields within the same section have the "
-                            "same value or the record has identical section names."));
-    else if (ErrorIsDuplicateName(e))
-        ShowMessageDlg(TranslateText(QStringLiteral(
-                           "The record is not saved, because the name exists. Please make it be like ")) +
-                           GetContactName() + QStringLiteral("2."),
-                       TMsgDlgType::mtWarning, mbOK);
-    else if (ErrorIsTruncation(e))
-        Warn(QStringLiteral("The record is not saved, because a field value is too long."));
-    else
-        ShowMessageDlg(ExceptionReport(e) + TranslateText(QStringLiteral("   The record is not saved.")),
-                       TMsgDlgType::mtWarning, mbOK);
+    if (ErrorIsUniqueKey(e) || ErrorIsDuplicateSectionName(e))
+        return TranslateText(QStringLiteral("The record is not saved, because some data fields within the same "
+                                            "section have the same value or the record has identical section names."));
+    if (ErrorIsDuplicateName(e))
+        return TranslateText(QStringLiteral("The record is not saved, because the name exists. Please make it be like ")) +
+               GetContactName() + QStringLiteral("2.");
+    if (ErrorIsTruncation(e))
+        return TranslateText(QStringLiteral("The record is not saved, because a field value is too long."));
+    return ExceptionReport(e) + TranslateText(QStringLiteral("   The record is not saved."));
+}
+
+void TFmPeopleBase::TellNotSaved(const QString& Text) {
+    if (QuietFailure) *QuietFailure = Text;
+    else ShowMessageDlg(Text, TMsgDlgType::mtWarning, mbOK);
+}
+
+namespace {
+// A value as the report of unsaved changes quotes it: on one line, bounded.
+QString InQuotes(const QString& value) { return u'"' + QuotedValue(value) + u'"'; }
+} // namespace
+
+QString TFmPeopleBase::NameBoxChange(const QLabel* Label, const QString& Value) {
+    QString caption = Label ? Label->text() : QString();
+    caption.remove(QLatin1Char('&'));
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption + u' ' + InQuotes(Value);
+}
+
+QStringList TFmPeopleBase::PendingChanges() {
+    QStringList changes = NamePanelChanges();
+    for (int i = 0; i < SectionsFrame->SectionCount(); ++i) {
+        const TFrmSection* section = SectionsFrame->GetSection(i);
+        const QString name = section->GetSectionName();
+        if (!section->OldName.isEmpty() && name != section->OldName)
+            changes << (name.isEmpty() ? TranslateText(QStringLiteral("section %1 removed")).arg(InQuotes(section->OldName))
+                                       : TranslateText(QStringLiteral("section %1 renamed %2"))
+                                             .arg(InQuotes(section->OldName), InQuotes(name)));
+        if (section->IsNotesModified())
+            changes << name + u' ' + TranslateText(QStringLiteral("notes")) + u' ' + InQuotes(section->GetNotes());
+        for (int j = 0; j < section->FieldCount(); ++j) {
+            const TFrmField* row = section->GetField(j);
+            if (!row->IsModified()) continue;
+            const QString value = row->GetFieldValue();
+            changes << name + u'|' + row->GetFieldName() + u' ' +
+                           (value.isEmpty() ? TranslateText(QStringLiteral("(emptied)")) : InQuotes(value));
+        }
+    }
+    return changes;
+}
+
+std::optional<QString> TFmPeopleBase::SaveWithoutAsking() {
+    NoteFocusedEdit();
+    if (!Modified) return std::nullopt;
+    QString failure;
+    {
+        const QScopedValueRollback quiet(QuietFailure, &failure);
+        try {
+            if (SaveContact(false)) return std::nullopt;
+        } catch (const Exception& e) {
+            failure = ExceptionReport(e);
+        }
+    }
+    // A failed save leaves the window as it was and stores nothing: the
+    // changes are given up, and said.
+    const std::optional<QString> lost = UnsavedChanges(failure);
+    Modified = false;
+    return lost;
+}
+
+std::optional<QString> TFmPeopleBase::UnsavedChanges(const QString& Why) {
+    NoteFocusedEdit();
+    if (!Modified) return std::nullopt;
+    const QString contact = IsNewContact ? TranslateText(QStringLiteral("the new contact %1")).arg(InQuotes(GetContactName()))
+                                         : TranslateText(QStringLiteral("%1 (contact %2)"))
+                                               .arg(InQuotes(LoadedName), QString::number(ContactId));
+    QString text = TranslateText(QStringLiteral("The changes to %1 are not saved: %2")).arg(contact, QuotedValue(Why));
+    if (const QStringList changes = PendingChanges(); !changes.isEmpty())
+        text += u' ' + TranslateText(QStringLiteral("They were: %1.")).arg(changes.join(QStringLiteral("; ")));
+    return text;
 }
 
 bool TFmPeopleBase::CanLeave() {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class IEditorForms;
 class IDataModule;
@@ -72,6 +73,15 @@ public:
 
     // The save road; false when nothing was stored.
     bool SaveContact(bool Reload);
+    // For a program that ends without asking anything (a termination
+    // request): pending changes are saved as Save saves them, and nothing is
+    // shown. When they cannot be, they are given up and the answer says what
+    // they were: the contact, why, and each changed box and field with what
+    // it held. No answer when nothing was pending or all was saved.
+    std::optional<QString> SaveWithoutAsking();
+    // What SaveWithoutAsking would say of the pending changes were they lost
+    // for the reason Why; no answer when nothing is pending.
+    std::optional<QString> UnsavedChanges(const QString& Why);
     void LoadContact(qint64 Id);
     void DiscardChanges();   // asks first
     void DeleteContact();    // asks first
@@ -142,6 +152,10 @@ protected:
     virtual void ChooseNewContactCategories() = 0;
     virtual void FocusName() = 0;
     virtual void ShowContactOfSameKind(qint64 Id) = 0;
+    // The boxes of the name panel the user changed, each as its caption and
+    // what it holds (NameBoxChange).
+    virtual QStringList NamePanelChanges() = 0;
+    static QString NameBoxChange(const QLabel* Label, const QString& Value);
 
     void SetContactId(qint64 Id);
     // Called by the subclasses when a name or notes box is left.
@@ -237,6 +251,13 @@ private:
     void FieldLoaded(const QString& FieldName, const QString& Value);
     // The warning for a save that failed with e.
     void ReportSaveFailure(const Exception& e);
+    QString SaveFailureText(const Exception& e);
+    // A save that did not go through says why: in a warning, or, while the
+    // program ends without asking, into QuietFailure.
+    void TellNotSaved(const QString& Text);
+    QString* QuietFailure = nullptr;
+    // The changed boxes, sections, notes and fields, each with what it holds.
+    QStringList PendingChanges();
     QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());
     // Runs Run when Action is triggered; a failure it raises is shown to the user.
     void OnTrigger(QAction* Action, std::function<void()> Run);

@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class QWidget;
 class TFmPeople;
 class TFmCompany;
 
@@ -26,6 +27,9 @@ public:
     virtual ~IContactEditors() = default;
     virtual TFmPeople* ShowPerson(qint64 Id) = 0;
     virtual TFmCompany* ShowCompany(qint64 Id) = 0;
+    // The contact the open editor of the kind shows (-1 for a new one); no
+    // value while that editor is not open.
+    virtual std::optional<qint64> EditorContactId(bool IsCompany) = 0;
 };
 
 class IEditorForms : public virtual IContactEditors {
@@ -63,4 +67,8 @@ public:
     virtual void QuickViewContact(qint64 Id) = 0;
     // The ids selected in the people list; no value when it is not open.
     virtual std::optional<QStringList> GetSelectedPeopleIds() = 0;
+    // A link between the two contacts was made, renamed or broken in the
+    // editor From: every other open editor of either contact shows its
+    // links again.
+    virtual void ContactLinksChanged(const QWidget* From, qint64 ContactA, qint64 ContactB) = 0;
 };

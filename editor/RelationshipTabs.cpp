@@ -197,6 +197,10 @@ void TRelationshipTabs::LoadAssociatedLinks() { FillList(TTab::Associated); }
 
 void TRelationshipTabs::Reload(TTab Tab) { FillList(Tab); }
 
+void TRelationshipTabs::TellLinkChanged(qint64 OtherId) {
+    if (Editor.FormFactory) Editor.FormFactory->ContactLinksChanged(&Editor, Editor.ContactId, OtherId);
+}
+
 IRelationships& TRelationshipTabs::Store() const { return Editor.Data->Relationships(); }
 
 void TRelationshipTabs::FillList(TTab Tab) {
@@ -325,6 +329,7 @@ void TRelationshipTabs::Link(TTab Tab, qint64 OtherId, const TLinkTexts& Texts) 
         GuardedWrite([&] { Store().AddRelationship(relationship, me, TContactId(OtherId)); });
     }
     Reload(Tab);
+    TellLinkChanged(OtherId);
 }
 
 void TRelationshipTabs::LinkCompany() {
@@ -352,13 +357,16 @@ void TRelationshipTabs::LinkSelectedPeople() {
         return;
     }
     const TContactId me(Editor.ContactId);
+    QList<qint64> linked;
     for (const QString& text : *ids) {
         bool ok = false;
         const qint64 id = text.trimmed().toLongLong(&ok);
         if (!ok || ItemWithId(TTab::Associated, id)) continue;
         GuardedWrite([&] { Store().AddRelationship(QString(), TContactId(id), me); });
+        linked << id;
     }
     LoadAssociatedLinks();
+    for (const qint64 id : std::as_const(linked)) TellLinkChanged(id);
 }
 
 void TRelationshipTabs::RenameLink(TTab Tab) {
@@ -379,6 +387,7 @@ void TRelationshipTabs::RenameLink(TTab Tab) {
     else
         GuardedWrite([&] { Store().UpdateLinkRelationship(relationship, old, me, TContactId(other)); });
     Reload(Tab);
+    TellLinkChanged(other);
 }
 
 void TRelationshipTabs::BreakLink(TTab Tab) {
@@ -389,6 +398,7 @@ void TRelationshipTabs::BreakLink(TTab Tab) {
     if (Tab == TTab::Associated) Store().DeleteRelationship(ItemRelationship(item), other, me);
     else Store().DeleteRelationship(ItemRelationship(item), me, other);
     Reload(Tab);
+    TellLinkChanged(other.Value);
 }
 
 void TRelationshipTabs::EditLinked(TTab Tab) {

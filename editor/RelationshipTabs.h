@@ -112,6 +112,8 @@ private:
     QListWidgetItem* ItemWithLink(TTab Tab, qint64 Id, const QString& Relationship) const;
     QListWidgetItem* SelectedItem(TTab Tab) const;
     void Reload(TTab Tab);
+    // The open editors of the other contact of a link written here show it too.
+    void TellLinkChanged(qint64 OtherId);
     void FollowInQuickView(QListWidgetItem* Item);
 
     TFmPeopleBase& Editor;

@@ -19,6 +19,7 @@
 #include "options/FormOptions.h"
 #include "FormPeople.h"
 #include "FormPredefined.h"
+#include "RelationshipTabs.h"
 #include "forms/IntfListAgent.h"
 #include "main/LayoutCommands.h"
 #include "app/QuickViewForms.h"
@@ -478,6 +479,14 @@ std::optional<qint64> TFormFactory::EditorContactId(bool IsCompany) {
                                             : static_cast<TFmPeopleBase*>(FindForm<TFmPeople>());
     if (!editor) return std::nullopt;
     return editor->GetIsNewContact() ? -1 : editor->GetContactId();
+}
+
+void TFormFactory::ContactLinksChanged(const QWidget* From, qint64 ContactA, qint64 ContactB) {
+    for (TFmPeopleBase* editor : {static_cast<TFmPeopleBase*>(FindForm<TFmPeople>()),
+                                  static_cast<TFmPeopleBase*>(FindForm<TFmCompany>())})
+        if (editor && editor != From && !editor->GetIsNewContact() &&
+            (editor->GetContactId() == ContactA || editor->GetContactId() == ContactB))
+            editor->Links()->LoadAllLinks();
 }
 
 void TFormFactory::RefreshPeopleList() {

@@ -135,6 +135,7 @@ public:
     void UpdateCompaniesListItem(const QString& Text, bool IsNew, qint64 Id) override;
     void RemoveListItem(qint64 Id) override;
     std::optional<qint64> EditorContactId(bool IsCompany) override;
+    void ContactLinksChanged(const QWidget* From, qint64 ContactA, qint64 ContactB) override;
     void RefreshPeopleList() override;
     void RefreshCompaniesList() override;
     QMetaObject::Connection WhenFormsChange(QObject* Receiver, std::function<void()> OnChanged) override;

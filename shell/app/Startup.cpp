@@ -137,17 +137,26 @@ TMainSettings MainSettingsOf(const TStationSettings& s) {
     return m;
 }
 
-// A termination signal takes the road of closing the main window: editors
-// are asked or saved, the preferences stored, the database detached. The
-// close runs from the message loop (also when a dialog is open at the time),
-// once the window's first show has loaded what it shows.
+// A termination signal takes the road of closing the main window, without
+// asking anything: editors are saved where they can be (what cannot be is
+// said on standard error), the preferences stored, the database detached.
+// What holds the road up goes first: a question or dialog that is open is
+// closed (it answers as if cancelled), a close that waits for an answer and
+// the window's first show are waited for. Whatever holds it up beyond that,
+// the program ends within kEndingDeadlineMs of the request.
 void CloseOnRequest(const QPointer<TFmMain>& main) {
     if (!main) return;
+    TTerminationSignals::EndWithin(kEndingDeadlineMs);
     QTimer::singleShot(main->IsShowInProgress() ? 50 : 0, main.data(), [main] {
         if (!main) return;
-        if (main->IsShowInProgress()) {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+            // Its event loop ends first; the road goes on from the outer one.
             CloseOnRequest(main);
-        } else if (main->isVisible() && main->close()) {
+        } else if (main->IsShowInProgress() || main->IsClosing()) {
+            CloseOnRequest(main);
+        } else {
+            main->CloseUnasked([](const QString& pending) { TTerminationSignals::SetLastWords(pending); });
             // The loop ends by itself with its last window; a window of
             // another kind that is still open does not keep the program.
             QTimer::singleShot(500, main.data(), [] { QCoreApplication::exit(0); });

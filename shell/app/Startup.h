@@ -62,9 +62,12 @@ int RunVelmoraV6(const QStringList& arguments, TStartupHooks& hooks);
 TMainWindowData MainWindowDataOf(TGDm& dm);
 // What the main window reads of the station settings (either edition).
 TMainSettings MainSettingsOf(const TStationSettings& s);
-// A termination request closes the main window the way the user does:
-// editors are asked or saved, the preferences stored, the database
-// detached; the message loop ends after the close (either edition).
+// A termination request closes the main window without asking anything:
+// editors are saved where they can be and what cannot be is said on
+// standard error, the preferences stored, the database detached; the
+// message loop ends after the close (either edition). Whatever holds the
+// close up, the program ends kEndingDeadlineMs after the request.
+inline constexpr int kEndingDeadlineMs = 5000;
 void CloseOnRequest(const QPointer<TFmMain>& main);
 
 // The working-directory dialog of the start-up: true when a folder was chosen

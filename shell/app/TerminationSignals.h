@@ -20,8 +20,15 @@
 //
 // A signal that was ignored when the program started (nohup, a background
 // job of a script) stays ignored. One instance at a time.
+//
+// Whatever holds the end up (a server that does not answer, another user's
+// transaction a save waits for), the program ends within a deadline of the
+// first request once EndWithin was called: it says so on standard error,
+// with the last words given (what was not saved yet), and exits at once.
+// The instance's end calls the deadline off.
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -55,6 +62,13 @@ public:
         return attach();
     }
 
+    // Ends the process Millis after this call unless the instance ends
+    // first; called again, the first deadline stands. Does nothing without
+    // an instance.
+    static void EndWithin(int Millis);
+    // What the end at the deadline says after its own line (empty: nothing).
+    static void SetLastWords(const QString& Text);
+
     // Installs our handlers (again) for the signals we take.
     void Reinstall();
     // Whether the handler of signal is ours now.
@@ -70,8 +84,12 @@ private:
     void ReadPipe();
     void ReadSignalFd();
 
+    void Request(int signal);
+
     std::function<void(int)> OnRequest;
     std::unique_ptr<QSocketNotifier> Notifier;
     struct TSaved;
     std::unique_ptr<TSaved> Saved;
+    // The instance's part that holds the signals (at most one).
+    static TSaved* Current;
 };

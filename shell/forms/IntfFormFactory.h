@@ -70,9 +70,6 @@ public:
     virtual bool PickCategories(QStringList& Ids, QStringList& Names, bool IsCompany) = 0;
     // The date range dialog; true and both dates on OK, otherwise both unchanged.
     virtual bool ChoosePeriod(QDate& DateFrom, QDate& DateTo) = 0;
-    // The contact the open editor of the kind shows (-1 for a new one); no
-    // value while that editor is not open.
-    virtual std::optional<qint64> EditorContactId(bool IsCompany) = 0;
 };
 
 // What the main window and the start-up call.

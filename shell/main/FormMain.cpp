@@ -24,6 +24,7 @@
 #include "base/Messages.h"
 #include "base/Prompter.h"
 #include "db/DataAbstract.h"
+#include "settings/Credentials.h"
 #include "settings/PreferenceColor.h"
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -42,22 +44,35 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdio>
+
 namespace {
 
 bool TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+// A line on standard error, named by the program's file.
+void SayOnStandardError(const QString& text) {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(),
+                 QString(text).replace(u'\n', u' ').replace(u'\r', u' ').toLocal8Bit().constData());
+    std::fflush(stderr);
+}
 
 } // namespace
 
 bool IsServerDatabaseName(const QString& database, const QString& hostName) {
     if (!hostName.trimmed().isEmpty()) return true;
     // host:path, with the first ":" at the second character or later; a
-    // drive letter, ":" and "\" is a local path, and so is a path whose
-    // folders come before a ":" of a file name.
+    // drive letter, ":" and "\" is a local path.
     const qsizetype colon = database.indexOf(QLatin1Char(':'));
-    if (colon < 1) return false;
-    if (database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
-    const QString host = database.left(colon);
-    return !host.contains(QLatin1Char('/')) && !host.contains(QLatin1Char('\\'));
+    if (colon < 1 || database.mid(colon + 1, 1) == QLatin1String("\\")) return false;
+    if (colon == 1) return true;
+    // Otherwise as the connection reads the text: a host may name its port
+    // after a slash ("books/3051:/srv/book.fdb"), and a path whose folders
+    // come before a ":" of a file name is local.
+    QString host, path;
+    SplitDatabaseHost(database, host, path);
+    return !host.isEmpty();
 }
 
 QString MainCaption(const QString& title, const QString& alias) {
@@ -279,7 +294,7 @@ void TFmMain::SetDataSources(const TMainWindowData& Data) {
     MaintenanceCommands_->SetConnection(Data.Connection, Data.Connection ? Data.LoadCachedLists : std::function<void()>());
     MaintenanceCommands_->SetDemoLogin(Data.DemoLogin);
     MaintenanceCommands_->SetLayoutCheck(Data.BookOfThisLayout);
-    LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection);
+    LayoutCommands_->SetDataModule(Data.Layouts, Data.Connection, Data.Lookups);
     QuickViewCommands_->SetDataModule(Data.Lookups, Data.Categories);
     Automation_->SetDataModule(Data.Cursor, Data.Lookups);
     PrintCommands_->SetDataModule(Data.Reports);
@@ -449,6 +464,11 @@ void TFmMain::closeEvent(QCloseEvent* event) {
     // question) is left to the first.
     if (Closing) return;
     const QScopedValueRollback closing(Closing, true);
+    if (Unasked) {
+        CloseWithoutAsking();
+        event->accept();
+        return;
+    }
     const TMainSettings settings = Settings();
     if (!isMinimized() && isVisible() && settings.CloseToTray && TrayAvailable()) {
         showMinimized();
@@ -467,10 +487,7 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         }
     }
     if (!CanLeaveAllEditors()) return;
-    if (FormFactory_) {
-        for (const char* viewer : {"TFmQuickView", "TFmImage"})
-            if (QWidget* form = FormFactory_->FindForm(QString::fromLatin1(viewer))) form->close();
-    }
+    CloseViewers();
     if (!SaveProfilesAndDisconnect()) {
         const int answer = ShowMessageDlg(
             TranslateText(QStringLiteral("The connection to the database is down or was inturrupted. Please press "
@@ -482,6 +499,52 @@ void TFmMain::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
+}
+
+void TFmMain::CloseViewers() {
+    // Closed, they keep their placement.
+    if (!FormFactory_) return;
+    for (const char* viewer : {"TFmQuickView", "TFmImage"})
+        if (QWidget* form = FormFactory_->FindForm(QString::fromLatin1(viewer))) form->close();
+}
+
+void TFmMain::CloseUnasked(std::function<void(const QString& Pending)> Pending) {
+    Unasked = true;
+    UnaskedPending = std::move(Pending);
+    close();
+}
+
+void TFmMain::CloseWithoutAsking() {
+    // Nothing is shown meanwhile: the silent prompter writes any message to
+    // standard error and answers a question with what commits to nothing.
+    IPrompter* const previous = &Prompter();
+    SetPrompter(nullptr);
+    const auto restore = qScopeGuard([previous] { SetPrompter(previous); });
+    QList<QPointer<TFmPeopleBase>> editors;
+    for (QMdiSubWindow* sub : MdiArea_->subWindowList(QMdiArea::StackingOrder))
+        if (auto* editor = qobject_cast<TFmPeopleBase*>(sub->widget())) editors << editor;
+    const QString cutShort = TranslateText(QStringLiteral("the program was ended before they were saved."));
+    for (qsizetype i = 0; i < editors.size(); ++i) {
+        if (!editors[i]) continue;
+        // A save may wait for the server (another user's transaction on the
+        // contact): should the program be ended meanwhile, this is lost.
+        if (UnaskedPending) {
+            QStringList pending;
+            for (qsizetype j = i; j < editors.size(); ++j)
+                if (editors[j])
+                    if (const std::optional<QString> lost = editors[j]->UnsavedChanges(cutShort)) pending << *lost;
+            UnaskedPending(pending.join(QLatin1Char(' ')));
+        }
+        if (const std::optional<QString> lost = editors[i]->SaveWithoutAsking()) SayOnStandardError(*lost);
+    }
+    if (UnaskedPending) UnaskedPending(QString());
+    CloseViewers();
+    if (!SaveProfilesAndDisconnect() && DataModule_ && DataModule_->Connected()) {
+        try {
+            DataModule_->Disconnect();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 int TFmMain::AskLostConnection() {
@@ -517,7 +580,9 @@ bool TFmMain::SaveProfilesAndDisconnect() {
     return false;
 }
 
-bool TFmMain::LoadLayout(const QString& Name) { return LayoutCommands_->LoadLayout(Name); }
+bool TFmMain::LoadLayout(const QString& Name, const TEditorContacts& Shown) {
+    return LayoutCommands_->LoadLayout(Name, Shown);
+}
 
 void TFmMain::FillLayoutsMenu() { LayoutCommands_->FillLayoutsMenu(); }
 

@@ -112,8 +112,10 @@ struct TMainWindowSeam {
 
 // True when the database text names a server database: a host name is set,
 // or the text has the form host:path (its first ":" at the second character
-// or later, not followed by "\", no "/" or "\" before it). "C:\x.fdb",
-// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb.
+// or later, not followed by "\"; before it a host name, which may name its
+// port after a slash, as the connection reads it). "C:\x.fdb",
+// "/data/a:b.fdb" and "x.fdb" are local; "C:/x.fdb" is host C's file /x.fdb
+// and "10.0.0.7/3051:/srv/book.fdb" the file of the server at that port.
 bool IsServerDatabaseName(const QString& database, const QString& hostName);
 // The caption: the application title, then "  : " and the alias when one is set.
 QString MainCaption(const QString& title, const QString& alias);
@@ -144,6 +146,15 @@ public:
     void RunGuarded(QObject* sender, const std::function<void()>& fn) override;
 
     bool SaveProfilesAndDisconnect() override;
+    // Closes the window without asking anything, as a termination request
+    // wants: each editor's changes are saved where they can be, and those
+    // that cannot are given up and described on standard error, as is any
+    // message the close would show; then the preferences are stored and the
+    // book is let go. Before each editor's save, Pending hears what would be
+    // lost were the program ended during it (empty once nothing is).
+    void CloseUnasked(std::function<void(const QString& Pending)> Pending = {});
+    // A close is under way (it may be waiting for an answer).
+    bool IsClosing() const { return Closing; }
 
     // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
     QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName) override;
@@ -163,7 +174,7 @@ public:
     void ReloadPreferences() override;
 
     // Layout profiles (TLayoutCommands).
-    bool LoadLayout(const QString& Name) override;
+    bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {}) override;
     void FillLayoutsMenu() override;
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
     TActionCommands* ActionCommands() const override { return ActionCommands_; }
@@ -218,6 +229,12 @@ private:
     bool AfterShowDone = false;
     bool FirstShowDone = false;
     bool Closing = false;
+    // The close asks nothing (CloseUnasked).
+    bool Unasked = false;
+    std::function<void(const QString&)> UnaskedPending;
+    void CloseWithoutAsking();
+    // The quick view and the photo viewer, when open.
+    void CloseViewers();
     QMetaObject::Connection FormsChanged;
 
     QWidget* CommandBar = nullptr;

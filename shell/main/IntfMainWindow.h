@@ -21,6 +21,14 @@ class QObject;
 class TActionCommands;
 class TEmailListCommands;
 
+// The stored contacts the person and the company editor show (0 or less:
+// no editor, or a new contact): the editors a layout opens over the same
+// book show them again.
+struct TEditorContacts {
+    qint64 Person = 0;
+    qint64 Company = 0;
+};
+
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
@@ -50,8 +58,10 @@ public:
     virtual bool IsServerDatabase() = 0;
     virtual bool IsShowInProgress() const = 0;
 
-    // Layout profiles.
-    virtual bool LoadLayout(const QString& Name) = 0;
+    // Layout profiles; its person and company editors show the contacts of
+    // Shown while the book holds them (else they stay closed), a new contact
+    // without one.
+    virtual bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {}) = 0;
     virtual void FillLayoutsMenu() = 0;
 
     // The units other units hand work to.

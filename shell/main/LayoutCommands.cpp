@@ -6,6 +6,7 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
+#include "data/IntfContactLookups.h"
 #include "data/IntfLayoutProfiles.h"
 #include "db/DataAbstract.h"
 #include "settings/GlobalVar.h"
@@ -226,18 +227,36 @@ void TLayoutCommands::PlaceMainWindow(const QRect& Stored) {
 
 void TLayoutCommands::KeepMainFrameOnScreen() { ShiftFrameOnto(&Main.Window(), WorkArea()); }
 
+TEditorContacts ShownEditorContacts(IContactEditors* Forms) {
+    TEditorContacts shown;
+    if (!Forms) return shown;
+    // A new contact's -1 counts as none.
+    shown.Person = Forms->EditorContactId(false).value_or(0);
+    shown.Company = Forms->EditorContactId(true).value_or(0);
+    return shown;
+}
+
+bool TLayoutCommands::IsStoredContact(qint64 Id, bool IsCompany) const {
+    bool company = !IsCompany;
+    return Lookups && Lookups->GetIsCompany(Id, company) && company == IsCompany;
+}
+
 // The window of a layout entry, opened through the factory; nullptr for the
-// initials windows and for category panels this program cannot open.
-QWidget* TLayoutCommands::OpenLayoutWindow(const QString& Name) {
+// initials windows, for category panels this program cannot open and for
+// an editor whose contact the book no longer holds.
+QWidget* TLayoutCommands::OpenLayoutWindow(const QString& Name, const TEditorContacts& Shown) {
     IMainForms* factory = Main.FormFactory();
     if (!factory) return nullptr;
     if (Name == QLatin1String("FmNav")) return factory->ShowPeopleList(-2);
     if (Name == QLatin1String("FmNavCompany")) return factory->ShowCompaniesList(-2);
     if (Name == QLatin1String("FmPeople") || Name == QLatin1String("FmCompany")) {
-        if (Name == QLatin1String("FmPeople")) factory->ShowPerson(-1);
-        else factory->ShowCompany(-1);
-        return factory->FindForm(Name == QLatin1String("FmPeople") ? QStringLiteral("TFmPeople")
-                                                                     : QStringLiteral("TFmCompany"));
+        const bool company = Name == QLatin1String("FmCompany");
+        const qint64 shown = company ? Shown.Company : Shown.Person;
+        if (shown > 0 && !IsStoredContact(shown, company)) return nullptr;
+        const qint64 id = shown > 0 ? shown : -1;
+        if (company) factory->ShowCompany(id);
+        else factory->ShowPerson(id);
+        return factory->FindForm(company ? QStringLiteral("TFmCompany") : QStringLiteral("TFmPeople"));
     }
     const bool people = Name == QLatin1String("FmCategoryNavPeople");
     if (people || Name == QLatin1String("FmCategoryNavCompany")) {
@@ -259,7 +278,7 @@ void TLayoutCommands::RestoreCategories() {
     factory->RestoreCompaniesCategory();
 }
 
-bool TLayoutCommands::LoadLayout(const QString& Name) {
+bool TLayoutCommands::LoadLayout(const QString& Name, const TEditorContacts& Shown) {
     if (!BookOpen()) return false;
     const QString text = Profiles->GetLayoutProfile(Name);
     if (text.isEmpty()) return false;
@@ -284,7 +303,7 @@ bool TLayoutCommands::LoadLayout(const QString& Name) {
     QList<QPointer<QWidget>> opened;   // front-most first, as stored
     int done = 0;
     for (const TLayoutWindow& entry : layout.Windows) {
-        if (QWidget* frame = FrameOf(OpenLayoutWindow(entry.Name))) {
+        if (QWidget* frame = FrameOf(OpenLayoutWindow(entry.Name, Shown))) {
             opened << frame;
             frame->move(entry.Bounds.topLeft());
             frame->resize(entry.Bounds.size());
@@ -352,7 +371,10 @@ void TLayoutCommands::DeleteLayoutExecute() {
 
 void TLayoutCommands::LayoutMenuItemExecute(QAction* Item) {
     const QString name = Item->data().toString();
-    LoadLayout(name);
+    // The editors are left first (their changes saved, or given up as the
+    // user answers); the ones the layout opens show their contacts again.
+    if (!Main.CanLeaveAllEditors()) return;
+    LoadLayout(name, ShownEditorContacts(Main.FormFactory()));
     SetCurrentLayoutName(name);
 }
 

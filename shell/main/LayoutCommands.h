@@ -20,10 +20,13 @@
 
 #include <functional>
 
+#include "main/IntfMainWindow.h"
+
 class QAction;
 class QMenu;
 class TDataModAbstract;
-class IMainWindow;
+class IContactEditors;
+class IContactLookups;
 class ILayoutProfiles;
 
 struct TLayoutWindow {
@@ -64,20 +67,28 @@ void ShiftFrameOnto(QWidget* Window, const QRect& WorkArea);
 // title bar is kept on its screen's work area.
 void KeepFrameOnScreenSoon(QWidget* Window);
 
+// The stored contacts that the open editors show now.
+TEditorContacts ShownEditorContacts(IContactEditors* Forms);
+
 class TLayoutCommands : public QObject {
     Q_OBJECT
 public:
     TLayoutCommands(IMainWindow& Main, QMenu* LayoutsMenu);
 
     // The store of the named layouts and the connection it works over;
-    // unset (or not connected), no layout is listed, loaded or stored.
-    void SetDataModule(ILayoutProfiles* Profiles, TDataModAbstract* Connection) {
+    // unset (or not connected), no layout is listed, loaded or stored. The
+    // lookups tell whether a contact an editor showed is still in the book.
+    void SetDataModule(ILayoutProfiles* Profiles, TDataModAbstract* Connection, IContactLookups* Lookups = nullptr) {
         this->Profiles = Profiles;
         this->Connection = Connection;
+        this->Lookups = Lookups;
     }
 
-    // False when no layout of that name is stored; nothing changes then.
-    bool LoadLayout(const QString& Name);
+    // False when no layout of that name is stored; nothing changes then. The
+    // person and company editors it opens show the contacts of Shown while
+    // the book holds them as contacts of their kind, and stay closed when it
+    // does not; without one they open on a new contact.
+    bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {});
     bool SaveLayout(const QString& Name);
     // The layout-name dialog over the stored names.
     void ChooseLayout(bool ReadOnly, QString& Name);
@@ -96,7 +107,9 @@ private:
     void LayoutMenuItemExecute(QAction* Item);
     void PlaceMainWindow(const QRect& Stored);
     void KeepMainFrameOnScreen();
-    QWidget* OpenLayoutWindow(const QString& Name);
+    QWidget* OpenLayoutWindow(const QString& Name, const TEditorContacts& Shown);
+    // Whether the book holds Id as a contact of that kind.
+    bool IsStoredContact(qint64 Id, bool IsCompany) const;
     void RestoreCategories();
     QAction* Action(const char* Name) const;
 
@@ -108,4 +121,5 @@ private:
     QMenu* LayoutsMenu;
     ILayoutProfiles* Profiles = nullptr;
     TDataModAbstract* Connection = nullptr;
+    IContactLookups* Lookups = nullptr;
 };

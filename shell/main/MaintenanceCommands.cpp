@@ -1,6 +1,7 @@
 #include "main/MaintenanceCommands.h"
 
 #include "main/IntfMainWindow.h"
+#include "main/LayoutCommands.h"
 #include "launch/Launcher.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
@@ -198,8 +199,16 @@ void TMaintenanceCommands::LeaveDatabase() {
     Main.CloseOtherForms();
 }
 
+bool TMaintenanceCommands::LeaveEditors(TEditorContacts& Shown) {
+    if (!Main.CanLeaveAllEditors()) return false;
+    Shown = ShownEditorContacts(Main.FormFactory());
+    return true;
+}
+
 void TMaintenanceCommands::BackupExecute() {
     if (!Connection || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
+    TEditorContacts shown;
+    if (!LeaveEditors(shown)) return;
     const QString database = CurrentDatabasePath();
     LeaveDatabase();
     const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter),
@@ -210,7 +219,7 @@ void TMaintenanceCommands::BackupExecute() {
     } else if (!file.isEmpty()) {
         WriteBackup(database, file);
     }
-    ConnectTo(database);
+    ConnectTo(database, shown);
 }
 
 void TMaintenanceCommands::RestoreExecute() {
@@ -221,6 +230,8 @@ void TMaintenanceCommands::RestoreExecute() {
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
     if (!Main.GbakExists()) return;
+    TEditorContacts shown;
+    if (!LeaveEditors(shown)) return;
     const QString database = CurrentDatabasePath();
     LeaveDatabase();
     const QString file =
@@ -240,13 +251,14 @@ void TMaintenanceCommands::RestoreExecute() {
             break;
         }
     }
-    const TReconnect restored = ConnectTo(database);
+    const TReconnect restored = ConnectTo(database, shown);
     if (restored == TReconnect::Connected) {
         if (!oldCopy.isEmpty()) QFile::remove(oldCopy);
         return;
     }
     // The restored file does not open in the program: the old one comes back.
-    if (oldCopy.isEmpty() || !ReplaceFile(oldCopy, database) || ConnectTo(database) != TReconnect::Connected) return;
+    if (oldCopy.isEmpty() || !ReplaceFile(oldCopy, database) || ConnectTo(database, shown) != TReconnect::Connected)
+        return;
     if (restored == TReconnect::OtherLayout) ShowMessageDlg(NotRestoredText(), TMsgDlgType::mtWarning, mbOK);
 }
 
@@ -274,7 +286,7 @@ void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
     command->setStatusTip(command->toolTip());
 }
 
-TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& Database) {
+TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& Database, const TEditorContacts& Shown) {
     if (Connection->Connected()) Connection->Disconnect();
     Connection->SetHostName(StationSettings->HostName);
     QString user = StationSettings->User, password = StationSettings->Password;
@@ -296,7 +308,7 @@ TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& 
     if (LoadCachedLists) LoadCachedLists();
     Main.ReloadPreferences();
     const QString layout = StationSettings->Layout;
-    if (!Main.LoadLayout(layout) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
+    if (!Main.LoadLayout(layout, Shown) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
         Main.FormFactory()->ShowPeopleList(0);
     Main.FillLayoutsMenu();
     return TReconnect::Connected;

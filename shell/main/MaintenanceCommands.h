@@ -7,6 +7,11 @@
 // in plain words: the demo switch then goes back to the book it left, and a
 // restore that brought one puts the old file back.
 //
+// Backup and restore ask the open editors first, as the demo switch does,
+// and the editors of the layout loaded afterwards show the contacts they
+// showed while the book still holds them (those it no longer holds stay
+// closed).
+//
 // Backup and restore work on local database files only (a server database is
 // refused): the embedded engine opens them without a password, so none is
 // handed to gbak. gbak runs with no input (a question for its next volume
@@ -23,13 +28,14 @@
 //   auto* commands = new TMaintenanceCommands(main);   // owned by the main window
 //   commands->SetConnection(&dm, [&dm] { dm.LoadCachedLists(); });
 
+#include "main/IntfMainWindow.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 
 class TDataModAbstract;
-class IMainWindow;
 class TStationSettings;
 
 // The folder a book's backups go to unless the user picks another: the
@@ -74,9 +80,14 @@ private:
     void LeaveDatabase();
     enum class TReconnect { Connected, Failed, OtherLayout };
     // Connects the data module to Database again and reloads what belongs to
-    // the database; with the message, Failed when that fails and OtherLayout
-    // (disconnected again) for a book of the other edition's layout.
-    TReconnect ConnectTo(const QString& Database);
+    // the database, the editors of its layout showing the contacts of Shown;
+    // with the message, Failed when that fails and OtherLayout (disconnected
+    // again) for a book of the other edition's layout.
+    TReconnect ConnectTo(const QString& Database, const TEditorContacts& Shown = {});
+    // Before backup and restore: the editors are left (their changes saved
+    // while the book is open, or given up as the user answers); false when
+    // one stays. What they show is kept for the reconnection.
+    bool LeaveEditors(TEditorContacts& Shown);
     // Between the live and the demo book, with the command's caption.
     void SwitchLiveData();
     void SetDemoCaption(bool LiveData);

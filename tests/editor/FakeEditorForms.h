@@ -63,6 +63,10 @@ public:
     }
     void QuickViewContact(qint64 Id) override { Calls << QStringLiteral("QuickViewContact %1").arg(Id); }
     std::optional<QStringList> GetSelectedPeopleIds() override { return SelectedPeople; }
+    std::optional<qint64> EditorContactId(bool) override { return std::nullopt; }
+    void ContactLinksChanged(const QWidget*, qint64 ContactA, qint64 ContactB) override {
+        Calls << QStringLiteral("ContactLinksChanged %1 %2").arg(ContactA).arg(ContactB);
+    }
 };
 
 // A person editor on contact Id of the test's book (GDm) with the factory

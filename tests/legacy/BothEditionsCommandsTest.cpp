@@ -125,7 +125,7 @@ const QSet<QString> kOperationsWithoutWindow = {
     "GetBirthdayForm", "SetBirthdayForm", "RefreshPeopleCategories", "RefreshCompaniesCategories",
     "RestorePeopleCategory", "RestoreCompaniesCategory", "GetContactHtml", "AddPeopleInitial", "AddCompaniesInitial",
     "UpdatePeopleListItem", "UpdateCompaniesListItem", "RemoveListItem", "IsImageViewerOpen", "IsQuickViewOpen",
-    "EditorContactId", "ImportProgress"};
+    "EditorContactId", "ContactLinksChanged", "ImportProgress"};
 
 // Every action a user reaches from the main window: its own, those given to
 // it by its command units (the F9 key), those the units hold, and those of

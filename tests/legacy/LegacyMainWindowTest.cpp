@@ -9,6 +9,7 @@
 #include "LegacyTestBook.h"
 #include "MainEdition.h"
 #include "ScriptedPrompter.h"
+#include "SignalledLoop.h"
 #include "Startup.h"
 #include "TestFiles.h"
 #include "UserFolders.h"
@@ -263,6 +264,39 @@ TEST_F(LegacyProgramWindow, ClosingWithAnUnsavedEditorAsksFirstAndTheBookIsLeftA
     dm.Disconnect();
 }
 
+// A termination signal with an edit the book refuses (a name another person
+// has): nothing is asked, the program ends, the edit is named on standard
+// error, and the book is left as stored.
+TEST_F(LegacyProgramWindow, ATerminationSignalWithARefusedEditAsksNothingAndNamesIt) {
+    TSignalledLoop loop;
+    QStringList asked;
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* editor = shown ? shown->FormFactory()->ShowPerson(ids[0]) : nullptr;
+        if (!editor) return 98;
+        TypeInto(editor->EdFullName, QStringLiteral("Ann Lee"));
+        editor->EdNotes->setFocus();
+        QCoreApplication::processEvents();
+        prompter.Messages.clear();
+        loop = RaiseAndRunTheLoop(SIGTERM);
+        asked = prompter.Messages;
+        return loop.ExitCode;
+    };
+    const std::string& said = loop.StandardError;
+    EXPECT_EQ(Run(), 0) << said;
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'\n').toStdString();
+    const QString text = QString::fromStdString(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("The changes to \"John Smith\" (contact %1) are not saved").arg(ids[0])))
+        << said;
+    EXPECT_TRUE(text.contains(QStringLiteral("Name \"Ann Lee\""))) << said;
+
+    legacy::TGDm dm;
+    dm.SetDatabase(book);
+    dm.OpenConnection();
+    dm.OpenRead(QStringLiteral("select FullName from People where Id = ?"), {ids[0]});
+    EXPECT_EQ(dm.QryRead->Fields(0).AsString(), QStringLiteral("John Smith"));
+    dm.Disconnect();
+}
+
 TEST_F(LegacyProgramWindow, EveryReconnectionBringsTheBookToTheLayoutAgain) {
     whileRunning = [this] {
         ASSERT_NE(shown, nullptr);
@@ -377,6 +411,33 @@ TEST_F(LegacyProgramWindow, ALayoutIsSavedInTheBookListedInItsMenuAndLoadedAgain
         EXPECT_EQ(legacy::GDm->QryRead->Fields(0).AsInteger(), 1);
         EXPECT_TRUE(Command("A_SaveLayoutAs")->isEnabled());
         EXPECT_TRUE(Command("A_DeleteLayout")->isEnabled());
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// A layout chosen in the Layouts menu brings its person editor back on the
+// contact it showed, as in the current edition; once that contact is gone
+// the editor stays closed.
+TEST_F(LegacyProgramWindow, ALayoutsEditorShowsItsContactAgainOrStaysClosed) {
+    whileRunning = [this] {
+        ASSERT_NE(shown, nullptr);
+        IMainForms* factory = shown->FormFactory();
+        ASSERT_NE(factory->ShowPerson(ids[1]), nullptr);
+        ASSERT_TRUE(shown->LayoutCommands()->SaveLayout(QStringLiteral("Editing")));
+        const auto choose = [this] {
+            for (QAction* item : shown->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())
+                if (item->data().toString() == QLatin1String("Editing")) item->trigger();
+            QCoreApplication::processEvents();
+        };
+        choose();
+        auto* person = factory->FindForm<TFmPeople>();
+        ASSERT_NE(person, nullptr);
+        EXPECT_EQ(person->GetContactId(), ids[1]);
+        EXPECT_EQ(person->EdFullName->text(), QStringLiteral("Ann Lee"));
+        ASSERT_TRUE(legacy::GDm->ContactData().DeleteContact(false, TContactId(ids[1])));
+        choose();
+        EXPECT_EQ(factory->FindForm<TFmPeople>(), nullptr);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
     };
     EXPECT_EQ(Run(), 0);
 }

@@ -163,6 +163,36 @@ TEST_F(LegacyRelationshipTest, ACompanyIsLinkedRenamedOpenedAndBrokenThroughItsT
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join('\n').toStdString();
 }
 
+// The person's and the company's editor are open together: what one links,
+// renames or breaks shows at once in the other one's tabs.
+TEST_F(LegacyRelationshipTest, ALinkWrittenInOneEditorShowsInTheOtherOpenEditor) {
+    TFmCompany* company = forms->ShowCompany(beta);
+    TFmPeople* person = forms->ShowPerson(bob);
+    ASSERT_TRUE(company && person);
+    TRelationshipTabs& companyTabs = *company->Links();
+    TRelationshipTabs& personTabs = *person->Links();
+
+    ChooseCompany(QStringLiteral("Beta Corp"));
+    Run(personTabs.A_LinkCompany, {{QStringLiteral("Adviser")}});
+    EXPECT_EQ(Texts(companyTabs.LstUp), QStringList{"Bob Roe  (Adviser>"});
+    EXPECT_EQ(Caption(*company, companyTabs.TabUp), "Associated (1)");
+
+    Select(personTabs.LstCompanies, "Beta");
+    Run(personTabs.A_Relationship, {{QStringLiteral("Owner")}});
+    EXPECT_EQ(Texts(companyTabs.LstUp), QStringList{"Bob Roe  (Owner>"});
+
+    Select(companyTabs.LstUp, "Bob");
+    Run(companyTabs.A_BreakAssociatedLink);
+    EXPECT_EQ(Texts(personTabs.LstCompanies), QStringList());
+
+    ChoosePeople({QStringLiteral("Bob Roe")});
+    Run(companyTabs.A_SelectedPeople);
+    EXPECT_EQ(Texts(personTabs.LstCompanies), QStringList{"Beta Corp"});
+    EXPECT_EQ(Caption(*person, personTabs.TabAssociates), "Companies (1)");
+    EXPECT_EQ(Links(), QStringList{"Bob Roe>Beta Corp:"});
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join('\n').toStdString();
+}
+
 TEST_F(LegacyRelationshipTest, ASecondLinkToTheSameContactFollowsEnableMultiRel) {
     struct Case {
         const char* What;

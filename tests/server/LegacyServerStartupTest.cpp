@@ -33,13 +33,14 @@ protected:
         if (!legacyBook.isEmpty()) QFile::remove(legacyBook);
         ServerStartup::TearDown();
     }
-    void WriteLegacyMainIni(const QString& database) {
+    void WriteLegacyMainIni(const QString& database, const QString& hostName) {
         QFile ini(book + QStringLiteral("/main.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[General]\nHostName=%1\nDatabase=%2\nUser=SYSDBA\nDisableCOM=1\n")
-                      .arg(login.HostName(), database)
+                      .arg(hostName, database)
                       .toUtf8());
     }
+    void WriteLegacyMainIni(const QString& database) { WriteLegacyMainIni(database, login.HostName()); }
     int StartLegacy() {
         shown = nullptr;
         connectedTo.clear();
@@ -105,6 +106,22 @@ TEST_F(LegacyServerStartup, ARefusedLoginIsSaidAndAskedAgainAndGivingUpAsksNothi
         EXPECT_TRUE(FilesHolding(login.Password).isEmpty());
         prompter.Inputs.clear();
         prompter.Buttons.clear();
+    }
+}
+
+// The book on the server, named in main.ini with its host and port in front
+// of its path (Database=host/port:path) or with the host apart: Backup and
+// Restore of the main window say that they are done on the server machine,
+// open no file dialog, do not ask to replace the book, and leave it open.
+TEST_F(LegacyServerStartup, BackupAndRestoreAreRefusedForTheBookOnTheServer) {
+    keyring.Entries[CredentialKey(login.HostName(), legacyBook, QStringLiteral("SYSDBA"))] = login.Password;
+    for (const bool hostInDatabase : {true, false}) {
+        SCOPED_TRACE(hostInDatabase ? "Database=host/port:path" : "HostName=host/port");
+        if (hostInDatabase) WriteLegacyMainIni(login.HostName() + u':' + legacyBook, QString());
+        else WriteLegacyMainIni(legacyBook);
+        ExpectBackupAndRestoreRefused([this] { return StartLegacy(); }, [] {
+            return legacy::GDm && legacy::GDm->Connected() && legacy::GDm->OpenRead("select Id from People") == 0;
+        });
     }
 }
 

@@ -45,6 +45,17 @@ std::unique_ptr<TGDm> ConnectToBook(const TServerLogin& login, const TServerBook
     return dm;
 }
 
+QStringList RowsOf(TDataModAbstract& dm, const QString& sql, const SqlParams& params) {
+    const auto q = dm.OpenQuery(sql, params);
+    QStringList rows;
+    for (q->First(); !q->Eof(); q->Next()) {
+        QStringList values;
+        for (int i = 0; i < q->FieldCount(); ++i) values << q->Fields(i).AsString();
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
 void ServerTest::SetUp() {
     QString whyNot;
     const std::optional<TServerLogin> server = RunServer(&whyNot);

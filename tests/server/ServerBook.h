@@ -54,6 +54,9 @@ private:
 // A connection of its own to the book, as SYSDBA.
 std::unique_ptr<TGDm> ConnectToBook(const TServerLogin& login, const TServerBook& book);
 
+// The rows of one statement, each as its values joined by "|".
+QStringList RowsOf(TDataModAbstract& dm, const QString& sql, const SqlParams& params = {});
+
 // Skips the test, naming what is missing, when the run has no server.
 class ServerTest : public ::testing::Test {
 protected:

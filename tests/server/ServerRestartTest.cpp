@@ -7,6 +7,7 @@
 // run's own server (tools/fb-private-server.sh), so ctest runs them alone.
 #include "ServerPeer.h"
 #include "ServerStartupFixture.h"
+#include "SignalledLoop.h"
 #include "TypeInto.h"
 
 #include "../legacy/LegacyTestBook.h"
@@ -196,6 +197,36 @@ TEST_F(ServerRestart, WhileTheServerIsDownClosingOffersReconnectOrCloseWithoutSa
     EXPECT_LT(busDown.toLongLong(), 0) << busDown.toStdString();
     EXPECT_GT(busBack.toLongLong(), 0) << busBack.toStdString();
     EXPECT_EQ(Count(QStringLiteral("While Down")), 0);
+}
+
+// A termination signal while the server is down and an edit is pending:
+// nothing is asked, the program ends at once and names the edit on standard
+// error; once the server is back the book holds nothing of it.
+TEST_F(ServerRestart, ASignalWhileTheServerIsDownEndsAtOnceAndNamesTheEdit) {
+    const qint64 eva = Person(QStringLiteral("Eva Green"));
+    TSignalledLoop loop;
+    QStringList asked;
+    hooks.RunMessageLoop = [&] {
+        auto* editor = shown->FormFactory()->ShowPerson(eva);
+        if (!editor) return 98;
+        TypeInto(editor->EdFullName, QStringLiteral("Eva Green-Lee"));
+        if (!Server("stop")) return 97;
+        prompter.Messages.clear();
+        loop = RaiseAndRunTheLoop(SIGTERM);
+        asked = prompter.Messages;
+        return loop.ExitCode;
+    };
+    const std::string& said = loop.StandardError;
+    EXPECT_EQ(Start(), 0) << said;
+    EXPECT_GE(loop.Took, 0);
+    EXPECT_LT(loop.Took, 5000) << said;
+    EXPECT_TRUE(asked.isEmpty()) << Text(asked);
+    const QString text = QString::fromStdString(said);
+    EXPECT_TRUE(text.contains(QStringLiteral("The changes to \"Eva Green\" (contact %1) are not saved").arg(eva))) << said;
+    EXPECT_TRUE(text.contains(QStringLiteral("Name \"Eva Green-Lee\""))) << said;
+    EXPECT_FALSE(text.contains(login.Password));
+    ASSERT_TRUE(Server("resume"));
+    EXPECT_EQ(NameOf(eva), QStringLiteral("Eva Green"));
 }
 
 // The connection layer itself: each kind of step that first meets the

@@ -10,8 +10,14 @@
 #include "MemoryKeyring.h"
 #include "ServerBook.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
+
+// What Backup and Restore say for a book on a server.
+inline const QString kServerBookBackupRefusal = QStringLiteral(
+    "The database is accessed through database server on the server machine. You need to go to the server machine to "
+    "do backup or restore. Please read the manual for details.");
 
 class ServerStartup : public Startup {
 protected:
@@ -68,6 +74,30 @@ protected:
     }
     QString KeyOfBook() const { return CredentialKey(login.HostName(), serverBook->Path(), "SYSDBA"); }
     static std::string Text(const QStringList& lines) { return lines.join("\n").toStdString(); }
+    // Runs Start (the start-up of either edition) and, while its main window
+    // shows, Backup and then Restore as the user triggers them: each says
+    // that it is done on the server machine, no file dialog opens (a file
+    // queued for one stays queued), and BookOpen answers true afterwards.
+    void ExpectBackupAndRestoreRefused(const std::function<int()>& Start, const std::function<bool()>& BookOpen) {
+        QStringList seen;
+        bool open = false;
+        prompter.Files.clear();
+        prompter.Files << root.path() + QStringLiteral("/never-written.fbbak");
+        whileRunning = [&] {
+            for (const char* name : {"A_Backup", "A_Restore"}) {
+                QAction* action = shown->findChild<QAction*>(QString::fromLatin1(name));
+                ASSERT_TRUE(action && action->isEnabled()) << name;
+                prompter.Messages.clear();
+                action->trigger();
+                seen << prompter.Messages;
+            }
+            open = BookOpen();
+        };
+        ASSERT_EQ(Start(), 0) << Text(prompter.Messages);
+        EXPECT_EQ(seen, (QStringList{kServerBookBackupRefusal, kServerBookBackupRefusal}));
+        EXPECT_EQ(prompter.Files.size(), 1) << "no file dialog opened";
+        EXPECT_TRUE(open);
+    }
 
     // The program serves automation on the session bus (main.ini's DisableCOM=0).
     bool automation = false;

@@ -203,27 +203,23 @@ TEST_F(ServerStartup, LocatingTheBookOnTheServerAfterAFailure) {
 }
 
 // A book on a server is backed up and restored on the server machine: both
-// commands say so, run nothing, and leave the book open.
+// commands say so, open no file dialog, ask nothing, and leave the book
+// open, whether main.ini names the server apart (HostName) or in front of
+// the book's path (host/port:path).
 TEST_F(ServerStartup, BackupAndRestoreAreRefusedForTheServerBook) {
-    keyring.Entries[KeyOfBook()] = login.Password;
-    QStringList seen;
-    bool connected = false;
-    whileRunning = [&] {
-        for (const char* name : {"A_Backup", "A_Restore"}) {
-            QAction* action = shown->findChild<QAction*>(QString::fromLatin1(name));
-            ASSERT_NE(action, nullptr) << name;
-            prompter.Messages.clear();
-            action->trigger();
-            seen << prompter.Messages;
+    for (const bool hostInDatabase : {false, true}) {
+        SCOPED_TRACE(hostInDatabase ? "Database=host/port:path" : "HostName=host/port");
+        if (hostInDatabase) {
+            QFile ini(book + QStringLiteral("/main.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QStringLiteral("[General]\nDatabase=%1\nUser=SYSDBA\nDisableCOM=1\n")
+                          .arg(serverBook->Database())
+                          .toUtf8());
         }
-        connected = GDm && GDm->Connected() && GDm->OpenRead("select Id from People") == 0;
-    };
-    ASSERT_EQ(Start(), 0);
-    const QString refusal = QStringLiteral(
-        "The database is accessed through database server on the server machine. You need to go to the server machine "
-        "to do backup or restore. Please read the manual for details.");
-    EXPECT_EQ(seen, (QStringList{refusal, refusal}));
-    EXPECT_TRUE(connected);
+        keyring.Entries[KeyOfBook()] = login.Password;
+        ExpectBackupAndRestoreRefused([this] { return Start(); },
+                                      [] { return GDm && GDm->Connected() && GDm->OpenRead("select Id from People") == 0; });
+    }
 }
 
 } // namespace

@@ -49,16 +49,7 @@ protected:
     }
 
     // The rows of one statement, each as its values joined by "|".
-    QStringList Rows(const QString& sql, const SqlParams& params = {}) {
-        const auto q = check->OpenQuery(sql, params);
-        QStringList rows;
-        for (q->First(); !q->Eof(); q->Next()) {
-            QStringList values;
-            for (int i = 0; i < q->FieldCount(); ++i) values << q->Fields(i).AsString();
-            rows << values.join(u'|');
-        }
-        return rows;
-    }
+    QStringList Rows(const QString& sql, const SqlParams& params = {}) { return RowsOf(*check, sql, params); }
     QStringList Fields(qint64 id) {
         return Rows("select s.Name, f.FieldName, f.FieldValue from Sections s join SectionFields f on f.SectionId = s.Id "
                     "where s.ContactId = ? order by s.OrderNo, f.OrderNo",

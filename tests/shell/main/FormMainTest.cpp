@@ -243,6 +243,9 @@ TEST(MainWindowRoutines, CaptionColoursAndServerNames) {
         {"dbhost:C:\\data\\book.fdb", "", true},
         {"dbhost:/var/lib/firebird/book.fdb", "", true},
         {"10.0.0.7:book", "", true},
+        // a host that names its port or service after a slash, as main.ini may write it
+        {"127.0.0.1/3051:/srv/firebird/book.fdb", "", true},
+        {"bookserver/gds_db:/var/lib/firebird/velmora.fdb", "", true},
         // a colon in a file name after its folders: local
         {"/home/ann/books/a:b.fdb", "", false},
         {"data\\a:b.fdb", "", false},

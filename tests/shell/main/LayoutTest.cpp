@@ -2,6 +2,8 @@
 // main window's arrangement, the layouts menu, deleting, and the restore at
 // start-up.
 #include "app/ComFormFactory.h"
+#include "FormCompany.h"
+#include "FormPeople.h"
 #include "main/FormLayoutProfile.h"
 #include "main/FormMain.h"
 #include "lists/FormNav.h"
@@ -285,6 +287,47 @@ TEST_F(LayoutTest, ACorruptLayoutIsReportedAndLeavesTheWindowUsable) {
     EXPECT_TRUE(main->isEnabled());
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), QStringLiteral("FmProgress"));
     EXPECT_NE(factory.FindForm(QStringLiteral("TFmNav")), nullptr) << "nothing was closed";
+}
+
+// A layout chosen in its menu: the editors are left first (a change pending
+// in one is saved), and the editors the layout opens show the contacts the
+// open ones showed; one whose contact the book no longer holds stays
+// closed, and one that showed a new contact opens on a new one again.
+TEST_F(LayoutTest, ItsEditorsShowTheContactsTheyShowedOrStayClosed) {
+    const auto choose = [this](const QString& name) {
+        for (QAction* item : main->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())
+            if (item->data().toString() == name) item->trigger();
+        FlushEvents();
+    };
+    TFmPeople* ann = factory.ShowPerson(Ann);
+    ASSERT_NE(factory.ShowCompany(Acme), nullptr);
+    FlushEvents();
+    ASSERT_TRUE(main->LayoutCommands()->SaveLayout(QStringLiteral("Desk")));
+    ann->EdTitle->setText(QStringLiteral("Dr."));
+    ann->EdTitle->setModified(true);
+
+    choose(QStringLiteral("Desk"));
+    auto* person = factory.FindForm<TFmPeople>();
+    auto* company = factory.FindForm<TFmCompany>();
+    ASSERT_TRUE(person && company);
+    EXPECT_EQ(person->GetContactId(), Ann);
+    EXPECT_FALSE(person->GetIsNewContact());
+    EXPECT_EQ(person->EdTitle->text(), QStringLiteral("Dr."));
+    EXPECT_EQ(company->GetContactId(), Acme);
+    EXPECT_EQ(company->EdFullName->text(), QStringLiteral("Acme Ltd"));
+    ASSERT_EQ(gdm->OpenRead(QStringLiteral("select Title from People where Id = ?"), {qint64(Ann)}), 1);
+    EXPECT_EQ(gdm->QryRead->Fields(0).AsString(), QStringLiteral("Dr.")) << "saved before the windows closed";
+    EXPECT_EQ(StationSettings->Layout, QStringLiteral("Desk"));
+
+    // Acme goes meanwhile (another user deletes it); the person editor shows a new contact.
+    person->ShowContact(-1);
+    ASSERT_TRUE(gdm->ContactData().DeleteContact(false, TContactId(Acme)));
+    choose(QStringLiteral("Desk"));
+    EXPECT_EQ(factory.FindForm<TFmCompany>(), nullptr);
+    person = factory.FindForm<TFmPeople>();
+    ASSERT_NE(person, nullptr);
+    EXPECT_TRUE(person->GetIsNewContact());
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
 }
 
 TEST_F(Startup, TheChosenLayoutIsRestoredAtTheNextStart) {

@@ -1,6 +1,8 @@
 // Backup, restore and the demo switch as the user reaches them in the running
 // program, with the real gbak.
 
+#include "FormCompany.h"
+#include "FormPeople.h"
 #include "launch/Launcher.h"
 #include "main/MaintenanceCommands.h"
 #include "StartupFixture.h"
@@ -193,6 +195,62 @@ TEST_F(Maintenance, ABackupRestoredKeepsEveryContactOfItsTime) {
     EXPECT_EQ(Mode(LiveDatabase()), 0600);
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral(".writing")));
     ExpectNoPassword(launcher);
+}
+
+// Backup and restore leave the open editors first (a change pending in one
+// is saved while the book is still open), and the editors the layout brings
+// back show the contacts they showed; one whose contact the restored book
+// does not hold stays closed.
+TEST_F(Maintenance, TheEditorsShowTheirContactsAgainAfterBackupAndRestore) {
+    const QString backup = root.path() + QStringLiteral("/book.fbbak");
+    struct TShown {
+        qint64 Person = 0, Company = 0;
+        QString Title, StoredTitle;
+        bool PersonOpen = false;
+    } afterBackup, afterRestore;
+    qint64 ann = 0, acme = 0;
+    const auto note = [&](TShown& seen) {
+        IMainForms* forms = shown->FormFactory();
+        auto* person = forms->FindForm<TFmPeople>();
+        auto* company = forms->FindForm<TFmCompany>();
+        seen.PersonOpen = person != nullptr;
+        seen.Person = person && !person->GetIsNewContact() ? person->GetContactId() : -1;
+        seen.Title = person ? person->EdTitle->text() : QString();
+        seen.Company = company && !company->GetIsNewContact() ? company->GetContactId() : -1;
+        GDm->OpenRead(QStringLiteral("select Title from People where Id = ?"), {ann});
+        seen.StoredTitle = GDm->QryRead->IsEmpty() ? QString() : GDm->QryRead->Fields(0).AsString();
+    };
+    whileRunning = [&] {
+        StationSettings->SaveLayoutOnExit = true;
+        ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
+        acme = GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true).Value;
+        IMainForms* forms = shown->FormFactory();
+        TFmPeople* person = forms->ShowPerson(ann);
+        ASSERT_NE(forms->ShowCompany(acme), nullptr);
+        person->EdTitle->setText(QStringLiteral("Dr."));
+        person->EdTitle->setModified(true);
+        prompter.Files << backup;
+        Trigger("A_Backup");
+        note(afterBackup);
+
+        // A person added after the backup is open when the book is restored.
+        forms->ShowPerson(GDm->Writes().InsertNamedContact(QStringLiteral("Later Person"), false).Value);
+        prompter.Buttons << mrYes;
+        prompter.Files << backup;
+        Trigger("A_Restore");
+        note(afterRestore);
+    };
+    ASSERT_EQ(Run(BookArguments()), 0);
+    EXPECT_EQ(afterBackup.Person, ann);
+    EXPECT_EQ(afterBackup.Title, QStringLiteral("Dr."));
+    EXPECT_EQ(afterBackup.StoredTitle, QStringLiteral("Dr."));
+    EXPECT_EQ(afterBackup.Company, acme);
+    EXPECT_FALSE(afterRestore.PersonOpen) << "the restored book does not hold Later Person";
+    EXPECT_EQ(afterRestore.Company, acme);
+    EXPECT_EQ(afterRestore.StoredTitle, QStringLiteral("Dr.")) << "the change was in the backup";
+    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral(
+                                     "This action will replace current address book with a backup copy. To proceed, "
+                                     "please press Yes.")});
 }
 
 TEST_F(Maintenance, ACorruptBackupKeepsTheLiveBookAndSaysSo) {
