@@ -4,6 +4,9 @@
 
 #include "base/Exceptions.h"
 #include "base/NameInitial.h"
+#include "data/IntfLabelGroups.h"
+
+#include <limits>
 
 namespace legacy {
 
@@ -111,6 +114,12 @@ void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, 
     dm_.ContactData().SetMailing(ContactId, SectionName, OrgId);
 }
 
+void TContactSink::SetContactLevelBit(TContactId ContactId, qint64 LevelBit) {
+    // The region masks of this layout are 32-bit.
+    if (LevelBit < std::numeric_limits<qint32>::min() || LevelBit > std::numeric_limits<qint32>::max()) return;
+    dm_.ExecSql(QStringLiteral("update People set LevelBit=? where Id=?"), {qint32(LevelBit), Id(ContactId)});
+}
+
 bool TContactSink::DeleteContact(TContactId ContactId) { return dm_.DeleteContact(true, ContactId); }
 
 // ---- Categories
@@ -170,5 +179,7 @@ void TContactSink::DeleteAllLayoutProfiles() { dm_.ExecSql(QStringLiteral("delet
 void TContactSink::InsertLayoutProfile(const QString& Name, const QString& Profile) {
     dm_.ExecSql(QStringLiteral("Insert into LayoutProfiles (ProfileName, Profile) Values (?, ?)"), {Name, Profile});
 }
+
+void TContactSink::SaveLabelGroups(const QString& Xml) { dm_.LabelGroups().SaveLabelsProfile(Xml); }
 
 } // namespace legacy

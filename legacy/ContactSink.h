@@ -56,6 +56,7 @@ public:
                          const QString& Value) override;
     void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
     void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) override;
+    void SetContactLevelBit(TContactId ContactId, qint64 LevelBit) override;
     bool DeleteContact(TContactId ContactId) override;
 
     qint64 FindOrAddCategoryPath(const QString& path, bool isCompany) override;
@@ -77,6 +78,7 @@ public:
     void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) override;
     void DeleteAllLayoutProfiles() override;
     void InsertLayoutProfile(const QString& Name, const QString& Profile) override;
+    void SaveLabelGroups(const QString& Xml) override;
 
 private:
     QList<qint64> Ids(const QString& sql, const SqlParams& params);

@@ -43,6 +43,7 @@
 #include <optional>
 
 class TStationSettings;
+struct TMailingRows;
 
 namespace legacy {
 
@@ -257,6 +258,8 @@ public:
     // contact already visited gives false.
     bool GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
                           QStringList& names);
+    // The choice as stored, whether it gives an address or not (StoredMailingChoice).
+    bool GetMailingChoice(TLegacyId id, QString& section, QString& companyName);
     using TAddress = TAddressParts;
     bool GetAddressFields(TLegacyId id, const QString& section, TAddress& address, int addressOrder);
 
@@ -352,6 +355,9 @@ public:
     std::unique_ptr<TReadQuery> QryPeopleReport;
 
 private:
+    // The rows that a mailing address is followed through.
+    ::TMailingRows MailingRows();
+
     TDataModulePreferences Options_;
     // The cursor contact; raises EAppError when the index is out of range.
     TLegacyId CursorContact() const;

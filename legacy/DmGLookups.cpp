@@ -418,9 +418,8 @@ bool TGDm::GetMapFieldsOfSection(TLegacyId id, const QString& section, QStringLi
     return !q->IsEmpty();
 }
 
-bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
-                            QStringList& names) {
-    const TMailingRows rows{
+TMailingRows TGDm::MailingRows() {
+    return {
         [this](qint64 contact, QString& mailing, qint64& lender) {
             TLegacyId company = 0;
             const bool found = GetMailing(TLegacyId(contact), mailing, company);
@@ -432,7 +431,15 @@ bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section,
         },
         [this](qint64 contact) { return GetContactName(TLegacyId(contact)); },
     };
-    return FollowMailingFields(rows, id, names, values, section, companyName);
+}
+
+bool TGDm::GetMailingFields(TLegacyId id, QStringList& values, QString& section, QString& companyName,
+                            QStringList& names) {
+    return FollowMailingFields(MailingRows(), id, names, values, section, companyName);
+}
+
+bool TGDm::GetMailingChoice(TLegacyId id, QString& section, QString& companyName) {
+    return StoredMailingChoice(MailingRows(), id, section, companyName);
 }
 
 bool TGDm::GetAddressFields(TLegacyId id, const QString& section, TAddress& a, int addressOrder) {

@@ -179,6 +179,10 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         options.LinkedPhoto = true;
         writer.SetOptions(options);
         writer.CreateAllContactsDocument();
+        // A folder that does not exist yet is made, as a save dialog makes one.
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+            throw EAppError(QStringLiteral("The folder could not be made: ") + folder);
         QFile::remove(partial);
         // The whole book: readable by its owner alone, like the book itself,
         // from the moment the file exists.

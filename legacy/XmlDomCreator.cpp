@@ -46,7 +46,23 @@ std::unique_ptr<TReadQuery> TLegacyXmlSource::ContactRow(qint64 id) {
     return row;
 }
 
-std::unique_ptr<TReadQuery> TLegacyXmlSource::Sections(qint64 id) { return Dm().QueryContactSections(TLegacyId(id)); }
+std::unique_ptr<TReadQuery> TLegacyXmlSource::Sections(qint64 id) {
+    const TLegacyId contact = LegacyIdOf(id);
+    // Rows of one name and order number are told apart by where they are stored.
+    return Dm().OpenQuery(
+        QStringLiteral("with s as (select Name, SectionMemo, row_number() over (partition by Name order by OrderNo, "
+                       "rdb$db_key) as NameRow, row_number() over (order by OrderNo, rdb$db_key) as SectionRow "
+                       "from Sections where PeopleId = ?) "
+                       "select s.Name, s.SectionMemo, s.SectionRow as SectionKey, f.FieldName, f.FieldValue, "
+                       "f.OrderNo as FieldOrder from s left join SectionFields f on f.PeopleId = ? and "
+                       "f.SectionName = s.Name and s.NameRow = 1 "
+                       "union all "
+                       "select f.SectionName, null, 1000000000 + dense_rank() over (order by f.SectionName), "
+                       "f.FieldName, f.FieldValue, f.OrderNo from SectionFields f where f.PeopleId = ? and not "
+                       "exists (select 1 from Sections s2 where s2.PeopleId = f.PeopleId and s2.Name = f.SectionName) "
+                       "order by 3, 6"),
+        {contact, contact, contact});
+}
 
 QString TLegacyXmlSource::FieldAction(const QString& fieldName) {
     TGDm& dm = Dm();
@@ -103,6 +119,10 @@ bool TLegacyXmlSource::MailingFields(qint64 id, QStringList& names, QStringList&
     return Dm().GetMailingFields(TLegacyId(id), values, section, org, names);
 }
 
+bool TLegacyXmlSource::MailingChoice(qint64 id, QString& section, QString& org) {
+    return Dm().GetMailingChoice(TLegacyId(id), section, org);
+}
+
 void TLegacyXmlSource::AddPredefinedFields(TXmlNode list) {
     const auto rows = Dm().OpenQuery(QStringLiteral("select * from ValidateRules"));
     for (rows->First(); !rows->Eof(); rows->Next())
@@ -123,6 +143,12 @@ void TLegacyXmlSource::AddPreference(TXmlDocument&, TXmlNode preference) {
 
 std::unique_ptr<TReadQuery> TLegacyXmlSource::Layouts() {
     return Dm().OpenQuery(QStringLiteral("select ProfileName as Name, Profile from LayoutProfiles"));
+}
+
+QString TLegacyXmlSource::LabelGroups() {
+    QString text;
+    Dm().GetLabelsProfile(text);
+    return text;
 }
 
 QString TLegacyXmlSource::FilesFolder() {

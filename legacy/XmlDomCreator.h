@@ -26,6 +26,10 @@ public:
     TLegacyXmlSource();
     TIdList ParseIds(const QStringList& ids) override;
     std::unique_ptr<TReadQuery> ContactRow(qint64 id) override;
+    // Each Sections row is a section (SectionKey) and each field row comes
+    // once, with the first section of its name: fields name their section
+    // only by its name, so a join would give them once per section of that
+    // name. Fields whose section row is missing follow, a section per name.
     std::unique_ptr<TReadQuery> Sections(qint64 id) override;
     QString FieldAction(const QString& fieldName) override;
     std::unique_ptr<TReadQuery> Links(qint64 id, bool companies) override;
@@ -33,11 +37,13 @@ public:
     void ForEachChildCategory(qint64 parentId, bool isCompany,
                               const std::function<void(qint64, const QString&)>& fn) override;
     bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override;
+    bool MailingChoice(qint64 id, QString& section, QString& org) override;
     TDataModAbstract& Connection() override;
     std::unique_ptr<TReadQuery> PredefinedSections() override;
     void AddPredefinedFields(TXmlNode list) override;
     void AddPreference(TXmlDocument& document, TXmlNode preference) override;
     std::unique_ptr<TReadQuery> Layouts() override;
+    QString LabelGroups() override;
     QString FilesFolder() override;
 
     TGDm* DataModule = nullptr;

@@ -216,15 +216,18 @@ QByteArray DumpNode(xmlNodePtr node, bool indent) {
 // surrogate; written as they are they make a file no parser reads back.
 bool IsXmlChar(char16_t u) { return u >= 0x20 ? u != 0xFFFE && u != 0xFFFF : u == u'\t' || u == u'\n' || u == u'\r'; }
 
+// Whether the unit at the index is one XML 1.0 can hold (a surrogate only in its pair).
+bool FitsXml(const QString& text, qsizetype at) {
+    const QChar c = text[at];
+    if (c.isHighSurrogate()) return at + 1 < text.size() && text[at + 1].isLowSurrogate();
+    if (c.isLowSurrogate()) return at > 0 && text[at - 1].isHighSurrogate();
+    return IsXmlChar(c.unicode());
+}
+
 // The text without what XML 1.0 cannot hold; unchanged in the usual case.
 QString XmlText(const QString& text) {
     qsizetype i = 0;
-    const auto fits = [&](qsizetype at) {
-        const QChar c = text[at];
-        if (c.isHighSurrogate()) return at + 1 < text.size() && text[at + 1].isLowSurrogate();
-        if (c.isLowSurrogate()) return at > 0 && text[at - 1].isHighSurrogate();
-        return IsXmlChar(c.unicode());
-    };
+    const auto fits = [&](qsizetype at) { return FitsXml(text, at); };
     while (i < text.size() && fits(i)) ++i;
     if (i == text.size()) return text;
     QString kept = text.left(i);
@@ -234,6 +237,13 @@ QString XmlText(const QString& text) {
 }
 
 }  // namespace
+
+qsizetype NonXmlCharCount(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!FitsXml(text, i)) ++count;
+    return count;
+}
 
 // ---- TXmlNode
 

@@ -29,6 +29,11 @@ public:
     QString ClassName() const override { return QStringLiteral("EXmlError"); }
 };
 
+// How many characters of the text XML 1.0 cannot hold (most control
+// characters, U+FFFE, U+FFFF, a lone surrogate): attributes and texts are
+// written without them.
+qsizetype NonXmlCharCount(const QString& text);
+
 class TXmlNode {
 public:
     TXmlNode() = default;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <optional>
+
 // One field of a section; Id 0 while it is not stored.
 struct TFieldRecord {
     qint64 Id = 0;
@@ -68,6 +70,9 @@ struct TContactRecord {
     bool HasMailing = false;
     QString MailingOrg;
     QString MailingSection;
+    // The working regions (People.LevelBit) a contacts file gives; none:
+    // the book's default for a new contact.
+    std::optional<qint64> LevelBit;
 };
 
 // One entry of a people or company list: the text shown and the contact id.

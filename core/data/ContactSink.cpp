@@ -3,6 +3,7 @@
 #include "data/CategoryStore.h"
 #include "data/ContactLookups.h"
 #include "data/ContactWrites.h"
+#include "db/DataAbstract.h"
 #include "data/PredefinedStore.h"
 
 bool TContactSink::FieldValueExists(const QString& value) { return lookups_.FieldValueExists(value); }
@@ -50,6 +51,10 @@ void TContactSink::AddRelationship(const QString& Relationship, TContactId Conta
 void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
     writes_.SetMailing(ContactId, SectionName, OrgId);
 }
+void TContactSink::SetContactLevelBit(TContactId ContactId, qint64 LevelBit) {
+    db_.ExecSql(QStringLiteral("update People set LevelBit=? where Id=?"), {LevelBit, ContactId.AsParam()});
+}
+
 bool TContactSink::DeleteContact(TContactId ContactId) { return writes_.DeleteContact(true, ContactId); }
 
 qint64 TContactSink::FindOrAddCategoryPath(const QString& path, bool isCompany) {
@@ -90,3 +95,4 @@ void TContactSink::DeleteAllLayoutProfiles() { predefined_.DeleteAllLayoutProfil
 void TContactSink::InsertLayoutProfile(const QString& Name, const QString& Profile) {
     predefined_.InsertLayoutProfile(Name, Profile);
 }
+void TContactSink::SaveLabelGroups(const QString& Xml) { predefined_.SaveLabelsProfile(Xml); }

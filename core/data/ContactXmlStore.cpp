@@ -67,6 +67,10 @@ bool TContactXmlStore::MailingFields(qint64 id, QStringList& names, QStringList&
     return mailing_.GetMailingFields(id, names, values, section, org);
 }
 
+bool TContactXmlStore::MailingChoice(qint64 id, QString& section, QString& org) {
+    return mailing_.GetMailingChoice(id, section, org);
+}
+
 std::unique_ptr<TReadQuery> TContactXmlStore::PredefinedSections() {
     return db_.OpenQuery(QStringLiteral("select * from PredefinedSections order by SectionName, OrderNo"));
 }
@@ -91,6 +95,8 @@ void TContactXmlStore::AddPreference(TXmlDocument& document, TXmlNode preference
 std::unique_ptr<TReadQuery> TContactXmlStore::Layouts() {
     return predefined_.OpenLayoutProfiles();
 }
+
+QString TContactXmlStore::LabelGroups() { return predefined_.GetLabelsProfile(); }
 
 QString TContactXmlStore::FilesFolder() { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
 

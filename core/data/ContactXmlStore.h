@@ -28,11 +28,13 @@ public:
     void ForEachChildCategory(qint64 parentId, bool isCompany,
                               const std::function<void(qint64, const QString&)>& fn) override;
     bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override;
+    bool MailingChoice(qint64 id, QString& section, QString& org) override;
     TDataModAbstract& Connection() override { return db_; }
     std::unique_ptr<TReadQuery> PredefinedSections() override;
     void AddPredefinedFields(TXmlNode list) override;
     void AddPreference(TXmlDocument& document, TXmlNode preference) override;
     std::unique_ptr<TReadQuery> Layouts() override;
+    QString LabelGroups() override;
     QString FilesFolder() override;
 
 private:

@@ -53,6 +53,9 @@ public:
     virtual void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
     // The mailing address: a section's name, or a linked company's id (0 for none).
     virtual void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) = 0;
+    // The contact's working regions (People.LevelBit); a mask the layout
+    // cannot hold leaves the contact in its default region.
+    virtual void SetContactLevelBit(TContactId ContactId, qint64 LevelBit) = 0;
     // A logged deletion (an import undone); false when it failed.
     virtual bool DeleteContact(TContactId ContactId) = 0;
 
@@ -79,4 +82,6 @@ public:
     virtual void InsertPredefinedSectionField(const QString& SectionName, const QString& FieldName, int OrderNo) = 0;
     virtual void DeleteAllLayoutProfiles() = 0;
     virtual void InsertLayoutProfile(const QString& Name, const QString& Profile) = 0;
+    // The predefined label groups (their XML) in place of the book's.
+    virtual void SaveLabelGroups(const QString& Xml) = 0;
 };

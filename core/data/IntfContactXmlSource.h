@@ -25,7 +25,10 @@ public:
     virtual TIdList ParseIds(const QStringList& ids) = 0;
     // FullName, IsCompany, GivenName, SurName, MidName, Title, Notes.
     virtual std::unique_ptr<TReadQuery> ContactRow(qint64 id) = 0;
-    // Name, SectionMemo, FieldName, FieldValue: sections in order, their fields in order.
+    // Name, SectionMemo, FieldName, FieldValue: sections in order, their
+    // fields in order. Each value of a SectionKey column, where the layout
+    // gives one, is a section of its own; without it consecutive rows of one
+    // Name are one section.
     virtual std::unique_ptr<TReadQuery> Sections(qint64 id) = 0;
     // The action of a predefined field, empty for none.
     virtual QString FieldAction(const QString& fieldName) = 0;
@@ -37,6 +40,10 @@ public:
                                       const std::function<void(qint64 id, const QString& name)>& fn) = 0;
     virtual bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section,
                                QString& org) = 0;
+    // The mailing choice as stored, whether it gives an address or not: the
+    // section's name, or the name of the company whose address serves;
+    // false when the contact has made none.
+    virtual bool MailingChoice(qint64 id, QString& section, QString& org) = 0;
     // The connection the statements run on.
     virtual TDataModAbstract& Connection() = 0;
     // SectionName, FieldName, OrderNo: the predefined sections by name, their fields in order.
@@ -46,6 +53,8 @@ public:
     virtual void AddPredefinedFields(TXmlNode list) = 0;
     virtual void AddPreference(TXmlDocument& document, TXmlNode preference) = 0;
     virtual std::unique_ptr<TReadQuery> Layouts() = 0;
+    // The predefined label groups as the book keeps them (XML); empty for none.
+    virtual QString LabelGroups() = 0;
     // The folder of linked files; empty when there is none.
     virtual QString FilesFolder() = 0;
 

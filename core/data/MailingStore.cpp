@@ -70,16 +70,33 @@ bool FollowMailingFields(const TMailingRows& rows, qint64 contactId, QStringList
     }
 }
 
-bool TMailingStore::GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
-                                     QString& orgName) {
-    const TMailingRows rows{
+bool StoredMailingChoice(const TMailingRows& rows, qint64 contactId, QString& mailing, QString& orgName) {
+    orgName.clear();
+    qint64 lender = 0;
+    if (!rows.Mailing(contactId, mailing, lender)) return false;
+    // The company's choice stands over the section, as in following the address.
+    if (lender != 0) orgName = rows.ContactName(lender);
+    if (!orgName.isEmpty()) mailing.clear();
+    return !mailing.isEmpty() || !orgName.isEmpty();
+}
+
+TMailingRows TMailingStore::Rows() {
+    return {
         [this](qint64 id, QString& section, qint64& lender) { return GetMailing(id, section, lender); },
         [this](qint64 id, const QString& section, QStringList& n, QStringList& v) {
             return GetMapFieldsOfSection(id, section, n, v);
         },
         [this](qint64 id) { return lookups_.GetContactName(id); },
     };
-    return FollowMailingFields(rows, contactId, names, values, mailing, orgName);
+}
+
+bool TMailingStore::GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
+                                     QString& orgName) {
+    return FollowMailingFields(Rows(), contactId, names, values, mailing, orgName);
+}
+
+bool TMailingStore::GetMailingChoice(qint64 contactId, QString& mailing, QString& orgName) {
+    return StoredMailingChoice(Rows(), contactId, mailing, orgName);
 }
 
 bool TMailingStore::GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,

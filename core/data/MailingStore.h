@@ -38,6 +38,10 @@ struct TMailingRows {
 // already on it. orgName: the company the contact's own link names.
 bool FollowMailingFields(const TMailingRows& rows, qint64 contactId, QStringList& names, QStringList& values,
                          QString& mailing, QString& orgName);
+// The contact's mailing choice as stored, whether it gives an address or
+// not: its section's name, or the name of the company its own link names
+// (mailing empty then); false when it made none.
+bool StoredMailingChoice(const TMailingRows& rows, qint64 contactId, QString& mailing, QString& orgName);
 
 class TMailingStore {
 public:
@@ -52,6 +56,8 @@ public:
     // false on a link chain that loops. orgName: the company that lends it.
     bool GetMailingFields(qint64 contactId, QStringList& names, QStringList& values, QString& mailing,
                           QString& orgName);
+    // The choice as stored (StoredMailingChoice).
+    bool GetMailingChoice(qint64 contactId, QString& mailing, QString& orgName);
     // Appends to the lists.
     bool GetMapFieldsOfSection(qint64 contactId, const QString& sectionName, QStringList& names,
                                QStringList& values);
@@ -61,6 +67,8 @@ public:
     void GetImageFieldValues(qint64 contactId, QStringList& list);
 
 private:
+    TMailingRows Rows();
+
     TDataModAbstract& db_;
     TContactLookups& lookups_;
 };

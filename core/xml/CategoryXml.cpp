@@ -6,6 +6,8 @@
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
 
+#include <QStringList>
+
 TXmlCategories::TXmlCategories() { NewDocument(); }
 
 IContactSink& TXmlCategories::Sink() const {
@@ -58,14 +60,17 @@ void TXmlCategories::ImportCategories() {
     int order = 0, nameless = 0;
     ImportChildren(top, 0, order, nameless);
     if (nameless == 0) return;
-    Summary_ = NamelessCategoriesNote(nameless);
+    Summary_ = IsCompany ? NamelessCategoriesNote(0, nameless) : NamelessCategoriesNote(nameless, 0);
     ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
 }
 
-QString TXmlCategories::NamelessCategoriesNote(int count) {
+QString TXmlCategories::NamelessCategoriesNote(int people, int companies) {
+    QStringList trees;
+    if (people > 0) trees << TranslateText(QStringLiteral("%1 in the people's tree")).arg(people);
+    if (companies > 0) trees << TranslateText(QStringLiteral("%1 in the companies' tree")).arg(companies);
     return TranslateText(QStringLiteral("Categories without a name are not made: %1 of the file were left out, and "
                                         "the categories under them went one level up."))
-        .arg(count);
+        .arg(trees.join(TranslateText(QStringLiteral(" and "))));
 }
 
 void TXmlCategories::ImportChildren(TXmlNode node, qint64 parentId, int& order, int& nameless) {

@@ -34,8 +34,9 @@ public:
     void ImportCategories();
     // The note the last import showed (empty when none).
     const QString& Summary() const { return Summary_; }
-    // The note on so many nameless categories left out of a tree.
-    static QString NamelessCategoriesNote(int count);
+    // The note on so many nameless categories left out of the people's tree
+    // and of the companies' tree, naming the trees that had any.
+    static QString NamelessCategoriesNote(int people, int companies);
 
     TXmlDocument& Document() { return document_; }
 

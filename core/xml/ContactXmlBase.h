@@ -12,6 +12,17 @@
 
 #include <memory>
 
+// What this program writes beyond the format's own parts; its reader reads
+// them and other readers pass over them.
+// A Contact's working regions (People.LevelBit), when they are not the
+// first region alone.
+inline constexpr char kLevelBitAttribute[] = "LevelBit";
+// How many characters that XML cannot hold (control characters) the
+// writer took out of a Contact's names, notes and values.
+inline constexpr char kTakenOutAttribute[] = "ControlCharsTakenOut";
+// Under Settings: the book's predefined label groups (their XML as text).
+inline constexpr char kLabelsElement[] = "Labels";
+
 class TContactXMLBase {
 public:
     TContactXMLBase();

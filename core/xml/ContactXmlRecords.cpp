@@ -2,6 +2,7 @@
 
 #include "base/MessageText.h"
 #include "base/Trim.h"
+#include "xml/ContactXmlBase.h"
 
 #include <QHash>
 #include <QSet>
@@ -73,6 +74,11 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
         record.LinkedPersons << LinkOf(other);
     for (const TXmlNode company : Contact.FirstChild(QStringLiteral("Companies")).Children(QStringLiteral("Company")))
         record.LinkedCompanies << LinkOf(company);
+    // The regions this program's writers add; a value that is no whole number is passed over.
+    if (Contact.HasAttribute(QString::fromLatin1(kLevelBitAttribute))) {
+        const qint64 levelBit = Attr(Contact, kLevelBitAttribute).trimmed().toLongLong(&ok);
+        if (ok) record.LevelBit = levelBit;
+    }
     if (const TXmlNode mailMerge = Contact.FirstChild(QStringLiteral("MailMerge")); !mailMerge.IsNull()) {
         record.HasMailing = true;
         const TXmlNode org = mailMerge.FirstChild(QStringLiteral("org"));

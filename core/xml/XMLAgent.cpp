@@ -56,51 +56,76 @@ TXmlNode TXmlDomCreator::CreateDocumentFromNode(TXmlNode node) {
 TXmlNode TXmlDomCreator::AddContact(qint64 id) {
     TContactXmlSource& source = Source();
     TXmlNode contact = ContactsNode.AppendElement(QStringLiteral("Contact"));
+    // The characters that XML cannot hold go; the contact says how many.
+    qsizetype takenOut = 0;
+    const auto text = [&takenOut](const QString& value) {
+        takenOut += NonXmlCharCount(value);
+        return value;
+    };
     {
         const auto people = source.ContactRow(id);
         const QString isCompany = Text(*people, "IsCompany");
-        contact.SetAttribute(QStringLiteral("Name"), Text(*people, "FullName"))
+        contact.SetAttribute(QStringLiteral("Name"), text(Text(*people, "FullName")))
             .SetAttribute(QStringLiteral("IsCompany"), isCompany);
         const bool person = isCompany == QStringLiteral("0");
         if (person)
-            contact.SetAttribute(QStringLiteral("GivenName"), Text(*people, "GivenName"))
-                .SetAttribute(QStringLiteral("Surname"), Text(*people, "SurName"))
-                .SetAttribute(QStringLiteral("MidName"), Text(*people, "MidName"))
-                .SetAttribute(QStringLiteral("Title"), Text(*people, "Title"));
+            contact.SetAttribute(QStringLiteral("GivenName"), text(Text(*people, "GivenName")))
+                .SetAttribute(QStringLiteral("Surname"), text(Text(*people, "SurName")))
+                .SetAttribute(QStringLiteral("MidName"), text(Text(*people, "MidName")))
+                .SetAttribute(QStringLiteral("Title"), text(Text(*people, "Title")));
         if (Options.Links && (person || source.CompanyIds)) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
-        const QString notes = Text(*people, "Notes");
+        // The working regions, where the contact is not in the first alone
+        // (a new contact's default in both layouts).
+        if (people->HasField(QStringLiteral("LevelBit"))) {
+            const TField levelBit = people->FieldByName(QStringLiteral("LevelBit"));
+            if (!levelBit.IsNull() && levelBit.AsLargeInt() != 1)
+                contact.SetAttribute(QString::fromLatin1(kLevelBitAttribute), QString::number(levelBit.AsLargeInt()));
+        }
+        const QString notes = text(Text(*people, "Notes"));
         if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
     }
-    AddSections(contact, id);
+    takenOut += AddSections(contact, id);
+    if (takenOut > 0) contact.SetAttribute(QString::fromLatin1(kTakenOutAttribute), QString::number(takenOut));
     if (Options.MailMerge) AddMailMerge(contact, id);
     if (Options.Links) AddLinks(contact, id);
     if (Options.Categories) AddCategories(contact, id);
     return contact;
 }
 
-void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
+qsizetype TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
     TContactXmlSource& source = Source();
     const bool lookUp = Options.ActionType || Options.LinkedPhoto;
     const auto rows = source.Sections(id);
     TXmlNode sections = contact.AppendElement(QStringLiteral("Sections"));
     TXmlNode fields;
     QString lastName;
+    QVariant lastKey;
+    const bool keyed = rows->HasField(QStringLiteral("SectionKey"));
+    qsizetype takenOut = 0;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         const QString sectionName = Text(*rows, "Name");
-        // Consecutive sections of one name form one element; the first row
-        // always opens one, even for a section without a name.
-        if (!fields || sectionName != lastName) {
+        const QVariant key = keyed ? rows->FieldByName(QStringLiteral("SectionKey")).Value() : QVariant();
+        // A section per key where the layout gives one, else consecutive
+        // sections of one name form one element; the first row always opens
+        // one, even for a section without a name.
+        if (!fields || (keyed ? key != lastKey : sectionName != lastName)) {
             lastName = sectionName;
+            lastKey = key;
+            takenOut += NonXmlCharCount(sectionName);
             TXmlNode section =
                 sections.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), sectionName);
             if (!source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
             const QString memo = Text(*rows, "SectionMemo");
+            takenOut += NonXmlCharCount(memo);
             if (!memo.isEmpty()) section.AppendElement(QStringLiteral("Notes")).SetText(memo);
             if (source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
         }
         const QString fieldName = Text(*rows, "FieldName");
-        if (fieldName.isEmpty()) continue;
         const QString value = Text(*rows, "FieldValue");
+        // Every field that holds a value, one without a name too (the row of
+        // a section without fields holds neither).
+        if (fieldName.isEmpty() && value.isEmpty()) continue;
+        takenOut += NonXmlCharCount(fieldName) + NonXmlCharCount(value);
         TXmlNode field = fields.AppendElement(QStringLiteral("Field"))
                              .SetAttribute(QStringLiteral("Name"), fieldName)
                              .SetAttribute(QStringLiteral("Value"), value);
@@ -109,6 +134,7 @@ void TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
         if (Options.ActionType) field.SetAttribute(QStringLiteral("Action"), action);
         if (Options.LinkedPhoto && action == QStringLiteral("image") && !value.isEmpty()) AddFieldPhoto(field, value);
     }
+    return takenOut;
 }
 
 void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) {
@@ -198,6 +224,8 @@ void TXmlDomCreator::AddSettings() {
         layouts.AppendElement(QStringLiteral("Layout"))
             .SetAttribute(QStringLiteral("Name"), Text(*rows, "Name"))
             .AppendCDataText(Text(*rows, "Profile"));
+    const QString labels = source.LabelGroups();
+    if (!labels.isEmpty()) settings.AppendElement(QString::fromLatin1(kLabelsElement)).AppendCDataText(labels);
 }
 
 void TXmlDomCreator::AddMyself() {
@@ -223,7 +251,14 @@ void TXmlDomCreator::AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode 
 void TXmlDomCreator::AddMailMerge(TXmlNode contactNode, qint64 id) {
     QStringList names, values;
     QString section, org;
-    if (!Source().MailingFields(id, names, values, section, org)) return;
+    if (!Source().MailingFields(id, names, values, section, org)) {
+        // A choice that gives no address (a section without address fields,
+        // a company without an address of its own) is the contact's choice
+        // all the same: it goes without the address's fields.
+        names.clear();
+        values.clear();
+        if (!Source().MailingChoice(id, section, org)) return;
+    }
     TXmlNode mailMerge = contactNode.AppendElement(QStringLiteral("MailMerge"));
     if (!org.isEmpty()) mailMerge.AppendElement(QStringLiteral("org")).SetText(org);
     if (!section.isEmpty()) mailMerge.AppendElement(QStringLiteral("Section")).SetText(section);

@@ -63,7 +63,8 @@ public:
 private:
     TContactXmlSource& Source();
     TXmlNode NewContactsNode();
-    void AddSections(TXmlNode contact, qint64 id);
+    // The number of characters that XML could not hold.
+    qsizetype AddSections(TXmlNode contact, qint64 id);
     void AddFieldPhoto(TXmlNode field, const QString& value);
     void AddLinks(TXmlNode contact, qint64 id);
     void AddCategories(TXmlNode contact, qint64 id);

@@ -14,7 +14,9 @@
 #include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
 #include "xml/CategoryXml.h"
+#include "xml/ContactXmlBase.h"
 #include "xml/ContactXmlRecords.h"
+#include "xml/FallbackName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,6 +204,30 @@ struct TMergeNote {
         Fields += other.Fields;
     }
 };
+
+// The contacts whose writer took characters out that XML cannot hold, and how many.
+struct TTakenOutNote {
+    QStringList Names;
+    qsizetype Chars = 0;
+    void Add(const QString& name, const QString& count) {
+        const qsizetype n = count.trimmed().toLongLong();
+        if (n <= 0) return;
+        Names << QuotedValue(name);
+        Chars += n;
+    }
+    void Add(const TTakenOutNote& other) {
+        Names += other.Names;
+        Chars += other.Chars;
+    }
+};
+
+// A name made from a value fits the column of names (250 characters), cut
+// between two characters.
+QString FittedName(const QString& name) {
+    const qsizetype max = 250;
+    if (name.size() <= max) return name;
+    return name.left(name[max - 1].isHighSurrogate() ? max - 1 : max);
+}
 
 // What the links and mailing addresses written after the last contact need
 // of an added contact, or nothing when it has neither: the rest of the
@@ -395,6 +421,8 @@ int TXmlToContacts::ImportContacts() {
         XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children();
     ElementIds_ = QList<qint64>(elements.size(), 0);
     EmptyCategoryPaths_.clear();
+    NamedPersons_.clear();
+    NamedCompanies_.clear();
     // What the open group holds counts once it is committed. Of the added
     // contacts only those with links or a mailing address are kept, and
     // only what those need.
@@ -404,6 +432,8 @@ int TXmlToContacts::ImportContacts() {
     QList<std::pair<int, qint64>> groupElements;
     int groupUpdated = 0;
     TMergeNote merged, groupMerged;
+    QStringList named, groupNamed;
+    TTakenOutNote takenOut, groupTakenOut;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (stored) {
             added += groupAdded;
@@ -413,6 +443,8 @@ int TXmlToContacts::ImportContacts() {
             updated += groupUpdated;
             for (const auto& [index, id] : std::as_const(groupElements)) ElementIds_[index] = id;
             merged.Add(groupMerged);
+            named << groupNamed;
+            takenOut.Add(groupTakenOut);
         }
         groupAdded = 0;
         groupLinked.clear();
@@ -421,6 +453,8 @@ int TXmlToContacts::ImportContacts() {
         groupElements.clear();
         groupUpdated = 0;
         groupMerged = {};
+        groupNamed.clear();
+        groupTakenOut = {};
     });
     Group_ = &group;
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
@@ -441,6 +475,7 @@ int TXmlToContacts::ImportContacts() {
                 ++groupAdded;
                 if (std::optional<TContactRecord> links = LinksOf(record)) groupLinked << std::move(*links);
                 if (LastMerged_.Any()) groupMerged.Add(record.FullName, LastMerged_);
+                if (!LastNamed_.isEmpty()) groupNamed << LastNamed_;
                 break;
             case TOutcome::Updated: ++groupUpdated; break;
             case TOutcome::Skipped: ++skipped; break;
@@ -449,6 +484,7 @@ int TXmlToContacts::ImportContacts() {
             if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed) {
                 (CurrentIsCompany ? groupCompanies : groupPeople) << QString::number(record.Id);
                 groupElements.append({position - 1, record.Id});
+                groupTakenOut.Add(record.FullName, element.Attribute(QString::fromLatin1(kTakenOutAttribute)));
             }
             group.CommitIfDue();
             if (Pump_) Pump_();
@@ -492,6 +528,15 @@ int TXmlToContacts::ImportContacts() {
                      .arg(merged.Sections)
                      .arg(merged.Fields)
                      .arg(BoundedMessage(merged.Names.join(QStringLiteral("; "))));
+    if (!named.isEmpty())
+        notes << TranslateText(QStringLiteral("Contacts without a name were added under a name made from what they "
+                                              "hold: %1."))
+                     .arg(BoundedMessage(named.join(QStringLiteral("; "))));
+    if (takenOut.Chars > 0)
+        notes << TranslateText(QStringLiteral("The file's writer took %1 control character(s), which XML cannot "
+                                              "hold, out of the names, notes and values of these contacts: %2."))
+                     .arg(takenOut.Chars)
+                     .arg(BoundedMessage(takenOut.Names.join(QStringLiteral("; "))));
     if (!EmptyCategoryPaths_.isEmpty()) {
         QStringList paths;
         for (const QString& path : std::as_const(EmptyCategoryPaths_)) paths << QuotedValue(path);
@@ -538,18 +583,36 @@ void TXmlToContacts::SettleLeftPhotoFiles() {
 TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContactRecord& Record, int Position) {
     Record = ReadContactRecord(Element);
     LastMerged_ = MergeRepeats(Record);
+    LastNamed_.clear();
     CurrentIsCompany = Record.IsCompany;
-    const QString originalName = Record.FullName;
-    // A name of blanks and control characters only names nobody: such a
-    // contact is not stored, and the ones after it go on.
-    if (IsNoName(Record.FullName)) {
-        ErrorText += QStringLiteral("No name at contact %1; ").arg(Position);
-        return TOutcome::Failed;
+    // A name of blanks and control characters only names nobody (an old book
+    // can hold such a contact): the contact is added under a name made from
+    // what it holds, as importers name a record without a name, else under
+    // "No name" and its place in the file.
+    const bool nameless = IsNoName(Record.FullName);
+    QString madeName, madeFrom;
+    if (nameless) {
+        const TFallbackName fallback = NameFromFields(Element);
+        madeName = fallback.Name.isEmpty() ? QStringLiteral("No name %1").arg(Position)
+                                           : FittedName(OneLineName(fallback.Name));
+        madeFrom = fallback.Source;
+        Record.FullName = madeName;
     }
+    const QString originalName = Record.FullName;
     TOutcome outcome = TOutcome::Added;
     TContactWrite write(Sink().Connection(), Group_);
     try {
+        int clashes = 0;
         while (!InsertContactRow(write, Record)) {
+            // A name made here asks nobody: the next free one of its kind is taken.
+            if (nameless) {
+                if (++clashes > 1000) {
+                    ErrorText += QuotedValue(madeName) + QStringLiteral("; ");
+                    return TOutcome::Failed;
+                }
+                Record.FullName = QStringLiteral("%1 (%2)").arg(madeName).arg(clashes + 1);
+                continue;
+            }
             const qint64 existing = Record.IsCompany ? Sink().FindCompanyIdByName(Record.FullName)
                                                      : Sink().FindPersonIdByName(Record.FullName);
             const int answer = AskSameName(Element, existing);
@@ -578,6 +641,14 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         Element.SetAttribute(QStringLiteral("ID"), QString::number(Record.Id));
         InsertSections(write, Record);
         write.Commit();
+        if (nameless) {
+            LastNamed_ = madeFrom.isEmpty()
+                             ? QStringLiteral("contact %1 as %2").arg(Position).arg(QuotedValue(Record.FullName))
+                             : QStringLiteral("contact %1 as %2 (its %3)")
+                                   .arg(Position)
+                                   .arg(QuotedValue(Record.FullName), madeFrom);
+            (Record.IsCompany ? NamedCompanies_ : NamedPersons_) << Record.FullName;
+        }
         return outcome;
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
@@ -608,6 +679,7 @@ bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TContactRecord& Reco
         if (ErrorIsDuplicateName(e)) return false;
         throw;
     }
+    if (Record.LevelBit) Sink().SetContactLevelBit(TContactId(Record.Id), *Record.LevelBit);
     AddCategories(Write, Record);
     return true;
 }
@@ -704,17 +776,23 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
     return true;
 }
 
+QString TXmlToContacts::LinkedName(const QString& Name, bool IsCompany) const {
+    const QStringList& named = IsCompany ? NamedCompanies_ : NamedPersons_;
+    return IsNoName(Name) && named.size() == 1 ? named.first() : Name;
+}
+
 void TXmlToContacts::ImportContactLinks(const TContactRecord& Record) {
     const TContactId contactId(Record.Id);
     for (const TContactLinkRecord& other : Record.LinkedPersons) {
-        QList<qint64> people = Sink().PersonIdsByName(other.Name);
+        const QString name = LinkedName(other.Name, false);
+        QList<qint64> people = Sink().PersonIdsByName(name);
         if (people.size() > 1)
-            people = Sink().PersonIdsByNameParts(other.Name, other.GivenName, other.Surname, other.MidName);
+            people = Sink().PersonIdsByNameParts(name, other.GivenName, other.Surname, other.MidName);
         if (people.size() != 1) continue;
         Sink().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
     }
     for (const TContactLinkRecord& company : Record.LinkedCompanies) {
-        const qint64 found = Sink().FindCompanyIdByName(company.Name);
+        const qint64 found = Sink().FindCompanyIdByName(LinkedName(company.Name, true));
         if (found < 0) continue;
         Sink().AddRelationship(company.Relationship, contactId, TContactId(found));
     }
@@ -743,12 +821,18 @@ bool TXmlToContacts::ImportSettings() {
         ImportPredefinedFields(n);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("PredefinedSections")); !n.IsNull())
         ImportPredefinedSections(n);
+    int namelessPeople = 0, namelessCompanies = 0;
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesPeople")); !n.IsNull())
-        ImportCategoryTree(false, n);
+        ImportCategoryTree(false, n, namelessPeople);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesCompanies")); !n.IsNull())
-        ImportCategoryTree(true, n);
+        ImportCategoryTree(true, n, namelessCompanies);
+    // One note for both trees, naming each.
+    if (namelessPeople + namelessCompanies > 0)
+        SkippedSettings_ << TXmlCategories::NamelessCategoriesNote(namelessPeople, namelessCompanies);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("Preference")); !n.IsNull()) ImportPreference(n);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("Layouts")); !n.IsNull()) ImportLayouts(n);
+    if (const TXmlNode n = settings.FirstChild(QString::fromLatin1(kLabelsElement)); !n.IsNull())
+        Sink().SaveLabelGroups(n.Text());
     return true;
 }
 
@@ -772,6 +856,9 @@ void TXmlToContacts::ImportPredefinedFields(TXmlNode Parent) {
 void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
     TTransactionGuard guard(Sink().Connection());
     Sink().DeleteAllPredefinedSections();
+    // A field a predefined section names twice (a book without keys holds
+    // such rows) is kept once, in its first place.
+    QSet<QString> taken;
     for (const TXmlNode section : Parent.Children(QStringLiteral("Section"))) {
         const QString sectionName = section.Attribute(QStringLiteral("Name"));
         QString fieldName;
@@ -788,6 +875,10 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
                 bool ok = false;
                 const int order = field.Attribute(QStringLiteral("Order")).trimmed().toInt(&ok);
                 if (!ok) throw EAppError(QStringLiteral("The order of a predefined field is not a number"));
+                // As the table compares them: trailing blanks do not count.
+                const QString key = TrimTrailingBlanks(sectionName) + QChar(0) + TrimTrailingBlanks(fieldName);
+                if (taken.contains(key)) continue;
+                taken.insert(key);
                 Sink().InsertPredefinedSectionField(sectionName, fieldName, order);
             }
         } catch (const EDatabaseError& e) {
@@ -801,12 +892,12 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
     guard.Commit();
 }
 
-void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent) {
+void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent, int& Nameless) {
     TTransactionGuard guard(Sink().Connection());
     int order = 0, nameless = 0;
     ImportCategoryChildren(IsCompany, Parent, 0, order, nameless);
     guard.Commit();
-    if (nameless > 0) SkippedSettings_ << TXmlCategories::NamelessCategoriesNote(nameless);
+    Nameless += nameless;
 }
 
 // A category without a name is not made; its children take its place, as

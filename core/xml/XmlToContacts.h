@@ -105,12 +105,15 @@ private:
     int AskSameName(TXmlNode Element, qint64 ExistingId);
     void ImportPredefinedFields(TXmlNode Parent);
     void ImportPredefinedSections(TXmlNode Parent);
-    void ImportCategoryTree(bool IsCompany, TXmlNode Parent);
+    void ImportCategoryTree(bool IsCompany, TXmlNode Parent, int& Nameless);
     void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, int& Order, int& Nameless);
     void ImportPreference(TXmlNode Preference);
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
     void ImportLayouts(TXmlNode Parent);
+    // The name of a linked contact: a contact without a name is the one this
+    // import named, when it named only one of that kind.
+    QString LinkedName(const QString& Name, bool IsCompany) const;
     IContactSink& Sink() const;
 
     IContactSink* Sink_ = nullptr;
@@ -132,6 +135,13 @@ private:
     QStringList SkippedSettings_;
     // What MergeRepeats merged in the contact read last.
     TMergedRepeats LastMerged_;
+    // The contact read last had no name: how it was named ("contact 3 as ..."), else empty.
+    QString LastNamed_;
+    // The names given to contacts without a name in this import, of persons
+    // and of companies: a link or a mailing address that names a contact
+    // without a name reaches it under its new name when it is the only one.
+    QStringList NamedPersons_;
+    QStringList NamedCompanies_;
     // Category paths of this import that held empty names, in the order met.
     QStringList EmptyCategoryPaths_;
 };

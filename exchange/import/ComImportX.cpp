@@ -164,39 +164,6 @@ std::optional<QString> YearlessDate(const QString& Text) {
     return date && !date->isEmpty() ? date : std::nullopt;
 }
 
-TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones) {
-    if (!IsNoName(Organisation)) return {Organisation.trimmed(), QStringLiteral("organisation")};
-    for (const QString& email : Emails)
-        if (!IsNoName(email)) return {email.trimmed(), QStringLiteral("e-mail address")};
-    for (const QString& phone : Phones)
-        if (!IsNoName(phone)) return {phone.trimmed(), QStringLiteral("phone number")};
-    return {};
-}
-
-TFallbackName NameFromFields(const TXmlNode& Contact) {
-    QString organisation;
-    QStringList emails, phones;
-    for (const TXmlNode& section : Contact.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
-        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
-            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
-            const QString name = field.Attribute(QStringLiteral("Name"));
-            const QString value = field.Attribute(QStringLiteral("Value"));
-            if (organisation.isEmpty() &&
-                (name.compare(QLatin1String("Company"), Qt::CaseInsensitive) == 0 ||
-                 name.compare(QLatin1String("Organisation"), Qt::CaseInsensitive) == 0 ||
-                 name.compare(QLatin1String("Organization"), Qt::CaseInsensitive) == 0))
-                organisation = value;
-            else if (LooksLikeEmailAddress(value)) emails << value;
-            else if (LooksLikePhoneNumber(value)) phones << value;
-        }
-    }
-    return NameFromOtherData(organisation, emails, phones);
-}
-
-QString NamedAfterNote(const QString& Place, const TFallbackName& Name) {
-    return QStringLiteral("%1: no name; named after its %2 \"%3\"; ").arg(Place, Name.Source, QuotedValue(Name.Name, 60));
-}
-
 void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText) {
     const auto cut = [&](const QString& text, qsizetype chars, const QString& what) {
         if (text.size() <= chars) return text;   // fewer units than characters allowed: fits

@@ -115,21 +115,7 @@ QString UnreadDatePartsNote(const QString& Place, const QString& FieldName, cons
 // cards and web mail write it in: --MMdd, --MM-dd; nullopt for other text.
 std::optional<QString> YearlessDate(const QString& Text);
 
-// The name of a record that gives none, made from its other data: its
-// organisation, else its first e-mail address, else its first phone number.
-struct TFallbackName {
-    QString Name;      // empty when the record has none of them
-    QString Source;    // "organisation", "e-mail address" or "phone number"
-    bool FromOrganisation() const { return Source == QLatin1String("organisation"); }
-};
-TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones);
-// The same from the fields of a Contact element built already (a CSV row, an
-// LDIF entry): the organisation is a field named "Company" or "Organisation",
-// an e-mail address a value such as a@b.c, a phone number a value of digits
-// (at least three) with the usual signs between.
-TFallbackName NameFromFields(const TXmlNode& Contact);
-// "<place>: no name; named after its e-mail address "a@b.c"; "
-QString NamedAfterNote(const QString& Place, const TFallbackName& Name);
+// TFallbackName, NameFromOtherData, NameFromFields, NamedAfterNote: xml/FallbackName.h.
 
 // Makes the Contact element fit the book, so that it is stored whole rather
 // than refused: the name (250 characters), the name parts and the title (100),

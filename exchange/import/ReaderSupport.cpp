@@ -106,15 +106,3 @@ bool IsUtf8Text(QByteArrayView Bytes) {
     return true;
 }
 
-bool LooksLikeEmailAddress(const QString& Value) {
-    static const QRegularExpression kEmail(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
-    return kEmail.match(Value.trimmed()).hasMatch();
-}
-
-bool LooksLikePhoneNumber(const QString& Value) {
-    static const QRegularExpression kPhone(QStringLiteral(R"(^\+?[0-9 ()./-]+$)"));
-    const QString v = Value.trimmed();
-    int digits = 0;
-    for (const QChar c : v) digits += c.isDigit() ? 1 : 0;
-    return digits >= 3 && kPhone.match(v).hasMatch();
-}

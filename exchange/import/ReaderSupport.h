@@ -8,6 +8,7 @@
 //       Use(text.Lines[i]);
 
 #include "base/Exceptions.h"
+#include "xml/FallbackName.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -74,8 +75,4 @@ bool EqualsAsciiNoCase(QByteArrayView a, QByteArrayView b);
 // as UTF-8, and only other text falls back to a code page.
 bool IsUtf8Text(QByteArrayView Bytes);
 
-// Whether a value looks like an e-mail address (a@b.c) or like a phone
-// number (digits, at least three, with blanks, dots, dashes, slashes and
-// brackets between, and perhaps a leading "+").
-bool LooksLikeEmailAddress(const QString& Value);
-bool LooksLikePhoneNumber(const QString& Value);
+// LooksLikeEmailAddress and LooksLikePhoneNumber: xml/FallbackName.h.

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@
 namespace {
 
 using legacy_book::ContactsOf;
+
+// The label groups of the old book, its own.
+const QString kOldLabels = QStringLiteral("<GS><G Name=\"Old labels\"><![CDATA[First\nSecond]]></G></GS>");
 
 // The old book as the migration's export writes it.
 QMap<QString, std::string> LegacyContents(const QString& path, const QString& files) {
@@ -188,32 +192,53 @@ void WriteMainIni(const QString& work, const char* database) {
     ini.write(QByteArray("[General]\nDatabase=") + database + "\n");
 }
 
-// A legacy book as the legacy layout lets it be, with no keys: Dup Section
-// has two Sections rows named Home (with Work between them) and a Fax
-// stored twice; a name came with a tab and a line break; a category has no
-// name, and one under it is Dup Section's. Made with the legacy schema's
-// own statements, as the legacy edition's windows and imports wrote them.
-void FillBookWithRepeats(const QString& path) {
+// A legacy book as the legacy layout lets it be, with no keys and with the
+// rows an old book holds: Dup Section has two Sections rows named Home
+// (with Work between them) and a Fax stored twice; Twin Rows has two Home
+// rows of one order number, each with notes of its own, and its Phone once;
+// a name came with a tab and a line break; Plain Person has fields whose
+// name is empty and NULL, and a bell in its notes; Via Company's mailing
+// address is its company's, which has none of its own; Phone Mailing's
+// mailing section holds a phone alone; Region Two is in the second working
+// region only, and a vertical tab is in one of its values; a person and a
+// company have no name (the person an e-mail address and notes, linked
+// from Plain Person; the company notes alone); a category of each tree has
+// no name, and one under each holds a contact; a predefined section names
+// a field twice; the label groups and a preference are the book's own.
+// Made with the legacy schema's own statements, as the legacy edition's
+// windows, imports and older versions wrote them.
+void FillBookWithOddRows(const QString& path) {
     ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     legacy::TGDm dm;
     dm.SetDatabase(path);
     dm.OpenConnection();
     dm.LoadCachedLists();
-    const auto person = [&](const QString& name, const QString& given, const QString& surname) {
+    const auto contact = [&](const QString& name, const QString& given, const QString& surname, int isCompany) {
         const legacy::TLegacyId id = dm.NewPeopleId();
-        dm.ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, ?, ?, ?, 0)",
-                   {id, name, given, surname, name.left(1)});
+        dm.ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, ?, ?, ?, ?)",
+                   {id, name, given, surname, name.left(1), isCompany});
         return id;
+    };
+    const auto person = [&](const QString& name, const QString& given, const QString& surname) {
+        return contact(name, given, surname, 0);
     };
     const legacy::TLegacyId dup = person("Dup Section", "Dup", "Section");
     const legacy::TLegacyId plain = person("Plain Person", "Plain", "Person");
     person("Tab\tName\nLine", "Tab", "Line");
+    const legacy::TLegacyId twin = person("Twin Rows", "Twin", "Rows");
+    const legacy::TLegacyId lender = contact("Lender Co", QString(), QString(), 1);
+    const legacy::TLegacyId via = person("Via Company", "Via", "Company");
+    const legacy::TLegacyId phoneMailing = person("Phone Mailing", "Phone", "Mailing");
+    const legacy::TLegacyId region = person("Region Two", "Region", "Two");
+    const legacy::TLegacyId nobody = person("", "", "");
+    const legacy::TLegacyId noCompany = contact("", QString(), QString(), 1);
     const auto section = [&](legacy::TLegacyId id, const char* name, int order, const QVariant& memo) {
         dm.ExecSql("insert into Sections (PeopleId, Name, OrderNo, SectionMemo) values (?, ?, ?, ?)",
                    {id, name, order, memo});
     };
-    const auto field = [&](legacy::TLegacyId id, const char* section, const char* name, const char* value, int order) {
+    const auto field = [&](legacy::TLegacyId id, const char* section, const QVariant& name, const char* value,
+                           int order) {
         dm.ExecSql("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values (?, ?, ?, ?, ?)",
                    {id, section, name, value, order});
     };
@@ -227,61 +252,139 @@ void FillBookWithRepeats(const QString& path) {
     field(dup, "Work", "Pager", "557", 3);
     section(plain, "Private", 1, QVariant());
     field(plain, "Private", "Phone", "777", 1);
-    const legacy::TLegacyId nameless = dm.NewCategoryId();
-    dm.ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (?, '', 0, 1, 0)", {nameless});
-    const legacy::TLegacyId inner = dm.FindOrAddCategory("Inner", false, nameless);
+    field(plain, "Private", "", "a line without a label", 2);
+    field(plain, "Private", QVariant(QMetaType(QMetaType::QString)), "a line of a NULL label", 3);
+    dm.ExecSql("update People set Notes=? where Id=?", {QString::fromUtf8("bell\x07here"), plain});
+    section(twin, "Home", 1, "first memo");
+    section(twin, "Home", 1, "second memo");
+    field(twin, "Home", "Phone", "888", 1);
+    dm.AddRelationship(via, lender, "works at");
+    dm.ExecSql("update People set MailingIsOrg=? where Id=?", {lender, via});
+    section(phoneMailing, "Home", 1, QVariant());
+    field(phoneMailing, "Home", "Street", "1 Long Road", 1);
+    section(phoneMailing, "Work", 2, QVariant());
+    field(phoneMailing, "Work", "Phone", "999", 1);
+    dm.ExecSql("update People set Mailing='Work' where Id=?", {phoneMailing});
+    dm.ExecSql("update People set LevelBit=2 where Id=?", {region});
+    section(region, "Home", 1, QVariant());
+    field(region, "Home", "Remark", "tab\x0bvalue", 1);
+    dm.ExecSql("update People set Notes='notes of nobody' where Id=?", {nobody});
+    section(nobody, "Home", 1, QVariant());
+    field(nobody, "Home", "E-mail", "nobody@example.org", 1);
+    dm.AddRelationship(plain, nobody, "neighbour");
+    dm.ExecSql("update People set Notes='a company without a name' where Id=?", {noCompany});
+    const auto namelessCategory = [&](int isCompany) {
+        const legacy::TLegacyId id = dm.NewCategoryId();
+        dm.ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (?, '', ?, 1, 0)",
+                   {id, isCompany});
+        return id;
+    };
+    const legacy::TLegacyId inner = dm.FindOrAddCategory("Inner", false, namelessCategory(0));
     dm.AddContactsToCategory(inner, {QString::number(dup)});
+    const legacy::TLegacyId suppliers = dm.FindOrAddCategory("Suppliers", true, namelessCategory(1));
+    dm.AddContactsToCategory(suppliers, {QString::number(lender)});
+    dm.ExecSql("delete from PredefinedSections");
+    for (const char* name : {"Phone", "Fax", "Phone", "E-mail"})
+        dm.ExecSql("insert into PredefinedSections (SectionName, FieldName, OrderNo) values ('Office', ?, 1)", {name});
+    dm.ExecSql("delete from Profiles where ProfileName in ('OrvendLabels', 'OrvendProfile')");
+    dm.ExecSql("insert into Profiles (ProfileName, Profile) values ('OrvendLabels', ?)", {kOldLabels});
+    dm.ExecSql("insert into Profiles (ProfileName, Profile) values ('OrvendProfile', 'DefaultCity=Springfield')");
     dm.Disconnect();
 }
 
 // A working directory whose main.ini names that book, in its data folder.
-void MakeWorkingDirWithRepeats(const QString& work) {
+void MakeWorkingDirWithOddRows(const QString& work) {
     QDir().mkpath(work + QStringLiteral("/data"));
-    FillBookWithRepeats(work + QStringLiteral("/data/contacts.fdb"));
+    FillBookWithOddRows(work + QStringLiteral("/data/contacts.fdb"));
     WriteMainIni(work, "contacts.fdb");
 }
 
-// The migrated book as its owner finds it: every contact, each field once.
-void ExpectEveryContactEachFieldOnce(const QString& path) {
+QStringList Rows(TGDm& gdm, const QString& sql) {
+    QStringList rows;
+    for (auto q = gdm.OpenQuery(sql); !q->Eof(); q->Next()) {
+        QStringList columns;
+        for (int i = 0; i < q->FieldCount(); ++i) columns << q->Fields(i).AsString();
+        rows << columns.join(u'|');
+    }
+    return rows;
+}
+
+// The migrated book as its owner finds it: every contact and every value,
+// each field once, both mailing choices, the region, the contacts without a
+// name under names made from what they hold, the categories, the
+// predefined sections, the label groups and the preference.
+void ExpectTheWholeOldBook(const QString& path) {
     TGDm gdm;
     gdm.SetDatabase(path);
     ASSERT_TRUE(gdm.Connect());
-    QStringList people;
-    for (auto q = gdm.OpenQuery("select FullName, Initial from People order by FullName"); !q->Eof(); q->Next())
-        people << q->Fields(0).AsString() + u'|' + q->Fields(1).AsString();
-    EXPECT_EQ(people, QStringList({"Dup Section|D", "Plain Person|P", "Tab Name Line|T"}));
-    QStringList fields;
-    for (auto q = gdm.OpenQuery("select p.FullName, s.Name, s.Notes, f.FieldName, f.FieldValue from SectionFields f "
-                                "join Sections s on s.Id = f.SectionId join People p on p.Id = s.ContactId "
-                                "order by p.FullName, s.OrderNo, f.OrderNo");
-         !q->Eof(); q->Next())
-        fields << QStringLiteral("%1/%2(%3)/%4=%5")
-                      .arg(q->Fields(0).AsString(), q->Fields(1).AsString(), q->Fields(2).AsString(),
-                           q->Fields(3).AsString(), q->Fields(4).AsString());
-    EXPECT_EQ(fields, QStringList({"Dup Section/Home(ring twice)/Phone=555",
-                                   "Dup Section/Home(ring twice)/E-mail=dup@example.org",
-                                   "Dup Section/Work()/Fax=556", "Dup Section/Work()/Pager=557",
-                                   "Plain Person/Private()/Phone=777"}));
-    // The nameless category made none; the one under it went to the top.
-    QStringList categories;
-    for (auto q = gdm.OpenQuery("select Name, ParentId from Categories where IsCompany = 0 order by Name"); !q->Eof(); q->Next())
-        categories << q->Fields(0).AsString() + u'@' + q->Fields(1).AsString();
-    EXPECT_EQ(categories, QStringList({"Inner@0"}));
-    EXPECT_EQ(gdm.OpenRead("select 1 from PeopleCategory pc join People p on p.Id = pc.ContactId "
-                           "where p.FullName = 'Dup Section'"),
-              1);
+    const QString noName = Rows(gdm, "select FullName from People where FullName starting with 'No name '").value(0);
+    EXPECT_TRUE(QRegularExpression("^No name \\d+$").match(noName).hasMatch()) << noName.toStdString();
+    QStringList people = Rows(gdm, "select FullName, IsCompany, Initial, LevelBit, Mailing, "
+                                   "(select FullName from People o where o.Id = p.MailingIsOrg), Notes from People p");
+    people.sort();
+    EXPECT_EQ(people, QStringList({"Dup Section|0|D|1|||", "Lender Co|1|L|1|||", noName + "|1|N|1|||a company without a name",
+                                   "Phone Mailing|0|P|1|Work||", "Plain Person|0|P|1|||bellhere",
+                                   "Region Two|0|R|2|||", "Tab Name Line|0|T|1|||", "Twin Rows|0|T|1|||",
+                                   "Via Company|0|V|1||Lender Co|", "nobody@example.org|0|N|1|||notes of nobody"}));
+    EXPECT_EQ(Rows(gdm, "select p.FullName, s.Name, s.Notes, f.FieldName, f.FieldValue from SectionFields f "
+                        "join Sections s on s.Id = f.SectionId join People p on p.Id = s.ContactId "
+                        "order by p.FullName, s.OrderNo, f.OrderNo"),
+              QStringList({"Dup Section|Home|ring twice|Phone|555", "Dup Section|Home|ring twice|E-mail|dup@example.org",
+                           "Dup Section|Work||Fax|556", "Dup Section|Work||Pager|557",
+                           "Phone Mailing|Home||Street|1 Long Road", "Phone Mailing|Work||Phone|999",
+                           "Plain Person|Private||Phone|777", "Plain Person|Private|||a line without a label",
+                           "Plain Person|Private|||a line of a NULL label", "Region Two|Home||Remark|tabvalue",
+                           "Twin Rows|Home|first memo\nsecond memo|Phone|888",
+                           "nobody@example.org|Home||E-mail|nobody@example.org"}));
+    QStringList links = Rows(gdm, "select p.FullName, r.Relationship, o.FullName from ContactsRelationships r "
+                                  "join People p on p.Id = r.ContactId join People o on o.Id = r.Other");
+    links.sort();
+    EXPECT_EQ(links, QStringList({"Plain Person|neighbour|nobody@example.org", "Via Company|works at|Lender Co"}));
+    // The nameless categories made none; the ones under them went to the top.
+    EXPECT_EQ(Rows(gdm, "select c.Name, c.ParentId, c.IsCompany, p.FullName from Categories c left join PeopleCategory "
+                        "pc on pc.CategoryId = c.Id left join People p on p.Id = pc.ContactId order by c.IsCompany"),
+              QStringList({"Inner|0|0|Dup Section", "Suppliers|0|1|Lender Co"}));
+    EXPECT_EQ(Rows(gdm, "select FieldName from PredefinedSections where SectionName = 'Office' order by FieldName"),
+              QStringList({"E-mail", "Fax", "Phone"}));
+    EXPECT_EQ(Rows(gdm, "select profile from vlprofiles where profilename = 'OrvendLabels'"), QStringList({kOldLabels}));
+    EXPECT_TRUE(Rows(gdm, "select WindowsOptions from Profiles").join(u' ').contains("Springfield"));
     gdm.Disconnect();
+}
+
+// What the summary of the import says about that book, each thing once.
+void ExpectTheSummaryOfTheOddRows(const QString& summary) {
+    const std::string text = summary.toStdString();
+    EXPECT_TRUE(summary.contains("10 record(s) added;")) << text;
+    EXPECT_FALSE(summary.contains("something wrong")) << text;
+    // What the old book held twice: two sections, one field.
+    EXPECT_TRUE(summary.contains("Repeated sections and fields were merged (2 section(s), 1 field(s)) in these "
+                                 "contacts: Dup Section; Twin Rows."))
+        << text;
+    EXPECT_TRUE(QRegularExpression("Contacts without a name were added under a name made from what they hold: "
+                                   "contact \\d+ as nobody@example.org \\(its e-mail address\\); contact (\\d+) as "
+                                   "No name \\1\\.")
+                    .match(summary)
+                    .hasMatch())
+        << text;
+    EXPECT_TRUE(summary.contains("The file's writer took 2 control character(s), which XML cannot hold, out of the "
+                                 "names, notes and values of these contacts: Plain Person; Region Two."))
+        << text;
+    EXPECT_EQ(summary.count("Categories without a name"), 1) << text;
+    EXPECT_TRUE(summary.contains("Categories without a name are not made: 1 in the people's tree and 1 in the "
+                                 "companies' tree of the file were left out"))
+        << text;
 }
 
 // The road a migration takes, program by program: the built VelmoraV5
 // writes the old book with exportall (readable by its owner alone), the
 // built VelmoraV6 reads it with updatedbwithxml into a new book, and every
-// contact arrives with each field once; the summary says what was merged.
-TEST(MigrationRoad, RepeatedSectionsAndFieldsOfALegacyBookArriveOnce) {
+// contact arrives whole, each field once; the summary says what was merged,
+// named and left out.
+TEST(MigrationRoad, EveryRowOfAnOldLegacyBookArrives) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString work = root.path() + QStringLiteral("/repeats");
-    MakeWorkingDirWithRepeats(work);
+    const QString work = root.path() + QStringLiteral("/odd rows");
+    MakeWorkingDirWithOddRows(work);
 
     const QString exported = work + QStringLiteral("/All Contacts.xml");
     const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work, {});
@@ -290,14 +393,16 @@ TEST(MigrationRoad, RepeatedSectionsAndFieldsOfALegacyBookArriveOnce) {
     EXPECT_TRUE(v5.Seen.isEmpty()) << Report(v5);
     EXPECT_EQ(QFile::permissions(exported) & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
-    // The export holds the repeats: Phone in both Home elements, Fax twice.
+    // The export holds what the book holds, each row once: a Home element
+    // per Sections row, Dup Section's Phone once, its Fax twice (two rows).
     const QByteArray xml = [&] {
         QFile f(exported);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    EXPECT_EQ(xml.count("<Section Name=\"Home\">"), 2) << xml.toStdString();
-    EXPECT_EQ(xml.count("Name=\"Phone\" Value=\"555\""), 2) << xml.toStdString();
+    EXPECT_EQ(xml.count("<Section Name=\"Home\">"), 7) << xml.toStdString();
+    EXPECT_EQ(xml.count("Name=\"Phone\" Value=\"555\""), 1) << xml.toStdString();
     EXPECT_EQ(xml.count("Name=\"Fax\" Value=\"556\""), 2) << xml.toStdString();
+    EXPECT_EQ(xml.count("LevelBit=\"2\""), 1) << xml.toStdString();
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), work + QStringLiteral("/data/new.fdb")));
     QFile::setPermissions(work + QStringLiteral("/data/new.fdb"), QFile::ReadOwner | QFile::WriteOwner);
@@ -308,32 +413,41 @@ TEST(MigrationRoad, RepeatedSectionsAndFieldsOfALegacyBookArriveOnce) {
     EXPECT_EQ(v6.ExitCode, 0) << Report(v6);
     ASSERT_EQ(v6.Seen.size(), 3) << Report(v6);
     EXPECT_TRUE(v6.Seen[0].contains("There exist settings in the XML file")) << Report(v6);
-    const QString summary = v6.Seen[1];
-    EXPECT_TRUE(summary.contains("3 record(s) added;")) << summary.toStdString();
-    EXPECT_FALSE(summary.contains("something wrong")) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("Repeated sections and fields were merged (1 section(s), 3 field(s)) in these "
-                                 "contacts: Dup Section."))
-        << summary.toStdString();
-    EXPECT_TRUE(summary.contains("Categories without a name are not made: 1 of the file")) << summary.toStdString();
-    ExpectEveryContactEachFieldOnce(work + QStringLiteral("/data/new.fdb"));
+    ExpectTheSummaryOfTheOddRows(v6.Seen[1]);
+    ExpectTheWholeOldBook(work + QStringLiteral("/data/new.fdb"));
 }
 
 // The same book through VelmoraProxy, as its owner starts the migration.
-TEST(MigrationRoad, TheLauncherCarriesALegacyBookWithRepeatsWhole) {
+TEST(MigrationRoad, TheLauncherCarriesAnOldLegacyBookWhole) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString work = root.path() + QStringLiteral("/repeats");
-    MakeWorkingDirWithRepeats(work);
+    const QString work = root.path() + QStringLiteral("/odd rows");
+    MakeWorkingDirWithOddRows(work);
     const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraProxy"), {}, work,
                                        QStringLiteral("There exist settings"));
     ASSERT_TRUE(run.Ended) << Report(run);
     EXPECT_EQ(run.ExitCode, 0) << Report(run);
     ASSERT_EQ(run.Seen.size(), 5) << Report(run);
-    EXPECT_TRUE(run.Seen[3].contains("3 record(s) added;")) << Report(run);
-    EXPECT_TRUE(run.Seen[3].contains("Repeated sections and fields were merged")) << Report(run);
+    ExpectTheSummaryOfTheOddRows(run.Seen[3]);
     EXPECT_EQ(QFile::permissions(work + QStringLiteral("/All Contacts.xml")) & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
-    ExpectEveryContactEachFieldOnce(work + QStringLiteral("/data/") + kProxyNewDatabase);
+    ExpectTheWholeOldBook(work + QStringLiteral("/data/") + kProxyNewDatabase);
+}
+
+// exportall into a folder that is not there yet makes it, as a save dialog
+// does, and writes the file into it.
+TEST(MigrationRoad, TheExportMakesTheFolderItIsToldToWriteInto) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString work = root.path() + QStringLiteral("/odd rows");
+    MakeWorkingDirWithOddRows(work);
+    const QString exported = root.path() + QStringLiteral("/not there/nor this/All Contacts.xml");
+    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work, {});
+    ASSERT_TRUE(v5.Ended) << Report(v5);
+    EXPECT_EQ(v5.ExitCode, 0) << Report(v5);
+    EXPECT_FALSE(v5.Output.contains("could not be written")) << Report(v5);
+    TXmlDocument document = TXmlDocument::ParseFile(exported);
+    EXPECT_EQ(document.DocumentElement().FirstChild("Contacts").Children("Contact").size(), 10);
 }
 
 } // namespace

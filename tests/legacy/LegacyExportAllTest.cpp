@@ -113,10 +113,16 @@ TEST_F(LegacyExportAllTest, AFailedExportLeavesNoFileAndSaysSo) {
         QString book;     // the database named by changedb
         QString file;     // the export's target
     };
-    const QString folderGone = dir.filePath("no such folder/out.xml");
+    // A folder that is not there is made (as a save dialog makes one); one
+    // that cannot be, since a file holds its name, fails the export.
+    {
+        QFile plain(dir.filePath("plain file"));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    const QString folderBlocked = dir.filePath("plain file/out.xml");
     const Case cases[] = {
         {"the book cannot be opened", dir.filePath("missing.fdb"), dir.filePath("out.xml")},
-        {"the file cannot be written", path, folderGone},
+        {"the file cannot be written", path, folderBlocked},
         {"no file named", path, QString()},
     };
     for (const Case& c : cases) {

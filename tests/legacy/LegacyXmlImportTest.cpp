@@ -250,6 +250,27 @@ TEST_F(LegacyXmlImportTest, SettingsAreOptional) {
     EXPECT_NE(before, after);
 }
 
+// The parts this program's writers add beyond the format reach a legacy
+// book too: a contact's working regions (a mask that a 32-bit column cannot
+// hold leaves the contact in the first region) and the label groups.
+TEST_F(LegacyXmlImportTest, RegionsAndLabelGroupsArriveInALegacyBook) {
+    QFile file(dir.filePath("regions.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0" encoding="UTF-8"?><Velmora><Version_Info MajorVersion="1" MinorVersion="5"/>)"
+               R"(<Settings><Labels><![CDATA[<GS><G Name="Mine"><![CDATA[one]]]]><![CDATA[></G></GS>]]></Labels>)"
+               R"(</Settings><Contacts><Contact Name="Second Region" IsCompany="0" LevelBit="2"/>)"
+               R"(<Contact Name="Too Wide" IsCompany="0" LevelBit="8589934592"/>)"
+               R"(<Contact Name="Default" IsCompany="1" LevelBit="x"/></Contacts></Velmora>)");
+    file.close();
+    EXPECT_EQ(Import(file.fileName(), true), 3);
+    EXPECT_EQ(Count("select LevelBit from People where FullName='Second Region'"), 2);
+    EXPECT_EQ(Count("select LevelBit from People where FullName='Too Wide'"), 1);
+    EXPECT_EQ(Count("select LevelBit from People where FullName='Default'"), 1);
+    QString labels;
+    dm->GetLabelsProfile(labels);
+    EXPECT_EQ(labels.toStdString(), R"(<GS><G Name="Mine"><![CDATA[one]]></G></GS>)");
+}
+
 // A second import of the same file asks about each contact, showing the
 // stored contact of that name and kind beside the incoming one; the
 // answers decide, and the summary counts what was done.

@@ -161,5 +161,6 @@ TEST_F(CategoryXmlTest, ANamelessCategoryIsLeftOutAndItsChildrenGoOneLevelUp) {
     EXPECT_EQ(gdm->QryRead->Fields(0).AsInteger(), 0);
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0], xml.Summary());
-    EXPECT_TRUE(xml.Summary().contains("3 of the file were left out")) << xml.Summary().toStdString();
+    EXPECT_TRUE(xml.Summary().contains("Categories without a name are not made: 3 in the companies' tree of the "
+                                       "file were left out")) << xml.Summary().toStdString();
 }

@@ -124,13 +124,42 @@ TEST_F(ContactXmlWriterTest, SectionsAndFieldsKeepTheirOrder) {
               "<Section Name=\"\"><Fields><Field Name=\"Zip\" Value=\"9\"/></Fields></Section>"
               "<Section Name=\"Personal\"><Fields><Field Name=\"Birthday\" Value=\"1990-06-15\"/>"
               "<Field Name=\"Note\" Value=\"x\"/></Fields></Section>"
-              "<Section Name=\"Empty\"><Fields/></Section>"
+              "<Section Name=\"Empty\"><Fields><Field Name=\"\" Value=\"nameless\"/></Fields></Section>"
               "<Section Name=\"personal\"><Notes>Again</Notes><Fields><Field Name=\"Phone\" Value=\"1\"/>"
               "<Field Name=\"Phone\" Value=\"2\"/></Fields></Section>"
               "</Sections>");
 
     EXPECT_EQ(ContactXml(999, {true, true, true, true, true, true, true}).toStdString(),
               "<Contact Name=\"\" IsCompany=\"\" ID=\"999\"><Sections/></Contact>");
+}
+
+// A mailing choice goes as stored also where it gives no address (a
+// section without address fields, a company without an address of its
+// own); a contact outside the first working region carries its regions;
+// characters that XML cannot hold are left out and counted.
+TEST_F(ContactXmlWriterTest, StoredChoicesRegionsAndCharactersXmlCannotHold) {
+    using O = TXmlExportOptions;
+    gdm->ExecSql("update People set Mailing='Nowhere', MailingIsOrg=0 where Id=?", {qint64(Beta)});
+    gdm->ExecSql("update People set Mailing='', MailingIsOrg=?, Notes=? where Id=?",
+                 {qint64(Beta), QString::fromUtf8("a\x01" "b\x0b"), qint64(Hidden)});
+    const struct {
+        qint64 id;
+        const char* fragment;
+        bool present;
+    } cases[] = {
+        {Beta, "<MailMerge><Section>Nowhere</Section></MailMerge>", true},
+        {Hidden, "<MailMerge><org>Beta Corp</org></MailMerge>", true},
+        {Hidden, " LevelBit=\"2\"", true},
+        {Hidden, " ControlCharsTakenOut=\"2\"><Notes>ab</Notes>", true},
+        {Zoe, " LevelBit=\"3\"", true},
+        {John, "LevelBit", false},
+        {John, "ControlCharsTakenOut", false},
+        {Zoe, "<MailMerge>", false},
+    };
+    for (const auto& c : cases) {
+        const QString xml = ContactXml(c.id, Only(&O::MailMerge));
+        EXPECT_EQ(xml.contains(QString::fromUtf8(c.fragment)), c.present) << c.fragment << "\n" << xml.toStdString();
+    }
 }
 
 TEST_F(ContactXmlWriterTest, CategoryPathsQuoteNamesWithSlashes) {
@@ -230,6 +259,17 @@ TEST_F(ContactXmlWriterTest, SettingsHoldTablesTreesPreferencesAndLayouts) {
     EXPECT_EQ(TXmlDocument::Parse(w.GetXmlDocument()->ToString()).DocumentElement().FirstChild("Settings")
                   .FirstChild("Layouts").FirstChild("Layout").Text(),
               "<a>]]>&\r\nb");
+
+    // The book's label groups, where it has its own, come last.
+    const QString labels = "<GS><G Name=\"Mine\"><![CDATA[one\ntwo]]></G></GS>";
+    gdm->LabelGroups().SaveLabelsProfile(labels);
+    TXmlDomCreator& withLabels = Writer(Only(&TXmlExportOptions::Settings));
+    withLabels.AddSettings();
+    const TXmlDocument read = TXmlDocument::Parse(withLabels.GetXmlDocument()->ToString());
+    const TXmlNode again = read.DocumentElement().FirstChild("Settings");
+    EXPECT_EQ(ChildNames(again), QStringList({"PredefinedFields", "PredefinedSections", "CategoriesPeople",
+                                              "CategoriesCompanies", "Preference", "Layouts", "Labels"}));
+    EXPECT_EQ(again.FirstChild("Labels").Text(), labels);
 
     TXmlExportOptions links = Only(&TXmlExportOptions::Links);
     links.Settings = true;

@@ -16,13 +16,16 @@ namespace {
 QStringList Dump(TGDm& dm, const QString& filesFolder) {
     QStringList out;
     auto people = dm.OpenQuery(
-        "select Id, FullName, Surname, GivenName, MidName, Title, Notes, IsCompany, Mailing from People order by FullName, IsCompany");
+        "select Id, FullName, Surname, GivenName, MidName, Title, Notes, IsCompany, Mailing, LevelBit, "
+        "(select FullName from People o where o.Id = People.MailingIsOrg) as MailingOrg from People "
+        "order by FullName, IsCompany");
     for (; !people->Eof(); people->Next()) {
         const qint64 id = people->FieldByName("Id").AsLargeInt();
         out << QStringList{people->FieldByName("FullName").AsString(), people->FieldByName("Surname").AsString(),
                            people->FieldByName("GivenName").AsString(), people->FieldByName("MidName").AsString(),
                            people->FieldByName("Title").AsString(), people->FieldByName("Notes").AsString(),
-                           people->FieldByName("IsCompany").AsString(), people->FieldByName("Mailing").AsString()}
+                           people->FieldByName("IsCompany").AsString(), people->FieldByName("Mailing").AsString(),
+                           people->FieldByName("MailingOrg").AsString(), people->FieldByName("LevelBit").AsString()}
                    .join(" | ");
         auto fields = dm.OpenQuery(
             "select s.Name, s.Notes, f.FieldName, f.FieldValue from Sections s left join SectionFields f on f.SectionId = s.Id "
@@ -63,8 +66,10 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
     QDir().mkpath(newFiles);
     QFile::copy(TestDataPath("photo.png"), oldFiles + "/ann.png");
 
-    // Non-ASCII names, multi-line notes, repeated field names, a quoted category
-    // path and a photo on top of the fixture book.
+    // Non-ASCII names, multi-line notes, repeated field names, a field
+    // without a name, a mailing section without an address, a quoted
+    // category path and a photo on top of the fixture book (whose regions
+    // and company mailing addresses come back too).
     gdm->ExecSql("insert into People (Id, FullName, Surname, GivenName, Notes, Initial, IsCompany) "
                  "values (7, ?, ?, ?, ?, ?, 0)",
                  {QString::fromUtf8("欧阳明"), QString::fromUtf8("欧阳"), QString::fromUtf8("明"),
@@ -72,6 +77,8 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
     gdm->ExecSql("insert into Sections (Id, ContactId, Name, Notes, OrderNo) values (7, 7, ?, '', 1)", {QString::fromUtf8("Büro")});
     gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '1', 1)");
     gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, 'Phone', '2', 2)");
+    gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (7, 7, '', 'no label', 3)");
+    gdm->ExecSql("update People set Mailing=? where Id=7", {QString::fromUtf8("Büro")});
     gdm->ExecScript("insert into SectionFields (ContactId, SectionId, FieldName, FieldValue, OrderNo) values (2, 3, 'Photo', 'ann.png', 4)");
     gdm->ExecScript("insert into PeopleCategory values (6, 11)");
 
@@ -112,4 +119,7 @@ TEST_F(FixtureBookTest, ContactsXmlRoundTripKeepsTheWholeBook) {
     EXPECT_EQ(after.join("\n").toStdString(), before.join("\n").toStdString());
     EXPECT_TRUE(before.join("\n").contains("photo bytes"));
     EXPECT_TRUE(before.join("\n").contains("\"A/B Partners\"/"));
+    EXPECT_TRUE(before.join("\n").contains("Ann Lee | Lee | Ann |  |  |  | 0 |  | Acme Ltd | 1")) << before.join("\n").toStdString();
+    EXPECT_TRUE(before.join("\n").contains("Hidden Person | Person | Hidden |  |  |  | 0 |  |  | 2"));
+    EXPECT_TRUE(before.join("\n").contains("Büro ():  = no label"));
 }

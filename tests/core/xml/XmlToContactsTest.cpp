@@ -429,31 +429,61 @@ TEST_F(XmlReaderTest, SameNameAnswersUpdateRenameSkipOrStop) {
     }
 }
 
-// A name of blanks, control or format characters only names nobody: such a
-// contact is refused with a note naming its place, and the import goes on.
-// The names with control characters come in as importers build documents.
-TEST_F(XmlReaderTest, NamelessContactsAreRefusedAndTheImportGoesOn) {
+// A name of blanks, control or format characters only names nobody (an old
+// book can hold such a contact): the contact is added under a name made
+// from what it holds, its e-mail address or phone number, else "No name"
+// and its place; a name made so that is taken already takes the next free
+// one without a question, and the summary names each. The names with
+// control characters come in as importers build documents.
+TEST_F(XmlReaderTest, NamelessContactsArriveUnderNamesMadeFromWhatTheyHold) {
     const QString xml = Wrap(R"(<Contact IsCompany="0"/><Contact Name="Ann Nameful" IsCompany="0"/>)"
-                             R"(<Contact Name="   " IsCompany="0"/><Contact Name="" IsCompany="1"/>)"
-                             R"(<Contact Name="x" IsCompany="0"/><Contact Name="x" IsCompany="0"/>)"
+                             R"(<Contact Name="   " IsCompany="0"><Notes>kept</Notes><Sections><Section Name="Home">)"
+                             R"(<Fields><Field Name="Mail" Value="ann@example.org"/></Fields></Section></Sections></Contact>)"
+                             R"(<Contact Name="" IsCompany="1"><Sections><Section Name="Office"><Fields>)"
+                             R"(<Field Name="Tel" Value="+49 30 1234"/></Fields></Section></Sections></Contact>)"
+                             R"(<Contact Name="x" IsCompany="0"><Sections><Section Name="Home"><Fields>)"
+                             R"(<Field Name="Tel" Value="x"/></Fields></Section></Sections></Contact>)"
+                             R"(<Contact Name="x" IsCompany="0"><Sections><Section Name="Home"><Fields>)"
+                             R"(<Field Name="Mail" Value="ann@example.org"/></Fields></Section></Sections></Contact>)"
                              R"(<Contact Name="Bob Nameful" IsCompany="0"/>)");
     auto document = std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml));
-    // Two rows whose names are control characters would otherwise meet as one
-    // name and the second update the first.
     QVector<TXmlNode> contacts = document->DocumentElement().FirstChild("Contacts").Children();
     contacts[4].SetAttribute("Name", QString::fromUtf8("\x01\x02 \t"));
     contacts[5].SetAttribute("Name", QString::fromUtf8("\u200b\u00a0\x7f"));
     Reader(xml).SetXmlDocument(document);
     const int before = Count("select * from People");
-    EXPECT_EQ(reader->ImportContacts(), 2);
-    EXPECT_EQ(Count("select * from People"), before + 2);
-    EXPECT_GT(IdOf("Ann Nameful"), 0);
-    EXPECT_GT(IdOf("Bob Nameful"), 0);
+    EXPECT_EQ(reader->ImportContacts(), 7);
+    EXPECT_EQ(Count("select * from People"), before + 7);
+    for (const char* name : {"No name 1", "Ann Nameful", "ann@example.org", "No name 5", "ann@example.org (2)",
+                             "Bob Nameful"})
+        EXPECT_GT(IdOf(name), 0) << name;
+    EXPECT_EQ(Scalar(*gdm, "select Notes from People where FullName = 'ann@example.org'"), "kept");
+    EXPECT_EQ(Scalar(*gdm, "select IsCompany from People where FullName = '+49 30 1234'"), "1");
     EXPECT_EQ(Count("select * from People where trim(FullName) = ''"), 0);
-    EXPECT_EQ(reader->Summary(), "2 record(s) added;something wrong when importing these contacts: "
-                                 "No name at contact 1; No name at contact 3; No name at contact 4; "
-                                 "No name at contact 5; No name at contact 6; ");
+    EXPECT_EQ(reader->Summary(), "7 record(s) added; Contacts without a name were added under a name made from what "
+                                 "they hold: contact 1 as No name 1; contact 3 as ann@example.org (its e-mail "
+                                 "address); contact 4 as +49 30 1234 (its phone number); contact 5 as No name 5; "
+                                 "contact 6 as ann@example.org (2) (its e-mail address).");
     EXPECT_TRUE(factory.IncomingNames.isEmpty());  // no same-name question among them
+}
+
+// A link or a mailing address that names a contact without a name reaches
+// it under its new name, where it is the only one of its kind so named.
+TEST_F(XmlReaderTest, LinksReachAContactWithoutANameUnderItsNewName) {
+    Reader(Wrap(R"(<Contact Name="" IsCompany="1"><Sections><Section Name="Office"><Fields>)"
+                R"(<Field Name="Mail" Value="office@example.org"/></Fields></Section></Sections></Contact>)"
+                R"(<Contact Name="" IsCompany="0"/>)"
+                R"(<Contact Name="Carl Linked" IsCompany="0"><MailMerge><org></org></MailMerge>)"
+                R"(<Companies><Company Name="" Relat="works at"/></Companies>)"
+                R"(<Contacts><Contact Name="" Relat="lodger"/></Contacts></Contact>)"));
+    EXPECT_EQ(reader->ImportContacts(), 3);
+    const qint64 carl = IdOf("Carl Linked");
+    EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=? and Relationship='works at'",
+                    {carl, IdOf("office@example.org")}),
+              1);
+    EXPECT_EQ(Count("select * from ContactsRelationships where ContactId=? and Other=? and Relationship='lodger'",
+                    {carl, IdOf("No name 2")}),
+              1);
 }
 
 TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted) {
@@ -541,24 +571,25 @@ TEST_F(XmlReaderTest, SettingsReplacePredefinedDataAndCategoryTrees) {
 TEST_F(XmlReaderTest, APredefinedSectionCutShortIsReportedInTheNextSummary) {
     Reader(Wrap("", R"(<Settings><PredefinedSections>
       <Section Name="Home"><Field Name="Phone" Order="0"/><Field Name="Fax" Order="x"/><Field Name="Late" Order="2"/></Section>
-      <Section Name="Work"><Field Name="Phone" Order="1"/><Field Name="Phone" Order="2"/><Field Name="Late" Order="3"/></Section>
-      <Section Name="Club"><Field Name="Phone" Order="1"/></Section>
+      <Section Name="Work"><Field Name="Phone" Order="1"/><Field Name=")" + QString(120, u'W') + R"(" Order="2"/><Field Name="Late" Order="3"/></Section>
+      <Section Name="Club"><Field Name="Phone" Order="1"/><Field Name="Phone" Order="2"/><Field Name="Fax" Order="3"/></Section>
     </PredefinedSections></Settings>)"));
     ASSERT_TRUE(reader->ImportSettings());
     gdm->OpenRead("select SectionName || '.' || FieldName from PredefinedSections order by SectionName, OrderNo");
     QStringList rows;
     for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) rows << gdm->QryRead->Fields(0).AsString();
-    EXPECT_EQ(rows, (QStringList{"Club.Phone", "Home.Phone", "Work.Phone"}));
+    // A field a section names twice is kept once, in its first place.
+    EXPECT_EQ(rows, (QStringList{"Club.Phone", "Club.Fax", "Home.Phone", "Work.Phone"}));
 
     // A bad order number and a field the database refuses each leave a note.
     const QStringList notes = reader->SkippedSettings();
     ASSERT_EQ(notes.size(), 2) << notes.join('\n').toStdString();
     EXPECT_EQ(notes[0], "The predefined section \"Home\" was cut short before its field \"Fax\": "
                         "The order of a predefined field is not a number");
-    EXPECT_TRUE(notes[1].startsWith("The predefined section \"Work\" was cut short before its field \"Phone\": "
-                                    "EDatabaseError--"))
+    EXPECT_TRUE(notes[1].startsWith("The predefined section \"Work\" was cut short before its field \"WWW"))
         << notes[1].toStdString();
-    EXPECT_TRUE(ErrorIsUniqueKey(EDatabaseError(notes[1], ClassifyDatabaseError(0, notes[1]))));
+    EXPECT_TRUE(notes[1].contains("EDatabaseError--")) << notes[1].toStdString();
+    EXPECT_TRUE(ErrorIsTruncation(EDatabaseError(notes[1], ClassifyDatabaseError(0, notes[1]))));
 
     // The next contact import shows them in its summary.
     reader->ImportContacts();
