@@ -5,6 +5,8 @@
 #include "RelationshipTabs.h"
 #include "base/Messages.h"
 #include "base/NameInitial.h"
+#include "base/Trim.h"
+#include "data/NameSplit.h"
 #include "data/IntfDataModule.h"
 #include "settings/PreferenceFont.h"
 
@@ -64,7 +66,9 @@ void TFmCompany::LoadRecord() {
 
 bool TFmCompany::IsRecordModified() { return EdFullName->isModified() || EdNotes->document()->isModified(); }
 
-bool TFmCompany::HasName() { return !EdFullName->text().isEmpty(); }
+bool TFmCompany::HasName() { return !IsNoName(EdFullName->text()); }
+
+void TFmCompany::ShowStoredName() { ShowStoredText(EdFullName, StoredFullName(EdFullName->text())); }
 
 void TFmCompany::UpdateRecord() {
     // A company's initial always comes from its name.

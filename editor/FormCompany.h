@@ -22,6 +22,7 @@ protected:
     void LoadRecord() override;
     bool IsRecordModified() override;
     bool HasName() override;
+    void ShowStoredName() override;
     void UpdateRecord() override;
     void InsertRecord() override;
     void ClearModified() override;

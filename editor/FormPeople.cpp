@@ -19,12 +19,6 @@
 #include <cmath>
 #include <utility>
 
-QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname) {
-    // Trimmed as a whole, so that a missing given name leaves no leading blank.
-    return TrimLowChars(TrimLowChars(GivenName) + u' ' +
-                            TrimLeftLowChars(TrimLowChars(MidName) + u' ') + TrimLowChars(Surname));
-}
-
 TFmPeople::TFmPeople(QWidget* parent) : TFmPeopleBase(parent) {
     setObjectName(QStringLiteral("FmPeople"));
     setWindowTitle(TranslateText(QStringLiteral("Edit Person")));
@@ -166,7 +160,12 @@ bool TFmPeople::IsRecordModified() {
            EdMidName->isModified() || EdSurname->isModified() || EdNotes->document()->isModified();
 }
 
-bool TFmPeople::HasName() { return !EdFullName->text().isEmpty(); }
+bool TFmPeople::HasName() { return !IsNoName(EdFullName->text()); }
+
+void TFmPeople::ShowStoredName() {
+    ShowStoredText(EdFullName, StoredFullName(EdFullName->text()));
+    for (QLineEdit* part : {EdGivenname, EdMidName, EdSurname}) ShowStoredText(part, StoredNamePart(part->text()));
+}
 
 void TFmPeople::ComputeInitial() {
     if (EditorPreferences().ShowNames != 3) SplitFullName();

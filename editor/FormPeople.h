@@ -4,14 +4,11 @@
 // composed from typed parts.
 
 #include "FormPeopleBase.h"
+#include "data/NameSplit.h"   // ComposePersonName
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-
-// Given name, middle name and surname joined by single blanks; parts that are
-// empty leave no blank.
-QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname);
 
 class TFmPeople : public TFmPeopleBase {
     Q_OBJECT
@@ -37,6 +34,7 @@ protected:
     void LoadRecord() override;
     bool IsRecordModified() override;
     bool HasName() override;
+    void ShowStoredName() override;
     void UpdateRecord() override;
     void InsertRecord() override;
     void ClearModified() override;

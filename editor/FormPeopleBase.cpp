@@ -612,6 +612,7 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     Modified = false;
     PaintNamePanelNormal();
     if (Reload) LoadSections();
+    ShowStoredName();
     const bool nameChanged = IsNameChanged();
     if (nameChanged) {
         UpdateNavigatorItem(GetContactName(), ContactId);
@@ -810,6 +811,10 @@ int TFmPeopleBase::LabelColumnRight(std::initializer_list<QLabel*> Labels) {
     for (QLabel* label : Labels)
         if (label && !label->isHidden()) right = qMax(right, 4 + label->sizeHint().width());
     return right;
+}
+
+void TFmPeopleBase::ShowStoredText(QLineEdit* Box, const QString& Stored) {
+    if (Box->text() != Stored) Box->setText(Stored);
 }
 
 // ---- Paste, notes, mail merge, section links, auto-completion

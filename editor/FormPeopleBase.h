@@ -34,6 +34,7 @@ class TRelationshipTabs;
 class QAction;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -166,6 +167,9 @@ protected:
     // The name-panel part of leaving Box (the subclass completes the name
     // from its parts, for example); nothing by default.
     virtual void FinishNameEdit(QWidget* Box) { Q_UNUSED(Box); }
+    // After a save: the name boxes show the name as it was stored (on one
+    // line, the parts cut to their columns); nothing by default.
+    virtual void ShowStoredName() {}
     // The sections' change handler.
     void SetModified() { Modified = true; }
     // A column of the shown People row; empty for a new contact.
@@ -190,6 +194,8 @@ protected:
     static void PlaceLabel(QLabel* Label, int Right, int Top, int Height);
     // The right edge of the widest of the labels, at least the designed one.
     static int LabelColumnRight(std::initializer_list<QLabel*> Labels);
+    // Box shows Stored (for ShowStoredName), its caret kept where the text is the same.
+    static void ShowStoredText(QLineEdit* Box, const QString& Stored);
 
     qint64 ContactId = -1;
     IEditorForms* FormFactory = nullptr;

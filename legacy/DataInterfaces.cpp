@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/NameInitial.h"
 #include "base/Trim.h"
+#include "data/NameSplit.h"
 #include "data/ContactLookups.h"
 #include "data/PredefinedStore.h"
 
@@ -76,7 +77,8 @@ void TDataInterfaces::LockUnchangedContact(TContactId ContactId, const TContactV
 }
 
 namespace {
-// A person's name and its parts as stored, with the initial of the stored name.
+// A person's name and its parts as stored (never blank, the parts cut to
+// their columns), with the initial of the stored name.
 struct TStoredPersonName {
     QString FullName;
     TNameParts Parts;
@@ -84,8 +86,7 @@ struct TStoredPersonName {
 };
 TStoredPersonName StoredPersonName(TGDm& dm, const QString& FullName, const QString& Surname,
                                    const QString& GivenName, const QString& MidName, const QString& Initial) {
-    TStoredPersonName name{OneLineName(FullName), {OneLineName(Surname), OneLineName(MidName), OneLineName(GivenName)},
-                           {}};
+    TStoredPersonName name{StoredFullName(FullName), StoredNameParts({Surname, MidName, GivenName}), {}};
     name.Initial = InitialOfOneLineName(Initial, dm.ContactSink().PersonInitial(name.FullName, name.Parts));
     return name;
 }
@@ -104,7 +105,7 @@ TContactId TDataInterfaces::InsertPerson(const QString& FullName, const QString&
 }
 
 TContactId TDataInterfaces::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
-    const QString name = OneLineName(FullName);
+    const QString name = StoredFullName(FullName);
     const TLegacyId id = dm_.NewPeopleId();
     dm_.ExecSql(QStringLiteral("insert into people (FullName, Notes, initial, Id, IsCompany) Values (?, ?, ?, ?, 1)"),
                 {name, Notes, InitialOfOneLineName(Initial, GetNameInitial(name)), id});
@@ -123,7 +124,7 @@ void TDataInterfaces::UpdatePerson(TContactId ContactId, const QString& FullName
 
 void TDataInterfaces::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
                                     const QString& Initial) {
-    const QString name = OneLineName(FullName);
+    const QString name = StoredFullName(FullName);
     dm_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
                 {name, Notes, InitialOfOneLineName(Initial, GetNameInitial(name)), Id(ContactId)});
 }

@@ -412,7 +412,7 @@ TLegacyId TGDm::CreateContactForSync(const QString& fullName, bool isCompany) {
     TTransactionGuard guard(*this);
     const TLegacyId id = NewPeopleId();
     ExecSql(QStringLiteral("insert into people (FullName, Id, IsCompany) Values (?,  ?, ?)"),
-            {OneLineName(fullName), id, isCompany ? 1 : 0});
+            {StoredFullName(fullName), id, isCompany ? 1 : 0});
     guard.Commit();
     return id;
 }

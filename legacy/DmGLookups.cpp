@@ -8,6 +8,7 @@
 
 #include "base/NameInitial.h"
 #include "base/Trim.h"
+#include "data/NameSplit.h"
 #include "db/ConnectionReport.h"
 #include "db/DatabaseErrors.h"
 
@@ -547,16 +548,17 @@ void TGDm::SetTitle(const QString& text) {
 }
 
 int TGDm::CreateContact(const QString& givenName) {
-    // Split and initialled as it is stored: on one line, without blank ends.
-    const QString name = OneLineName(givenName);
-    TNameParts parts;
-    QString initial = GetNameInitial(name);
-    if (!CompanyMode) {
-        // A name of four words or more keeps its parts empty.
-        parts = SplitName(name).value_or(TNameParts{});
-        initial = PersonInitial(name, parts);
-    }
     try {
+        // Split and initialled as it is stored: on one line, without blank
+        // ends; a name of blanks is refused.
+        const QString name = StoredFullName(givenName);
+        TNameParts parts;
+        QString initial = GetNameInitial(name);
+        if (!CompanyMode) {
+            // A name of four words or more keeps its parts empty.
+            parts = SplitName(name).value_or(TNameParts{});
+            initial = PersonInitial(name, parts);
+        }
         const TIdList categories = ParseLegacyIdText(NewContactCategoryIds);
         TTransactionGuard guard(*this);
         const TLegacyId id = NewPeopleId();

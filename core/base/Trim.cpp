@@ -91,3 +91,14 @@ QString OneLineName(const QString& text) {
 QString InitialOfOneLineName(const QString& initial, const QString& storedNameInitial) {
     return initial.isEmpty() || !OneLineName(initial).isEmpty() ? initial : storedNameInitial;
 }
+
+bool IsNoName(const QString& name) { return TrimUnicode(name).isEmpty(); }
+
+QString CutToChars(const QString& text, qsizetype chars) {
+    qsizetype pos = 0;
+    for (qsizetype count = 0; pos < text.size() && count < chars; ++count) pos += PointSizeAt(text, pos);
+    if (pos >= text.size()) return text;
+    // The character cut off may carry marks that belong to the one before.
+    while (pos > 0 && QChar::isMark(PointAt(text, pos, PointSizeAt(text, pos)))) pos -= PointSizeBefore(text, pos);
+    return text.left(pos);
+}

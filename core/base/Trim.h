@@ -30,3 +30,16 @@ QString OneLineName(const QString& text);
 // it is a blank or a control character (taken from the name before its ends
 // went), then storedNameInitial, the initial of the name as stored.
 QString InitialOfOneLineName(const QString& initial, const QString& storedNameInitial);
+
+// Whether a contact name is empty once blanks, control and format characters
+// are taken away (TrimUnicode): such a name names nobody, and is refused
+// wherever a contact is stored.
+bool IsNoName(const QString& name);
+
+// The head of the text of at most chars characters (a surrogate pair is one
+// character, as the database counts them), cut before a whole character:
+// never between the halves of a surrogate pair, nor between a character and
+// the marks that follow it.
+//
+//   CutToChars(QStringLiteral("Zoe\u0308"), 3)   // "Zo": the e goes with its mark
+QString CutToChars(const QString& text, qsizetype chars);

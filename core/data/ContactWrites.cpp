@@ -102,9 +102,10 @@ void TContactWrites::RunInTransaction(const std::function<void()>& fn) { ::RunIn
 
 // ---- Inserts
 
-// Names are stored on one line (see OneLineName), whichever road they came
-// by. An initial that the caller took from a name's leading blank or control
-// character is taken again from the name as stored.
+// Names are stored as StoredFullName and StoredNameParts have them,
+// whichever road they came by: on one line, never blank, the parts cut to
+// their columns. An initial that the caller took from a name's leading blank
+// or control character is taken again from the name as stored.
 QString TContactWrites::StoredInitial(const QString& Initial, const QString& FullName,
                                       const TNameParts* Parts) const {
     return InitialOfOneLineName(Initial, Parts ? PersonInitial(FullName, *Parts) : GetNameInitial(FullName));
@@ -113,8 +114,8 @@ QString TContactWrites::StoredInitial(const QString& Initial, const QString& Ful
 TContactId TContactWrites::InsertPerson(const QString& RawFullName, const QString& RawSurname,
                                         const QString& RawGivenName, const QString& RawMidName, const QString& RawInitial,
                                         const QString& Title, const QString& Notes) {
-    const QString FullName = OneLineName(RawFullName);
-    const TNameParts parts{OneLineName(RawSurname), OneLineName(RawMidName), OneLineName(RawGivenName)};
+    const QString FullName = StoredFullName(RawFullName);
+    const TNameParts parts = StoredNameParts({RawSurname, RawMidName, RawGivenName});
     const QString &Surname = parts.Surname, &GivenName = parts.GivenName, &MidName = parts.MidName;
     const QString Initial = StoredInitial(RawInitial, FullName, &parts);
     TStoredProcedure proc(db_, QStringLiteral("Insert_Person"));
@@ -132,7 +133,7 @@ TContactId TContactWrites::InsertPerson(const QString& RawFullName, const QStrin
 }
 
 TContactId TContactWrites::InsertCompany(const QString& RawFullName, const QString& RawInitial, const QString& Notes) {
-    const QString FullName = OneLineName(RawFullName);
+    const QString FullName = StoredFullName(RawFullName);
     const QString Initial = StoredInitial(RawInitial, FullName, nullptr);
     TStoredProcedure proc(db_, QStringLiteral("Insert_Company"));
     proc.AddResultParam(QStringLiteral("Id"));
@@ -187,8 +188,8 @@ void TContactWrites::SetMailing(TContactId ContactId, const QString& SectionName
 void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname,
                                   const QString& GivenName, const QString& MidName, const QString& Title,
                                   const QString& Notes, const QString& Initial) {
-    const QString fullName = OneLineName(FullName);
-    const TNameParts parts{OneLineName(Surname), OneLineName(MidName), OneLineName(GivenName)};
+    const QString fullName = StoredFullName(FullName);
+    const TNameParts parts = StoredNameParts({Surname, MidName, GivenName});
     db_.ExecSql(QStringLiteral("update people set FullName=?, SurName=?, GivenName=?, MidName=?, Title=?, Notes=?, "
                                "Initial=? where id=?"),
                 {fullName, parts.Surname, parts.GivenName, parts.MidName, Title, Notes,
@@ -197,7 +198,7 @@ void TContactWrites::UpdatePerson(TContactId ContactId, const QString& FullName,
 
 void TContactWrites::UpdateCompany(TContactId ContactId, const QString& FullName, const QString& Notes,
                                    const QString& Initial) {
-    const QString fullName = OneLineName(FullName);
+    const QString fullName = StoredFullName(FullName);
     db_.ExecSql(QStringLiteral("update people set FullName=?, Notes=?, Initial=? where id=?"),
                 {fullName, Notes, StoredInitial(Initial, fullName, nullptr), ContactId.AsParam()});
 }
@@ -242,7 +243,7 @@ QString TContactWrites::PersonInitial(const QString& FullName, const TNameParts&
 
 TContactId TContactWrites::InsertNamedContact(const QString& RawName, bool IsCompany) {
     // Split and initialled as it is stored.
-    const QString Name = OneLineName(RawName);
+    const QString Name = StoredFullName(RawName);
     if (IsCompany) return InsertCompany(Name, GetNameInitial(Name), QString());
     const TNameParts parts = SplitName(Name);
     return InsertPerson(Name, parts.Surname, parts.GivenName, parts.MidName, PersonInitial(Name, parts), QString(),

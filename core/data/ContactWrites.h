@@ -5,7 +5,9 @@
 // IContactData and IRelationships: the editor's reads among those come
 // from the lookups and the mailing store it is given. Every write of a
 // contact's name or name parts, or of a section's or field's name, stores
-// it on one line without blank ends (OneLineName), whichever road it came by.
+// it on one line without blank ends (OneLineName), whichever road it came by;
+// a contact's name that is blank once trimmed is refused (EAppError) and
+// the name parts are cut to their columns (StoredFullName, StoredNameParts).
 //
 //   TContactId id = GDm->Writes().InsertNamedContact("Ann Lee", false);
 //   GDm->Writes().SetContactField(id, true, "Home", "Phone", "555");

@@ -1,6 +1,8 @@
 #include "data/NameSplit.h"
 
+#include "base/Exceptions.h"
 #include "base/NameInitial.h"
+#include "base/Trim.h"
 
 #include <QRegularExpression>
 
@@ -56,7 +58,7 @@ std::optional<TNameParts> SplitPersonName(const QString& FullName, const QString
         if (twoLength > surnameLength && surnames.contains(s.left(twoLength))) surnameLength = twoLength;
         parts.Surname = s.left(surnameLength);
         parts.GivenName = TrimControls(HeadWithinUtf8Bytes(s.mid(surnameLength), 30));
-        return parts;
+        return StoredNameParts(parts);
     }
 
     qsizetype pos = 0;
@@ -71,5 +73,24 @@ std::optional<TNameParts> SplitPersonName(const QString& FullName, const QString
         parts.Surname = words[0];
     }
     if (parts.Surname.isEmpty()) parts.Surname = parts.GivenName;
-    return parts;
+    return StoredNameParts(parts);
+}
+
+QString StoredFullName(const QString& FullName) {
+    if (IsNoName(FullName))
+        throw EAppError(QStringLiteral("A contact needs a name: the name given is empty or holds only blanks. The "
+                                       "record is not saved."));
+    return OneLineName(FullName);
+}
+
+QString StoredNamePart(const QString& Part) { return CutToChars(OneLineName(Part), kNamePartChars); }
+
+TNameParts StoredNameParts(const TNameParts& Parts) {
+    return {StoredNamePart(Parts.Surname), StoredNamePart(Parts.MidName), StoredNamePart(Parts.GivenName)};
+}
+
+QString ComposePersonName(const QString& GivenName, const QString& MidName, const QString& Surname) {
+    // Trimmed as a whole, so that a missing given name leaves no leading blank.
+    return TrimLowChars(TrimLowChars(GivenName) + u' ' + TrimLeftLowChars(TrimLowChars(MidName) + u' ') +
+                        TrimLowChars(Surname));
 }

@@ -5,6 +5,7 @@
 #include "base/Trim.h"
 #include "data/ContactLookups.h"
 #include "data/ContactWrites.h"
+#include "data/NameSplit.h"
 
 namespace {
 
@@ -49,14 +50,16 @@ void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, cons
     const QString column = PropertyColumn(property);
     if (column.isEmpty())
         throw EAppError(QStringLiteral("%1 is not a property of a contact.").arg(QuotedValue(property)));
-    // The name and its parts on one line, as every write stores them; the
-    // title and the notes as they came.
-    const bool isName = column != QLatin1String("Title") && column != QLatin1String("Notes");
-    const QString value = isName ? OneLineName(given) : given;
-    if ((listBySurname && column == QLatin1String("Surname") && !value.isEmpty()) ||
-        (!listBySurname && column == QLatin1String("FullName")))
-        db.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(value), id});
-    const QString stored = column == QLatin1String("FullName") && value.isEmpty() ? nameForEmpty : value;
+    // The name and its parts as every write stores them (a blank name takes
+    // nameForEmpty, and without one is refused); the title and the notes as
+    // they came.
+    const bool isFullName = column == QLatin1String("FullName");
+    const bool isPart = !isFullName && column != QLatin1String("Title") && column != QLatin1String("Notes");
+    const QString stored = isFullName ? StoredFullName(IsNoName(given) ? nameForEmpty : given)
+                           : isPart   ? StoredNamePart(given)
+                                      : given;
+    if ((listBySurname && column == QLatin1String("Surname") && !stored.isEmpty()) || (!listBySurname && isFullName))
+        db.ExecSql(QStringLiteral("update People set Initial=? where Id=?"), {GetNameInitial(stored), id});
     // The column comes from the fixed list above, never from the caller.
     db.ExecSql(QStringLiteral("update People set %1=? where Id=?").arg(column), {stored, id});
 }

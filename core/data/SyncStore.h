@@ -13,8 +13,10 @@ class TContactWrites;
 // One row property of an incoming change log on the People table both
 // layouts share: FullName, Surname, GivenName, MidName, Title or Notes (any
 // letter case; another name raises EAppError), with the initial where the
-// list's order follows it. The name and its parts are stored on one line
-// (OneLineName); an empty FullName is stored as nameForEmpty.
+// list's order follows it. The name and its parts are stored as every write
+// stores them (StoredFullName, StoredNameParts): a FullName that is blank
+// once trimmed is stored as nameForEmpty, and raises EAppError when that is
+// blank too.
 void SetPeopleProperty(TDataModAbstract& db, bool listBySurname, qint64 id, const QString& property,
                        const QString& value, const QString& nameForEmpty);
 

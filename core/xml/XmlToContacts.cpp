@@ -399,8 +399,6 @@ bool TXmlToContacts::HasSettings() const {
 
 // ---- Contacts
 
-bool IsNoName(const QString& Name) { return TrimUnicode(Name).isEmpty(); }
-
 int TXmlToContacts::ImportContacts() {
     CheckRoot();
     TRunningImport running;

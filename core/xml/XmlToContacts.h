@@ -9,6 +9,7 @@
 //   reader.SetXmlDocument(std::make_shared<TXmlDocument>());  reader.LoadFromFile(path);
 //   int added = reader.ImportContacts();
 
+#include "base/Trim.h"   // IsNoName, for the importers
 #include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
@@ -22,10 +23,6 @@
 
 class ICoreFormFactory;
 class IContactSink;
-
-// Whether a contact name is empty once blanks and control characters are
-// taken away: such a name is refused wherever a contact is made.
-bool IsNoName(const QString& Name);
 
 class TXmlToContacts {
 public:

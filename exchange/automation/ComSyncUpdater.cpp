@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Trim.h"
+#include "data/NameSplit.h"
 #include "data/IntfSyncWrites.h"
 
 #include <exception>
@@ -17,6 +18,25 @@ struct TEntryFailed : std::exception {
 
 QString ErrorLine(const Exception& e) { return e.ClassName() + QLatin1Char('~') + e.Message(); }
 
+// The name and its parts that an entry gives in its fields without a
+// section (a later field of a name replaces an earlier one), compared as the
+// book stores them: on one line, the parts cut to their columns.
+struct TEntryName {
+    QString FullName, Surname, GivenName, MidName;
+};
+TEntryName EntryName(const TChangeLogEntry& entry) {
+    TEntryName name;
+    for (const TChangeLogField& field : entry.Fields) {
+        if (!field.Section.isEmpty()) continue;
+        if (field.Name == QLatin1String("FullName")) name.FullName = OneLineName(field.Value);
+        else if (field.Name == QLatin1String("Surname")) name.Surname = StoredNamePart(field.Value);
+        else if (field.Name == QLatin1String("GivenName")) name.GivenName = StoredNamePart(field.Value);
+        else if (field.Name == QLatin1String("MidName")) name.MidName = StoredNamePart(field.Value);
+    }
+    if (IsNoName(name.FullName)) name.FullName.clear();
+    return name;
+}
+
 }  // namespace
 
 QString GeneratedContactName() {
@@ -25,8 +45,10 @@ QString GeneratedContactName() {
 
 TSyncUpdater::TSyncUpdater(ISyncWrites& writes) : writes_(writes) {}
 
-QString TSyncUpdater::NameForEmpty() const {
-    return writes_.GeneratesMissingFullName() ? GeneratedContactName() : QString();
+QString TSyncUpdater::NameForEmpty(const TChangeLogEntry& entry) const {
+    if (writes_.GeneratesMissingFullName()) return GeneratedContactName();
+    const TEntryName name = EntryName(entry);
+    return ComposePersonName(name.GivenName, name.MidName, name.Surname);
 }
 
 QString TSyncUpdater::GetLogText() const {
@@ -99,21 +121,15 @@ void TSyncUpdater::ApplyNewList(const TChangeLogList& list) {
     int counted = 0;
     for (const TChangeLogEntry& entry : list.Entries) {
         const QString& serverId = entry.IdText;
-        QString fullName, surname, givenName, midName;
-        for (const TChangeLogField& field : entry.Fields) {
-            if (!field.Section.isEmpty()) continue;
-            // Compared as the book stores names.
-            if (field.Name == QLatin1String("FullName")) fullName = OneLineName(field.Value);
-            else if (field.Name == QLatin1String("Surname")) surname = OneLineName(field.Value);
-            else if (field.Name == QLatin1String("GivenName")) givenName = OneLineName(field.Value);
-            else if (field.Name == QLatin1String("MidName")) midName = OneLineName(field.Value);
-        }
+        const TEntryName entryName = EntryName(entry);
+        const QString &fullName = entryName.FullName, &surname = entryName.Surname,
+                      &givenName = entryName.GivenName, &midName = entryName.MidName;
         const QString nameText = surname + QLatin1Char(',') + givenName + QStringLiteral("  ") + fullName;
         if (surname.isEmpty() && givenName.isEmpty() && fullName.isEmpty()) {
             Log(QStringLiteral("The contact record from server has empty name. Server ID: ") + serverId);
             continue;
         }
-        const QString nameForEmpty = NameForEmpty();
+        const QString nameForEmpty = NameForEmpty(entry);
         qint64 id = writes_.FindContactForSync(fullName, surname, givenName, midName);
         if (id == 0) {
             const QString name = fullName.isEmpty() ? nameForEmpty : fullName;
@@ -150,7 +166,7 @@ void TSyncUpdater::ApplyUpdateList(const TChangeLogList& list) {
             id = entry.NumericId();
             if (!writes_.ContactExists(id)) continue;
             // A failing entry is undone whole and logged; the next one follows.
-            if (!Whole([&] { return ApplyEntry(entry, id, NameForEmpty()); })) {
+            if (!Whole([&] { return ApplyEntry(entry, id, NameForEmpty(entry)); })) {
                 Log(QStringLiteral("EAppError~Fail to update for ") + entry.Markup +
                     QStringLiteral(" with LocalID for updating.") + QString::number(id));
                 continue;

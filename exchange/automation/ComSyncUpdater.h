@@ -13,11 +13,13 @@
 // its own, and an entry that fails (a property name that is none of the six,
 // a field the database refuses, a contact it will not create, a deletion that
 // fails) is undone, logged, and the next entry follows; the writes before and
-// after it stay. A New entry without any name is logged and skipped, and an
-// Update of a contact that does not exist is skipped silently. An ID of an
-// Update or Delete entry that is no number (or no id of the layout) is
-// logged and ends its list. An error that no list handles (the connection
-// lost, say) ends the run and passes on.
+// after it stay. A contact is never stored without a name: an entry that
+// gives no full name (or a blank one) takes a generated name where the
+// layout makes one, else the one its name parts make. A New entry without
+// any name is logged and skipped, and an Update of a contact that does not
+// exist is skipped silently. An ID of an Update or Delete entry that is no
+// number (or no id of the layout) is logged and ends its list. An error that
+// no list handles (the connection lost, say) ends the run and passes on.
 //
 // The log and the names add up over the runs of one updater; each count is
 // that of the last run of its list; the pairs are those of the last run.
@@ -63,8 +65,10 @@ private:
     bool Whole(const std::function<bool()>& apply);
     void Log(const QString& line) { log_ << line; }
 
-    // The generated name of a contact without one, or empty where the layout keeps it empty.
-    QString NameForEmpty() const;
+    // The name of a contact whose entry gives none: a generated one where the
+    // layout makes one, else the one the entry's name parts make (given,
+    // middle and surname; empty without them, and the book refuses it).
+    QString NameForEmpty(const TChangeLogEntry& entry) const;
 
     ISyncWrites& writes_;
     QStringList pairs_;

@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/Trim.h"
 #include "data/IntfContactSink.h"
 #include "settings/FieldVocabulary.h"
 #include "xml/XmlToContacts.h"
@@ -110,21 +111,6 @@ bool TStandardsToContacts::LoadTemplate() {
 }
 
 // ---- Records that a book could not take as they stand
-
-namespace {
-
-// The text cut to at most Chars characters (a surrogate pair is one), never inside one.
-QString CutToChars(const QString& Text, qsizetype Chars) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        if (count == Chars) return Text.left(i);
-        if (Text[i].isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
-        ++count;
-    }
-    return Text;
-}
-
-}  // namespace
 
 QString WithCrLfLineEnds(QString Text) {
     if (!Text.contains(u'\n') && !Text.contains(u'\r')) return Text;

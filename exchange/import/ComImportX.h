@@ -12,6 +12,7 @@
 //   importer.AddContact(name, false);  importer.AddField("Home", "Email", value);
 //   TXmlImportResult result = HandToXmlReader(importer, sink, factory);   // sink: the edition's IContactSink
 
+#include "data/NameSplit.h"
 #include "import/CodePage.h"
 #include "import/ReaderSupport.h"
 #include "xml/ContactXmlBase.h"
@@ -90,9 +91,9 @@ private:
 
 // ---- Records that a book could not take as they stand
 
-// The sizes of the book's texts, in characters.
-inline constexpr qsizetype kFullNameChars = 250;
-inline constexpr qsizetype kNamePartChars = 100;      // given name, surname, middle name, title
+// The sizes of the book's texts, in characters: the name and its parts as
+// data/NameSplit.h gives them (kFullNameChars, kNamePartChars, also the
+// title's), and these.
 inline constexpr qsizetype kSectionNameChars = 100;
 inline constexpr qsizetype kFieldNameChars = 100;
 inline constexpr qsizetype kFieldValueChars = 700;

@@ -369,7 +369,14 @@ private:
     }
 
     // 9. The working directory and its main.ini; false when none was chosen.
+    // The login the command line gives (changesvr, changeuser, changepwd)
+    // stands over main.ini's, whichever way main.ini was read.
     bool SettleWorkingDirectory() {
+        if (!FindWorkingDirectory()) return false;
+        ApplyConnectionSwitches(cmd_, settings());
+        return true;
+    }
+    bool FindWorkingDirectory() {
         TStationSettings& s = settings();
         const bool databaseNamed = !QFileInfo(s.GetDatabasePath()).fileName().isEmpty();
         if (!s.MainIniExists()) {

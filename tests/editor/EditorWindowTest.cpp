@@ -12,6 +12,16 @@
 
 namespace {
 
+// The person editor shows the name parts (settings of the test's own) while it lives.
+struct TNamePartsShown {
+    TNamePartsShown() {
+        settings.ShowNames = 1;
+        StationSettings = &settings;
+    }
+    ~TNamePartsShown() { StationSettings = nullptr; }
+    TStationSettings settings;
+};
+
 class EditorWindowTest : public FixtureBookTest {
 protected:
     // Everything stored for a contact, as one text: the People row, then each
@@ -34,7 +44,7 @@ protected:
         }
         return lines.join(u'\n');
     }
-    int Count(const char* sql) { return gdm->OpenRead(QString::fromLatin1(sql)); }
+    int Count(const char* sql, const SqlParams& params = {}) { return gdm->OpenRead(QString::fromLatin1(sql), params); }
     // What the screen holds: section names with field names and values.
     static QString Screen(TFmPeopleBase& editor) {
         QStringList parts;
@@ -120,6 +130,10 @@ TEST_F(EditorWindowTest, FailedSavesTellWhyAndChangeNothing) {
     };
     const Case cases[] = {
         {"empty name", [](TFmPeople& e) { Type(e.EdFullName, ""); },
+         "The name should not be empty. The record is not saved."},
+        {"a name of blanks", [](TFmPeople& e) { Type(e.EdFullName, "   "); },
+         "The name should not be empty. The record is not saved."},
+        {"a name of a tab and a line break", [](TFmPeople& e) { Type(e.EdFullName, "\t\n"); },
          "The name should not be empty. The record is not saved."},
         {"same field twice in a section",
          [](TFmPeople& e) {
@@ -303,12 +317,7 @@ TEST_F(EditorWindowTest, FullNameSplitAndCompose) {
         EXPECT_EQ(ComposePersonName(c.given, c.mid, c.surname).toStdString(), c.full) << c.full;
 
     // Typed parts of a new person give its full name; a stored person keeps its own.
-    TStationSettings settings;
-    settings.ShowNames = 1;
-    StationSettings = &settings;
-    struct Restore {
-        ~Restore() { StationSettings = nullptr; }
-    } restore;
+    const TNamePartsShown shown;
     TFmPeople editor;
     editor.SetDataModule(gdm.get());
     Activate(editor);
@@ -352,6 +361,70 @@ TEST_F(EditorWindowTest, SectionCommandsActOnTheFocusedSection) {
     editor.Sections()->OnChange(nullptr);
     ASSERT_TRUE(editor.SaveContact(true));
     EXPECT_EQ(Snapshot(John).section(u'\n', 8).toStdString(), "[Work||0]\nEmail=jsmith@acme.example");
+}
+
+// A new person or company named with blanks only is refused as one without
+// a name, and nothing is stored; a name with blanks at its ends is stored
+// without them, and the window shows it as stored.
+TEST_F(EditorWindowTest, ANameOfBlanksIsRefusedAndBlankEndsAreNotStored) {
+    const auto refused = [&](TFmPeopleBase& editor, QLineEdit* name) {
+        const int people = Count("select * from People");
+        editor.ShowContact(-1);
+        Type(name, "   ");
+        editor.Sections()->AddSection("Home")->AddField("Phone", "555 0101", 0);
+        editor.Sections()->OnChange(nullptr);
+        prompter.Messages.clear();
+        EXPECT_FALSE(editor.SaveContact(true));
+        EXPECT_EQ(prompter.Messages, QStringList{"The name should not be empty. The record is not saved."});
+        EXPECT_EQ(Count("select * from People"), people);
+        EXPECT_TRUE(editor.GetIsNewContact());
+        EXPECT_EQ(name->text(), "   ");
+
+        Type(name, "  Blank Ends \t");
+        prompter.Messages.clear();
+        ASSERT_TRUE(editor.SaveContact(true)) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(Count("select * from People where FullName = 'Blank Ends' and Id = ?", {editor.GetContactId()}), 1);
+        EXPECT_EQ(name->text(), "Blank Ends");
+    };
+    TFmPeople person;
+    person.SetDataModule(gdm.get());
+    refused(person, person.EdFullName);
+    EXPECT_EQ(person.EdGivenname->text(), "Blank");
+    EXPECT_EQ(Count("select * from People where FullName = 'Blank Ends' and GivenName = 'Blank' and "
+                    "Surname = 'Ends' and Initial = 'B'"),
+              1);
+    TFmCompany company;
+    company.SetDataModule(gdm.get());
+    refused(company, company.EdFullName);
+    EXPECT_EQ(Count("select * from People where FullName = 'Blank Ends' and IsCompany = 1"), 1);
+}
+
+// A one-word name longer than a name part's column (100 characters) fills
+// the given name and the surname with as much as they hold; the full name
+// is stored whole. Parts typed longer are cut the same way.
+TEST_F(EditorWindowTest, ALongOneWordNameIsSavedWithItsPartsCut) {
+    const TNamePartsShown shown;
+    const QString longName = QString(180, u'q') + QStringLiteral("ing");
+    const QString head = longName.left(100);
+    TFmPeople editor;
+    editor.SetDataModule(gdm.get());
+    Activate(editor);
+    editor.ShowContact(-1);
+    Type(editor.EdFullName, longName);
+    Leave(editor, editor.EdFullName);
+    EXPECT_EQ(editor.EdGivenname->text(), head);
+    EXPECT_EQ(editor.EdSurname->text(), head);
+    ASSERT_TRUE(editor.SaveContact(true)) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(Count("select * from People where Id = ? and FullName = ? and GivenName = ? and Surname = ?",
+                    {editor.GetContactId(), longName, head, head}),
+              1);
+
+    editor.ShowContact(John);
+    Type(editor.EdSurname, longName);
+    ASSERT_TRUE(editor.SaveContact(true)) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(Count("select * from People where Id = ? and Surname = ?", {qint64(John), head}), 1);
+    EXPECT_EQ(editor.EdSurname->text(), head);
 }
 
 TEST_F(EditorWindowTest, CompanyRowKeepsItsOtherColumns) {

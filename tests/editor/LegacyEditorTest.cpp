@@ -11,6 +11,7 @@
 #include "ScriptedPrompter.h"
 #include "base/Exceptions.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -255,6 +256,53 @@ TEST_F(LegacyEditorTest, TheEditorOffersTheLegacyPredefinedDataWithoutMultiLineF
     cell->RefreshKind();
     EXPECT_EQ(cell->FieldType, "phone");
     EXPECT_FALSE(cell->IsMultiLine);
+}
+
+// The legacy book takes the same rules on names: one of blanks is refused by
+// the window and by the writes under it, and a one-word name longer than a
+// name part's column fills the given name and the surname as far as they go.
+TEST_F(LegacyEditorTest, ANameOfBlanksIsRefusedAndALongNameIsSavedWithItsPartsCut) {
+    const int people = Count("select count(*) from People");
+    for (const bool isCompany : {false, true}) {
+        SCOPED_TRACE(isCompany);
+        std::unique_ptr<TFmPeopleBase> editor;
+        QLineEdit* name = nullptr;
+        if (isCompany) {
+            auto company = Open<TFmCompany>(-1);
+            name = company->EdFullName;
+            editor = std::move(company);
+        } else {
+            auto person = Open<TFmPeople>(-1);
+            name = person->EdFullName;
+            editor = std::move(person);
+        }
+        name->setText(" \t  ");
+        name->setModified(true);
+        editor->Sections()->AddSection("Home")->AddField("Phone", "555 0101", 0);
+        editor->Sections()->OnChange(nullptr);
+        prompter.Messages.clear();
+        EXPECT_FALSE(editor->SaveContact(true));
+        EXPECT_EQ(prompter.Messages, QStringList{"The name should not be empty. The record is not saved."});
+        EXPECT_EQ(Count("select count(*) from People"), people);
+    }
+    IContactData& data = dm->ContactData();
+    EXPECT_THROW(data.InsertPerson("   ", "Smith", "Ann", "", "A", "", ""), EAppError);
+    EXPECT_THROW(data.UpdatePerson(TContactId(john), "\t", "Smith", "John", "", "", "", "J"), EAppError);
+    EXPECT_THROW(data.InsertCompany(" ", "", ""), EAppError);
+    EXPECT_EQ(Count("select count(*) from People where FullName = 'John Smith'"), 1);
+
+    const QString longName = QString(200, u'q') + QStringLiteral("ing");
+    const QString head = longName.left(100);
+    auto person = Open<TFmPeople>(-1);
+    person->EdFullName->setText(longName);
+    person->EdFullName->setModified(true);
+    person->Sections()->AddSection("Home")->AddField("Phone", "555 0102", 0);
+    person->Sections()->OnChange(nullptr);
+    ASSERT_TRUE(person->SaveContact(true)) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(Count("select count(*) from People where Id = ? and FullName = ? and GivenName = ? and Surname = ?",
+                    {person->GetContactId(), longName, head, head}),
+              1);
+    EXPECT_EQ(person->EdSurname->text(), head);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ protected:
     QString log;
 };
 
-TEST_F(LegacySyncTest, ANewEntryKeepsAnEmptyFullNameAndFindsAContactByItsSplitName) {
+TEST_F(LegacySyncTest, ANewEntryWithoutAFullNameIsNamedByItsPartsAndFindsAContactByItsSplitName) {
     const TLegacyId ann = AddPerson(u"Ann Lee"_qs);
     ASSERT_EQ(Row(ann, "Surname"), u"Lee"_qs);
 
@@ -47,13 +47,31 @@ TEST_F(LegacySyncTest, ANewEntryKeepsAnEmptyFullNameAndFindsAContactByItsSplitNa
     EXPECT_EQ(matched, QStringList{QString::number(ann) + u"=s1"_qs}) << log.toStdString();
     EXPECT_EQ(Row(ann, "FullName"), u"Ann B. Lee"_qs);
 
-    // A surname alone makes a contact whose full name stays empty (the current layout generates one).
-    const QStringList created = Apply(u"<New>"_qs + Entry(u"s2"_qs, Field("", "Surname", u"Doe"_qs)) + u"</New>"_qs);
-    ASSERT_EQ(created.size(), 1) << log.toStdString();
+    // Name parts without a full name (or with a blank one) name the new
+    // contact: no contact is stored without a name (the current layout
+    // generates one instead).
+    const QStringList created =
+        Apply(u"<New>"_qs + Entry(u"s2"_qs, Field("", "Surname", u"Doe"_qs)) +
+              Entry(u"s3"_qs, Field("", "FullName", u"  "_qs) + Field("", "GivenName", u"Jane"_qs) +
+                                  Field("", "MidName", u"Q"_qs) + Field("", "Surname", u"Roe"_qs)) +
+              u"</New>"_qs);
+    ASSERT_EQ(created.size(), 2) << log.toStdString();
     const TLegacyId doe = created[0].section(u'=', 0, 0).toInt();
     EXPECT_NE(doe, ann);
-    EXPECT_EQ(Row(doe, "FullName"), QString());
+    EXPECT_EQ(Row(doe, "FullName"), u"Doe"_qs);
     EXPECT_EQ(Row(doe, "Surname"), u"Doe"_qs);
+    const TLegacyId roe = created[1].section(u'=', 0, 0).toInt();
+    EXPECT_EQ(Row(roe, "FullName"), u"Jane Q Roe"_qs);
+    EXPECT_EQ(Row(roe, "GivenName"), u"Jane"_qs);
+
+    // An update that blanks a full name and gives no parts to name the
+    // contact by is refused whole; the contact keeps its name and its title.
+    Apply(u"<Update>"_qs + Entry(QString::number(ann), Field("", "Title", u"Dr"_qs) + Field("", "FullName", u" "_qs)) +
+          u"</Update>"_qs);
+    EXPECT_TRUE(log.contains(u"Fail to update for"_qs)) << log.toStdString();
+    EXPECT_EQ(Row(ann, "FullName"), u"Ann B. Lee"_qs);
+    EXPECT_EQ(Row(ann, "Title"), QString());
+    EXPECT_EQ(Count(u"select count(*) from People where trim(FullName) = ''"_qs), 0);
 }
 
 // A company (or a person known by a full name alone) has empty name parts:

@@ -450,6 +450,28 @@ TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
     EXPECT_EQ(paths, QStringList({"Friends/", "a/b/"}));
 }
 
+// The legacy book takes the same rules on names from a file: a contact of
+// blanks is refused and the import goes on; a long name is stored whole and
+// its parts are cut to their columns.
+TEST_F(LegacyXmlImportTest, ANameOfBlanksIsRefusedAndALongOneIsStoredWithItsPartsCut) {
+    const QString name = QString(240, u'n'), part = QString(150, u'p');
+    const QString file = dir.filePath("names.xml");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                             "MinorVersion=\"5\"/><Contacts><Contact Name=\"  \" IsCompany=\"0\"/>"
+                             "<Contact Name=\"%1\" GivenName=\"%2\" Surname=\"%2\" IsCompany=\"0\"/></Contacts></Velmora>")
+                  .arg(name, part)
+                  .toUtf8());
+    out.close();
+    EXPECT_EQ(Import(file, false), 1) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("No name at contact 1")) << summary.toStdString();
+    EXPECT_EQ(Count("select count(*) from People"), 1);
+    EXPECT_EQ(Count("select count(*) from People where FullName = ? and GivenName = ? and Surname = ?",
+                    {name, part.left(100), part.left(100)}),
+              1);
+}
+
 class LegacyCategoryXmlTest : public LegacyBookTest {
 protected:
     QString Tree(bool isCompany) {

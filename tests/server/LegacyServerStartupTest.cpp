@@ -41,12 +41,13 @@ protected:
                       .toUtf8());
     }
     void WriteLegacyMainIni(const QString& database) { WriteLegacyMainIni(database, login.HostName()); }
-    int StartLegacy() {
+    // VelmoraV5 started in the working directory, with more switches after changedir.
+    int StartLegacy(const QStringList& more = {}) {
         shown = nullptr;
         connectedTo.clear();
         prompter.Messages.clear();
         prompter.Captions.clear();
-        return legacy::RunLegacyProgram({QStringLiteral("changedir"), book}, hooks);
+        return legacy::RunLegacyProgram(QStringList{QStringLiteral("changedir"), book} + more, hooks);
     }
 
     QString legacyBook;
@@ -122,6 +123,25 @@ TEST_F(LegacyServerStartup, BackupAndRestoreAreRefusedForTheBookOnTheServer) {
         ExpectBackupAndRestoreRefused([this] { return StartLegacy(); }, [] {
             return legacy::GDm && legacy::GDm->Connected() && legacy::GDm->OpenRead("select Id from People") == 0;
         });
+    }
+}
+
+// As in the current edition, a password given with changepwd is the one the
+// server is asked with, whether changedb names the book or main.ini does.
+TEST_F(LegacyServerStartup, TheChangepwdPasswordIsUsedWithOrWithoutChangedb) {
+    const QString database = login.HostName() + QLatin1Char(':') + legacyBook;
+    const QStringList cases[] = {{"changepwd", login.Password},
+                                 {"changedb", database, "changepwd", login.Password}};
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.first().toStdString());
+        WriteLegacyMainIni(legacyBook);
+        keyring.Entries.clear();
+        whileRunning = [this] { connectedTo = legacy::GDm && legacy::GDm->Connected() ? legacy::GDm->DatabaseName : QString(); };
+        ASSERT_EQ(StartLegacy(arguments), 0) << Text(prompter.Messages);
+        EXPECT_TRUE(connectedTo.endsWith(legacyBook)) << connectedTo.toStdString();
+        EXPECT_TRUE(prompter.Captions.isEmpty()) << Text(prompter.Captions);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << Text(prompter.Messages);
+        EXPECT_TRUE(FilesHolding(login.Password).isEmpty());
     }
 }
 

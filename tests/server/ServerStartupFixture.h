@@ -53,13 +53,14 @@ protected:
         QFile ini(book + QStringLiteral("/main.ini"));
         return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
     }
-    int Start() {
+    // The program started in the working directory, with more switches after changedir.
+    int Start(const QStringList& more = {}) {
         connectedTo.clear();
         contacts = -1;
         prompter.Messages.clear();
         prompter.Captions.clear();
         prompter.Masked.clear();
-        return Run({QStringLiteral("changedir"), book});
+        return Run(QStringList{QStringLiteral("changedir"), book} + more);
     }
     // Every file of the user's folders (main.ini, the configuration, ...)
     // that holds the text.

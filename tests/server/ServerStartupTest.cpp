@@ -40,6 +40,40 @@ TEST_F(ServerStartup, PasswordIsAskedOnceThenTakenFromTheKeyring) {
     EXPECT_TRUE(FilesHolding(login.Password).isEmpty()) << Text(FilesHolding(login.Password));
 }
 
+// A password given with changepwd is the one the server is asked with,
+// whether changedb names the book or main.ini does: nothing is asked, and it
+// is written to no file. A wrong one is refused by the server, which says so
+// and asks again, as for a password typed.
+TEST_F(ServerStartup, TheChangepwdPasswordIsUsedWithOrWithoutChangedb) {
+    keyring.Available = false;
+    const QString wrong = "not-" + login.Password;
+    const QString nameCaption = QStringLiteral("Login name to the database");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"main.ini names the book", {"changepwd", login.Password}, {}},
+        {"main.ini names the book and its user, changeuser another spelling of it",
+         {"changeuser", "sysdba", "changepwd", login.Password}, {}},
+        {"changedb names the book", {"changedb", serverBook->Database(), "changepwd", login.Password}, {}},
+        {"a wrong password is refused, then asked again", {"changepwd", wrong}, {nameCaption, kPasswordCaption}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteMainIni(login.HostName());
+        if (!c.asked.isEmpty()) prompter.Inputs << "SYSDBA" << login.Password;
+        ASSERT_EQ(Start(c.arguments), 0) << Text(prompter.Messages) << Text(prompter.Captions);
+        EXPECT_TRUE(connectedTo.endsWith(serverBook->Path())) << connectedTo.toStdString();
+        EXPECT_EQ(prompter.Captions, c.asked);
+        EXPECT_EQ(prompter.Messages.size(), c.asked.isEmpty() ? 0 : 1) << Text(prompter.Messages);
+        EXPECT_TRUE(FilesHolding(login.Password).isEmpty()) << Text(FilesHolding(login.Password));
+        EXPECT_TRUE(FilesHolding(wrong).isEmpty()) << Text(FilesHolding(wrong));
+        prompter.Inputs.clear();
+    }
+}
+
 TEST_F(ServerStartup, WithoutAKeyringThePasswordIsAskedAtEveryStart) {
     keyring.Available = false;
     for (int start = 0; start < 2; ++start) {

@@ -75,3 +75,40 @@ TEST(Trim, ANameComesOnOneLineWithoutBlankEnds) {
     EXPECT_TRUE(OneLineName(QString()).isNull());
     EXPECT_FALSE(OneLineName(QStringLiteral(" \t ")).isNull()) << "a NOT NULL column gets an empty text";
 }
+
+// A name that names nobody: blank once its blanks, control and format
+// characters are gone. Any other character names somebody.
+TEST(Trim, ANameOfBlanksIsNoName) {
+    const QString ideographicSpace = QString(QChar(0x3000));
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \t\r\n "), kNoBreakSpace,
+                                 kZeroWidthSpace + ideographicSpace + QStringLiteral("\x01")})
+        EXPECT_TRUE(IsNoName(blank)) << blank.toStdString();
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral(" . "), kEmoji, kNoBreakSpace + u'x'})
+        EXPECT_FALSE(IsNoName(name)) << name.toStdString();
+}
+
+// A text cut to fit a column of so many characters keeps whole characters:
+// a surrogate pair counts as one, and a mark goes with the letter before it.
+TEST(Trim, ACutToCharactersKeepsWholeCharacters) {
+    const QString eAcute = QStringLiteral("e") + QChar(0x0301);   // e and its combining accent
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype chars;
+        QString cut;
+    };
+    const Case cases[] = {
+        {"short enough", "Ann", 3, "Ann"},
+        {"one too many", "Anna", 3, "Ann"},
+        {"a pair is one character", kEmoji + kEmoji + "x", 2, kEmoji + kEmoji},
+        {"a pair never halved", "ab" + kEmoji, 3, "ab" + kEmoji},
+        {"the pair that does not fit goes whole", "abc" + kEmoji, 3, "abc"},
+        {"a letter goes with its mark", "Ren" + eAcute, 4, "Ren"},
+        {"a letter with its mark that fits stays", "Ren" + eAcute + "e", 5, "Ren" + eAcute},
+        {"nothing", "", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CutToChars(c.text, c.chars), c.cut);
+    }
+}

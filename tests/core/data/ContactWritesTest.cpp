@@ -1,6 +1,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"
+#include "data/SyncStore.h"
 
 #include <type_traits>
 
@@ -135,6 +136,80 @@ TEST_F(ContactWritesTest, NamesAreStoredOnOneLine) {
     EXPECT_EQ(Count("select * from People where Id=? and FullName='Gamma Inc' and Initial='G'", {company.AsParam()}), 1);
     // The stored name is the one a clash is found by.
     EXPECT_THROW(data.InsertCompany("Gamma Inc\t", "G", ""), EDatabaseError);
+}
+
+// No write stores a contact without a name: a name that is blank once
+// trimmed is refused before anything is written, by every write that names a
+// contact (the editor's, the importers' and the bus's all come here).
+TEST_F(ContactWritesTest, ANameOfBlanksIsRefusedByEveryWriteOfAName) {
+    IContactData& data = gdm->ContactData();
+    const QString before = Text("select list(Id || '=' || FullName || '/' || Surname, ';') from People");
+    const QString noBreakSpace(QChar(0x00A0));
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t\r\n"), noBreakSpace}) {
+        SCOPED_TRACE(blank.toStdString());
+        EXPECT_THROW(data.InsertPerson(blank, "Smith", "Ann", "", "A", "", ""), EAppError);
+        EXPECT_THROW(data.InsertCompany(blank, "", ""), EAppError);
+        EXPECT_THROW(data.UpdatePerson(TContactId(John), blank, "Smith", "John", "", "", "", "J"), EAppError);
+        EXPECT_THROW(data.UpdateCompany(TContactId(Acme), blank, "", "A"), EAppError);
+        EXPECT_THROW(gdm->Writes().CreateContactForSync(blank, false), EAppError);
+        EXPECT_THROW(gdm->Writes().CreateContactForSync(blank, true), EAppError);
+        // A change log's blank name takes the name given for it, or is refused.
+        EXPECT_THROW(SetPeopleProperty(*gdm, false, John, "FullName", blank, QString()), EAppError);
+        EXPECT_THROW(SetPeopleProperty(*gdm, false, John, "FullName", blank, "  "), EAppError);
+    }
+    EXPECT_EQ(Text("select list(Id || '=' || FullName || '/' || Surname, ';') from People"), before);
+    EXPECT_FALSE(gdm->InTransaction());
+    SetPeopleProperty(*gdm, false, John, "fullname", " ", "vCardFnEmpty1");
+    EXPECT_EQ(Count("select * from People where Id=1 and FullName='vCardFnEmpty1' and Initial='V'"), 1);
+}
+
+// A name part is cut at a whole character to fit its column (100
+// characters), whatever gave it: the split of a long one-word name, the
+// editor's boxes, a change log; the full name keeps all it has (250).
+TEST_F(ContactWritesTest, NamePartsAreCutToTheirColumnAndTheFullNameKeepsAll) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString word250 = QString(249, u'w') + u'z';
+    const QString head100 = QString(100, u'w');
+    struct Case {
+        const char* what;
+        QString fullName;
+        QString given, surname;
+    };
+    const Case cases[] = {
+        {"101 characters", QString(101, u'w'), head100, head100},
+        {"250 characters", word250, head100, head100},
+        {"a long surname", "Ann " + word250.left(150), "Ann", head100},
+        {"a pair is one character", QString(99, u'a') + emoji + "bc", QString(99, u'a') + emoji,
+         QString(99, u'a') + emoji},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TNameParts split = gdm->Writes().SplitName(c.fullName);
+        EXPECT_EQ(split.GivenName, c.given);
+        EXPECT_EQ(split.Surname, c.surname);
+        const TContactId id = gdm->Writes().InsertNamedContact(c.fullName, false);
+        EXPECT_EQ(Text("select FullName from People where Id=?", {id.AsParam()}), c.fullName);
+        EXPECT_EQ(Text("select GivenName from People where Id=?", {id.AsParam()}), c.given);
+        EXPECT_EQ(Text("select Surname from People where Id=?", {id.AsParam()}), c.surname);
+    }
+    // Parts given whole (the editor's boxes, an imported file, a change log) are cut as well.
+    IContactData& data = gdm->ContactData();
+    const TContactId typed = data.InsertPerson("Typed", word250, word250, word250, "T", "", "");
+    EXPECT_EQ(Count("select * from People where Id=? and Surname=? and GivenName=? and MidName=?",
+                    {typed.AsParam(), head100, head100, head100}),
+              1);
+    data.UpdatePerson(TContactId(John), "John Smith", word250.left(120), "John", "", "", "", "J");
+    EXPECT_EQ(Text("select Surname from People where Id=1"), head100);
+    SetPeopleProperty(*gdm, true, John, "GivenName", word250, QString());
+    EXPECT_EQ(Text("select GivenName from People where Id=1"), head100);
+    // A company of a long one-word name becomes a person with the parts cut.
+    const TContactId company = data.InsertCompany(word250.left(200), "W", "");
+    gdm->Writes().ConvertToPerson(company);
+    EXPECT_EQ(Count("select * from People where Id=? and IsCompany=0 and Surname=? and GivenName=?",
+                    {company.AsParam(), head100, head100}),
+              1);
+    // Beyond the full name's column the database refuses it as too long.
+    EXPECT_THROW(gdm->Writes().InsertNamedContact(QString(251, u'w'), false), EDatabaseError);
 }
 
 TEST_F(ContactWritesTest, DeleteContactWithAndWithoutTheDeletionLog) {

@@ -486,6 +486,21 @@ TEST_F(XmlReaderTest, LinksReachAContactWithoutANameUnderItsNewName) {
               1);
 }
 
+// A name up to the full name's 250 characters is stored whole; name parts
+// longer than their 100 are cut to fit rather than refusing the contact.
+TEST_F(XmlReaderTest, ALongNameIsStoredWholeAndItsPartsAreCutToFit) {
+    const QString name = QString(240, u'n'), part = QString(150, u'p');
+    Reader(Wrap(QStringLiteral(R"(<Contact Name="%1" GivenName="%2" Surname="%2" MidName="%2" IsCompany="0"/>)"
+                               R"(<Contact Name="%1" IsCompany="1"/>)")
+                    .arg(name, part)));
+    EXPECT_EQ(reader->ImportContacts(), 2) << reader->Summary().toStdString();
+    EXPECT_EQ(Count("select * from People where FullName = ? and GivenName = ? and Surname = ? and MidName = ? and "
+                    "IsCompany = 0",
+                    {name, part.left(100), part.left(100), part.left(100)}),
+              1);
+    EXPECT_EQ(Count("select * from People where FullName = ? and IsCompany = 1", {name}), 1);
+}
+
 TEST_F(XmlReaderTest, NotAnIntegerIsCompanyStopsTheImportKeepingWhatWasCommitted) {
     Reader(Wrap(R"(<Contact Name="First" IsCompany="0"/><Contact Name="Odd" IsCompany="yes"/><Contact Name="After" IsCompany="0"/>)"));
     EXPECT_THROW(reader->ImportContacts(), EAppError);

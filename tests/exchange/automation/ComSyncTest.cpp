@@ -215,6 +215,13 @@ QString Field(const char* section, const char* name, const QString& value) {
         .arg(QLatin1String(name), QLatin1String(section), value);
 }
 
+// A New entry whose name is a word of 200 characters, its given name and
+// surname 150 each: longer than a name part's column.
+QString LongNamedPerson() {
+    return Person(u"s8"_qs, Field("", "FullName", QString(200, u'w')) + Field("", "GivenName", QString(150, u'g')) +
+                                Field("", "Surname", QString(150, u's')) + Field("", "MidName", QString()));
+}
+
 // Each case is one change log. An entry that fails is undone whole and
 // logged, and the entries before and after it stay applied; the pairs name
 // the New entries that were.
@@ -242,14 +249,27 @@ TEST_P(SyncTest, TheUpdaterAppliesOrRefusesEachCase) {
          u"<New>"_qs + Person(u"s2"_qs, Field("", "Notes", u"no name"_qs)) + u"</New>"_qs, {},
          {u"The contact record from server has empty name. Server ID: s2"_qs},
          [](SyncTest& t) { EXPECT_EQ(t.PeopleCount(), 6); }},
-        {"a name for a surname alone, where the layout generates one",
-         u"<New>"_qs + Person(u"s3"_qs, Field("", "Surname", u"Doe"_qs) + Field("", "FullName", QString())) +
+        {"a surname alone names the contact: a generated name, or the parts where the layout makes none",
+         u"<New>"_qs + Person(u"s3"_qs, Field("", "Surname", u"Doe"_qs) + Field("", "FullName", u" "_qs)) +
              u"</New>"_qs,
          {u"%1=s3"_qs}, {},
          [](SyncTest& t) {
              EXPECT_EQ(t.book->Column(101, "FullName"),
-                       t.book->SyncWrites().GeneratesMissingFullName() ? u"vCardFnEmpty240102030405678"_qs : QString());
+                       t.book->SyncWrites().GeneratesMissingFullName() ? u"vCardFnEmpty240102030405678"_qs : u"Doe"_qs);
              EXPECT_EQ(t.book->Column(101, "Surname"), u"Doe"_qs);
+             EXPECT_EQ(t.PeopleCount(), 7);
+         }},
+        {"a one-word name longer than a name part is stored whole, its parts cut to their columns",
+         u"<New>"_qs + LongNamedPerson() + u"</New>"_qs, {u"%1=s8"_qs}, {},
+         [](SyncTest& t) {
+             EXPECT_EQ(t.book->Column(101, "FullName"), QString(200, u'w'));
+             EXPECT_EQ(t.book->Column(101, "GivenName"), QString(100, u'g'));
+             EXPECT_EQ(t.book->Column(101, "Surname"), QString(100, u's'));
+             EXPECT_EQ(t.PeopleCount(), 7);
+             // The same entry again finds the contact by its name as stored.
+             TSyncFacade again(t.book->SyncWrites());
+             again.UpdateWithChangeLogXML(Log(u"<New>"_qs + LongNamedPerson() + u"</New>"_qs));
+             EXPECT_EQ(again.NewIdPairs(), QStringList{u"101=s8"_qs}) << again.GetErrorMessages().toStdString();
              EXPECT_EQ(t.PeopleCount(), 7);
          }},
         {"unknown update id",

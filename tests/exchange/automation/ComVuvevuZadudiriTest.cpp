@@ -392,6 +392,48 @@ TEST_P(AutomationBusTest, NamesWithTabsAndLineBreaksAreStoredOnOneLine) {
     EXPECT_EQ(Value(*client, u"GetField"_qs, {u"Wo rk\\Ph one"_qs}).toString(), u"3\n4"_qs);
 }
 
+// CreateContact of a one-word name longer than a name part's column (100
+// characters) and up to the full name's (250): the contact is made with its
+// whole name, its given name and surname holding the first 100 characters
+// (a cut never halves a character). Beyond 250 the name does not fit, and
+// the answer is the one of any other failure.
+TEST_P(AutomationBusTest, CreateContactOfAVeryLongOneWordName) {
+    auto client = Client();
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const qint64 made = book->IsLegacy() ? 0 : 1;   // the legacy object answers 0 for a contact made
+    struct Case {
+        const char* what;
+        QString name;
+        bool company;
+        QString part;   // the given name and surname stored
+    };
+    const Case cases[] = {
+        {"101 characters", QString(101, u'a'), false, QString(100, u'a')},
+        {"250 characters", QString(250, u'b'), false, QString(100, u'b')},
+        {"a character outside the BMP at the cut", QString(99, u'c') + emoji + u'c', false, QString(99, u'c') + emoji},
+        {"a company of 250 characters", QString(250, u'd'), true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Value(*client, c.company ? u"BeginCompanies"_qs : u"EndCompanies"_qs);
+        const QDBusMessage reply = Call(*client, u"CreateContact"_qs, {c.name});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const qint64 answer = reply.arguments().value(0).toLongLong();
+        if (made == 0) EXPECT_EQ(answer, 0);
+        else EXPECT_GT(answer, 100);
+        const qint64 id = Value(*client, u"GetIds"_qs).toString().toLongLong();
+        EXPECT_EQ(Value(*client, u"GetName"_qs).toString(), c.name);
+        EXPECT_EQ(book->Column(id, "GivenName"), c.part);
+        EXPECT_EQ(book->Column(id, "Surname"), c.part);
+    }
+    Value(*client, u"EndCompanies"_qs);
+    const int before = book->PeopleCount();
+    const QDBusMessage tooLong = Call(*client, u"CreateContact"_qs, {QString(251, u'e')});
+    ASSERT_EQ(tooLong.type(), QDBusMessage::ReplyMessage) << tooLong.errorMessage().toStdString();
+    EXPECT_EQ(tooLong.arguments().value(0).toLongLong(), book->IsLegacy() ? 3 : -3);
+    EXPECT_EQ(book->PeopleCount(), before);
+}
+
 TEST_P(AutomationBusTest, WindowMethodsGoToTheMainWindow) {
     auto client = Client();
     book->SetCursorIds({1, 5, 77});

@@ -155,6 +155,49 @@ TEST_F(UsersRoad, WhatIsTypedCountsWhereverTheCaretStillIs) {
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
 }
 
+// The road of the issue: Ctrl+N in the people list, blanks for the name, a
+// phone number, Ctrl+S: refused as a nameless contact, and no row joins the
+// list. A one-word name longer than a name part's column is then saved
+// whole, its given name and surname holding as much of it as they can.
+TEST_F(UsersRoad, ANameOfBlanksIsRefusedAndAVeryLongOneIsSaved) {
+    const QStringList arguments = BookArguments();
+    const QString longName = QString(150, u'x') + QStringLiteral("enia");
+    whileRunning = [&] {
+        StationSettings->ShowNames = 1;
+        Activate();
+        TFmPeople* editor = NewPersonFromTheList();
+        ASSERT_NE(editor, nullptr);
+        Type(QStringLiteral("   "));
+        TFrmField* phone = Row(editor, QStringLiteral("Phone"));
+        ASSERT_NE(phone, nullptr);
+        phone->GetEditBox()->setFocus();
+        Type(QStringLiteral("555 0101"));
+        prompter.Messages.clear();
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(prompter.Messages, QStringList{"The name should not be empty. The record is not saved."});
+        EXPECT_TRUE(editor->GetIsNewContact());
+        EXPECT_TRUE(People()->ListedIds().isEmpty()) << People()->ListedIds().join(u' ').toStdString();
+
+        editor->EdFullName->setFocus();
+        editor->EdFullName->selectAll();
+        Type(longName);
+        prompter.Messages.clear();
+        Press(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_FALSE(editor->GetIsNewContact());
+        EXPECT_EQ(People()->ListedIds(), QStringList{QString::number(editor->GetContactId())});
+        EXPECT_EQ(editor->EdSurname->text(), longName.left(100));
+    };
+    ASSERT_EQ(Run(arguments), 0);
+    EXPECT_EQ(StoredNames(), QStringList{longName});
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from People where GivenName = ? and Surname = ?"),
+                           {longName.left(100), longName.left(100)}),
+              1);
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select * from SectionFields where FieldValue = '555 0101'")), 1);
+}
+
 TEST_F(UsersRoad, TheListsComeBackFilledAsTheyWereLeft) {
     const QStringList arguments = DemoArguments();
     int people = 0, companies = 0;
