@@ -526,6 +526,78 @@ TEST_P(BothEditions, TheQuickViewKeepsItsPageAfterALink) {
     EXPECT_EQ(Run(), 0);
 }
 
+// Keys go to the window that has them: the photo viewer, opened with its
+// command, takes the keyboard and Escape closes it; in the search window
+// Alt+S presses its own "&Search" (the main window's menu bar has
+// "&Searches") and lists the person, Alt+E clears the conditions.
+TEST_P(BothEditions, ThePhotoViewerTakesTheKeysAndTheSearchWindowsMnemonicsComeFirst) {
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_ImageViewer"))->trigger();
+        auto* viewer = qobject_cast<TFmImage*>(Factory().FindForm(QStringLiteral("TFmImage")));
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : viewer, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Factory().FindForm(QStringLiteral("TFmImage")), nullptr) << "Escape closed the viewer";
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+
+        shown->findChild<QAction*>(QStringLiteral("A_SearchContacts"))->trigger();
+        auto* search = qobject_cast<TFmSearchContacts*>(Factory().FindForm(QStringLiteral("TFmSearchContacts")));
+        ASSERT_NE(search, nullptr);
+        search->ComboRange->setCurrentIndex(0);
+        search->EdName->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search->EdName->hasFocus(); }, 5000));
+        QTest::keyClicks(search->EdName, QStringLiteral("Ann"));
+        QTest::keyClick(search->EdName, Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->LstPeople->count() == 1; }, 5000)) << "the search ran";
+        EXPECT_EQ(search->EdName->text(), QStringLiteral("Ann")) << "Alt+S typed nothing";
+        QTest::keyClick(search->EdName, Qt::Key_E, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->EdName->text().isEmpty(); }, 5000)) << "Alt+E cleared";
+        // A letter the window has no button for still opens the main window's menu.
+        QTest::keyClick(search->EdName, Qt::Key_H, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// With no contact selected in the list, an XSLT export of the register
+// ("Contacts to HTML") says so and asks for no file; with the person
+// selected it writes the page of that person.
+TEST_P(BothEditions, AnXsltExportWithNoContactSelectedSaysSoAndWritesNothing) {
+    const QString target = root.path() + QStringLiteral("/contacts.html");
+    whileRunning = [&] {
+        ASSERT_NO_FATAL_FAILURE(SelectThePerson());
+        auto* list = Factory().ShowPeopleList(-1);
+        StationSettings->HtmlTarget = 0;
+        QAction* entry = nullptr;
+        for (QAction* a : shown->findChildren<QAction*>())
+            if (a->text() == QLatin1String("Contacts to HTML")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        list->LstPeople->ClearSelection();
+        ASSERT_TRUE(list->SelectedIds().isEmpty());
+        prompter.Messages.clear();
+        prompter.Files << target;
+        entry->trigger();
+        EXPECT_EQ(prompter.Messages,
+                  QStringList{QStringLiteral("No contact is selected in the list. Select the contacts to export first.")});
+        EXPECT_EQ(prompter.Files.size(), 1) << "no file is asked for";
+        EXPECT_FALSE(QFile::exists(target));
+        // The person selected: the page is written.
+        list->LstPeople->SetCurrentRow(0);
+        ASSERT_EQ(list->SelectedIds().size(), 1);
+        prompter.Messages.clear();
+        entry->trigger();
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'|').toStdString();
+        QFile page(target);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(page.readAll().contains("Ann Lee"));
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),
                          [](const ::testing::TestParamInfo<TEdition>& info) {
                              return std::string(EditionName(info.param));
