@@ -37,8 +37,10 @@ protected:
         if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() != Qt::AltModifier || key->key() >= Qt::Key_Escape) return false;
+        // The window the keys go to; a popup or dialog of its own is a window apart.
         QWidget* window = qobject_cast<QWidget*>(watched);
-        while (window && !window->property(kOwnMnemonics).toBool()) window = window->parentWidget();
+        while (window && !window->property(kOwnMnemonics).toBool())
+            window = window->isWindow() ? nullptr : window->parentWidget();
         if (!window) return false;
         QWidget* target = MnemonicTarget(window, QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key->key()))));
         if (!target) return false;
