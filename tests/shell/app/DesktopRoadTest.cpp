@@ -243,8 +243,10 @@ TEST_F(DesktopRoad, TheSameNameQuestionsOfALargeImportAreAboveItsProgressAndHave
         ASSERT_GE(progressAt, 0);
         EXPECT_GT(questionAt, progressAt) << "the question is above the progress window";
         Shot(answer == QLatin1String("Return") ? "import-question-1" : "import-question-2");
+        const QString asked = Windows(question).first();
         Keys(QString::fromLatin1(answer));
-        ASSERT_TRUE(WaitForGone(question, 10000)) << "the key answers it";
+        // The next question is a window of its own.
+        ASSERT_TRUE(WaitFor([&] { return !Windows(question).contains(asked); }, 10000)) << "the key answers it";
     }
     // What the stopped import says is answered; then its progress goes.
     ASSERT_TRUE(WaitFor([&] {
