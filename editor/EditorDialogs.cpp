@@ -257,6 +257,10 @@ void TFmImage::ShowPhotos() {
         // Where the factory put it (its last place), else beside what it serves.
         if (!testAttribute(Qt::WA_Moved)) PlaceBesideServedWindow(this);
         show();
+        // Asked for, it takes the keyboard: Escape closes it, Page Down turns
+        // to the next photo. Later photos shown in it leave the keyboard where it is.
+        raise();
+        activateWindow();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "launch/Launcher.h"
 
+#include "base/MessageText.h"
 #include "base/Messages.h"
 
 #include <QApplication>
@@ -11,9 +12,11 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <csignal>
+#include <utility>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,17 +32,12 @@ QString FindOpener(const QString& opener) {
     return QStandardPaths::findExecutable(opener);
 }
 
-bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                   bool quiet) {
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingFolder) {
     if (program.isEmpty()) return false;
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
-    if (quiet) {
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-    }
     return process.startDetached();
 }
 
@@ -62,6 +60,46 @@ void PrepareWaited(QProcess& Process, const QString& Program, const QStringList&
     if (!WorkingFolder.isEmpty()) Process.setWorkingDirectory(WorkingFolder);
     Process.setStandardInputFile(QProcess::nullDevice());
 }
+
+// A program started without waiting, watched until it ends. It lives with
+// the application object: when our program ends first, it is ended (what it
+// started in its place goes on).
+class TWatchedRun final : public QObject {
+public:
+    explicit TWatchedRun(TProcessEnded Ended) : QObject(QCoreApplication::instance()), Ended_(std::move(Ended)) {}
+    ~TWatchedRun() override {
+        if (Process_.state() == QProcess::NotRunning) return;
+        Process_.kill();
+        Process_.waitForFinished(1000);
+    }
+
+    // False when it could not start (Ended is not called then).
+    bool Start(const QString& Program, const QStringList& Arguments) {
+        Process_.setProgram(Program);
+        Process_.setArguments(Arguments);
+        // Nothing of ours is held open: what the program starts in its place
+        // (a browser writing to its error output) outlives this watch.
+        Process_.setStandardInputFile(QProcess::nullDevice());
+        Process_.setStandardOutputFile(QProcess::nullDevice());
+        Process_.setStandardErrorFile(QProcess::nullDevice());
+        connect(&Process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+            TProcessResult result;
+            result.Started = true;
+            result.Crashed = status == QProcess::CrashExit;
+            result.ExitCode = code;
+            const TProcessEnded ended = std::exchange(Ended_, {});
+            deleteLater();
+            if (ended) ended(result);
+        });
+        QTimer::singleShot(kWatchedMillis, this, [this] { Ended_ = {}; });
+        Process_.start();
+        return Process_.waitForStarted(-1);
+    }
+
+private:
+    QProcess Process_;
+    TProcessEnded Ended_;
+};
 
 // After the wait: a program still running (cancelled, or the application
 // quits) is ended; then what it left is collected.
@@ -87,13 +125,31 @@ bool IsUriText(const QString& text) {
     return true;
 }
 
+bool NothingOpened(const TProcessResult& Result) {
+    return !Result.Started || (!Result.Crashed && Result.ExitCode == 3);
+}
+
+QString NothingOpensText(const QString& Target) {
+    const QString scheme = IsUriText(Target) ? Target.section(QLatin1Char(':'), 0, 0).toLower() : QString();
+    if (scheme == QLatin1String("mailto")) return TranslateText(QString::fromUtf8(kNoMailProgramText));
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
+        return TranslateText(QStringLiteral("No web browser is set up on this system: the page \"%1\" cannot be shown."))
+            .arg(QuotedValue(Target));
+    if (scheme.isEmpty() || scheme == QLatin1String("file"))
+        return TranslateText(QStringLiteral("No program on this system opens the file \"%1\".")).arg(QuotedValue(Target));
+    return TranslateText(QStringLiteral("No program on this system opens %1: links, so \"%2\" cannot be opened."))
+        .arg(scheme, QuotedValue(Target));
+}
+
+void SayNothingOpens(const QString& Target) {
+    ShowMessageDlg(NothingOpensText(Target), TMsgDlgType::mtInformation, mbOK);
+}
+
 TDesktopLauncher::TDesktopLauncher(QString opener) : opener_(std::move(opener)) {}
 
 bool TDesktopLauncher::OpenUrl(const QString& url) {
     if (!IsUriText(url)) return false;
-    const QString opener = FindOpener(opener_);
-    if (!opener.isEmpty()) return StartDetached(opener, {url}, QString(), true);
-    return QDesktopServices::openUrl(QUrl::fromEncoded(url.toUtf8()));
+    return Open(url, QUrl::fromEncoded(url.toUtf8()), url);
 }
 
 bool TDesktopLauncher::OpenFile(const QString& path) {
@@ -102,14 +158,40 @@ bool TDesktopLauncher::OpenFile(const QString& path) {
     if (!info.exists()) return false;
     // An absolute path begins with "/", so the opener never reads it as an option.
     const QString file = info.absoluteFilePath();
+    return Open(file, QUrl::fromLocalFile(file), file);
+}
+
+bool TDesktopLauncher::Open(const QString& Argument, const QUrl& Fallback, const QString& Shown) {
     const QString opener = FindOpener(opener_);
-    if (!opener.isEmpty()) return StartDetached(opener, {file}, QString(), true);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (opener.isEmpty()) {
+        const bool opened = QDesktopServices::openUrl(Fallback);
+        if (!opened) SayNothingOpens(Shown);
+        return opened;
+    }
+    // Any failure of the opener means the link did not open (3: no program
+    // found; 4: the desktop's own tool found none; 2: the file went).
+    return StartWatched(opener, {Argument}, [Shown](const TProcessResult& r) {
+        if (!r.Succeeded() && !r.Cancelled) SayNothingOpens(Shown);
+    });
 }
 
 bool TDesktopLauncher::StartProgram(const QString& program, const QStringList& arguments,
                                     const QString& workingFolder) {
-    return StartDetached(program, arguments, workingFolder, false);
+    return StartDetached(program, arguments, workingFolder);
+}
+
+bool TDesktopLauncher::StartWatched(const QString& program, const QStringList& arguments, TProcessEnded Ended) {
+    const auto notStarted = [&Ended] {
+        if (Ended) Ended(TProcessResult{});
+        return false;
+    };
+    if (program.isEmpty()) return notStarted();
+    // Without an event loop to watch it in, it is waited for.
+    if (!QCoreApplication::instance()) return ILauncher::StartWatched(program, arguments, std::move(Ended));
+    auto* run = new TWatchedRun(Ended);
+    if (run->Start(program, arguments)) return true;
+    delete run;
+    return notStarted();
 }
 
 TProcessResult TDesktopLauncher::StartAndWait(const QString& program, const QStringList& arguments,

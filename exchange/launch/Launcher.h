@@ -7,6 +7,8 @@
 //
 //   Launcher().OpenUrl(QStringLiteral("mailto:a@example.org?cc=b@example.org"));
 //   Launcher().StartProgram(thunderbird, {QStringLiteral("-compose"), mailto});
+//   Launcher().StartWatched(QStringLiteral("xdg-email"), arguments,
+//                           [](const TProcessResult& r) { if (NothingOpened(r)) say(); });
 //   const TProcessResult r = Launcher().StartAndWait(QStringLiteral("xdg-mime"), arguments);
 //   const TProcessResult b = Launcher().RunWithProgress(gbak, arguments, QStringLiteral("Backing up..."));
 //   if (!b.Succeeded() && !b.Cancelled) show(QString::fromLocal8Bit(b.ErrorOutput));
@@ -14,10 +16,20 @@
 // A program waited for gets an empty standard input: one that asks a question
 // (gbak wanting its next volume) reads the end of its input and stops instead
 // of waiting for an answer nobody can give.
+//
+// Where nothing on the desktop opens a link or a file, the desktop's opener
+// (xdg-open) ends with a failure after looking for a program (exit code 3:
+// none found; 4: the desktop's own tool found none). The desktop launcher
+// watches its opener without holding the window and says so when it ends
+// (SayNothingOpens), in one place for every command that opens something.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+class QUrl;
 
 // What a program started and waited for left behind.
 struct TProcessResult {
@@ -31,17 +43,38 @@ struct TProcessResult {
     bool Succeeded() const { return Started && !Crashed && ExitCode == 0; }
 };
 
+// What a program started and watched left behind, once it ended.
+using TProcessEnded = std::function<void(const TProcessResult&)>;
+
+// How long the end of a watched program is waited for. An opener may run the
+// program it found in its place (a browser, a mail program), whose end much
+// later says nothing about the link any more.
+inline constexpr int kWatchedMillis = 20000;
+
 class ILauncher {
 public:
     virtual ~ILauncher() = default;
     // Opens an encoded URI text (kept exactly as given) with the desktop's
     // handler for its scheme; false when there is no scheme or nothing starts.
+    // Where the desktop has no program for it, that is said (SayNothingOpens)
+    // as soon as the desktop tells; the windows take input meanwhile.
     virtual bool OpenUrl(const QString& url) = 0;
-    // Opens a local file with the desktop's program for its type.
+    // Opens a local file with the desktop's program for its type; said as
+    // OpenUrl says it when nothing opens it.
     virtual bool OpenFile(const QString& path) = 0;
     // Starts a program without waiting for it; an empty working folder keeps ours.
     virtual bool StartProgram(const QString& program, const QStringList& arguments,
                               const QString& workingFolder = QString()) = 0;
+    // Starts a program without waiting for it; Ended gets what it left when
+    // it ends (from the event loop, within kWatchedMillis of its start), or
+    // at once when it could not start (Started false). The windows take input
+    // meanwhile. False when it could not start.
+    // Launchers that start nothing answer as StartAndWait does.
+    virtual bool StartWatched(const QString& program, const QStringList& arguments, TProcessEnded Ended) {
+        const TProcessResult result = StartAndWait(program, arguments);
+        if (Ended) Ended(result);
+        return result.Started;
+    }
     // Starts a program and waits for its end; the windows are repainted
     // meanwhile, user input waits.
     virtual TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
@@ -63,8 +96,22 @@ public:
 // character; only such a text is handed to a URL handler.
 bool IsUriText(const QString& text);
 
+// Whether the end of xdg-open or xdg-email says that nothing on the desktop
+// takes what it was given: it could not start, or found no program (exit 3).
+bool NothingOpened(const TProcessResult& Result);
+
+// What the e-mail commands say where no program of this desktop writes mail.
+inline constexpr const char* kNoMailProgramText =
+    "No e-mail program is set up on this system: the message cannot be written.";
+
+// The message for a link or a local file that nothing on this desktop opens,
+// by its kind: a web page, an e-mail address, a file, another link.
+QString NothingOpensText(const QString& Target);
+// Shows NothingOpensText (Target) as information.
+void SayNothingOpens(const QString& Target);
+
 // The desktop: URLs and files through xdg-open (QDesktopServices when that is
-// not installed), programs through QProcess.
+// not installed), watched; programs through QProcess.
 class TDesktopLauncher : public ILauncher {
 public:
     // The program that opens URLs and files; tests name a recording script.
@@ -74,12 +121,16 @@ public:
     bool OpenFile(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& arguments,
                       const QString& workingFolder = QString()) override;
+    bool StartWatched(const QString& program, const QStringList& arguments, TProcessEnded Ended) override;
     TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder = QString()) override;
     TProcessResult RunWithProgress(const QString& program, const QStringList& arguments,
                                    const QString& Text) override;
 
 private:
+    // The opener on Argument; Shown names it when nothing opens it.
+    bool Open(const QString& Argument, const QUrl& Fallback, const QString& Shown);
+
     QString opener_;
 };
 

@@ -95,9 +95,7 @@ QStringList CommaTextItems(const QStringList& entries) {
     return items;
 }
 
-// xdg-email cannot be started, or finds no program of the desktop that
-// writes mail (its exit code 3: no method available).
-bool NoMailProgram(const TProcessResult& r) { return !r.Started || (!r.Crashed && r.ExitCode == 3); }
+}  // namespace
 
 int MapiResultOf(const TProcessResult& r) {
     if (!r.Started) return -1;
@@ -109,8 +107,6 @@ int MapiResultOf(const TProcessResult& r) {
     default: return 2;
     }
 }
-
-}  // namespace
 
 int EmailerTypeForPreference(int EmailerTypeAsInt, TMailRecipients recipients, int current,
                              const TStationSettings& settings) {
@@ -212,18 +208,23 @@ bool TMailDataMod::SendMail(const QStringList& To, const QStringList& Cc, const 
 int TMailDataMod::SendMapiMail(const QStringList& ToList, const QStringList& CcList, bool ShowError,
                                const QString& Subject, const QString& Body, const QStringList& Attachments,
                                const QStringList& BccList) {
-    const TProcessResult run = Launcher().StartAndWait(
-        QStringLiteral("xdg-email"), XdgEmailArguments(ToList, CcList, BccList, Subject, Body, Attachments));
-    const int result = MapiResultOf(run);
-    if (result != 0 && ShowError && NoMailProgram(run)) {
-        ShowMessageDlg(TranslateText(QString::fromUtf8(kNoMailProgramText)), TMsgDlgType::mtWarning, mbOK);
-    } else if (result != 0 && ShowError) {
-        const QString name = MapiErrorName(result);
-        ShowMessageDlg(TranslateText(QStringLiteral("Error sending mail (%1)."))
-                           .arg(name.isEmpty() ? QString() : QLatin1Char('"') + name + QLatin1Char('"')),
-                       TMsgDlgType::mtError, mbOK);
-    }
-    return result;
+    // xdg-email looks for the desktop's mail program for a while, and runs
+    // Thunderbird in its place until it closes: the window is not held for it.
+    const bool started = Launcher().StartWatched(
+        QStringLiteral("xdg-email"), XdgEmailArguments(ToList, CcList, BccList, Subject, Body, Attachments),
+        [ShowError](const TProcessResult& run) {
+            const int result = MapiResultOf(run);
+            if (result == 0 || !ShowError) return;
+            if (NothingOpened(run)) {
+                ShowMessageDlg(TranslateText(QString::fromUtf8(kNoMailProgramText)), TMsgDlgType::mtWarning, mbOK);
+                return;
+            }
+            const QString name = MapiErrorName(result);
+            ShowMessageDlg(TranslateText(QStringLiteral("Error sending mail (%1)."))
+                               .arg(name.isEmpty() ? QString() : QLatin1Char('"') + name + QLatin1Char('"')),
+                           TMsgDlgType::mtError, mbOK);
+        });
+    return started ? 0 : -1;
 }
 
 bool TMailDataMod::OpenShellMail(const QStringList& To, const QStringList& Cc, const QStringList& Bcc,

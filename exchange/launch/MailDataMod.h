@@ -1,7 +1,8 @@
 #pragma once
 // Starting a new e-mail message to contacts in the user's mail program. The
 // emailer type, set before every send, chooses the way: 1 and 4 the desktop's
-// mail program through xdg-email (waited for, failures shown), 2 Outlook's
+// mail program through xdg-email (watched: its failures are shown when it
+// ends, the windows take input meanwhile), 2 Outlook's
 // automation model (not available on this platform: reported through
 // OnWriteLog), 5 a "mailto:" URI opened by the desktop. Thunderbird is started
 // directly with "-compose" by the e-mail launcher window. Recipients are texts
@@ -16,6 +17,8 @@
 //   mail.StartThunderbird(StationSettings->GetThunderbirdPath(), to, cc, bcc);
 //   mail.OpenShellMail(to, cc, bcc);                           // "Shell Mail"
 //   mail.CreateMailItemForLists(to, cc, bcc);                  // "MS Outlook"
+
+#include "launch/Launcher.h"
 
 #include <QObject>
 #include <QString>
@@ -86,11 +89,11 @@ QStringList XdgEmailArguments(const QStringList& To, const QStringList& Cc, cons
 // comma text; "&cc=" and "&bcc=" both follow when either list has an entry.
 // Comma text quotes an entry holding a blank, a comma or a double quote.
 QStringList ThunderbirdArguments(const QStringList& To, const QStringList& Cc, const QStringList& Bcc);
-// What SendMapiMail shows when no program of this desktop writes mail.
-inline constexpr const char* kNoMailProgramText =
-    "No e-mail program is set up on this system: the message cannot be written.";
-
-// The name of a result of SendMapiMail; empty for a code without a name.
+// The MAPI result that an end of xdg-email stands for: 0 it took the
+// message, -1 it could not start, 11 and 12 an attachment is missing or
+// unreadable, 2 any other failure.
+int MapiResultOf(const TProcessResult& Run);
+// The name of a MAPI result; empty for a code without a name.
 QString MapiErrorName(int code);
 
 class TMailDataMod : public QObject {
@@ -101,16 +104,18 @@ public:
     void SetEmailerType(int Mode) { emailerType_ = Mode; }
     int EmailerType() const { return emailerType_; }
 
-    // Sends by the emailer type. True when the mail program took the message
-    // (1, 4) or Outlook shows it (2); type 5 and other types give false.
+    // Sends by the emailer type. True when the message went to the mail
+    // program (1, 4: its failures are said when it ends) or Outlook shows it
+    // (2); type 5 and other types give false.
     bool SendMail(const QStringList& To, const QStringList& Cc = {}, const QStringList& Attachments = {},
                   const QString& Body = QString(), const QString& Subject = QString(), const QStringList& Bcc = {});
 
-    // The desktop's mail program through xdg-email, waited for. 0 when it took
-    // the message, -1 when xdg-email could not be started, else a MAPI error
-    // code; with ShowError a failure is shown as "Error sending mail (...).",
-    // and a desktop without a mail program (xdg-email missing, or none of
-    // its methods at hand) as kNoMailProgramText.
+    // The desktop's mail program through xdg-email, started and watched: 0
+    // when it started, -1 when it could not start. With ShowError its failure
+    // is shown when it ends, as "Error sending mail (...)." with the MAPI
+    // error it stands for (MapiResultOf), and a desktop without a mail
+    // program (xdg-email missing, or none of its methods at hand) as
+    // kNoMailProgramText.
     int SendMapiMail(const QStringList& ToList, const QStringList& CcList, bool ShowError, const QString& Subject,
                      const QString& Body, const QStringList& Attachments, const QStringList& BccList);
     // The "mailto:" URI of MailtoUri opened by the desktop; true when a handler started.

@@ -11,15 +11,20 @@ QStringList TRecordingLauncher::Targets(TLaunch::TKind kind) const {
     return targets;
 }
 
+bool TRecordingLauncher::Opens(const QString& target) {
+    if (!Succeeds) SayNothingOpens(target);
+    return Succeeds;
+}
+
 bool TRecordingLauncher::OpenUrl(const QString& url) {
     Launches.append({TLaunch::lkOpenUrl, url, {}, {}});
     // Like the desktop, a text that is no URI opens nothing.
-    return Succeeds && IsUriText(url);
+    return IsUriText(url) && Opens(url);
 }
 
 bool TRecordingLauncher::OpenFile(const QString& path) {
     Launches.append({TLaunch::lkOpenFile, path, {}, {}});
-    return Succeeds;
+    return Opens(path);
 }
 
 bool TRecordingLauncher::StartProgram(const QString& program, const QStringList& arguments,
@@ -28,12 +33,23 @@ bool TRecordingLauncher::StartProgram(const QString& program, const QStringList&
     return Succeeds;
 }
 
-TProcessResult TRecordingLauncher::StartAndWait(const QString& program, const QStringList& arguments,
-                                                const QString& workingFolder) {
-    Launches.append({TLaunch::lkStartAndWait, program, arguments, workingFolder});
+TProcessResult TRecordingLauncher::NextResult() {
     if (!WaitResults.isEmpty()) return WaitResults.dequeue();
     TProcessResult done;
     done.Started = true;
     done.ExitCode = 0;
     return done;
+}
+
+TProcessResult TRecordingLauncher::StartAndWait(const QString& program, const QStringList& arguments,
+                                                const QString& workingFolder) {
+    Launches.append({TLaunch::lkStartAndWait, program, arguments, workingFolder});
+    return NextResult();
+}
+
+bool TRecordingLauncher::StartWatched(const QString& program, const QStringList& arguments, TProcessEnded Ended) {
+    Launches.append({TLaunch::lkStartWatched, program, arguments, {}});
+    const TProcessResult result = NextResult();
+    if (Ended) Ended(result);
+    return result.Started;
 }

@@ -14,7 +14,7 @@
 #include <QQueue>
 
 struct TLaunch {
-    enum TKind { lkOpenUrl, lkOpenFile, lkStart, lkStartAndWait };
+    enum TKind { lkOpenUrl, lkOpenFile, lkStart, lkStartAndWait, lkStartWatched };
     TKind Kind = lkOpenUrl;
     QString Target;           // the URL, the file or the program
     QStringList Arguments;
@@ -31,8 +31,12 @@ public:
     TRecordingLauncher& operator=(const TRecordingLauncher&) = delete;
 
     QList<TLaunch> Launches;                 // every request, in order
-    bool Succeeds = true;                    // the answer of OpenUrl, OpenFile and StartProgram
-    QQueue<TProcessResult> WaitResults;      // answers of StartAndWait; when exhausted: started, exit 0
+    // false: nothing on the desktop opens or starts what is asked; OpenUrl and
+    // OpenFile say so (SayNothingOpens), as the desktop launcher does.
+    bool Succeeds = true;
+    // Answers of StartAndWait and StartWatched (whose Ended gets it at once);
+    // when exhausted: started, exit 0.
+    QQueue<TProcessResult> WaitResults;
 
     // The targets of the requests of one kind, in order.
     QStringList Targets(TLaunch::TKind kind) const;
@@ -44,7 +48,11 @@ public:
                       const QString& workingFolder = QString()) override;
     TProcessResult StartAndWait(const QString& program, const QStringList& arguments,
                                 const QString& workingFolder = QString()) override;
+    bool StartWatched(const QString& program, const QStringList& arguments, TProcessEnded Ended) override;
 
 private:
+    TProcessResult NextResult();
+    bool Opens(const QString& target);
+
     ILauncher* previous_ = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "EditorDialogs.h"
 #include "export/FormExportXml.h"
+#include "launch/Launcher.h"
 #include "launch/MapServices.h"
 
 #include "main/FormAbout.h"
@@ -39,7 +40,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
@@ -50,7 +50,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "search/FormQuickSearch.h"
@@ -99,7 +98,8 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
 
 TFormFactory::TFormFactory(IDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
-    OpenDocument_ = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    // Through the launcher, which says so when nothing on the desktop shows the page.
+    OpenDocument_ = [](const QString& path) { Launcher().OpenFile(path); };
 }
 
 void TFormFactory::SetDataModule(TGDm* DataModule) {

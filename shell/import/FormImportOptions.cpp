@@ -2,9 +2,11 @@
 
 #include "base/Prompter.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFmImportOptions::TFmImportOptions(QWidget* parent) : QDialog(parent) {
@@ -39,8 +41,18 @@ TFmImportOptions::TFmImportOptions(QWidget* parent) : QDialog(parent) {
 int TFmImportOptions::Execute() {
     // Closing the window stops the import like Stop.
     Result_ = mrCancel;
+    // A question of the window in front, the import's progress window (modal
+    // and on top) once it shows: the window manager keeps a window's dialog
+    // above it and hands the dialog the keyboard, where a dialog of its own
+    // could come up behind it and leave the import waiting unseen.
+    QWidget* front = QApplication::activeModalWidget();
+    if (front && front != this && front != parentWidget() && !isAncestorOf(front)) setParent(front, windowFlags());
     // Above the quick views of the two contacts, which stay on top.
     setWindowFlag(Qt::WindowStaysOnTopHint);
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+    });
     exec();
     return Result_;
 }

@@ -34,6 +34,7 @@
 namespace {
 
 const char* const kNoListMessage = "Please make sure you have focus on a contacts list with contacts selected.";
+const char* const kNoSelectionMessage = "No contact is selected in the list. Select the contacts to export first.";
 
 const TCommandActionDef kCommands[] = {
     {"A_ExportToXml", "", "Export selected contacts in the people list, the companies list or the search results to "
@@ -183,13 +184,23 @@ void TExportCommands::ExportSelectedXml(const TXmlExportOptions& Options) {
     }
 }
 
+// A page of no contact is no export: said before any file is asked for.
+bool TExportCommands::SaysNothingSelected() {
+    IContactList* list = ActiveContactList(Main);
+    if (!list || !list->SelectedIds().isEmpty()) return false;
+    ShowMessageDlg(TranslateText(QString::fromLatin1(kNoSelectionMessage)), TMsgDlgType::mtInformation, mbOK);
+    return true;
+}
+
 void TExportCommands::BrowseXsltExecute() {
+    if (SaysNothingSelected()) return;
     const QString sheet = Main.ChooseOpenFile(QStringLiteral("xsl"), QStringLiteral("XSL Style Sheet|*.xsl"),
                                               StationSettings->WorkingDir + QStringLiteral("templates"));
     if (!sheet.isEmpty()) ExportSelectedWithXsl(sheet);
 }
 
 void TExportCommands::ExportSelectedWithXsl(const QString& XslFileName) {
+    if (SaysNothingSelected()) return;
     TXmlExportOptions options;
     options.ActionType = true;
     const std::unique_ptr<TXmlDomCreator> creator = CreateSelectedContactsXml(options);

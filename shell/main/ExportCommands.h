@@ -77,6 +77,8 @@ public:
     // the active window lists no contacts or building failed.
     std::unique_ptr<TXmlDomCreator> CreateSelectedContactsXml(const TXmlExportOptions& Options);
     void ExportSelectedXml(const TXmlExportOptions& Options);
+    // The selected contacts through the style sheet; a list with none
+    // selected is told so and nothing is written.
     void ExportSelectedWithXsl(const QString& XslFileName);
     void ExportWithTemplate(bool ToCsv);
     void ExportToVCard();
@@ -88,6 +90,8 @@ public:
     static QString BrowserFolder();
 
 private:
+    // True, after telling the user, when the active list has no contact selected.
+    bool SaysNothingSelected();
     void Deliver(const QByteArray& Result);
     // Raises EAppError while no book is handed over.
     const TExportSources& Book() const;

@@ -5,6 +5,7 @@
 #include "base/Messages.h"
 #include "FormPeople.h"
 #include "FormCompany.h"
+#include "WindowKeys.h"
 #include "data/IntfContactDeletion.h"
 #include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
@@ -200,6 +201,8 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
     // Enter in a condition box searches.
     for (QLineEdit* box : {EdName, EdNotes, EdText, EdText2})
         connect(box, &QLineEdit::returnPressed, A_Search, &QAction::trigger);
+    // Alt+S searches here, not the main window's Searches menu (Alt+E, Alt+C alike).
+    OwnMnemonicsFirst(this);
 }
 
 void TFmSearchContacts::keyPressEvent(QKeyEvent* event) {

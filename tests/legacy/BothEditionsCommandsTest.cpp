@@ -17,11 +17,18 @@
 #include "base/XmlDom.h"
 #include "data/DmG.h"
 #include "data/IntfCategoryTree.h"
+#include "data/IntfContactData.h"
+#include "data/IntfDataModule.h"
+#include "data/IntfPredefinedData.h"
+#include "EditorDialogs.h"
 #include "launch/MailDataMod.h"
 #include "launch/RecordingLauncher.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
+#include "quickview/FormQuickView.h"
+#include "search/FormSearchContacts.h"
+#include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +44,14 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 
@@ -462,6 +476,195 @@ TEST_P(BothEditions, TheCategoryExportWritesTheEditionsFileForm) {
         EXPECT_EQ(ids.first(), QStringLiteral("0"));
         for (const QString& id : ids.mid(1)) EXPECT_GT(id.toLongLong(), 0) << QString::fromUtf8(ReadTestFile(file)).toStdString();
     }
+}
+
+// The desktop's programs as they behave where nothing opens a link: xdg-open
+// and xdg-email look a while for a program (here: until the test lets them
+// go on) and end with exit code 3. The link commands of the Help menu and
+// the e-mail command return at once, the window goes on taking input, and
+// each says so when its opener has ended.
+TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldingTheWindow) {
+    const QString tools = root.path() + QStringLiteral("/tools");
+    const QString go = tools + QStringLiteral("/go");
+    QDir().mkpath(tools);
+    for (const char* name : {"xdg-open", "xdg-email"}) {
+        QFile script(tools + u'/' + QLatin1String(name));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexit 3\n").arg(go).toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools) + ':' + path);
+    TDesktopLauncher desktop;
+    ILauncher* recorder = SetLauncher(&desktop);
+    struct Said {
+        QString command, message;
+    };
+    QList<Said> said;
+    whileRunning = [&] {
+        ASSERT_NO_FATAL_FAILURE(SelectThePerson());
+        StationSettings->EmailerTypeAsInt = 0;
+        const auto run = [&](const QString& command, const std::function<void()>& trigger) {
+            QFile::remove(go);
+            prompter.Messages.clear();
+            trigger();
+            // The opener is still looking: nothing is said, the window goes on.
+            QTest::qWait(100);
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << command.toStdString();
+            EXPECT_TRUE(shown->isEnabled() && !QApplication::activeModalWidget()) << command.toStdString();
+            QFile(go).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << command.toStdString();
+            said << Said{command, prompter.Messages.join(u'|')};
+        };
+        for (const char* name : {"A_Help", "A_Homepage", "A_Checkupdates", "A_Donation"})
+            run(QString::fromLatin1(name), [&] { shown->findChild<QAction*>(QString::fromLatin1(name))->trigger(); });
+        run(QStringLiteral("email"),
+            [&] { shown->Automation()->DoAction(QStringLiteral("email"), QStringLiteral("ann@example.org")); });
+    };
+    EXPECT_EQ(Run(), 0);
+    SetLauncher(recorder);
+    qputenv("PATH", path);
+    ASSERT_EQ(said.size(), 5);
+    const QString page = QStringLiteral("No web browser is set up on this system: the page \"%1\" cannot be shown.");
+    EXPECT_TRUE(said[0].message.startsWith(QStringLiteral("No program on this system opens the file \"")) &&
+                said[0].message.contains(QStringLiteral("/Help/")))
+        << said[0].message.toStdString();
+    EXPECT_EQ(said[1].message, page.arg(QStringLiteral("https://www.velmora.org/")));
+    EXPECT_EQ(said[2].message, page.arg(QStringLiteral("https://www.velmora.org/download/")));
+    EXPECT_EQ(said[3].message, page.arg(QStringLiteral("https://www.velmora.org/donate/")));
+    EXPECT_EQ(said[4].message, QString::fromUtf8(kNoMailProgramText));
+}
+
+// The quick view of a contact with an e-mail address and a web page: a click
+// on either link runs its command (nothing opens it here, which is said) and
+// the view keeps the contact's page.
+TEST_P(BothEditions, TheQuickViewKeepsItsPageAfterALink) {
+    whileRunning = [&] {
+        ASSERT_NO_FATAL_FAILURE(SelectThePerson());
+        auto* list = Factory().ShowPeopleList(-1);
+        const qint64 ann = list->CurrentId();
+        // The two fields with their actions (the fresh legacy book has no predefined fields).
+        IPredefinedData& predefined = Factory().DataModule()->PredefinedData();
+        for (const auto& [name, action] : {std::pair{"Email", "email"}, std::pair{"Web page", "web"}}) {
+            try {
+                predefined.InsertPredefinedField(QString::fromLatin1(name), QStringLiteral("any"),
+                                                 QString::fromLatin1(action), false, false);
+            } catch (const std::exception&) {
+                // The current edition's fresh book has them.
+            }
+        }
+        predefined.LoadPredefinedFieldNames();
+        predefined.ReloadValidateRules();
+        IContactData& data = Factory().DataModule()->ContactData();
+        const TSectionId section = data.InsertSection(QStringLiteral("Personal"), QString(), 1, TContactId(ann));
+        const TStoredSection stored{TContactId(ann), section, QStringLiteral("Personal"), 1};
+        data.InsertField(stored, QStringLiteral("Email"), QStringLiteral("ann@example.org"), 1);
+        data.InsertField(stored, QStringLiteral("Web page"), QStringLiteral("https://ann.example.org/"), 2);
+        StationSettings->ActionXsl = 1;
+        StationSettings->EmailerTypeAsInt = 0;
+        launcher.Succeeds = false;
+        launcher.WaitResults << TProcessResult{true, false, 3, {}, {}};
+        Factory().QuickViewContact(ann);
+        auto* view = qobject_cast<TFmQuickView*>(Factory().FindForm(QStringLiteral("TFmQuickView")));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        const QString page = view->WebBrowser1->toPlainText();
+        ASSERT_TRUE(page.contains(QStringLiteral("Ann Lee"))) << page.toStdString();
+        for (const QString& link : {QStringLiteral("ann@example.org"), QStringLiteral("https://ann.example.org/")}) {
+            SCOPED_TRACE(link.toStdString());
+            prompter.Messages.clear();
+            // The link's text on the page, clicked as a user clicks it.
+            QTextCursor found = view->WebBrowser1->document()->find(link);
+            ASSERT_FALSE(found.isNull());
+            QTextCursor inside(view->WebBrowser1->document());
+            inside.setPosition(found.selectionStart() + 2);
+            view->WebBrowser1->ensureCursorVisible();
+            const QPoint at = view->WebBrowser1->cursorRect(inside).center();
+            ASSERT_FALSE(view->WebBrowser1->anchorAt(at).isEmpty());
+            QTest::mouseClick(view->WebBrowser1->viewport(), Qt::LeftButton, {}, at);
+            QTest::qWait(100);
+            EXPECT_EQ(prompter.Messages.size(), 1) << prompter.Messages.join(u'|').toStdString();
+            EXPECT_EQ(view->WebBrowser1->toPlainText(), page);
+            EXPECT_EQ(Factory().GetQuickViewContactId(), ann);
+        }
+        ASSERT_EQ(launcher.OpenedUrls().size(), 1);
+        EXPECT_EQ(launcher.OpenedUrls()[0], QStringLiteral("https://ann.example.org/"));
+        launcher.Succeeds = true;
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// Keys go to the window that has them: the photo viewer, opened with its
+// command, takes the keyboard and Escape closes it; in the search window
+// Alt+S presses its own "&Search" (the main window's menu bar has
+// "&Searches") and lists the person, Alt+E clears the conditions.
+TEST_P(BothEditions, ThePhotoViewerTakesTheKeysAndTheSearchWindowsMnemonicsComeFirst) {
+    whileRunning = [&] {
+        shown->findChild<QAction*>(QStringLiteral("A_ImageViewer"))->trigger();
+        auto* viewer = qobject_cast<TFmImage*>(Factory().FindForm(QStringLiteral("TFmImage")));
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : viewer, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Factory().FindForm(QStringLiteral("TFmImage")), nullptr) << "Escape closed the viewer";
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+
+        shown->findChild<QAction*>(QStringLiteral("A_SearchContacts"))->trigger();
+        auto* search = qobject_cast<TFmSearchContacts*>(Factory().FindForm(QStringLiteral("TFmSearchContacts")));
+        ASSERT_NE(search, nullptr);
+        search->ComboRange->setCurrentIndex(0);
+        search->EdName->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search->EdName->hasFocus(); }, 5000));
+        QTest::keyClicks(search->EdName, QStringLiteral("Ann"));
+        QTest::keyClick(search->EdName, Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->LstPeople->count() == 1; }, 5000)) << "the search ran";
+        EXPECT_EQ(search->EdName->text(), QStringLiteral("Ann")) << "Alt+S typed nothing";
+        QTest::keyClick(search->EdName, Qt::Key_E, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->EdName->text().isEmpty(); }, 5000)) << "Alt+E cleared";
+        // A letter the window has no button for still opens the main window's menu.
+        QTest::keyClick(search->EdName, Qt::Key_H, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000));
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// With no contact selected in the list, an XSLT export of the register
+// ("Contacts to HTML") says so and asks for no file; with the person
+// selected it writes the page of that person.
+TEST_P(BothEditions, AnXsltExportWithNoContactSelectedSaysSoAndWritesNothing) {
+    const QString target = root.path() + QStringLiteral("/contacts.html");
+    whileRunning = [&] {
+        ASSERT_NO_FATAL_FAILURE(SelectThePerson());
+        auto* list = Factory().ShowPeopleList(-1);
+        StationSettings->HtmlTarget = 0;
+        QAction* entry = nullptr;
+        for (QAction* a : shown->findChildren<QAction*>())
+            if (a->text() == QLatin1String("Contacts to HTML")) entry = a;
+        ASSERT_NE(entry, nullptr);
+        list->LstPeople->ClearSelection();
+        ASSERT_TRUE(list->SelectedIds().isEmpty());
+        prompter.Messages.clear();
+        prompter.Files << target;
+        entry->trigger();
+        EXPECT_EQ(prompter.Messages,
+                  QStringList{QStringLiteral("No contact is selected in the list. Select the contacts to export first.")});
+        EXPECT_EQ(prompter.Files.size(), 1) << "no file is asked for";
+        EXPECT_FALSE(QFile::exists(target));
+        // The person selected: the page is written.
+        list->LstPeople->SetCurrentRow(0);
+        ASSERT_EQ(list->SelectedIds().size(), 1);
+        prompter.Messages.clear();
+        entry->trigger();
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'|').toStdString();
+        QFile page(target);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(page.readAll().contains("Ann Lee"));
+    };
+    EXPECT_EQ(Run(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),

@@ -238,4 +238,15 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
     dm.Disconnect();
 }
 
+// Keys go to the window that has them, as in the current edition: Escape in
+// the photo viewer, Alt+S in the search window (WalkPhotoViewerAndSearchKeys).
+TEST_F(LegacyDesktopRoad, ThePhotoViewerClosesOnEscapeAndTheSearchWindowKeepsItsAltS) {
+    const QString main = StartOnABookWith({QStringLiteral("Ann Lee")});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(WalkPhotoViewerAndSearchKeys(QStringLiteral("Ann"), "legacy-search-alt-s"));
+    legacy::TGDm dm;
+    ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
+    dm.Disconnect();
+}
+
 } // namespace

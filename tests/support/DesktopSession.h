@@ -219,6 +219,31 @@ protected:
                state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ"));
     }
 
+    // Keys that belong to the window that has them (both editions share these
+    // windows): Ctrl+F10 opens the photo viewer, which has the keyboard, and
+    // Escape closes it; F2 opens the search window, where Typed goes to the
+    // names box and Alt+S presses the window's "&Search", so that none of the
+    // main window's menus (its "&Searches") opens. Shot names the picture
+    // taken after Alt+S.
+    void WalkPhotoViewerAndSearchKeys(const QString& Typed, const char* ShotName) {
+        Keys(QStringLiteral("ctrl+F10"));
+        ASSERT_TRUE(WaitFor([&] { return !Windows(QStringLiteral("Photo")).isEmpty(); }, 10000)) << "the viewer is up";
+        ASSERT_TRUE(WaitForActive(QStringLiteral("Photo"), 10000))
+            << "the viewer has the keyboard: " << ActiveWindowName().toStdString();
+        Keys(QStringLiteral("Escape"));
+        EXPECT_TRUE(WaitForGone(QStringLiteral("Photo"), 5000)) << "Escape closes the viewer";
+        ASSERT_TRUE(WaitForActive(QStringLiteral("Velmora"), 10000));
+        Keys(QStringLiteral("F2"));
+        QThread::msleep(700);
+        Type(Typed);
+        Keys(QStringLiteral("alt+s"));
+        QThread::msleep(500);
+        Shot(ShotName);
+        // A menu that opens is a window of the program's name too.
+        EXPECT_EQ(Windows(QStringLiteral("Velmora")).size(), 1) << "no menu opened on Alt+S";
+        Keys(QStringLiteral("Escape"));
+    }
+
     // Starts the program and waits until its main window is on the screen and active.
     QString Start(const QString& programFile, const QStringList& arguments) {
         program.setProcessEnvironment(env);

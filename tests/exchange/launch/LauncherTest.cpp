@@ -1,10 +1,14 @@
 #include "launch/Launcher.h"
 #include "launch/RecordingLauncher.h"
+#include "ScriptedPrompter.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -174,6 +178,92 @@ TEST(Launcher, AProgramWaitedForGetsNoInputAndALongRunMakesPrivateFiles) {
     EXPECT_EQ(run.Output.trimmed(), QByteArray("0077"));
     EXPECT_EQ(run.ErrorOutput.trimmed(), QByteArray("oops"));
     EXPECT_FALSE(launcher.RunWithProgress(QStringLiteral("/nonexistent/program"), {}, QString()).Started);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's opener as xdg-open behaves on a desktop without a program
+// for the link: it looks for one a while (here: until the test lets it go
+// on) and ends with its failure code (3: no method found; 4: the desktop's
+// own tool found none). The launcher does not hold the window meanwhile and
+// says so when the opener has ended, in words that fit the link.
+TEST(Launcher, NothingThatOpensALinkIsSaidWhenTheOpenerEndsWithoutHoldingTheWindow) {
+    struct Case {
+        const char* what;
+        int exitCode;
+        QString target;     // a URI, or a file name in the test's folder
+        QString message;    // empty: nothing is said
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("index.htm"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const Case cases[] = {
+        {"a web page, no browser", 3, QStringLiteral("https://www.velmora.org/donate/"),
+         QStringLiteral("No web browser is set up on this system: the page \"https://www.velmora.org/donate/\" cannot "
+                        "be shown.")},
+        {"an e-mail link, no mail program", 4, QStringLiteral("mailto:ann@example.org"), kNoMailProgramText},
+        {"a help page, nothing shows it", 3, file,
+         QStringLiteral("No program on this system opens the file \"%1\".").arg(file)},
+        {"another link", 3, QStringLiteral("skype:echo123?call"),
+         QStringLiteral("No program on this system opens skype: links, so \"skype:echo123?call\" cannot be opened.")},
+        {"a page the browser took", 0, QStringLiteral("https://www.velmora.org/"), QString()},
+    };
+    const QString go = dir.filePath(QStringLiteral("go"));
+    for (const Case& c : cases) {
+        const QString opener = dir.filePath(QStringLiteral("opener-%1.sh").arg(c.exitCode));
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexit %2\n")
+                         .arg(go)
+                         .arg(c.exitCode)
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile::remove(go);
+        TScriptedPrompter prompter;
+        TDesktopLauncher launcher(opener);
+        const bool opened = c.target.startsWith(u'/') ? launcher.OpenFile(c.target) : launcher.OpenUrl(c.target);
+        EXPECT_TRUE(opened) << c.what;
+        // The opener is still looking: the window goes on, nothing is said yet.
+        QTest::qWait(150);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << c.what;
+        QFile(go).open(QIODevice::WriteOnly);
+        QElapsedTimer afterEnd;
+        afterEnd.start();
+        if (c.message.isEmpty()) {
+            QTest::qWait(400);
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << c.what << ": " << prompter.Messages.join(u'|').toStdString();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << c.what;
+            EXPECT_EQ(prompter.Messages, QStringList{c.message}) << c.what;
+            // Said when the opener ended, not seconds later.
+            EXPECT_LT(afterEnd.elapsed(), 2000) << c.what;
+        }
+    }
+}
+
+// A program started and watched: its end comes to the caller from the event
+// loop; one that cannot start is answered at once.
+TEST(Launcher, AWatchedProgramTellsItsEndAndOneThatCannotStartAtOnce) {
+    TDesktopLauncher launcher;
+    std::optional<TProcessResult> ended;
+    EXPECT_TRUE(launcher.StartWatched(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 5")},
+                                      [&](const TProcessResult& r) { ended = r; }));
+    EXPECT_FALSE(ended.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 10000));
+    EXPECT_TRUE(ended->Started);
+    EXPECT_EQ(ended->ExitCode, 5);
+    EXPECT_FALSE(NothingOpened(*ended));
+    ended.reset();
+    EXPECT_FALSE(launcher.StartWatched(QStringLiteral("/nonexistent/program"), {},
+                                       [&](const TProcessResult& r) { ended = r; }));
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_FALSE(ended->Started);
+    EXPECT_TRUE(NothingOpened(*ended));
+    EXPECT_TRUE(NothingOpened(TProcessResult{true, false, 3, {}, {}}));
 }
 
 } // namespace

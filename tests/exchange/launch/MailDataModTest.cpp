@@ -139,10 +139,13 @@ TEST(EmailerType, FollowsThePreferenceAndTheDefaultMailClient) {
     }
 }
 
-TEST(SendMail, TheDesktopMailerIsWaitedForAndItsFailuresNamed) {
+// xdg-email is started and watched: SendMapiMail answers whether it started;
+// its end names the failure (the MAPI code it stands for) or says that no
+// mail program is there.
+TEST(SendMail, TheDesktopMailerIsWatchedAndItsFailuresNamed) {
     struct Case {
         TProcessResult result;
-        int code;
+        int mapi;          // what the end stands for
         QString message;   // empty: none shown
     };
     const Case cases[] = {
@@ -160,19 +163,20 @@ TEST(SendMail, TheDesktopMailerIsWaitedForAndItsFailuresNamed) {
         TScriptedPrompter prompter;
         launcher.WaitResults.enqueue(c.result);
         TMailDataMod mail;
-        EXPECT_EQ(mail.SendMapiMail({kBob}, {"b@y.org"}, true, {}, {}, {}, {"c@z.org"}), c.code);
+        EXPECT_EQ(MapiResultOf(c.result), c.mapi);
+        EXPECT_EQ(mail.SendMapiMail({kBob}, {"b@y.org"}, true, {}, {}, {}, {"c@z.org"}), c.result.Started ? 0 : -1);
         ASSERT_EQ(launcher.Launches.size(), 1);
-        EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartAndWait);
+        EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartWatched);
         EXPECT_EQ(launcher.Launches[0].Target, "xdg-email");
         EXPECT_EQ(launcher.Launches[0].Arguments,
                   (QStringList{"--utf8", "--to", kBob, "--cc", "b@y.org", "--bcc", "c@z.org"}));
-        EXPECT_EQ(prompter.Messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.code;
+        EXPECT_EQ(prompter.Messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.mapi;
     }
     // Without error display nothing is shown.
     TRecordingLauncher launcher;
     TScriptedPrompter prompter;
     launcher.WaitResults.enqueue({true, false, 4, {}, {}});
-    EXPECT_EQ(TMailDataMod().SendMapiMail({"a@x.org"}, {}, false, {}, {}, {}, {}), 2);
+    EXPECT_EQ(TMailDataMod().SendMapiMail({"a@x.org"}, {}, false, {}, {}, {}, {}), 0);
     EXPECT_TRUE(prompter.Messages.isEmpty());
     EXPECT_EQ(MapiErrorName(4), QString());
 }
@@ -191,7 +195,7 @@ TEST(SendMail, TheEmailerTypeChoosesTheWay) {
         mail.SetEmailerType(type);
         EXPECT_TRUE(mail.SendMail({"a@x.org"}, {}, {"/tmp/f.txt"}, "Body", "Subject"));
     }
-    EXPECT_EQ(launcher.Targets(TLaunch::lkStartAndWait), (QStringList{"xdg-email", "xdg-email"}));
+    EXPECT_EQ(launcher.Targets(TLaunch::lkStartWatched), (QStringList{"xdg-email", "xdg-email"}));
     EXPECT_EQ(launcher.Launches.last().Arguments,
               (QStringList{"--utf8", "--to", "a@x.org", "--subject", "Subject", "--body", "Body", "--attach",
                            "/tmp/f.txt"}));

@@ -174,4 +174,94 @@ TEST_F(DesktopRoad, ANewcomersRoadThroughTheRunningProgram) {
     EXPECT_EQ(pasted("Mobile", "030 555"), 1);
 }
 
+// Keys go to the window that has them: Escape in the photo viewer, Alt+S in
+// the search window (WalkPhotoViewerAndSearchKeys; what the search then
+// lists is checked by its offscreen test, BothEditions).
+TEST_F(DesktopRoad, ThePhotoViewerClosesOnEscapeAndTheSearchWindowKeepsItsAltS) {
+    const QString demo = Path("Demo");
+    QDir().mkpath(demo);
+    const QString main =
+        Start({QStringLiteral("changedir"), demo, QStringLiteral("changedb"), QStringLiteral("demo.fdb")});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(WalkPhotoViewerAndSearchKeys(QStringLiteral("Duval"), "search-alt-s"));
+    ASSERT_EQ(CloseWithAltF4(main), 0) << program.readAll().toStdString();
+}
+
+// A large import whose contacts meet names the book holds: each same-name
+// question comes above the import's progress window and has the keyboard,
+// also after the user clicked the main window while waiting and after an
+// earlier question was answered (Return: skip); Escape answers the last
+// (Stop), and the program goes on. The import of the working directory's
+// "All Contacts.xml" at the start (updatedbwithxml), as a migration runs it.
+TEST_F(DesktopRoad, TheSameNameQuestionsOfALargeImportAreAboveItsProgressAndHaveTheKeyboard) {
+    const QString folder = Path("Big");
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/All Contacts.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+               "MinorVersion=\"5\"/><Contacts>");
+    // Enough contacts that the import lasts beyond the second after which
+    // its progress shows; then names the import has given already, between more new ones.
+    const int total = 4000, between = 300;
+    const auto contact = [&](const QString& name) {
+        file.write(QStringLiteral("<Contact Name=\"%1\" IsCompany=\"0\"/>").arg(name).toUtf8());
+    };
+    for (int i = 0; i < total; ++i) contact(QStringLiteral("Road Person %1").arg(i, 4, 10, QLatin1Char('0')));
+    contact(QStringLiteral("Road Person 0001"));
+    for (int i = 0; i < between; ++i) contact(QStringLiteral("Road Person Later %1").arg(i, 4, 10, QLatin1Char('0')));
+    contact(QStringLiteral("Road Person 0002"));
+    file.write("</Contacts></Velmora>");
+    file.close();
+    const QString main = Start({QStringLiteral("changedir"), folder, QStringLiteral("updatedbwithxml")});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    // While the import runs the user clicks the main window, as one does
+    // while waiting: the window manager hands it the focus.
+    ASSERT_TRUE(WaitFor([&] { return !Windows(QStringLiteral("Import")).isEmpty(); }, 60000)) << "the progress shows";
+    const QRect client = Geometry(main);
+    X({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(client.x() + client.width() - 40),
+       QString::number(client.y() + client.height() - 40), QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(300);
+    // and the progress window itself.
+    const QRect shown = Geometry(Windows(QStringLiteral("Import")).value(0));
+    X({QStringLiteral("xdotool"), QStringLiteral("mousemove"), QString::number(shown.x() + 20),
+       QString::number(shown.y() + 10), QStringLiteral("click"), QStringLiteral("1")});
+    const QString question = QStringLiteral("Options of Importing");
+    for (const char* answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(WaitFor([&] { return !Windows(question).isEmpty(); }, 120000)) << "the question came";
+        ASSERT_TRUE(WaitForActive(question, 10000)) << "the question has the keyboard: " << ActiveWindowName().toStdString();
+        const QStringList progress = Windows(QStringLiteral("Import"));
+        ASSERT_EQ(progress.size(), 1) << "the progress window is up behind it";
+        // The stacking of the window manager, bottom to top.
+        QList<qulonglong> stacking;
+        for (const QString& id :
+             X({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+            stacking << id.trimmed().toULongLong(nullptr, 16);
+        const qsizetype questionAt = stacking.indexOf(Windows(question).first().toULongLong());
+        const qsizetype progressAt = stacking.indexOf(progress.first().toULongLong());
+        ASSERT_GE(questionAt, 0);
+        ASSERT_GE(progressAt, 0);
+        EXPECT_GT(questionAt, progressAt) << "the question is above the progress window";
+        Shot(answer == QLatin1String("Return") ? "import-question-1" : "import-question-2");
+        const QString asked = Windows(question).first();
+        Keys(QString::fromLatin1(answer));
+        // The next question is a window of its own.
+        ASSERT_TRUE(WaitFor([&] { return !Windows(question).contains(asked); }, 10000)) << "the key answers it";
+    }
+    // What the stopped import says is answered; then its progress goes.
+    ASSERT_TRUE(WaitFor([&] {
+        if (Windows(QStringLiteral("Velmora")).size() > 1) {
+            Shot("import-stopped");
+            Keys(QStringLiteral("Return"));
+        }
+        return Windows(QStringLiteral("Import")).isEmpty() && Windows(QStringLiteral("Velmora")).size() == 1;
+    }, 60000)) << "the import stopped";
+    ASSERT_EQ(CloseWithAltF4(main), 0) << program.readAll().toStdString();
+    const auto book = Book(folder + QStringLiteral("/data/default.fdb"));
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->OpenRead(QStringLiteral("select Id from People where FullName starting with 'Road Person'"), {}),
+              total + between)
+        << "what came before the question stays";
+}
+
 }  // namespace

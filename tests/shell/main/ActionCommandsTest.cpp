@@ -141,7 +141,7 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
         EXPECT_EQ(Button()->text(), QStringLiteral("Email (F9)"));
         Button()->click();
         ASSERT_EQ(launcher.Launches.size(), 1);
-        EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartAndWait);
+        EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartWatched);
         EXPECT_EQ(launcher.Launches[0].Target, QStringLiteral("xdg-email"));
         const QString recipient = QStringLiteral("Ann Lee<") + hostile + QStringLiteral(">");
         EXPECT_EQ(launcher.Launches[0].Arguments, XdgEmailArguments({recipient}, {}, {}, {}, {}, {}));

@@ -172,7 +172,7 @@ TEST_F(EmailLauncher, ListsReachEachMailProgramEncoded) {
         ASSERT_EQ(launcher.Launches.size(), 3) << c.what;
         EXPECT_EQ(launcher.Launches[0], (TLaunch{TLaunch::lkStart, thunderbird, {"-compose", c.compose}, {}})) << c.what;
         EXPECT_EQ(launcher.Launches[1], (TLaunch{TLaunch::lkOpenUrl, c.mailto, {}, {}})) << c.what;
-        EXPECT_EQ(launcher.Launches[2], (TLaunch{TLaunch::lkStartAndWait, "xdg-email", c.xdg, {}})) << c.what;
+        EXPECT_EQ(launcher.Launches[2], (TLaunch{TLaunch::lkStartWatched, "xdg-email", c.xdg, {}})) << c.what;
     }
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join("\n").toStdString();
 }
