@@ -451,9 +451,10 @@ TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
 }
 
 // The legacy book takes the same rules on names from a file: a contact of
-// blanks is refused and the import goes on; a long name is stored whole and
-// its parts are cut to their columns.
-TEST_F(LegacyXmlImportTest, ANameOfBlanksIsRefusedAndALongOneIsStoredWithItsPartsCut) {
+// blanks is a contact without a name, stored under a name made for it, never
+// under its blanks; a long name is stored whole and its parts are cut to
+// their columns.
+TEST_F(LegacyXmlImportTest, ANameOfBlanksIsNoNameAndALongOneIsStoredWithItsPartsCut) {
     const QString name = QString(240, u'n'), part = QString(150, u'p');
     const QString file = dir.filePath("names.xml");
     QFile out(file);
@@ -464,9 +465,10 @@ TEST_F(LegacyXmlImportTest, ANameOfBlanksIsRefusedAndALongOneIsStoredWithItsPart
                   .arg(name, part)
                   .toUtf8());
     out.close();
-    EXPECT_EQ(Import(file, false), 1) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("No name at contact 1")) << summary.toStdString();
-    EXPECT_EQ(Count("select count(*) from People"), 1);
+    EXPECT_EQ(Import(file, false), 2) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("contact 1 as No name 1.")) << summary.toStdString();
+    EXPECT_EQ(Count("select count(*) from People where trim(FullName) = ''"), 0);
+    EXPECT_EQ(Count("select count(*) from People where FullName = 'No name 1'"), 1);
     EXPECT_EQ(Count("select count(*) from People where FullName = ? and GivenName = ? and Surname = ?",
                     {name, part.left(100), part.left(100)}),
               1);
