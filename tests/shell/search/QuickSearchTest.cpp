@@ -7,6 +7,7 @@
 #include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
+#include "db/BookLayout.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -271,9 +273,32 @@ TEST_F(QuickSearchHits, ANumberTypedOnIsLookedForAmongTheHitsBefore) {
 // A book made before the endings of the digits kept their field's name:
 // the phone search goes through the endings alone, with the same hits.
 TEST_F(QuickSearchHits, BookWhoseDigitEndingsHaveNoFieldNames) {
+    gdm->ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_NAME"));
     gdm->ExecScript(QStringLiteral("drop trigger SectionFields_Suffixes"));
     gdm->ExecScript(QStringLiteral("alter table PhoneSuffixes drop FieldName"));
     ExpectTheStatedHits(TFmQuickSearch::Phone);
+    // Such a book gets no index by the names it lacks.
+    EXPECT_EQ(AddMissingIndexes(*gdm), QStringList());
+}
+
+// A book made before the endings had an index by their field's name: the
+// phone search counts and reads them through the predefined fields, with
+// the same hits, until the connection gives it the index.
+TEST_F(QuickSearchHits, BookWithoutTheIndexOfEndingsByName) {
+    gdm->ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_NAME"));
+    std::vector<QString> sent;
+    gdm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent.push_back(sql); };
+    ExpectTheStatedHits(TFmQuickSearch::Phone);
+    gdm->OnStatement = nullptr;
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const QString& sql) { return sql.contains(QLatin1String("IDX_PHONESUFFIXES_NAME")); }));
+    EXPECT_EQ(AddMissingIndexes(*gdm), QStringList{QStringLiteral("IDX_PHONESUFFIXES_NAME")});
+    sent.clear();
+    gdm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent.push_back(sql); };
+    ExpectTheStatedHits(TFmQuickSearch::Phone);
+    gdm->OnStatement = nullptr;
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                            [](const QString& sql) { return sql.contains(QLatin1String("IDX_PHONESUFFIXES_NAME")); }));
 }
 
 // A book made before the digits were kept: the phone search reads them by
