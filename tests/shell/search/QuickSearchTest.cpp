@@ -7,6 +7,7 @@
 #include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
+#include "data/SearchStore.h"
 #include "db/BookLayout.h"
 
 #include <QComboBox>
@@ -154,6 +155,35 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
               (QStringList{"Ann Lee (7946 0123 9)", "Ann Lee (+44 20 7946 0123)", "Zoë Brown (020 7946 0123)"}));
     EXPECT_EQ(Search(TFmQuickSearch::Email, QStringLiteral("acme")),
               (QStringList{"John Smith (j.smith@acme.example)", "John Smith (jsmith@acme.example)"}));
+}
+
+// The hits are sorted in the program as the database orders and compares its
+// UTF8 texts: by code point (characters past U+FFFF after U+E000-U+FFFF, as
+// their UTF-8 bytes sort), trailing blanks not counted.
+TEST_F(QuickSearchHits, TextsCompareAsTheDatabaseOrdersThem) {
+    const QStringList texts{QStringLiteral("a"), QStringLiteral("a  "), QStringLiteral("ab"), QStringLiteral("Z"),
+                            QStringLiteral("z"), QStringLiteral("é"), QStringLiteral("ß"), QString(QChar(0xE000)),
+                            QString(QChar(0xFFFD)), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600b"),
+                            QStringLiteral("a b"), QStringLiteral("")};
+    QStringList selects;
+    SqlParams params;
+    for (const QString& text : texts) {
+        selects << QStringLiteral("select cast(? as varchar(20)) as T from rdb$database");
+        params << text;
+    }
+    const auto q = gdm->OpenQuery(QStringLiteral("select T from (") + selects.join(QStringLiteral(" union all ")) +
+                                      QStringLiteral(") order by T"),
+                                  params);
+    QStringList database;
+    for (q->First(); !q->Eof(); q->Next()) database << q->Fields(0).AsString();
+    QStringList sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return CompareAsStored(a, b) < 0; });
+    ASSERT_EQ(sorted.size(), database.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(CompareAsStored(sorted[i], database[i]), 0) << i << " " << qPrintable(sorted[i]);
+    EXPECT_EQ(CompareAsStored(QStringLiteral("a"), QStringLiteral("a  ")), 0);
+    EXPECT_LT(CompareAsStored(QString(QChar(0xFFFD)), QStringLiteral("\U0001F600")), 0);
 }
 
 TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
