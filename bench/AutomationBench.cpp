@@ -6,8 +6,11 @@
 //   reads their ids when it is first used), beside a bare QtDBus echo call (a
 //   trivial object exported on the same connection as the automation object
 //   and called the same way); for the count the floor is the echo call plus
-//   a bare count(*) of the persons in this process; and, as a figure, the
-//   count followed by the first name, which reads the ids;
+//   a bare count(*) of the persons in this process; and the count followed
+//   by LocatePeople(0) and GetName, whose first use of the cursor reads the
+//   persons' ids in the order of their upper-cased names, beside three echo
+//   calls and the three statements bare (and, as a figure, the same ids
+//   sorted, as a book without the index of the upper-cased names gives them);
 // - GetChangeLogXML over the 10,000 contacts, all changed after the anchor
 //   (and, beside it, all new: the anchor 0; and, as a figure alone, all
 //   changed with a lost field each), beside the bare statements that
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
         if (!bus.Connect().registerObject(kEchoPath, kEchoInterface, &echo, QDBusConnection::ExportAllSlots))
             throw std::runtime_error("the echo object is not served");
 
-        std::vector<double> testRatios, countRatios, changedRatios, allRatios;
+        std::vector<double> testRatios, countRatios, firstNameRatios, changedRatios, allRatios;
         {
             const QDBusConnection client = bus.Connect(QStringLiteral("bench-client"));
             for (int r = 0; r < rounds; ++r) {
@@ -207,19 +210,51 @@ int main(int argc, char** argv) {
                                 throw std::runtime_error("the count's statement gives no row");
                     }) *
                     1e6 / 20;
-                const double countAndNameUs = Seconds([&] {
-                                                  for (int i = 0; i < 5; ++i) {
-                                                      CallAutomation(client, QStringLiteral("GetPeopleCount"), {});
-                                                      CallAutomation(client, QStringLiteral("LocatePeople"), {0});
-                                                      CallAutomation(client, QStringLiteral("GetName"), {});
-                                                  }
-                                              }) *
-                                              1e6 / 5;
+                // The count, then the first person and its name, call by
+                // call: the first use of the cursor after the count reads the
+                // persons' ids in the order of their upper-cased names.
+                double callUs[3] = {};
+                for (int i = 0; i < 5; ++i) {
+                    callUs[0] += Seconds([&] { CallAutomation(client, QStringLiteral("GetPeopleCount"), {}); });
+                    callUs[1] += Seconds([&] { CallAutomation(client, QStringLiteral("LocatePeople"), {0}); });
+                    callUs[2] += Seconds([&] { CallAutomation(client, QStringLiteral("GetName"), {}); });
+                }
+                for (double& us : callUs) us *= 1e6 / 5;
+                const double countAndNameUs = callUs[0] + callUs[1] + callUs[2];
+                // Its floor: three echo calls and the three statements bare.
+                const QString ids = QStringLiteral("select ID from people where iscompany=0 Order by upper(FullName)");
+                const double idsUs = Seconds([&] {
+                                         for (int i = 0; i < 5; ++i)
+                                             if (FetchWhole(dm, ids, {}, checksum) != kContacts)
+                                                 throw std::runtime_error("the ids' statement misses persons");
+                                     }) *
+                                     1e6 / 5;
+                const double nameUs =
+                    Seconds([&] {
+                        for (int i = 0; i < 20; ++i)
+                            FetchWhole(dm, QStringLiteral("select FullName from people where Id=?"), {1}, checksum);
+                    }) *
+                    1e6 / 20;
+                // The same ids sorted, as the engine gives them without the
+                // index of the upper-cased names (the expression differs from
+                // the index's, so that the engine cannot walk it).
+                const double sortedUs =
+                    Seconds([&] {
+                        for (int i = 0; i < 5; ++i)
+                            FetchWhole(dm,
+                                       QStringLiteral(
+                                           "select ID from people where iscompany=0 Order by upper(FullName || '')"),
+                                       {}, checksum);
+                    }) *
+                    1e6 / 5;
                 testRatios.push_back(testUs / echoUs);
                 countRatios.push_back(countUs / (echoUs + statementUs));
+                firstNameRatios.push_back(countAndNameUs / (3 * echoUs + statementUs + idsUs + nameUs));
                 std::printf("round %d: echo %.1f us, Test %.1f us; GetPeopleCount %.0f us, a bare count %.0f us; the "
-                            "count, LocatePeople(0) and GetName %.0f us\n",
-                            r + 1, echoUs, testUs, countUs, statementUs, countAndNameUs);
+                            "count, LocatePeople(0) and GetName %.0f us (%.0f + %.0f + %.0f us), the ids and the name "
+                            "bare %.0f + %.0f us; the ids sorted without their index %.0f us\n",
+                            r + 1, echoUs, testUs, countUs, statementUs, countAndNameUs, callUs[0], callUs[1], callUs[2],
+                            idsUs, nameUs, sortedUs);
             }
 
             const SqlParams changedParams{anchor, anchor};
@@ -264,6 +299,7 @@ int main(int argc, char** argv) {
         QDBusConnection::disconnectFromBus(QStringLiteral("bench-client"));
         ReportRatio("automation_test_call_vs_echo", testRatios, " (target <= 1.5)");
         ReportRatio("automation_count_call_vs_echo_and_count", countRatios, " (target <= 1.5)");
+        ReportRatio("automation_count_then_first_name_vs_echo_and_statements", firstNameRatios, " (target <= 1.5)");
         ReportRatio("change_log_10000_changed_vs_bare_reads", changedRatios, " (target <= 2)");
         ReportRatio("change_log_10000_all_vs_bare_reads", allRatios, " (target <= 2)");
 

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         ApplyBenchPageBuffers(path);
         dm.SetDatabase(path);
         dm.OpenConnection();
+        ReportPageCache(dm);
         dm.LoadCachedLists();
         TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows);
         for (const TMode& mode : kModes) {

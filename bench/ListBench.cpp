@@ -1,7 +1,8 @@
 // How long the people list takes for 100,000 contacts: the time from an
-// empty window to its first paint beside the list's statement read bare for
-// the rows the window reads before it paints (its first chunk), and the heap
-// the list holds, read whole, beside the raw (id, text) pairs.
+// empty window to its first paint beside the list's statement read bare, on
+// the connection the window reads through, for the rows the window reads
+// before it paints (its first chunk), and the heap the list holds, read
+// whole, beside the raw (id, text) pairs.
 //   velmora_bench_list [ROUNDS]     (offscreen unless QT_QPA_PLATFORM is set)
 #include "BenchBook.h"
 #include "lists/FormNav.h"
@@ -47,24 +48,22 @@ double PeakMemoryMiB() {
 // Bytes of the heap in use, every arena.
 double HeapBytes() { return double(mallinfo2().uordblks); }
 
-// The list's statement read through the driver, each row turned into the
-// (id, text) pair the list keeps: its first rows (the floor of the first
-// paint), or all of them; the milliseconds it took.
+// The list's statement read through the driver on the window's own open
+// connection (the data module's), each row turned into the (id, text) pair
+// the list keeps: its first rows (the floor of the first paint), or all of
+// them; the milliseconds from the statement sent to the last row read.
 double BareStatement(int rows, QList<TContactListRow>* keep) {
     const TContactListStatement st = GDm->Lookups().ListInCategory(false, 0);
-    double ms = 0;
-    OnBenchConnection(GDm->DatabaseName, QStringLiteral("bench-floor"), [&](QSqlDatabase& db) {
-        QElapsedTimer timer;
-        timer.start();
-        QSqlQuery q(db);
-        ExecBound(q, st.Rows, st.Params);
-        QList<TContactListRow> read;
-        while (read.size() < rows && q.next()) read.append({q.value(1).toString(), q.value(0).toLongLong()});
-        ms = double(timer.nsecsElapsed()) / 1e6;
-        if (read.size() != std::min(rows, kContacts)) throw std::runtime_error("wrong number of rows");
-        if (keep) *keep = std::move(read);
-        q.finish();
-    });
+    QSqlQuery q(QSqlDatabase::database(GDm->ConnectionName(), false));
+    QElapsedTimer timer;
+    timer.start();
+    ExecBound(q, st.Rows, st.Params);
+    QList<TContactListRow> read;
+    while (read.size() < rows && q.next()) read.append({q.value(1).toString(), q.value(0).toLongLong()});
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (read.size() != std::min(rows, kContacts)) throw std::runtime_error("wrong number of rows");
+    if (keep) *keep = std::move(read);
+    q.finish();
     return ms;
 }
 

@@ -12,12 +12,15 @@
 //                                                     300000; offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps each book made there (quicksearch-PERSONS.fdb)
 // and takes a copy of one found there instead of making it again;
-// VELMORA_BENCH_PAGE_BUFFERS=N gives the books a page cache of N pages.
+// VELMORA_BENCH_PAGE_BUFFERS=N gives the books a page cache of N pages;
+// VELMORA_BENCH_MODES=phone,email measures those modes alone ("name": the
+// people list's search by name).
 #include "BenchBook.h"
 #include "QuickSearchBench.h"
 #include "lists/FormNav.h"
 #include "search/FormQuickSearch.h"
 #include "data/DmG.h"
+#include "db/BookLayout.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -194,17 +197,26 @@ std::vector<TModeTimes> ListNameSearch(int rounds, TFloor& floor) {
 
 const char* const kTargets = "target p90 <= 50 ms, slowest <= 100 ms";
 
+// Whether the mode (or "name", the list's search) is measured: every one,
+// or those VELMORA_BENCH_MODES names (e.g. "phone,email").
+bool Measured(const char* mode) {
+    const QString modes = qEnvironmentVariable("VELMORA_BENCH_MODES");
+    return modes.isEmpty() || modes.split(u',', Qt::SkipEmptyParts).contains(QLatin1String(mode));
+}
+
 // Every mode and the list's search by name on one book; the figures of each
 // round by mode name.
 std::map<std::string, std::vector<TRoundFigures>> OneBook(int rounds, int persons) {
     std::map<std::string, std::vector<TRoundFigures>> figures;
     TFloor floor(GDm->ConnectionName());
     for (const TMode& mode : kModes) {
+        if (!Measured(mode.Name)) continue;
         const std::string ratio = "quicksearch_" + std::string(mode.Name) + "_vs_floor_" + std::to_string(persons);
         figures[mode.Name] =
             ReportMode("", mode.Name, TypeInMode(*GDm, GDm->Searches(), GDm->Lookups(), mode, rounds, floor, false),
                        ratio.c_str(), kTargets);
     }
+    if (!Measured("name")) return figures;
     const std::string ratio = "quicksearch_name_vs_floor_" + std::to_string(persons);
     figures["name"] = ReportMode("", "name", ListNameSearch(rounds, floor), ratio.c_str(), kTargets);
     floor.Clear();
@@ -229,6 +241,15 @@ int main(int argc, char** argv) {
             auto dm = std::make_unique<TGDm>();
             dm->SetDatabase(path);
             dm->OpenConnection();
+            // A kept book made before the layout's latest indexes gets them
+            // as the program's connection gives them.
+            QElapsedTimer upgrade;
+            upgrade.start();
+            const QStringList made = AddMissingIndexes(*dm);
+            if (!made.isEmpty())
+                std::printf("indexes made in the book: %s, in %.1f s\n", qPrintable(made.join(u", ")),
+                            double(upgrade.elapsed()) / 1000);
+            ReportPageCache(*dm);
             dm->SetLevelMask(1);
             GDm = dm.get();
             std::printf("---- %d persons\n", persons);
@@ -247,6 +268,7 @@ int main(int argc, char** argv) {
     for (const int persons : sizes) std::printf("%22d", persons);
     std::printf("\n");
     const auto row = [&](const std::string& mode, const char* what, double TRoundFigures::*field) {
+        if (!Measured(mode.c_str())) return;
         std::printf("%-24s", (mode + " " + what).c_str());
         for (const auto& book : books)
             std::printf("%22s", SpreadText(Spread(book.at(mode), field), field == &TRoundFigures::Ratio ? "%.2f" : "%.1f")

@@ -25,6 +25,15 @@
 #include <string>
 #include <vector>
 
+// Prints the page cache the engine gave the open book (the program sizes
+// it, see db/PageCache.h).
+inline void ReportPageCache(TDataModAbstract& dm) {
+    const auto q = dm.OpenQuery(QStringLiteral("select mon$page_buffers, mon$page_size from mon$database"));
+    const qint64 pages = q->Fields(0).AsLargeInt(), size = q->Fields(1).AsLargeInt();
+    std::printf("page cache of the book: %lld pages of %lld KB (%.0f MB)\n", qlonglong(pages), qlonglong(size / 1024),
+                double(pages * size) / 1048576.0);
+}
+
 struct TSent {
     QString Sql;
     QVariantList Params;

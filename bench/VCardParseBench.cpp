@@ -5,6 +5,7 @@
 // does first; the ratio of the two rates is printed at the end.
 //   velmora_bench_vcard [--benchmark_...]
 
+#include "BenchBook.h"
 #include "import/ReaderSupport.h"
 #include "vcard/VCardParser.h"
 
@@ -12,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -115,23 +118,40 @@ void BM_ParseCards(benchmark::State& state) {
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ParseCards)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the time per iteration of each benchmark for the ratio.
+// Keeps the time per iteration of each benchmark for the ratio: the median
+// over its repetitions (--benchmark_repetitions), each repetition's own
+// figure; with only the aggregates reported, their median. The other
+// aggregates (mean, standard deviation, coefficient of variation) are no
+// time per iteration.
 class TRateReporter : public benchmark::ConsoleReporter {
 public:
     TRateReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds_[run.run_name.function_name] = run.real_accumulated_time / double(run.iterations);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            if (run.run_type == Run::RT_Iteration) repetitions_[run.run_name.function_name].push_back(seconds);
+            else if (run.aggregate_name == "median") medians_[run.run_name.function_name] = seconds;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Seconds(const std::string& name) const {
-        const auto it = seconds_.find(name);
-        return it == seconds_.end() ? 0.0 : it->second;
+        const auto it = repetitions_.find(name);
+        if (it != repetitions_.end() && !it->second.empty()) return Median(it->second);
+        const auto median = medians_.find(name);
+        return median == medians_.end() ? 0.0 : median->second;
+    }
+    // The repetitions' times, fastest first (none with only the aggregates reported).
+    std::vector<double> Repetitions(const std::string& name) const {
+        const auto it = repetitions_.find(name);
+        std::vector<double> v = it == repetitions_.end() ? std::vector<double>() : it->second;
+        std::sort(v.begin(), v.end());
+        return v;
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> repetitions_;
+    std::map<std::string, double> medians_;
 };
 
 } // namespace
@@ -146,8 +166,13 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double split = reporter.Seconds("BM_SplitLines"), parse = reporter.Seconds("BM_ParseCards");
     if (split <= 0.0 || parse <= 0.0) return 1;
-    std::printf("vcard_parse = %.0f cards/s (target >= %.0f), line_split = %.0f cards/s\n", kCards / parse, kRateTarget,
+    const std::vector<double> parses = reporter.Repetitions("BM_ParseCards");
+    std::printf("vcard_parse = %.0f cards/s (target >= %.0f), line_split = %.0f cards/s", kCards / parse, kRateTarget,
                 kCards / split);
+    if (parses.size() > 1)
+        std::printf("; the median of %zu repetitions, parse %.0f-%.0f cards/s", parses.size(), kCards / parses.back(),
+                    kCards / parses.front());
+    std::printf("\n");
     std::printf("ratio vcard_parse_vs_line_split = %.4f (target >= %.2f)\n", split / parse, kRatioBound);
     return 0;
 }

@@ -43,6 +43,11 @@ CREATE INDEX IDX_PEOPLE_INITIAL ON People (IsCompany, Initial);
    ("order by FullName collate unicode"): this index gives them their first
    rows without sorting the whole book first. */
 CREATE INDEX IDX_PEOPLE_NAMEORDER ON People COMPUTED BY (FullName COLLATE UNICODE);
+/* The automation cursor walks the names upper-cased ("order by
+   upper(FullName)"): this index gives it its ids without upper-casing and
+   sorting every name first. Books made before it get it on connect
+   (core/db/BookLayout, AddedLayoutIndexes). */
+CREATE INDEX IDX_PEOPLE_UPPERNAME ON People COMPUTED BY (UPPER(FullName));
 
 CREATE TABLE Sections (
     Id        BIGINT NOT NULL,
@@ -76,10 +81,11 @@ CREATE INDEX IDX_SECTIONFIELDS_NAME ON SectionFields (FieldName);
 /* Every ending of two or more of a field value's digits (PhoneDigits), kept
    by the triggers of SectionFields: "the digits contain a text of two or
    more digits" becomes "an ending starts with it", which the index answers
-   without reading every field. The field's name beside them lets the phone
-   search count the endings of the phone fields before it reads a field (a
-   second index, by name, would make it faster still, but cost every write
-   of a field a third more). */
+   without reading every field. The field's name beside them, with the
+   second index, lets the phone search read the endings of the phone fields
+   alone, and count them before it reads a field; the search in any field
+   goes through the first. Books made before the second index get it on
+   connect (core/db/BookLayout, AddedLayoutIndexes). */
 CREATE TABLE PhoneSuffixes (
     FieldId   BIGINT NOT NULL,
     Digits    VARCHAR(700) CHARACTER SET ASCII NOT NULL,
@@ -88,6 +94,7 @@ CREATE TABLE PhoneSuffixes (
         ON DELETE CASCADE ON UPDATE CASCADE
 );
 CREATE INDEX IDX_PHONESUFFIXES_DIGITS ON PhoneSuffixes (Digits);
+CREATE INDEX IDX_PHONESUFFIXES_NAME ON PhoneSuffixes (FieldName, Digits);
 
 /* The words of the field values, for the searches "a field value contains
    the text" (the quick search). Blanks, tabs, line ends and the ASCII

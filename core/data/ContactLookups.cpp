@@ -518,6 +518,22 @@ bool KeepsPhoneFieldNames(TDataModAbstract& dm) {
     return BookHasColumn(dm, QStringLiteral("PHONESUFFIXES"), QStringLiteral("FIELDNAME"));
 }
 
+// A statement of the quick search's columns without rows.
+constexpr const char* kNoHits = "select Id, FullName, FullName from People where 1 = 0";
+
+// The index of the endings of the digits by their field's name, which a
+// book made before it lacks (it gets it on connect, db/BookLayout).
+constexpr const char* kPhoneEndingsByName = "IDX_PHONESUFFIXES_NAME";
+
+// The names of the predefined fields of the phone type.
+QStringList PhoneFieldNames(TDataModAbstract& dm) {
+    QStringList names;
+    const auto q = dm.OpenQuery(QStringLiteral("select FieldName from PredefinedFields where FieldType = 'phone' and "
+                                               "FieldName is not null"));
+    for (q->First(); !q->Eof(); q->Next()) names << q->Fields(0).AsString();
+    return names;
+}
+
 QString PhoneDigitsOf(bool kept, const QString& fields) {
     return kept ? fields + QStringLiteral(".PhoneDigits")
                 : QStringLiteral("purephone(") + fields + QStringLiteral(".FieldValue)");
@@ -653,7 +669,7 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
     result.OrderedParams = params;
     if (mode == 1 && text.isEmpty()) {
         // A text without digits holds no number.
-        result.Bounded = result.Ordered = QStringLiteral("select Id, FullName, FullName from People where 1 = 0");
+        result.Bounded = result.Ordered = QLatin1String(kNoHits);
         result.OrderedParams.clear();
         return result;
     }
@@ -671,6 +687,41 @@ TQuickSearchStatements TContactLookups::QuickSearchStatements(int mode, const QS
         // The digits of every field are kept; only the phone fields count.
         const QString where = QStringLiteral(" where d.FieldType = 'phone' and s.Digits starting with cast(? as "
                                              "varchar(700) character set ascii)");
+        if (KeepsPhoneFieldNames(db_) && db_.HasIndex(QLatin1String(kPhoneEndingsByName))) {
+            // An index finds the endings of one field name: those of the
+            // phone fields alone are read, by the names of those fields,
+            // looked up first (they are few), so that neither the endings of
+            // other fields nor the predefined fields are read. A count of them
+            // tells many hits before a field or a contact is read.
+            const QStringList names = PhoneFieldNames(db_);
+            if (names.isEmpty()) {
+                result.Bounded = QLatin1String(kNoHits);
+                return result;
+            }
+            if (names.size() <= kMaxInListValues) {
+                SqlParams endings;
+                for (const QString& name : names) endings << name;
+                endings << text;
+                const QString condition = QStringLiteral(" where s.FieldName in (") + ParamMarks(names.size()) +
+                                          QStringLiteral(") and s.Digits starting with cast(? as varchar(700) "
+                                                         "character set ascii)");
+                // One scan of the index per name, as the engine plans an IN list.
+                const QString scans = QStringLiteral("s index (") +
+                                      QStringList(names.size(), QLatin1String(kPhoneEndingsByName)).join(u", ") + u')';
+                if (ManyRows(QStringLiteral("PhoneSuffixes s") + condition + QStringLiteral(" plan (") + scans + u')',
+                             endings, bound)) {
+                    result.ManyHits = true;
+                    return result;
+                }
+                result.Bounded = first +
+                                 QStringLiteral("PhoneSuffixes s join SectionFields f on f.Id = s.FieldId join People "
+                                                "p on p.Id = f.ContactId") +
+                                 condition + QStringLiteral(" plan join (") + scans +
+                                 QStringLiteral(", f index (PK_SECTIONFIELDS), p index (PK_PEOPLE))");
+                result.BoundedParams = endings;
+                return result;
+            }
+        }
         QString fields, plan;
         if (KeepsPhoneFieldNames(db_)) {
             // The endings tell their field's name: a count of those of the

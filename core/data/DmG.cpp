@@ -1,5 +1,6 @@
 #include "data/DmG.h"
 
+#include "db/BookLayout.h"
 #include "db/ConnectionReport.h"
 
 #include "settings/GlobalVar.h"
@@ -30,7 +31,12 @@ TGDm::~TGDm() {
     if (GDm == this) GDm = nullptr;
 }
 
-bool TGDm::Connect() { return ConnectShowingFailure(*this); }
+bool TGDm::Connect() {
+    if (!ConnectShowingFailure(*this)) return false;
+    // A book made before some of the layout's indexes gets them now.
+    AddMissingIndexes(*this);
+    return true;
+}
 
 void TGDm::LoadCachedLists() {
     Predefined_.LoadPredefinedFieldNames();

@@ -1,7 +1,6 @@
 #include "data/SearchStore.h"
 
 #include "base/Exceptions.h"
-#include "base/Trim.h"
 #include "data/ContactLookups.h"
 #include "data/PredefinedStore.h"
 #include "db/IdList.h"
@@ -169,32 +168,51 @@ QString DateReaderFormat(const QString& DisplayFormat) {
 
 namespace {
 
-// A text as the database's UTF8 columns compare it: UTF-8 bytes sort as
-// code points do, and trailing blanks do not count.
-QByteArray StoredKey(const QString& text) { return TrimTrailingBlanks(text).toUtf8(); }
+// A text as the database's UTF8 columns compare it: without its trailing
+// blanks, which do not count.
+QStringView StoredKey(const QString& text) {
+    QStringView key(text);
+    while (!key.isEmpty() && key.back() == u' ') key.chop(1);
+    return key;
+}
+
+// UTF-8 bytes sort as the code points they encode. UTF-16 units sort so too,
+// but for those of the code points past U+FFFF (the surrogates), which come
+// after U+E000-U+FFFF among the code points: each unit is weighed so.
+char16_t CodePointWeight(char16_t unit) {
+    if (unit < 0xD800) return unit;
+    return char16_t(unit >= 0xE000 ? unit - 0x800 : unit + 0x2000);
+}
+
+int CompareKeys(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i)
+        if (a[i] != b[i]) return CodePointWeight(a[i].unicode()) < CodePointWeight(b[i].unicode()) ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 // Sorts by contact id and value (by full name first when byName is set) and
-// keeps each (contact, value) once; each text is made a key once.
+// keeps each (contact, value) once; no text is copied for it.
 void SortDistinct(QList<TQuickSearchHit>& hits, bool byName) {
     struct TKeyed {
-        QByteArray Name, Value;
+        QStringView Name, Value;
         qint64 Id;
         qsizetype Index;
     };
     std::vector<TKeyed> keyed;
     keyed.reserve(hits.size());
     for (qsizetype i = 0; i < hits.size(); ++i)
-        keyed.push_back({byName ? StoredKey(hits[i].FullName) : QByteArray(), StoredKey(hits[i].FieldValue), hits[i].Id, i});
+        keyed.push_back({byName ? StoredKey(hits[i].FullName) : QStringView(), StoredKey(hits[i].FieldValue), hits[i].Id, i});
     std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-        if (a.Name != b.Name) return a.Name < b.Name;
+        if (const int name = CompareKeys(a.Name, b.Name)) return name < 0;
         if (a.Id != b.Id) return a.Id < b.Id;
-        return a.Value < b.Value;
+        return CompareKeys(a.Value, b.Value) < 0;
     });
     QList<TQuickSearchHit> sorted;
     sorted.reserve(hits.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         if (i > 0 && keyed[i].Id == keyed[i - 1].Id && keyed[i].Value == keyed[i - 1].Value) continue;
-        sorted << std::move(hits[keyed[i].Index]);
+        sorted << hits[keyed[i].Index];
     }
     hits = std::move(sorted);
 }
@@ -205,10 +223,7 @@ TQuickSearchHit HitOf(const QVector<QVariant>& row) {
 
 } // namespace
 
-int CompareAsStored(const QString& a, const QString& b) {
-    const QByteArray x = StoredKey(a), y = StoredKey(b);
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
+int CompareAsStored(const QString& a, const QString& b) { return CompareKeys(StoredKey(a), StoredKey(b)); }
 
 namespace {
 // How long the hits of a search stay kept for the next text: the time

@@ -1,6 +1,7 @@
 #include "db/DataAbstract.h"
 
 #include "db/DatabaseErrors.h"
+#include "db/PageCache.h"
 #include "settings/Credentials.h"
 
 #include <QAtomicInt>
@@ -325,6 +326,12 @@ void TDataModAbstract::OpenConnection() {
     db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    // A book of the embedded engine gets a cache sized to it (the driver
+    // passes no cache size of its own); a server keeps its own.
+    QString server, path;
+    ServerLogin(target, QString(), server, path);
+    std::optional<TEmbeddedCacheHold> cache;
+    if (server.isEmpty()) cache.emplace(path, db.userName());
     if (!db.open()) {
         try {
             Raise(db.lastError());
@@ -423,6 +430,18 @@ bool TDataModAbstract::HasColumn(const QString& table, const QString& column) {
                                                "RDB$FIELD_NAME = ?"),
                                 {table, column})
                           ->IsEmpty();
+    columns_.insert(key, has);
+    return has;
+}
+
+bool TDataModAbstract::HasIndex(const QString& index) {
+    const QString key = u' ' + index;
+    const auto known = columns_.constFind(key);
+    if (known != columns_.constEnd()) return *known;
+    const bool has =
+        !OpenQuery(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = ? and "
+                                  "coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
+                   {index})->IsEmpty();
     columns_.insert(key, has);
     return has;
 }

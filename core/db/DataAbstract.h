@@ -204,6 +204,9 @@ public:
     // whenever a script or a statement that changes the layout (create,
     // alter, drop) runs through it.
     bool HasColumn(const QString& table, const QString& column);
+    // Whether the book has the index, active (its name as the system tables
+    // keep it); kept for the connection as HasColumn's answers are.
+    bool HasIndex(const QString& index);
     // The name of the connection in QSqlDatabase's register, for readers
     // that must work on the very same connection (measurements).
     const QString& ConnectionName() const { return connectionName_; }
@@ -256,7 +259,7 @@ private:
     int savepointCounter_ = 0;
     int savepointDepth_ = 0;
     std::unique_ptr<TStatementCache> statements_;
-    QHash<QString, bool> columns_;   // "TABLE.COLUMN" -> whether the book has it
+    QHash<QString, bool> columns_;   // "TABLE.COLUMN" (or " INDEX") -> whether the book has it
 };
 
 // "Statement <number>: <its text>", on one line and cut after 200 characters;

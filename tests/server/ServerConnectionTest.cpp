@@ -2,7 +2,14 @@
 // classified as, and how two connections meet at one row.
 #include "ServerBook.h"
 #include "db/ContactVersion.h"
+#include "db/BookLayout.h"
 #include "db/DatabaseErrors.h"
+#include "db/PageCache.h"
+#include "settings/Credentials.h"
+#include "settings/Registry.h"
+#include "UserFolders.h"
+
+#include <QTemporaryDir>
 
 #include <QThread>
 
@@ -150,6 +157,32 @@ TEST_F(ServerConnection, ContactVersionSeesEveryChangeOfAnotherConnection) {
         bob->Rollback();
     }
     EXPECT_EQ(ReadContactVersion(*bob, id).Text, "gone");
+}
+
+// The program sizes the cache of the books the embedded engine opens; a
+// server book has the server's, whatever the user's setting says. A server
+// book made before the layout's latest indexes gets them when the program
+// connects with a login that may change it.
+TEST_F(ServerConnection, AServerBookKeepsTheServersCacheAndGetsTheAddedIndexes) {
+    QTemporaryDir root;
+    TUserFolders folders(root.path());
+    TRegistry reg;
+    reg.RootKey = HKEY_CURRENT_USER;
+    ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kLoginSettingsKey), true));
+    reg.WriteString(QString::fromLatin1(kDbCachePagesValue), QStringLiteral("3333"));
+    {
+        const auto admin = Connect();
+        EXPECT_NE(admin->OpenQuery("select mon$page_buffers from mon$database")->Fields(0).AsInteger(), 3333);
+        for (const TLayoutIndex& index : AddedLayoutIndexes()) admin->ExecScript("drop index " + index.Name);
+        admin->Disconnect();
+    }
+    TGDm dm;
+    dm.SetUser(QStringLiteral("SYSDBA"));
+    dm.SetPassword(login.Password);
+    dm.SetDatabase(book->Database());
+    ASSERT_TRUE(dm.Connect());
+    for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_TRUE(dm.HasIndex(index.Name)) << qPrintable(index.Name);
+    dm.Disconnect();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "search/FormQuickSearch.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
+#include "data/SearchStore.h"
+#include "db/BookLayout.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -154,6 +157,35 @@ TEST_F(QuickSearchHits, SameHitsInTheSameOrderAsTheStatedSearches) {
               (QStringList{"John Smith (j.smith@acme.example)", "John Smith (jsmith@acme.example)"}));
 }
 
+// The hits are sorted in the program as the database orders and compares its
+// UTF8 texts: by code point (characters past U+FFFF after U+E000-U+FFFF, as
+// their UTF-8 bytes sort), trailing blanks not counted.
+TEST_F(QuickSearchHits, TextsCompareAsTheDatabaseOrdersThem) {
+    const QStringList texts{QStringLiteral("a"), QStringLiteral("a  "), QStringLiteral("ab"), QStringLiteral("Z"),
+                            QStringLiteral("z"), QStringLiteral("é"), QStringLiteral("ß"), QString(QChar(0xE000)),
+                            QString(QChar(0xFFFD)), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F600b"),
+                            QStringLiteral("a b"), QStringLiteral("")};
+    QStringList selects;
+    SqlParams params;
+    for (const QString& text : texts) {
+        selects << QStringLiteral("select cast(? as varchar(20)) as T from rdb$database");
+        params << text;
+    }
+    const auto q = gdm->OpenQuery(QStringLiteral("select T from (") + selects.join(QStringLiteral(" union all ")) +
+                                      QStringLiteral(") order by T"),
+                                  params);
+    QStringList database;
+    for (q->First(); !q->Eof(); q->Next()) database << q->Fields(0).AsString();
+    QStringList sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString& a, const QString& b) { return CompareAsStored(a, b) < 0; });
+    ASSERT_EQ(sorted.size(), database.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        EXPECT_EQ(CompareAsStored(sorted[i], database[i]), 0) << i << " " << qPrintable(sorted[i]);
+    EXPECT_EQ(CompareAsStored(QStringLiteral("a"), QStringLiteral("a  ")), 0);
+    EXPECT_LT(CompareAsStored(QString(QChar(0xFFFD)), QStringLiteral("\U0001F600")), 0);
+}
+
 TEST_F(QuickSearchHits, DigitsFollowTheValueThroughChangesAndDeletion) {
     const qint64 field = gdm->OpenQuery("select Id from SectionFields where ContactId = ?", {annCo})
                              ->FieldByName("Id").AsLargeInt();
@@ -271,9 +303,32 @@ TEST_F(QuickSearchHits, ANumberTypedOnIsLookedForAmongTheHitsBefore) {
 // A book made before the endings of the digits kept their field's name:
 // the phone search goes through the endings alone, with the same hits.
 TEST_F(QuickSearchHits, BookWhoseDigitEndingsHaveNoFieldNames) {
+    gdm->ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_NAME"));
     gdm->ExecScript(QStringLiteral("drop trigger SectionFields_Suffixes"));
     gdm->ExecScript(QStringLiteral("alter table PhoneSuffixes drop FieldName"));
     ExpectTheStatedHits(TFmQuickSearch::Phone);
+    // Such a book gets no index by the names it lacks.
+    EXPECT_EQ(AddMissingIndexes(*gdm), QStringList());
+}
+
+// A book made before the endings had an index by their field's name: the
+// phone search counts and reads them through the predefined fields, with
+// the same hits, until the connection gives it the index.
+TEST_F(QuickSearchHits, BookWithoutTheIndexOfEndingsByName) {
+    gdm->ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_NAME"));
+    std::vector<QString> sent;
+    gdm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent.push_back(sql); };
+    ExpectTheStatedHits(TFmQuickSearch::Phone);
+    gdm->OnStatement = nullptr;
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                             [](const QString& sql) { return sql.contains(QLatin1String("IDX_PHONESUFFIXES_NAME")); }));
+    EXPECT_EQ(AddMissingIndexes(*gdm), QStringList{QStringLiteral("IDX_PHONESUFFIXES_NAME")});
+    sent.clear();
+    gdm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent.push_back(sql); };
+    ExpectTheStatedHits(TFmQuickSearch::Phone);
+    gdm->OnStatement = nullptr;
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                            [](const QString& sql) { return sql.contains(QLatin1String("IDX_PHONESUFFIXES_NAME")); }));
 }
 
 // A book made before the digits were kept: the phone search reads them by

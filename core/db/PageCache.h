@@ -1,0 +1,48 @@
+#pragma once
+// The page cache of a book that the embedded engine opens. The engine keeps
+// one cache per book and process, sized by the attachment that opens the
+// book first; its own default of 2,048 pages (32 MB on 16 KB pages) holds a
+// small part of a book of a few hundred thousand contacts, whose searches
+// then read the same pages from the file again and again. The program sizes
+// the cache to the book, with room to grow, within an eighth of the
+// machine's memory. The per-user setting DbCachePages (key
+// "\Software\Velmora") overrides that: a number of pages, or 0 for the
+// engine's own default. A book on a server has the server's cache.
+//
+//   TEmbeddedCacheHold hold(path, user);   // just before the connection opens
+//   db.open();                             // the book's cache is sized now
+
+#include <QString>
+
+#include <cstdint>
+
+inline constexpr const char* kDbCachePagesValue = "DbCachePages";
+
+// The engine's own default, and the fewest pages the program chooses.
+inline constexpr int kEngineCachePages = 2048;
+
+// The pages for a book of bookBytes kept on pages of pageSize bytes, on a
+// machine of memoryBytes: the book and a quarter more, at least the engine's
+// default, at most an eighth of the memory.
+int EmbeddedCachePages(qint64 bookBytes, int pageSize, qint64 memoryBytes);
+// The page size the book file's header names; 0 when it names none.
+int BookPageSize(const QString& path);
+// The pages of the cache for the book file at path: the setting's, or sized
+// to the book and this machine; 0 leaves the engine's own default.
+int ChosenCachePages(const QString& path);
+
+// Opens the book at path through the embedded engine with the chosen cache
+// for as long as it lives, so that the connection opened meanwhile shares
+// that cache (and keeps it after this one is gone). A book the engine holds
+// already keeps the cache it has. Nothing when the engine's default is
+// chosen, or when the book cannot be opened: the connection reports why.
+class TEmbeddedCacheHold {
+public:
+    TEmbeddedCacheHold(const QString& path, const QString& user);
+    ~TEmbeddedCacheHold();
+    TEmbeddedCacheHold(const TEmbeddedCacheHold&) = delete;
+    TEmbeddedCacheHold& operator=(const TEmbeddedCacheHold&) = delete;
+
+private:
+    std::uintptr_t handle_ = 0;   // the engine's attachment handle; 0 when none
+};
