@@ -54,13 +54,9 @@ TActionCommands::TActionCommands(IMainWindow& Main)
         if (Bound) Bound->trigger();
         else if (Button->menu()) Button->showMenu();
     });
-    auto* f9 = new QAction(this);
-    f9->setShortcut(QKeySequence(Qt::Key_F9));
-    f9->setShortcutContext(Qt::ApplicationShortcut);
-    Main.Window().addAction(f9);
-    connect(f9, &QAction::triggered, this, [this] {
-        if (Button->isEnabled()) Button->click();
-    });
+    // F9 is A_DummyAction's (the convert commands'): it runs the button for an
+    // editor only. A second action on the key made it ambiguous, and Qt then
+    // runs neither.
     CreateMapActions();
     ConnectCommands();
     connect(Main.MdiArea(), &QMdiArea::subWindowActivated, this, &TActionCommands::ActiveFormChanged);

@@ -382,7 +382,7 @@ TEST_P(BothEditions, EveryCommandOfTheMainWindowRunsWithoutAnExceptionLeavingIt)
         // The key of the change-log test window is among them and opened it.
         EXPECT_TRUE(triggered.contains(QStringLiteral("A_TestChangeLog")));
         // So is the field action's key, which a command unit holds.
-        EXPECT_TRUE(triggered.contains(QStringLiteral("F9"))) << triggered.join(u' ').toStdString();
+        EXPECT_TRUE(triggered.contains(QStringLiteral("A_DummyAction"))) << triggered.join(u' ').toStdString();
         EXPECT_NE(Factory().FindForm(QStringLiteral("TFmSync")), nullptr);
         ASSERT_NE(exit, nullptr);
         exit->trigger();

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -229,6 +230,13 @@ TEST_F(ConvertCommands, F9RunsTheActionButtonOfAnEditorOnly) {
         shown->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
         f9->trigger();
         EXPECT_EQ(runs, 1);
+        // The key itself, typed in the editor: one action owns it, so it is
+        // not ambiguous and runs the button once.
+        shown->activateWindow();
+        QApplication::setActiveWindow(shown);
+        editor->EdFullName->setFocus();
+        QTest::keyClick(editor->EdFullName, Qt::Key_F9);
+        EXPECT_EQ(runs, 2);
     };
     ASSERT_EQ(Run(BookArguments()), 0);
 }
