@@ -23,6 +23,8 @@
 #include "EditorDialogs.h"
 #include "launch/MailDataMod.h"
 #include "launch/RecordingLauncher.h"
+#include "launch/SkypeAgent.h"
+#include "launch/Telephony.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
@@ -480,17 +482,22 @@ TEST_P(BothEditions, TheCategoryExportWritesTheEditionsFileForm) {
 
 // The desktop's programs as they behave where nothing opens a link: xdg-open
 // and xdg-email look a while for a program (here: until the test lets them
-// go on) and end with exit code 3. The link commands of the Help menu and
-// the e-mail command return at once, the window goes on taking input, and
-// each says so when its opener has ended.
+// go on) and end with exit code 3. The link commands of the Help menu, the
+// e-mail command, the telephone call and the Skype call and chat return at
+// once, the window goes on taking input, and each says so in its own words
+// when its opener has ended (a Skype call after trying callto: links too);
+// the current edition's Skype commands say nothing.
 TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldingTheWindow) {
     const QString tools = root.path() + QStringLiteral("/tools");
     const QString go = tools + QStringLiteral("/go");
+    const QString opened = tools + QStringLiteral("/opened");
     QDir().mkpath(tools);
     for (const char* name : {"xdg-open", "xdg-email"}) {
         QFile script(tools + u'/' + QLatin1String(name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexit 3\n").arg(go).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\necho \"$1\" >> '%2'\nexit 3\n")
+                         .arg(go, opened)
+                         .toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -500,13 +507,18 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
     ILauncher* recorder = SetLauncher(&desktop);
     struct Said {
         QString command, message;
+        QStringList links;   // what xdg-open was given
     };
     QList<Said> said;
     whileRunning = [&] {
         ASSERT_NO_FATAL_FAILURE(SelectThePerson());
         StationSettings->EmailerTypeAsInt = 0;
-        const auto run = [&](const QString& command, const std::function<void()>& trigger) {
+        const bool silentSkype = GetParam() == TEdition::Current;
+        // Links is how many links the command opens, the last once nothing took the ones before.
+        const auto run = [&](const QString& command, const std::function<void()>& trigger, int links = 1,
+                             bool silent = false) {
             QFile::remove(go);
+            QFile::remove(opened);
             prompter.Messages.clear();
             trigger();
             // The opener is still looking: nothing is said, the window goes on.
@@ -514,18 +526,36 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
             EXPECT_TRUE(prompter.Messages.isEmpty()) << command.toStdString();
             EXPECT_TRUE(shown->isEnabled() && !QApplication::activeModalWidget()) << command.toStdString();
             QFile(go).open(QIODevice::WriteOnly);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << command.toStdString();
-            said << Said{command, prompter.Messages.join(u'|')};
+            const auto openedLinks = [&] {
+                QFile log(opened);
+                return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                                     : QStringList();
+            };
+            if (silent) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return openedLinks().size() == links; }, 10000)) << command.toStdString();
+                QTest::qWait(300);
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << command.toStdString();
+            }
+            said << Said{command, prompter.Messages.join(u'|'), openedLinks()};
         };
         for (const char* name : {"A_Help", "A_Homepage", "A_Checkupdates", "A_Donation"})
             run(QString::fromLatin1(name), [&] { shown->findChild<QAction*>(QString::fromLatin1(name))->trigger(); });
         run(QStringLiteral("email"),
             [&] { shown->Automation()->DoAction(QStringLiteral("email"), QStringLiteral("ann@example.org")); });
+        run(QStringLiteral("phone"),
+            [&] { shown->Automation()->DoAction(QStringLiteral("phone"), QStringLiteral("+44 20 7946 0018")); });
+        run(QStringLiteral("skype"),
+            [&] { shown->Automation()->DoAction(QStringLiteral("skype"), QStringLiteral("echo123")); }, 2, silentSkype);
+        run(QStringLiteral("A_SkypeChat"), [&] {
+            shown->CurrentActionValue = QStringLiteral("echo123");
+            shown->findChild<QAction*>(QStringLiteral("A_SkypeChat"))->trigger();
+        }, 1, silentSkype);
     };
     EXPECT_EQ(Run(), 0);
     SetLauncher(recorder);
     qputenv("PATH", path);
-    ASSERT_EQ(said.size(), 5);
+    ASSERT_EQ(said.size(), 8);
     const QString page = QStringLiteral("No web browser is set up on this system: the page \"%1\" cannot be shown.");
     EXPECT_TRUE(said[0].message.startsWith(QStringLiteral("No program on this system opens the file \"")) &&
                 said[0].message.contains(QStringLiteral("/Help/")))
@@ -534,6 +564,13 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
     EXPECT_EQ(said[2].message, page.arg(QStringLiteral("https://www.velmora.org/download/")));
     EXPECT_EQ(said[3].message, page.arg(QStringLiteral("https://www.velmora.org/donate/")));
     EXPECT_EQ(said[4].message, QString::fromUtf8(kNoMailProgramText));
+    EXPECT_EQ(said[5].message, QString::fromUtf8(kNoTelephonyText));
+    EXPECT_EQ(said[5].links, QStringList{"tel:+44%2020%207946%200018"});
+    const QString skype = GetParam() == TEdition::Legacy ? QString::fromUtf8(kSkypeMissingText) : QString();
+    EXPECT_EQ(said[6].message, skype);
+    EXPECT_EQ(said[6].links, (QStringList{"skype:echo123?call", "callto:echo123"}));
+    EXPECT_EQ(said[7].message, skype);
+    EXPECT_EQ(said[7].links, QStringList{"skype:echo123?chat"});
 }
 
 // The quick view of a contact with an e-mail address and a web page: a click
@@ -666,6 +703,7 @@ TEST_P(BothEditions, AnXsltExportWithNoContactSelectedSaysSoAndWritesNothing) {
     };
     EXPECT_EQ(Run(), 0);
 }
+
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),
                          [](const ::testing::TestParamInfo<TEdition>& info) {
