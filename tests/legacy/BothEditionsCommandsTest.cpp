@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -704,6 +705,102 @@ TEST_P(BothEditions, AnXsltExportWithNoContactSelectedSaysSoAndWritesNothing) {
     EXPECT_EQ(Run(), 0);
 }
 
+
+// Tools > Import..., the XML tab, a file holding Ann Lee, whom the book
+// holds: the same-name question comes up with the two contacts beside it,
+// and each of its buttons does what it says. Only a contact added under a
+// new name leads to Define Categories; nothing is doubled or changed
+// without the user's answer. A company of that name is no clash (a person
+// and a company may share a name): it is added without a question.
+TEST_P(BothEditions, TheXmlTabAsksTheSameNameQuestionAndEachAnswerDoesWhatItSays) {
+    const auto write = [&](const char* name, const char* isCompany) {
+        const QString file = root.path() + u'/' + QLatin1String(name);
+        QFile xml(file);
+        EXPECT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                                 "MinorVersion=\"5\"/><Contacts><Contact Name=\"Ann Lee\" IsCompany=\"%1\" "
+                                 "GivenName=\"Ann\" Surname=\"Lee\" Title=\"Dr.\"><Notes>From the file</Notes>"
+                                 "</Contact></Contacts></Velmora>")
+                      .arg(QLatin1String(isCompany))
+                      .toUtf8());
+        return file;
+    };
+    const QString person = write("ann.xml", "0"), company = write("ann-company.xml", "1");
+    struct Case {
+        const char* button;        // of the question; nullptr: none comes
+        QString file;
+        QString newName;           // typed after "Change name and add"
+        QStringList contacts;      // the book's contacts afterwards, name:kind
+        QString title;             // the person Ann Lee's
+        QStringList windows;       // the modal windows that came up, in order
+        QStringList messages;
+    };
+    const QStringList question{QStringLiteral("TFmImportOptions")};
+    const QStringList categories{QStringLiteral("TFmDefineCategories")};
+    const Case cases[] = {
+        {"TntButton3", person, {}, {"Ann Lee:0"}, "", question, {"1 record(s) skipped;"}},
+        {"TntButton4", person, {}, {"Ann Lee:0"}, "", question, {}},
+        {"TntButton2", person, "Ann Lee (2)", {"Ann Lee:0", "Ann Lee (2):0"}, "", question + categories,
+         {"1 record(s) added;"}},
+        {"TntButton1", person, {}, {"Ann Lee:0", "Ann Lee (2):0"}, "Dr.", question, {"1 record(s) updated; "}},
+        {nullptr, company, {}, {"Ann Lee:0", "Ann Lee:1", "Ann Lee (2):0"}, "Dr.", categories, {"1 record(s) added;"}},
+    };
+    QStringList views;
+    whileRunning = [&] {
+        TDataModAbstract* book = GetParam() == TEdition::Legacy ? static_cast<TDataModAbstract*>(legacy::GDm)
+                                                               : static_cast<TDataModAbstract*>(GDm);
+        const auto column = [&](const char* select) {
+            QStringList values;
+            for (const auto& row : book->OpenQuery(QString::fromLatin1(select))->Rows())
+                values << row.value(0).toString();
+            return values;
+        };
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        QWidget* facade = Factory().FindForm(QStringLiteral("TFmImportFacade"));
+        ASSERT_NE(facade, nullptr);
+        auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentWidget(facade->findChild<QWidget*>(QStringLiteral("TabXml")));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button ? c.button : "a company");
+            QStringList windows;
+            QTimer answer;
+            answer.setInterval(10);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal->property("answered").toBool()) return;
+                windows << QString::fromLatin1(modal->metaObject()->className());
+                modal->setProperty("answered", true);
+                if (windows.last() == QLatin1String("TFmImportOptions") && c.button) {
+                    // The two contacts are shown beside the question.
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && (w->windowTitle() == QLatin1String("Existing") ||
+                                               w->windowTitle() == QLatin1String("Importing")))
+                            views << w->windowTitle();
+                    modal->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+                } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                    dialog->reject();
+                }
+            });
+            answer.start();
+            if (!c.newName.isEmpty()) prompter.Inputs << c.newName;
+            prompter.Files << c.file;
+            prompter.Messages.clear();
+            facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
+            QCoreApplication::processEvents();
+            answer.stop();
+            EXPECT_EQ(windows, c.windows);
+            EXPECT_EQ(prompter.Messages, c.messages);
+            EXPECT_EQ(column("select FullName || ':' || IsCompany from People order by FullName, IsCompany"),
+                      c.contacts);
+            EXPECT_EQ(column("select Title from People where FullName = 'Ann Lee' and IsCompany = 0"),
+                      QStringList{c.title});
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(views.size(), 8) << views.join(u' ').toStdString();
+    EXPECT_EQ(views.count(QStringLiteral("Existing")), 4);
+}
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),
                          [](const ::testing::TestParamInfo<TEdition>& info) {
