@@ -148,8 +148,12 @@ void SayNothingOpens(const QString& Target) {
 TDesktopLauncher::TDesktopLauncher(QString opener) : opener_(std::move(opener)) {}
 
 bool TDesktopLauncher::OpenUrl(const QString& url) {
+    return OpenUrlOr(url, [url] { SayNothingOpens(url); });
+}
+
+bool TDesktopLauncher::OpenUrlOr(const QString& url, TNothingOpens NothingOpens) {
     if (!IsUriText(url)) return false;
-    return Open(url, QUrl::fromEncoded(url.toUtf8()), url);
+    return Open(url, QUrl::fromEncoded(url.toUtf8()), std::move(NothingOpens));
 }
 
 bool TDesktopLauncher::OpenFile(const QString& path) {
@@ -158,20 +162,20 @@ bool TDesktopLauncher::OpenFile(const QString& path) {
     if (!info.exists()) return false;
     // An absolute path begins with "/", so the opener never reads it as an option.
     const QString file = info.absoluteFilePath();
-    return Open(file, QUrl::fromLocalFile(file), file);
+    return Open(file, QUrl::fromLocalFile(file), [file] { SayNothingOpens(file); });
 }
 
-bool TDesktopLauncher::Open(const QString& Argument, const QUrl& Fallback, const QString& Shown) {
+bool TDesktopLauncher::Open(const QString& Argument, const QUrl& Fallback, TNothingOpens NothingOpens) {
     const QString opener = FindOpener(opener_);
     if (opener.isEmpty()) {
         const bool opened = QDesktopServices::openUrl(Fallback);
-        if (!opened) SayNothingOpens(Shown);
+        if (!opened && NothingOpens) NothingOpens();
         return opened;
     }
     // Any failure of the opener means the link did not open (3: no program
     // found; 4: the desktop's own tool found none; 2: the file went).
-    return StartWatched(opener, {Argument}, [Shown](const TProcessResult& r) {
-        if (!r.Succeeded() && !r.Cancelled) SayNothingOpens(Shown);
+    return StartWatched(opener, {Argument}, [NothingOpens = std::move(NothingOpens)](const TProcessResult& r) {
+        if (!r.Succeeded() && !r.Cancelled && NothingOpens) NothingOpens();
     });
 }
 

@@ -6,6 +6,7 @@
 // serves the program; tests install a TRecordingLauncher (RecordingLauncher.h).
 //
 //   Launcher().OpenUrl(QStringLiteral("mailto:a@example.org?cc=b@example.org"));
+//   Launcher().OpenUrlOr(QStringLiteral("tel:+4930123"), [] { say(kNoTelephonyText); });
 //   Launcher().StartProgram(thunderbird, {QStringLiteral("-compose"), mailto});
 //   Launcher().StartWatched(QStringLiteral("xdg-email"), arguments,
 //                           [](const TProcessResult& r) { if (NothingOpened(r)) say(); });
@@ -21,7 +22,8 @@
 // (xdg-open) ends with a failure after looking for a program (exit code 3:
 // none found; 4: the desktop's own tool found none). The desktop launcher
 // watches its opener without holding the window and says so when it ends
-// (SayNothingOpens), in one place for every command that opens something.
+// (SayNothingOpens), in one place for every command that opens something;
+// a command with words of its own for it gives them (OpenUrlOr).
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +48,10 @@ struct TProcessResult {
 // What a program started and watched left behind, once it ended.
 using TProcessEnded = std::function<void(const TProcessResult&)>;
 
+// What a command does where nothing on the desktop opens its link: says so
+// in its own words, or tries another link.
+using TNothingOpens = std::function<void()>;
+
 // How long the end of a watched program is waited for. An opener may run the
 // program it found in its place (a browser, a mail program), whose end much
 // later says nothing about the link any more.
@@ -59,6 +65,11 @@ public:
     // Where the desktop has no program for it, that is said (SayNothingOpens)
     // as soon as the desktop tells; the windows take input meanwhile.
     virtual bool OpenUrl(const QString& url) = 0;
+    // As OpenUrl, but where nothing on the desktop opens the link, NothingOpens
+    // runs in place of the launcher's words (an empty one says nothing), as
+    // soon as the desktop tells; at once, and with false, where nothing could
+    // be started. A text that is no URI gives false and runs nothing.
+    virtual bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) = 0;
     // Opens a local file with the desktop's program for its type; said as
     // OpenUrl says it when nothing opens it.
     virtual bool OpenFile(const QString& path) = 0;
@@ -118,6 +129,7 @@ public:
     explicit TDesktopLauncher(QString opener = QStringLiteral("xdg-open"));
 
     bool OpenUrl(const QString& url) override;
+    bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) override;
     bool OpenFile(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& arguments,
                       const QString& workingFolder = QString()) override;
@@ -128,8 +140,8 @@ public:
                                    const QString& Text) override;
 
 private:
-    // The opener on Argument; Shown names it when nothing opens it.
-    bool Open(const QString& Argument, const QUrl& Fallback, const QString& Shown);
+    // The opener on Argument; NothingOpens runs when nothing opens it.
+    bool Open(const QString& Argument, const QUrl& Fallback, TNothingOpens NothingOpens);
 
     QString opener_;
 };

@@ -11,20 +11,25 @@ QStringList TRecordingLauncher::Targets(TLaunch::TKind kind) const {
     return targets;
 }
 
-bool TRecordingLauncher::Opens(const QString& target) {
-    if (!Succeeds) SayNothingOpens(target);
-    return Succeeds;
+bool TRecordingLauncher::Opens(const TNothingOpens& NothingOpens) {
+    const bool opens = OpenAnswers.isEmpty() ? Succeeds : OpenAnswers.dequeue();
+    if (!opens && NothingOpens) NothingOpens();
+    return opens;
 }
 
 bool TRecordingLauncher::OpenUrl(const QString& url) {
+    return OpenUrlOr(url, [url] { SayNothingOpens(url); });
+}
+
+bool TRecordingLauncher::OpenUrlOr(const QString& url, TNothingOpens NothingOpens) {
     Launches.append({TLaunch::lkOpenUrl, url, {}, {}});
     // Like the desktop, a text that is no URI opens nothing.
-    return IsUriText(url) && Opens(url);
+    return IsUriText(url) && Opens(NothingOpens);
 }
 
 bool TRecordingLauncher::OpenFile(const QString& path) {
     Launches.append({TLaunch::lkOpenFile, path, {}, {}});
-    return Opens(path);
+    return Opens([path] { SayNothingOpens(path); });
 }
 
 bool TRecordingLauncher::StartProgram(const QString& program, const QStringList& arguments,

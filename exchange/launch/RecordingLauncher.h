@@ -32,8 +32,12 @@ public:
 
     QList<TLaunch> Launches;                 // every request, in order
     // false: nothing on the desktop opens or starts what is asked; OpenUrl and
-    // OpenFile say so (SayNothingOpens), as the desktop launcher does.
+    // OpenFile say so (SayNothingOpens), as the desktop launcher does, and
+    // OpenUrlOr runs its NothingOpens.
     bool Succeeds = true;
+    // Answers of the opening requests (OpenUrl, OpenUrlOr, OpenFile) in
+    // order; when exhausted, Succeeds answers.
+    QQueue<bool> OpenAnswers;
     // Answers of StartAndWait and StartWatched (whose Ended gets it at once);
     // when exhausted: started, exit 0.
     QQueue<TProcessResult> WaitResults;
@@ -43,6 +47,7 @@ public:
     QStringList OpenedUrls() const { return Targets(TLaunch::lkOpenUrl); }
 
     bool OpenUrl(const QString& url) override;
+    bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) override;
     bool OpenFile(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& arguments,
                       const QString& workingFolder = QString()) override;
@@ -52,7 +57,7 @@ public:
 
 private:
     TProcessResult NextResult();
-    bool Opens(const QString& target);
+    bool Opens(const TNothingOpens& NothingOpens);
 
     ILauncher* previous_ = nullptr;
 };

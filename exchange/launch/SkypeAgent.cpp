@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
 // Skype names ("live:.cid.1a2b") and numbers ("+4930123") keep their
@@ -46,10 +48,9 @@ void TSkypeAgent::CheckTarget(const QString& Target) const {
                                 .arg(QString(Target).replace(QChar(0), u' ').simplified()));
 }
 
-bool TSkypeAgent::Missing() const {
+void TSkypeAgent::Missing() const {
     if (ReportFailures)
         ShowMessageDlg(TranslateText(QString::fromUtf8(kSkypeMissingText)), TMsgDlgType::mtInformation, mbOK);
-    return false;
 }
 
 QString TSkypeAgent::CallUri(const QString& Target) {
@@ -62,26 +63,28 @@ QString TSkypeAgent::ChatUri(const QString& UserName) {
     return QStringLiteral("skype:") + EncodeTarget(UserName) + QStringLiteral("?chat");
 }
 
-bool TSkypeAgent::HasSchemeHandler(const QString& scheme) {
-    const TProcessResult r = Launcher().StartAndWait(
-        QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                     QStringLiteral("x-scheme-handler/") + scheme});
-    return r.Succeeded() && !r.Output.trimmed().isEmpty();
-}
-
 bool TSkypeAgent::PlaceCall(const QString& Target) {
     if (Target.isEmpty()) return false;
     CheckTarget(Target);
-    if (HasSchemeHandler(QStringLiteral("skype"))) return Launcher().OpenUrl(CallUri(Target));
-    if (HasSchemeHandler(QStringLiteral("callto"))) return Launcher().OpenUrl(CalltoUri(Target));
-    return Missing();
+    // Said when the desktop's opener has ended, which may be after the
+    // agent's end with the program's.
+    const QPointer<const TSkypeAgent> self(this);
+    const auto calltoPlaced = std::make_shared<bool>(false);
+    const bool placed = Launcher().OpenUrlOr(CallUri(Target), [self, Target, calltoPlaced] {
+        *calltoPlaced = Launcher().OpenUrlOr(CalltoUri(Target), [self] {
+            if (self) self->Missing();
+        });
+    });
+    return placed || *calltoPlaced;
 }
 
 bool TSkypeAgent::OpenChat(const QString& UserName) {
     if (UserName.isEmpty()) return false;
     CheckTarget(UserName);
-    if (!HasSchemeHandler(QStringLiteral("skype"))) return Missing();
-    return Launcher().OpenUrl(ChatUri(UserName));
+    const QPointer<const TSkypeAgent> self(this);
+    return Launcher().OpenUrlOr(ChatUri(UserName), [self] {
+        if (self) self->Missing();
+    });
 }
 
 TSkypeAgent& SkypeAgent() {

@@ -1,12 +1,13 @@
 #pragma once
 // Skype calls and chats for the main window's call and chat commands, through
-// the desktop's handler of "skype:" URIs ("callto:" for a call when only that
-// scheme has a handler). One agent serves the program, SkypeAgent(). A false
-// result means no handler is registered or it could not be started; the
-// caller shows nothing for it. The legacy edition has the agent say so
-// instead (SetReportFailures): a missing client is then told in a box
-// (kSkypeMissingText), and a target that holds a line break or NUL raises
-// EAppError, which its commands show.
+// the desktop's program for "skype:" links ("callto:" for a call where
+// nothing opens skype: links). The links are opened as the launcher opens
+// every link, without holding the window: whether a program took one is
+// known when the desktop's opener ends. One agent serves the program,
+// SkypeAgent(). Where no program takes the link, nothing is said. The legacy
+// edition has the agent say so instead (SetReportFailures): a missing client
+// is then told in a box (kSkypeMissingText), and a target that holds a line
+// break or NUL raises EAppError, which its commands show.
 //
 //   const QString target = SkypeCallTarget(CurrentActionValue, StationSettings->SkypePhonePrefix);
 //   if (!target.isEmpty()) SkypeAgent().PlaceCall(target);
@@ -28,27 +29,27 @@ class TSkypeAgent : public QObject {
 public:
     explicit TSkypeAgent(QObject* owner = nullptr);
 
-    // "skype:<target>?call", or "callto:<target>" when only that scheme is
-    // handled; the target percent-encoded. False for an empty target.
+    // "skype:<target>?call", then "callto:<target>" where nothing opens the
+    // first; the target percent-encoded. False for an empty target and where
+    // nothing could be started; true once the desktop's opener has the link.
     bool PlaceCall(const QString& Target);
     // "skype:<user>?chat".
     bool OpenChat(const QString& UserName);
-    // Off (the default): false for a desktop without a handler. On: the box
-    // kSkypeMissingText and false, and EAppError for a target with CR, LF or
-    // NUL, before anything is started.
+    // Off (the default): nothing is said where no program takes the link.
+    // On: the box kSkypeMissingText then, and EAppError for a target with
+    // CR, LF or NUL, before anything is started.
     void SetReportFailures(bool Report) { ReportFailures = Report; }
 
     // The URIs opened, for a target as the caller gives it.
     static QString CallUri(const QString& Target);
     static QString CalltoUri(const QString& Target);
     static QString ChatUri(const QString& UserName);
-    // Whether the desktop has a handler for the URI scheme (asked with xdg-mime).
-    static bool HasSchemeHandler(const QString& scheme);
 
 private:
     // Raises for an unusable target when failures are reported.
     void CheckTarget(const QString& Target) const;
-    bool Missing() const;
+    // What is done where no program takes the link.
+    void Missing() const;
     bool ReportFailures = false;
 };
 

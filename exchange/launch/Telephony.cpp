@@ -1,7 +1,6 @@
 #include "launch/Telephony.h"
 
 #include "launch/Launcher.h"
-#include "launch/SkypeAgent.h"
 
 #include "base/Messages.h"
 
@@ -20,9 +19,7 @@ const char* const kNoTelephonyText =
 bool PlaceTelephoneCall(const QString& Number) {
     const QString uri = TelephoneUri(Number);
     if (uri.isEmpty()) return false;
-    if (!TSkypeAgent::HasSchemeHandler(QStringLiteral("tel"))) {
+    return Launcher().OpenUrlOr(uri, [] {
         ShowMessageDlg(TranslateText(QString::fromUtf8(kNoTelephonyText)), TMsgDlgType::mtInformation, mbOK);
-        return false;
-    }
-    return Launcher().OpenUrl(uri);
+    });
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Telephone calls for the call commands. This system has no telephony
 // service of the program's own: a call is a "tel:" URI handed to the
-// desktop's program for such links (a softphone, a phone link app). Where
-// none is registered the call says so (kNoTelephonyText) instead of doing
-// nothing.
+// desktop's program for such links (a softphone, a phone link app), opened
+// as the launcher opens every link, without holding the window. Where no
+// program takes it the call says so (kNoTelephonyText) instead of doing
+// nothing, once the desktop has told.
 //
 //   PlaceTelephoneCall(StationSettings->PhonePrefix + number);
 
@@ -16,5 +17,5 @@ QString TelephoneUri(const QString& Number);
 extern const char* const kNoTelephonyText;
 
 // The number handed to the desktop's program for tel: links; false for a
-// blank number, and after kNoTelephonyText where there is no such program.
+// blank number, and where nothing could be started (after kNoTelephonyText).
 bool PlaceTelephoneCall(const QString& Number);

@@ -96,10 +96,11 @@ bool OpenHelpPage(const QString& programDir, const QString& page, const std::fun
     return true;
 }
 
+void OpenHelpDocument(const QString& path) { Launcher().OpenFile(path); }
+
 TFormFactory::TFormFactory(IDataModule* Data, QObject* parent) : QObject(parent), Data_(Data) {
     RegisterForm<TFmAbout>();
-    // Through the launcher, which says so when nothing on the desktop shows the page.
-    OpenDocument_ = [](const QString& path) { Launcher().OpenFile(path); };
+    OpenDocument_ = OpenHelpDocument;
 }
 
 void TFormFactory::SetDataModule(TGDm* DataModule) {

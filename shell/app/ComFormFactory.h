@@ -32,6 +32,9 @@ class TFmSync;
 // Opens help page Page of programDir's Help folder with Open; a page that is
 // not there is reported to the user instead. True when it was opened.
 bool OpenHelpPage(const QString& programDir, const QString& page, const std::function<void(const QString&)>& open);
+// Opens a help page's file through the launcher, which says so when nothing
+// on the desktop shows it: the opener of every help page.
+void OpenHelpDocument(const QString& path);
 
 class TFormFactory;
 

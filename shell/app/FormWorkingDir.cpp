@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -429,6 +427,5 @@ bool TFmBrowseData::OfferInitialData(const QString& folder) {
 }
 
 void TFmBrowseData::ShowHelp() {
-    OpenHelpPage(programDir_, QStringLiteral("create_new_address_book.htm"),
-                 [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    OpenHelpPage(programDir_, QStringLiteral("create_new_address_book.htm"), OpenHelpDocument);
 }

@@ -23,6 +23,8 @@
 #include "EditorDialogs.h"
 #include "launch/MailDataMod.h"
 #include "launch/RecordingLauncher.h"
+#include "launch/SkypeAgent.h"
+#include "launch/Telephony.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
 #include "main/MainAutomation.h"
@@ -48,6 +50,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -480,17 +483,22 @@ TEST_P(BothEditions, TheCategoryExportWritesTheEditionsFileForm) {
 
 // The desktop's programs as they behave where nothing opens a link: xdg-open
 // and xdg-email look a while for a program (here: until the test lets them
-// go on) and end with exit code 3. The link commands of the Help menu and
-// the e-mail command return at once, the window goes on taking input, and
-// each says so when its opener has ended.
+// go on) and end with exit code 3. The link commands of the Help menu, the
+// e-mail command, the telephone call and the Skype call and chat return at
+// once, the window goes on taking input, and each says so in its own words
+// when its opener has ended (a Skype call after trying callto: links too);
+// the current edition's Skype commands say nothing.
 TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldingTheWindow) {
     const QString tools = root.path() + QStringLiteral("/tools");
     const QString go = tools + QStringLiteral("/go");
+    const QString opened = tools + QStringLiteral("/opened");
     QDir().mkpath(tools);
     for (const char* name : {"xdg-open", "xdg-email"}) {
         QFile script(tools + u'/' + QLatin1String(name));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\nexit 3\n").arg(go).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.02; done\necho \"$1\" >> '%2'\nexit 3\n")
+                         .arg(go, opened)
+                         .toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -500,13 +508,18 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
     ILauncher* recorder = SetLauncher(&desktop);
     struct Said {
         QString command, message;
+        QStringList links;   // what xdg-open was given
     };
     QList<Said> said;
     whileRunning = [&] {
         ASSERT_NO_FATAL_FAILURE(SelectThePerson());
         StationSettings->EmailerTypeAsInt = 0;
-        const auto run = [&](const QString& command, const std::function<void()>& trigger) {
+        const bool silentSkype = GetParam() == TEdition::Current;
+        // Links is how many links the command opens, the last once nothing took the ones before.
+        const auto run = [&](const QString& command, const std::function<void()>& trigger, int links = 1,
+                             bool silent = false) {
             QFile::remove(go);
+            QFile::remove(opened);
             prompter.Messages.clear();
             trigger();
             // The opener is still looking: nothing is said, the window goes on.
@@ -514,18 +527,36 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
             EXPECT_TRUE(prompter.Messages.isEmpty()) << command.toStdString();
             EXPECT_TRUE(shown->isEnabled() && !QApplication::activeModalWidget()) << command.toStdString();
             QFile(go).open(QIODevice::WriteOnly);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << command.toStdString();
-            said << Said{command, prompter.Messages.join(u'|')};
+            const auto openedLinks = [&] {
+                QFile log(opened);
+                return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                                     : QStringList();
+            };
+            if (silent) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return openedLinks().size() == links; }, 10000)) << command.toStdString();
+                QTest::qWait(300);
+            } else {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages.isEmpty(); }, 10000)) << command.toStdString();
+            }
+            said << Said{command, prompter.Messages.join(u'|'), openedLinks()};
         };
         for (const char* name : {"A_Help", "A_Homepage", "A_Checkupdates", "A_Donation"})
             run(QString::fromLatin1(name), [&] { shown->findChild<QAction*>(QString::fromLatin1(name))->trigger(); });
         run(QStringLiteral("email"),
             [&] { shown->Automation()->DoAction(QStringLiteral("email"), QStringLiteral("ann@example.org")); });
+        run(QStringLiteral("phone"),
+            [&] { shown->Automation()->DoAction(QStringLiteral("phone"), QStringLiteral("+44 20 7946 0018")); });
+        run(QStringLiteral("skype"),
+            [&] { shown->Automation()->DoAction(QStringLiteral("skype"), QStringLiteral("echo123")); }, 2, silentSkype);
+        run(QStringLiteral("A_SkypeChat"), [&] {
+            shown->CurrentActionValue = QStringLiteral("echo123");
+            shown->findChild<QAction*>(QStringLiteral("A_SkypeChat"))->trigger();
+        }, 1, silentSkype);
     };
     EXPECT_EQ(Run(), 0);
     SetLauncher(recorder);
     qputenv("PATH", path);
-    ASSERT_EQ(said.size(), 5);
+    ASSERT_EQ(said.size(), 8);
     const QString page = QStringLiteral("No web browser is set up on this system: the page \"%1\" cannot be shown.");
     EXPECT_TRUE(said[0].message.startsWith(QStringLiteral("No program on this system opens the file \"")) &&
                 said[0].message.contains(QStringLiteral("/Help/")))
@@ -534,6 +565,13 @@ TEST_P(BothEditions, TheLinkAndEmailCommandsSayWhenNothingOpensThemWithoutHoldin
     EXPECT_EQ(said[2].message, page.arg(QStringLiteral("https://www.velmora.org/download/")));
     EXPECT_EQ(said[3].message, page.arg(QStringLiteral("https://www.velmora.org/donate/")));
     EXPECT_EQ(said[4].message, QString::fromUtf8(kNoMailProgramText));
+    EXPECT_EQ(said[5].message, QString::fromUtf8(kNoTelephonyText));
+    EXPECT_EQ(said[5].links, QStringList{"tel:+44%2020%207946%200018"});
+    const QString skype = GetParam() == TEdition::Legacy ? QString::fromUtf8(kSkypeMissingText) : QString();
+    EXPECT_EQ(said[6].message, skype);
+    EXPECT_EQ(said[6].links, (QStringList{"skype:echo123?call", "callto:echo123"}));
+    EXPECT_EQ(said[7].message, skype);
+    EXPECT_EQ(said[7].links, QStringList{"skype:echo123?chat"});
 }
 
 // The quick view of a contact with an e-mail address and a web page: a click
@@ -665,6 +703,103 @@ TEST_P(BothEditions, AnXsltExportWithNoContactSelectedSaysSoAndWritesNothing) {
         EXPECT_TRUE(page.readAll().contains("Ann Lee"));
     };
     EXPECT_EQ(Run(), 0);
+}
+
+
+// Tools > Import..., the XML tab, a file holding Ann Lee, whom the book
+// holds: the same-name question comes up with the two contacts beside it,
+// and each of its buttons does what it says. Only a contact added under a
+// new name leads to Define Categories; nothing is doubled or changed
+// without the user's answer. A company of that name is no clash (a person
+// and a company may share a name): it is added without a question.
+TEST_P(BothEditions, TheXmlTabAsksTheSameNameQuestionAndEachAnswerDoesWhatItSays) {
+    const auto write = [&](const char* name, const char* isCompany) {
+        const QString file = root.path() + u'/' + QLatin1String(name);
+        QFile xml(file);
+        EXPECT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                                 "MinorVersion=\"5\"/><Contacts><Contact Name=\"Ann Lee\" IsCompany=\"%1\" "
+                                 "GivenName=\"Ann\" Surname=\"Lee\" Title=\"Dr.\"><Notes>From the file</Notes>"
+                                 "</Contact></Contacts></Velmora>")
+                      .arg(QLatin1String(isCompany))
+                      .toUtf8());
+        return file;
+    };
+    const QString person = write("ann.xml", "0"), company = write("ann-company.xml", "1");
+    struct Case {
+        const char* button;        // of the question; nullptr: none comes
+        QString file;
+        QString newName;           // typed after "Change name and add"
+        QStringList contacts;      // the book's contacts afterwards, name:kind
+        QString title;             // the person Ann Lee's
+        QStringList windows;       // the modal windows that came up, in order
+        QStringList messages;
+    };
+    const QStringList question{QStringLiteral("TFmImportOptions")};
+    const QStringList categories{QStringLiteral("TFmDefineCategories")};
+    const Case cases[] = {
+        {"TntButton3", person, {}, {"Ann Lee:0"}, "", question, {"1 record(s) skipped;"}},
+        {"TntButton4", person, {}, {"Ann Lee:0"}, "", question, {}},
+        {"TntButton2", person, "Ann Lee (2)", {"Ann Lee:0", "Ann Lee (2):0"}, "", question + categories,
+         {"1 record(s) added;"}},
+        {"TntButton1", person, {}, {"Ann Lee:0", "Ann Lee (2):0"}, "Dr.", question, {"1 record(s) updated; "}},
+        {nullptr, company, {}, {"Ann Lee:0", "Ann Lee:1", "Ann Lee (2):0"}, "Dr.", categories, {"1 record(s) added;"}},
+    };
+    QStringList views;
+    whileRunning = [&] {
+        TDataModAbstract* book = GetParam() == TEdition::Legacy ? static_cast<TDataModAbstract*>(legacy::GDm)
+                                                               : static_cast<TDataModAbstract*>(GDm);
+        const auto column = [&](const char* select) {
+            QStringList values;
+            for (const auto& row : book->OpenQuery(QString::fromLatin1(select))->Rows())
+                values << row.value(0).toString();
+            return values;
+        };
+        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+        QWidget* facade = Factory().FindForm(QStringLiteral("TFmImportFacade"));
+        ASSERT_NE(facade, nullptr);
+        auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentWidget(facade->findChild<QWidget*>(QStringLiteral("TabXml")));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.button ? c.button : "a company");
+            QStringList windows;
+            QTimer answer;
+            answer.setInterval(10);
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal->property("answered").toBool()) return;
+                windows << QString::fromLatin1(modal->metaObject()->className());
+                modal->setProperty("answered", true);
+                if (windows.last() == QLatin1String("TFmImportOptions") && c.button) {
+                    // The two contacts are shown beside the question.
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && (w->windowTitle() == QLatin1String("Existing") ||
+                                               w->windowTitle() == QLatin1String("Importing")))
+                            views << w->windowTitle();
+                    modal->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+                } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                    dialog->reject();
+                }
+            });
+            answer.start();
+            if (!c.newName.isEmpty()) prompter.Inputs << c.newName;
+            prompter.Files << c.file;
+            prompter.Messages.clear();
+            facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
+            QCoreApplication::processEvents();
+            answer.stop();
+            EXPECT_EQ(windows, c.windows);
+            EXPECT_EQ(prompter.Messages, c.messages);
+            EXPECT_EQ(column("select FullName || ':' || IsCompany from People order by FullName, IsCompany"),
+                      c.contacts);
+            EXPECT_EQ(column("select Title from People where FullName = 'Ann Lee' and IsCompany = 0"),
+                      QStringList{c.title});
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(views.size(), 8) << views.join(u' ').toStdString();
+    EXPECT_EQ(views.count(QStringLiteral("Existing")), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),

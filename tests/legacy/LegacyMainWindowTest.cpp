@@ -602,11 +602,13 @@ TEST_F(LegacyProgramWindow, SkypeWithoutAClientAndTheOneLineAddressAreAnsweredNo
     whileRunning = [&] {
         ASSERT_NE(shown, nullptr);
         prompter.Messages.clear();
+        launcher.Succeeds = false;   // nothing on the desktop takes skype: or callto: links
         shown->Automation()->DoAction(QStringLiteral("skype"), QStringLiteral("echo123"));
+        launcher.Succeeds = true;
         ASSERT_EQ(prompter.Messages.size(), 1);
         EXPECT_TRUE(prompter.Messages[0].startsWith("The legacy Skype desktop agent is not available on this system."))
             << prompter.Messages[0].toStdString();
-        EXPECT_TRUE(launcher.OpenedUrls().isEmpty()) << "nothing is opened without a program for it";
+        EXPECT_EQ(launcher.OpenedUrls(), (QStringList{"skype:echo123?call", "callto:echo123"}));
 
         // Address order 2: the one-line address dialog, where the other edition showed an error.
         StationSettings->AddressOrder = 2;

@@ -1,5 +1,6 @@
 #include "launch/Launcher.h"
 #include "launch/RecordingLauncher.h"
+#include "base/Messages.h"
 #include "ScriptedPrompter.h"
 
 #include <QDeadlineTimer>
@@ -188,13 +189,15 @@ namespace {
 // for the link: it looks for one a while (here: until the test lets it go
 // on) and ends with its failure code (3: no method found; 4: the desktop's
 // own tool found none). The launcher does not hold the window meanwhile and
-// says so when the opener has ended, in words that fit the link.
+// says so when the opener has ended, in words that fit the link, or in the
+// command's own words where it has them.
 TEST(Launcher, NothingThatOpensALinkIsSaidWhenTheOpenerEndsWithoutHoldingTheWindow) {
     struct Case {
         const char* what;
         int exitCode;
         QString target;     // a URI, or a file name in the test's folder
         QString message;    // empty: nothing is said
+        const char* own = nullptr;   // the command's own words (OpenUrlOr)
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -210,6 +213,9 @@ TEST(Launcher, NothingThatOpensALinkIsSaidWhenTheOpenerEndsWithoutHoldingTheWind
         {"another link", 3, QStringLiteral("skype:echo123?call"),
          QStringLiteral("No program on this system opens skype: links, so \"skype:echo123?call\" cannot be opened.")},
         {"a page the browser took", 0, QStringLiteral("https://www.velmora.org/"), QString()},
+        {"a call, nothing takes it", 4, QStringLiteral("tel:+4930123"), QStringLiteral("No telephony here."),
+         "No telephony here."},
+        {"a call the softphone took", 0, QStringLiteral("tel:+4930123"), QString(), "No telephony here."},
     };
     const QString go = dir.filePath(QStringLiteral("go"));
     for (const Case& c : cases) {
@@ -225,7 +231,10 @@ TEST(Launcher, NothingThatOpensALinkIsSaidWhenTheOpenerEndsWithoutHoldingTheWind
         QFile::remove(go);
         TScriptedPrompter prompter;
         TDesktopLauncher launcher(opener);
-        const bool opened = c.target.startsWith(u'/') ? launcher.OpenFile(c.target) : launcher.OpenUrl(c.target);
+        const auto own = [&c] { ShowMessageDlg(QString::fromUtf8(c.own), TMsgDlgType::mtInformation, mbOK); };
+        const bool opened = c.own                     ? launcher.OpenUrlOr(c.target, own)
+                            : c.target.startsWith(u'/') ? launcher.OpenFile(c.target)
+                                                        : launcher.OpenUrl(c.target);
         EXPECT_TRUE(opened) << c.what;
         // The opener is still looking: the window goes on, nothing is said yet.
         QTest::qWait(150);

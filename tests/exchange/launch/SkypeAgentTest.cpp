@@ -47,59 +47,57 @@ TEST(SkypeAgent, UrisCarryTheTargetEncoded) {
     }
 }
 
-TProcessResult Handler(const char* desktopFile) { return {true, false, 0, desktopFile, {}}; }
-
-TEST(SkypeAgent, OpensThroughTheHandlerThatExistsAndSaysFalseWithoutOne) {
-    const QStringList skypeQuery = {"query", "default", "x-scheme-handler/skype"};
-    const QStringList calltoQuery = {"query", "default", "x-scheme-handler/callto"};
+// Calls and chats open as every link opens: the call tries skype:, then
+// callto: where nothing opens skype: links; the chat needs skype: itself.
+// Where nothing takes the link the current edition's agent says nothing.
+TEST(SkypeAgent, ACallTriesSkypeThenCalltoAndAChatSkypeAlone) {
     struct Case {
         const char* what;
-        QList<TProcessResult> answers;   // skype handler, then callto handler
+        QList<bool> opens;   // whether a program takes each link, in order
         bool called;
         QStringList urls;
     };
     const Case cases[] = {
-        {"skype", {Handler("skypeforlinux.desktop\n")}, true, {"skype:0049171?call"}},
-        {"callto only", {Handler(""), Handler("linphone.desktop\n")}, true, {"callto:0049171"}},
-        {"none", {Handler(""), Handler("")}, false, {}},
-        {"xdg-mime missing", {TProcessResult{}, TProcessResult{}}, false, {}},
+        {"skype", {true}, true, {"skype:0049171?call"}},
+        {"callto only", {false, true}, true, {"skype:0049171?call", "callto:0049171"}},
+        {"none", {false, false}, false, {"skype:0049171?call", "callto:0049171"}},
     };
     for (const Case& c : cases) {
         TRecordingLauncher launcher;
-        for (const TProcessResult& a : c.answers) launcher.WaitResults.enqueue(a);
+        TScriptedPrompter prompter;
+        for (bool opens : c.opens) launcher.OpenAnswers.enqueue(opens);
         EXPECT_EQ(SkypeAgent().PlaceCall("0049171"), c.called) << c.what;
         EXPECT_EQ(launcher.OpenedUrls(), c.urls) << c.what;
-        ASSERT_GE(launcher.Launches.size(), 1) << c.what;
-        EXPECT_EQ(launcher.Launches[0], (TLaunch{TLaunch::lkStartAndWait, "xdg-mime", skypeQuery, {}})) << c.what;
-        if (c.answers.size() == 2) {
-            EXPECT_EQ(launcher.Launches[1], (TLaunch{TLaunch::lkStartAndWait, "xdg-mime", calltoQuery, {}})) << c.what;
-        }
+        EXPECT_EQ(launcher.Launches.size(), c.urls.size()) << c.what << ": nothing but the links";
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << c.what;
     }
 
     TRecordingLauncher launcher;
-    launcher.WaitResults.enqueue(Handler("skypeforlinux.desktop"));
+    TScriptedPrompter prompter;
     EXPECT_TRUE(SkypeAgent().OpenChat("echo123"));
-    launcher.WaitResults.enqueue(Handler(""));
+    launcher.OpenAnswers.enqueue(false);
     EXPECT_FALSE(SkypeAgent().OpenChat("echo123"));   // a chat needs Skype itself
     EXPECT_FALSE(SkypeAgent().PlaceCall(""));
     EXPECT_FALSE(SkypeAgent().OpenChat(""));
-    EXPECT_EQ(launcher.OpenedUrls(), QStringList{"skype:echo123?chat"});
-    EXPECT_EQ(launcher.Launches.size(), 3);   // two queries and one chat; empty targets ask nothing
+    EXPECT_EQ(launcher.OpenedUrls(), (QStringList{"skype:echo123?chat", "skype:echo123?chat"}));
+    EXPECT_EQ(launcher.Launches.size(), 2);   // empty targets open nothing
+    EXPECT_TRUE(prompter.Messages.isEmpty());
 }
 
 }  // namespace
 
 namespace {
 
-// The legacy edition's agent: the same URIs, but a missing client is said
-// in a box and a target with a line break is refused; then nothing is started.
+// The legacy edition's agent: the same links, but a missing client is said
+// in a box once nothing took them, and a target with a line break is refused
+// before anything is started.
 TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
     TSkypeAgent agent;
     agent.SetReportFailures(true);
     struct Case {
         const char* what;
         std::function<bool()> command;
-        QList<TProcessResult> answers;
+        QList<bool> opens;   // whether a program takes each link, in order
         const char* error;   // raised; nullptr: none
         const char* said;    // the box shown; nullptr: none
         QStringList urls;
@@ -107,13 +105,15 @@ TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
     const char* const missing = "The legacy Skype desktop agent is not available on this system.\n\nCalls and chats "
                                 "go through skype: links here, and no program on this system opens them.";
     const Case cases[] = {
-        {"call", [&] { return agent.PlaceCall("echo123"); }, {Handler("skypeforlinux.desktop")}, nullptr, nullptr,
-         {"skype:echo123?call"}},
-        {"chat", [&] { return agent.OpenChat("Zoë O'Neil"); }, {Handler("skypeforlinux.desktop")}, nullptr, nullptr,
+        {"call", [&] { return agent.PlaceCall("echo123"); }, {true}, nullptr, nullptr, {"skype:echo123?call"}},
+        {"chat", [&] { return agent.OpenChat("Zoë O'Neil"); }, {true}, nullptr, nullptr,
          {"skype:Zo%C3%AB%20O%27Neil?chat"}},
-        {"call without a client", [&] { return agent.PlaceCall("echo123"); }, {Handler(""), Handler("")}, nullptr,
-         missing, {}},
-        {"chat without a client", [&] { return agent.OpenChat("echo123"); }, {Handler("")}, nullptr, missing, {}},
+        {"call through callto:", [&] { return agent.PlaceCall("echo123"); }, {false, true}, nullptr, nullptr,
+         {"skype:echo123?call", "callto:echo123"}},
+        {"call without a client", [&] { return agent.PlaceCall("echo123"); }, {false, false}, nullptr, missing,
+         {"skype:echo123?call", "callto:echo123"}},
+        {"chat without a client", [&] { return agent.OpenChat("echo123"); }, {false}, nullptr, missing,
+         {"skype:echo123?chat"}},
         {"line feed", [&] { return agent.PlaceCall("echo123\nrm"); }, {}, "\"echo123 rm\" is no Skype name", nullptr, {}},
         {"carriage return", [&] { return agent.OpenChat("a\rb"); }, {}, "\"a b\" is no Skype name", nullptr, {}},
         {"NUL", [&] { return agent.PlaceCall(QString("a") + QChar(0) + "b"); }, {}, "\"a b\" is no Skype name",
@@ -123,7 +123,7 @@ TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
         SCOPED_TRACE(c.what);
         TRecordingLauncher launcher;
         TScriptedPrompter prompter;
-        for (const TProcessResult& a : c.answers) launcher.WaitResults.enqueue(a);
+        for (bool opens : c.opens) launcher.OpenAnswers.enqueue(opens);
         if (c.error) {
             try {
                 c.command();
@@ -134,7 +134,7 @@ TEST(SkypeAgent, ReportingAgentSaysAMissingClientAndRefusesALineBreak) {
         } else {
             EXPECT_EQ(c.command(), c.said == nullptr);
         }
-        EXPECT_EQ(launcher.Launches.size(), c.answers.size() + c.urls.size()) << "only the handler queries ran";
+        EXPECT_EQ(launcher.Launches.size(), c.urls.size()) << "only the links were opened";
         EXPECT_EQ(prompter.Messages, c.said ? QStringList{QString::fromUtf8(c.said)} : QStringList());
         EXPECT_EQ(launcher.OpenedUrls(), c.urls);
     }

@@ -2,6 +2,7 @@
 
 #include "ScriptedPrompter.h"
 #include "data/DmG.h"
+#include "launch/RecordingLauncher.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -411,6 +412,32 @@ TEST_F(WorkingDir, ProceedInTheDialogReturnsTheFolder) {
     QTimer::singleShot(0, &dialog, [&] { dialog.BnBrowse->click(); });
     EXPECT_FALSE(dialog.LocateWorkingDirectory(folder));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Help opens its page as every help page opens, through the launcher: where
+// nothing on the desktop shows it, that is said; a page that is not
+// installed is said before anything is opened.
+TEST_F(WorkingDir, HelpOpensItsPageThroughTheLauncherAndSaysWhenNothingShowsIt) {
+    TFmBrowseData dialog;
+    dialog.SetSpecialFolders(folders);
+    dialog.SetProgram(programDir, programPath);
+    const QString page = programDir + QStringLiteral("/Help/create_new_address_book.htm");
+    TRecordingLauncher launcher;
+    dialog.BnHelp->click();
+    EXPECT_TRUE(launcher.Launches.isEmpty());
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].startsWith(
+        QStringLiteral("The help page \"create_new_address_book.htm\" is not installed")))
+        << prompter.Messages[0].toStdString();
+    prompter.Messages.clear();
+
+    WriteFile(page, "<html>Creating an address book</html>");
+    dialog.BnHelp->click();
+    EXPECT_EQ(launcher.Launches, (QList<TLaunch>{{TLaunch::lkOpenFile, page, {}, {}}}));
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+    launcher.Succeeds = false;
+    dialog.BnHelp->click();
+    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("No program on this system opens the file \"%1\".").arg(page)});
 }
 
 }  // namespace

@@ -160,21 +160,18 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
         EXPECT_EQ(captions.mid(0, 3), (QStringList{"Call (F9)", "Call after Modifying Number", "-"})) << captions.join("|").toStdString();
         EXPECT_TRUE(captions.contains(QStringLiteral("Search && find"))) << captions.join("|").toStdString();
         launcher.Launches.clear();
-        TProcessResult telHandler;   // xdg-mime names a handler of tel:
-        telHandler.Started = true;
-        telHandler.ExitCode = 0;
-        telHandler.Output = "softphone.desktop\n";
-        launcher.WaitResults << telHandler;
         Menu("PmPhone")->actions()[0]->trigger();
         for (QAction* a : Menu("PmPhone")->actions())
             if (a->text() == QStringLiteral("Search && find")) a->trigger();
         EXPECT_EQ(launcher.OpenedUrls(),
                   (QStringList{"tel:+44%2020%207946",
                                "https://search.example/?q=" + PercentEncodeEveryByte("+44 20 7946") + "&x=1"}));
-        // A desktop without a program for tel: links: the call says so, nothing opens.
+        EXPECT_TRUE(prompter.Messages.isEmpty());
+        // A desktop without a program for tel: links: the call says so in its own words.
         launcher.Launches.clear();
+        launcher.OpenAnswers << false;
         Menu("PmPhone")->actions()[0]->trigger();
-        EXPECT_TRUE(launcher.OpenedUrls().isEmpty());
+        EXPECT_EQ(launcher.OpenedUrls(), QStringList{"tel:+44%2020%207946"});
         EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoTelephonyText)});
         prompter.Messages.clear();
 
@@ -182,11 +179,6 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
         Enter(skype);
         EXPECT_EQ(Button()->text(), QStringLiteral("Skype"));
         launcher.Launches.clear();
-        TProcessResult handler;   // xdg-mime names a handler of skype:
-        handler.Started = true;
-        handler.ExitCode = 0;
-        handler.Output = "skype.desktop\n";
-        launcher.WaitResults << handler;
         shown->findChild<QAction*>(QStringLiteral("A_Skype"))->trigger();
         ASSERT_EQ(launcher.OpenedUrls().size(), 1);
         EXPECT_TRUE(launcher.OpenedUrls()[0].contains(QStringLiteral("02079460018"))) << launcher.OpenedUrls()[0].toStdString();

@@ -38,6 +38,9 @@ public:
     TPassingLauncher() : previous_(SetLauncher(this)) {}
     ~TPassingLauncher() override { SetLauncher(previous_); }
     bool OpenUrl(const QString& url) override { return desktop_.OpenUrl(url); }
+    bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) override {
+        return desktop_.OpenUrlOr(url, std::move(NothingOpens));
+    }
     bool OpenFile(const QString& path) override { return desktop_.OpenFile(path); }
     bool StartProgram(const QString& program, const QStringList& arguments, const QString& folder) override {
         Arguments << arguments;

@@ -167,11 +167,6 @@ TEST_F(QuickViewTest, TheAdvancedCardsLinksRunFieldActions) {
     EXPECT_TRUE(html.contains(QStringLiteral("href=\"calink:")));
 
     // A telephone link reaches the desktop's program for tel: links as a tel: URI.
-    TProcessResult telHandler;
-    telHandler.Started = true;
-    telHandler.ExitCode = 0;
-    telHandler.Output = "softphone.desktop\n";
-    launcher.WaitResults << telHandler;
     View()->FollowLink(QStringLiteral("tel:%2B1%20(555)%20010-2030"));
     EXPECT_EQ(main->CurrentActionValue, QStringLiteral("+1 (555) 010-2030"));
     EXPECT_EQ(launcher.OpenedUrls().value(0), QStringLiteral("tel:+1%20%28555%29%20010-2030"));
