@@ -352,6 +352,12 @@ TFrmField::TFrmField(QWidget* owner, THeightChanged onHeightChanged, qint64 fiel
     NormalColor = EdText->palette().color(QPalette::Base);
     for (QObject* box : {static_cast<QObject*>(LkField), static_cast<QObject*>(EdText), static_cast<QObject*>(EdMemo)})
         box->installEventFilter(this);
+    // A value typed into the row is what its action acts on at once (a number
+    // typed and called with F9), not the value the row held when entered.
+    connect(EdText, &QLineEdit::textEdited, this, &TFrmField::ReportTypedValue);
+    connect(EdMemo, &QPlainTextEdit::textChanged, this, [this] {
+        if (EdMemo->hasFocus()) ReportTypedValue();
+    });
 
     OnHeightChanged = std::move(onHeightChanged);
     SetFieldName(name);
@@ -484,6 +490,10 @@ void TFrmField::ReportEntered() {
     if (OnEnterRow) OnEnterRow(this);
     if (OnAction) OnAction(FieldAction, GetFieldValue());
     if (OnActionPluginMenu) OnActionPluginMenu(GetFieldName(), GetFieldValue());
+}
+
+void TFrmField::ReportTypedValue() {
+    if (OnAction) OnAction(FieldAction, GetFieldValue());
 }
 
 void TFrmField::LeftModifiedCheck() {

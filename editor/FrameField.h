@@ -252,6 +252,7 @@ private:
     void AdjustMemoHeight(const QString& text);
     void SetClientHeight(int height);
     void ReportEntered();
+    void ReportTypedValue();
     void OpenDatePicker();
     void ClosePicker();
     void PaintRow(const QColor& colour);

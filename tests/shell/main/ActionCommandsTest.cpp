@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QFocusEvent>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -206,6 +207,26 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
     };
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_TRUE(ran);
+}
+
+// A number typed into a new row and called at once with F9: the call takes
+// what was typed, not the empty value the row held when it was entered.
+TEST_F(ActionButton, ANumberTypedIntoAFieldIsCalledAtOnceWithF9) {
+    enablePlugins = false;
+    whileRunning = [&] {
+        TFmPeople* editor = OpenPerson(QStringLiteral("Ann Lee"));
+        ASSERT_NE(editor, nullptr);
+        shown->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+        TFrmField* phone = editor->Sections()->AddSection(QStringLiteral("Holiday"))->AddField(QStringLiteral("Phone"), QString(), 0);
+        Enter(phone);
+        QTest::keyClicks(phone->GetEditBox(), QStringLiteral("+44 20 7946"));
+        launcher.Launches.clear();
+        shown->findChild<QAction*>(QStringLiteral("A_DummyAction"), Qt::FindDirectChildrenOnly)->trigger();
+        EXPECT_EQ(launcher.OpenedUrls(), QStringList{"tel:+44%2020%207946"});
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join("\n").toStdString();
+        prompter.Buttons << mrNo;   // leave the contact unsaved, should it ask
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
 }
 
 TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProgram) {
