@@ -55,8 +55,11 @@ TSectionsSaveResult TSectionsModel::Save(IContactData& writes, TContactId contac
         done.Fields.resize(s.Fields.size());
 
         const TStoredSection stored{contactId, TSectionId(s.Id), s.OldName, s.StoredOrderNo};
-        if (TrimUnicode(s.Name).isEmpty()) {
-            // A cleared name removes a stored section; a new one stays unwritten.
+        // A name the user cleared removes a stored section; a new one stays
+        // unwritten. A section stored without a name (a migrated book can hold
+        // one) keeps its rows: only emptying them removes it.
+        const bool nameCleared = TrimUnicode(s.Name).isEmpty() && (s.IsNew || !TrimUnicode(s.OldName).isEmpty());
+        if (nameCleared) {
             if (!s.IsNew) {
                 writes.DeleteSection(stored, changeLog);
                 done.Removed = true;

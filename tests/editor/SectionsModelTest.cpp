@@ -144,6 +144,26 @@ TEST_F(SectionsModelTest, NewSectionWithClearedNameStaysUnwritten) {
     EXPECT_TRUE(model.Sections[1].IsNew);
 }
 
+// A section stored without a name is the user's data like any other: saving
+// the contact for another change keeps it and its rows, and a field edited in
+// it is written.
+TEST_F(SectionsModelTest, ASectionStoredWithoutANameIsKeptBySaves) {
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (50, 2, '', 1)");
+    gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) "
+                 "values (50, 2, 50, '', 'pasted line', 0)");
+    TSectionsModel model;
+    model.Load(*gdm, TContactId(Ann));
+    ASSERT_EQ(model.Sections.size(), 2);
+    model.Sections[0].Notes = "changed";
+    model.Sections[0].NotesModified = true;
+    SaveAndApply(model, Ann);
+    EXPECT_TRUE(Stored(Ann).endsWith(";:1=:pasted line")) << Stored(Ann).toStdString();
+    model.Sections[1].Fields[0].Value = "edited line";
+    SaveAndApply(model, Ann);
+    EXPECT_TRUE(Stored(Ann).endsWith(";:1=:edited line")) << Stored(Ann).toStdString();
+    ASSERT_EQ(model.Sections.size(), 2);
+}
+
 TEST_F(SectionsModelTest, MovingASectionRewritesOrderButNotUnchangedRows) {
     gdm->ExecSql("update SectionFields set FieldValue = 'x' where Id = 8");
     TSectionsModel model;
