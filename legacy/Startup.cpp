@@ -84,7 +84,7 @@ void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s) {
     }
 }
 
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate, bool upgrade) {
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate, bool upgrade, bool quietUpgrade) {
     const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     if (!StationSettings) {
         book.OwnSettings = std::make_unique<TStationSettings>();
@@ -142,7 +142,12 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
         // An older book is brought to the layout first, since the cached
         // lists read tables of the later versions; a failed step has said so
         // and the book stays usable as far as it got.
-        const bool atLevel = !upgrade || TDatabaseUpgrade(dm, *book.DbSettings, s).Run();
+        bool atLevel = true;
+        if (upgrade) {
+            TDatabaseUpgrade steps(dm, *book.DbSettings, s);
+            steps.AnnounceSteps = !quietUpgrade;
+            atLevel = steps.Run();
+        }
         try {
             dm.LoadCachedLists();
         } catch (const Exception&) {
@@ -162,7 +167,10 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         return ExportFailed;
     }
     TLegacyBook book;
-    const int status = OpenLegacyBook(arguments, book, false);
+    // A book of an older release is brought to the layout first, as the
+    // program's start would (the launcher hands over a copy of the book);
+    // the export has no window to announce each step in.
+    const int status = OpenLegacyBook(arguments, book, false, true, true);
     if (status != StartOpen) return status;
     const QString target = QFileInfo(fileName).absoluteFilePath();
     const QString partial = target + QStringLiteral(".part");

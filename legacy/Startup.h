@@ -66,9 +66,12 @@ void ApplyLegacyChangeDir(const TCommandLineValues& line, TStationSettings& s);
 // offerLocate: when the connection fails, ask whether to locate the file.
 // upgrade: bring a book of an older version to the legacy layout
 // (TDatabaseUpgrade) before the cached lists are read; the program's own
-// start asks for it, the command-line export does not. A book of the
-// current layout is refused with a message (StartOtherLayout).
-int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true, bool upgrade = false);
+// start asks for it, and so does the command-line export, which cannot read
+// a book short of the layout. quietUpgrade: the steps that worked are not
+// announced one by one (a failed step still says so). A book of the current
+// layout is refused with a message (StartOtherLayout).
+int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLocate = true, bool upgrade = false,
+                   bool quietUpgrade = false);
 
 // The command line is read with the legacy edition's switch set
 // (ReadCommandLine, TEditionSwitches::Legacy). The exportall switch: the whole book with its settings, relationships,

@@ -150,7 +150,7 @@ bool TDatabaseUpgrade::Run() {
             return false;
         }
         for (const TStepWork& work : step.Work)
-            ShowMessageDlg(TranslateText(work.Message), TMsgDlgType::mtInformation, mbOK);
+            if (AnnounceSteps) ShowMessageDlg(TranslateText(work.Message), TMsgDlgType::mtInformation, mbOK);
         if (OnStepWritten) OnStepWritten(step.Target);
     }
     return true;

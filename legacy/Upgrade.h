@@ -40,6 +40,8 @@ public:
     QString ScriptDir;
     QString TemplateDir;
     QString WorkingDir;
+    // Each step that worked says so in a message; a failed one always does.
+    bool AnnounceSteps = true;
     // Called once a step's version is stored, with that version.
     std::function<void(const QString& version)> OnStepWritten;
 

@@ -12,6 +12,7 @@
 
 #include "data/DmG.h"
 #include "settings/GlobalVar.h"
+#include "db/DatabaseFile.h"
 #include "settings/IniFile.h"
 #include "xml/XMLAgent.h"
 
@@ -432,6 +433,56 @@ TEST(MigrationRoad, TheLauncherCarriesAnOldLegacyBookWhole) {
     EXPECT_EQ(QFile::permissions(work + QStringLiteral("/All Contacts.xml")) & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
     ExpectTheWholeOldBook(work + QStringLiteral("/data/") + kProxyNewDatabase);
+}
+
+// A book the legacy edition never opened since its first release (layout
+// 2.0, no version row): the launcher's export brings its copy to the layout
+// without a word and carries the contacts over; the old book stays at 2.0.
+TEST(MigrationRoad, TheLauncherCarriesABookOfTheFirstRelease) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString work = root.path() + QStringLiteral("/first release");
+    const QString old = work + QStringLiteral("/data/contacts.fdb");
+    QDir().mkpath(work + QStringLiteral("/data"));
+    const QString rows = root.path() + QStringLiteral("/rows.sql");
+    {
+        QFile f(rows);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("INSERT INTO People (Id, FullName, Surname, GivenName, Notes, Initial, IsCompany) "
+                "VALUES (1, 'Early Bird', 'Bird', 'Early', 'met in 1999', 'E', 0);\n"
+                "INSERT INTO People (Id, FullName, Initial, IsCompany) VALUES (2, 'Old Works', 'O', 1);\n"
+                "INSERT INTO Sections (PeopleId, Name, SectionMemo, OrderNo) VALUES (1, 'Home', 'gate code 12', 1);\n"
+                "INSERT INTO SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
+                "VALUES (1, 'Home', 'Phone', '555 0101', 0);\n"
+                "INSERT INTO PeopleCompany (Main, SubEntry) VALUES (2, 1);\n");
+    }
+    CreateDatabaseFromScripts(old, {QStringLiteral(VELMORA_FUNCTIONS_SCRIPT),
+                                    QStringLiteral(VELMORA_SOURCE_DIR "/tests/legacy/LegacyBook20.sql"), rows});
+    WriteMainIni(work, "contacts.fdb");
+    const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraProxy"), {}, work,
+                                       QStringLiteral("There exist settings"));
+    ASSERT_TRUE(run.Ended) << Report(run);
+    EXPECT_EQ(run.ExitCode, 0) << Report(run);
+    ASSERT_GE(run.Seen.size(), 3) << Report(run);
+    EXPECT_TRUE(run.Seen[1].contains("Velmora v6 will be launched")) << Report(run);
+
+    TGDm gdm;
+    gdm.SetDatabase(work + QStringLiteral("/data/") + kProxyNewDatabase);
+    ASSERT_TRUE(gdm.Connect());
+    EXPECT_EQ(Rows(gdm, "select p.FullName, p.Notes, s.Name, s.Notes, f.FieldName, f.FieldValue from People p "
+                        "join Sections s on s.ContactId = p.Id join SectionFields f on f.SectionId = s.Id"),
+              QStringList{"Early Bird|met in 1999|Home|gate code 12|Phone|555 0101"});
+    // The person works at the company, whichever side the link is stored on.
+    EXPECT_EQ(Rows(gdm, "select c.FullName from People p join ContactsRelationships l on p.Id in (l.ContactId, l.Other) "
+                        "join People c on c.Id in (l.ContactId, l.Other) and c.Id <> p.Id "
+                        "where p.FullName = 'Early Bird'"),
+              QStringList{"Old Works"});
+    gdm.Disconnect();
+    legacy::TGDm dm;
+    dm.SetDatabase(old);
+    dm.OpenConnection();
+    EXPECT_EQ(dm.OpenRead(QStringLiteral("select * from Profiles where ProfileName = 'OrvendRegister'")), 0);
+    dm.Disconnect();
 }
 
 // exportall into a folder that is not there yet makes it, as a save dialog
