@@ -566,7 +566,8 @@ void TCardReader::ReadWork() {
 // and the properties of mail programs (X-EVOLUTION-SPOUSE, X-MS-MANAGER, ...). Spouse, manager, assistant and
 // child go where the template puts them; the other relations where the
 // spouse goes, under their own name. A RELATED that names a card by its
-// UID (urn:uuid:...) names no person and is passed over.
+// UID (urn:uuid:...) is kept as it stands: the relation is the user's, even
+// where the book has no card of that UID to name.
 void TCardReader::ReadRelations() {
     const auto add = [&](const QString& relation, const QString& name) {
         const QString field = RelationName(relation);
@@ -576,7 +577,6 @@ void TCardReader::ReadRelations() {
     for (const TVCardProperty& p : card_.Properties) {
         if (p.Name == "RELATED") {
             const QString name = Text(&p).trimmed();
-            if (name.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) continue;
             add(p.Types.isEmpty() ? QString() : QString::fromLatin1(p.Types.first()).toLower(), name);
         } else if (p.Name == "X-ABRELATEDNAMES") {
             add(LabelWord(LabelTextOf(p)), Text(&p).trimmed());

@@ -456,10 +456,11 @@ TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
          "ORG:Acme;Sales\r\nTITLE:Clerk\r\nROLE:Buyer\r\nORG:Uni;Physics;Optics\r\nTITLE:Lecturer\r\nTITLE:Mentor\r\n",
          {"Work/Company=Acme", "Work/Job title=Clerk", "Work/Role=Buyer", "Work 2/Company=Uni", "Work 2/Job title=Lecturer",
           "Work 3/Job title=Mentor", "Office/Department=Sales", "Office 2/Department=Physics, Optics"}},
-        {"related people in 4.0: the relation is the type; a UID names no person", "4.0",
+        {"related people in 4.0: the relation is the type; one named by its UID is kept as the UID", "4.0",
          "RELATED;TYPE=spouse;VALUE=text:Ann\r\nRELATED;TYPE=co-worker;VALUE=text:Bo\r\nRELATED;VALUE=text:Cy\r\n"
          "RELATED;TYPE=friend:urn:uuid:f81d4fae\r\nRELATED;TYPE=child:Di\r\n",
-         {"Related people/Spouse=Ann", "Related people/Co-worker=Bo", "Related people/Related=Cy", "Related people/Child=Di"}},
+         {"Related people/Spouse=Ann", "Related people/Co-worker=Bo", "Related people/Related=Cy",
+          "Related people/Friend=urn:uuid:f81d4fae", "Related people/Child=Di"}},
         {"the desktop address book's labelled names", "3.0",
          "item1.X-ABRELATEDNAMES:Ann\r\nitem1.X-ABLabel:_$!<Spouse>!$_\r\nitem2.X-ABRELATEDNAMES:Bo\r\nitem2.X-ABLabel:_$!<Manager>!$_\r\n"
          "item3.X-ABRELATEDNAMES:Cy\r\nitem3.X-ABLabel:_$!<Mother>!$_\r\nitem4.X-ABRELATEDNAMES:Di\r\nitem4.X-ABLabel:Godfather\r\n"
