@@ -320,14 +320,16 @@ TEST_F(FrameFieldTest, FocusEventsDriveTheRow) {
     EXPECT_EQ(row->GetEditBox()->palette().color(QPalette::Base), TEditorSettings{}.FieldHighlightedColor);
     other->setFocus(Qt::OtherFocusReason);
     EXPECT_EQ(row->GetFieldValue(), "12");
-    EXPECT_EQ(entered, QStringList{"phone="});
+    // Entering gives the action the value the row held; each typed change
+    // (the refused "x" is none) gives it what the row holds now.
+    EXPECT_EQ(entered, (QStringList{"phone=", "phone=1", "phone=12"}));
     EXPECT_EQ(row->GetEditBox()->palette().color(QPalette::Base), QLineEdit().palette().color(QPalette::Base));
 
     // The label box fills its list with the predefined names when entered.
     row->GetLabelBox()->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(row->GetLabelBox()->count(), gdm->Predefined().GetPredefinedFieldNames()->size());
     EXPECT_EQ(row->GetFieldName(), "Phone");
-    EXPECT_EQ(entered, (QStringList{"phone=", "phone=12"}));
+    EXPECT_EQ(entered, (QStringList{"phone=", "phone=1", "phone=12", "phone=12"}));
 }
 
 TEST(HighlightColor, AutoCompletedBoxesShowTheMixedColour) {
