@@ -201,8 +201,9 @@ TEST_F(DesktopRoad, TheSameNameQuestionsOfALargeImportAreAboveItsProgressAndHave
     file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
                "MinorVersion=\"5\"/><Contacts>");
     // Enough contacts that the import lasts beyond the second after which
-    // its progress shows; then names the import has given already, between more new ones.
-    const int total = 4000, between = 300;
+    // its progress shows, also on a fast machine (4,000 took less there);
+    // then names the import has given already, between more new ones.
+    const int total = 16000, between = 300;
     const auto contact = [&](const QString& name) {
         file.write(QStringLiteral("<Contact Name=\"%1\" IsCompany=\"0\"/>").arg(name).toUtf8());
     };
