@@ -1,26 +1,10 @@
 #include "base/MessageText.h"
 
+#include "base/Trim.h"
+
 namespace {
 
 const QChar kEllipsis(0x2026);
-
-// The largest cut at or before pos that keeps whole characters: not between
-// the halves of a surrogate pair, not between a character and its marks.
-qsizetype WholeCharacterCut(const QString& text, qsizetype pos) {
-    while (pos > 0) {
-        const QChar c = text[pos];
-        if (c.isLowSurrogate()) {
-            --pos;
-            continue;
-        }
-        char32_t code = c.unicode();
-        if (c.isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate())
-            code = QChar::surrogateToUcs4(c, text[pos + 1]);
-        if (!QChar::isMark(code)) break;
-        --pos;
-    }
-    return pos;
-}
 
 QString CutAt(const QString& text, qsizetype pos) { return text.left(WholeCharacterCut(text, pos)) + kEllipsis; }
 

@@ -92,6 +92,22 @@ QString InitialOfOneLineName(const QString& initial, const QString& storedNameIn
     return initial.isEmpty() || !OneLineName(initial).isEmpty() ? initial : storedNameInitial;
 }
 
+qsizetype WholeCharacterCut(const QString& text, qsizetype pos) {
+    while (pos > 0) {
+        const QChar c = text[pos];
+        if (c.isLowSurrogate()) {
+            --pos;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text[pos + 1]);
+        if (!QChar::isMark(code)) break;
+        --pos;
+    }
+    return pos;
+}
+
 bool IsNoName(const QString& name) { return TrimUnicode(name).isEmpty(); }
 
 QString CutToChars(const QString& text, qsizetype chars) {
@@ -99,6 +115,5 @@ QString CutToChars(const QString& text, qsizetype chars) {
     for (qsizetype count = 0; pos < text.size() && count < chars; ++count) pos += PointSizeAt(text, pos);
     if (pos >= text.size()) return text;
     // The character cut off may carry marks that belong to the one before.
-    while (pos > 0 && QChar::isMark(PointAt(text, pos, PointSizeAt(text, pos)))) pos -= PointSizeBefore(text, pos);
-    return text.left(pos);
+    return text.left(WholeCharacterCut(text, pos));
 }

@@ -36,6 +36,11 @@ QString InitialOfOneLineName(const QString& initial, const QString& storedNameIn
 // wherever a contact is stored.
 bool IsNoName(const QString& name);
 
+// The largest cut at or before pos (a UTF-16 position inside the text) that
+// keeps whole characters: not between the halves of a surrogate pair, not
+// between a character and its marks.
+qsizetype WholeCharacterCut(const QString& text, qsizetype pos);
+
 // The head of the text of at most chars characters (a surrogate pair is one
 // character, as the database counts them), cut before a whole character:
 // never between the halves of a surrogate pair, nor between a character and
