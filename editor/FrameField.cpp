@@ -354,9 +354,9 @@ TFrmField::TFrmField(QWidget* owner, THeightChanged onHeightChanged, qint64 fiel
         box->installEventFilter(this);
     // A value typed into the row is what its action acts on at once (a number
     // typed and called with F9), not the value the row held when entered.
-    connect(EdText, &QLineEdit::textEdited, this, &TFrmField::ReportTypedValue);
+    connect(EdText, &QLineEdit::textEdited, this, &TFrmField::ReportActionValue);
     connect(EdMemo, &QPlainTextEdit::textChanged, this, [this] {
-        if (EdMemo->hasFocus()) ReportTypedValue();
+        if (EdMemo->hasFocus()) ReportActionValue();
     });
 
     OnHeightChanged = std::move(onHeightChanged);
@@ -488,11 +488,11 @@ void TFrmField::PaintBox(QWidget* box, const QColor& colour) {
 
 void TFrmField::ReportEntered() {
     if (OnEnterRow) OnEnterRow(this);
-    if (OnAction) OnAction(FieldAction, GetFieldValue());
+    ReportActionValue();
     if (OnActionPluginMenu) OnActionPluginMenu(GetFieldName(), GetFieldValue());
 }
 
-void TFrmField::ReportTypedValue() {
+void TFrmField::ReportActionValue() {
     if (OnAction) OnAction(FieldAction, GetFieldValue());
 }
 

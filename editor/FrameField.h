@@ -252,7 +252,7 @@ private:
     void AdjustMemoHeight(const QString& text);
     void SetClientHeight(int height);
     void ReportEntered();
-    void ReportTypedValue();
+    void ReportActionValue();
     void OpenDatePicker();
     void ClosePicker();
     void PaintRow(const QColor& colour);
