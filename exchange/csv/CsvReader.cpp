@@ -74,8 +74,7 @@ private:
                 break;
             }
             if (c == '\r' || c == '\n') {   // a line break inside the field is kept
-                pos_ += LineEndLength(QByteArrayView(data_ + pos_, size_ - pos_));
-                ++line_;
+                SkipLineEnd();
                 continue;
             }
             ++pos_;

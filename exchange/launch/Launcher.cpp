@@ -145,11 +145,11 @@ void SayNothingOpens(const QString& Target) {
     ShowMessageDlg(NothingOpensText(Target), TMsgDlgType::mtInformation, mbOK);
 }
 
-TDesktopLauncher::TDesktopLauncher(QString opener) : opener_(std::move(opener)) {}
-
-bool TDesktopLauncher::OpenUrl(const QString& url) {
+bool ILauncher::OpenUrl(const QString& url) {
     return OpenUrlOr(url, [url] { SayNothingOpens(url); });
 }
+
+TDesktopLauncher::TDesktopLauncher(QString opener) : opener_(std::move(opener)) {}
 
 bool TDesktopLauncher::OpenUrlOr(const QString& url, TNothingOpens NothingOpens) {
     if (!IsUriText(url)) return false;

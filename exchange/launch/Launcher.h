@@ -64,7 +64,7 @@ public:
     // handler for its scheme; false when there is no scheme or nothing starts.
     // Where the desktop has no program for it, that is said (SayNothingOpens)
     // as soon as the desktop tells; the windows take input meanwhile.
-    virtual bool OpenUrl(const QString& url) = 0;
+    virtual bool OpenUrl(const QString& url);
     // As OpenUrl, but where nothing on the desktop opens the link, NothingOpens
     // runs in place of the launcher's words (an empty one says nothing), as
     // soon as the desktop tells; at once, and with false, where nothing could
@@ -128,7 +128,6 @@ public:
     // The program that opens URLs and files; tests name a recording script.
     explicit TDesktopLauncher(QString opener = QStringLiteral("xdg-open"));
 
-    bool OpenUrl(const QString& url) override;
     bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) override;
     bool OpenFile(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& arguments,

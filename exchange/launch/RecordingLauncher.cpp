@@ -17,10 +17,6 @@ bool TRecordingLauncher::Opens(const TNothingOpens& NothingOpens) {
     return opens;
 }
 
-bool TRecordingLauncher::OpenUrl(const QString& url) {
-    return OpenUrlOr(url, [url] { SayNothingOpens(url); });
-}
-
 bool TRecordingLauncher::OpenUrlOr(const QString& url, TNothingOpens NothingOpens) {
     Launches.append({TLaunch::lkOpenUrl, url, {}, {}});
     // Like the desktop, a text that is no URI opens nothing.

@@ -46,7 +46,6 @@ public:
     QStringList Targets(TLaunch::TKind kind) const;
     QStringList OpenedUrls() const { return Targets(TLaunch::lkOpenUrl); }
 
-    bool OpenUrl(const QString& url) override;
     bool OpenUrlOr(const QString& url, TNothingOpens NothingOpens) override;
     bool OpenFile(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& arguments,

@@ -219,7 +219,6 @@ TVCardMapLine::TKind KindOf(const QString& type) {
     if (type == QLatin1String("suffix")) return K::Suffix;
     if (type == QLatin1String("photo")) return K::Photo;
     if (type == QLatin1String("others")) return K::Others;
-    if (type == QLatin1String("addresses")) return K::Addresses;
     return K::Categories;
 }
 

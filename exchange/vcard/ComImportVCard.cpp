@@ -297,6 +297,15 @@ public:
     QString Decoded(const TVCardProperty& p, const QByteArray& bytes) const { return decode_(p, bytes); }
 
 private:
+    // An ORG's organisation (its first part) and its units, the empty ones left out.
+    void OrgParts(const TVCardProperty& org, QString& organisation, QStringList& units) const {
+        const QByteArrayList parts = org.Components();
+        for (int i = 0; i < parts.size(); ++i) {
+            const QString part = WithCrLfLineEnds(decode_(org, parts[i])).trimmed();
+            if (i == 0) organisation = part;
+            else if (!part.isEmpty()) units << part;
+        }
+    }
     void Add(quint8 standard, TStandardValue value) {
         if (!value.Text.isEmpty()) Values[standard].append(std::move(value));
     }
@@ -364,14 +373,7 @@ void TCardReader::ReadNames() {
         suffix_ = part(4);
         hasNameParts_ = !JoinPresent({Family, Given, Additional, Prefix, suffix_}).isEmpty();
     }
-    if (const TVCardProperty* org = card_.Find("ORG")) {
-        const QByteArrayList parts = org->Components();
-        for (int i = 0; i < parts.size(); ++i) {
-            const QString part = WithCrLfLineEnds(decode_(*org, parts[i])).trimmed();
-            if (i == 0) orgName_ = part;
-            else if (!part.isEmpty()) divisions_ << part;
-        }
-    }
+    if (const TVCardProperty* org = card_.Find("ORG")) OrgParts(*org, orgName_, divisions_);
     Name = IsNoName(fn) ? JoinPresent({Given, Family}) : fn;
     if (IsNoName(Name)) Name.clear();
     IsCompany = !orgName_.isEmpty() && Name == orgName_;
@@ -534,12 +536,7 @@ void TCardReader::ReadWork() {
             organisation = IsCompany ? QString() : orgName_;
             units = divisions_;
         } else if (i < orgs.size()) {
-            const QByteArrayList parts = orgs[i]->Components();
-            for (int k = 0; k < parts.size(); ++k) {
-                const QString part = WithCrLfLineEnds(decode_(*orgs[i], parts[k])).trimmed();
-                if (k == 0) organisation = part;
-                else if (!part.isEmpty()) units << part;
-            }
+            OrgParts(*orgs[i], organisation, units);
         }
         Add(SfCompanyName, TStandardValue{organisation, {}, {}, {}, instance});
         if (!units.isEmpty()) Add(SfDepartment, TStandardValue{ListText(units), {}, {}, {}, instance});
@@ -801,7 +798,8 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     const bool cardByCard = MultipleCards_ || begins > 1;
     const TVCardFile file = cardByCard ? TVCardParser::ParseCards(Bytes) : TVCardParser::ParseAsOneCard(Bytes);
     const qsizetype errorsBefore = ErrorText.size();
-    const qsizetype contactsBefore = ContactsNode.Children(QStringLiteral("Contact")).size();
+    // Only a file without a BEGIN:VCARD line needs to know whether it gave a contact.
+    const qsizetype contactsBefore = begins == 0 ? ContactsNode.Children(QStringLiteral("Contact")).size() : 0;
     NoteReadProblems(ErrorText, Label, file.Problems);
     ReadInCodePage_ = false;
     for (const TVCard& card : file.Cards) {
