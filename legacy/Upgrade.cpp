@@ -149,8 +149,9 @@ bool TDatabaseUpgrade::Run() {
                            mbOK);
             return false;
         }
-        for (const TStepWork& work : step.Work)
-            if (AnnounceSteps) ShowMessageDlg(TranslateText(work.Message), TMsgDlgType::mtInformation, mbOK);
+        if (AnnounceSteps)
+            for (const TStepWork& work : step.Work)
+                ShowMessageDlg(TranslateText(work.Message), TMsgDlgType::mtInformation, mbOK);
         if (OnStepWritten) OnStepWritten(step.Target);
     }
     return true;

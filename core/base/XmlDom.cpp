@@ -227,12 +227,11 @@ bool FitsXml(const QString& text, qsizetype at) {
 // The text without what XML 1.0 cannot hold; unchanged in the usual case.
 QString XmlText(const QString& text) {
     qsizetype i = 0;
-    const auto fits = [&](qsizetype at) { return FitsXml(text, at); };
-    while (i < text.size() && fits(i)) ++i;
+    while (i < text.size() && FitsXml(text, i)) ++i;
     if (i == text.size()) return text;
     QString kept = text.left(i);
     for (; i < text.size(); ++i)
-        if (fits(i)) kept += text[i];
+        if (FitsXml(text, i)) kept += text[i];
     return kept;
 }
 

@@ -422,28 +422,26 @@ void TDataModAbstract::Disconnect() {
 
 void TDataModAbstract::DropPreparedStatements() { statements_->Clear(); }
 
-bool TDataModAbstract::HasColumn(const QString& table, const QString& column) {
-    const QString key = table + u'.' + column;
+bool TDataModAbstract::CachedLayoutAnswer(const QString& key, const QString& sql, const SqlParams& params) {
     const auto known = columns_.constFind(key);
     if (known != columns_.constEnd()) return *known;
-    const bool has = !OpenQuery(QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
-                                               "RDB$FIELD_NAME = ?"),
-                                {table, column})
-                          ->IsEmpty();
+    const bool has = !OpenQuery(sql, params)->IsEmpty();
     columns_.insert(key, has);
     return has;
 }
 
+bool TDataModAbstract::HasColumn(const QString& table, const QString& column) {
+    return CachedLayoutAnswer(table + u'.' + column,
+                              QStringLiteral("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and "
+                                             "RDB$FIELD_NAME = ?"),
+                              {table, column});
+}
+
 bool TDataModAbstract::HasIndex(const QString& index) {
-    const QString key = u' ' + index;
-    const auto known = columns_.constFind(key);
-    if (known != columns_.constEnd()) return *known;
-    const bool has =
-        !OpenQuery(QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = ? and "
-                                  "coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
-                   {index})->IsEmpty();
-    columns_.insert(key, has);
-    return has;
+    return CachedLayoutAnswer(u' ' + index,
+                              QStringLiteral("select 1 from RDB$INDICES where RDB$INDEX_NAME = ? and "
+                                             "coalesce(RDB$INDEX_INACTIVE, 0) = 0"),
+                              {index});
 }
 
 namespace {

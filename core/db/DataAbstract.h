@@ -260,6 +260,9 @@ private:
     int savepointDepth_ = 0;
     std::unique_ptr<TStatementCache> statements_;
     QHash<QString, bool> columns_;   // "TABLE.COLUMN" (or " INDEX") -> whether the book has it
+    // The kept answer for key, else the catalogue statement's (whether it
+    // gives a row), kept for the connection.
+    bool CachedLayoutAnswer(const QString& key, const QString& sql, const SqlParams& params);
 };
 
 // "Statement <number>: <its text>", on one line and cut after 200 characters;

@@ -1,7 +1,6 @@
 #include "db/PageCache.h"
 
 #include "settings/Credentials.h"
-#include "settings/Registry.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -41,13 +40,8 @@ namespace {
 
 // The setting, when it names a number of pages (0 included).
 std::optional<int> ConfiguredCachePages() {
-    TRegistry reg;
-    reg.RootKey = HKEY_CURRENT_USER;
-    if (!reg.OpenKeyReadOnly(QString::fromLatin1(kLoginSettingsKey)) ||
-        !reg.ValueExists(QString::fromLatin1(kDbCachePagesValue)))
-        return std::nullopt;
     bool ok = false;
-    const int pages = reg.ReadString(QString::fromLatin1(kDbCachePagesValue)).trimmed().toInt(&ok);
+    const int pages = LoginSetting(kDbCachePagesValue).trimmed().toInt(&ok);
     if (!ok || pages < 0) return std::nullopt;
     return pages;
 }

@@ -10,8 +10,6 @@
 #include <qt6keychain/keychain.h>
 #endif
 
-namespace {
-
 QString LoginSetting(const char* name, const QString& fallback) {
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
@@ -20,6 +18,8 @@ QString LoginSetting(const char* name, const QString& fallback) {
     const QString value = reg.ReadString(QString::fromLatin1(name));
     return value.isEmpty() ? fallback : value;
 }
+
+namespace {
 
 const QString kKeyringService = QStringLiteral("Velmora");
 

@@ -14,6 +14,10 @@ inline constexpr const char* kDefaultUserValue = "DefaultUser";
 inline constexpr const char* kDefaultServerPasswordValue = "DefaultServerPassword";
 inline constexpr const char* kDefaultAdminPasswordValue = "DefaultAdminPassword";
 
+// The per-user configuration's value of that name under kLoginSettingsKey;
+// fallback where it is missing or empty.
+QString LoginSetting(const char* name, const QString& fallback = QString());
+
 // "SYSDBA" unless the per-user configuration names another login.
 QString DefaultUserName();
 // The default server password unless the per-user configuration names another.

@@ -9,6 +9,7 @@
 #include "base/Prompter.h"
 #include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
+#include "data/NameSplit.h"
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
@@ -220,14 +221,6 @@ struct TTakenOutNote {
         Chars += other.Chars;
     }
 };
-
-// A name made from a value fits the column of names (250 characters), cut
-// between two characters.
-QString FittedName(const QString& name) {
-    const qsizetype max = 250;
-    if (name.size() <= max) return name;
-    return name.left(name[max - 1].isHighSurrogate() ? max - 1 : max);
-}
 
 // What the links and mailing addresses written after the last contact need
 // of an added contact, or nothing when it has neither: the rest of the
@@ -592,7 +585,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     if (nameless) {
         const TFallbackName fallback = NameFromFields(Element);
         madeName = fallback.Name.isEmpty() ? QStringLiteral("No name %1").arg(Position)
-                                           : FittedName(OneLineName(fallback.Name));
+                                           : CutToChars(OneLineName(fallback.Name), kFullNameChars);
         madeFrom = fallback.Source;
         Record.FullName = madeName;
     }
