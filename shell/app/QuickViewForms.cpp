@@ -3,12 +3,10 @@
 #include "main/LayoutCommands.h"
 
 #include "app/ComFormFactory.h"
+#include "app/Startup.h"
 #include "quickview/FormQuickView.h"
 #include "quickview/QuickViewAgent.h"
 #include "settings/GlobalVar.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 
@@ -61,8 +59,7 @@ TFmQuickView* TQuickViewForms::DockedQuickView(TFormFactory& Factory, const TQui
     TranslateForm(view);
     view->SetOnAction(OnDoAction);
     if (StationSettings) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            StationSettings->SetDesktopSize(screen->availableGeometry().size());
+        TellDesktopSize(*StationSettings);
         const QSize size = StationSettings->QvWidth > 0 && StationSettings->QvHeight > 0
                                ? QSize(StationSettings->QvWidth, StationSettings->QvHeight)
                                : view->size();

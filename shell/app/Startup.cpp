@@ -147,7 +147,9 @@ TMainSettings MainSettingsOf(const TStationSettings& s) {
 void CloseOnRequest(const QPointer<TFmMain>& main) {
     if (!main) return;
     TTerminationSignals::EndWithin(kEndingDeadlineMs);
-    QTimer::singleShot(main->IsShowInProgress() ? 50 : 0, main.data(), [main] {
+    // A show or a close under way is looked at again every 50 ms, not on
+    // every turn of the event loop.
+    QTimer::singleShot(main->IsShowInProgress() || main->IsClosing() ? 50 : 0, main.data(), [main] {
         if (!main) return;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             modal->close();
