@@ -200,9 +200,9 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
             file.write(text) != text.size() || !file.flush() || ::fsync(file.handle()) != 0)
             throw EAppError(QStringLiteral("The file could not be written: ") + target);
         file.close();
-        if (QFile::exists(target) && !QFile::remove(target))
-            throw EAppError(QStringLiteral("The file could not be replaced: ") + target);
-        if (!QFile::rename(partial, target)) throw EAppError(QStringLiteral("The file could not be written: ") + target);
+        // One rename over an older export: the name never stands empty or half written.
+        if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
+            throw EAppError(QStringLiteral("The file could not be written: ") + target);
     } catch (const Exception& e) {
         QFile::remove(partial);
         qWarning("exportall: %s", qPrintable(e.Message()));

@@ -6,6 +6,7 @@
 #include "base/Trim.h"
 #include "base/Messages.h"
 #include "base/NameInitial.h"
+#include "base/Processes.h"
 #include "base/Prompter.h"
 #include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -119,11 +119,6 @@ bool Occupied(const QString& path) {
 // import that was killed left behind.
 QString PartNameOf(const QString& name) {
     return u'.' + name + u'.' + QString::number(QCoreApplication::applicationPid()) + kPartSuffix;
-}
-
-bool ProcessRuns(qint64 pid) {
-    if (pid <= 0 || pid != qint64(pid_t(pid))) return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 // Renames a file unless the new name is taken; nothing is ever replaced.

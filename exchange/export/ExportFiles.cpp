@@ -1,11 +1,14 @@
 #include "export/ExportFiles.h"
 
 #include "base/MessageText.h"
+#include "base/Processes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +53,8 @@ public:
         if (!QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).isDir())
             throw CreateError(target, QStringLiteral("The folder does not exist."));
         for (int attempt = 0; fd_ < 0; ++attempt) {
-            const QString name = QStringLiteral(".velmora-%1.tmp")
+            const QString name = QStringLiteral(".velmora-%1-%2.tmp")
+                                     .arg(QCoreApplication::applicationPid())
                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
             path_ = QFile::encodeName(QDir(folder).filePath(name));
             fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -184,4 +188,18 @@ QString WriteNewFileInFolder(const QString& folder, const QString& name, const Q
         if (temp.PlaceNew(QFile::encodeName(path), path, bytes)) return path;
     }
     throw CreateError(first, QStringLiteral("Every numbered name of the file is taken."));
+}
+
+void RemoveLeftTempFiles(const QString& folder) {
+    // ".velmora-<pid>-<16 hex>.tmp"; an older build named them without the process id.
+    static const QRegularExpression left(QStringLiteral("^\\.velmora-(?:(\\d{1,10})-)?[0-9a-f]{16}\\.tmp$"));
+    const QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList({QStringLiteral(".velmora-*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch match = left.match(info.fileName());
+        if (!match.hasMatch()) continue;
+        const QString pid = match.captured(1);
+        if (!pid.isEmpty() && ProcessRuns(pid.toLongLong())) continue;
+        QFile::remove(info.filePath());
+    }
 }

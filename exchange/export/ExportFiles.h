@@ -5,7 +5,10 @@
 // leaves neither a partial file nor the temporary one behind. A file named
 // after data (a contact's full name) gets a safe name of one path component
 // that stays in its folder, and never replaces a file that is already there:
-// the next free "Name (2).vcf", "Name (3).vcf", ... is taken instead.
+// the next free "Name (2).vcf", "Name (3).vcf", ... is taken instead. The
+// temporary file is hidden and carries the writing process's id
+// (".velmora-<pid>-<random>.tmp"): one that a killed run left in a folder is
+// removed by the next export into that folder (RemoveLeftTempFiles).
 //
 //   WriteFileReplacing(chosenPath, bytes);                            // a file the user picked
 //   const QString path = WriteNewFileInFolder(folder, fullName, u"vcf"_s, bytes);
@@ -43,3 +46,8 @@ void WriteFileReplacing(const QString& path, const QByteArray& bytes);
 // included); nothing is left in the folder then.
 QString WriteNewFileInFolder(const QString& folder, const QString& name, const QString& extension,
                              const QByteArray& bytes);
+
+// Removes the temporary files that exports killed while they wrote left in
+// folder; those of a process that still runs (an export under way) stay.
+// Nothing is said when one cannot be removed: the export goes on.
+void RemoveLeftTempFiles(const QString& folder);

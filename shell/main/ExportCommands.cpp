@@ -283,6 +283,8 @@ void TExportCommands::ExportToVCard() {
     }
     const QString folder = Prompter().BrowseFolder(QString(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     if (folder.isEmpty()) return;
+    // What an export into this folder that was killed left behind goes first.
+    RemoveLeftTempFiles(folder);
     TExportVCard writer = NewVCardWriter();
     const TBusyCursor busy;
     ReadVCardContacts(*Book().Exports, writer.Map(), ids, addressOrder, [&](const TVCardContact& contact) {

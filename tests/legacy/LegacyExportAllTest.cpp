@@ -3,6 +3,7 @@
 // both category trees, links, a photo and awkward texts arrives in a fresh
 // current book equal field by field; a failed export leaves no file.
 
+#include "FolderEvents.h"
 #include "LegacyBookContents.h"
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -173,6 +175,25 @@ TEST_F(LegacyExportAllTest, TheExportIsReadableByItsOwnerAlone) {
         EXPECT_FALSE(TXmlDocument::ParseFile(file).DocumentElement().FirstChild("Contacts").IsNull());
     }
     ::umask(umaskBefore);
+}
+
+// An older export is replaced in one step, by a rename over it: its name
+// never stands without a whole file behind it, not even for a moment.
+TEST_F(LegacyExportAllTest, AnOlderExportIsReplacedByOneRename) {
+    const QString file = dir.filePath("All Contacts.xml");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
+    TFolderEvents events(dir.path());
+    ASSERT_EQ(Export(file), 0);
+    const QStringList seen = events.Read();
+    EXPECT_FALSE(seen.contains("removed All Contacts.xml")) << seen.join(u'\n').toStdString();
+    EXPECT_EQ(seen.filter("All Contacts.xml").filter(QRegularExpression("^(removed|moved in) All Contacts.xml$")),
+              QStringList{"moved in All Contacts.xml"})
+        << seen.join(u'\n').toStdString();
+    EXPECT_FALSE(TXmlDocument::ParseFile(file).DocumentElement().FirstChild("Contacts").IsNull());
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "export/ExportFiles.h"
 
+#include "EndedProcess.h"
 #include "ExportTestSupport.h"
+#include "FolderEvents.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -112,6 +116,39 @@ TEST_F(ExportFilesTest, AFolderThatCannotBeWrittenLeavesNoFile) {
     EXPECT_THROW(WriteFileReplacing(Path(u"sub"_qs), "card"), EFCreateError);
     EXPECT_EQ(FolderEntries(dir.path()), QStringList({u"plain file"_qs, u"sub"_qs}));
     EXPECT_TRUE(FolderEntries(Path(u"sub"_qs)).isEmpty());
+}
+
+// A run killed while it wrote leaves its hidden temporary file; the next
+// export into the folder removes it, and leaves alone what a running export
+// is writing and whatever else the folder holds.
+TEST_F(ExportFilesTest, TheTemporaryFilesOfAKilledRunAreRemovedAndOnlyThose) {
+    const qint64 ended = EndedProcessId();
+    const qint64 running = QCoreApplication::applicationPid();
+    const QString killed = QStringLiteral(".velmora-%1-00112233445566ff.tmp").arg(ended);
+    const QString underWay = QStringLiteral(".velmora-%1-00112233445566ff.tmp").arg(running);
+    // An earlier build named them without the process id.
+    const QString older = u".velmora-0123456789abcdef.tmp"_qs;
+    const QStringList others = {u".velmora-notes.tmp"_qs, u"velmora-0123456789abcdef.tmp"_qs, u"Ann Lee.vcf"_qs};
+    for (const QString& name : QStringList{killed, underWay, older} + others) WriteBytes(Path(name), "bytes");
+    // A link of such a name is no file of ours: neither it nor what it points to goes.
+    const QString linked = QStringLiteral(".velmora-%1-aabbccddeeff0011.tmp").arg(ended);
+    ASSERT_TRUE(QFile::link(Path(u"Ann Lee.vcf"_qs), Path(linked)));
+
+    RemoveLeftTempFiles(dir.path());
+    QStringList kept = QStringList{underWay, linked} + others;
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FolderEntries(dir.path()), kept);
+
+    // The temporary name of a write carries the writer's id, so that the
+    // file of an export under way is told from one a killed export left.
+    TFolderEvents events(dir.path());
+    WriteNewFileInFolder(dir.path(), u"Ann Lee"_qs, u"vcf"_qs, "card");
+    WriteFileReplacing(Path(u"chosen.vcf"_qs), "card");
+    const QStringList seen = events.Read();
+    const QRegularExpression temp(QStringLiteral("^created (\\.velmora-%1-[0-9a-f]{16}\\.tmp)$").arg(running));
+    const QStringList created = seen.filter(u"created "_qs);
+    ASSERT_EQ(created.size(), 2) << seen.join(u'\n').toStdString();
+    for (const QString& event : created) EXPECT_TRUE(temp.match(event).hasMatch()) << event.toStdString();
 }
 
 TEST_F(ExportFilesTest, AReadOnlyFolderGivesAnError) {

@@ -6,6 +6,7 @@
 #include "main/PrintCommands.h"
 #include "launch/RecordingLauncher.h"
 #include "export/ReportLayouts.h"
+#include "EndedProcess.h"
 #include "StartupFixture.h"
 #include "WhenModal.h"
 #include "base/XmlDom.h"
@@ -90,6 +91,8 @@ TEST_F(ExportCommands, TheSelectedContactsGoToXmlVCardICalendarCsvAndExcel) {
         Trigger("A_ExportToXml");
 
         StationSettings->vCardsSingleFile = false;
+        // What an export into the folder that was killed left goes with the next one.
+        WriteText(folder + QStringLiteral("/.velmora-%1-0123456789abcdef.tmp").arg(EndedProcessId()), u"BEGIN:VCARD"_qs);
         prompter.Files << folder;
         Trigger("A_ExportToVCard");
         vcards = FolderEntries(folder);
