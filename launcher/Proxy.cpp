@@ -3,14 +3,18 @@
 #include "base/MessageText.h"
 #include "db/BookLayout.h"
 #include "base/Messages.h"
+#include "base/Processes.h"
 #include "settings/Credentials.h"
 #include "settings/IniFile.h"
+#include "settings/MigrationTarget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cstdio>
@@ -25,6 +29,21 @@ QString WithSlash(QString folder) {
 void Say(const QString& text) { std::fprintf(stderr, "VelmoraProxy: %s\n", text.toLocal8Bit().constData()); }
 
 void Inform(const QString& text) { ShowMessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+
+// The copies that checks of runs killed meanwhile left beside the book
+// (".velmora-check-<pid>-XXXXXX"; earlier builds named them without the
+// process id); those of a run still at work stay.
+void RemoveLeftCheckCopies(const QString& folder) {
+    static const QRegularExpression left(QStringLiteral("^\\.velmora-check-(?:(\\d{1,10})-)?[^/-]{6}$"));
+    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral(".velmora-check-*")},
+                                                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks |
+                                                                QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = left.match(info.fileName());
+        if (!match.hasMatch()) continue;
+        if (const QString pid = match.captured(1); !pid.isEmpty() && ProcessRuns(pid.toLongLong())) continue;
+        QDir(info.filePath()).removeRecursively();
+    }
+}
 
 } // namespace
 
@@ -50,9 +69,13 @@ void TProxy::ReadConnectionSettings() {
     Password = ini.ReadString(general, QStringLiteral("Password"), QString());
     Protocol = ini.ReadString(general, QStringLiteral("Protocol"), QString());
     Database = ini.ReadString(general, QStringLiteral("Database"), QString());
+    PendingTarget = ini.ReadString(general, kMigrationTargetKey, QString());
     // A name with a folder part (or "host:path") is taken as it is; a bare name lies in data/.
     const bool hasFolder = Database.contains(u'/') || Database.contains(u'\\') || Database.contains(u':');
     DatabasePath = hasFolder ? Database : WorkingDir + QStringLiteral("/data/") + Database;
+    // The copy goes beside the book and is named as the book is: by a bare
+    // name for one in data/, relative to the working directory for one given so.
+    NewDatabase = Database.left(Database.lastIndexOf(u'/') + 1) + kProxyNewDatabase;
 }
 
 bool TProxy::IsServerBook() const {
@@ -110,8 +133,12 @@ int TProxy::MigrateOrStart() {
                        .arg(QuotedValue(Program(edition))));
             return ProxyStartFailed;
         }
+    // A copy that main.ini names as a migration's target is what a migration
+    // cut off left: this one begins again and replaces it.
+    replaceOwnCopy_ = !PendingTarget.isEmpty() && PendingTarget == NewDatabase;
     Inform(TranslateText(QStringLiteral("Current database is for Velmora v5 or below, and the database will be "
-                                        "exported to an XML file which will be imported into Velmora v6.")));
+                                        "exported to an XML file which will be imported into Velmora v6.")) +
+           MigrationNotes(replaceOwnCopy_, checkCopy_.isEmpty()));
     const bool exported = ExportVersion5();
     RemoveCheckCopy();
     if (!exported) return ProxyExportFailed;
@@ -121,12 +148,31 @@ int TProxy::MigrateOrStart() {
     return ImportIntoVersion6();
 }
 
+QString TProxy::MigrationNotes(bool again, bool inPlace) const {
+    QString notes;
+    if (again)
+        notes += QStringLiteral("\n\n") +
+                 TranslateText(QStringLiteral("An earlier migration of this address book was cut off before all its "
+                                              "contacts were read into %1. It is done again from the start, from the "
+                                              "old address book, which is whole, and %1 is replaced."))
+                     .arg(QuotedValue(NewDatabase));
+    if (inPlace)
+        notes += QStringLiteral("\n\n") +
+                 TranslateText(QStringLiteral("No copy of the address book could be made beside it, so VelmoraV5 "
+                                              "exports the book itself: as whenever it opens a book, it first brings "
+                                              "a book of an older release up to its own last layout, in place."));
+    return notes;
+}
+
 bool TProxy::MakeCheckCopy() {
     RemoveCheckCopy();
     const QFileInfo book(DatabasePath);
     if (IsServerBook() || !book.isFile()) return false;
-    // Beside the book, where the migration writes anyway (a temporary folder may be too small).
-    auto folder = std::make_unique<QTemporaryDir>(book.absolutePath() + QStringLiteral("/.velmora-check-XXXXXX"));
+    RemoveLeftCheckCopies(book.absolutePath());
+    // Beside the book, where the migration writes anyway (a temporary folder
+    // may be too small), under a name that tells the run it belongs to.
+    auto folder = std::make_unique<QTemporaryDir>(
+        book.absolutePath() + QStringLiteral("/.velmora-check-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
     if (!folder->isValid()) return false;
     const QString copy = folder->filePath(book.fileName());
     if (!QFile::copy(book.absoluteFilePath(), copy)) return false;
@@ -186,7 +232,7 @@ bool TProxy::CopyTemplateDatabase(const QString& targetFolder) {
     };
     if (!QFileInfo(source).isFile())
         return fail(TranslateText(QStringLiteral("The empty address book %1 is missing.")).arg(QuotedValue(source)));
-    if (QFileInfo::exists(target) &&
+    if (QFileInfo::exists(target) && !replaceOwnCopy_ &&
         ShowMessageDlg(TranslateText(QStringLiteral("%1 already exists. Replace it with an empty address book?"))
                            .arg(QuotedValue(target)),
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
@@ -202,17 +248,18 @@ bool TProxy::CopyTemplateDatabase(const QString& targetFolder) {
                         .arg(QuotedValue(partial)));
     // The shipped file may be read-only; the copy is a book to write in.
     QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
-    if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target))
+    // One rename over an older copy: the name never stands without a whole book.
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(TranslateText(QStringLiteral("The copy could not be named %1.")).arg(QuotedValue(target)));
     return true;
 }
 
+// main.ini learns the copy as the migration's target; Database keeps naming
+// the old book until VelmoraV6 has read every contact in (MigrationTarget.h).
 bool TProxy::PointSettingsToNewDatabase() {
     ReadConnectionSettings();
     try {
-        TIniFile ini(SettingsFile);
-        ini.WriteString(QStringLiteral("General"), QStringLiteral("Database"), TargetFolder + kProxyNewDatabase);
-        ini.UpdateFile();
+        WriteMigrationTarget(SettingsFile, NewDatabase);
     } catch (const Exception& e) {
         Refuse(TranslateText(QStringLiteral("main.ini could not be pointed at the new address book: %1"))
                    .arg(BoundedMessage(e.Message())));
@@ -230,6 +277,11 @@ int TProxy::ImportIntoVersion6() {
     }
     if (crashed || exitCode != 0) {
         Say(QStringLiteral("VelmoraV6 ended with the exit code %1").arg(crashed ? -1 : exitCode));
+        return ProxyImportFailed;
+    }
+    // VelmoraV6 names the new book Database once the import is whole.
+    if (!ReadMigrationTarget(SettingsFile).isEmpty()) {
+        Say(QStringLiteral("the migration was not finished; main.ini still names the old address book"));
         return ProxyImportFailed;
     }
     return ProxyDone;

@@ -1,20 +1,30 @@
 #pragma once
 // VelmoraProxy, the program users start: it opens the address book that
 // main.ini of the current directory names and either starts VelmoraV6 on it
-// (a book of the current layout) or migrates it first: VelmoraV5 exports the
-// whole book to "All Contacts.xml", the shipped empty book is copied beside
-// the old one as "defaultv6.fdb", main.ini is pointed at the copy, and
-// VelmoraV6 imports the XML. The old book's file is never changed: attaching
-// a database file rewrites its header (the engine counts attachments and
+// (a book of the current layout) or migrates it first. The road of a
+// migration, each step checking its outcome:
+//   1. VelmoraV5 exports the whole book to "All Contacts.xml";
+//   2. the shipped empty book is copied beside the old one as "defaultv6.fdb";
+//   3. main.ini names the copy under MigrationTarget, Database still naming
+//      the old book (MigrationTarget.h);
+//   4. VelmoraV6 imports the XML into the copy and, once every contact is
+//      in, moves the copy's name to Database: the one write that makes the
+//      new book the user's book. The name is written as the old one was, so
+//      a book in data/ is named "defaultv6.fdb" and the folder can be moved.
+// A run cut off anywhere on that road (a program killed, the computer gone
+// off) leaves main.ini naming the old book, which is whole: the next start
+// migrates it again from the start, replacing the unfinished copy without
+// asking. A step that fails (an export that failed or was cancelled, a copy
+// that failed or that the user keeps, a main.ini that cannot be written)
+// stops the road with a message, main.ini as it was.
+//
+// The old book's file is never changed by the launcher: attaching a
+// database file rewrites its header (the engine counts attachments and
 // transactions there), so its layout is checked, and a legacy book exported,
 // on a copy beside it that is removed afterwards. Only where no copy can be
-// made (a book on a database server, or no room for one) is the book itself
-// attached, which changes those counters and nothing else.
-//
-// Every step checks its outcome: a failed export (exit code, no fresh file),
-// a failed or declined copy, or a main.ini that cannot be written stops the
-// migration with a message, leaving main.ini naming the old book, so the
-// migration can simply be run again. Programs are started with argument
+// made is the book itself handed to VelmoraV5, which then, as whenever it
+// opens a book, brings a book of an older release up to its last layout in
+// place; the first message says so. Programs are started with argument
 // lists from the program folder, never through a shell or PATH.
 //
 //   TProxy proxy(QCoreApplication::applicationDirPath());
@@ -40,7 +50,7 @@ enum TProxyStatus : int {
     ProxyCopyFailed = 4,     // the empty book could not be copied, or the user kept an existing copy
     ProxySettingsFailed = 5, // main.ini could not be pointed at the copy
     ProxyServerBook = 6,     // a book on a database server is not migrated here
-    ProxyImportFailed = 7,   // VelmoraV6 after the migration ended abnormally
+    ProxyImportFailed = 7,   // VelmoraV6 ended abnormally, or before the migration was finished
 };
 
 // The files the programs hand to each other.
@@ -75,6 +85,8 @@ public:
     QString HostName, User, Password, Protocol, Database;
     QString DatabasePath;    // Database with a folder part as it is, else WorkingDir + "/data/" + Database
     QString TargetFolder;    // the folder of DatabasePath, where the copy goes
+    QString NewDatabase;     // the copy as main.ini is to name it: Database's folder part + "defaultv6.fdb"
+    QString PendingTarget;   // MigrationTarget of main.ini: the copy of a migration that was cut off
 
 private:
     QString Program(const char* name) const;
@@ -89,6 +101,11 @@ private:
     // copy) for a server book or when it cannot be made.
     bool MakeCheckCopy();
     void RemoveCheckCopy();
+    // What the first message adds to its text: a migration begun again, a
+    // book exported (and upgraded) in place.
+    QString MigrationNotes(bool again, bool inPlace) const;
+
+    bool replaceOwnCopy_ = false;   // the copy is that of a migration cut off: replaced unasked
 
     TDataModAbstract dm_;
     std::unique_ptr<QTemporaryDir> checkFolder_;

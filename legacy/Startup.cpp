@@ -28,6 +28,7 @@
 #include "db/BookLayout.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
+#include "xml/ImportRecord.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -409,6 +410,8 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     seam.SaveSettings = [&book] { if (book.Dm && book.Dm->Connected()) book.DbSettings->SaveSettings(); };
     seam.Settings = [&s] { return MainSettingsOf(s); };
     seam.CreateAddressBook = [books = LegacyInitialBooks(s.ProgramDir)] { CheckWorkingDirectory(true, books); };
+    // An import into this book that an earlier run left cut off is told of.
+    seam.AfterShow = [&s, &dm] { SayCutOffImport(s.WorkingDir, dm.DatabaseName); };
     // Every connection (the demo switch, backup and restore reconnect) is
     // upgraded in place. The book just opened was upgraded before its lists
     // were read, and a failed step has said so: the first show runs no step again.

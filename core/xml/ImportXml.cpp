@@ -2,6 +2,9 @@
 
 #include "base/Messages.h"
 #include "data/IntfContactSink.h"
+#include "db/DataAbstract.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportRecord.h"
 #include "xml/XmlToContacts.h"
 
 bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory* FormFactory,
@@ -9,12 +12,23 @@ bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory
     Result = TXmlImportResult();
     if (FileName.isEmpty()) return true;
     try {
+        const auto document = std::make_shared<TXmlDocument>();
         TXmlToContacts reader;
-        reader.SetXmlDocument(std::make_shared<TXmlDocument>());
+        reader.SetXmlDocument(document);
         reader.SetContactSink(&Sink);
         reader.SetFormFactory(FormFactory);
         reader.SetMessagePump(Pump);
         reader.LoadFromFile(FileName);
+        const int total =
+            int(document->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children().size());
+        TImportRecord record(StationSettings ? StationSettings->WorkingDir : QString(), FileName,
+                             Sink.Connection().DatabaseName, total);
+        reader.SetOnCommitted([&](int settled, int, bool whole) {
+            Result.Whole = whole;
+            // Once whole, nothing is cut off any more (the summary may still show).
+            if (whole) record.Remove();
+            else record.Committed(settled);
+        });
         if (reader.HasSettings() &&
             ShowMessageDlg(TranslateText(QStringLiteral(
                                "There exist settings in the XML file which may overwrite settings of the address "
@@ -27,6 +41,7 @@ bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory
         Result.CompanyIds = reader.ImportedCompanyIds();
         return true;
     } catch (const Exception& e) {
+        Result.Whole = false;
         ShowMessageDlg(FailureReport(e, QStringLiteral("   while importing contacts from XML.")), TMsgDlgType::mtError,
                        mbOK);
         return false;

@@ -420,7 +420,13 @@ int TXmlToContacts::ImportContacts() {
     TMergeNote merged, groupMerged;
     QStringList named, groupNamed;
     TTakenOutNote takenOut, groupTakenOut;
+    // The elements gone through, and whether the import went through all of
+    // them with their links: what each commit tells OnCommitted_.
+    int settled = 0;
+    bool whole = false;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
+        if (!stored) whole = false;
+        if (stored && OnCommitted_) OnCommitted_(settled, int(elements.size()), whole);
         if (stored) {
             added += groupAdded;
             linked << groupLinked;
@@ -455,6 +461,7 @@ int TXmlToContacts::ImportContacts() {
             ++position;
             const TOutcome outcome = ImportContact(element, record, position);
             if (outcome == TOutcome::Stop) break;
+            settled = position;
             switch (outcome) {
             case TOutcome::Added:
             case TOutcome::AddedRenamed:
@@ -485,6 +492,7 @@ int TXmlToContacts::ImportContacts() {
         group.Open();
         for (const TContactRecord& record : toLink) ImportContactLinks(record);
         for (const TContactRecord& record : toLink) ImportContactMailing(record);
+        whole = settled == int(elements.size());
         group.Commit();
     } catch (...) {
         // An error that stops the import keeps the contacts before it; a

@@ -41,6 +41,15 @@ public:
     // station's desktop width when not set.
     void SetScreenWidth(int Width) { ScreenWidth_ = Width; }
 
+    // Told after each commit of ImportContacts how many of the Total Contact
+    // elements are gone through (added, updated, skipped or failed), and at
+    // its last commit whether the import went through all of them, links and
+    // mailing addresses included (Whole): what is in the book should the
+    // import be cut off after it.
+    void SetOnCommitted(std::function<void(int Settled, int Total, bool Whole)> OnCommitted) {
+        OnCommitted_ = std::move(OnCommitted);
+    }
+
     // The import commits after so many contacts or milliseconds, whichever
     // comes first (each contact stays whole behind a savepoint of its own).
     void SetCommitGroup(int Contacts, qint64 Millis) {
@@ -120,6 +129,7 @@ private:
     ICoreFormFactory* FormFactory_ = nullptr;
     std::shared_ptr<TXmlDocument> XmlDocument;
     std::function<void()> Pump_;
+    std::function<void(int, int, bool)> OnCommitted_;
     int ScreenWidth_ = -1;
     QStringList PeopleIds;
     QStringList CompanyIds;

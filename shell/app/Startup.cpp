@@ -23,6 +23,8 @@
 #include "db/DatabaseFile.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
+#include "settings/MigrationTarget.h"
+#include "xml/ImportRecord.h"
 #include "xml/ImportXml.h"
 
 #include <QApplication>
@@ -376,7 +378,15 @@ private:
     bool SettleWorkingDirectory() {
         if (!FindWorkingDirectory()) return false;
         ApplyConnectionSwitches(cmd_, settings());
+        TakeMigrationTarget();
         return true;
+    }
+    // A migration's import goes into the new book that main.ini names for it
+    // (MigrationTarget.h); Database names the old book until it is done.
+    void TakeMigrationTarget() {
+        if (!cmd_.UpdateDbWithXmlFlag || cmd_.Database || !settings().MainIniExists()) return;
+        migrationTarget_ = ReadMigrationTarget(settings().IniPath);
+        if (!migrationTarget_.isEmpty()) settings().Database = migrationTarget_;
     }
     bool FindWorkingDirectory() {
         TStationSettings& s = settings();
@@ -443,10 +453,17 @@ private:
         });
     }
 
-    // After the first show: the updatedbwithxml import of the working directory's file.
+    // After the first show: an import into this book that an earlier run
+    // left cut off is told of (a migration begun again imports into a fresh
+    // copy instead); then the updatedbwithxml import of the working
+    // directory's file, which makes a migration's new book the user's book
+    // once it is whole, and otherwise ends the program.
     void AfterFirstShow() {
-        if (!cmd_.UpdateDbWithXmlFlag || !StationSettings) return;
+        if (!StationSettings) return;
+        if (migrationTarget_.isEmpty() && made_.Dm) SayCutOffImport(StationSettings->WorkingDir, made_.Dm->DatabaseName);
+        if (!cmd_.UpdateDbWithXmlFlag) return;
         const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
+        bool whole = true;
         if (hooks_.ImportXmlFile) {
             hooks_.ImportXmlFile(file);
         } else if (made_.Dm) {
@@ -458,8 +475,14 @@ private:
                 made_.Factory->RefreshCompaniesList();
                 made_.Factory->RefreshCompaniesInitials();
             }
+            whole = result.Whole;
         }
         StationSettings->EnableDemo = false;
+        if (!migrationTarget_.isEmpty() && !EndMigration(StationSettings->IniPath, migrationTarget_, whole))
+            QTimer::singleShot(0, made_.Main.get(), [main = made_.Main.get()] {
+                main->CloseUnasked();
+                QCoreApplication::exit(0);
+            });
     }
 
     // 13. The form factory, showing MDI children in the main window, with
@@ -625,6 +648,8 @@ private:
     bool terminationRequested_ = false;
     // The password came from the keyring (not asked for or given).
     bool passwordRecalled_ = false;
+    // The new book of a migration's import, as main.ini names it; empty otherwise.
+    QString migrationTarget_;
     QPointer<TFmMain> shownMain_;
     QTimer giveUpDialogs_;
     TStartupObjects made_;

@@ -7,6 +7,7 @@
 
 #include "../legacy/LegacyBookContents.h"
 #include "../legacy/LegacyTestBook.h"
+#include "ProgramRun.h"
 #include "Proxy.h"
 #include "XmlDomCreator.h"
 
@@ -19,12 +20,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <signal.h>
 
 namespace {
 
@@ -51,73 +49,6 @@ QMap<QString, std::string> LegacyContents(const QString& path, const QString& fi
     auto contents = ContactsOf(*writer.GetXmlDocument());
     dm.Disconnect();
     return contents;
-}
-
-// What a program of the build did, run as from a desktop.
-struct TProgramRun {
-    bool Ended = false;
-    int ExitCode = -1;
-    QByteArray Output;
-    QStringList Seen;   // the texts of the message boxes the hand answered, in turn
-};
-
-// Runs the built program (VelmoraProxy, VelmoraV5 or VelmoraV6) with the
-// arguments in the folder work, offscreen, in a home of its own under root,
-// with the test's hand answering every box and closing the main window once
-// a box holding closeAfter was answered.
-TProgramRun RunProgram(const QString& root, const QString& program, const QStringList& arguments,
-                       const QString& work, const QString& closeAfter) {
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    QFile::setPermissions(root + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString hand = root + QStringLiteral("/hand.log");
-    QFile::remove(hand);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
-    const auto set = [&env](const char* name, const QString& value) { env.insert(QString::fromLatin1(name), value); };
-    set("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
-    set("HOME", root);
-    set("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
-    set("XDG_DATA_HOME", root + QStringLiteral("/share"));
-    set("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
-    set("DBUS_SESSION_BUS_ADDRESS", QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
-    set("QT_PLUGIN_PATH", QStringLiteral(VELMORA_TEST_PLUGINS));
-    set("QT_QPA_GENERIC_PLUGINS", QStringLiteral("velmorahand"));
-    set("VELMORA_HAND_LOG", hand);
-    set("VELMORA_HAND_CLOSE_AFTER", closeAfter);
-
-    QProcess process;
-    process.setProgram(QCoreApplication::applicationDirPath() + u'/' + program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(work);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    // The programs start as from a desktop, whatever the test runner blocks.
-    process.setChildProcessModifier([] {
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGTERM, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-    });
-    TProgramRun run;
-    process.start();
-    if (!process.waitForStarted(10000)) return run;
-    // Generous for a loaded machine: a hang still shows as a failure.
-    run.Ended = process.waitForFinished(240000);
-    run.Output = process.readAll();
-    if (!run.Ended) {
-        process.kill();
-        process.waitForFinished(5000);
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.ExitCode = process.exitCode();
-    }
-    QFile handLog(hand);
-    if (handLog.open(QIODevice::ReadOnly)) run.Seen = QString::fromUtf8(handLog.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    return run;
-}
-
-std::string Report(const TProgramRun& run) {
-    return run.Output.toStdString() + "\n" + run.Seen.join(u'\n').toStdString();
 }
 
 TEST(MigrationRoad, TheThreeProgramsCarryALegacyBookIntoACurrentOne) {
@@ -158,9 +89,11 @@ TEST(MigrationRoad, TheThreeProgramsCarryALegacyBookIntoACurrentOne) {
     ASSERT_EQ(seen.size(), 5) << Report(run);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(seen[i].contains(QLatin1String(expected[i]))) << seen[i].toStdString();
 
+    // main.ini names the new book as it named the old one, by its name in data/: the folder can be moved.
     const QString copy = work + QStringLiteral("/data/") + kProxyNewDatabase;
-    EXPECT_EQ(TIniFile(work + QStringLiteral("/main.ini")).ReadString("General", "Database", {}).toStdString(),
-              copy.toStdString());
+    const TIniFile ini(work + QStringLiteral("/main.ini"));
+    EXPECT_EQ(ini.ReadString("General", "Database", {}).toStdString(), kProxyNewDatabase.toStdString());
+    EXPECT_FALSE(ini.ValueExists("General", "MigrationTarget"));
 
     // The new book, written out by the current edition's writer, equals the old one.
     TGDm gdm;
@@ -388,7 +321,7 @@ TEST(MigrationRoad, EveryRowOfAnOldLegacyBookArrives) {
     MakeWorkingDirWithOddRows(work);
 
     const QString exported = work + QStringLiteral("/All Contacts.xml");
-    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work, {});
+    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work);
     ASSERT_TRUE(v5.Ended) << Report(v5);
     ASSERT_EQ(v5.ExitCode, 0) << Report(v5);
     EXPECT_TRUE(v5.Seen.isEmpty()) << Report(v5);
@@ -493,7 +426,7 @@ TEST(MigrationRoad, TheExportMakesTheFolderItIsToldToWriteInto) {
     const QString work = root.path() + QStringLiteral("/odd rows");
     MakeWorkingDirWithOddRows(work);
     const QString exported = root.path() + QStringLiteral("/not there/nor this/All Contacts.xml");
-    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work, {});
+    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work);
     ASSERT_TRUE(v5.Ended) << Report(v5);
     EXPECT_EQ(v5.ExitCode, 0) << Report(v5);
     EXPECT_FALSE(v5.Output.contains("could not be written")) << Report(v5);

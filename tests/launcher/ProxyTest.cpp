@@ -1,7 +1,9 @@
 // The launcher's decision and its migration steps, over real books (current
 // layout, legacy layout, a legacy book with a view named VLPROFILES) and
 // stub editions: shell scripts that record their folder and arguments and
-// end with the exit code a case chooses.
+// end with the exit code a case chooses. The stub VelmoraV6 ends the
+// migration as the real one does once its import is whole: it moves the
+// name of main.ini's MigrationTarget to Database.
 
 #include "../legacy/LegacyTestBook.h"
 #include "Proxy.h"
@@ -38,14 +40,18 @@ protected:
     void TearDown() override { QDir::setCurrent(before); }
 
     // A stub edition: appends "name|folder|[arg][arg]" to the log; V5 writes
-    // the file named after exportall when asked to.
-    void WriteStub(const char* name, int exitCode, bool writesExport = false) {
+    // the file named after exportall when asked to, V6 ends the migration
+    // unless told that its import was not whole.
+    void WriteStub(const char* name, int exitCode, bool writesExport = false, bool importWhole = true) {
         const QString path = programs + QString::fromLatin1(name);
         QFile stub(path);
         ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
         QByteArray text = "#!/bin/sh\n{ printf '%s|%s|' '" + QByteArray(name) + "' \"$(pwd)\"; for a in \"$@\"; do printf '[%s]' \"$a\"; done; echo; } >> '" +
                           Log().toUtf8() + "'\n";
         if (writesExport) text += "printf '<Velmora/>' > \"$2\"\n";
+        if (importWhole && QByteArray(name) == "VelmoraV6")
+            text += "t=$(sed -n 's/^MigrationTarget=//p' main.ini 2>/dev/null)\n"
+                    "[ -n \"$t\" ] && sed -i -e \"s|^Database=.*|Database=$t|\" -e '/^MigrationTarget=/d' main.ini\n";
         text += "exit " + QByteArray::number(exitCode) + "\n";
         stub.write(text);
         stub.close();
@@ -58,8 +64,9 @@ protected:
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // The book at path, and main.ini naming it by databaseValue.
-    void MakeBook(TBook kind, const QString& path, const QString& databaseValue) {
+    // The book at path, and main.ini naming it by databaseValue (and a
+    // migration's target, when one is given).
+    void MakeBook(TBook kind, const QString& path, const QString& databaseValue, const QString& target = {}) {
         if (kind == TBook::None) return;
         QDir().mkpath(QFileInfo(path).path());
         const QString source = kind == TBook::Current ? QStringLiteral(VELMORA_EMPTY_DB) : EmptyLegacyBookPath();
@@ -75,6 +82,7 @@ protected:
         QFile ini(work + QStringLiteral("/main.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("; the book of this folder\n[General]\nDatabase=" + databaseValue.toUtf8() + "\nDemoDatabase=demo.fdb\n");
+        if (!target.isEmpty()) ini.write("MigrationTarget=" + target.toUtf8() + "\n");
     }
     QByteArray MainIni() const {
         QFile ini(work + QStringLiteral("/main.ini"));
@@ -102,6 +110,9 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         QStringList calls;          // "name|[args]" (the folder is always the working directory)
         bool repointed;             // main.ini names the copy afterwards
         const char* message;        // held by the last message shown; empty: none shown
+        bool importWhole = true;    // VelmoraV6 read every contact in
+        bool cutOffBefore = false;  // an earlier migration was cut off: main.ini names its copy as the target
+        const char* first = "";     // held by the first message
     };
     const QString v6Import = QStringLiteral("VelmoraV6|[updatedbwithxml]");
     // The export reads the copy the check was made on ({copy}: beside the book).
@@ -135,6 +146,14 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
          ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported"},
         {"VelmoraV5 missing changes nothing", TBook::Legacy, false, {}, 0, true, false, true, 0, false,
          ProxyStartFailed, {}, false, "is missing"},
+        // main.ini names the copy as the target only: the old book stays the book.
+        {"an import that is not whole leaves the old book named", TBook::Legacy, false, {}, 0, true, false, true, 0,
+         true, ProxyImportFailed, {v5Export, v6Import}, false, "data in XML will be imported", false},
+        {"a migration cut off earlier is done again, its copy replaced unasked", TBook::Legacy, false, {}, 0, true,
+         false, true, 1, true, ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported", true, true,
+         "An earlier migration of this address book was cut off"},
+        {"a book elsewhere, cut off earlier, is done again", TBook::Legacy, true, {}, 0, true, false, true, 1, true,
+         ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported", true, true, "It is done again"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,11 +163,13 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         QDir(root.path() + QStringLiteral("/store")).removeRecursively();
         QFile::remove(Log());
         const QString book = c.absolute ? root.path() + QStringLiteral("/store/old.fdb") : work + QStringLiteral("/data/contacts.fdb");
-        MakeBook(c.book, book, c.absolute ? book : QStringLiteral("contacts.fdb"));
         const QString copy = QFileInfo(book).path() + u'/' + kProxyNewDatabase;
+        // main.ini names the copy as it named the book: in data/ by its bare name.
+        const QString copyNamed = c.absolute ? copy : kProxyNewDatabase;
+        MakeBook(c.book, book, c.absolute ? book : QStringLiteral("contacts.fdb"), c.cutOffBefore ? copyNamed : QString());
         QFile::remove(programs + QStringLiteral("VelmoraV5"));
         if (c.v5There) WriteStub("VelmoraV5", c.v5Exit, c.v5Writes);
-        WriteStub("VelmoraV6", 0);
+        WriteStub("VelmoraV6", 0, false, c.importWhole);
         const QString exported = work + QStringLiteral("/All Contacts.xml");
         if (c.staleExport) {
             QFile old(exported);
@@ -168,7 +189,7 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         if (QFile file(book); file.open(QIODevice::ReadOnly)) bookBefore = file.readAll();
 
         TScriptedPrompter prompter;
-        if (c.existingCopy) prompter.Buttons << mrOk << c.existingCopy;
+        if (c.existingCopy && !c.cutOffBefore) prompter.Buttons << mrOk << c.existingCopy;
         TProxy proxy(programs);
         const QStringList arguments = c.firstArgument.isEmpty() ? QStringList() : QStringList{c.firstArgument};
         EXPECT_EQ(proxy.LauncherMain(arguments), c.status);
@@ -189,14 +210,19 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
             EXPECT_TRUE(file.readAll() == bookBefore) << "the book's file changed";
             EXPECT_TRUE(QDir(QFileInfo(book).path()).entryList({QStringLiteral(".velmora-check-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
         }
+        const TIniFile ini(work + QStringLiteral("/main.ini"));
         if (c.repointed) {
-            EXPECT_EQ(TIniFile(work + QStringLiteral("/main.ini")).ReadString("General", "Database", {}).toStdString(),
-                      copy.toStdString());
+            EXPECT_EQ(ini.ReadString("General", "Database", {}).toStdString(), copyNamed.toStdString());
+            EXPECT_FALSE(ini.ValueExists("General", "MigrationTarget"));
             QFile made(copy), shipped(programs + kProxyTemplateDatabase);
             ASSERT_TRUE(made.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
             EXPECT_TRUE(made.readAll() == shipped.readAll());
             EXPECT_TRUE(MainIni().startsWith("; the book of this folder\n[General]\n"));
             EXPECT_TRUE(MainIni().contains("DemoDatabase=demo.fdb"));
+        } else if (c.calls.contains(v6Import)) {
+            // VelmoraV6 was started on the copy, but main.ini still names the old book.
+            EXPECT_EQ(ini.ReadString("General", "Database", {}).toStdString(), "contacts.fdb");
+            EXPECT_EQ(ini.ReadString("General", "MigrationTarget", {}).toStdString(), copyNamed.toStdString());
         } else {
             EXPECT_EQ(MainIni(), iniBefore);
         }
@@ -212,6 +238,10 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
                 << prompter.Messages.join(u'\n').toStdString();
         else
             EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_TRUE(prompter.Messages.value(0).contains(QLatin1String(c.first)))
+            << prompter.Messages.join(u'\n').toStdString();
+        if (c.book == TBook::Legacy && !c.cutOffBefore)
+            EXPECT_FALSE(prompter.Messages.join(u'\n').contains("cut off")) << prompter.Messages.join(u'\n').toStdString();
         if (!c.templateThere) QFile::rename(programs + QStringLiteral("elsewhere.fdb"), programs + kProxyTemplateDatabase);
     }
 }

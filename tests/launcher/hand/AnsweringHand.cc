@@ -6,6 +6,17 @@
 //   VELMORA_HAND_NO           a box whose text holds this is answered No
 //   VELMORA_HAND_CLOSE_AFTER  once a box holding this was answered, the main
 //                             windows are closed when the program next waits idle
+//   VELMORA_HAND_KILL_AT      a box holding this is not answered: the program
+//                             is killed (SIGKILL) while it shows, as a power
+//                             loss would end it there
+//   VELMORA_HAND_KILL_IMPORTED  a number n: a program with a main window is
+//                             killed once the record of its import in the
+//                             current directory counts n contacts committed (it
+//                             looks every 5 ms, which the import lets run
+//                             between two contacts)
+//   VELMORA_HAND_CLOSE_IDLE   the main windows are closed once they have been
+//                             shown for a second without a box
+// A kill is logged first, as "(killed ...)".
 // (A .cc file, so that the test program's glob of *.cpp leaves it out.)
 
 #include <QAbstractEventDispatcher>
@@ -15,7 +26,11 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +40,11 @@ public:
         timer_.setInterval(50);
         connect(&timer_, &QTimer::timeout, this, &TAnsweringHand::Look);
         timer_.start();
+        if (qEnvironmentVariableIsSet("VELMORA_HAND_KILL_IMPORTED")) {
+            killTimer_.setInterval(5);
+            connect(&killTimer_, &QTimer::timeout, this, &TAnsweringHand::LookAtImport);
+            killTimer_.start();
+        }
     }
 
 private:
@@ -36,12 +56,45 @@ private:
         log.write(line.toUtf8() + '\n');
     }
 
+    void Kill(const QString& where) {
+        Log(QStringLiteral("(killed ") + where + u')');
+        ::kill(::getpid(), SIGKILL);
+    }
+
+    static bool MainWindowShown() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return true;
+        return false;
+    }
+
+    void LookAtImport() {
+        if (!MainWindowShown()) return;
+        QFile record(QStringLiteral(".velmora-import.ini"));
+        if (!record.open(QIODevice::ReadOnly)) return;
+        static const QRegularExpression done(QStringLiteral("(?m)^Done=(\\d+)"));
+        const QRegularExpressionMatch match = done.match(QString::fromUtf8(record.readAll()));
+        if (match.hasMatch() && match.captured(1).toInt() >= qEnvironmentVariableIntValue("VELMORA_HAND_KILL_IMPORTED"))
+            Kill(QStringLiteral("after ") + match.captured(1) + QStringLiteral(" contacts were imported"));
+    }
+
     void Look() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (qEnvironmentVariableIsSet("VELMORA_HAND_CLOSE_IDLE") && !done_) {
+            idleLooks_ = QApplication::activeModalWidget() || !MainWindowShown() ? 0 : idleLooks_ + 1;
+            if (idleLooks_ == 20) {
+                done_ = true;
+                Log(QStringLiteral("(closing the main window)"));
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+                        QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            }
+        }
         if (!box || box == answered_) return;
         answered_ = box;
         const QString text = box->text();
         Log(text);
+        const QString killAt = qEnvironmentVariable("VELMORA_HAND_KILL_AT");
+        if (!killAt.isEmpty() && text.contains(killAt)) Kill(QStringLiteral("at that box"));
         const QString no = qEnvironmentVariable("VELMORA_HAND_NO");
         QAbstractButton* button = nullptr;
         if (!no.isEmpty() && text.contains(no)) button = box->button(QMessageBox::No);
@@ -70,9 +123,11 @@ private:
     }
 
     QTimer timer_;
+    QTimer killTimer_;
     QPointer<QMessageBox> answered_;
     bool closing_ = false;
     bool done_ = false;
+    int idleLooks_ = 0;
 };
 
 } // namespace
