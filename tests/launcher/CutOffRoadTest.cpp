@@ -194,6 +194,25 @@ TEST_F(CutOffRoad, AMigrationKilledAnywhereIsDoneAgainFromTheOldBookAndNeverOpen
     EXPECT_FALSE(QFile::exists(work + u'/' + kImportRecordFile));
 }
 
+// A migration's import that ends before every contact is in (here: the
+// file is not there) leaves main.ini naming the old book, says so, and
+// ends VelmoraV6, so that nothing is typed into the unfinished book.
+TEST_F(CutOffRoad, AMigrationImportThatFailsLeavesTheOldBookNamedAndEndsTheProgram) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    WriteMainIni("[General]\nDatabase=contacts.fdb\nMigrationTarget=defaultv6.fdb\n");
+    const QByteArray iniBefore = FileBytes(work + QStringLiteral("/main.ini"));
+    const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {"updatedbwithxml"}, work, QString());
+    ASSERT_TRUE(run.Ended) << Report(run);
+    EXPECT_EQ(run.ExitCode, 0) << Report(run);
+    ASSERT_EQ(run.Seen.size(), 2) << Report(run);
+    EXPECT_TRUE(run.Seen[0].contains("while importing contacts from XML")) << Report(run);
+    EXPECT_TRUE(run.Seen[1].contains("The migration is not finished: not every contact of the old address book was "
+                                     "read into defaultv6.fdb. main.ini still names the old address book"))
+        << Report(run);
+    EXPECT_TRUE(FileBytes(work + QStringLiteral("/main.ini")) == iniBefore);
+}
+
 // An import killed part-way keeps the contacts it committed; the next start
 // of the program on that book says how far it came, once.
 TEST_F(CutOffRoad, TheNextStartSaysHowFarAKilledImportCame) {
