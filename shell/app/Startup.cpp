@@ -166,6 +166,11 @@ void WhenTheLoopWaits(QObject* context, std::function<void(bool outermost)> fn) 
 void LookOnEndRoad(const QPointer<TFmMain>& main, int afterMs) {
     QTimer::singleShot(afterMs, main.data(), [main] {
         if (!main) return;
+        // A context menu open in a loop of its own goes the same way.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return LookOnEndRoad(main, 50);
+        }
         if (QWidget* modal = QApplication::activeModalWidget()) {
             // Its event loop ends first; the road goes on from the outer one.
             modal->close();
@@ -174,7 +179,8 @@ void LookOnEndRoad(const QPointer<TFmMain>& main, int afterMs) {
         if (main->IsShowInProgress() || main->IsClosing()) return LookOnEndRoad(main, 50);
         WhenTheLoopWaits(main.data(), [main](bool outermost) {
             if (!main) return;
-            if (!outermost || QApplication::activeModalWidget() || main->IsShowInProgress() || main->IsClosing())
+            if (!outermost || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+                main->IsShowInProgress() || main->IsClosing())
                 return LookOnEndRoad(main, 50);
             main->CloseUnasked([](const QString& pending) { TTerminationSignals::SetLastWords(pending); });
             // The loop ends by itself with its last window; a window of

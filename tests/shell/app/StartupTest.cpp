@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -662,6 +663,23 @@ TEST_F(Startup, AWindowThatRefusesToCloseIsLookedAtAgainEvery50ms) {
     EXPECT_TRUE(cancelled);
     EXPECT_GE(counter.Closes, 2);
     EXPECT_LE(counter.Closes, 60) << "a second of looks";
+}
+
+// A context menu runs an event loop of its own, as a dialog does: the
+// road closes it too, and the program ends.
+TEST_F(Startup, AContextMenuOpenInItsOwnLoopIsClosedOnTheRoad) {
+    bool menuEnded = false;
+    hooks.RunMessageLoop = [&] {
+        QTimer::singleShot(0, shown, [&] {
+            QMenu menu(shown);
+            menu.addAction(QStringLiteral("Edit"));
+            menu.exec(shown->mapToGlobal(QPoint(40, 40)));
+            menuEnded = true;
+        });
+        return RaiseAndRunTheLoop(SIGTERM).ExitCode;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(menuEnded);
 }
 
 // The first start of a large book made before one of the layout's indexes
