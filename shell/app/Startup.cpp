@@ -215,8 +215,8 @@ QString IndexesLeftText(TIndexBuild::TLeft why) {
             ? TranslateText(QStringLiteral("Another user is changing the address book, and making them now would "
                                            "keep that user waiting."))
             : TranslateText(QStringLiteral("Their preparation was stopped."));
-    return TranslateText(QStringLiteral("This address book lacks indexes that make its searches faster, and opens "
-                                        "without them: %1 Velmora works as before, only slower, and makes them "
+    return TranslateText(QStringLiteral("This address book lacks indexes that make its searches faster and opens "
+                                        "without them. %1 Velmora works as before, only slower, and makes them "
                                         "when it opens the book while no one else has it open."))
         .arg(reason);
 }

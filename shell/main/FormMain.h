@@ -159,7 +159,7 @@ public:
     // progress stops at its next step, and the close follows once nothing
     // of it is under way any more.
     void SetEndRequested() { EndRequested_ = true; }
-    bool EndRequested() const { return EndRequested_; }
+    bool EndRequested() const override { return EndRequested_; }
 
     // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
     QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName) override;

@@ -1,6 +1,6 @@
 #include "main/FormProgress.h"
 
-#include "main/FormMain.h"
+#include "main/IntfMainWindow.h"
 
 #include "forms/FormHelpers.h"
 #include "base/Messages.h"
@@ -79,7 +79,7 @@ bool TImportProgressWindow::Advance(int Done) {
     // A termination request stops the import after the contact just
     // written, also before the window shows; the close of the program
     // follows once the import is through (CloseOnRequest).
-    if (const auto* main = qobject_cast<const TFmMain*>(CentreOn_ ? CentreOn_->window() : nullptr);
+    if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
         main && main->EndRequested())
         return false;
     const bool due = Painted_.elapsed() >= 40;
