@@ -34,7 +34,7 @@ TGDm::~TGDm() {
 bool TGDm::Connect() {
     if (!ConnectShowingFailure(*this)) return false;
     // A book made before some of the layout's indexes gets them now.
-    AddMissingIndexes(*this);
+    LastIndexBuild_ = BuildMissingIndexes(*this, IndexBuildWatch);
     return true;
 }
 

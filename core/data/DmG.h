@@ -50,6 +50,7 @@
 #include "data/PredefinedStore.h"
 #include "data/SearchStore.h"
 #include "data/SyncStore.h"
+#include "db/BookLayout.h"
 #include "db/DataAbstract.h"
 #include "db/StoredProcedure.h"
 
@@ -80,7 +81,13 @@ public:
     IMaintenance* BookMaintenance() override { return &Maintenance_; }
     IBatchProcessing* BatchProcessing() override { return &Batch_; }
 
+    // Opens the book; one made before some of the layout's indexes gets
+    // them (BuildMissingIndexes, followed by IndexBuildWatch).
     bool Connect() override;
+    // How a long index build on connect is followed (unset: Connect waits).
+    TApartWatch IndexBuildWatch;
+    // What the last Connect made of the indexes the book lacked.
+    const TIndexBuild& LastIndexBuild() const { return LastIndexBuild_; }
 
     // The predefined field names, the predefined fields for look-ups and the surnames.
     void LoadCachedLists();
@@ -118,6 +125,7 @@ public:
     void FollowSettings(TStationSettings& settings) { Options_.FollowSettings(settings); }
 
 private:
+    TIndexBuild LastIndexBuild_;
     TDataModulePreferences Options_;
     TPredefinedStore Predefined_;
     TContactLookups Lookups_;

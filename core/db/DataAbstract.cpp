@@ -317,13 +317,10 @@ void TDataModAbstract::OpenConnection() {
     if (lost_) CloseSession();
     QSqlDatabase db = Db();
     if (db.isOpen()) return;
-    // A database named "host:path" goes to that server; a host set apart is
-    // put in front; a plain path opens the file through the embedded engine.
-    QString target = database_;
-    if (!host_.isEmpty() && !database_.contains(u':')) target = host_ + u':' + database_;
+    const QString target = ConnectionTarget();
     db.setHostName(QString());
     db.setDatabaseName(target);
-    db.setUserName(user_.isEmpty() ? DefaultUserName() : user_);
+    db.setUserName(LoginUser());
     db.setPassword(password_);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     // A book of the embedded engine gets a cache sized to it (the driver
@@ -345,6 +342,15 @@ void TDataModAbstract::OpenConnection() {
     columns_.clear();
     lost_ = false;
 }
+
+QString TDataModAbstract::ConnectionTarget() const {
+    // A database named "host:path" goes to that server; a host set apart is
+    // put in front; a plain path opens the file through the embedded engine.
+    if (!host_.isEmpty() && !database_.contains(u':')) return host_ + u':' + database_;
+    return database_;
+}
+
+QString TDataModAbstract::LoginUser() const { return user_.isEmpty() ? DefaultUserName() : user_; }
 
 void TDataModAbstract::CloseSession() {
     for (TRowCursor* cursor : std::as_const(cursors_)) cursor->Close();

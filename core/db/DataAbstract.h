@@ -150,6 +150,10 @@ public:
     virtual bool Reconnect() { return Connect(); }
     // Opens the connection (a lost one again); a failure raises EDatabaseError.
     void OpenConnection();
+    // What the connection opens: "host:path" for a server book, else the
+    // file the embedded engine opens; and the user it logs in as.
+    QString ConnectionTarget() const;
+    QString LoginUser() const;
     // True while a book is open for use; a lost connection counts as open.
     bool Connected() const;
     // The server dropped the connection (it stopped, restarted or ended the
@@ -207,6 +211,9 @@ public:
     // Whether the book has the index, active (its name as the system tables
     // keep it); kept for the connection as HasColumn's answers are.
     bool HasIndex(const QString& index);
+    // Drops the kept layout answers, after the layout was changed elsewhere
+    // (another attachment to the book).
+    void ForgetLayoutAnswers() { columns_.clear(); }
     // The name of the connection in QSqlDatabase's register, for readers
     // that must work on the very same connection (measurements).
     const QString& ConnectionName() const { return connectionName_; }

@@ -3,6 +3,8 @@
 #include "settings/Credentials.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QList>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,12 +17,17 @@
 
 static_assert(sizeof(isc_db_handle) <= sizeof(std::uintptr_t));
 
+int MostCachePages(int pageSize, qint64 memoryBytes) {
+    if (pageSize <= 0) return kEngineCachePages;
+    const qint64 most = std::max<qint64>(memoryBytes / 8 / pageSize, kEngineCachePages);
+    return int(std::min<qint64>(most, 1 << 30));
+}
+
 int EmbeddedCachePages(qint64 bookBytes, int pageSize, qint64 memoryBytes) {
     if (pageSize <= 0) return kEngineCachePages;
     const qint64 book = (std::max<qint64>(bookBytes, 0) + pageSize - 1) / pageSize;
     const qint64 wanted = book + book / 4;
-    const qint64 most = std::max<qint64>(memoryBytes / 8 / pageSize, kEngineCachePages);
-    return int(std::clamp<qint64>(wanted, kEngineCachePages, std::min<qint64>(most, 1 << 30)));
+    return int(std::clamp<qint64>(wanted, kEngineCachePages, MostCachePages(pageSize, memoryBytes)));
 }
 
 int BookPageSize(const QString& path) {
@@ -46,18 +53,91 @@ std::optional<int> ConfiguredCachePages() {
     return pages;
 }
 
-qint64 MemoryBytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && size > 0 ? qint64(pages) * size : 0;
+// The largest page the engine knows; a cap in pages of this size holds for any book.
+constexpr int kLargestPageSize = 32768;
+
+// A limit file's value; 0 for "max" or a number no machine reaches.
+qint64 LimitIn(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    bool ok = false;
+    const qint64 value = f.readAll().trimmed().toLongLong(&ok);
+    return ok && value > 0 && value < (qint64(1) << 60) ? value : 0;
+}
+
+QList<QByteArray> LinesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+}
+
+// Where a cgroup hierarchy is mounted: the cgroup at the mount's root and
+// the mount's folder.
+struct TCgroupMount {
+    QString Root, Folder;
+    bool Found() const { return !Folder.isEmpty(); }
+};
+
+// The lowest limit in file of the cgroup at path and those above it, up
+// to the mount's root.
+qint64 LowestLimit(const QString& root, const TCgroupMount& mount, QString path, const char* file) {
+    if (!mount.Found() || path.isEmpty()) return 0;
+    if (mount.Root != QLatin1String("/") && path.startsWith(mount.Root)) path = path.mid(mount.Root.size());
+    const QString top = QDir::cleanPath(root + u'/' + mount.Folder);
+    QString folder = QDir::cleanPath(top + u'/' + path);
+    qint64 lowest = 0;
+    for (;;) {
+        if (const qint64 limit = LimitIn(folder + u'/' + QLatin1String(file)); limit > 0 && (lowest == 0 || limit < lowest))
+            lowest = limit;
+        if (folder.size() <= top.size()) break;
+        folder = QFileInfo(folder).path();
+    }
+    return lowest;
 }
 
 } // namespace
 
+qint64 CgroupMemoryLimit(const QString& Root) {
+    TCgroupMount v1, v2;
+    for (const QByteArray& line : LinesOf(Root + QStringLiteral("/proc/self/mountinfo"))) {
+        // "id parent major:minor root folder options... - type source super-options"
+        const qsizetype dash = line.indexOf(" - ");
+        if (dash < 0) continue;
+        const QList<QByteArray> mount = line.left(dash).split(' '), kind = line.mid(dash + 3).split(' ');
+        if (mount.size() < 5 || kind.isEmpty()) continue;
+        const TCgroupMount found{QString::fromUtf8(mount[3]), QString::fromUtf8(mount[4])};
+        if (kind[0] == "cgroup2") v2 = found;
+        else if (kind[0] == "cgroup" && kind.size() >= 3 && kind[2].split(',').contains("memory")) v1 = found;
+    }
+    QString path1, path2;
+    for (const QByteArray& line : LinesOf(Root + QStringLiteral("/proc/self/cgroup"))) {
+        // "id:controllers:path"; version 2 has id 0 and no controllers.
+        const QList<QByteArray> parts = line.split(':');
+        if (parts.size() < 3) continue;
+        const QString path = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2));
+        if (parts[0] == "0" && parts[1].isEmpty()) path2 = path;
+        else if (parts[1].split(',').contains("memory")) path1 = path;
+    }
+    const qint64 limit1 = LowestLimit(Root, v1, path1, "memory.limit_in_bytes");
+    const qint64 limit2 = LowestLimit(Root, v2, path2, "memory.max");
+    return limit1 > 0 && limit2 > 0 ? std::min(limit1, limit2) : std::max(limit1, limit2);
+}
+
+qint64 AvailableMemoryBytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    const qint64 machine = pages > 0 && size > 0 ? qint64(pages) * size : 0;
+    const qint64 limit = CgroupMemoryLimit();
+    return limit > 0 && (machine == 0 || limit < machine) ? limit : machine;
+}
+
 int ChosenCachePages(const QString& path) {
-    if (const std::optional<int> configured = ConfiguredCachePages()) return *configured;
     const int pageSize = BookPageSize(path);
+    const qint64 memory = AvailableMemoryBytes();
+    // The setting has the ceiling of the computed size: a number beyond the
+    // memory would have the engine take it as pages are read.
+    if (const std::optional<int> configured = ConfiguredCachePages())
+        return std::min(*configured, MostCachePages(pageSize > 0 ? pageSize : kLargestPageSize, memory));
     if (pageSize == 0) return 0;
-    return EmbeddedCachePages(QFileInfo(path).size(), pageSize, MemoryBytes());
+    return EmbeddedCachePages(QFileInfo(path).size(), pageSize, memory);
 }
 
 TEmbeddedCacheHold::TEmbeddedCacheHold(const QString& path, const QString& user) {

@@ -5,9 +5,11 @@
 // small part of a book of a few hundred thousand contacts, whose searches
 // then read the same pages from the file again and again. The program sizes
 // the cache to the book, with room to grow, within an eighth of the
-// machine's memory. The per-user setting DbCachePages (key
-// "\Software\Velmora") overrides that: a number of pages, or 0 for the
-// engine's own default. A book on a server has the server's cache.
+// memory it may use: the machine's, or less where a cgroup (a container, a
+// systemd slice) limits the program's. The per-user setting DbCachePages
+// (key "\Software\Velmora") sets another number of pages, held to the same
+// ceiling, or 0 for the engine's own default. A book on a server has the
+// server's cache.
 //
 //   TEmbeddedCacheHold hold(path, user);   // just before the connection opens
 //   db.open();                             // the book's cache is sized now
@@ -21,14 +23,26 @@ inline constexpr const char* kDbCachePagesValue = "DbCachePages";
 // The engine's own default, and the fewest pages the program chooses.
 inline constexpr int kEngineCachePages = 2048;
 
-// The pages for a book of bookBytes kept on pages of pageSize bytes, on a
-// machine of memoryBytes: the book and a quarter more, at least the engine's
-// default, at most an eighth of the memory.
+// The most pages of pageSize bytes a cache is given within memoryBytes: an
+// eighth of the memory, never fewer than the engine's default.
+int MostCachePages(int pageSize, qint64 memoryBytes);
+// The pages for a book of bookBytes kept on pages of pageSize bytes, within
+// memoryBytes: the book and a quarter more, at least the engine's default,
+// at most MostCachePages.
 int EmbeddedCachePages(qint64 bookBytes, int pageSize, qint64 memoryBytes);
+// The memory the cache is sized within: the machine's, or the memory limit
+// of the program's cgroup where that is lower.
+qint64 AvailableMemoryBytes();
+// The lowest memory limit set on the cgroups (version 1 or 2) the process
+// runs in, as the files under Root tell (its proc/self/mountinfo and
+// proc/self/cgroup, and the limit files of the cgroup and those above it);
+// 0 when none is set. Root is "/" but for a test.
+qint64 CgroupMemoryLimit(const QString& Root = QStringLiteral("/"));
 // The page size the book file's header names; 0 when it names none.
 int BookPageSize(const QString& path);
 // The pages of the cache for the book file at path: the setting's, or sized
-// to the book and this machine; 0 leaves the engine's own default.
+// to the book, within MostCachePages of the available memory either way;
+// 0 leaves the engine's own default.
 int ChosenCachePages(const QString& path);
 
 // Opens the book at path through the embedded engine with the chosen cache

@@ -6,6 +6,7 @@
 #include "automation/ComVuvevuZadudiri.h"
 #include "launch/EmailDm.h"
 #include "main/FormMain.h"
+#include "main/FormProgress.h"
 #include "main/MaintenanceCommands.h"
 #include "app/FormRegistry.h"
 #include "app/FormWorkingDir.h"
@@ -27,6 +28,7 @@
 #include "xml/ImportRecord.h"
 #include "xml/ImportXml.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <clocale>
@@ -139,33 +142,85 @@ TMainSettings MainSettingsOf(const TStationSettings& s) {
     return m;
 }
 
-// A termination signal takes the road of closing the main window, without
-// asking anything: editors are saved where they can be (what cannot be is
-// said on standard error), the preferences stored, the database detached.
-// What holds the road up goes first: a question or dialog that is open is
-// closed (it answers as if cancelled), a close that waits for an answer and
-// the window's first show are waited for. Whatever holds it up beyond that,
-// the program ends within kEndingDeadlineMs of the request.
-void CloseOnRequest(const QPointer<TFmMain>& main) {
-    if (!main) return;
-    TTerminationSignals::EndWithin(kEndingDeadlineMs);
-    // A show or a close under way is looked at again every 50 ms, not on
-    // every turn of the event loop.
-    QTimer::singleShot(main->IsShowInProgress() || main->IsClosing() ? 50 : 0, main.data(), [main] {
+namespace {
+
+void LookOnEndRoad(const QPointer<TFmMain>& main, int afterMs);
+
+// Runs Fn the next time the event loop waits for events, with whether that
+// loop is the program's outermost one: then no handler is under way below
+// it (no command that lets events run, no dialog's own loop).
+void WhenTheLoopWaits(QObject* context, std::function<void(bool outermost)> fn) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                   context, [connection, fn = std::move(fn)] {
+                                       QObject::disconnect(*connection);
+                                       fn(QThread::currentThread()->loopLevel() == 1);
+                                   });
+}
+
+// What holds the end up goes first: a question or dialog that is open is
+// closed (it answers as if cancelled), a close that waits for an answer
+// and the window's first show are waited for, and so is any work under
+// way below the event loop (an import ends at its next contact, as its
+// progress sees the request). The window is closed from the outermost
+// event loop only, so that no work goes on afterwards on a book let go,
+// and each editor's save is a transaction of its own.
+void LookOnEndRoad(const QPointer<TFmMain>& main, int afterMs) {
+    QTimer::singleShot(afterMs, main.data(), [main] {
         if (!main) return;
+        // A context menu open in a loop of its own goes the same way.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return LookOnEndRoad(main, 50);
+        }
         if (QWidget* modal = QApplication::activeModalWidget()) {
-            modal->close();
             // Its event loop ends first; the road goes on from the outer one.
-            CloseOnRequest(main);
-        } else if (main->IsShowInProgress() || main->IsClosing()) {
-            CloseOnRequest(main);
-        } else {
+            modal->close();
+            return LookOnEndRoad(main, 50);
+        }
+        if (main->IsShowInProgress() || main->IsClosing()) return LookOnEndRoad(main, 50);
+        WhenTheLoopWaits(main.data(), [main](bool outermost) {
+            if (!main) return;
+            if (!outermost || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+                main->IsShowInProgress() || main->IsClosing())
+                return LookOnEndRoad(main, 50);
             main->CloseUnasked([](const QString& pending) { TTerminationSignals::SetLastWords(pending); });
             // The loop ends by itself with its last window; a window of
             // another kind that is still open does not keep the program.
             QTimer::singleShot(500, main.data(), [] { QCoreApplication::exit(0); });
-        }
+        });
     });
+}
+
+}  // namespace
+
+// A termination signal takes the road of closing the main window, without
+// asking anything: editors are saved where they can be (what cannot be is
+// said on standard error), the preferences stored, the database detached
+// (LookOnEndRoad). Whatever holds the road up, the program ends within
+// kEndingDeadlineMs of the request.
+void CloseOnRequest(const QPointer<TFmMain>& main) {
+    if (!main) return;
+    TTerminationSignals::EndWithin(kEndingDeadlineMs);
+    // A later request finds the road taken.
+    if (main->EndRequested()) return;
+    main->SetEndRequested();
+    LookOnEndRoad(main, 0);
+}
+
+QString IndexesLeftText(TIndexBuild::TLeft why) {
+    const QString reason =
+        why == TIndexBuild::TLeft::OthersAttached
+            ? TranslateText(QStringLiteral("Other users have the address book open, and making them now would keep "
+                                           "those users waiting."))
+        : why == TIndexBuild::TLeft::Locked
+            ? TranslateText(QStringLiteral("Another user is changing the address book, and making them now would "
+                                           "keep that user waiting."))
+            : TranslateText(QStringLiteral("Their preparation was stopped."));
+    return TranslateText(QStringLiteral("This address book lacks indexes that make its searches faster and opens "
+                                        "without them. %1 Velmora works as before, only slower, and makes them "
+                                        "when it opens the book while no one else has it open."))
+        .arg(reason);
 }
 
 TMainWindowData MainWindowDataOf(TGDm& dm) {
@@ -283,6 +338,9 @@ private:
             if (shownMain_) {
                 CloseOnRequest(shownMain_);
             } else {
+                // Whatever holds the start-up up (a server that does not
+                // answer), the end stands.
+                TTerminationSignals::EndWithin(kEndingDeadlineMs);
                 CloseModalDialog();
                 giveUpDialogs_.start();
             }
@@ -518,6 +576,7 @@ private:
 
     // 18. The connection, with one chance to locate a missing database.
     bool ConnectDatabase() {
+        FollowIndexBuilds();
         if (settings().HostName.isEmpty()) RemoveLeftRestoreCopy(made_.Dm->DatabaseName);
         RemoveLeftBackupWritings(BackupFolder(settings()));
         // A password prompt cancelled, or a refused login given up: there is
@@ -529,6 +588,7 @@ private:
             TakeAcceptedLogin();
             made_.Dm->LoadCachedLists();
             KeepServerPassword();
+            SayIndexesLeft();
             return true;
         }
         if (passwordRecalled_) ForgetRefusedPassword();
@@ -553,7 +613,28 @@ private:
         made_.Dm->LoadCachedLists();
         settings().WriteMainIni();
         KeepServerPassword();
+        SayIndexesLeft();
         return true;
+    }
+
+    // An older book's missing indexes are made on connect (TGDm::Connect);
+    // on a large book that takes minutes, so it shows that it runs, and
+    // Cancel or a termination request stops it with the book as it was.
+    void FollowIndexBuilds() {
+        made_.Dm->IndexBuildWatch.Wait = [this](const std::function<bool()>& done, const std::function<void()>& stop) {
+            WaitShowingProgress(TranslateText(QStringLiteral("Preparing the address book for faster searches\u2026")),
+                                done, stop,
+                                [this] { return terminationRequested_ || (shownMain_ && shownMain_->EndRequested()); });
+        };
+    }
+
+    // The indexes an older book still lacks, said once: the program works
+    // without them, only slower.
+    void SayIndexesLeft() {
+        const TIndexBuild& build = made_.Dm->LastIndexBuild();
+        if (build.Left.isEmpty() || terminationRequested_ || indexesLeftSaid_) return;
+        indexesLeftSaid_ = true;
+        ShowMessageDlg(IndexesLeftText(build.Why), TMsgDlgType::mtInformation, mbOK);
     }
 
     // A book of the legacy layout is refused, and the program ends.
@@ -646,6 +727,7 @@ private:
     TStartupHooks& hooks_;
     TTerminationSignals terminationSignals_;
     bool terminationRequested_ = false;
+    bool indexesLeftSaid_ = false;
     // The password came from the keyring (not asked for or given).
     bool passwordRecalled_ = false;
     // The new book of a migration's import, as main.ini names it; empty otherwise.

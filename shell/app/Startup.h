@@ -22,6 +22,8 @@
 //   TStartupHooks hooks;
 //   return RunVelmoraV6(app.arguments().mid(1), hooks);
 
+#include "db/BookLayout.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -65,10 +67,16 @@ TMainSettings MainSettingsOf(const TStationSettings& s);
 // A termination request closes the main window without asking anything:
 // editors are saved where they can be and what cannot be is said on
 // standard error, the preferences stored, the database detached; the
-// message loop ends after the close (either edition). Whatever holds the
-// close up, the program ends kEndingDeadlineMs after the request.
+// message loop ends after the close (either edition). Open dialogs are
+// closed first and work under way is let finish (an import stops at its
+// next contact). Whatever holds the close up, the program ends
+// kEndingDeadlineMs after the request.
 inline constexpr int kEndingDeadlineMs = 5000;
 void CloseOnRequest(const QPointer<TFmMain>& main);
+
+// What the start-up says once when an older book opens without indexes
+// that the connection could not make (TGDm::LastIndexBuild).
+QString IndexesLeftText(TIndexBuild::TLeft why);
 
 // The working-directory dialog of the start-up: true when a folder was chosen
 // (it is then the working directory and its main.ini has been read). A

@@ -155,6 +155,11 @@ public:
     void CloseUnasked(std::function<void(const QString& Pending)> Pending = {});
     // A close is under way (it may be waiting for an answer).
     bool IsClosing() const { return Closing; }
+    // A termination request came (CloseOnRequest): long work that shows its
+    // progress stops at its next step, and the close follows once nothing
+    // of it is under way any more.
+    void SetEndRequested() { EndRequested_ = true; }
+    bool EndRequested() const override { return EndRequested_; }
 
     // Shared routines of the commands. Filters are "Title|*.a;*.b|...".
     QString ChooseSaveFile(const QString& DefaultExt, const QString& Filter, const QString& InitialFileName) override;
@@ -229,6 +234,7 @@ private:
     bool AfterShowDone = false;
     bool FirstShowDone = false;
     bool Closing = false;
+    bool EndRequested_ = false;
     // The close asks nothing (CloseUnasked).
     bool Unasked = false;
     std::function<void(const QString&)> UnaskedPending;

@@ -1,14 +1,19 @@
 #include "main/FormProgress.h"
 
+#include "main/IntfMainWindow.h"
+
 #include "forms/FormHelpers.h"
 #include "base/Messages.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 TFmProgress::TFmProgress(QWidget* centreOn) : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
@@ -34,11 +39,14 @@ TFmProgress::TFmProgress(QWidget* centreOn) : QWidget(nullptr, Qt::Tool | Qt::Wi
     });
     resize(300, 70);
     if (centreOn) move(centreOn->geometry().center() - rect().center());
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     TranslateForm(this);
 }
 
 void TFmProgress::SetCaption(const QString& text) { Label1->setText(text); }
 void TFmProgress::SetPosition(int value) { ProgressBar1->setValue(value); }
+void TFmProgress::SetBusy() { ProgressBar1->setRange(0, 0); }
 
 void TFmProgress::SetCancellable(bool Value) {
     BnCancel->setVisible(Value);
@@ -68,6 +76,12 @@ TImportProgressWindow::~TImportProgressWindow() {
 
 bool TImportProgressWindow::Advance(int Done) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    // A termination request stops the import after the contact just
+    // written, also before the window shows; the close of the program
+    // follows once the import is through (CloseOnRequest).
+    if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
+        main && main->EndRequested())
+        return false;
     const bool due = Painted_.elapsed() >= 40;
     if (!Window_ && Started_.elapsed() >= ShowAfter_ && Done < Total_) {
         Window_ = std::make_unique<TFmProgress>(CentreOn_ ? CentreOn_->window() : nullptr);
@@ -89,4 +103,34 @@ bool TImportProgressWindow::Advance(int Done) {
     QCoreApplication::processEvents(Window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     Painted_.restart();
     return !(Window_ && Window_->Cancelled());
+}
+
+bool WaitShowingProgress(const QString& Caption, const std::function<bool()>& Done, const std::function<void()>& Stop,
+                         const std::function<bool()>& Stopping, int ShowAfterMillis) {
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_ptr<TFmProgress> window;
+    bool stopped = false;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (Done()) return loop.quit();
+        if (!stopped && ((window && window->Cancelled()) || (Stopping && Stopping()))) {
+            stopped = true;
+            Stop();
+        }
+        if (!window && !stopped && waited.elapsed() >= ShowAfterMillis &&
+            qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            window = std::make_unique<TFmProgress>(QApplication::activeWindow());
+            window->setWindowTitle(QCoreApplication::applicationName());
+            window->SetCaption(Caption);
+            window->SetBusy();
+            window->SetCancellable(true);
+            window->setWindowModality(Qt::ApplicationModal);
+            window->show();
+        }
+    });
+    look.start(50);
+    if (!Done()) loop.exec();
+    return stopped;
 }

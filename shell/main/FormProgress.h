@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -24,6 +25,8 @@ public:
     explicit TFmProgress(QWidget* centreOn = nullptr);
     void SetCaption(const QString& text);
     void SetPosition(int value);
+    // A bar that moves without telling how far (work whose length is not known).
+    void SetBusy();
     // A Cancel button (hidden until then); pressing it or closing the window
     // sets Cancelled().
     void SetCancellable(bool Value);
@@ -60,3 +63,13 @@ private:
     QElapsedTimer Started_, Painted_;
     std::unique_ptr<TFmProgress> Window_;
 };
+
+// Waits, the windows repainting, for work that runs on a thread of its own
+// until Done gives true. Once the wait lasts ShowAfterMillis, a window with
+// Caption, a moving bar and Cancel shows, modal to the program. Cancel (or
+// closing the window) and Stopping giving true call Stop, once; the wait
+// goes on until the work has stopped. True when Stop was called.
+//
+//   WaitShowingProgress(tr("Preparing ..."), [&] { return done; }, [&] { cancel(); });
+bool WaitShowingProgress(const QString& Caption, const std::function<bool()>& Done, const std::function<void()>& Stop,
+                         const std::function<bool()>& Stopping = {}, int ShowAfterMillis = 1000);

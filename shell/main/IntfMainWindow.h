@@ -57,6 +57,8 @@ public:
     virtual bool GbakExists() = 0;
     virtual bool IsServerDatabase() = 0;
     virtual bool IsShowInProgress() const = 0;
+    // A termination request came: long work stops at its next step.
+    virtual bool EndRequested() const = 0;
 
     // Layout profiles; its person and company editors show the contacts of
     // Shown while the book holds them (else they stay closed), a new contact

@@ -249,4 +249,33 @@ TEST_F(LegacyDesktopRoad, ThePhotoViewerClosesOnEscapeAndTheSearchWindowKeepsIts
     dm.Disconnect();
 }
 
+// SIGTERM while a window of an import is up, as in the current edition:
+// the program ends with exit 0, saying no failure, and keeps the contacts
+// imported before.
+TEST_F(LegacyDesktopRoad, SigtermEndsTheProgramWhileAnyWindowOfAnImportIsUp) {
+    work = Path("Book");
+    QDir().mkpath(work);
+    book = work + QStringLiteral("/legacy.fdb");
+    ASSERT_NO_FATAL_FAILURE(MakeLegacyBookWithPeople(book, {QStringLiteral("Ann Lee")}));
+    // The same-name question shows both contacts through the style sheets
+    // that a working folder the program made keeps.
+    const QDir shipped(QStringLiteral(VELMORA_DATASET_DIR "/templates"));
+    QDir().mkpath(work + QStringLiteral("/templates"));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), work + QStringLiteral("/templates/") + name));
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsEachWindowOfAnImport(
+        [&] {
+            return Start(QStringLiteral(VELMORA_LEGACY_PROGRAM),
+                         {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});
+        },
+        [&](const QString& name) {
+            legacy::TGDm dm;
+            dm.SetDatabase(book);
+            if (!dm.Connect()) return -1;
+            const int count = Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {name});
+            dm.Disconnect();
+            return count;
+        }));
+}
+
 } // namespace

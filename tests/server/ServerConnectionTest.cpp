@@ -1,6 +1,8 @@
 // The connection layer against a real server: what its refusals are
 // classified as, and how two connections meet at one row.
 #include "ServerBook.h"
+#include "ServerPeer.h"
+#include "app/Startup.h"
 #include "db/ContactVersion.h"
 #include "db/BookLayout.h"
 #include "db/DatabaseErrors.h"
@@ -183,6 +185,49 @@ TEST_F(ServerConnection, AServerBookKeepsTheServersCacheAndGetsTheAddedIndexes) 
     ASSERT_TRUE(dm.Connect());
     for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_TRUE(dm.HasIndex(index.Name)) << qPrintable(index.Name);
     dm.Disconnect();
+}
+
+} // namespace
+
+namespace {
+
+// The first start of an older server book while another user holds an
+// uncommitted write to its people and their phone numbers: the start does
+// not wait for that user (it would wait as long as the write stays open,
+// and then keep the user's writes waiting while the index builds). It
+// opens the book without the indexes, says so once, and the other user
+// goes on writing. A start with no one else on the book makes them.
+TEST_F(ServerConnection, TheFirstStartOfAnOlderBookNeitherWaitsForNorBlocksAnotherUsersOpenWrite) {
+    {
+        const auto admin = Connect();
+        for (const TLayoutIndex& index : AddedLayoutIndexes()) admin->ExecScript("drop index " + index.Name);
+        admin->Disconnect();
+    }
+    const auto other = Connect();
+    other->StartTransaction();
+    const qint64 held = other->Writes().InsertNamedContact(QStringLiteral("Held Write"), false).Value;
+    const TSectionId home = other->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, TContactId(held));
+    other->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("030 1234"), 0, home, TContactId(held));
+    {
+        TServerPeer ann(login, *book, "ann");
+        ASSERT_TRUE(ann.Started()) << ann.StartOutput().join(u'\n').toStdString();
+        EXPECT_EQ(PeerMessages(ann.StartOutput()), QStringList{IndexesLeftText(TIndexBuild::TLeft::OthersAttached)});
+        // The other user writes on and commits, while Ann works.
+        const qint64 more = other->Writes().InsertNamedContact(QStringLiteral("Written Later"), false).Value;
+        other->Writes().InsertField(QStringLiteral("Mobile"), QStringLiteral("0170 55"), 1, home, TContactId(held));
+        other->Commit();
+        EXPECT_GT(more, 0);
+        const QStringList listed = ann.Command(QStringLiteral("list"));
+        EXPECT_TRUE(listed.contains(QStringLiteral("person Held Write|%1").arg(held))) << listed.join(u'\n').toStdString();
+    }
+    for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_FALSE(other->HasIndex(index.Name)) << qPrintable(index.Name);
+    other->Disconnect();
+
+    TServerPeer bob(login, *book, "bob");
+    ASSERT_TRUE(bob.Started()) << bob.StartOutput().join(u'\n').toStdString();
+    EXPECT_TRUE(PeerMessages(bob.StartOutput()).isEmpty()) << bob.StartOutput().join(u'\n').toStdString();
+    const auto check = Connect();
+    for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_TRUE(check->HasIndex(index.Name)) << qPrintable(index.Name);
 }
 
 } // namespace

@@ -256,6 +256,85 @@ protected:
         Keys(QStringLiteral("Escape"));
     }
 
+    // Tools > Import... and, on its first tab (XML), Import (Alt+P); the
+    // file typed into the open-file dialog: true once the dialog is gone
+    // and the import runs.
+    bool ImportXmlThroughTheMenu(const QString& main, const QString& file) {
+        X({QStringLiteral("xdotool"), QStringLiteral("windowactivate"), QStringLiteral("--sync"), main});
+        Keys(QStringLiteral("alt+t"));
+        Keys(QStringLiteral("i"));
+        if (!WaitForActive(QStringLiteral("Velmora"), 10000)) return false;
+        QThread::msleep(500);
+        Keys(QStringLiteral("alt+p"));
+        return ChooseInOpenDialog(file);
+    }
+
+    // SIGTERM while each window an import can show is up, each in a run of
+    // its own from the program's start (Start returns its main window):
+    // the settings question, the summary, Define Categories and the
+    // same-name question. Each run ends with exit 0 before the deadline of
+    // closing (which says so and ends with 143), saying no failure; the
+    // contacts imported before the signal stay, each once (Count gives how
+    // many the book holds of a name, after the program ended).
+    void ExpectSigtermEndsEachWindowOfAnImport(const std::function<QString()>& Start,
+                                               const std::function<int(const QString&)>& Count) {
+        const auto file = [&](const char* name, const QStringList& people, bool settings) {
+            QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info "
+                                          "MajorVersion=\"1\" MinorVersion=\"5\"/>");
+            if (settings) text += QStringLiteral("<Settings><WindowsOptions><ShowCount>True</ShowCount></WindowsOptions></Settings>");
+            text += QStringLiteral("<Contacts>");
+            for (const QString& person : people) text += QStringLiteral("<Contact Name=\"%1\" IsCompany=\"0\"/>").arg(person);
+            text += QStringLiteral("</Contacts></Velmora>");
+            const QString path = Path(name);
+            QFile out(path);
+            if (out.open(QIODevice::WriteOnly)) out.write(text.toUtf8());
+            return path;
+        };
+        const QString summary = QStringLiteral("Velmora");   // the question and the summary are message boxes
+        const struct {
+            const char* window;
+            QString file, title;
+            bool answerSummary;          // Return on the summary first: Define Categories comes
+            QStringList kept, notKept;
+        } cases[] = {
+            {"the summary", file("two.xml", {"Road Sum One", "Road Sum Two"}, false), summary, false,
+             {"Road Sum One", "Road Sum Two"}, {}},
+            {"Define Categories", file("two-more.xml", {"Road Cat One", "Road Cat Two"}, false),
+             QStringLiteral("Define Categories"), true, {"Road Cat One", "Road Cat Two"}, {}},
+            {"the same-name question", file("again.xml", {"Road Sum One", "Road Later"}, false),
+             QStringLiteral("Options of Importing"), false, {"Road Sum One"}, {"Road Later"}},
+            // Answered No, the question lets the import start; the request
+            // stops it after the contact it writes first.
+            {"the settings question", file("settings.xml", {"Road Set One", "Road Set Two"}, true), summary, false,
+             {}, {"Road Set Two"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.window);
+            const QString main = Start();
+            ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+            ASSERT_TRUE(ImportXmlThroughTheMenu(main, c.file)) << "no open-file dialog from Tools > Import... > Import";
+            const auto up = [&] {
+                return c.title == summary ? Windows(summary).size() > 1 : !Windows(c.title).isEmpty();
+            };
+            if (c.answerSummary) {
+                ASSERT_TRUE(WaitFor([&] { return Windows(summary).size() > 1; }, 30000)) << "no summary";
+                Keys(QStringLiteral("Return"));
+            }
+            ASSERT_TRUE(WaitFor(up, 30000)) << "the window did not come up";
+            QThread::msleep(300);
+            Shot((QStringLiteral("sigterm-at-") + QString::fromLatin1(c.window).replace(u' ', u'-')).toLatin1().constData());
+            program.terminate();
+            ASSERT_TRUE(program.waitForFinished(20000)) << "still running: " << program.readAll().toStdString();
+            const QByteArray said = program.readAll();
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+            EXPECT_EQ(program.exitCode(), 0) << said.toStdString();
+            for (const char* failure : {"EDatabaseError", "exception", "did not end within"})
+                EXPECT_FALSE(said.contains(failure)) << said.toStdString();
+            for (const QString& name : c.kept) EXPECT_EQ(Count(name), 1) << name.toStdString();
+            for (const QString& name : c.notKept) EXPECT_EQ(Count(name), 0) << name.toStdString();
+        }
+    }
+
     // Starts the program and waits until its main window is on the screen and active.
     QString Start(const QString& programFile, const QStringList& arguments) {
         program.setProcessEnvironment(env);

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QThread>
 
 #include <ibase.h>
 
@@ -68,6 +69,74 @@ TEST_F(BookLayoutTest, ABookOfTheOtherLayoutIsLeftAsItIs) {
     gdm->ExecScript(QStringLiteral("drop table VLPROFILES"));
     EXPECT_EQ(AddMissingIndexes(*gdm), QStringList());
     for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_FALSE(gdm->HasIndex(index.Name)) << qPrintable(index.Name);
+}
+
+// Building an index keeps every other user's writes to its table waiting
+// and waits for their uncommitted ones: while another attachment has the
+// book open nothing is tried, and the connection says which are left.
+TEST_F(BookLayoutTest, WhileAnotherAttachmentHasTheBookOpenNoIndexIsTried) {
+    DropAddedIndexes();
+    {
+        TDataModAbstract other;
+        other.SetDatabase(db->Path());
+        other.OpenConnection();
+        const TIndexBuild build = BuildMissingIndexes(*gdm);
+        EXPECT_TRUE(build.Made.isEmpty());
+        EXPECT_EQ(build.Left, (QStringList{QStringLiteral("IDX_PEOPLE_UPPERNAME"), QStringLiteral("IDX_PHONESUFFIXES_NAME")}));
+        EXPECT_EQ(build.Why, TIndexBuild::TLeft::OthersAttached);
+        for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_FALSE(gdm->HasIndex(index.Name)) << qPrintable(index.Name);
+    }
+    // Alone again, the connection makes them.
+    EXPECT_EQ(BuildMissingIndexes(*gdm).Made.size(), AddedLayoutIndexes().size());
+    for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_TRUE(gdm->HasIndex(index.Name)) << qPrintable(index.Name);
+}
+
+// The build runs on an attachment apart, which the caller's wait follows:
+// asked to stop, it undoes the index under way and makes none after it.
+TEST_F(BookLayoutTest, AStoppedBuildLeavesTheBookAsItWas) {
+    DropAddedIndexes();
+    int waits = 0;
+    TApartWatch watch;
+    watch.Wait = [&](const std::function<bool()>& done, const std::function<void()>& stop) {
+        ++waits;
+        stop();
+        while (!done()) QThread::msleep(5);
+        stop();   // once more, after the end: nothing happens
+    };
+    const TIndexBuild build = BuildMissingIndexes(*gdm, watch);
+    EXPECT_EQ(waits, 1);
+    EXPECT_TRUE(build.Made.isEmpty());
+    EXPECT_EQ(build.Left.size(), AddedLayoutIndexes().size());
+    EXPECT_EQ(build.Why, TIndexBuild::TLeft::Stopped);
+    for (const TLayoutIndex& index : AddedLayoutIndexes()) EXPECT_FALSE(gdm->HasIndex(index.Name)) << qPrintable(index.Name);
+    EXPECT_EQ(AddMissingIndexes(*gdm).size(), AddedLayoutIndexes().size());
+}
+
+// A layout change apart waits for no lock: another transaction's
+// uncommitted write to the table makes it fail at once, and that
+// transaction goes on and commits.
+TEST_F(BookLayoutTest, AChangeApartFailsAtOnceOnAnotherTransactionsOpenWrite) {
+    gdm->ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_NAME"));
+    const qint64 id = gdm->Writes().InsertNamedContact(QStringLiteral("Held Write"), false).Value;
+    gdm->StartTransaction();
+    const TSectionId home = gdm->Writes().InsertSection(QStringLiteral("Home"), QString(), 1, TContactId(id));
+    gdm->Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("030 1234"), 0, home, TContactId(id));
+    const QList<TApartOutcome> outcomes =
+        RunApart(*gdm, {QStringLiteral("CREATE INDEX IDX_PHONESUFFIXES_NAME ON PhoneSuffixes (FieldName, Digits)")}, {});
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0].Result, TApartOutcome::Kind::Locked) << qPrintable(outcomes[0].Message);
+    gdm->Commit();
+    gdm->ForgetLayoutAnswers();
+    EXPECT_FALSE(gdm->HasIndex(QStringLiteral("IDX_PHONESUFFIXES_NAME")));
+    EXPECT_EQ(gdm->OpenRead(QStringLiteral("select 1 from PhoneSuffixes s join SectionFields f on f.Id = s.FieldId "
+                                           "where f.ContactId = ?"),
+                            {id}),
+              6);   // "0301234": its six endings of two digits and more
+    // Once the write is committed, the change goes through.
+    const QList<TApartOutcome> again =
+        RunApart(*gdm, {QStringLiteral("CREATE INDEX IDX_PHONESUFFIXES_NAME ON PhoneSuffixes (FieldName, Digits)")}, {});
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].Result, TApartOutcome::Kind::Done) << qPrintable(again[0].Message);
 }
 
 TEST_F(BookLayoutTest, AnIndexThatCannotBeMadeIsLeftOutAndTheOthersAreMade) {

@@ -8,8 +8,12 @@
 #include "settings/Credentials.h"
 #include "settings/Registry.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,71 @@ TEST(PageCache, SizedToTheBookWithinAnEighthOfTheMemory) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(EmbeddedCachePages(c.book, c.pageSize, c.memory), c.pages) << c.name;
+}
+
+// The memory limit of the cgroups the program runs in, from the files a
+// system has for them (mountinfo, the process's cgroup, the limit files).
+class CgroupMemory : public ::testing::Test {
+protected:
+    void File(const QString& name, const QByteArray& text) {
+        const QString path = root.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QTemporaryDir root;
+};
+
+TEST_F(CgroupMemory, TheLowestLimitOfTheProcesssCgroupAndThoseAboveIt) {
+    const QByteArray v2Mount = "30 24 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+    const QByteArray v1Mount = "35 31 0:32 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+                               "36 31 0:33 / /sys/fs/cgroup/devices rw,relatime - cgroup cgroup rw,devices\n";
+    const QByteArray unlimitedV1 = "9223372036854771712\n";
+    const struct {
+        const char* name;
+        QByteArray mountinfo, cgroup;
+        QList<std::pair<QString, QByteArray>> limits;
+        qint64 limit;
+    } cases[] = {
+        {"a version 2 limit of the process's own cgroup", v2Mount, "0::/user.slice/app.scope\n",
+         {{"sys/fs/cgroup/user.slice/app.scope/memory.max", "2147483648\n"}, {"sys/fs/cgroup/user.slice/memory.max", "max\n"}},
+         2147483648},
+        {"a lower one above it", v2Mount, "0::/user.slice/app.scope\n",
+         {{"sys/fs/cgroup/user.slice/app.scope/memory.max", "2147483648\n"},
+          {"sys/fs/cgroup/user.slice/memory.max", "1073741824\n"}},
+         1073741824},
+        {"none set", v2Mount, "0::/user.slice/app.scope\n", {{"sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n"}}, 0},
+        {"a container's own root", v2Mount, "0::/\n", {{"sys/fs/cgroup/memory.max", "536870912\n"}}, 536870912},
+        {"version 1, the memory controller's hierarchy", v1Mount,
+         "5:devices:/job/42\n4:memory:/job/42\n0::/\n",
+         {{"sys/fs/cgroup/memory/job/42/memory.limit_in_bytes", "805306368\n"},
+          {"sys/fs/cgroup/memory/memory.limit_in_bytes", unlimitedV1}},
+         805306368},
+        {"version 1 without a limit", v1Mount, "4:memory:/job/42\n0::/\n",
+         {{"sys/fs/cgroup/memory/job/42/memory.limit_in_bytes", unlimitedV1}}, 0},
+        {"version 1 mounted at a cgroup of its own", "35 31 0:32 /job /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n",
+         "4:memory:/job/42\n", {{"sys/fs/cgroup/memory/42/memory.limit_in_bytes", "805306368\n"}}, 805306368},
+        {"both, the lower counts", v2Mount + v1Mount, "4:memory:/job/42\n0::/job/42\n",
+         {{"sys/fs/cgroup/memory/job/42/memory.limit_in_bytes", "805306368\n"}, {"sys/fs/cgroup/job/42/memory.max", "402653184\n"}},
+         402653184},
+        {"no cgroup files at all", QByteArray(), QByteArray(), {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root.path()).removeRecursively();
+        QDir().mkpath(root.path());
+        if (!c.mountinfo.isEmpty()) File(QStringLiteral("proc/self/mountinfo"), c.mountinfo);
+        if (!c.cgroup.isEmpty()) File(QStringLiteral("proc/self/cgroup"), c.cgroup);
+        for (const auto& [name, text] : c.limits) File(name, text);
+        EXPECT_EQ(CgroupMemoryLimit(root.path()), c.limit);
+    }
+}
+
+TEST(PageCache, MemoryIsTheMachinesOrTheCgroupsLimit) {
+    const qint64 machine = qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    const qint64 limit = CgroupMemoryLimit();
+    EXPECT_EQ(AvailableMemoryBytes(), limit > 0 && limit < machine ? limit : machine);
 }
 
 TEST(PageCache, PageSizeFromTheBooksHeader) {
@@ -90,6 +159,20 @@ TEST_F(PageCacheSetting, TheEngineTakesTheChosenCacheAtTheFirstConnection) {
     first->Disconnect();
     // Once both are closed, the next connection sizes it anew.
     EXPECT_EQ(EnginePages(*Open(db)), 5000);
+}
+
+// A setting beyond the memory would have the engine take it as pages are
+// read: it is held to the ceiling of the computed size.
+TEST_F(PageCacheSetting, TheSettingIsHeldToTheCeilingOfTheComputedSize) {
+    TTempDatabase db;
+    const int most = MostCachePages(16384, AvailableMemoryBytes());
+    ASSERT_LT(most, 1000000000);
+    Set(QStringLiteral("1000000000"));
+    EXPECT_EQ(ChosenCachePages(db.Path()), most);
+    EXPECT_EQ(EnginePages(*Open(db)), most);
+    // Below the ceiling it stands as given, also below the engine's default.
+    Set(QStringLiteral("500"));
+    EXPECT_EQ(ChosenCachePages(db.Path()), 500);
 }
 
 TEST_F(PageCacheSetting, ZeroLeavesTheEnginesOwnAndOtherTextsAreIgnored) {

@@ -265,4 +265,18 @@ TEST_F(DesktopRoad, TheSameNameQuestionsOfALargeImportAreAboveItsProgressAndHave
         << "what came before the question stays";
 }
 
+// SIGTERM while a window of an import is up (the settings question, the
+// summary, Define Categories, the same-name question): the program ends
+// with exit 0, saying no failure, and keeps the contacts imported before.
+TEST_F(DesktopRoad, SigtermEndsTheProgramWhileAnyWindowOfAnImportIsUp) {
+    const QString folder = Path("Imports");
+    QDir().mkpath(folder);
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsEachWindowOfAnImport(
+        [&] { return Start({QStringLiteral("changedir"), folder}); },
+        [&](const QString& name) {
+            const auto book = Book(folder + QStringLiteral("/data/default.fdb"));
+            return book ? book->OpenRead(QStringLiteral("select Id from People where FullName = ?"), {name}) : -1;
+        }));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The built program as a user's desktop or an install script runs it: as a
 // process of its own, ended by a signal, or registering without a display.
 #include "app/TerminationSignals.h"
+#include "OlderBook.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <signal.h>
 
@@ -83,6 +86,25 @@ protected:
         return false;
     }
 
+    // Whether a thread of the program has the name (ps -L shows them).
+    bool HasThread(const char* name) {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(program.processId()));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+        }
+        return false;
+    }
+    bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && program.state() == QProcess::Running) {
+            if (done()) return true;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
     QTemporaryDir root;
     QProcessEnvironment env;
     QProcess program;
@@ -114,6 +136,38 @@ TEST_F(ProgramRun, TerminationSignalsEndItLikeClosingTheWindow) {
         dm.ExecSql(QStringLiteral("update Profiles set WindowsOptions = null where OwnerId = 1"));
         dm.Disconnect();
     }
+}
+
+// The first start of a large book made before one of the layout's indexes
+// builds it on a thread of its own ("index build"). SIGTERM meanwhile
+// stops the build and ends the program with exit 0, the book as it was:
+// every row there, no index. The next start, left alone, builds it.
+TEST_F(ProgramRun, ASignalDuringTheIndexBuildStopsItAndLeavesTheBookAsItWas) {
+    const int endings = 300000;
+    ASSERT_NO_FATAL_FAILURE(MakeOlderBookWithManyEndings(Database(), endings));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.setArguments({QStringLiteral("changedir"), Path("book")});
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([&] { return HasThread("index build"); }, 30000)) << program.readAll().toStdString();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    bool indexed = true;
+    EXPECT_EQ(EndingsIn(Database(), &indexed), endings);
+    EXPECT_FALSE(indexed) << "the build was stopped, and nothing of it stays";
+
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(WaitUntil([&] { return HasThread("index build"); }, 30000)) << program.readAll().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !HasThread("index build"); }, 120000)) << program.readAll().toStdString();
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAll().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
+    EXPECT_EQ(EndingsIn(Database(), &indexed), endings);
+    EXPECT_TRUE(indexed);
 }
 
 TEST_F(ProgramRun, ASignalWhileTheStartUpWaitsForAnAnswerEndsIt) {

@@ -6,6 +6,9 @@
 #include "FormPeople.h"
 #include "import/FormCSV.h"
 #include "import/FormImportFacade.h"
+#include "main/FormProgress.h"
+#include "OlderBook.h"
+#include "SignalledLoop.h"
 #include "app/FormWorkingDir.h"
 #include "app/QtPrompter.h"
 #include "ScriptedPrompter.h"
@@ -18,7 +21,10 @@
 #include "settings/GlobalVar.h"
 #include "settings/IniFile.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QFile>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -564,6 +570,163 @@ TEST_F(Startup, TerminationSignalTakesTheRoadOfClosing) {
     ASSERT_EQ(dm->OpenRead(QStringLiteral("select Title from People where FullName = ?"), {QStringLiteral("Ann Lee")}),
               1);
     EXPECT_EQ(dm->QryRead->FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("Dr."));
+}
+
+// A contacts file of companies, each with a section of two fields.
+QString WriteCompaniesFile(const QString& path, int count) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+               "MinorVersion=\"5\"/><Contacts>");
+    for (int i = 0; i < count; ++i)
+        file.write(QStringLiteral("<Contact Name=\"Bulk %1\" IsCompany=\"1\"><Sections><Section Name=\"Company\"><Fields>"
+                                  "<Field Name=\"Phone\" Value=\"030 %1\"/><Field Name=\"City\" Value=\"Town %1\"/>"
+                                  "</Fields></Section></Sections></Contact>")
+                       .arg(i, 5, 10, QLatin1Char('0'))
+                       .toUtf8());
+    file.write("</Contacts></Velmora>");
+    return path;
+}
+
+// SIGTERM in the first second of an import, before its progress shows,
+// with an editor's change not saved yet: the import ends at a whole
+// contact, which stays with all its fields; then the close saves the
+// editor in a transaction of its own and stores the preferences, so what
+// it saves is in the book afterwards (it was undone with the import's
+// open commit group when the close ran inside the import).
+TEST_F(Startup, ATerminationRequestDuringAnImportEndsItAtAWholeContactAndThenSavesTheEditor) {
+    const int total = 3000;
+    const QString file = WriteCompaniesFile(root.path() + QStringLiteral("/companies.xml"), total);
+    ASSERT_FALSE(file.isEmpty());
+    bool imported = false;
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* person = OpenPerson(QStringLiteral("Ann Lee"));
+        TypeInto(person->EdTitle, QStringLiteral("Dr."));
+        person->Sections()->OnChange(nullptr);
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(30000);
+        QTimer::singleShot(0, shown, [&] {
+            shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+            auto* dialog = shown->findChild<TFmImportFacade*>();
+            ASSERT_NE(dialog, nullptr);
+            ::raise(SIGTERM);
+            dialog->ImportXmlFile(file);
+            imported = true;
+        });
+        return QApplication::exec();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(imported);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    ASSERT_EQ(dm->OpenRead(QStringLiteral("select Title from People where FullName = ?"), {QStringLiteral("Ann Lee")}), 1);
+    EXPECT_EQ(dm->QryRead->FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("Dr."));
+    const int companies = dm->OpenRead(QStringLiteral("select Id from People where FullName starting with 'Bulk '"));
+    EXPECT_GT(companies, 0);
+    EXPECT_LT(companies, total) << "the import went on after the request";
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select f.Id from SectionFields f join People p on p.Id = f.ContactId "
+                                          "where p.FullName starting with 'Bulk '")),
+              2 * companies)
+        << "each imported company is whole";
+    EXPECT_EQ(dm->OpenRead(QStringLiteral("select 1 from Profiles where OwnerId = 1 and WindowsOptions is not null")), 1);
+}
+
+// While a window that the road closes refuses to go (a cancellable
+// progress ignores a close until its work has stopped) the road looks at
+// it again every 50 ms, not on every turn of the event loop; once it is
+// gone, the program ends.
+TEST_F(Startup, AWindowThatRefusesToCloseIsLookedAtAgainEvery50ms) {
+    struct TCloseCounter : QObject {
+        int Closes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Close) ++Closes;
+            return false;
+        }
+    } counter;
+    bool cancelled = false;
+    hooks.RunMessageLoop = [&] {
+        auto progress = std::make_unique<TFmProgress>(shown);
+        progress->SetCancellable(true);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->show();
+        progress->installEventFilter(&counter);
+        // Its work stops a second later, and the window goes with it.
+        QTimer::singleShot(1000, shown, [&] {
+            cancelled = progress->Cancelled();
+            progress.reset();
+        });
+        return RaiseAndRunTheLoop(SIGTERM).ExitCode;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(cancelled);
+    EXPECT_GE(counter.Closes, 2);
+    EXPECT_LE(counter.Closes, 60) << "a second of looks";
+}
+
+// A context menu runs an event loop of its own, as a dialog does: the
+// road closes it too, and the program ends.
+TEST_F(Startup, AContextMenuOpenInItsOwnLoopIsClosedOnTheRoad) {
+    bool menuEnded = false;
+    hooks.RunMessageLoop = [&] {
+        QTimer::singleShot(0, shown, [&] {
+            QMenu menu(shown);
+            menu.addAction(QStringLiteral("Edit"));
+            menu.exec(shown->mapToGlobal(QPoint(40, 40)));
+            menuEnded = true;
+        });
+        return RaiseAndRunTheLoop(SIGTERM).ExitCode;
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(menuEnded);
+}
+
+// The first start of a large book made before one of the layout's indexes
+// says, after a second, that it prepares the book; its Cancel opens the
+// book without the index and says so once, as a start beside another
+// attachment to the book does without trying. The next start alone makes
+// the index and says nothing.
+TEST_F(Startup, AnOlderBooksIndexBuildShowsItselfAndCancelOrAnotherUserLeavesItForLater) {
+    const QStringList arguments = BookArguments();
+    const QString file = book + QStringLiteral("/data/default.fdb");
+    const int endings = 300000;
+    ASSERT_NO_FATAL_FAILURE(MakeOlderBookWithManyEndings(file, endings));
+    QString caption;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TFmProgress*>(w); progress && progress->isVisible()) {
+                caption = progress->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+                progress->BnCancel->click();
+                poll.stop();
+            }
+    });
+    poll.start();
+    bool indexed = true;
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_EQ(caption, QString::fromUtf8("Preparing the address book for faster searches\u2026"));
+    EXPECT_EQ(prompter.Messages, QStringList{IndexesLeftText(TIndexBuild::TLeft::Stopped)});
+    EXPECT_EQ(EndingsIn(file, &indexed), endings);
+    EXPECT_FALSE(indexed);
+
+    prompter.Messages.clear();
+    {
+        TDataModAbstract other;
+        other.SetDatabase(file);
+        other.OpenConnection();
+        EXPECT_EQ(Run(arguments), 0);
+    }
+    EXPECT_EQ(prompter.Messages, QStringList{IndexesLeftText(TIndexBuild::TLeft::OthersAttached)});
+    EXPECT_EQ(EndingsIn(file, &indexed), endings);
+    EXPECT_FALSE(indexed);
+
+    prompter.Messages.clear();
+    EXPECT_EQ(Run(arguments), 0);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_EQ(EndingsIn(file, &indexed), endings);
+    EXPECT_TRUE(indexed);
 }
 
 TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {
