@@ -102,11 +102,12 @@ TEST_F(LegacyDesktopRoad, OpensOnThePeopleListAndEndsOnSigtermWithTheBookConsist
 }
 
 // createaddressbook where there is no main.ini, as a user takes it with the
-// keyboard: the message, the working-directory dialog's "Create new working
-// directory and create shortcuts", an empty folder typed into the folder
-// dialog, the working directory named; the main window opens on the folder's
-// empty book, which is of the legacy layout and, after SIGTERM, holds the
-// person typed.
+// keyboard: the working-directory dialog comes up at once on its create
+// choice ("Create in default directory and create shortcuts"), one up is
+// "Create new working directory and create shortcuts"; an empty folder typed
+// into the folder dialog, the working directory named; the main window opens
+// on the folder's empty book, which is of the legacy layout and, after
+// SIGTERM, holds the person typed.
 TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsTyped) {
     const QString made = Path("New book");
     QDir().mkpath(made);
@@ -119,11 +120,10 @@ TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsT
     program.setChildProcessModifier(ResetSignals);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(WaitForActive(QStringLiteral("Velmora"))) << "no word that the working directory is missing";
-    Keys(QStringLiteral("Return"));
     ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << program.readAll().toStdString();
-    // From the first choice down to the third; Return is Proceed.
-    Keys(QStringLiteral("Down Down"));
+    EXPECT_TRUE(Windows(QStringLiteral("Velmora")).isEmpty()) << "a message came before the dialog";
+    // From the last choice up to the third; Return is Proceed.
+    Keys(QStringLiteral("Up"));
     Shot("new-book-1-dialog");
     Keys(QStringLiteral("Return"));
     ASSERT_TRUE(ChooseInOpenDialog(made, QStringLiteral("Browse or create a directory as working directory of Velmora")))
