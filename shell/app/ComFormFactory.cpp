@@ -286,6 +286,7 @@ bool TFormFactory::IsContactList(QWidget* Form) { return dynamic_cast<IContactLi
 void TFormFactory::ShowAbout() {
     QPointer<TFmAbout> about = CreateDialog<TFmAbout>();
     if (!about) return;
+    PrepareAbout(*about);
     about->exec();
     delete about.data();
 }
@@ -954,6 +955,8 @@ void TFormFactory::ShowSyncTest() {
     if (auto* sync = qobject_cast<TFmSync*>(form); sync && !sync->HasFacade()) PrepareSyncWindow(*sync);
     BringToFront(form);
 }
+
+void TFormFactory::PrepareAbout(TFmAbout&) {}
 
 void TFormFactory::PrepareSyncWindow(TFmSync& Window) {
     TGDm* dm = CurrentDataModule();
