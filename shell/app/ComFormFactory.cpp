@@ -325,6 +325,9 @@ void TFormFactory::QuickViewContact(qint64 Id) {
     QuickViewContactId = Id;
     QuickViews_->QuickViewContact(*this, Id, OnDoAction);
 }
+void TFormFactory::ContactSaved(qint64 Id) {
+    if (QuickViews_ && Id > 0 && Id == QuickViewContactId) QuickViews_->ShowContactAgain(*this, Id);
+}
 void TFormFactory::ShowQuickViewHtml(const QString& Html) {
     if (!QuickViews_) return NotAvailable("ShowQuickViewHtml");
     QuickViews_->ShowQuickViewHtml(*this, Html, OnDoAction);

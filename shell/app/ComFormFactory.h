@@ -159,6 +159,7 @@ public:
     TFmNavCompany* ShowCompaniesListByCategories(const QStringList& CategoryIds) override;
     void ShowImages(const QStringList& Files) override;
     void QuickViewContact(qint64 Id) override;
+    void ContactSaved(qint64 Id) override;
     QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) override;
     QObject* ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) override;
     int ShowImportOptions() override;
