@@ -219,6 +219,39 @@ QPointer<TFmDatePicker>& OpenPickerRef() {
 
 TFmDatePicker* TFmDatePicker::OpenPicker() { return OpenPickerRef().data(); }
 
+namespace {
+// While the calendar's year box has the keyboard, a press elsewhere in the
+// calendar (on a day) closes the box first and goes on: the calendar would
+// close it itself, but take the press with it, so that the day was not
+// picked.
+class TYearBoxCloser final : public QObject {
+public:
+    TYearBoxCloser(QSpinBox* yearBox, QWidget* calendarWindow) : QObject(calendarWindow), YearBox(yearBox) {
+        YearBox->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == YearBox) {
+            // In front of the calendar's own filter, which it puts on the
+            // application as the box opens, before the box takes the keyboard.
+            if (event->type() == QEvent::FocusIn) qApp->installEventFilter(this);
+            else if (event->type() == QEvent::Hide) qApp->removeEventFilter(this);
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress || !YearBox->isVisible()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* window = qobject_cast<QWidget*>(parent());
+        if (widget && widget->window() == window && widget != YearBox && !YearBox->isAncestorOf(widget))
+            emit YearBox->editingFinished();
+        return false;
+    }
+
+private:
+    QSpinBox* YearBox;
+};
+} // namespace
+
 TFmDatePicker* TFmDatePicker::Create(QWidget* edit, TDateSelected onDateSelected, const QDate& date) {
     if (OpenPickerRef()) return nullptr;
     auto* picker = new TFmDatePicker(edit, std::move(onDateSelected), date.isValid() ? date : Now().date());
@@ -251,10 +284,12 @@ TFmDatePicker::TFmDatePicker(QWidget* edit, TDateSelected onDateSelected, const 
     // left, which a box without the keyboard never is: every year the box
     // takes is the calendar's at once, so that a day clicked is of that year.
     YearBox = Calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
-    if (YearBox)
+    if (YearBox) {
         connect(YearBox, &QSpinBox::valueChanged, this, [this](int year) {
             if (year != Calendar->yearShown()) Calendar->setCurrentPage(year, Calendar->monthShown());
         });
+        new TYearBoxCloser(YearBox, this);
+    }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now != Edit && !isAncestorOf(now)) close();
     });
