@@ -16,6 +16,7 @@
 
 #include <QDBusMessage>
 
+
 namespace {
 
 // A web mail service's contacts export as it writes it: UTF-8 without a
@@ -235,6 +236,41 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
     EXPECT_EQ(Person(dm, john), (QStringList{"John", "Q.", "Smith", "", ""}));
     EXPECT_EQ(Fields(dm, john), (QStringList{"Work/Phone=+1 555 0100", "Work/Email=john@example.com"}));
     EXPECT_EQ(Fields(dm, alena), QStringList{"Personal/Email=alena@example.ru"});
+    dm.Disconnect();
+}
+
+// The editor's keys on the legacy demo book, as in the current edition
+// (WalkTheEditorsKeys): Alt+S in Search Birthday, the keyboard after Ctrl+S,
+// F9 in an e-mail row, a year typed in the birthday's calendar, Ctrl+N;
+// after SIGTERM the book holds what was typed where it was typed, and
+// nothing else changed.
+TEST_F(LegacyDesktopRoad, TheEditorsKeysAfterASaveTheCalendarsYearAndF9) {
+    work = Path("Demo");
+    QDir().mkpath(work);
+    book = work + QStringLiteral("/demo.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_LEGACY_PROGRAM)).absolutePath() +
+                                QStringLiteral("/LegacyData/demo.fdb"),
+                            book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList before;
+    {
+        legacy::TGDm shipped;
+        shipped.SetDatabase(book);
+        ASSERT_TRUE(shipped.Connect());
+        before = PersonsFields(shipped, "PeopleId");
+        shipped.Disconnect();
+    }
+    StandInForTheMailProgram();
+    const QString main =
+        Start(QStringLiteral(VELMORA_LEGACY_PROGRAM), {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(WalkTheEditorsKeys());
+
+    legacy::TGDm dm;
+    ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
+    ExpectOnlyTheWalkedFieldsChanged(before, PersonsFields(dm, "PeopleId"));
+    EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {QStringLiteral("Fay Later")}), 1)
+        << "Ctrl+N after the saves opened a new person";
     dm.Disconnect();
 }
 
