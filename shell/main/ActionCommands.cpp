@@ -304,12 +304,13 @@ void TActionCommands::ActiveFormChanged() {
     QWidget* child = active ? active->widget() : nullptr;
     IMainForms* factory = Main.FormFactory();
     const bool list = child && factory && factory->IsContactList(child);
+    // The button is set up anew: for the field of the editor that became
+    // active (not the other editor's field of the same action), or for no field.
+    SetUp.reset();
     if (auto* editor = qobject_cast<TFmPeopleBase*>(child); editor && !list) {
         editor->AnnounceCurrentFieldAction();
         return;
     }
-    // The button is no field's any more.
-    SetUp.reset();
     if (list) {
         const int emailer = EmailerPreference();
         const char* menu = emailer == 1 || (emailer == 0 && OutlookIsDefault()) ? "PmEmailOutlookSelected"
