@@ -21,6 +21,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 // ---- Input filters
 
 bool CharInValidateKind(int kind, char32_t c) {

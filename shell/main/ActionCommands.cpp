@@ -237,7 +237,8 @@ void TActionCommands::SetUpButton(const QString& ActionName, const QString& Valu
     const QString& value = Main.CurrentActionValue;
     auto f9 = [](QAction* action) { return action->text() + QStringLiteral(" (F9)"); };
     const int emailer = EmailerPreference();
-    bool set = true;   // the button was set for this field
+    bool set = true;      // the button was set for this field
+    bool hinted = true;   // its hint is the value
     switch (FieldActionByName(ActionName)) {
     case FaName:
         Main.SetCurrentName(Value);
@@ -265,13 +266,12 @@ void TActionCommands::SetUpButton(const QString& ActionName, const QString& Valu
     case FaOrg: SetButton(Action("A_FindCName"), f9(Action("A_FindCName")), value, nullptr, true); break;
     default:
         SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false);
-        SetUp = TButtonSetUp{ActionName, false, emailer, PluginsEnabled(), false, Value, {}};
-        if (PluginsEnabled()) OfferPlugins(ActionName);
-        return;
+        hinted = false;
+        break;
     }
     // The plug-ins of the field before are no commands of this one.
     if (set) TActionPluginManager::RemoveItems(Button->menu());
-    SetUp = TButtonSetUp{ActionName, false, emailer, PluginsEnabled(), set, Value, {}};
+    SetUp = TButtonSetUp{ActionName, false, emailer, PluginsEnabled(), set && hinted, Value, {}};
     if (PluginsEnabled()) OfferPlugins(ActionName);
 }
 
