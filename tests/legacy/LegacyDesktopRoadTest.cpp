@@ -121,7 +121,10 @@ TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsT
     program.setChildProcessModifier(ResetSignals);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << program.readAll().toStdString();
+    // The program's first window (a loaded machine takes a while to show it).
+    ASSERT_TRUE(WaitFor([&] { return !Windows(QStringLiteral("Locate Working Directory")).isEmpty(); }, 60000))
+        << "no dialog: " << program.readAll().toStdString();
+    ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << "the dialog has not the keyboard";
     EXPECT_TRUE(Windows(QStringLiteral("Velmora")).isEmpty()) << "a message came before the dialog";
     // From the last choice up to the third; Return is Proceed.
     Keys(QStringLiteral("Up"));
