@@ -10,6 +10,7 @@
 #include "IntfEditorForms.h"
 #include "EditAids.h"
 #include "RelationshipTabs.h"
+#include "SectionFocus.h"
 #include "settings/PreferenceFont.h"
 
 #include <QAction>
@@ -582,6 +583,8 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     }
     const qint64 idBefore = ContactId;
     const QString initialBefore = Initial;
+    // The sections loaded anew after the save take the keyboard where it was.
+    TSectionsFocus focus(this, *SectionsFrame);
     TContactVersion saved;
     try {
         IContactData& contacts = Data->ContactData();
@@ -607,11 +610,15 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
         return false;
     }
     SectionsFrame->CommitSaved();
+    focus.NoteStoredIds();
     LoadedVersion = saved;
     NewContactCategories.clear();
     Modified = false;
     PaintNamePanelNormal();
-    if (Reload) LoadSections();
+    if (Reload) {
+        LoadSections();
+        focus.Restore(*SectionsFrame);
+    }
     ShowStoredName();
     const bool nameChanged = IsNameChanged();
     if (nameChanged) {
@@ -622,6 +629,8 @@ bool TFmPeopleBase::SaveContact(bool Reload) {
     ClearModified();
     IsNewContact = false;
     LoadedName = GetContactName();
+    // A save on the way out (QuietFailure) leaves the views as they are.
+    if (FormFactory && !QuietFailure) FormFactory->ContactSaved(ContactId);
     return true;
 }
 

@@ -18,7 +18,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 // ---- Input filters
 
@@ -218,6 +222,39 @@ QPointer<TFmDatePicker>& OpenPickerRef() {
 
 TFmDatePicker* TFmDatePicker::OpenPicker() { return OpenPickerRef().data(); }
 
+namespace {
+// While the calendar's year box has the keyboard, a press elsewhere in the
+// calendar (on a day) closes the box first and goes on: the calendar would
+// close it itself, but take the press with it, so that the day was not
+// picked.
+class TYearBoxCloser final : public QObject {
+public:
+    TYearBoxCloser(QSpinBox* yearBox, QWidget* calendarWindow) : QObject(calendarWindow), YearBox(yearBox) {
+        YearBox->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == YearBox) {
+            // In front of the calendar's own filter, which it puts on the
+            // application as the box opens, before the box takes the keyboard.
+            if (event->type() == QEvent::FocusIn) qApp->installEventFilter(this);
+            else if (event->type() == QEvent::Hide) qApp->removeEventFilter(this);
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress || !YearBox->isVisible()) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* window = qobject_cast<QWidget*>(parent());
+        if (widget && widget->window() == window && widget != YearBox && !YearBox->isAncestorOf(widget))
+            emit YearBox->editingFinished();
+        return false;
+    }
+
+private:
+    QSpinBox* YearBox;
+};
+} // namespace
+
 TFmDatePicker* TFmDatePicker::Create(QWidget* edit, TDateSelected onDateSelected, const QDate& date) {
     if (OpenPickerRef()) return nullptr;
     auto* picker = new TFmDatePicker(edit, std::move(onDateSelected), date.isValid() ? date : Now().date());
@@ -246,10 +283,21 @@ TFmDatePicker::TFmDatePicker(QWidget* edit, TDateSelected onDateSelected, const 
     // A pick is a click or Enter on a day; moving through the months only selects.
     connect(Calendar, &QCalendarWidget::clicked, this, &TFmDatePicker::PickDate);
     connect(Calendar, &QCalendarWidget::activated, this, &TFmDatePicker::PickDate);
+    // The calendar takes the year of its year box only when that box is
+    // left, which a box without the keyboard never is: every year the box
+    // takes is the calendar's at once, so that a day clicked is of that year.
+    YearBox = Calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    if (YearBox) {
+        connect(YearBox, &QSpinBox::valueChanged, this, [this](int year) {
+            if (year != Calendar->yearShown()) Calendar->setCurrentPage(year, Calendar->monthShown());
+        });
+        new TYearBoxCloser(YearBox, this);
+    }
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now != Edit && !isAncestorOf(now)) close();
     });
-    // Escape in the box closes the calendar (and goes no further).
+    // Escape in the box closes the calendar (and goes no further); keys for
+    // its open year box go there.
     if (Edit) Edit->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) close();
@@ -275,12 +323,35 @@ void TFmDatePicker::PickDate(const QDate& date) {
 }
 
 bool TFmDatePicker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !closing_) {
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched != Edit || !key || closing_) return QWidget::eventFilter(watched, event);
+    auto* press = static_cast<QKeyEvent*>(event);
+    if (press->key() == Qt::Key_Escape && event->type() == QEvent::KeyPress) {
         close();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return ForwardToYearBox(press) || QWidget::eventFilter(watched, event);
+}
+
+bool TFmDatePicker::ForwardToYearBox(QKeyEvent* event) {
+    // The date box keeps the keyboard while the calendar is open: what is
+    // typed there goes to the year box while the user has it open.
+    if (!YearBox || !YearBox->isVisible()) return false;
+    const int key = event->key();
+    const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+    static const int kEditing[] = {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left,     Qt::Key_Right,
+                                   Qt::Key_Home,      Qt::Key_End,    Qt::Key_Up,       Qt::Key_Down,
+                                   Qt::Key_PageUp,    Qt::Key_PageDown, Qt::Key_Return, Qt::Key_Enter};
+    const bool editing = std::find(std::begin(kEditing), std::end(kEditing), key) != std::end(kEditing);
+    if (!digit && !editing) return false;
+    if ((event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != 0) return false;
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+        QKeyEvent copy(QEvent::KeyPress, key, event->modifiers(), event->text(), event->isAutoRepeat(),
+                       ushort(event->count()));
+        QCoreApplication::sendEvent(YearBox, &copy);
+    }
+    return true;
 }
 
 void TFmDatePicker::closeEvent(QCloseEvent* event) {

@@ -20,6 +20,8 @@
 
 class IPredefinedData;
 class QCalendarWidget;
+class QKeyEvent;
+class QSpinBox;
 class TFrmSection;
 
 // What the editor frames take from the station settings and preferences. The
@@ -154,6 +156,10 @@ public:
     QDate SelectedDate() const;
     // What a pick of the user does: report the day, then close.
     void PickDate(const QDate& date);
+    // The calendar's box of the year (shown by a click on the year): while
+    // it is shown the keys typed in the date box go to it, and every year it
+    // takes, typed, stepped or wheeled, is the year the calendar shows.
+    QSpinBox* GetYearBox() const { return YearBox; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -162,7 +168,9 @@ protected:
 private:
     TFmDatePicker(QWidget* edit, TDateSelected onDateSelected, const QDate& date);
     void PlaceBelowEdit();
+    bool ForwardToYearBox(QKeyEvent* event);
     QCalendarWidget* Calendar = nullptr;
+    QSpinBox* YearBox = nullptr;
     QPointer<QWidget> Edit;
     TDateSelected OnDateSelected;
     TClosed OnClosed;

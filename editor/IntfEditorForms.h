@@ -65,6 +65,9 @@ public:
     virtual bool ChooseMailing(QString& Mailing, qint64& OrgId, qint64 ContactId) = 0;
     // The quick view follows the contact clicked in a relationship list.
     virtual void QuickViewContact(qint64 Id) = 0;
+    // A contact was saved in its editor: a quick view that shows it shows
+    // what is stored now (unless it is locked).
+    virtual void ContactSaved(qint64 Id) = 0;
     // The ids selected in the people list; no value when it is not open.
     virtual std::optional<QStringList> GetSelectedPeopleIds() = 0;
     // A link between the two contacts was made, renamed or broken in the

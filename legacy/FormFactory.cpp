@@ -21,6 +21,8 @@
 #include "options/FormRegions.h"
 #include "options/FormBatchProcessing.h"
 #include "automation/ComSyncFacade.h"
+#include "automation/ComVuvevuZadudiriLegacy.h"
+#include "main/FormAbout.h"
 #include "import/FormBasicMapping.h"
 #include "import/FormSync.h"
 #include "main/FormLayoutProfile.h"
@@ -200,6 +202,10 @@ QList<TFormOperation> TFormFactory::FormOperations() const {
                            static_cast<TFormFactory&>(f).EditRegions(mask);
                        }});
     return operations;
+}
+
+void TFormFactory::PrepareAbout(TFmAbout& About) {
+    About.SetEdition(QStringLiteral("VelmoraV5"), QStringLiteral("Version 5  (") + kLegacyChangeLogVersion + u')');
 }
 
 void TFormFactory::PrepareSyncWindow(TFmSync& Window) {

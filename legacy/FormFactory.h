@@ -17,7 +17,8 @@
 //   deletes a section, Ctrl+Alt+V pastes lines, ...) and name the mail merge
 //   command A_MailingAddress;
 // - the CSV import window's grid is defined as this edition defines it
-//   (legacy/CsvFieldDef.h).
+//   (legacy/CsvFieldDef.h);
+// - the About box names VelmoraV5 and its version.
 //
 //   legacy::TFormFactory factory(dm);   // registers the edition's windows
 //   factory.ShowPerson(id);
@@ -87,6 +88,8 @@ public:
 
 protected:
     void PrepareSyncWindow(TFmSync& Window) override;
+    // The About box names this edition and its version.
+    void PrepareAbout(TFmAbout& About) override;
     QStringList MailingSources(qint64 ContactId, int& SectionCount) override;
     QStringList ContactPhotoFiles(qint64 ContactId) override;
     ICategoryTree* CategoryTreeFor(const QString& FormClass, const char* operation) override;

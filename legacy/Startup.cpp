@@ -339,7 +339,8 @@ void ConnectRegionCommands(TFmMain& main, TGDm& dm, TFormFactory& factory) {
 // The working directory before the book opens: with createaddressbook the
 // dialog in its create mode; without main.ini, a start by automation takes
 // the folder remembered for automation clients and any other start without
-// a named database asks for one. False: the program ends.
+// a named database asks for one (in the create mode with createaddressbook).
+// False: the program ends.
 bool SettleLegacyWorkingDirectory(const TCommandLineValues& line, TStationSettings& s, TStartMode startMode) {
     ApplyLegacyChangeDir(line, s);
     const QString books = LegacyInitialBooks(s.ProgramDir);
@@ -348,7 +349,7 @@ bool SettleLegacyWorkingDirectory(const TCommandLineValues& line, TStationSettin
         s.LoadWorkingDirFromRegistry();
         return true;
     }
-    return line.Database.has_value() || CheckWorkingDirectory(false, books);
+    return line.Database.has_value() || CheckWorkingDirectory(line.CreateAddressBookFlag, books);
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 
 #include "automation/ComVuvevuZadudiri.h"
 
-// The SourceVersion of the legacy edition's change logs.
+// The legacy edition's version: the SourceVersion of its change logs, and
+// what its About box shows.
 inline const QString kLegacyChangeLogVersion = QStringLiteral("5.2.2");
 
 class TVuvevuZadudiriLegacyBus : public TVuvevuZadudiriBusBase {

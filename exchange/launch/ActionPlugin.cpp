@@ -197,7 +197,7 @@ bool TActionPluginManager::FillMenuForActionType(const QString& ActionType, QMen
     return true;
 }
 
-void TActionPluginManager::FillPopupMenu(TActionPlugin* Plugin, QMenu* Menu, QAction* DefaultAction) {
+void TActionPluginManager::RemoveItems(QMenu* Menu) {
     if (!Menu) return;
     const QList<QAction*> items = Menu->actions();
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
@@ -207,6 +207,11 @@ void TActionPluginManager::FillPopupMenu(TActionPlugin* Plugin, QMenu* Menu, QAc
         // Later: the item may be the one whose click led here.
         if (item->parent() == Menu) item->deleteLater();
     }
+}
+
+void TActionPluginManager::FillPopupMenu(TActionPlugin* Plugin, QMenu* Menu, QAction* DefaultAction) {
+    if (!Menu) return;
+    RemoveItems(Menu);
     auto tagged = [](QAction* item) {
         item->setProperty(kTagProperty, kMenuItemTag);
         return item;

@@ -115,6 +115,9 @@ public:
     // FillPopupMenu with the plug-in for the name or type; false when there is none.
     bool FillMenuForFieldName(const QString& FieldName, QMenu* Menu, QAction* DefaultAction);
     bool FillMenuForActionType(const QString& ActionType, QMenu* Menu, QAction* DefaultAction);
+    // Removes the items the manager added to the menu (the plug-ins of
+    // another field, the default action and the separator before them).
+    static void RemoveItems(QMenu* Menu);
     // Removes the items added before, then appends: an item for DefaultAction
     // (its caption + " (F9)") when given, a separator when the menu has items,
     // and one TActionMenuItem per program.

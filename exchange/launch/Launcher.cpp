@@ -125,9 +125,7 @@ bool IsUriText(const QString& text) {
     return true;
 }
 
-bool NothingOpened(const TProcessResult& Result) {
-    return !Result.Started || (!Result.Crashed && Result.ExitCode == 3);
-}
+bool NothingOpened(const TProcessResult& Result) { return !Result.Succeeded() && !Result.Cancelled; }
 
 QString NothingOpensText(const QString& Target) {
     const QString scheme = IsUriText(Target) ? Target.section(QLatin1Char(':'), 0, 0).toLower() : QString();
@@ -172,10 +170,8 @@ bool TDesktopLauncher::Open(const QString& Argument, const QUrl& Fallback, TNoth
         if (!opened && NothingOpens) NothingOpens();
         return opened;
     }
-    // Any failure of the opener means the link did not open (3: no program
-    // found; 4: the desktop's own tool found none; 2: the file went).
     return StartWatched(opener, {Argument}, [NothingOpens = std::move(NothingOpens)](const TProcessResult& r) {
-        if (!r.Succeeded() && !r.Cancelled && NothingOpens) NothingOpens();
+        if (NothingOpened(r) && NothingOpens) NothingOpens();
     });
 }
 

@@ -19,8 +19,9 @@
 // of waiting for an answer nobody can give.
 //
 // Where nothing on the desktop opens a link or a file, the desktop's opener
-// (xdg-open) ends with a failure after looking for a program (exit code 3:
-// none found; 4: the desktop's own tool found none). The desktop launcher
+// (xdg-open, xdg-email) ends with a failure after looking for a program
+// (exit code 3: none found; 4: the desktop's own tool, or $MAILER, could not
+// take it; 2: the file went). The desktop launcher
 // watches its opener without holding the window and says so when it ends
 // (SayNothingOpens), in one place for every command that opens something;
 // a command with words of its own for it gives them (OpenUrlOr).
@@ -108,7 +109,8 @@ public:
 bool IsUriText(const QString& text);
 
 // Whether the end of xdg-open or xdg-email says that nothing on the desktop
-// takes what it was given: it could not start, or found no program (exit 3).
+// took what it was given: it could not start, or it failed in any way (exit
+// code 3, 4, ... or a signal); ended by us (Cancelled), it says nothing.
 bool NothingOpened(const TProcessResult& Result);
 
 // What the e-mail commands say where no program of this desktop writes mail.

@@ -102,8 +102,8 @@ int MapiResultOf(const TProcessResult& r) {
     if (r.Crashed) return 2;
     switch (r.ExitCode) {
     case 0: return 0;
-    case 2: return 11;   // a file to attach is missing
-    case 5: return 12;   // a file to attach cannot be read
+    case 2: return kMapiAttachmentNotFound;
+    case 5: return kMapiAttachmentOpenFailure;
     default: return 2;
     }
 }
@@ -212,10 +212,14 @@ int TMailDataMod::SendMapiMail(const QStringList& ToList, const QStringList& CcL
     // Thunderbird in its place until it closes: the window is not held for it.
     const bool started = Launcher().StartWatched(
         QStringLiteral("xdg-email"), XdgEmailArguments(ToList, CcList, BccList, Subject, Body, Attachments),
-        [ShowError](const TProcessResult& run) {
+        [ShowError, attaches = !Attachments.isEmpty()](const TProcessResult& run) {
             const int result = MapiResultOf(run);
             if (result == 0 || !ShowError) return;
-            if (NothingOpened(run)) {
+            // A file to attach that is missing or unreadable is no missing
+            // mail program: that failure is named; any other says that no
+            // program here writes the message.
+            const bool attachment = result == kMapiAttachmentNotFound || result == kMapiAttachmentOpenFailure;
+            if (!(attaches && attachment)) {
                 ShowMessageDlg(TranslateText(QString::fromUtf8(kNoMailProgramText)), TMsgDlgType::mtWarning, mbOK);
                 return;
             }

@@ -89,6 +89,9 @@ QStringList XdgEmailArguments(const QStringList& To, const QStringList& Cc, cons
 // comma text; "&cc=" and "&bcc=" both follow when either list has an entry.
 // Comma text quotes an entry holding a blank, a comma or a double quote.
 QStringList ThunderbirdArguments(const QStringList& To, const QStringList& Cc, const QStringList& Bcc);
+// The MAPI results of an attachment that is missing or cannot be read.
+inline constexpr int kMapiAttachmentNotFound = 11;
+inline constexpr int kMapiAttachmentOpenFailure = 12;
 // The MAPI result that an end of xdg-email stands for: 0 it took the
 // message, -1 it could not start, 11 and 12 an attachment is missing or
 // unreadable, 2 any other failure.
@@ -112,9 +115,10 @@ public:
 
     // The desktop's mail program through xdg-email, started and watched: 0
     // when it started, -1 when it could not start. With ShowError its failure
-    // is shown when it ends, as "Error sending mail (...)." with the MAPI
-    // error it stands for (MapiResultOf), and a desktop without a mail
-    // program (xdg-email missing, or none of its methods at hand) as
+    // is shown when it ends: a file to attach that is missing or unreadable
+    // as "Error sending mail (...)." with the MAPI error it stands for
+    // (MapiResultOf), any other failure (xdg-email missing, none of its
+    // methods at hand, the desktop's tool or $MAILER failing) as
     // kNoMailProgramText.
     int SendMapiMail(const QStringList& ToList, const QStringList& CcList, bool ShowError, const QString& Subject,
                      const QString& Body, const QStringList& Attachments, const QStringList& BccList);

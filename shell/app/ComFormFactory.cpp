@@ -286,6 +286,7 @@ bool TFormFactory::IsContactList(QWidget* Form) { return dynamic_cast<IContactLi
 void TFormFactory::ShowAbout() {
     QPointer<TFmAbout> about = CreateDialog<TFmAbout>();
     if (!about) return;
+    PrepareAbout(*about);
     about->exec();
     delete about.data();
 }
@@ -323,6 +324,9 @@ void TFormFactory::QuickViewContact(qint64 Id) {
     if (!QuickViews_) return NotAvailable("QuickViewContact");
     QuickViewContactId = Id;
     QuickViews_->QuickViewContact(*this, Id, OnDoAction);
+}
+void TFormFactory::ContactSaved(qint64 Id) {
+    if (QuickViews_ && Id > 0 && Id == QuickViewContactId) QuickViews_->ShowContactAgain(*this, Id);
 }
 void TFormFactory::ShowQuickViewHtml(const QString& Html) {
     if (!QuickViews_) return NotAvailable("ShowQuickViewHtml");
@@ -954,6 +958,8 @@ void TFormFactory::ShowSyncTest() {
     if (auto* sync = qobject_cast<TFmSync*>(form); sync && !sync->HasFacade()) PrepareSyncWindow(*sync);
     BringToFront(form);
 }
+
+void TFormFactory::PrepareAbout(TFmAbout&) {}
 
 void TFormFactory::PrepareSyncWindow(TFmSync& Window) {
     TGDm* dm = CurrentDataModule();

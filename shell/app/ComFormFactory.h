@@ -28,6 +28,7 @@ class QMdiSubWindow;
 class TGDm;
 class TQuickViewForms;
 class TFmSync;
+class TFmAbout;
 
 // Opens help page Page of programDir's Help folder with Open; a page that is
 // not there is reported to the user instead. True when it was opened.
@@ -158,6 +159,7 @@ public:
     TFmNavCompany* ShowCompaniesListByCategories(const QStringList& CategoryIds) override;
     void ShowImages(const QStringList& Files) override;
     void QuickViewContact(qint64 Id) override;
+    void ContactSaved(qint64 Id) override;
     QObject* ShowFloatingQuickView(int Left, int Top, qint64 Id) override;
     QObject* ShowFloatingQuickViewOfNode(const TXmlNode& ContactNode, int Left, int Top) override;
     int ShowImportOptions() override;
@@ -243,6 +245,9 @@ protected:
     // The change-log test window is handed the book's sync writes, change
     // log and upkeep once, when it is first made.
     virtual void PrepareSyncWindow(TFmSync& Window);
+    // The About box before it shows: the edition it names (the current one
+    // by default).
+    virtual void PrepareAbout(TFmAbout& About);
     // Raises EAppError for an operation whose window class is not registered:
     // a program that lacks a window its menus offer is a fault to be seen.
     [[noreturn]] void NotAvailable(const char* operation) const;

@@ -403,6 +403,8 @@ void TFmBrowseData::Proceed() {
 bool TFmBrowseData::Run(int option, QString& folder) {
     Directory.clear();
     SelectOption(option);
+    // The keyboard on the choice the dialog opens on: the arrow keys go on from there.
+    if (QAbstractButton* chosen = OptionGroup->button(option)) chosen->setFocus();
     exec();
     folder = Directory;
     return !folder.isEmpty();

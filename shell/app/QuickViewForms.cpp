@@ -82,6 +82,12 @@ void TQuickViewForms::QuickViewContact(TFormFactory& Factory, qint64 Id, const T
     if (OnDoAction) OnDoAction(QStringLiteral("name"), QString());
 }
 
+void TQuickViewForms::ShowContactAgain(TFormFactory& Factory, qint64 Id) {
+    auto* view = qobject_cast<TFmQuickView*>(Factory.FindForm(QStringLiteral("TFmQuickView")));
+    if (!view || Id == 0) return;
+    view->ShowHtml(ContactHtml(QuickViewXsl(), Source, QuickViewExportOptions(ActionXsl(), false), Id));
+}
+
 void TQuickViewForms::ShowQuickViewHtml(TFormFactory& Factory, const QString& Html,
                                         const TQuickViewDoAction& OnDoAction) {
     if (TFmQuickView* view = DockedQuickView(Factory, OnDoAction)) view->ShowHtml(Html);

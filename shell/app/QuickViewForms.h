@@ -37,6 +37,9 @@ public:
     // The quick view, made and placed where it was last closed when there is none.
     TFmQuickView* DockedQuickView(TFormFactory& Factory, const TQuickViewDoAction& OnDoAction);
     void QuickViewContact(TFormFactory& Factory, qint64 Id, const TQuickViewDoAction& OnDoAction);
+    // The open quick view shows the contact again as it is stored (none is
+    // opened); the current field of the main window stays as it is.
+    void ShowContactAgain(TFormFactory& Factory, qint64 Id);
     void ShowQuickViewHtml(TFormFactory& Factory, const QString& Html, const TQuickViewDoAction& OnDoAction);
     // Html is left as it is for the id 0.
     void GetContactHtml(QString& Html, qint64 Id);

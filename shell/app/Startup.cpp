@@ -455,7 +455,8 @@ private:
                 s.ReadMainIni();
                 return true;
             }
-            return databaseNamed || CheckWorkingDirectory(false);
+            // createaddressbook opens the dialog on making one here too.
+            return databaseNamed || CheckWorkingDirectory(cmd_.CreateAddressBookFlag);
         }
         if (cmd_.CreateAddressBookFlag) return CheckWorkingDirectory(true);
         if (!databaseNamed) s.ReadMainIni();

@@ -12,6 +12,7 @@
 
 #include <exception>
 
+class QAbstractItemView;
 class QLayout;
 class QTabWidget;
 class QWidget;
@@ -27,6 +28,13 @@ QSize ScaledFormSize(const QSize& designed, int ppi, bool dialog);
 // The width of a window whose layout holds tabs, at least designedWidth,
 // that shows every tab without the tab bar's scroll arrows.
 int WidthShowingAllTabs(const QTabWidget& tabs, const QLayout& layout, int designedWidth);
+
+// Every row of the view as high as a line of the view's own font with room
+// above and below, for the marks over capitals ("Ö"); one height for all
+// rows, also where a name in another script is drawn in a taller fallback
+// font (a view of uniform rows takes one row's size for all, so such a name
+// made every row of one list taller than the other list's).
+void GiveRowsRoomForMarks(QAbstractItemView* View);
 
 // The file a help page opens: program folder + "Help/" + page. Empty when the
 // page would lead out of the help folder.

@@ -3,6 +3,7 @@
 #include "data/IntfWorkingRegions.h"
 
 #include "forms/BusyCursor.h"
+#include "forms/FormHelpers.h"
 
 #include "lists/DropdownAgent.h"
 #include "lists/FormInitial.h"
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -275,28 +275,9 @@ int TContactListModel::FindId(qint64 Id) {
 
 // ---- TContactListBox
 
-namespace {
-
-// Every row as high as a line of the list's own font with room above and
-// below (for the marks over capitals, "Ö"). The view takes one row's size
-// for all (the last row's): a name in another script, drawn in a taller
-// fallback font, made every row of that list taller than the other list's,
-// so that the two lists read in different sizes.
-class TRowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(option.fontMetrics.lineSpacing() + 4);
-        return size;
-    }
-};
-
-} // namespace
-
 TContactListBox::TContactListBox(QWidget* parent) : QListView(parent), Model_(new TContactListModel(this)) {
     setModel(Model_);
-    setItemDelegate(new TRowHeightDelegate(this));
+    GiveRowsRoomForMarks(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One row height for all: the view never measures every row.

@@ -196,40 +196,105 @@ void TActionCommands::SetButton(QAction* bound, const QString& caption, const QS
     Button->setEnabled(enabled);
 }
 
+namespace {
+
+// The value a field's action acts on: a file row's bare name that names no
+// file here is taken in the folder of linked files.
+QString ActionValue(const QString& ActionName, const QString& Value) {
+    if (FieldActionByName(ActionName) == FaFile && !Value.isEmpty() && !QFileInfo::exists(Value) && StationSettings)
+        return StationSettings->GetFilesFolder() + QLatin1Char('/') + Value;
+    return Value;
+}
+
+} // namespace
+
+bool TActionCommands::SetUpHolds(const QString& ActionName) const {
+    return SetUp && !SetUp->IsMap && SetUp->Action == ActionName && SetUp->Emailer == EmailerPreference() &&
+           SetUp->Plugins == PluginsEnabled();
+}
+
 void TActionCommands::FieldActionChanged(const QString& ActionName, const QString& Value) {
-    Main.CurrentActionValue = Value;
+    if (SetUpHolds(ActionName)) ActOnValue(Value);
+    else SetUpButton(ActionName, Value);
+}
+
+void TActionCommands::ActOnValue(const QString& Value) {
+    SetUp->RawValue = Value;
+    Main.CurrentActionValue = ActionValue(SetUp->Action, Value);
+    const QString& value = Main.CurrentActionValue;
+    const quint8 action = FieldActionByName(SetUp->Action);
+    if (action == FaName) Main.SetCurrentName(Value);
+    if (SetUp->Hinted) {
+        Button->setToolTip(value);
+        if (Bound) Bound->setToolTip(value);
+        if (action == FaPhone) Action("A_Phone")->setToolTip(value);
+    }
+    if (SetUp->Plugins) ActionPluginManager().Value = value;
+}
+
+void TActionCommands::SetUpButton(const QString& ActionName, const QString& Value) {
+    Main.CurrentActionValue = ActionValue(ActionName, Value);
+    const QString& value = Main.CurrentActionValue;
     auto f9 = [](QAction* action) { return action->text() + QStringLiteral(" (F9)"); };
     const int emailer = EmailerPreference();
+    bool set = true;      // the button was set for this field
+    bool hinted = true;   // its hint is the value
     switch (FieldActionByName(ActionName)) {
     case FaName:
         Main.SetCurrentName(Value);
+        set = false;
         break;
     case FaEmail:
         if (emailer == 1 || (emailer == 0 && OutlookIsDefault()))
-            SetButton(Action("A_Email"), TranslateText(QStringLiteral("Email")), Value, Menu("PmEmailOutlook"), true);
+            SetButton(Action("A_Email"), TranslateText(QStringLiteral("Email")), value, Menu("PmEmailOutlook"), true);
         else if (emailer == 2)
-            SetButton(nullptr, TranslateText(QStringLiteral("Email")), Value, Menu("PmEmailLauncher"), true);
+            SetButton(nullptr, TranslateText(QStringLiteral("Email")), value, Menu("PmEmailLauncher"), true);
         else if (emailer == 0 || emailer == 3)
-            SetButton(Action("A_Email"), f9(Action("A_Email")), Value, nullptr, true);
+            SetButton(Action("A_Email"), f9(Action("A_Email")), value, nullptr, true);
+        else
+            set = false;
         break;
-    case FaWeb: SetButton(Action("A_Web"), f9(Action("A_Web")), Value, nullptr, true); break;
-    case FaFile: {
-        if (!Value.isEmpty() && !QFileInfo::exists(Value) && StationSettings)
-            Main.CurrentActionValue = StationSettings->GetFilesFolder() + QLatin1Char('/') + Value;
-        SetButton(Action("A_File"), f9(Action("A_File")), Main.CurrentActionValue, nullptr, true);
-        break;
-    }
-    case FaImage: SetButton(Action("A_Image"), f9(Action("A_Image")), Value, nullptr, true); break;
+    case FaWeb: SetButton(Action("A_Web"), f9(Action("A_Web")), value, nullptr, true); break;
+    case FaFile: SetButton(Action("A_File"), f9(Action("A_File")), value, nullptr, true); break;
+    case FaImage: SetButton(Action("A_Image"), f9(Action("A_Image")), value, nullptr, true); break;
     case FaPhone:
-        Action("A_Phone")->setToolTip(Value);
-        SetButton(nullptr, TranslateText(QStringLiteral("Phone")), Value, Menu("PmPhone"), true);
+        Action("A_Phone")->setToolTip(value);
+        SetButton(nullptr, TranslateText(QStringLiteral("Phone")), value, Menu("PmPhone"), true);
         break;
-    case FaSkype: SetButton(nullptr, TranslateText(QStringLiteral("Skype")), Value, Menu("PmSkype"), true); break;
-    case FaPerson: SetButton(Action("A_FindName"), f9(Action("A_FindName")), Value, nullptr, true); break;
-    case FaOrg: SetButton(Action("A_FindCName"), f9(Action("A_FindCName")), Value, nullptr, true); break;
-    default: SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false); break;
+    case FaSkype: SetButton(nullptr, TranslateText(QStringLiteral("Skype")), value, Menu("PmSkype"), true); break;
+    case FaPerson: SetButton(Action("A_FindName"), f9(Action("A_FindName")), value, nullptr, true); break;
+    case FaOrg: SetButton(Action("A_FindCName"), f9(Action("A_FindCName")), value, nullptr, true); break;
+    default:
+        SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false);
+        hinted = false;
+        break;
     }
+    // The plug-ins of the field before are no commands of this one.
+    if (set) TActionPluginManager::RemoveItems(Button->menu());
+    SetUp = TButtonSetUp{ActionName, false, emailer, PluginsEnabled(), set && hinted, Value, {}};
     if (PluginsEnabled()) OfferPlugins(ActionName);
+}
+
+void TActionCommands::SetUpAgain() {
+    if (!SetUp->IsMap) return SetUpButton(SetUp->Action, SetUp->RawValue);
+    QMenu* map = Menu("PmMap");
+    TActionPluginManager::RemoveItems(map);
+    if (SetUp->Plugins) ActionPluginManager().FillMenuForActionType(QStringLiteral("map"), map, nullptr);
+    SetUp->PluginField.clear();
+}
+
+void TActionCommands::RunButton() {
+    if (!Button->isEnabled()) return;
+    if (Bound) {
+        if (Bound->isEnabled()) Bound->trigger();
+        return;
+    }
+    if (QMenu* menu = Button->menu())
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator() && item->isVisible()) {
+                if (item->isEnabled()) item->trigger();
+                return;
+            }
 }
 
 void TActionCommands::ActiveFormChanged() {
@@ -238,7 +303,15 @@ void TActionCommands::ActiveFormChanged() {
     QMdiSubWindow* active = Main.MdiArea()->currentSubWindow();
     QWidget* child = active ? active->widget() : nullptr;
     IMainForms* factory = Main.FormFactory();
-    if (child && factory && factory->IsContactList(child)) {
+    const bool list = child && factory && factory->IsContactList(child);
+    // The button is set up anew: for the field of the editor that became
+    // active (not the other editor's field of the same action), or for no field.
+    SetUp.reset();
+    if (auto* editor = qobject_cast<TFmPeopleBase*>(child); editor && !list) {
+        editor->AnnounceCurrentFieldAction();
+        return;
+    }
+    if (list) {
         const int emailer = EmailerPreference();
         const char* menu = emailer == 1 || (emailer == 0 && OutlookIsDefault()) ? "PmEmailOutlookSelected"
                            : emailer == 2                                      ? "PmEmailLauncherSelected"
@@ -250,10 +323,6 @@ void TActionCommands::ActiveFormChanged() {
         }
         Action("A_Email")->setToolTip(QString());
         SetButton(nullptr, TranslateText(QStringLiteral("Email")), QString(), Menu(menu), true);
-        return;
-    }
-    if (auto* editor = qobject_cast<TFmPeopleBase*>(child)) {
-        editor->AnnounceCurrentFieldAction();
         return;
     }
     SetButton(nullptr, TranslateText(QStringLiteral("Action")), QString(), nullptr, false);
@@ -274,10 +343,19 @@ void TActionCommands::OfferPlugins(const QString& ActionName) {
 
 void TActionCommands::BuildActionPluginMenu(const QString& FieldName, const QString& /*FieldValue*/) {
     CurrentFieldName = FieldName;
-    if (!PluginsEnabled()) return;
+    if (!PluginsEnabled() || FieldName.isEmpty()) return;
     TActionPluginManager& plugins = ActionPluginManager();
+    if (SetUp && SetUp->PluginField == FieldName) {
+        // The same field again: its plug-ins are on the button already.
+        plugins.Value = Main.CurrentActionValue;
+        return;
+    }
+    // Only the plug-ins of this field are offered: those of the field
+    // before (of the same action) go first.
+    if (SetUp && !SetUp->PluginField.isEmpty()) SetUpAgain();
+    bool offered = false;
     if (QMenu* menu = Button->menu(); menu && menu != Menu("PmSpare")) {
-        plugins.FillMenuForFieldName(FieldName, menu, nullptr);
+        offered = plugins.FillMenuForFieldName(FieldName, menu, nullptr);
         plugins.Value = Main.CurrentActionValue;
     } else if (TActionPlugin* plugin = plugins.FindByFieldName(FieldName)) {
         QMenu* spare = Menu("PmSpare");
@@ -285,7 +363,9 @@ void TActionCommands::BuildActionPluginMenu(const QString& FieldName, const QStr
         plugins.Value = Main.CurrentActionValue;
         const QString caption = Bound ? Bound->text() : TranslateText(QStringLiteral("Action"));
         SetButton(nullptr, caption, Button->toolTip(), spare, true);
+        offered = true;
     }
+    if (offered && SetUp) SetUp->PluginField = FieldName;
 }
 
 void TActionCommands::MapAction(const QString& Address, const QString& ExtendedAddress, const QString& Street,
@@ -293,13 +373,21 @@ void TActionCommands::MapAction(const QString& Address, const QString& ExtendedA
                                 const QString& Zip, const QString& Nation, const QString& Geo) {
     TMapServices& map = MapServices();
     static_cast<TAddressParts&>(map) = TAddressParts{Address, ExtendedAddress, Street, City, Region, Zip, Nation, Geo};
-    SetButton(nullptr, TranslateText(QStringLiteral("Map")), map.GetLocationText(), Menu("PmMap"), true);
+    // Typing into an address row gives the same button with other parts.
+    const bool again = SetUp && SetUp->IsMap && SetUp->Plugins == PluginsEnabled();
+    if (again) {
+        Button->setToolTip(map.GetLocationText());
+    } else {
+        SetButton(nullptr, TranslateText(QStringLiteral("Map")), map.GetLocationText(), Menu("PmMap"), true);
+        TActionPluginManager::RemoveItems(Menu("PmMap"));
+        SetUp = TButtonSetUp{QStringLiteral("map"), true, EmailerPreference(), PluginsEnabled(), false, {}, {}};
+    }
     Action("A_CopyAddress")->setVisible(Geo.isEmpty());
     Action("A_CopyAddressSingleLine")->setVisible(Geo.isEmpty());
     Action("A_ConvertToAngular")->setVisible(!Geo.isEmpty());
     if (!PluginsEnabled()) return;
     TActionPluginManager& plugins = ActionPluginManager();
-    plugins.FillMenuForActionType(QStringLiteral("map"), Menu("PmMap"), nullptr);
+    if (!again) plugins.FillMenuForActionType(QStringLiteral("map"), Menu("PmMap"), nullptr);
     static_cast<TAddressParts&>(plugins) = static_cast<const TAddressParts&>(map);
     const int order = AddressOrder();
     plugins.Value = !Address.isEmpty() ? Address

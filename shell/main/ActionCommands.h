@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QToolButton;
@@ -41,6 +43,10 @@ public:
 
     // A new message to one address; with a current name "Name<address>".
     void SendEmailTo(const QString& Address);
+    // What F9 runs for the current field: the command a click on the button
+    // runs, else the first command of the button's drop-down menu; nothing
+    // while the button is off.
+    void RunButton();
 
     // The program's mail module (MailData), or one of this object's own when none was made.
     TEmailDm& Mail();
@@ -52,6 +58,23 @@ public:
     QString CurrentFieldName;
 
 private:
+    // What the button was last set up for. Typing into the row that set it
+    // up reports the same action again: then only the value it acts on
+    // changes, and neither the preferences nor the plug-ins are read again.
+    struct TButtonSetUp {
+        QString Action;
+        bool IsMap = false;         // set up by MapAction (an address section)
+        int Emailer = 0;            // EmailerTypeAsInt at the set-up
+        bool Plugins = false;       // EnableActionPlugin at the set-up
+        bool Hinted = false;        // the value is the button's hint
+        QString RawValue;           // the value as the field gave it
+        QString PluginField;        // the field whose own plug-ins are on the button
+    };
+    bool SetUpHolds(const QString& ActionName) const;
+    void SetUpButton(const QString& ActionName, const QString& Value);
+    void ActOnValue(const QString& Value);
+    // The button set up for its action again, without another field's plug-ins.
+    void SetUpAgain();
     QAction* Action(const char* name) const;
     QMenu* Menu(const char* name) const;
     // The button's state: the bound action (clicked and F9), caption, hint, menu, enabled.
@@ -64,6 +87,7 @@ private:
     IMainWindow& Main;
     QToolButton* Button = nullptr;
     QPointer<QAction> Bound;
+    std::optional<TButtonSetUp> SetUp;
     TEmailDm* OwnMail = nullptr;
     TActionPluginManager* Plugins = nullptr;
 };

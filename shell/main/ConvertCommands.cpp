@@ -1,6 +1,7 @@
 #include "main/ConvertCommands.h"
 
 #include "forms/BusyCursor.h"
+#include "main/ActionCommands.h"
 #include "main/IntfMainWindow.h"
 #include "FormPeopleBase.h"
 #include "forms/IntfListAgent.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QToolButton>
 
 #include <functional>
 
@@ -159,16 +158,5 @@ void TConvertCommands::FindNameExecute(bool Company) {
 
 void TConvertCommands::DummyActionExecute() {
     if (!qobject_cast<TFmPeopleBase*>(ActiveChild())) return;
-    auto* button = Main.Window().findChild<QToolButton*>(QStringLiteral("BnAction"));
-    if (!button) return;
-    if (QAction* action = button->defaultAction()) {
-        if (action->isEnabled()) action->trigger();
-        return;
-    }
-    if (QMenu* menu = button->menu())
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator()) {
-                if (item->isEnabled()) item->trigger();
-                return;
-            }
+    if (TActionCommands* button = Main.ActionCommands()) button->RunButton();
 }

@@ -1,8 +1,8 @@
 #include "main/FormAbout.h"
 
 #include "ProgramIcon.h"
+#include "settings/GlobalVar.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -12,12 +12,12 @@ TFmAbout::TFmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("About"));
     auto* layout = new QVBoxLayout(this);
-    auto* name = new QLabel(QStringLiteral("Velmora"), this);
-    name->setObjectName(QStringLiteral("LbProgram"));
-    QFont big = name->font();
+    LbProgram = new QLabel(QStringLiteral("Velmora"), this);
+    LbProgram->setObjectName(QStringLiteral("LbProgram"));
+    QFont big = LbProgram->font();
     big.setPointSize(big.pointSize() * 2);
     big.setBold(true);
-    name->setFont(big);
+    LbProgram->setFont(big);
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(ProgramIcon().pixmap(64, 64));
@@ -28,7 +28,7 @@ TFmAbout::TFmAbout(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BnOK"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(name);
+    layout->addWidget(LbProgram);
     layout->addWidget(picture);
     layout->addWidget(LbVersion);
     layout->addWidget(maker);
@@ -40,7 +40,12 @@ QString TFmAbout::VersionText(const QString& fileVersion) {
     return QStringLiteral("Version 6  (") + fileVersion + QStringLiteral(")");
 }
 
+void TFmAbout::SetEdition(const QString& Name, const QString& Version_) {
+    LbProgram->setText(Name);
+    Version = Version_;
+}
+
 void TFmAbout::showEvent(QShowEvent* event) {
-    LbVersion->setText(VersionText(QCoreApplication::applicationVersion()));
+    LbVersion->setText(Version.isEmpty() ? VersionText(TStationSettings::GetProgramVersion()) : Version);
     QDialog::showEvent(event);
 }

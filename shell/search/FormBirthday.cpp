@@ -114,6 +114,8 @@ TFmBirthday::TFmBirthday(QWidget* parent) : QWidget(parent) {
         else close();
     });
     CloseOnEscape(this, TntButton1);
+    // Alt+S searches here, not the main window's Searches menu (Alt+D, Alt+C alike).
+    OwnMnemonicsFirst(this);
     connect(TheGrid, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(); });
     connect(TheGrid, &QTreeWidget::itemClicked, this, [this] {
         if (StationSettings && StationSettings->QuickViewShown) QuickViewCurrent();

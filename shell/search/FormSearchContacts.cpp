@@ -6,6 +6,7 @@
 #include "FormPeople.h"
 #include "FormCompany.h"
 #include "WindowKeys.h"
+#include "forms/FormHelpers.h"
 #include "data/IntfContactDeletion.h"
 #include "data/IntfContactLists.h"
 #include "settings/GlobalVar.h"
@@ -169,6 +170,7 @@ TFmSearchContacts::TFmSearchContacts(QWidget* parent) : QWidget(parent) {
             [this](const QPoint& at) { PmList->popup(LstPeople->viewport()->mapToGlobal(at)); });
     if (StationSettings && !StationSettings->GetContactListFontName().isEmpty())
         LstPeople->setFont(QFont(ShownFontFamily(StationSettings->GetContactListFontName())));
+    GiveRowsRoomForMarks(LstPeople);
     layout->addWidget(LstPeople, 1);
 
     connect(A_Search, &QAction::triggered, this, [this] { Search(); });

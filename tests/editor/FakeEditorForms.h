@@ -64,6 +64,7 @@ public:
     void QuickViewContact(qint64 Id) override { Calls << QStringLiteral("QuickViewContact %1").arg(Id); }
     std::optional<QStringList> GetSelectedPeopleIds() override { return SelectedPeople; }
     std::optional<qint64> EditorContactId(bool) override { return std::nullopt; }
+    void ContactSaved(qint64) override {}
     void ContactLinksChanged(const QWidget*, qint64 ContactA, qint64 ContactB) override {
         Calls << QStringLiteral("ContactLinksChanged %1 %2").arg(ContactA).arg(ContactB);
     }

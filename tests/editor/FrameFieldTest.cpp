@@ -6,9 +6,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -201,6 +207,70 @@ TEST_F(FrameFieldTest, DateRowOpensTheCalendarAndWritesThePickedDayInTheDisplayF
         EXPECT_EQ(row->GetPicker(), nullptr);
         EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr);
         EXPECT_TRUE(row->IsModified());
+        row->EdTextExit();
+    }
+}
+
+// A past birth year is reached in the calendar without typing the whole
+// date: a year typed into its year box (the keys typed in the date box go
+// there while the box is open), stepped with the arrow keys or wheeled moves
+// the calendar to that year at once, and a day clicked is of that year. The
+// date box keeps what it held until the day is clicked.
+TEST_F(FrameFieldTest, TheCalendarsYearBoxMovesItToThatYearAndADayClickedIsOfIt) {
+    const auto wheel = [](QWidget* box, int notches) {
+        const QPoint at = box->rect().center();
+        QWheelEvent turn(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &turn);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QLineEdit* dateBox, QSpinBox* yearBox)> change;
+        int year;
+    };
+    const Case cases[] = {
+        {"typed", [](QLineEdit* dateBox, QSpinBox*) { QTest::keyClicks(dateBox, QStringLiteral("1975")); }, 1975},
+        {"typed and entered",
+         [](QLineEdit* dateBox, QSpinBox*) {
+             QTest::keyClicks(dateBox, QStringLiteral("1961"));
+             QTest::keyClick(dateBox, Qt::Key_Return);
+         },
+         1961},
+        {"stepped", [](QLineEdit* dateBox, QSpinBox*) { for (int i = 0; i < 3; ++i) QTest::keyClick(dateBox, Qt::Key_Down); },
+         2023},
+        {"wheeled", [&](QLineEdit*, QSpinBox* yearBox) { wheel(yearBox, -2); }, 2024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrmField* row = Row("Birthday", "", 7);
+        row->EdTextEnter();
+        QPointer<TFmDatePicker> picker = row->GetPicker();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        QCalendarWidget* calendar = picker->GetCalendar();
+        ASSERT_EQ(calendar->yearShown(), 2026);
+        auto* yearButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        ASSERT_NE(yearButton, nullptr);
+        QTest::mouseClick(yearButton, Qt::LeftButton);
+        QSpinBox* yearBox = picker->GetYearBox();
+        ASSERT_NE(yearBox, nullptr);
+        ASSERT_TRUE(yearBox->isVisible()) << "the click on the year opens its box";
+        c.change(row->GetEditBox(), yearBox);
+        EXPECT_EQ(calendar->yearShown(), c.year);
+        EXPECT_EQ(calendar->monthShown(), 6);
+        EXPECT_EQ(row->GetFieldValue(), QString()) << "the keys went to the date box";
+        // The 15th of the month shown, clicked.
+        auto* view = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(view, nullptr);
+        QModelIndex fifteenth;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            for (int col = 0; col < view->model()->columnCount(); ++col)
+                if (view->model()->index(r, col).data().toString() == QLatin1String("15"))
+                    fifteenth = view->model()->index(r, col);
+        ASSERT_TRUE(fifteenth.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fifteenth).center());
+        EXPECT_EQ(row->GetFieldValue(), QDate(c.year, 6, 15).toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_EQ(row->GetPicker(), nullptr);
         row->EdTextExit();
     }
 }

@@ -6,6 +6,11 @@
 // programs are only recorded, never started.
 
 #include "FormPeople.h"
+#include "search/FormBirthday.h"
+#include "main/FormAbout.h"
+#include "FrameSections.h"
+#include "FrameSection.h"
+#include "FrameField.h"
 #include "LegacyTestBook.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
@@ -39,6 +44,9 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTreeWidget>
+#include <QPlainTextEdit>
+#include <QLabel>
 #include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -46,6 +54,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QSet>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -142,7 +151,7 @@ const QSet<QString> kOperationsWithoutWindow = {
     "GetBirthdayForm", "SetBirthdayForm", "RefreshPeopleCategories", "RefreshCompaniesCategories",
     "RestorePeopleCategory", "RestoreCompaniesCategory", "GetContactHtml", "AddPeopleInitial", "AddCompaniesInitial",
     "UpdatePeopleListItem", "UpdateCompaniesListItem", "RemoveListItem", "IsImageViewerOpen", "IsQuickViewOpen",
-    "EditorContactId", "ContactLinksChanged", "ImportProgress"};
+    "EditorContactId", "ContactLinksChanged", "ContactSaved", "ImportProgress"};
 
 // Every action a user reaches from the main window: its own, those given to
 // it by its command units (the F9 key), those the units hold, and those of
@@ -400,20 +409,24 @@ TEST_P(BothEditions, EveryCommandOfTheMainWindowRunsWithoutAnExceptionLeavingIt)
     EXPECT_TRUE(endedByExit) << "Exit closes the main window";
 }
 
-// The e-mail action over the bus with no mail program on the desktop (xdg-email
-// finds no method): said in plain words, not as a MAPI code.
+// The e-mail action over the bus with no mail program on the desktop: said
+// in plain words, not as a MAPI code, however xdg-email fails to hand the
+// message over (no method found: 3; the desktop's own tool or $MAILER
+// failed on GNOME, KDE, XFCE: 4; ended by a signal).
 TEST_P(BothEditions, TheEmailActionWithoutAMailProgramSaysSo) {
     whileRunning = [&] {
         StationSettings->EmailerTypeAsInt = 0;
-        TProcessResult none;
-        none.Started = true;
-        none.ExitCode = 3;
-        launcher.WaitResults << none;
-        prompter.Messages.clear();
-        shown->Automation()->DoAction(QStringLiteral("email"), QStringLiteral("ann@example.org"));
-        ASSERT_FALSE(launcher.Launches.isEmpty());
-        EXPECT_EQ(launcher.Launches.last().Target, QStringLiteral("xdg-email"));
-        EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoMailProgramText)});
+        for (const TProcessResult& end : {TProcessResult{true, false, 3, {}, {}}, TProcessResult{true, false, 4, {}, {}},
+                                          TProcessResult{true, true, 0, {}, {}}}) {
+            SCOPED_TRACE(end.ExitCode);
+            launcher.WaitResults << end;
+            launcher.Launches.clear();
+            prompter.Messages.clear();
+            shown->Automation()->DoAction(QStringLiteral("email"), QStringLiteral("ann@example.org"));
+            ASSERT_FALSE(launcher.Launches.isEmpty());
+            EXPECT_EQ(launcher.Launches.last().Target, QStringLiteral("xdg-email"));
+            EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoMailProgramText)});
+        }
     };
     EXPECT_EQ(Run(), 0);
 }
@@ -800,6 +813,331 @@ TEST_P(BothEditions, TheXmlTabAsksTheSameNameQuestionAndEachAnswerDoesWhatItSays
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(views.size(), 8) << views.join(u' ').toStdString();
     EXPECT_EQ(views.count(QStringLiteral("Existing")), 4);
+}
+
+// ---- The editor, the action button, the quick view and the search windows
+
+// Ann Lee (the person of Run's book) with one section of fields, each named
+// as a predefined field with the type and action given (made where the
+// book has no such field; the fresh legacy book has none); her id.
+struct TAnnField {
+    const char* Name;
+    const char* Type;
+    const char* Action;
+    QString Value;
+};
+qint64 GiveAnnFields(TFormFactory& factory, const QList<TAnnField>& fields, const QString& notes = QString()) {
+    IPredefinedData& predefined = factory.DataModule()->PredefinedData();
+    for (const TAnnField& f : fields) {
+        try {
+            predefined.InsertPredefinedField(QString::fromLatin1(f.Name), QString::fromLatin1(f.Type),
+                                             QString::fromLatin1(f.Action), false, false);
+        } catch (const std::exception&) {
+            // The current edition's fresh book has it.
+        }
+    }
+    predefined.LoadPredefinedFieldNames();
+    predefined.ReloadValidateRules();
+    auto* list = factory.ShowPeopleList(-1);
+    const qint64 ann = list->ListedIds().isEmpty() ? -1 : list->ListedIds().first().toLongLong();
+    IContactData& data = factory.DataModule()->ContactData();
+    const TSectionId section = data.InsertSection(QStringLiteral("Personal"), notes, 1, TContactId(ann));
+    const TStoredSection stored{TContactId(ann), section, QStringLiteral("Personal"), 1};
+    int order = 1;
+    for (const TAnnField& f : fields) data.InsertField(stored, QString::fromLatin1(f.Name), f.Value, order++);
+    return ann;
+}
+
+// The row of that name in the editor's first section.
+TFrmField* RowNamed(TFmPeopleBase* editor, const QString& name) {
+    const TFrmSection* section = editor->Sections()->GetSection(0);
+    for (int i = 0; section && i < section->FieldCount(); ++i)
+        if (section->GetField(i)->GetFieldName() == name) return section->GetField(i);
+    return nullptr;
+}
+
+// F9 in the editor runs what a click on the action button runs, for a row
+// of every kind of field action: the command bound to the button (e-mail in
+// the default and the shell-mail mode, web, file, image, person,
+// organisation), else the first command of its drop-down (phone, Skype,
+// map). The values acted on are the rows' own.
+TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
+    const QString file = WriteTestFile(root.path() + QStringLiteral("/notes.txt"), "notes");
+    const QString photo = WriteTestFile(root.path() + QStringLiteral("/ann.png"), "png");
+    struct Case {
+        const char* Row;
+        int Emailer;
+        TLaunch::TKind Kind;
+        QString Target;        // what was opened or started; for person and org the editor's contact
+        QString Argument;      // one argument the start was given; empty for none
+    };
+    whileRunning = [&] {
+        StationSettings->EmailerTypeAsInt = 0;
+        // Address rows hand their section's address to the map button (a
+        // fresh legacy book stores no MapService, read as 0).
+        StationSettings->MapService = 1;
+        IContactData& data = Factory().DataModule()->ContactData();
+        const qint64 bob = data.InsertPerson(QStringLiteral("Bob Roe"), QStringLiteral("Roe"), QStringLiteral("Bob"),
+                                             QString(), QStringLiteral("R"), QString(), QString()).Value;
+        const qint64 lee = data.InsertCompany(QStringLiteral("Lee Ltd"), QStringLiteral("L"), QString()).Value;
+        const qint64 ann = GiveAnnFields(Factory(), {{"Email", "email", "email", "ann@example.org"},
+                                                     {"Web page", "url", "web", "https://ann.example.org/"},
+                                                     {"File", "", "file", file},
+                                                     {"Photo", "photo", "image", photo},
+                                                     {"Phone", "phone", "phone", "+44 20 7946"},
+                                                     {"Skype", "skype", "skype", "echo123"},
+                                                     {"Street", "street", "map", "1 Main Street"},
+                                                     {"Boss", "", "person", "Bob Roe"},
+                                                     {"Employer", "", "org", "Lee Ltd"}});
+        const Case cases[] = {
+            {"Email", 0, TLaunch::lkStartWatched, "xdg-email", "Ann Lee<ann@example.org>"},
+            {"Email", 3, TLaunch::lkOpenUrl, MailtoUri({QStringLiteral("Ann Lee<ann@example.org>")}), {}},
+            {"Web page", 0, TLaunch::lkOpenUrl, "https://ann.example.org/", {}},
+            {"File", 0, TLaunch::lkOpenFile, file, {}},
+            {"Photo", 0, TLaunch::lkOpenFile, photo, {}},
+            {"Phone", 0, TLaunch::lkOpenUrl, "tel:+44%2020%207946", {}},
+            {"Skype", 0, TLaunch::lkOpenUrl, "skype:echo123?call", {}},
+            {"Street", 0, TLaunch::lkOpenUrl, "", {}},   // the map of the section's address
+            {"Boss", 0, TLaunch::lkOpenUrl, QString::number(bob), {}},
+            {"Employer", 0, TLaunch::lkOpenUrl, QString::number(lee), {}},
+        };
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Row) + " " + std::to_string(c.Emailer));
+            StationSettings->EmailerTypeAsInt = c.Emailer;
+            TFmPeople* editor = Factory().ShowPerson(ann);
+            ASSERT_NE(editor, nullptr);
+            TFrmField* row = RowNamed(editor, QString::fromLatin1(c.Row));
+            ASSERT_NE(row, nullptr);
+            launcher.Launches.clear();
+            prompter.Messages.clear();
+            // Into the row, as a click or Tab brings the keyboard there, and F9.
+            row->GetEditBox()->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return row->GetEditBox()->hasFocus(); }, 5000));
+            QTest::keyClick(row->GetEditBox(), Qt::Key_F9);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'|').toStdString();
+            if (QLatin1String(c.Row) == QLatin1String("Boss")) {
+                EXPECT_EQ(Factory().EditorContactId(false), std::optional<qint64>(bob));
+                continue;
+            }
+            if (QLatin1String(c.Row) == QLatin1String("Employer")) {
+                EXPECT_EQ(Factory().EditorContactId(true), std::optional<qint64>(lee));
+                continue;
+            }
+            ASSERT_EQ(launcher.Launches.size(), 1);
+            EXPECT_EQ(launcher.Launches[0].Kind, c.Kind);
+            if (c.Target.isEmpty()) {
+                EXPECT_TRUE(launcher.Launches[0].Target.contains(QStringLiteral("Main"))) << launcher.Launches[0].Target.toStdString();
+            } else {
+                EXPECT_EQ(launcher.Launches[0].Target, c.Target);
+            }
+            if (!c.Argument.isEmpty()) EXPECT_TRUE(launcher.Launches[0].Arguments.contains(c.Argument));
+        }
+        StationSettings->EmailerTypeAsInt = 0;
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// Ctrl+S in the editor keeps the keyboard where it was: in the box of the
+// row or section it was in (the sections are loaded anew), with its caret,
+// so that what is typed next goes there. A row whose value was emptied is
+// gone after the save: the row in its place has the keyboard.
+TEST_P(BothEditions, AfterASaveTheKeyboardStaysInTheBoxItWasIn) {
+    enum TBox { Value, Label, SectionName, Notes };
+    struct Case {
+        const char* what;
+        const char* row;   // in section Personal; nullptr: the section's own box
+        TBox box;
+        int caret;
+        bool empty;        // the row's value is emptied before the save
+        const char* typed; // after the save
+        QString after;     // the box's text then
+    };
+    const Case cases[] = {
+        {"an e-mail value", "Email", Value, 3, false, "z", "annz@example.org"},
+        {"a field name", "Phone", Label, 2, false, "z", "Phzone"},
+        {"the section's name", nullptr, SectionName, 8, false, "z", "Personalz"},
+        {"the section's notes", nullptr, Notes, 4, false, "z", "Ringz twice."},
+        {"an emptied row", "Email", Value, 0, true, "5", "5+44 20 7946"},
+    };
+    whileRunning = [&] {
+        const qint64 ann = GiveAnnFields(Factory(), {{"Email", "email", "email", "ann@example.org"},
+                                                     {"Phone", "phone", "phone", "+44 20 7946"}},
+                                         QStringLiteral("Ring twice."));
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TFmPeople* editor = Factory().ShowPerson(ann);
+            ASSERT_NE(editor, nullptr);
+            const auto box = [&]() -> QWidget* {
+                TFrmSection* section = editor->Sections()->GetSection(0);
+                if (!section) return nullptr;
+                if (!c.row) return c.box == Notes ? static_cast<QWidget*>(section->GetNotesBox()) : section->GetNameBox();
+                TFrmField* row = RowNamed(editor, QString::fromLatin1(c.row));
+                if (!row) return nullptr;
+                return c.box == Label ? static_cast<QWidget*>(row->GetLabelBox()) : row->GetEditBox();
+            };
+            QWidget* before = box();
+            ASSERT_NE(before, nullptr);
+            before->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }, 5000));
+            if (c.empty) editor->DeleteCurrentField();
+            if (auto* label = qobject_cast<QComboBox*>(before)) {
+                label->lineEdit()->setCursorPosition(c.caret);
+            } else if (auto* line = qobject_cast<QLineEdit*>(before)) {
+                line->setCursorPosition(c.caret);
+            } else if (auto* memo = qobject_cast<QPlainTextEdit*>(before)) {
+                QTextCursor caret = memo->textCursor();
+                caret.setPosition(c.caret);
+                memo->setTextCursor(caret);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+            EXPECT_TRUE(editor->isAncestorOf(focused));
+            if (!c.empty) EXPECT_EQ(focused, box()) << focused->metaObject()->className();
+            QTest::keyClicks(focused, QString::fromLatin1(c.typed));
+            if (auto* label = qobject_cast<QComboBox*>(focused)) EXPECT_EQ(label->currentText(), c.after);
+            else if (auto* line = qobject_cast<QLineEdit*>(focused)) EXPECT_EQ(line->text(), c.after);
+            else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused)) EXPECT_EQ(memo->toPlainText(), c.after);
+            else ADD_FAILURE() << "the keyboard is in a " << focused->metaObject()->className();
+            // What was typed after the save is given up for the next case.
+            editor->DiscardChanges();
+        }
+    };
+    for (int i = 0; i < 20; ++i) prompter.Buttons << mrYes;
+    EXPECT_EQ(Run(), 0);
+}
+
+// The quick view that shows the contact of the editor shows what the editor
+// saved, without the contact being picked again; the field the action button
+// acts on stays the editor's. A locked view, and a view of another contact,
+// stay as they are.
+TEST_P(BothEditions, TheQuickViewShowsWhatTheEditorSaved) {
+    whileRunning = [&] {
+        StationSettings->ActionXsl = 0;
+        const qint64 ann = GiveAnnFields(Factory(), {{"Email", "email", "email", "ann@example.org"}});
+        const qint64 bob = Factory().DataModule()->ContactData()
+                               .InsertPerson(QStringLiteral("Bob Roe"), QStringLiteral("Roe"), QStringLiteral("Bob"),
+                                             QString(), QStringLiteral("R"), QString(), QString())
+                               .Value;
+        Factory().QuickViewContact(ann);
+        auto* view = qobject_cast<TFmQuickView*>(Factory().FindForm(QStringLiteral("TFmQuickView")));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->WebBrowser1->toPlainText().contains(QStringLiteral("ann@example.org")));
+        TFmPeople* editor = Factory().ShowPerson(ann);
+        ASSERT_NE(editor, nullptr);
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QLineEdit* email = RowNamed(editor, QStringLiteral("Email"))->GetEditBox();
+        const auto typeAndSave = [&](const QString& text) {
+            email = RowNamed(editor, QStringLiteral("Email"))->GetEditBox();
+            email->setFocus(Qt::MouseFocusReason);
+            email->selectAll();
+            QTest::keyClicks(email, text);
+            QTest::keyClick(email, Qt::Key_S, Qt::ControlModifier);
+        };
+        typeAndSave(QStringLiteral("ann.lee@example.org"));
+        EXPECT_TRUE(view->WebBrowser1->toPlainText().contains(QStringLiteral("ann.lee@example.org")))
+            << view->WebBrowser1->toPlainText().toStdString();
+        EXPECT_EQ(shown->CurrentActionValue, QStringLiteral("ann.lee@example.org"));
+        EXPECT_EQ(shown->CurrentName, QStringLiteral("Ann Lee"));
+
+        view->ChkLock->setChecked(true);
+        const QString locked = view->WebBrowser1->toPlainText();
+        typeAndSave(QStringLiteral("ann@lee.example.org"));
+        EXPECT_EQ(view->WebBrowser1->toPlainText(), locked);
+        view->ChkLock->setChecked(false);
+
+        Factory().QuickViewContact(bob);
+        const QString other = view->WebBrowser1->toPlainText();
+        ASSERT_TRUE(other.contains(QStringLiteral("Bob Roe")));
+        typeAndSave(QStringLiteral("ann@roe.example.org"));
+        EXPECT_EQ(view->WebBrowser1->toPlainText(), other);
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// The hit list of Search Contacts has rows tall enough for the marks over
+// capitals ("Ö"): the marks' top lies inside the row (its text line is
+// centred in it), as in the people list.
+TEST_P(BothEditions, TheSearchHitsShowTheMarksOverCapitals) {
+    whileRunning = [&] {
+        Factory().DataModule()->ContactData().InsertPerson(QString::fromUtf8("Mats \xc3\x96rnvik"),
+                                                           QString::fromUtf8("\xc3\x96rnvik"), QStringLiteral("Mats"),
+                                                           QString(), QString::fromUtf8("\xc3\x96"), QString(), QString());
+        shown->findChild<QAction*>(QStringLiteral("A_SearchContacts"))->trigger();
+        auto* search = qobject_cast<TFmSearchContacts*>(Factory().FindForm(QStringLiteral("TFmSearchContacts")));
+        ASSERT_NE(search, nullptr);
+        search->ComboRange->setCurrentIndex(2);
+        search->BnSearch->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return search->LstPeople->count() == 2; }, 5000));
+        for (int i = 0; i < search->LstPeople->count(); ++i) {
+            QListWidgetItem* item = search->LstPeople->item(i);
+            SCOPED_TRACE(item->text().toStdString());
+            const QFontMetrics metrics(search->LstPeople->font());
+            const QRect row = search->LstPeople->visualItemRect(item);
+            const int baseline = row.top() + (row.height() - metrics.height()) / 2 + metrics.ascent();
+            for (const QString& capital : {QString::fromUtf8("\xc3\x96"), QString::fromUtf8("\xc3\x85"), QString::fromUtf8("\xc3\x89")})
+                EXPECT_GE(baseline + metrics.tightBoundingRect(capital).top(), row.top()) << capital.toStdString();
+            EXPECT_LE(baseline + metrics.descent(), row.bottom() + 1);
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+}
+
+// The About box names the edition it belongs to and its version.
+TEST_P(BothEditions, TheAboutBoxNamesItsEditionAndVersion) {
+    QString program, version;
+    whileRunning = [&] {
+        QTimer read;
+        read.setInterval(10);
+        QObject::connect(&read, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TFmAbout*>(QApplication::activeModalWidget());
+            if (!box) return;
+            program = box->findChild<QLabel*>(QStringLiteral("LbProgram"))->text();
+            version = box->findChild<QLabel*>(QStringLiteral("LbVersion"))->text();
+            box->accept();
+        });
+        read.start();
+        shown->findChild<QAction*>(QStringLiteral("A_About"))->trigger();
+    };
+    EXPECT_EQ(Run(), 0);
+    if (GetParam() == TEdition::Legacy) {
+        EXPECT_EQ(program, QStringLiteral("VelmoraV5"));
+        EXPECT_EQ(version, QStringLiteral("Version 5  (5.2.2)"));
+    } else {
+        EXPECT_EQ(program, QStringLiteral("Velmora"));
+        EXPECT_EQ(version, QStringLiteral("Version 6  (") + TStationSettings::GetProgramVersion() + u')');
+    }
+}
+
+// In Search Birthday Alt+S presses its Search (the main window's menu bar
+// has "&Searches"): the span typed is searched and the person listed.
+TEST_P(BothEditions, SearchBirthdaysAltSSearches) {
+    whileRunning = [&] {
+        GiveAnnFields(Factory(), {{"Birthday", "bday", "", "1980-03-05"}});
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        shown->findChild<QAction*>(QStringLiteral("A_SearchBirthday"))->trigger();
+        auto* birthdays = qobject_cast<TFmBirthday*>(Factory().FindForm(QStringLiteral("TFmBirthday")));
+        ASSERT_NE(birthdays, nullptr);
+        birthdays->EdField->setText(QStringLiteral("Birthday"));
+        for (QComboBox* month : {birthdays->EdMonth1, birthdays->EdMonth2}) month->setCurrentIndex(2);
+        for (QComboBox* day : {birthdays->EdDay1, birthdays->EdDay2}) day->setCurrentIndex(4);
+        ASSERT_EQ(birthdays->TheGrid->topLevelItemCount(), 0);
+        birthdays->EdField->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return birthdays->EdField->hasFocus(); }, 5000));
+        QTest::keyClick(birthdays->EdField, Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return birthdays->TheGrid->topLevelItemCount() == 1; }, 5000))
+            << "the search ran";
+        EXPECT_EQ(birthdays->EdField->text(), QStringLiteral("Birthday")) << "Alt+S typed nothing";
+    };
+    EXPECT_EQ(Run(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),

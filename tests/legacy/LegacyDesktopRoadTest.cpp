@@ -16,6 +16,7 @@
 
 #include <QDBusMessage>
 
+
 namespace {
 
 // A web mail service's contacts export as it writes it: UTF-8 without a
@@ -102,11 +103,12 @@ TEST_F(LegacyDesktopRoad, OpensOnThePeopleListAndEndsOnSigtermWithTheBookConsist
 }
 
 // createaddressbook where there is no main.ini, as a user takes it with the
-// keyboard: the message, the working-directory dialog's "Create new working
-// directory and create shortcuts", an empty folder typed into the folder
-// dialog, the working directory named; the main window opens on the folder's
-// empty book, which is of the legacy layout and, after SIGTERM, holds the
-// person typed.
+// keyboard: the working-directory dialog comes up at once on its create
+// choice ("Create in default directory and create shortcuts"), one up is
+// "Create new working directory and create shortcuts"; an empty folder typed
+// into the folder dialog, the working directory named; the main window opens
+// on the folder's empty book, which is of the legacy layout and, after
+// SIGTERM, holds the person typed.
 TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsTyped) {
     const QString made = Path("New book");
     QDir().mkpath(made);
@@ -119,11 +121,13 @@ TEST_F(LegacyDesktopRoad, CreateAddressBookOpensOnANewLegacyBookThatKeepsWhatIsT
     program.setChildProcessModifier(ResetSignals);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(WaitForActive(QStringLiteral("Velmora"))) << "no word that the working directory is missing";
-    Keys(QStringLiteral("Return"));
-    ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << program.readAll().toStdString();
-    // From the first choice down to the third; Return is Proceed.
-    Keys(QStringLiteral("Down Down"));
+    // The program's first window (a loaded machine takes a while to show it).
+    ASSERT_TRUE(WaitFor([&] { return !Windows(QStringLiteral("Locate Working Directory")).isEmpty(); }, 60000))
+        << "no dialog: " << program.readAll().toStdString();
+    ASSERT_TRUE(WaitForActive(QStringLiteral("Locate Working Directory"))) << "the dialog has not the keyboard";
+    EXPECT_TRUE(Windows(QStringLiteral("Velmora")).isEmpty()) << "a message came before the dialog";
+    // From the last choice up to the third; Return is Proceed.
+    Keys(QStringLiteral("Up"));
     Shot("new-book-1-dialog");
     Keys(QStringLiteral("Return"));
     ASSERT_TRUE(ChooseInOpenDialog(made, QStringLiteral("Browse or create a directory as working directory of Velmora")))
@@ -235,6 +239,41 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
     EXPECT_EQ(Person(dm, john), (QStringList{"John", "Q.", "Smith", "", ""}));
     EXPECT_EQ(Fields(dm, john), (QStringList{"Work/Phone=+1 555 0100", "Work/Email=john@example.com"}));
     EXPECT_EQ(Fields(dm, alena), QStringList{"Personal/Email=alena@example.ru"});
+    dm.Disconnect();
+}
+
+// The editor's keys on the legacy demo book, as in the current edition
+// (WalkTheEditorsKeys): Alt+S in Search Birthday, the keyboard after Ctrl+S,
+// F9 in an e-mail row, a year typed in the birthday's calendar, Ctrl+N;
+// after SIGTERM the book holds what was typed where it was typed, and
+// nothing else changed.
+TEST_F(LegacyDesktopRoad, TheEditorsKeysAfterASaveTheCalendarsYearAndF9) {
+    work = Path("Demo");
+    QDir().mkpath(work);
+    book = work + QStringLiteral("/demo.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_LEGACY_PROGRAM)).absolutePath() +
+                                QStringLiteral("/LegacyData/demo.fdb"),
+                            book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList before;
+    {
+        legacy::TGDm shipped;
+        shipped.SetDatabase(book);
+        ASSERT_TRUE(shipped.Connect());
+        before = PersonsFields(shipped, "PeopleId");
+        shipped.Disconnect();
+    }
+    StandInForTheMailProgram();
+    const QString main =
+        Start(QStringLiteral(VELMORA_LEGACY_PROGRAM), {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(WalkTheEditorsKeys());
+
+    legacy::TGDm dm;
+    ASSERT_NO_FATAL_FAILURE(EndOnSigtermAndOpenTheBook(dm));
+    ExpectOnlyTheWalkedFieldsChanged(before, PersonsFields(dm, "PeopleId"));
+    EXPECT_EQ(Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {QStringLiteral("Fay Later")}), 1)
+        << "Ctrl+N after the saves opened a new person";
     dm.Disconnect();
 }
 

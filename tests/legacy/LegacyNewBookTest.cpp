@@ -71,7 +71,7 @@ TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheL
                                      .size());
     struct Case {
         const char* what;
-        bool inAWorkingDirectory;   // started in a folder with a main.ini (the dialog opens in its create mode)
+        bool inAWorkingDirectory;   // started in a folder with a main.ini
     };
     const Case cases[] = {{"started where there is no main.ini", false}, {"started in a working directory", true}};
     for (const Case& c : cases) {
@@ -114,11 +114,10 @@ TEST_F(LegacyNewBook, CreateAddressBookMakesALegacyBookAndTheDemoSwitchOpensTheL
         EXPECT_TRUE(legacyDemo);
         EXPECT_EQ(demoAll, demoContacts) << "the demo book holds every contact of the demo XML";
         EXPECT_GE(demoCompanies, 5);
-        // Nothing went wrong on the way: only the dialog's own words.
-        QStringList expected;
-        if (!c.inAWorkingDirectory) expected << QStringLiteral("Can not find the working directory. Please specify one.");
-        expected << QStringLiteral("The working directory of Velmora is ") + QuotedValue(made);
-        EXPECT_EQ(prompter.Messages, expected);
+        // Nothing went wrong on the way: only the dialog's own words. The
+        // dialog came up in its create mode, also where there is no main.ini.
+        EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("The working directory of Velmora is ") + QuotedValue(made)});
+        EXPECT_EQ(dialogOpenedOn, QList<int>{woCreateDefault});
         EXPECT_TRUE(QFileInfo(made + QStringLiteral("/templates")).isDir()) << "the rest of the Dataset came too";
         EXPECT_TRUE(QFileInfo::exists(root.path() + QStringLiteral("/Desktop/Velmora @") + QFileInfo(made).fileName() +
                                       QStringLiteral(".desktop")));

@@ -79,11 +79,13 @@ protected:
     void ProceedInTheWorkingDirDialogWith(int option) { AnswerTheWorkingDirDialog({option}); }
     // Each time the working-directory dialog comes up, the next step: an
     // option clicked and Proceed, or kCloseTheDialog. dialogShowings counts
-    // the showings answered; once the steps are done the dialog is left alone.
+    // the showings answered and dialogOpenedOn holds the option each showing
+    // came up on; once the steps are done the dialog is left alone.
     static constexpr int kCloseTheDialog = -1;
     void AnswerTheWorkingDirDialog(QList<int> steps) {
         dialogSteps = std::move(steps);
         dialogShowings = 0;
+        dialogOpenedOn.clear();
         dialogPoll.disconnect();
         dialogPoll.setInterval(20);
         QObject::connect(&dialogPoll, &QTimer::timeout, [this] {
@@ -91,6 +93,7 @@ protected:
                 if (auto* dialog = qobject_cast<TFmBrowseData*>(w); dialog && dialog->isVisible()) {
                     const int step = dialogSteps.takeFirst();
                     ++dialogShowings;
+                    dialogOpenedOn << dialog->OptionGroup->checkedId();
                     if (dialogSteps.isEmpty()) dialogPoll.stop();
                     if (step == kCloseTheDialog) {
                         dialog->BnClose->click();
@@ -186,6 +189,8 @@ protected:
     QTimer dialogPoll;
     QList<int> dialogSteps;
     int dialogShowings = 0;
+    // The option the dialog was showing when it came up, at each showing answered.
+    QList<int> dialogOpenedOn;
 };
 
 // The quick-view box a larger screen left in the preferences: off this one.

@@ -9,6 +9,7 @@
 //   ASSERT_EQ(CloseWithAltF4(main), 0);
 
 #include "automation/ComServer.h"
+#include "db/DataAbstract.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -23,6 +24,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -335,6 +337,121 @@ protected:
         }
     }
 
+    // A stand-in for the desktop's mail program on the program's PATH
+    // (before Start): it notes its arguments, one a line, in Path("mailed")
+    // and takes the message.
+    void StandInForTheMailProgram() {
+        const QString tools = Path("tools");
+        QDir().mkpath(tools);
+        QFile script(tools + QStringLiteral("/xdg-email"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 0\n").arg(Path("mailed")).toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.insert(QStringLiteral("PATH"), tools + u':' + env.value(QStringLiteral("PATH")));
+    }
+    QString Mailed() {
+        QFile file(Path("mailed"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The editor's keys on the demo book's first person, Ada Ambergate
+    // (Email "ada.ambergate@example.com", Birthday "1950-01-01"), as a user
+    // takes them in both editions (they share the windows):
+    // - Search Birthday (F8), the span 1 January to 1 January (Home in the
+    //   four lists) and Alt+S: the search runs and lists her;
+    // - her editor from the people list (F3, Home, Return); five Tabs from
+    //   the name box to her e-mail address, "q" typed at its end, Ctrl+S,
+    //   "z" typed at once and Ctrl+S again: the keyboard stayed in the row;
+    // - F9 there writes to that address (the stand-in mail program);
+    // - Tab to her birthday, whose calendar opens: its year clicked, 1975
+    //   typed, a day of its third week clicked, Ctrl+S;
+    // - Ctrl+N and a new person's name, "Fay Later", typed.
+    // The caller ends the program and looks at the book: Email
+    // "ada.ambergate@example.comqz", Birthday "1975-01-..", Fay Later
+    // stored, no other field changed. Needs StandInForTheMailProgram.
+    void WalkTheEditorsKeys() {
+        Keys(QStringLiteral("F8"));
+        ASSERT_TRUE(WaitFor([&] { return AskText("GetListedContactsEmails").isEmpty(); }, 10000));
+        QThread::msleep(500);
+        Keys(QStringLiteral("Tab Tab Home Tab Home Tab Home Tab Home"));
+        Keys(QStringLiteral("alt+s"));
+        Shot("birthday-alt-s");
+        EXPECT_TRUE(WaitFor([&] { return AskText("GetListedContactsEmails").contains(QStringLiteral("ada.ambergate@example.com")); },
+                            10000))
+            << "Alt+S did not search: " << AskText("GetListedContactsEmails").toStdString();
+        Keys(QStringLiteral("Escape"));
+
+        Keys(QStringLiteral("F3"));
+        Keys(QStringLiteral("Home Return"));
+        QThread::msleep(1200);
+        Keys(QStringLiteral("Tab Tab Tab Tab Tab End"));
+        Type(QStringLiteral("q"));
+        Keys(QStringLiteral("ctrl+s"));
+        QThread::msleep(700);
+        Type(QStringLiteral("z"));
+        Keys(QStringLiteral("ctrl+s"));
+        QThread::msleep(700);
+        Shot("editor-after-save");
+        Keys(QStringLiteral("F9"));
+        EXPECT_TRUE(WaitFor([&] { return Mailed().contains(QStringLiteral("<ada.ambergate@example.comqz>")); }, 10000))
+            << "F9 in the e-mail row wrote to: " << Mailed().toStdString();
+
+        Keys(QStringLiteral("Tab"));
+        QStringList pickers;
+        ASSERT_TRUE(WaitFor([&] { return !(pickers = Windows(QStringLiteral("Date time picker"))).isEmpty(); }, 10000))
+            << "the birthday's calendar did not open";
+        const QRect calendar = Geometry(pickers.first());
+        // The year in the middle of its top bar, then a day of the third week.
+        const auto click = [&](double x, double y) {
+            X({QStringLiteral("xdotool"), QStringLiteral("mousemove"),
+               QString::number(calendar.x() + int(calendar.width() * x)),
+               QString::number(calendar.y() + int(calendar.height() * y)), QStringLiteral("click"), QStringLiteral("1")});
+            QThread::msleep(400);
+        };
+        click(0.617, 0.066);
+        Type(QStringLiteral("1975"));
+        Shot("calendar-year-typed");
+        click(0.43, 0.57);
+        EXPECT_TRUE(WaitFor([&] { return Windows(QStringLiteral("Date time picker")).isEmpty(); }, 5000))
+            << "the day clicked did not close the calendar";
+        Keys(QStringLiteral("ctrl+s"));
+        QThread::msleep(700);
+        Shot("editor-birthday-picked");
+        Keys(QStringLiteral("ctrl+n"));
+        QThread::msleep(700);
+        Type(QStringLiteral("Fay Later"));
+    }
+
+    // The fields of a book's persons, "name|field=value", sorted; the
+    // layout names the contact of a field by ContactColumn.
+    static QStringList PersonsFields(TDataModAbstract& Book, const char* ContactColumn) {
+        const auto q = Book.OpenQuery(QStringLiteral("select p.FullName, f.FieldName, f.FieldValue from SectionFields f "
+                                                     "join People p on p.Id = f.%1 where p.IsCompany = 0")
+                                          .arg(QLatin1String(ContactColumn)));
+        QStringList fields;
+        for (const QVector<QVariant>& row : q->Rows())
+            fields << row.value(0).toString() + u'|' + row.value(1).toString() + u'=' + row.value(2).toString();
+        fields.sort();
+        return fields;
+    }
+    // The persons' fields ("name|field=value") after WalkTheEditorsKeys
+    // beside those before it: Ada Ambergate's e-mail address holds what was
+    // typed before and after the save, her birthday the calendar's year,
+    // and no other field changed.
+    static void ExpectOnlyTheWalkedFieldsChanged(QStringList before, QStringList after) {
+        const QString email = QStringLiteral("Ada Ambergate|Email=ada.ambergate@example.comqz");
+        EXPECT_TRUE(after.removeAll(email) == 1) << "the text typed after the save is not in the e-mail row";
+        const QString birthday = QStringLiteral("Ada Ambergate|Birthday=");
+        const auto picked = std::find_if(after.begin(), after.end(), [&](const QString& f) { return f.startsWith(birthday); });
+        ASSERT_NE(picked, after.end());
+        EXPECT_TRUE(picked->startsWith(birthday + QStringLiteral("1975-01-"))) << picked->toStdString();
+        after.erase(picked);
+        before.removeAll(QStringLiteral("Ada Ambergate|Email=ada.ambergate@example.com"));
+        before.removeAll(birthday + QStringLiteral("1950-01-01"));
+        EXPECT_EQ(after, before) << "another field changed";
+    }
+
     // Starts the program and waits until its main window is on the screen and active.
     QString Start(const QString& programFile, const QStringList& arguments) {
         program.setProcessEnvironment(env);
@@ -359,13 +476,23 @@ protected:
         if (!program.waitForFinished(30000)) return -1;
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
     }
-    // A method of the program's automation service, answered with an integer.
-    int Ask(const char* method) {
+    // A method of the program's automation service called; its answer.
+    QDBusMessage Call(const char* method) {
         QDBusConnection connection = QDBusConnection::connectToBus(busAddress, QStringLiteral("desktop-road"));
-        const QDBusMessage reply = connection.call(
-            QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath, kAutomationInterface,
-                                           QString::fromLatin1(method)),
-            QDBus::Block, 15000);
+        return connection.call(QDBusMessage::createMethodCall(kAutomationService, kAutomationObjectPath,
+                                                              kAutomationInterface, QString::fromLatin1(method)),
+                               QDBus::Block, 15000);
+    }
+    // A method answered with a text.
+    QString AskText(const char* method) {
+        const QDBusMessage reply = Call(method);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                   ? reply.arguments().first().toString()
+                   : QStringLiteral("(no answer)");
+    }
+    // A method answered with an integer.
+    int Ask(const char* method) {
+        const QDBusMessage reply = Call(method);
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                    ? reply.arguments().first().toInt()
                    : -1;

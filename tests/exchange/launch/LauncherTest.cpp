@@ -265,7 +265,12 @@ TEST(Launcher, AWatchedProgramTellsItsEndAndOneThatCannotStartAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.has_value(); }, 10000));
     EXPECT_TRUE(ended->Started);
     EXPECT_EQ(ended->ExitCode, 5);
-    EXPECT_FALSE(NothingOpened(*ended));
+    // Any failure of an opener is nothing opened; an end we caused is not.
+    EXPECT_TRUE(NothingOpened(*ended));
+    EXPECT_FALSE(NothingOpened(TProcessResult{true, false, 0, {}, {}}));
+    TProcessResult cancelled{true, false, 9, {}, {}};
+    cancelled.Cancelled = true;
+    EXPECT_FALSE(NothingOpened(cancelled));
     ended.reset();
     EXPECT_FALSE(launcher.StartWatched(QStringLiteral("/nonexistent/program"), {},
                                        [&](const TProcessResult& r) { ended = r; }));

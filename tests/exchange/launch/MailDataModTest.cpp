@@ -139,37 +139,47 @@ TEST(EmailerType, FollowsThePreferenceAndTheDefaultMailClient) {
     }
 }
 
-// xdg-email is started and watched: SendMapiMail answers whether it started;
-// its end names the failure (the MAPI code it stands for) or says that no
-// mail program is there.
+// xdg-email is started and watched: SendMapiMail answers whether it started.
+// Any failure of its end says that no mail program here writes the message
+// (xdg-email missing, none of its methods at hand, or the desktop's tool or
+// $MAILER failing: exit 3, 4, 1, a signal); only a file to attach that is
+// missing or unreadable is named as the MAPI failure it stands for.
 TEST(SendMail, TheDesktopMailerIsWatchedAndItsFailuresNamed) {
     struct Case {
         TProcessResult result;
+        bool attachment;   // a file is attached
         int mapi;          // what the end stands for
         QString message;   // empty: none shown
     };
+    const QString attachmentMissing = "Error sending mail (\"MAPI_E_ATTACHMENT_NOT_FOUND\").";
+    const QString attachmentUnreadable = "Error sending mail (\"MAPI_E_ATTACHMENT_OPEN_FAILURE\").";
     const Case cases[] = {
-        {{true, false, 0, {}, {}}, 0, {}},
-        // No mail program on this desktop: said so, not as a failure code.
-        {{false, false, -1, {}, {}}, -1, kNoMailProgramText},
-        {{true, false, 2, {}, {}}, 11, "Error sending mail (\"MAPI_E_ATTACHMENT_NOT_FOUND\")."},
-        {{true, false, 5, {}, {}}, 12, "Error sending mail (\"MAPI_E_ATTACHMENT_OPEN_FAILURE\")."},
-        {{true, false, 3, {}, {}}, 2, kNoMailProgramText},
-        {{true, false, 4, {}, {}}, 2, "Error sending mail (\"MAPI_E_FAILURE\")."},
-        {{true, true, 0, {}, {}}, 2, "Error sending mail (\"MAPI_E_FAILURE\")."},
+        {{true, false, 0, {}, {}}, false, 0, {}},
+        {{false, false, -1, {}, {}}, false, -1, kNoMailProgramText},
+        {{true, false, 3, {}, {}}, false, 2, kNoMailProgramText},
+        {{true, false, 4, {}, {}}, false, 2, kNoMailProgramText},
+        {{true, false, 1, {}, {}}, false, 2, kNoMailProgramText},
+        {{true, true, 0, {}, {}}, false, 2, kNoMailProgramText},
+        {{true, false, 2, {}, {}}, false, 11, kNoMailProgramText},
+        {{true, false, 2, {}, {}}, true, 11, attachmentMissing},
+        {{true, false, 5, {}, {}}, true, 12, attachmentUnreadable},
+        {{true, false, 4, {}, {}}, true, 2, kNoMailProgramText},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.result.ExitCode);
         TRecordingLauncher launcher;
         TScriptedPrompter prompter;
         launcher.WaitResults.enqueue(c.result);
         TMailDataMod mail;
         EXPECT_EQ(MapiResultOf(c.result), c.mapi);
-        EXPECT_EQ(mail.SendMapiMail({kBob}, {"b@y.org"}, true, {}, {}, {}, {"c@z.org"}), c.result.Started ? 0 : -1);
+        const QStringList attached = c.attachment ? QStringList{"/tmp/report.pdf"} : QStringList{};
+        EXPECT_EQ(mail.SendMapiMail({kBob}, {"b@y.org"}, true, {}, {}, attached, {"c@z.org"}), c.result.Started ? 0 : -1);
         ASSERT_EQ(launcher.Launches.size(), 1);
         EXPECT_EQ(launcher.Launches[0].Kind, TLaunch::lkStartWatched);
         EXPECT_EQ(launcher.Launches[0].Target, "xdg-email");
-        EXPECT_EQ(launcher.Launches[0].Arguments,
-                  (QStringList{"--utf8", "--to", kBob, "--cc", "b@y.org", "--bcc", "c@z.org"}));
+        QStringList arguments{"--utf8", "--to", kBob, "--cc", "b@y.org", "--bcc", "c@z.org"};
+        if (c.attachment) arguments << "--attach" << attached;
+        EXPECT_EQ(launcher.Launches[0].Arguments, arguments);
         EXPECT_EQ(prompter.Messages, c.message.isEmpty() ? QStringList() : QStringList{c.message}) << c.mapi;
     }
     // Without error display nothing is shown.

@@ -187,6 +187,38 @@ TEST_F(DesktopRoad, ThePhotoViewerClosesOnEscapeAndTheSearchWindowKeepsItsAltS) 
     ASSERT_EQ(CloseWithAltF4(main), 0) << program.readAll().toStdString();
 }
 
+// The editor's keys on the demo book (WalkTheEditorsKeys): Alt+S in Search
+// Birthday, the keyboard after Ctrl+S, F9 in an e-mail row, a year typed in
+// the birthday's calendar, Ctrl+N; closed with Alt+F4, the book holds what
+// was typed where it was typed, and nothing else changed.
+TEST_F(DesktopRoad, TheEditorsKeysAfterASaveTheCalendarsYearAndF9) {
+    // The shipped demo book, as the program copies it into the folder.
+    const QString shipped = Path("shipped.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_PROGRAM)).absolutePath() + QStringLiteral("/Dataset/data/demo.fdb"),
+                            shipped));
+    QFile::setPermissions(shipped, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList before;
+    {
+        const auto book = Book(shipped);
+        ASSERT_NE(book, nullptr);
+        before = PersonsFields(*book, "ContactId");
+    }
+    StandInForTheMailProgram();
+    const QString demo = Path("Demo");
+    QDir().mkpath(demo);
+    const QString main =
+        Start({QStringLiteral("changedir"), demo, QStringLiteral("changedb"), QStringLiteral("demo.fdb")});
+    ASSERT_FALSE(main.isEmpty()) << program.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(WalkTheEditorsKeys());
+    ASSERT_EQ(CloseWithAltF4(main), 0) << program.readAll().toStdString();
+
+    const auto book = Book(demo + QStringLiteral("/data/demo.fdb"));
+    ASSERT_NE(book, nullptr);
+    ExpectOnlyTheWalkedFieldsChanged(before, PersonsFields(*book, "ContactId"));
+    EXPECT_EQ(book->OpenRead(QStringLiteral("select Id from People where FullName = ?"), {QStringLiteral("Fay Later")}), 1)
+        << "Ctrl+N after the saves opened a new person";
+}
+
 // A large import whose contacts meet names the book holds: each same-name
 // question comes above the import's progress window and has the keyboard,
 // also after the user clicked the main window while waiting and after an

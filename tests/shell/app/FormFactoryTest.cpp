@@ -6,6 +6,7 @@
 #include "main/FormAbout.h"
 #include "forms/IntfListAgent.h"
 #include "base/Prompter.h"
+#include "settings/GlobalVar.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -301,7 +302,6 @@ TEST(FormFactoryBirthdayForm, IsForgottenWhenItCloses) {
 }
 
 TEST(FormFactoryAbout, ShowsTheVersionModallyAndFreesTheBox) {
-    QCoreApplication::setApplicationVersion(QStringLiteral("6.0.0.1"));
     TFormFactory factory;
     QString version;
     QTimer::singleShot(0, [&] {
@@ -311,7 +311,9 @@ TEST(FormFactoryAbout, ShowsTheVersionModallyAndFreesTheBox) {
         static_cast<QDialog*>(box)->accept();
     });
     factory.ShowAbout();
-    EXPECT_EQ(version, QStringLiteral("Version 6  (6.0.0.1)"));
+    // The program's own file version, also where no main() named the application's.
+    ASSERT_FALSE(TStationSettings::GetProgramVersion().isEmpty());
+    EXPECT_EQ(version, QStringLiteral("Version 6  (") + TStationSettings::GetProgramVersion() + u')');
     EXPECT_EQ(factory.FindForm(QStringLiteral("TFmAbout")), nullptr);
 }
 

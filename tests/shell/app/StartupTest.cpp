@@ -137,28 +137,38 @@ TEST_F(Startup, LocatedDatabaseThatStillFailsEnds) {
 
 // createaddressbook and the dialog's "Create new working directory and
 // create shortcuts": the new folder's books are of this edition's layout.
+// The dialog comes up on "Create in default directory and create shortcuts"
+// in a working directory and where there is no main.ini alike; there no
+// word that the working directory is missing comes first.
 TEST_F(Startup, CreateAddressBookGivesTheNewWorkingDirectoryBooksOfTheCurrentLayout) {
-    WriteIni(empty, QStringLiteral("[General]\nDatabase=default.fdb\n"));
-    const QString made = root.path() + QStringLiteral("/New book");
-    QDir().mkpath(made);
-    prompter.Files << made;
-    ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
-    QString database;
-    bool current = false;
-    whileRunning = [&] {
-        ASSERT_TRUE(GDm && GDm->Connected());
-        database = GDm->DatabaseName;
-        current = IsCurrentLayoutBook(*GDm);
-    };
-    EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
-    EXPECT_EQ(QFileInfo(database).canonicalFilePath(), QFileInfo(made + QStringLiteral("/data/default.fdb")).canonicalFilePath());
-    EXPECT_TRUE(current);
-    TGDm demo;
-    demo.SetDatabase(made + QStringLiteral("/data/demo.fdb"));
-    ASSERT_TRUE(demo.Connect());
-    EXPECT_TRUE(IsCurrentLayoutBook(demo));
-    demo.Disconnect();
-    EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("The working directory of Velmora is ") + QuotedValue(made)});
+    for (const bool inAWorkingDirectory : {true, false}) {
+        SCOPED_TRACE(inAWorkingDirectory ? "started in a working directory" : "started where there is no main.ini");
+        QFile::remove(empty + QStringLiteral("/main.ini"));
+        if (inAWorkingDirectory) WriteIni(empty, QStringLiteral("[General]\nDatabase=default.fdb\n"));
+        const QString made = root.path() + QStringLiteral("/New book ") + QString::number(inAWorkingDirectory);
+        QDir().mkpath(made);
+        prompter.Messages.clear();
+        prompter.Files << made;
+        ProceedInTheWorkingDirDialogWith(woCreateWithShortcuts);
+        QString database;
+        bool current = false;
+        whileRunning = [&] {
+            ASSERT_TRUE(GDm && GDm->Connected());
+            database = GDm->DatabaseName;
+            current = IsCurrentLayoutBook(*GDm);
+        };
+        EXPECT_EQ(Run({QStringLiteral("createaddressbook")}), 0) << prompter.Messages.join(u'\n').toStdString();
+        EXPECT_EQ(dialogOpenedOn, QList<int>{woCreateDefault});
+        EXPECT_EQ(QFileInfo(database).canonicalFilePath(),
+                  QFileInfo(made + QStringLiteral("/data/default.fdb")).canonicalFilePath());
+        EXPECT_TRUE(current);
+        TGDm demo;
+        demo.SetDatabase(made + QStringLiteral("/data/demo.fdb"));
+        ASSERT_TRUE(demo.Connect());
+        EXPECT_TRUE(IsCurrentLayoutBook(demo));
+        demo.Disconnect();
+        EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("The working directory of Velmora is ") + QuotedValue(made)});
+    }
 }
 
 // A quick-view box stored off this screen (on a larger one) is stored back on

@@ -3,6 +3,7 @@
 // the plug-in folder join its menu when the preference allows them.
 
 #include "main/ActionCommands.h"
+#include "launch/ActionPlugin.h"
 #include "launch/EmailDm.h"
 #include "main/EmailListCommands.h"
 #include "options/FormEmailLauncher.h"
@@ -18,6 +19,7 @@
 #include "data/DbSettings.h"
 
 #include <QClipboard>
+#include <optional>
 #include <QDirIterator>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -57,6 +59,13 @@ protected:
     static void Enter(TFrmField* field) {
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QCoreApplication::sendEvent(field->GetEditBox(), &in);
+    }
+    // Into the row's value box as Tab takes the keyboard there (leaving the box before).
+    void Into(TFrmField* field) {
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        field->GetEditBox()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->GetEditBox()->hasFocus(); }, 5000));
     }
     static QStringList Captions(const QMenu* menu) {
         QStringList captions;
@@ -207,6 +216,127 @@ TEST_F(ActionButton, TheEditorsFieldsMailCallAndOfferTheirPlugins) {
     };
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_TRUE(ran);
+}
+
+// The mail-client facts the e-mail button reads, counted.
+class TCountedMailFacts final : public IMailClientFacts {
+public:
+    TCountedMailFacts() { SetMailClientFacts(this); }
+    ~TCountedMailFacts() override { SetMailClientFacts(nullptr); }
+    std::optional<QString> DefaultMailClient() override {
+        ++Reads;
+        return std::nullopt;
+    }
+    bool MachineKeyExists(const QString&) override { return false; }
+    QString MachineValue(const QString&, const QString&) override { return {}; }
+    int Reads = 0;
+};
+
+// Only the plug-ins of the current field are on the action button's menu:
+// those of a field entered before (the Mobile tools) go when a field without
+// plug-ins of the same action (a work phone) is entered, and come back with
+// the field they are for; a field's plug-ins that took the spare menu leave
+// with it.
+TEST_F(ActionButton, OnlyThePluginsOfTheCurrentFieldAreOffered) {
+    whileRunning = [&] {
+        prompter.Messages.clear();
+        GDm->PredefinedData().InsertPredefinedField(QStringLiteral("Work Phone"), QStringLiteral("phone"),
+                                                    QStringLiteral("phone"), false, false);
+        GDm->PredefinedData().LoadPredefinedFieldNames();
+        GDm->PredefinedData().ReloadValidateRules();
+        TFmPeople* editor = OpenPerson(QStringLiteral("Ann Lee"));
+        ASSERT_NE(editor, nullptr);
+        TFrmSection* holiday = editor->Sections()->AddSection(QStringLiteral("Holiday"));
+        TFrmField* mobile = holiday->AddField(QStringLiteral("Mobile"), QStringLiteral("+44 20 7946"), 0);
+        TFrmField* work = holiday->AddField(QStringLiteral("Work Phone"), QStringLiteral("+44 20 1234"), 0);
+        TFrmField* phone = holiday->AddField(QStringLiteral("Phone"), QStringLiteral("+44 20 5678"), 0);
+        TFrmField* escape = holiday->AddField(QStringLiteral("Escape"), QStringLiteral("x"), 0);
+        TFrmField* email = holiday->AddField(QStringLiteral("Email"), QStringLiteral("ann@example.org"), 0);
+        TActionPluginManager& plugins = shown->ActionCommands()->ActionPluginManager();
+        const QStringList phoneCommands{"Call (F9)", "Call after Modifying Number"};
+        const QStringList mobileTools{"-", "Search && find", "Dial", "Dial by script", "Message", "Dialer", "Nothing"};
+
+        Into(mobile);
+        EXPECT_EQ(Captions(Menu("PmPhone")), phoneCommands + mobileTools);
+        Into(work);
+        EXPECT_EQ(Button()->menu(), Menu("PmPhone"));
+        EXPECT_EQ(Captions(Menu("PmPhone")), phoneCommands);
+        EXPECT_EQ(plugins.Value, QStringLiteral("+44 20 1234"));
+        // The Search offered now would search for this number: it is not offered.
+        Into(mobile);
+        EXPECT_EQ(Captions(Menu("PmPhone")), phoneCommands + mobileTools);
+        EXPECT_EQ(plugins.Value, QStringLiteral("+44 20 7946"));
+        Into(phone);
+        EXPECT_EQ(Captions(Menu("PmPhone")), (phoneCommands + QStringList{"-", "Phone only"}));
+        // A field whose action has no menu: its plug-ins take the spare one, and go with it.
+        Into(escape);
+        EXPECT_EQ(Button()->menu(), Menu("PmSpare"));
+        EXPECT_TRUE(Button()->isEnabled());
+        EXPECT_TRUE(Captions(Menu("PmSpare")).contains(QStringLiteral("Inside")));
+        Into(email);
+        EXPECT_EQ(Button()->text(), QStringLiteral("Email (F9)"));
+        EXPECT_EQ(Button()->menu(), nullptr);
+        Into(work);
+        EXPECT_EQ(Captions(Menu("PmPhone")), phoneCommands);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+        prompter.Buttons << mrNo;   // leave the contact unsaved, should it ask
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+}
+
+// Typing into a row changes only the value the button acts on: the button
+// is not set up again for each character (no reading of the preferences of
+// the mail program, no new plug-in menu), and its click and F9 take what
+// was typed so far.
+TEST_F(ActionButton, TypingIntoARowChangesOnlyTheValueTheButtonActsOn) {
+    TCountedMailFacts facts;
+    whileRunning = [&] {
+        prompter.Messages.clear();
+        StationSettings->EmailerTypeAsInt = 0;
+        TFmPeople* editor = OpenPerson(QStringLiteral("Ann Lee"));
+        ASSERT_NE(editor, nullptr);
+        shown->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+        TFrmSection* holiday = editor->Sections()->AddSection(QStringLiteral("Holiday"));
+        TFrmField* email = holiday->AddField(QStringLiteral("Email"), QString(), 0);
+        TFrmField* mobile = holiday->AddField(QStringLiteral("Mobile"), QString(), 0);
+
+        Into(email);
+        const int readsOnEntry = facts.Reads;
+        EXPECT_GE(readsOnEntry, 1);
+        QTest::keyClicks(email->GetEditBox(), QStringLiteral("ann.lee@example.org"));
+        EXPECT_EQ(facts.Reads, readsOnEntry) << "the mail program was looked up again while typing";
+        EXPECT_EQ(Button()->text(), QStringLiteral("Email (F9)"));
+        EXPECT_EQ(Button()->toolTip(), QStringLiteral("ann.lee@example.org"));
+        EXPECT_EQ(shown->CurrentActionValue, QStringLiteral("ann.lee@example.org"));
+        launcher.Launches.clear();
+        shown->findChild<QAction*>(QStringLiteral("A_DummyAction"), Qt::FindDirectChildrenOnly)->trigger();
+        ASSERT_EQ(launcher.Launches.size(), 1);
+        EXPECT_EQ(launcher.Launches[0].Arguments, XdgEmailArguments({"Ann Lee<ann.lee@example.org>"}, {}, {}, {}, {}, {}));
+
+        // The plug-ins of the row stay as they were put on its menu.
+        Into(mobile);
+        QAction* search = nullptr;
+        for (QAction* a : Menu("PmPhone")->actions())
+            if (a->text() == QStringLiteral("Search && find")) search = a;
+        ASSERT_NE(search, nullptr);
+        QTest::keyClicks(mobile->GetEditBox(), QStringLiteral("+44 20 7946"));
+        EXPECT_TRUE(Menu("PmPhone")->actions().contains(search)) << "the menu was made again";
+        EXPECT_EQ(shown->ActionCommands()->ActionPluginManager().Value, QStringLiteral("+44 20 7946"));
+        launcher.Launches.clear();
+        search->trigger();
+        EXPECT_EQ(launcher.OpenedUrls(),
+                  QStringList{"https://search.example/?q=" + PercentEncodeEveryByte("+44 20 7946") + "&x=1"});
+        // Another mail program chosen meanwhile: the button follows at the next character.
+        Into(email);
+        StationSettings->EmailerTypeAsInt = 2;
+        QTest::keyClicks(email->GetEditBox(), QStringLiteral("x"));
+        EXPECT_EQ(Button()->text(), QStringLiteral("Email"));
+        EXPECT_EQ(Button()->menu(), Menu("PmEmailLauncher"));
+        StationSettings->EmailerTypeAsInt = 0;
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+        prompter.Buttons << mrNo;   // leave the contact unsaved, should it ask
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
 }
 
 // A number typed into a new row and called at once with F9: the call takes

@@ -2,6 +2,7 @@
 // reaches them in the running program.
 
 #include "categories/FormDefineCategories.h"
+#include "launch/RecordingLauncher.h"
 #include "lists/FormNav.h"
 #include "StartupFixture.h"
 
@@ -210,33 +211,34 @@ TEST_F(ConvertCommands, FindOpensTheEditorOfTheNamedContact) {
     }
 }
 
+// F9 runs the button's command for an editor only: a web field's value is
+// opened with the editor active, not with a list active.
 TEST_F(ConvertCommands, F9RunsTheActionButtonOfAnEditorOnly) {
-    int runs = 0;
+    TRecordingLauncher launcher;
+    const QString page = QStringLiteral("https://ann.example.org/");
     whileRunning = [&] {
         GDm->Writes().DeleteAllContacts();
         QAction* f9 = Command("A_DummyAction");
         ASSERT_NE(f9, nullptr);
         EXPECT_EQ(f9->shortcut(), QKeySequence(Qt::Key_F9));
-        auto* button = shown->findChild<QToolButton*>(QStringLiteral("BnAction"));
-        auto* probe = new QAction(QStringLiteral("probe"), shown);
-        QObject::connect(probe, &QAction::triggered, [&] { ++runs; });
-        button->setDefaultAction(probe);
         // The people list active: nothing.
         ActiveList(shown->FormFactory()->ShowPeopleList(0), {});
+        shown->FieldActionChanged(QStringLiteral("web"), page);
         f9->trigger();
-        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(launcher.Launches.isEmpty());
         TFmPeople* editor = OpenPerson(QStringLiteral("Ann Lee"));
         ASSERT_NE(editor, nullptr);
         shown->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+        shown->FieldActionChanged(QStringLiteral("web"), page);
         f9->trigger();
-        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(launcher.OpenedUrls(), QStringList{page});
         // The key itself, typed in the editor: one action owns it, so it is
         // not ambiguous and runs the button once.
         shown->activateWindow();
         QApplication::setActiveWindow(shown);
         editor->EdFullName->setFocus();
         QTest::keyClick(editor->EdFullName, Qt::Key_F9);
-        EXPECT_EQ(runs, 2);
+        EXPECT_EQ(launcher.OpenedUrls(), (QStringList{page, page}));
     };
     ASSERT_EQ(Run(BookArguments()), 0);
 }

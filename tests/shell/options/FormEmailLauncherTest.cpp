@@ -190,7 +190,8 @@ TEST_F(EmailLauncher, AHostileEntryStaysOneValueAndFailuresAreShown) {
     const QString link = launcher.Launches[1].Target;
     EXPECT_FALSE(link.contains(QLatin1Char('?')) || link.contains(QLatin1Char('&'))) << link.toStdString();
 
-    // The desktop's mail program refuses: its failure in the program's words.
+    // The desktop's mail program cannot take the message (xdg-email's exit
+    // 4 where the desktop's tool or $MAILER fails): said in plain words.
     TProcessResult refused;
     refused.Started = true;
     refused.ExitCode = 4;
@@ -199,7 +200,7 @@ TEST_F(EmailLauncher, AHostileEntryStaysOneValueAndFailuresAreShown) {
     ASSERT_EQ(launcher.Launches.size(), 3);
     const QStringList xdg = launcher.Launches[2].Arguments;
     EXPECT_EQ(xdg.size(), 3) << "--utf8 --to and the one recipient";
-    EXPECT_EQ(prompter.Messages, QStringList{"Error sending mail (\"MAPI_E_FAILURE\")."});
+    EXPECT_EQ(prompter.Messages, QStringList{QString::fromUtf8(kNoMailProgramText)});
 
     // Outlook is not there: its button reports that, nothing starts.
     prompter.Messages.clear();
