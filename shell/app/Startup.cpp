@@ -21,6 +21,7 @@
 #include "data/DmG.h"
 #include "db/BookLayout.h"
 #include "db/DatabaseFile.h"
+#include "import/ShippedMaps.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
@@ -376,6 +377,8 @@ private:
     bool SettleWorkingDirectory() {
         if (!FindWorkingDirectory()) return false;
         ApplyConnectionSwitches(cmd_, settings());
+        // Maps of an earlier version that the user never changed become the shipped ones.
+        BringShippedMapsUpToDate(settings().WorkingDir, settings().ProgramDir);
         return true;
     }
     bool FindWorkingDirectory() {

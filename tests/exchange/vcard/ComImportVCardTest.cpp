@@ -87,9 +87,11 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         {"nor has a name that is a number", Card("2.1", "FN:+46 70 555 00 11\r\n"), "+46 70 555 00 11|0||||", {}},
         {"N with a surname alone is not split", Card("3.0", "FN:Anna Maria\r\nN:Maria;;;;\r\n"), "Anna Maria|0||Maria||", {}},
         {"a company by its name is not split", Card("3.0", "FN:Acme Tools\r\nORG:Acme Tools\r\n"), "Acme Tools|1||||", {}},
-        {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
-        {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd\r\nX-ABShowAs:COMPANY\r\n"),
-         "Shop|1||||", {}},
+        // A company card whose organisation has another name keeps it.
+        {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||",
+         {"CompanyName=ABC, Inc."}},
+        {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd;Retail\r\nX-ABShowAs:COMPANY\r\n"),
+         "Shop|1||||", {"CompanyName=Shop Ltd", "Department=Retail"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,17 +101,19 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         EXPECT_EQ(out.errors, "");
     }
     // Without FN, N and ORG a card is named after its first e-mail address,
-    // else its first number, and says so; with none of them (or only
-    // blanks and control characters) it is left out, and the card is named.
+    // else its first number, and says so; with none of them (or only blanks
+    // and control characters) but with something to store it goes to the
+    // book without a name, which the book makes; a card with nothing at all
+    // (its bookkeeping aside) is refused, and the card is named.
     const TConverted nameless =
         Convert("x\r\n" + Card("3.0", "FN: \r\nNOTE:only a note\r\n") + Card("3.0", "FN:Ok\r\n") +
                 Card("3.0", "TEL:+1 555 0100\r\nEMAIL;TYPE=work:x@example.org\r\nEMAIL:y@example.org\r\n") +
-                Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n"));
-    EXPECT_EQ(nameless.heads, (QStringList{"Ok|0|Ok|Ok||", "x@example.org|0||||", "+1 555 0101|0||||"}))
+                Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n") + Card("3.0", "FN: \r\nREV:2024-01-01\r\nUID:1\r\n"));
+    EXPECT_EQ(nameless.heads, (QStringList{"|0||||", "Ok|0|Ok|Ok||", "x@example.org|0||||", "+1 555 0101|0||||"}))
         << nameless.heads.join(", ").toStdString();
-    EXPECT_EQ(nameless.errors.toStdString(), "No name at line 2 (t.vcf, card 1); "
-                               "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
-                               "t.vcf: card 4 (line 17): no name; named after its phone number \"+1 555 0101\"; ");
+    EXPECT_EQ(nameless.errors.toStdString(), "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
+                               "t.vcf: card 4 (line 17): no name; named after its phone number \"+1 555 0101\"; "
+                               "t.vcf: card 5 (line 22): the card holds no name and nothing else to store; it was left out; ");
     // A name longer than the book's column is cut, never dropped with the
     // rest of the card; the note quotes it at a bounded length.
     const TConverted longName = Convert(Card("3.0", "N:;" + QByteArray(150, 'g') + ";;;\r\nNOTE:" +
@@ -177,10 +181,9 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
         {"BDAY without a year is month and day", Card("4.0", "FN:T\r\nBDAY:--0517\r\n"), {"Birthday=05-17"}},
         {"the same with dashes", Card("3.0", "FN:T\r\nBDAY:--05-17\r\n"), {"Birthday=05-17"}},
         {"the day numbered 0 is no birthday", Card("3.0", "FN:T\r\nBDAY:1899-12-30\r\n"), {}},
-        {"BDAY as text gives nothing (and says so)", Card("4.0", "FN:T\r\nBDAY;VALUE=text:circa 1800\r\n"), {},
-         {}, "t.vcf: card 1 (line 1): the birthday \"circa 1800\" could not be read; "},
-        {"a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {}, {},
-         "t.vcf: card 1 (line 1): the birthday \"--0230\" could not be read; "},
+        {"BDAY as text is kept as the birthday's text", Card("4.0", "FN:T\r\nBDAY;VALUE=text:circa 1800\r\n"),
+         {"Birthday text=circa 1800"}},
+        {"so is a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {"Birthday text=--0230"}},
         {"ANNIVERSARY with its time", Card("4.0", "FN:T\r\nANNIVERSARY:20090808T1430-0500\r\n"),
          {"Anniversary=2009-08-08", "Anniversary time=14:30-05:00"}},
         {"GEO 3.0, latitude first", Card("3.0", "FN:T\r\nGEO:48.2;16.37\r\n"), {"Geo=48.2,16.37"}},
@@ -214,8 +217,8 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
         {"QP soft breaks join a name in the code page",
          Card("2.1", "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FC=\r\nller;J=FCrgen;;;\r\n"), {},
          QString::fromUtf8("Jürgen Müller|0|Jürgen|Müller||")},
-        {"telex and X.400 mail", Card("2.1", "FN:T\r\nEMAIL;INTERNET:a@x\r\nEMAIL;TLX:123\r\nEMAIL;X400:c=x\r\n"),
-         {"TelexNumber=123", "EmailList=a@x"}},
+        {"telex and X.400 mail, the latter under its name", Card("2.1", "FN:T\r\nEMAIL;INTERNET:a@x\r\nEMAIL;TLX:123\r\nEMAIL;X400:c=x\r\n"),
+         {"TelexNumber=123", "EmailList=a@x", "X.400=c=x"}},
         {"e-mail addresses by their type",
          Card("3.0", "FN:T\r\nEMAIL;TYPE=WORK:w@x\r\nEMAIL;TYPE=home,pref:h@x\r\nEMAIL:p@x\r\n"
                      "item1.EMAIL:o@x\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n"),
@@ -257,7 +260,7 @@ TEST(VCardImport, NotesEmbeddedPhotosAndCardsOfAFile) {
     const TConverted three = Convert(Card("3.0", "FN:a\r\n") + "END:VCARD\r\n" + Card("3.0", "FN:b\r\n") +
                                      "begin:vcard\r\nFN:lost\r\n" + "begin:vcard \r\nfn:c\r\nend:vcard\r\n");
     EXPECT_EQ(three.heads, (QStringList{"a|0|a|a||", "b|0|b|b||", "c|0|c|c||"}));
-    EXPECT_EQ(three.errors, "t.vcf: line 10: the card that begins here has no END:VCARD before the next BEGIN:VCARD "
+    EXPECT_EQ(three.errors, "t.vcf: card 3 (line 10): the card has no END:VCARD before the next BEGIN:VCARD "
                             "on line 12; it was left out; ");
     // Without the option a file of one card (or of bare lines) is one card,
     // and a file of several is read card by card all the same; with it, a
@@ -292,7 +295,8 @@ TEST(VCardImport, MutatedFixturesNeverCrash) {
     importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
     importer.LoadTemplate();
     int runs = 0;
-    FuzzImporter("vcard", ".vcf", 20261215u, importer, [&](const QByteArray& bytes) {
+    // A card without a name goes to the book, which names it.
+    FuzzImporter("vcard", ".vcf", 20261215u, importer, /*NamelessHandedOn=*/true, [&](const QByteArray& bytes) {
         importer.SetMultipleCards(++runs % 4 != 0);
         importer.StartContacts();
         importer.ImportBytes(bytes, "f.vcf");
@@ -374,8 +378,8 @@ TEST(VCardImport, LabelledDatesGoWhereTheAnniversaryGoes) {
                                                "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-11-02\r\nitem3.X-ABLabel:_$!<Other>!$_\r\n"
                                                "X-ABDATE:2020-01-01\r\nitem5.X-ABDATE:soon\r\nitem5.X-ABLabel:Some day\r\n"));
     EXPECT_EQ(out.fields, (QStringList{"Birthday=03-15", "Anniversary=2009-06-20", "First day at school=2015-09-01",
-                                       "Other=11-02", "Date=2020-01-01"}));
-    EXPECT_EQ(out.errors, "t.vcf: card 1 (line 1): the date \"soon\" could not be read; ");
+                                       "Other=11-02", "Date=2020-01-01", "Some day text=soon"}));
+    EXPECT_EQ(out.errors, "");
     // Through the shipped template: the dates section.
     TVcardToContacts importer;
     importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
@@ -383,8 +387,9 @@ TEST(VCardImport, LabelledDatesGoWhereTheAnniversaryGoes) {
     importer.ImportBytes(Card("3.0", "FN:T\r\nitem1.X-ABDATE:2015-09-01\r\nitem1.X-ABLabel:Wedding\r\n"
                                      "ANNIVERSARY:2009-06-20\r\nitem2.X-ABDATE:2009-06-20\r\nitem2.X-ABLabel:_$!<Anniversary>!$_\r\n"),
                          "t.vcf");
+    // The same anniversary twice goes to the book twice, which keeps one and says so.
     EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)),
-              (QStringList{"Dates/Anniversary=2009-06-20", "Dates/Wedding=2015-09-01"}));
+              (QStringList{"Dates/Anniversary=2009-06-20", "Dates/Wedding=2015-09-01", "Dates/Anniversary=2009-06-20"}));
 }
 
 // A position typed WORK goes with the business address, under the name of
@@ -587,8 +592,8 @@ TEST_F(VCardImportBook, FilesReachTheBookWithTheirPhotosAndProblemsNamed) {
     EXPECT_EQ(result.FilesRead, 2);
     ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
     EXPECT_TRUE(result.ErrorText.startsWith("missing.vcf: Cannot open the file")) << result.ErrorText.toStdString();
-    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 5: the line has no colon and was left out (card 1); "));
-    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 7: the card that begins here has no END:VCARD"));
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: card 1 (line 1): line 5 has no colon and was left out; "));
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: card 2 (line 7): the card has no END:VCARD"));
 
     const QStringList fields = FieldsOf(result.Outcome.AddedIds[0]);
     EXPECT_TRUE(fields.contains("Personal/Mobile=+1 555 010 0003")) << fields.join(", ").toStdString();
