@@ -25,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <iostream>
 
 namespace {
 
@@ -128,8 +127,9 @@ QMap<QString, QStringList> ValuesOfBook(TShippedBook& book) {
 // ---- The readers of other programs
 
 struct TOtherReaders {
-    QString Skip;                         // why the test cannot run here
-    QString Missing;                      // a reader that is not installed
+    QString Skip;                         // why the test cannot run here: python3 or vobject is not installed
+    QString Missing;                      // Evolution's reader is not installed
+    QString Failed;                       // a reader that is installed could not read our file
     QMap<QString, QJsonArray> Cards;      // by reader: cards of properties
 };
 
@@ -144,11 +144,15 @@ TOtherReaders ReadWithOtherPrograms(const QString& path) {
     }
     QProcess process;
     process.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/exchange/vcard/read_vcard_independently.py"), path});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        result.Skip = QStringLiteral("the readers failed: ") + QString::fromUtf8(process.readAllStandardError());
+    // The script catches what the readers raise; failing itself, it is a failure too.
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        result.Failed = QStringLiteral("the readers' script failed: ") + QString::fromUtf8(process.readAllStandardError());
         return result;
     }
     const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject failed = out.value(QStringLiteral("failed")).toObject();
+    for (auto it = failed.begin(); it != failed.end(); ++it)
+        result.Failed += it.key() + QStringLiteral(" could not read our file: ") + it.value().toString() + u'\n';
     const QJsonObject missing = out.value(QStringLiteral("missing")).toObject();
     if (missing.contains(QStringLiteral("vobject")))
         result.Skip = QStringLiteral("python3-vobject is not installed (tools/install-deps.sh installs it): ") +
@@ -221,6 +225,7 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/webmail-google-jobs-30.vcf"},      // no name parts, a main number, quotes in the note, photos by address
         {"vcard/phone-android-pad-21.vcf"},        // a photo with one pad too many
     };
+    QString notInstalled;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         TShippedBook first, second;
@@ -249,6 +254,9 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         const QMap<QString, QStringList> book = ValuesOfBook(first);
         static const QRegularExpression kPosition(QStringLiteral("^-?[0-9.]+,-?[0-9.]+$"));
         const TOtherReaders read = ReadWithOtherPrograms(exported);
+        EXPECT_EQ(read.Failed.toStdString(), "") << ReadBytes(exported).toStdString();
+        if (!read.Skip.isEmpty()) notInstalled = read.Skip;
+        if (!read.Missing.isEmpty()) notInstalled = read.Missing;
         for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
             QStringList found, companyCards;
             for (const QJsonValue& card : it.value()) {
@@ -273,6 +281,8 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
             EXPECT_EQ(companyCards, companies) << it.key().toStdString();
         }
     }
+    // Our own round trip ran for every fixture; the readers that are not here could not.
+    if (!notInstalled.isEmpty()) GTEST_SKIP() << notInstalled.toStdString();
 }
 
 // A person whose values hold what readers split at, long lines, line breaks
@@ -383,8 +393,8 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
     for (QByteArray line : bytes.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
 
     const TOtherReaders read = ReadWithOtherPrograms(path);
+    ASSERT_EQ(read.Failed.toStdString(), "") << bytes.toStdString();
     if (!read.Skip.isEmpty()) GTEST_SKIP() << read.Skip.toStdString();
-    if (!read.Missing.isEmpty()) std::cout << read.Missing.toStdString() << std::endl;
     for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         ASSERT_EQ(it.value().size(), 1);
@@ -403,6 +413,8 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString()) << bytes.toStdString();
     }
+    // Read by the readers that are here; the one that is not is named.
+    if (!read.Missing.isEmpty()) GTEST_SKIP() << read.Missing.toStdString();
 }
 
 }  // namespace
