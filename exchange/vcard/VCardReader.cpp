@@ -66,7 +66,7 @@ const QList<TPropertyRuleRow>& PropertyRules() {
         {"X-GTALK", R::Messaging, 0, "Google Talk"}, {"X-TWITTER", R::Messaging, 0, "Twitter"},
         {"X-GROUPWISE", R::Messaging, 0, "GroupWise"}, {"X-MATRIX", R::Messaging, 0, "Matrix"},
         {"X-SKYPE", R::Messaging, 0, "Skype"}, {"X-SKYPE-USERNAME", R::Messaging, 0, "Skype"},
-        {"X-MS-IMADDRESS", R::Messaging}, {"X-KADDRESSBOOK-X-IMADDRESS", R::Messaging},
+        {"X-MS-IMADDRESS", R::Messaging}, {"X-KADDRESSBOOK-X-IMADDRESS", R::Messaging}, {"X-SIP", R::Messaging, 0, "SIP"},
         {"X-SOCIALPROFILE", R::WebPage}, {"X-EVOLUTION-BLOG-URL", R::WebPage}, {"X-EVOLUTION-VIDEO-URL", R::WebPage},
         {"X-KADDRESSBOOK-BLOGFEED", R::WebPage, 0, "Blog"},
         {"SOUND", R::File, 0, "Sound"},
@@ -191,6 +191,7 @@ QString FileTypeOf(const TVCardProperty& p, const QString& fallback) {
     if (media.contains(QLatin1String("x509")) || media.contains(QLatin1String("pkix"))) return QStringLiteral("cer");
     const QString sub = media.mid(media.indexOf(u'/') + 1);
     if (sub == QLatin1String("mpeg")) return QStringLiteral("mp3");
+    if (sub == QLatin1String("basic")) return QStringLiteral("au");
     QString ext;
     for (const QChar c : sub) {
         if (c.unicode() >= 0x80 || !c.isLetterOrNumber() || ext.size() == 5) return fallback;
@@ -396,10 +397,11 @@ TLabelAddress AddressOfLabel(const QString& label) {
     QString country;
     if (lines.size() >= 3 && !lines.last().contains(kDigit)) country = lines.takeLast();
     const QString place = lines.takeLast();
-    // "10115 Berlin", "SW1A 1AA London"; "Springfield, IL 62701"; "Springfield 62701"; "Springfield, IL".
-    static const QRegularExpression kCodeFirst(QStringLiteral("^(\\d{4,6}|[A-Z]{1,2}\\d[A-Z\\d]? \\d[A-Z]{2}|[A-Z]{1,2}-\\d{4,5})\\s+(\\D.*)$"));
+    // "10115 Berlin", "D-10115 Berlin"; "Springfield, IL 62701", "Ottawa, ON K1A 0B1";
+    // "Springfield 62701", "Manchester M1 2AB"; "Springfield, IL"; a city alone before the country.
+    static const QRegularExpression kCodeFirst(QStringLiteral("^(\\d{4,6}|[A-Z]{1,2}-\\d{4,5})\\s+(\\D.*)$"));
     static const QRegularExpression kCityRegionCode(QStringLiteral("^(\\D+?),\\s*(\\D+?)\\s+(\\d{5}(?:-\\d{4})?|[A-Z]\\d[A-Z] ?\\d[A-Z]\\d)$"));
-    static const QRegularExpression kCityCode(QStringLiteral("^(\\D+?)\\s+(\\d{4,6}(?:-\\d{4})?)$"));
+    static const QRegularExpression kCityCode(QStringLiteral("^(\\D+?)\\s+(\\d{4,6}(?:-\\d{4})?|[A-Z]{1,2}\\d[A-Z\\d]? ?\\d[A-Z]{2})$"));
     static const QRegularExpression kCityRegion(QStringLiteral("^(\\D+?),\\s*(\\D+)$"));
     QRegularExpressionMatch m;
     if ((m = kCodeFirst.match(place)).hasMatch()) {
@@ -415,6 +417,8 @@ TLabelAddress AddressOfLabel(const QString& label) {
     } else if ((m = kCityRegion.match(place)).hasMatch() && !lines.isEmpty()) {
         a.City = m.captured(1).trimmed();
         a.Region = m.captured(2).trimmed();
+    } else if (!country.isEmpty() && !place.contains(kDigit) && !place.contains(u',')) {
+        a.City = place;
     } else {
         a.Street = label.trimmed();
         return a;
@@ -642,6 +646,8 @@ void TCardReader::ReadAddresses() {
         TAddressKind Kind;
         QStringList Parts;   // post office box, extended address, street, city, region, postcode, country
         QString Label;       // the label that goes with it
+        QString Position = {};   // its GEO parameter
+        bool FromLabel = false;  // a LABEL without an ADR of its kind: the label is the address
     };
     QList<TAddress> addresses;
     const auto kindOf = [&](const TVCardProperty& p) {
@@ -657,9 +663,14 @@ void TCardReader::ReadAddresses() {
         TAddress address{kindOf(*adr), {}, {}};
         for (const QByteArray& part : adr->Components()) address.Parts << WithCrLfLineEnds(decode_(*adr, part)).trimmed();
         while (address.Parts.size() < 7) address.Parts << QString();
-        // 4.0 gives the formatted address in a parameter.
-        if (adr->HasParameter("LABEL"))
-            address.Label = WithCrLfLineEnds(decode_(*adr, adr->ParameterValue("LABEL"))).trimmed();
+        // 4.0 gives the formatted address in a parameter (its line breaks
+        // written \n, as the standard's own example does), and its position.
+        if (adr->HasParameter("LABEL")) {
+            QByteArray label = adr->ParameterValue("LABEL");
+            label.replace("\\n", "\n").replace("\\N", "\n");
+            address.Label = WithCrLfLineEnds(decode_(*adr, label)).trimmed();
+        }
+        address.Position = decode_(*adr, adr->ParameterValue("GEO")).trimmed();
         addresses << address;
     }
     // Each LABEL goes with the first address of its kind that has none yet.
@@ -675,7 +686,7 @@ void TCardReader::ReadAddresses() {
             continue;
         }
         const TLabelAddress parts = AddressOfLabel(text);
-        addresses << TAddress{kind, {{}, {}, parts.Street, parts.City, parts.Region, parts.Postcode, parts.Country}, text};
+        addresses << TAddress{kind, {{}, {}, parts.Street, parts.City, parts.Region, parts.Postcode, parts.Country}, text, {}, true};
     }
 
     int homes = 0, works = 0;
@@ -701,8 +712,23 @@ void TCardReader::ReadAddresses() {
             where.Text = address.Parts.value(i);
             Add(standards[i], where);
         }
+        // Its position where the positions of its kind go.
+        if (!address.Position.isEmpty()) {
+            QString position = address.Position;
+            TVCardProperty geo;
+            geo.Value = address.Position.toUtf8();
+            geo.Version = TVCardVersion::V40;
+            if (const auto latLon = geo.GeoValue()) position = GeoText(latLon->first) + u',' + GeoText(latLon->second);
+            if (work && address.Kind.Label.isEmpty()) {
+                WorkPositions << position;
+            } else {
+                TStandardValue at = where;
+                at.Text = position;
+                Add(SfGeo, at);
+            }
+        }
         // The formatted text, where it says more than the parts, beside the street.
-        if (address.Label.isEmpty()) continue;
+        if (address.Label.isEmpty() || address.FromLabel) continue;
         const QSet<QString> partWords = WordsOf(address.Parts.join(u' '));
         if (WordsOf(address.Label).subtract(partWords).isEmpty()) {
             ++LabelsRepeatingAddress;
@@ -789,8 +815,11 @@ void TCardReader::SettleName(const std::function<TNameParts(const QString&)>& sp
     // A formatted name alone (3.0 cards of some programs write no N, web
     // mail an N whose parts are all empty) is split as a person's full name
     // is; a name that is an e-mail address or a number (a card named after
-    // its other data) has no parts.
-    if (!IsCompany && !hasNameParts_ && !LooksLikeEmailAddress(Name) && !LooksLikePhoneNumber(Name)) {
+    // its other data), or the name the book gives a contact without one
+    // ("No name 2"), has no parts.
+    static const QRegularExpression kMadeName(QStringLiteral("^No name \\d+( \\(\\d+\\))?$"));
+    if (!IsCompany && !hasNameParts_ && !LooksLikeEmailAddress(Name) && !LooksLikePhoneNumber(Name) &&
+        !kMadeName.match(Name).hasMatch()) {
         const TNameParts parts =
             splitter ? splitter(Name) : SplitPersonName(Name, {}, TNameSplitRules{}).value_or(TNameParts());
         Given = parts.GivenName;
@@ -897,7 +926,15 @@ void TCardReader::ReadWebAndMessaging() {
     }
     for (const TPropertyRuleRow& row : PropertyRules()) {
         if (row.Rule != TPropertyRule::WebPage) continue;
-        for (const TVCardProperty* p : card_.FindAll(row.Name)) Add(SfWebList, Text(p).trimmed(), QString::fromLatin1(row.Field));
+        for (const TVCardProperty* p : card_.FindAll(row.Name)) {
+            // A social network's page under the network's name ("Twitter profile").
+            QString field = QString::fromLatin1(row.Field);
+            if (p->Name == "X-SOCIALPROFILE" && !p->Types.isEmpty() && !EqualsAsciiNoCase(p->Types.first(), "PREF")) {
+                field = QString::fromLatin1(p->Types.first()).toLower() + QStringLiteral(" profile");
+                field[0] = field[0].toUpper();
+            }
+            Add(SfWebList, Text(p).trimmed(), field);
+        }
     }
 
     for (const TVCardProperty& p : card_.Properties) {
@@ -1075,9 +1112,12 @@ void TCardReader::ReadAndroidCustom(const TVCardProperty& p) {
         else AddDate(date, SfAnniversary, label.isEmpty() ? QStringLiteral("Other") : label);
         return;
     }
+    // Its value first, then what else it holds but the numbers of its types.
     QStringList values;
-    for (const QByteArray& part : parts.mid(1))
-        if (const QString v = decode_(p, part).trimmed(); !v.isEmpty()) values << v;
+    static const QRegularExpression kTypeNumber(QStringLiteral("^\\d{1,2}$"));
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (const QString v = decode_(p, parts[i]).trimmed(); !v.isEmpty() && (i == 1 || !kTypeNumber.match(v).hasMatch()))
+            values << v;
     QString name = QString::fromLatin1(kind.mid(kind.lastIndexOf('/') + 1)).replace(u'_', u' ');
     if (name.isEmpty()) name = QStringLiteral("Android");
     name[0] = name[0].toUpper();

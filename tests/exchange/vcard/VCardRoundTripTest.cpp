@@ -8,6 +8,7 @@
 #include "vcard/ComImportVCard.h"
 #include "ldif/ComImportLDIF.h"
 
+#include "BookDump.h"
 #include "ExportTestSupport.h"
 #include "ImportTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -15,7 +16,6 @@
 #include "data/IntfExportLookups.h"
 #include "settings/GlobalVar.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,50 +43,13 @@ struct TShippedBook {
         if (dm.Connected()) dm.Disconnect();
     }
     QString Files() const { return dir.filePath(QStringLiteral("Files")); }
-    QStringList Ids() {
-        QStringList ids;
-        for (auto q = dm.OpenQuery(QStringLiteral("select Id from People order by Id"), {}); !q->Eof(); q->Next())
-            ids << QString::number(q->Fields(0).AsLargeInt());
-        return ids;
-    }
+    QStringList Ids() { return BookIds(dm); }
 
     QTemporaryDir dir;
     TGDm dm;
 };
 
-// The book as text, one contact after the other by name: its head, notes,
-// categories and fields (sorted), a picture as its size and digest.
-QString Dump(TShippedBook& book) {
-    const TIdList ids = ParseIdList(book.Ids());
-    const QHash<qint64, QStringList> categories = book.dm.Exports().ContactCategoryPaths(ids);
-    QMap<QString, QString> contacts;
-    book.dm.Exports().ReadExportContacts(ids, false, [&](const TExportContact& c) {
-        QString text = QStringList{c.FullName, c.IsCompany ? QStringLiteral("company") : QStringLiteral("person"),
-                                   c.GivenName, c.Surname, c.MidName, c.Title}
-                           .join(u'|') + u'\n';
-        if (!c.Notes.isEmpty()) text += QStringLiteral("  notes: %1\n").arg(QString(c.Notes).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
-        QStringList paths = categories.value(c.Id);
-        std::sort(paths.begin(), paths.end());
-        for (const QString& path : paths) text += QStringLiteral("  category: %1\n").arg(path);
-        QStringList fields;
-        for (const TExportField& f : c.Fields) {
-            QString value = QString(f.Value).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
-            // A photo, or another file the import kept (a key), by its size and digest.
-            QFile picture(book.Files() + u'/' + f.Value);
-            if (!f.Value.isEmpty() && QFileInfo(picture).isFile() && picture.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = picture.readAll();
-                value = QStringLiteral("<%1 of %2 bytes %3>")
-                            .arg(f.Type == QLatin1String("photo") ? QStringLiteral("picture") : QStringLiteral("file"))
-                            .arg(bytes.size())
-                            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
-            }
-            fields << QStringLiteral("  %1/%2=%3\n").arg(f.Section, f.Field, value);
-        }
-        std::sort(fields.begin(), fields.end());
-        contacts.insert(c.FullName, text + fields.join(QString()));
-    });
-    return QStringList(contacts.values()).join(QString());
-}
+QString Dump(TShippedBook& book) { return DumpBook(book.dm.Exports(), book.dm, book.Files()); }
 
 // What the readers of other programs must find in the card of each contact
 // of the book, by its full name: every name part, the notes, each category
@@ -224,18 +187,30 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/desktop-evolution-related-30.vcf"},   // the mail program's related names and services, a binary key
         {"vcard/webmail-google-jobs-30.vcf"},      // no name parts, a main number, quotes in the note, photos by address
         {"vcard/phone-android-pad-21.vcf"},        // a photo with one pad too many
+        // Properties without a rule of their own, kept or where their names say.
+        {"vcard/desktop-kde-30.vcf"},              // the desktop program's extension fields, messaging lines, a sound
+        {"vcard/webmail-custom-30.vcf"},           // encoded labels, custom fields, a long value
+        {"vcard/phone-ios-labels-30.vcf"},         // labelled web pages and messaging, a company
+        {"vcard/desktop-outlook-labels-21.vcf"},   // addresses as labels only, a text birthday
+        {"vcard/rfc6350-kept-40.vcf"},             // related people by several types and by UID, a company of its own name
+        {"vcard/phone-android-bytes-21.vcf"},      // a stray byte in UTF-8, repeats, the phone's own dates
+        {"vcard/desktop-thunderbird-40.vcf"},      // the mail program's custom fields
     };
     QString notInstalled;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         TShippedBook first, second;
         const QString fixture = TestDataPath(QString::fromLatin1(c.fixture));
+        prompter.Messages.clear();
         const TFileImportResult imported = c.ldif ? ImportLdifFile(fixture, {}, Context(first))
                                                   : ImportVCardFiles({fixture}, false, Context(first));
         const QString stored = Dump(first);
+        const QString summary = prompter.Messages.join(u'\n');
         const QString golden = TestDataPath((c.ldif ? QStringLiteral("ldif/") : QStringLiteral("vcard/")) +
                                             QFileInfo(fixture).fileName() + QStringLiteral(".book"));
-        ExpectGolden(stored + QStringLiteral("said: ") + imported.ErrorText + u'\n', golden);
+        // The book, what the summary said and the problems named after it.
+        ExpectGolden(stored + QStringLiteral("said: ") + summary + u'\n' + QStringLiteral("said: ") + imported.ErrorText + u'\n',
+                     golden);
         const QString exported = Export(first);
         const TFileImportResult again = ImportVCardFiles({exported}, false, Context(second));
         EXPECT_EQ(again.ErrorText.toStdString(), "");
