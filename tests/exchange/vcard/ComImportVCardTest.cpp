@@ -214,6 +214,10 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          "\xEF\xBB\xBF" + Card("2.1", "FN;CHARSET=ISO-8859-1:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"a non-Latin charset", Card("2.1", "FN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=E9=D7=C1=CE\r\n"), {},
          QString::fromUtf8("Иван|0|Иван|Иван||")},
+        {"UTF-8 with a stray byte stays UTF-8, the byte U+FFFD, and is said",
+         Card("2.1", "FN:T\r\nORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=91and=C3=BA=A0S.A.\r\n"),
+         {QString::fromUtf8("CompanyName=Ñandú\uFFFDS.A.")}, {},
+         QString::fromUtf8("t.vcf: card 1 (line 1): line 4 holds bytes that are not UTF-8 within UTF-8 text; each was read as \"\uFFFD\"; ")},
         {"QP soft breaks join a name in the code page",
          Card("2.1", "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FC=\r\nller;J=FCrgen;;;\r\n"), {},
          QString::fromUtf8("Jürgen Müller|0|Jürgen|Müller||")},
@@ -522,6 +526,160 @@ TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
         EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
         EXPECT_EQ(errors, "");
     }
+}
+
+// What has no rule of its own is kept: where its name says a meaning the
+// book has, else in the section "More" under a readable form of its name.
+// The writers' bookkeeping alone is left out.
+TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
+    struct Case {
+        const char* name;
+        QByteArray version;
+        QByteArray lines;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"the desktop program's extension fields, where the book has them", "3.0",
+         "X-KADDRESSBOOK-X-Profession:Surveyor\r\nX-KADDRESSBOOK-X-Office:Room 4\r\nX-KADDRESSBOOK-X-Department:Geodesy\r\n"
+         "X-KADDRESSBOOK-X-Anniversary:2004-06-19\r\nX-KADDRESSBOOK-X-IMAddress:a@im\r\nX-KADDRESSBOOK-BLOGFEED:http://b/feed\r\n",
+         {"Work/Profession=Surveyor", "Work/Office=Room 4", "Office/Department=Geodesy", "Internet/Blog=http://b/feed",
+          "Internet/IM=a@im", "Dates/Anniversary=2004-06-19"}},
+        {"its messaging lines, each address under its service", "3.0",
+         "X-messaging/xmpp-All:a@j\xEE\x80\x80" "b@j\r\nX-messaging/irc-All:nick\r\nX-messaging/twitter-All:@t\r\n"
+         "X-messaging/aim-All:c\r\nX-messaging/mystery-All:d\r\n",
+         {"Internet/Jabber=a@j", "Internet/Jabber=b@j", "Internet/IRC=nick", "Internet/Twitter=@t", "Internet/AIM=c",
+          "Internet/Mystery=d"}},
+        {"any other property under its name, without the vendor's prefix", "3.0",
+         "X-LONG-STRING:words\r\nX-CUSTOM-SHOE-SIZE:39\r\nX-Custom-Eye-Colour:grey\r\nX-KADDRESSBOOK-Hobby:Chess\r\n"
+         "SOURCE:http://e/card.vcf\r\nX-EVOLUTION-THING:t\r\n",
+         {"More/Long string=words", "More/Custom shoe size=39", "More/Custom Eye Colour=grey", "More/Hobby=Chess",
+          "More/Source=http://e/card.vcf", "More/Thing=t"}},
+        {"a label of the user's own names it", "3.0", "item1.X-CUSTOM:EU 39\r\nitem1.X-ABLabel:Shoe size\r\n",
+         {"More/Shoe size=EU 39"}},
+        {"a name that says a day, or a value typed as a date, goes where dates go", "4.0",
+         "X-MYSTERY-DATE:2001-02-03\r\nX-GRADUATION;VALUE=date:2012-07-06\r\nX-WEDDING-DAY:soon\r\n",
+         {"Dates/Mystery date=2001-02-03", "Dates/Graduation=2012-07-06", "More/Wedding day=soon"}},
+        {"a name that is a relation goes where related people go", "3.0", "X-MOTHER:Ida\r\nX-CUSTOM:x\r\n",
+         {"Related people/Mother=Ida", "More/Custom=x"}},
+        {"a contact service's encoded names: hexadecimal, Base32, Base64, or none", "3.0",
+         "X-FCENCODED-53706F757365:Ann\r\nX-FCENCODED-536F6E:Bo\r\nX-FCENCODED-KNUXG5DFOI:Cy\r\n"
+         "X-FCENCODED-R3Jvw59tdXR0ZXI:Di\r\nX-FCENCODED-ZZZ1:Ed\r\n",
+         {"Related people/Spouse=Ann", "Related people/Sister=Cy", "More/Son=Bo", QString::fromUtf8("More/Großmutter=Di"),
+          "More/Zzz1=Ed"}},
+        {"what the family readers do not take: a second name, a kind of its own, a member, a phone's own kind", "4.0",
+         "FN:Other name\r\nKIND:location\r\nMEMBER:urn:uuid:x\r\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-09-17;3;;;\r\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/im_status;online;2;Away;;\r\n",
+         {"Personal/Birthday=2011-09-17", "More/Kind=location", "More/Formatted name=Other name", "More/Member=urn:uuid:x",
+          "More/Im status=online; Away"}},
+        {"a URL's own label names it; a social page its network", "3.0",
+         "item1.URL:http://b\r\nitem1.X-ABLabel:Blog\r\nX-SOCIALPROFILE;type=linkedin:http://l\r\n",
+         {"Internet/Blog=http://b", "Internet/Linkedin profile=http://l"}},
+        {"related people of several types: named after the first that is a relation", "4.0",
+         "RELATED;TYPE=contact,spouse:urn:uuid:1\r\nRELATED;TYPE=pref,friend;VALUE=text:Bo\r\n"
+         "RELATED;TYPE=co-worker,friend;VALUE=text:Cy\r\n",
+         {"Related people/Spouse, Contact=urn:uuid:1", "Related people/Friend=Bo", "Related people/Co-worker, Friend=Cy"}},
+        {"the writers' bookkeeping is left out", "3.0",
+         "PRODID:-//x//EN\r\nREV:2024\r\nCLASS:PUBLIC\r\nUID:u1\r\nX-ABUID:a\r\nX-EVOLUTION-FILE-AS:T\r\nX-MOZILLA-HTML:FALSE\r\n"
+         "X-KADDRESSBOOK-CRYPTOSIGNPREF:askAlways\r\nX-ID:1\r\nX-ETAG:e\r\nX-MS-OL-DESIGN:<card/>\r\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
+        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
+        EXPECT_EQ(errors, "");
+    }
+}
+
+// Addresses given as labels only: their lines as the parts of the address
+// where they can be told apart, else the whole label as the street; a label
+// beside its address is left out when it says nothing more, and kept beside
+// it when it does.
+TEST(VCardImport, AddressesGivenAsLabels) {
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"street, postcode and city, country", "LABEL;HOME:Hauptstr. 5\\n10115 Berlin\\nGermany\r\n",
+         {"Home/Street=Hauptstr. 5", "Home/City=Berlin", "Home/Postcode=10115", "Home/Country=Germany"}},
+        {"city, region and postcode", "LABEL;TYPE=work:1 Main St\\nSuite 4\\nSpringfield, IL 62701\r\n",
+         {"Office/Street=1 Main St\\nSuite 4", "Office/City=Springfield", "Office/Region=IL", "Office/Postcode=62701"}},
+        {"a city and a postcode of letters", "LABEL:12 Mill Lane\\nManchester M1 2AB\r\n",
+         {"Home/Street=12 Mill Lane", "Home/City=Manchester", "Home/Postcode=M1 2AB"}},
+        {"a city alone before the country", "LABEL:7 Harbour Road\\nCork\\nIreland\r\n",
+         {"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}},
+        {"lines that cannot be told apart are the street", "LABEL:Somewhere\\nnear the old mill\r\n",
+         {"Home/Street=Somewhere\\nnear the old mill"}},
+        {"one line", "LABEL:Postfach 12\r\n", {"Home/Street=Postfach 12"}},
+        {"a label that repeats its address is left out", "ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:Main St 1\\nSpringfield\r\n",
+         {"Home/Street=Main St 1", "Home/City=Springfield"}},
+        {"a label that says more is kept beside it",
+         "ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:c/o Ann Lee\\nMain St 1\\nSpringfield\r\n",
+         {"Home/Street=Main St 1", "Home/Label=c/o Ann Lee\\nMain St 1\\nSpringfield", "Home/City=Springfield"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fields, errors] = ThroughShippedTemplate(Card("3.0", "FN:T\r\n" + c.lines));
+        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
+        EXPECT_EQ(errors, "");
+    }
+    // A card that is only a label is a contact, named by the book.
+    const auto [fields, errors] = ThroughShippedTemplate(Card("2.1", "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:7 Harbour Road=0D=0ACork=0D=0AIreland\r\n"));
+    EXPECT_EQ(fields, (QStringList{"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}));
+}
+
+// A working directory's template of the first release lacks most of what is
+// read since: the shipped template places it, so that nothing is lost;
+// without one, it is kept in "More" under the property's name.
+TEST(VCardImport, WhatTheWorkingDirectorysTemplateLacksGoesWhereTheShippedOnePutsIt) {
+    const QByteArray card = Card("4.0", "FN:Ann Lee\r\nGENDER:F\r\nLANG:fr\r\nTZ:-05:00\r\nRELATED;TYPE=spouse;VALUE=text:Bo\r\n"
+                                        "ADR;TYPE=other:;;Hill 1;Kiruna;;;\r\nKEY:http://e/k.asc\r\nURL;TYPE=home:http://h\r\n"
+                                        "FBURL:http://e/busy\r\nX-KADDRESSBOOK-X-Profession:Pilot\r\n");
+    const auto fieldsWith = [&](bool shipped) {
+        TVcardToContacts importer;
+        importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(TestDataPath("vcard/maps/ImportVCard-first-release.xml"))));
+        if (shipped)
+            importer.SetShippedTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+        importer.ImportBytes(card, "t.vcf");
+        return FieldsOfContact(ContactElements(importer).value(0));
+    };
+    EXPECT_EQ(fieldsWith(true),
+              (QStringList{"Other/Street=Hill 1", "Other/City=Kiruna", "Internet/Web page=http://h",
+                           "Internet/Free/busy=http://e/busy", "Internet/Key=http://e/k.asc", "Personal/Gender=Female",
+                           "Personal/Language=fr", "Personal/Time zone=-05:00", "Work/Profession=Pilot",
+                           "Related people/Spouse=Bo"}))
+        << fieldsWith(true).join('\n').toStdString();
+    EXPECT_EQ(fieldsWith(false),
+              (QStringList{"Other/Street=Hill 1", "Other/City=Kiruna", "Internet/Web page=http://h", "More/Gender=Female",
+                           "More/Internet free busy address=http://e/busy", "More/Language=fr", "More/Time zone=-05:00",
+                           "More/Profession=Pilot", "More/Spouse=Bo", "More/User certificate=http://e/k.asc"}))
+        << fieldsWith(false).join('\n').toStdString();
+}
+
+// The summary counts the cards the book never sees and names, once for the
+// import, what was kept and what was left out.
+TEST(VCardImport, TheSummarySaysOnceWhatWasKeptAndLeftOut) {
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cards.vcf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Card("3.0", "FN:A\r\nPRODID:x\r\nREV:1\r\nX-ONE:1\r\nUID:a\r\n") + Card("3.0", "FN:B\r\nPRODID:y\r\nX-TWO:2\r\nX-THREE:3\r\n") +
+               Card("3.0", "FN: \r\nREV:2\r\n") + Card("4.0", "KIND:group\r\nFN:G\r\nMEMBER:urn:uuid:a\r\n") +
+               "BEGIN:VCARD\r\nFN:cut\r\n");
+    file.close();
+    EXPECT_EQ(importer.ImportFiles({path}), 1);
+    EXPECT_EQ(ContactElements(importer).size(), 2);
+    EXPECT_EQ(importer.SummaryCounts, "2 cards refused;");
+    EXPECT_EQ(importer.SummaryNotes,
+              (QStringList{"1 group card(s) became categories of their members: \"G\".",
+                           "3 value(s) without a place of their own were kept in section \"More\".",
+                           // A UID no related person is named by: the group found its member by it.
+                           "Left out as the writing programs' own bookkeeping: PRODID, REV, UID."}));
 }
 
 // Files kept from a card: a key held in it, a text key longer than a field,
