@@ -23,6 +23,13 @@ const QString kMap = uR"(<VelmoraVCard>
 
 TVCardMap Map(const QString& text) { return TVCardMap::FromDocument(TXmlDocument::Parse(text)); }
 
+// Our card through our import and the shipped template: the contact it gives.
+TXmlNode ReadBack(TVcardToContacts& importer, const QByteArray& card) {
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
+    importer.ImportBytes(card, u"c.vcf"_qs);
+    return importer.ContactsNode.FirstChild(u"Contact"_qs);
+}
+
 TExportVCard Writer(quint32 codePage = 1252) {
     TExportVCard writer(codePage, FixedClock(2024, 1, 31, 17, 45, 2));
     writer.SetMap(Map(kMap));
@@ -575,10 +582,7 @@ TEST(ExportVCardTest, WhatTheImportKeepsOfItsOwnGoesBackOut) {
 
     // Through the import again, each value is where it was.
     TVcardToContacts importer;
-    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
-    importer.LoadTemplate();
-    importer.ImportBytes(card, u"c.vcf"_qs);
-    const QStringList fields = FieldsOfContact(importer.ContactsNode.FirstChild(u"Contact"_qs));
+    const QStringList fields = FieldsOfContact(ReadBack(importer, card));
     for (const char* field : {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Work 2/Company=Uni",
                               "Work 2/Job title=Lecturer", "Office 2/Department=Physics", "Related people/Godfather=Bo",
                               "Home 2/PO box=PO 7", "Home 2/Street=Elm St 2", "Other/City=Kiruna", "Holiday home/Street=Beach 3",
@@ -627,9 +631,7 @@ TEST(ExportVCardTest, WhatNoLineWritesGoesOutUnderItsSectionAndName) {
 
     // Through the import again, each value is where it was.
     TVcardToContacts importer;
-    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
-    importer.ImportBytes(card, u"c.vcf"_qs);
-    const TXmlNode contact = importer.ContactsNode.FirstChild(u"Contact"_qs);
+    const TXmlNode contact = ReadBack(importer, card);
     EXPECT_EQ(contact.Attribute(u"IsCompany"_qs), u"1"_qs);
     EXPECT_EQ(FieldsOfContact(contact),
               (QStringList{u"Personal/Birthday text=circa 1800"_qs, u"Personal/Photo="_qs + url,

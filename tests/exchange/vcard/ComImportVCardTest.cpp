@@ -430,6 +430,25 @@ std::pair<QStringList, QString> ThroughShippedTemplate(const QByteArray& card) {
     return {FieldsOfContact(ContactElements(importer).value(0)), importer.ErrorText};
 }
 
+// Cards of one family of properties (after FN:T): the fields each gives
+// through the shipped template, and nothing said.
+struct TShippedCase {
+    const char* name;
+    QByteArray version;
+    QByteArray lines;
+    QStringList fields;
+};
+
+template <std::size_t N>
+void ExpectThroughShippedTemplate(const TShippedCase (&cases)[N]) {
+    for (const TShippedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
+        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
+        EXPECT_EQ(errors, "");
+    }
+}
+
 // Every address is kept, each in a section of its own: the first at home
 // and at work where the template puts them, a second of a kind in that
 // section with its number, another kind or a label of the user's own in a
@@ -454,13 +473,7 @@ TEST(VCardImport, EveryAddressInASectionOfItsOwn) {
 // the field the shipped template names for it, or under a name of its own
 // beside a related one.
 TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
-    struct Case {
-        const char* name;
-        QByteArray version;
-        QByteArray lines;
-        QStringList fields;
-    };
-    const Case cases[] = {
+    const TShippedCase cases[] = {
         {"two organisations with their titles and a role; the second's in numbered sections", "3.0",
          "ORG:Acme;Sales\r\nTITLE:Clerk\r\nROLE:Buyer\r\nORG:Uni;Physics;Optics\r\nTITLE:Lecturer\r\nTITLE:Mentor\r\n",
          {"Work/Company=Acme", "Work/Job title=Clerk", "Work/Role=Buyer", "Work 2/Company=Uni", "Work 2/Job title=Lecturer",
@@ -520,25 +533,14 @@ TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
          {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Dates/Anniversary=1996-04-15",
           "Dates/Anniversary time=15:30", "Dates/School=2015-09-01", "Dates/School time=08:00"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
-        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
-        EXPECT_EQ(errors, "");
-    }
+    ExpectThroughShippedTemplate(cases);
 }
 
 // What has no rule of its own is kept: where its name says a meaning the
 // book has, else in the section "More" under a readable form of its name.
 // The writers' bookkeeping alone is left out.
 TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
-    struct Case {
-        const char* name;
-        QByteArray version;
-        QByteArray lines;
-        QStringList fields;
-    };
-    const Case cases[] = {
+    const TShippedCase cases[] = {
         {"the desktop program's extension fields, where the book has them", "3.0",
          "X-KADDRESSBOOK-X-Profession:Surveyor\r\nX-KADDRESSBOOK-X-Office:Room 4\r\nX-KADDRESSBOOK-X-Department:Geodesy\r\n"
          "X-KADDRESSBOOK-X-Anniversary:2004-06-19\r\nX-KADDRESSBOOK-X-IMAddress:a@im\r\nX-KADDRESSBOOK-BLOGFEED:http://b/feed\r\n",
@@ -584,12 +586,7 @@ TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
          "X-KADDRESSBOOK-CRYPTOSIGNPREF:askAlways\r\nX-ID:1\r\nX-ETAG:e\r\nX-MS-OL-DESIGN:<card/>\r\n",
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
-        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
-        EXPECT_EQ(errors, "");
-    }
+    ExpectThroughShippedTemplate(cases);
 }
 
 // Addresses given as labels only: their lines as the parts of the address
@@ -597,35 +594,25 @@ TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
 // beside its address is left out when it says nothing more, and kept beside
 // it when it does.
 TEST(VCardImport, AddressesGivenAsLabels) {
-    struct Case {
-        const char* name;
-        QByteArray lines;
-        QStringList fields;
-    };
-    const Case cases[] = {
-        {"street, postcode and city, country", "LABEL;HOME:Hauptstr. 5\\n10115 Berlin\\nGermany\r\n",
+    const TShippedCase cases[] = {
+        {"street, postcode and city, country", "3.0", "LABEL;HOME:Hauptstr. 5\\n10115 Berlin\\nGermany\r\n",
          {"Home/Street=Hauptstr. 5", "Home/City=Berlin", "Home/Postcode=10115", "Home/Country=Germany"}},
-        {"city, region and postcode", "LABEL;TYPE=work:1 Main St\\nSuite 4\\nSpringfield, IL 62701\r\n",
+        {"city, region and postcode",  "3.0","LABEL;TYPE=work:1 Main St\\nSuite 4\\nSpringfield, IL 62701\r\n",
          {"Office/Street=1 Main St\\nSuite 4", "Office/City=Springfield", "Office/Region=IL", "Office/Postcode=62701"}},
-        {"a city and a postcode of letters", "LABEL:12 Mill Lane\\nManchester M1 2AB\r\n",
+        {"a city and a postcode of letters",  "3.0","LABEL:12 Mill Lane\\nManchester M1 2AB\r\n",
          {"Home/Street=12 Mill Lane", "Home/City=Manchester", "Home/Postcode=M1 2AB"}},
-        {"a city alone before the country", "LABEL:7 Harbour Road\\nCork\\nIreland\r\n",
+        {"a city alone before the country",  "3.0","LABEL:7 Harbour Road\\nCork\\nIreland\r\n",
          {"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}},
-        {"lines that cannot be told apart are the street", "LABEL:Somewhere\\nnear the old mill\r\n",
+        {"lines that cannot be told apart are the street",  "3.0","LABEL:Somewhere\\nnear the old mill\r\n",
          {"Home/Street=Somewhere\\nnear the old mill"}},
-        {"one line", "LABEL:Postfach 12\r\n", {"Home/Street=Postfach 12"}},
-        {"a label that repeats its address is left out", "ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:Main St 1\\nSpringfield\r\n",
+        {"one line",  "3.0","LABEL:Postfach 12\r\n", {"Home/Street=Postfach 12"}},
+        {"a label that repeats its address is left out",  "3.0","ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:Main St 1\\nSpringfield\r\n",
          {"Home/Street=Main St 1", "Home/City=Springfield"}},
-        {"a label that says more is kept beside it",
+        {"a label that says more is kept beside it", "3.0",
          "ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:c/o Ann Lee\\nMain St 1\\nSpringfield\r\n",
          {"Home/Street=Main St 1", "Home/Label=c/o Ann Lee\\nMain St 1\\nSpringfield", "Home/City=Springfield"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [fields, errors] = ThroughShippedTemplate(Card("3.0", "FN:T\r\n" + c.lines));
-        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
-        EXPECT_EQ(errors, "");
-    }
+    ExpectThroughShippedTemplate(cases);
     // A card that is only a label is a contact, named by the book.
     const auto [fields, errors] = ThroughShippedTemplate(Card("2.1", "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:7 Harbour Road=0D=0ACork=0D=0AIreland\r\n"));
     EXPECT_EQ(fields, (QStringList{"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}));
