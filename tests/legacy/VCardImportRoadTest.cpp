@@ -125,11 +125,14 @@ protected:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal->property("answered").toBool()) return;
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-                // Its folder is read in the background: the file is chosen once it is there.
-                files->setDirectory(QFileInfo(file).absolutePath());
-                files->selectFile(QFileInfo(file).fileName());
-                if (!files->selectedFiles().contains(QFileInfo(file).absoluteFilePath())) return;
-                modal->setProperty("answered", true);
+                // The file typed whole, as a user may; tried again at the next
+                // turn while the dialog stays open (it reads its folder in the
+                // background), the folder set once.
+                if (!files->property("folderSet").toBool()) {
+                    files->setProperty("folderSet", true);
+                    files->setDirectory(QFileInfo(file).absolutePath());
+                }
+                files->selectFile(QFileInfo(file).absoluteFilePath());
                 static_cast<QDialog*>(files)->accept();   // as its Open button does
                 return;
             }
@@ -232,7 +235,7 @@ TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNa
     ASSERT_EQ(summary.size(), 2) << summary.join(u'\n').toStdString();
     EXPECT_EQ(summary[0].toStdString(), said.toStdString());
     // The problem after it names its card and line.
-    EXPECT_TRUE(summary[1].startsWith(QStringLiteral("everyone.vcf: card 11 (line 177): line 181 holds bytes that are not UTF-8")))
+    EXPECT_TRUE(summary[1].startsWith(QStringLiteral("everyone.vcf: card 11 (line 179): line 183 holds bytes that are not UTF-8")))
         << summary[1].toStdString();
 
     if (MapKind() != TRoadMap::Shipped) return;

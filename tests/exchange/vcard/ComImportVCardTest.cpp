@@ -231,6 +231,9 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          Card("2.1", "FN:T\r\nX-SKYPE-USERNAME:tee\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Teddy;1;;;\r\n"),
          {"NickName=Teddy", "Skype=tee"}},
         {"a photo by reference", Card("3.0", "FN:T\r\nPHOTO;VALUE=uri:http://e/p.jpg\r\n"), {"Photo=http://e/p.jpg"}},
+        {"a photo by reference in quoted-printable, as one desktop program writes a long one",
+         Card("2.1", "FN:T\r\nPHOTO;VALUE=URL;ENCODING=QUOTED-PRINTABLE:http://e/a-long=\r\n-name.jpg\r\n"),
+         {"Photo=http://e/a-long-name.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
