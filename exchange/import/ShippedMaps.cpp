@@ -74,6 +74,8 @@ TMapsBroughtUpToDate BringShippedMapsUpToDate(const QString& WorkingDir, const Q
         if (!names.contains(QLatin1String(v.Name))) names << QLatin1String(v.Name);
     for (const QString& name : std::as_const(names)) {
         const QString target = EntryOf(working, name);
+        // A link is the user's own arrangement, and may lead out of the folder: left alone.
+        if (!target.isEmpty() && QFileInfo(target).isSymLink()) continue;
         bool readTarget = false, readShipped = false;
         const QByteArray current = target.isEmpty() ? QByteArray() : ReadAll(target, &readTarget);
         const QByteArray latest = ReadAll(shipped.filePath(name), &readShipped);

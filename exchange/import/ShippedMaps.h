@@ -32,7 +32,7 @@ struct TMapsBroughtUpToDate {
 
 // Replaces each map of WorkingDir's templates folder (its name found without
 // regard to letter case) that is an earlier shipped version by the map
-// ProgramDir ships (ProgramDir/Dataset/templates). Maps the folder lacks, and
-// maps the user changed, are left as they are; so is everything when the
-// program ships no maps.
+// ProgramDir ships (ProgramDir/Dataset/templates). Maps the folder lacks,
+// maps the user changed and symbolic links are left as they are; so is
+// everything when the program ships no maps.
 TMapsBroughtUpToDate BringShippedMapsUpToDate(const QString& WorkingDir, const QString& ProgramDir);

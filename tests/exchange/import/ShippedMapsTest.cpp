@@ -69,6 +69,14 @@ TEST(ShippedMaps, AMapOfAnEarlierVersionBecomesTheShippedOneAndAnEditedOneStays)
     EXPECT_FALSE(QFile::exists(templates + QStringLiteral("ImportGoogleCSV.xml")));
     // Opened again, nothing is left to do.
     EXPECT_EQ(BringShippedMapsUpToDate(work.path(), program.path()).Updated, QStringList());
+    // A link to a map elsewhere is followed nowhere, though the map it leads to is an old one.
+    const QString elsewhere = program.filePath(QStringLiteral("elsewhere.xml"));
+    WriteMapFile(elsewhere, firstRelease);
+    ASSERT_TRUE(QFile::remove(templates + QStringLiteral("ImportVCard.xml")));
+    ASSERT_TRUE(QFile::link(elsewhere, templates + QStringLiteral("ImportVCard.xml")));
+    EXPECT_EQ(BringShippedMapsUpToDate(work.path(), program.path()).Updated, QStringList());
+    EXPECT_EQ(ReadMapFile(elsewhere), firstRelease);
+    ASSERT_TRUE(QFile::remove(templates + QStringLiteral("ImportVCard.xml")));
     // A program that ships no maps changes nothing.
     WriteMapFile(templates + QStringLiteral("ImportVCard.xml"), firstRelease);
     EXPECT_EQ(BringShippedMapsUpToDate(work.path(), work.path()).Updated, QStringList());
