@@ -25,6 +25,7 @@
 #include "automation/ComVuvevuZadudiriLegacy.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
+#include "import/ShippedMaps.h"
 #include "db/BookLayout.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
@@ -403,6 +404,8 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     if (terminationRequested) return 0;
     TStationSettings& s = *book.Settings;
     TGDm& dm = *book.Dm;
+    // Maps of an earlier version that the user never changed become the shipped ones.
+    BringShippedMapsUpToDate(s.WorkingDir, s.ProgramDir);
 
     // The main window of this edition.
     TMainWindowSeam seam;

@@ -507,6 +507,7 @@ int TXmlToContacts::ImportContacts() {
     if (added > 0 || cancelledAt >= 0) Summary_ += CountText("%d record(s) added;", added);
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
+    if (!ImporterCounts_.isEmpty()) Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + ImporterCounts_;
     if (!ErrorText.isEmpty())
         Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(ErrorText);
     if (cancelledAt >= 0)
@@ -540,6 +541,7 @@ int TXmlToContacts::ImportContacts() {
                      .arg(BoundedMessage(paths.join(QStringLiteral("; "))));
     }
     notes << SkippedSettings_;
+    notes << ImporterNotes_;
     for (const QString& note : std::as_const(notes))
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();

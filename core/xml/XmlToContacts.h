@@ -76,6 +76,13 @@ public:
     const QList<qint64>& ElementIds() const { return ElementIds_; }
     // The summary the last ImportContacts showed (empty when none).
     const QString& Summary() const { return Summary_; }
+    // What the importer that built the document says in the next
+    // ImportContacts' summary: Counts after the reader's counts ("1 card
+    // refused;"), Notes after its own notes.
+    void SetImporterSummary(QString Counts, QStringList Notes) {
+        ImporterCounts_ = std::move(Counts);
+        ImporterNotes_ = std::move(Notes);
+    }
     // Whether the user cancelled the last ImportContacts in its progress window.
     bool Cancelled() const { return Cancelled_; }
     // Notes on the settings the last ImportSettings left as they were (a
@@ -140,6 +147,8 @@ private:
     QString Summary_;
     bool Cancelled_ = false;
     QStringList SkippedSettings_;
+    QString ImporterCounts_;
+    QStringList ImporterNotes_;
     // What MergeRepeats merged in the contact read last.
     TMergedRepeats LastMerged_;
     // The contact read last had no name: how it was named ("contact 3 as ..."), else empty.

@@ -19,6 +19,8 @@ TFileImportContext TFileImportContext::FromSettings(IContactSink& Sink, ICoreFor
     if (StationSettings) {
         context.TemplatesDir = StationSettings->WorkingDir + QStringLiteral("templates");
         context.AnsiCodePage = StationSettings->AnsiCodePage;
+        if (!StationSettings->ProgramDir.isEmpty())
+            context.ShippedTemplatesDir = StationSettings->ProgramDir + QStringLiteral("Dataset/templates");
     }
     return context;
 }
@@ -30,6 +32,12 @@ QString TFileImportContext::TemplatePath(const QString& Name) const {
     for (const QString& entry : dir.entryList(QDir::Files))
         if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
     return exact;
+}
+
+QString TFileImportContext::ShippedTemplatePath(const QString& Name) const {
+    if (ShippedTemplatesDir.isEmpty()) return {};
+    const QString path = QDir(ShippedTemplatesDir).filePath(Name);
+    return QFileInfo(path).isFile() ? path : QString();
 }
 
 QByteArray ReadImportFile(const QString& FileName) {

@@ -26,12 +26,18 @@ struct TFileImportContext {
     QString TemplatesDir;
     // The code page of 8-bit sources (`AnsiCodePage`).
     quint32 AnsiCodePage = 0;
+    // The templates the program ships (its Dataset/templates), which place
+    // what a working directory's template of an older version lacks; empty
+    // when there are none.
+    QString ShippedTemplatesDir;
 
     // The station's working directory and code page.
     static TFileImportContext FromSettings(IContactSink& Sink, ICoreFormFactory* FormFactory);
     // TemplatesDir + Name, found without regard to letter case when the exact
     // name is missing.
     QString TemplatePath(const QString& Name) const;
+    // The shipped template of that name, or empty when there is none.
+    QString ShippedTemplatePath(const QString& Name) const;
 };
 
 struct TFileImportResult {

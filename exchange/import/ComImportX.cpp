@@ -150,7 +150,7 @@ std::optional<QString> YearlessDate(const QString& Text) {
     return date && !date->isEmpty() ? date : std::nullopt;
 }
 
-void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText) {
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText, bool KeepRepeats) {
     const auto cut = [&](const QString& text, qsizetype chars, const QString& what) {
         if (text.size() <= chars) return text;   // fewer units than characters allowed: fits
         const QString fitted = CutToChars(text, chars);
@@ -197,7 +197,7 @@ void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText
             if (!field.HasAttribute(QStringLiteral("Encoding")))
                 cutAttribute(field, "Value", kFieldValueChars,
                              QStringLiteral("the value of \"%1\"").arg(QuotedValue(sectionName + u'/' + fieldName, 60)));
-            if (field.HasAttribute(QStringLiteral("Encoding"))) continue;
+            if (KeepRepeats || field.HasAttribute(QStringLiteral("Encoding"))) continue;
             const QPair<QString, QString> key{fieldName, field.Attribute(QStringLiteral("Value"))};
             if (seen.contains(key)) field.Remove();
             else seen.insert(key);
@@ -212,6 +212,7 @@ TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink,
     reader.SetContactSink(&Sink);
     reader.SetFormFactory(FormFactory);
     reader.SetXmlDocument(Importer.GetXmlDocument());
+    reader.SetImporterSummary(Importer.SummaryCounts, Importer.SummaryNotes);
     TImportOutcome outcome;
     outcome.Added = reader.ImportContacts();
     outcome.PeopleIds = reader.ImportedPeopleIds();

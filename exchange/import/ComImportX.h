@@ -34,6 +34,11 @@ public:
     QString ErrorText;
     // The Sections element of the contact built last.
     TXmlNode CurrentSections;
+    // What the importer says of its run in the reader's summary: its own
+    // counts after the reader's ("1 card refused;") and its notes after the
+    // reader's, each a sentence.
+    QString SummaryCounts;
+    QStringList SummaryNotes;
 
     // Adds Contacts under the root when there is none yet and empties it, so
     // that a run starts from an empty list.
@@ -124,8 +129,9 @@ std::optional<QString> YearlessDate(const QString& Text);
 // category (100) are cut at a whole character, each cut noted in ErrorText as
 // "<place>: the given name was cut to 100 characters; "; a field that repeats
 // the value of an earlier field of the same name in its section (the book
-// keeps one) is left out.
-void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText);
+// keeps one) is left out, unless KeepRepeats leaves it to the reader, which
+// merges it and says how many it merged.
+void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText, bool KeepRepeats = false);
 
 // What the reader added from an importer's document.
 struct TImportOutcome {

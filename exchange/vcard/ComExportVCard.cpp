@@ -1,5 +1,7 @@
 #include "vcard/ComExportVCard.h"
 
+#include "vcard/VCardReader.h"
+
 #include "data/IntfExportLookups.h"
 #include "export/ExportFiles.h"
 #include "import/ReaderSupport.h"
@@ -169,8 +171,10 @@ TCardDate CardDate(const QString& value, const QString& time) {
     return {value, {}};
 }
 
-// The name of the field that keeps the time of day of a date field.
+// The names of the fields that keep the time of day of a date field, and
+// the text of a date the import could not read as one.
 QString TimeFieldOf(const QString& dateField) { return dateField + QStringLiteral(" time"); }
+QString TextFieldOf(const QString& dateField) { return dateField + QStringLiteral(" text"); }
 
 // A label as the desktop address book writes the labels it has words for
 // (_$!<Spouse>!$_); the user's own words as they are.
@@ -194,10 +198,8 @@ int InstanceNumber(const QString& section, const QString& base) {
 // A text that names its scheme (xmpp:jane@example.org), as an address of
 // instant messaging does, and is no web address.
 bool IsMessagingAddress(const QString& value) {
-    static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):\\S"));
-    const QRegularExpressionMatch m = kScheme.match(value.trimmed());
-    if (!m.hasMatch()) return false;
-    const QString scheme = m.captured(1).toLower();
+    const QString scheme = UriScheme(value).toLower();
+    if (scheme.isEmpty()) return false;
     return scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("ftp") &&
            scheme != QLatin1String("file") && scheme != QLatin1String("mailto");
 }
@@ -219,6 +221,7 @@ TVCardMapLine::TKind KindOf(const QString& type) {
     if (type == QLatin1String("suffix")) return K::Suffix;
     if (type == QLatin1String("photo")) return K::Photo;
     if (type == QLatin1String("others")) return K::Others;
+    if (type == QLatin1String("rest")) return K::Rest;
     return K::Categories;
 }
 
@@ -253,7 +256,7 @@ TVCardMap TVCardMap::FromDocument(const TXmlDocument& document) {
             line.ExtendedAddress = element.Attribute(QStringLiteral("extadr"));
         } else if (type == QLatin1String("parts") || type == QLatin1String("suffix") ||
                    type == QLatin1String("photo") || type == QLatin1String("categories") ||
-                   type == QLatin1String("others")) {
+                   type == QLatin1String("others") || type == QLatin1String("rest")) {
             line.Kind = KindOf(type);
             for (const TXmlNode& part : element.Children(QStringLiteral("part")))
                 line.Parts.append({part.Attribute(QStringLiteral("s")), part.Attribute(QStringLiteral("f"))});
@@ -291,7 +294,8 @@ QList<TSectionFieldName> TVCardMap::SectionFields() const {
             break;
         case TVCardMapLine::TKind::Categories:
         case TVCardMapLine::TKind::Addresses:
-        case TVCardMapLine::TKind::Others: break;
+        case TVCardMapLine::TKind::Others:
+        case TVCardMapLine::TKind::Rest: break;
         }
     }
     return pairs;
@@ -366,19 +370,32 @@ void TExportVCard::AddLine(const QString& head, const QString& value) {
     card_ += kCrLf;
 }
 
+// A web address on a line of its own, as it stands: a URL is ASCII, and a
+// line folded or soft-broken inside it would read back with a blank or a
+// break in it in some readers. An address outside ASCII goes as any text.
+void TExportVCard::AddUrlLine(const QString& head, const QString& url) {
+    if (!IsAscii(url) || HasLineBreak(url)) return AddLine(head, url);
+    card_ += encoder_.Encode(head) + ':' + url.toLatin1() + kCrLf;
+}
+
+// A file of the files folder in Base64 on folded lines, followed by an empty line.
+void TExportVCard::AddFileLines(const QString& head, const QByteArray& bytes, const QByteArray& type) {
+    constexpr qsizetype kFileChars = 72;   // Base64 of a folded line, after its blank
+    card_ += encoder_.Encode(head) + ";ENCODING=BASE64;TYPE=" + type + ':' + kCrLf;
+    const QByteArray base64 = bytes.toBase64();
+    for (qsizetype i = 0; i < base64.size(); i += kFileChars) card_ += ' ' + base64.mid(i, kFileChars) + kCrLf;
+    card_ += kCrLf;   // the end of the Base64 value
+}
+
 void TExportVCard::AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo) {
-    constexpr qsizetype kPhotoChars = 72;   // Base64 of a folded line, after its blank
     if (photo.Bytes.isEmpty()) {
         // A picture by its address; a key (or another file line) that is text, as its text.
-        if (photo.Value.contains(QLatin1String("://"))) AddLine(line.Head + QStringLiteral(";VALUE=URL"), photo.Value);
+        if (photo.Value.contains(QLatin1String("://"))) AddUrlLine(line.Head + QStringLiteral(";VALUE=URL"), photo.Value);
         else if (line.Property() != QLatin1String("PHOTO") && line.Property() != QLatin1String("LOGO"))
             AddLine(line.Head, Escaped(photo.Value));
         return;
     }
-    card_ += encoder_.Encode(line.Head) + ";ENCODING=BASE64;TYPE=" + PhotoType(photo.Bytes, photo.Value) + ':' + kCrLf;
-    const QByteArray base64 = photo.Bytes.toBase64();
-    for (qsizetype i = 0; i < base64.size(); i += kPhotoChars) card_ += ' ' + base64.mid(i, kPhotoChars) + kCrLf;
-    card_ += kCrLf;   // the end of the Base64 value
+    AddFileLines(line.Head, photo.Bytes, PhotoType(photo.Bytes, photo.Value));
 }
 
 // The value of an ADR line for a section's address; empty when it has none.
@@ -399,6 +416,27 @@ QString TExportVCard::AddressValue(const TVCardMapLine& line, const TVCardContac
 const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
     card_.clear();
     if (!contact.Found) return card_;
+    // The fields a line has written; those no line writes go out at the end.
+    QList<bool> written(contact.Fields.size(), false);
+    const auto markPair = [&](const QString& section, const QString& field) {
+        for (qsizetype i = 0; i < contact.Fields.size(); ++i)
+            if (contact.Fields[i].Section == section && contact.Fields[i].Field == field) written[i] = true;
+    };
+    const auto markFirst = [&](const QString& section, const QString& field) {
+        for (qsizetype i = 0; i < contact.Fields.size(); ++i)
+            if (contact.Fields[i].Section == section && contact.Fields[i].Field == field) {
+                written[i] = true;
+                return;
+            }
+    };
+    const auto markAddress = [&](const TVCardMapLine& line, const QString& section) {
+        for (qsizetype i = 0; i < contact.Fields.size(); ++i) {
+            const TVCardFieldValue& f = contact.Fields[i];
+            if (f.Section == section && (f.Action == QLatin1String("map") || f.Field == line.PoBox || f.Field == line.ExtendedAddress))
+                written[i] = true;
+        }
+    };
+
     card_ += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
     QString n = Escaped(contact.Surname) + u';' + Escaped(contact.GivenName) + u';' +
                 Escaped(contact.MidName) + u';' + Escaped(contact.Title);
@@ -406,6 +444,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
         if (line.Kind != TVCardMapLine::TKind::Suffix) continue;
         if (const QString suffix = contact.FieldValue(line.Section, line.Field); !suffix.isEmpty()) {
             n += u';' + Escaped(suffix);
+            markFirst(line.Section, line.Field);
             break;
         }
     }
@@ -462,10 +501,21 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                     const TCardDate d = CardDate(value, contact.FieldValue(section, TimeFieldOf(line.Field)));
                     AddLine(line.Head + d.HeadParameters, d.Value);
                 }
+                markPair(section, line.Field);
+                if (!date) break;
+                // The time of day went with the date; a date the import could
+                // not read is its text.
+                if (!contact.FieldValues(section, line.Field).isEmpty()) markPair(section, TimeFieldOf(line.Field));
+                for (const QString& text : contact.FieldValues(section, TextFieldOf(line.Field)))
+                    AddLine(line.Head + QStringLiteral(";VALUE=text"), Escaped(text));
+                markPair(section, TextFieldOf(line.Field));
                 break;
             }
             case TVCardMapLine::TKind::Address:
-                if (const QString value = AddressValue(line, contact, section); !value.isEmpty()) AddLine(line.Head, value);
+                if (const QString value = AddressValue(line, contact, section); !value.isEmpty()) {
+                    AddLine(line.Head, value);
+                    markAddress(line, section);
+                }
                 break;
             case TVCardMapLine::TKind::Addresses:
                 // Every other address, labelled with the name of its section.
@@ -476,16 +526,20 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                     const QString group = QStringLiteral("item%1.").arg(++groups);
                     AddLine(group + line.Head, value);
                     AddLine(group + QStringLiteral("X-ABLabel"), Escaped(CardLabel(a.Section)));
+                    markAddress(line, a.Section);
                 }
                 break;
             case TVCardMapLine::TKind::Parts: {
                 QStringList parts;
-                for (const TSectionFieldName& part : line.Parts) parts << contact.FieldValue(numbered(part.Section, number), part.Field);
+                for (const TSectionFieldName& part : line.Parts) {
+                    parts << contact.FieldValue(numbered(part.Section, number), part.Field);
+                    markFirst(numbered(part.Section, number), part.Field);
+                }
                 const bool org = line.Property() == QLatin1String("ORG");
-                // A company is its organisation.
+                // A company is its organisation, unless it keeps one of another name.
                 if (contact.IsCompany && org && number == 1) {
                     if (parts.isEmpty()) parts << QString();
-                    parts[0] = contact.FullName;
+                    if (parts[0].isEmpty()) parts[0] = contact.FullName;
                 }
                 // The units of an organisation are a list: an empty one is none.
                 if (org)
@@ -498,8 +552,18 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                 break;
             }
             case TVCardMapLine::TKind::Photo:
-                for (const TVCardPhoto& photo : contact.Photos)
-                    if (photo.Section == section && photo.Field == line.Field) AddPhoto(line, photo);
+                for (const TVCardPhoto& photo : contact.Photos) {
+                    if (photo.Section != section || photo.Field != line.Field) continue;
+                    // A picture that is no file and no web address goes with the other fields.
+                    const bool writes = !photo.Bytes.isEmpty() || photo.Value.contains(QLatin1String("://")) ||
+                                        (line.Property() != QLatin1String("PHOTO") && line.Property() != QLatin1String("LOGO"));
+                    if (!writes) continue;
+                    AddPhoto(line, photo);
+                    for (qsizetype i = 0; i < contact.Fields.size(); ++i)
+                        if (contact.Fields[i].Section == section && contact.Fields[i].Field == line.Field &&
+                            contact.Fields[i].Value == photo.Value)
+                            written[i] = true;
+                }
                 break;
             case TVCardMapLine::TKind::Categories: {
                 QStringList items;
@@ -513,8 +577,9 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                 // field's name.
                 const QString property = line.Property();
                 const bool dates = IsDateProperty(property);
-                for (const TVCardFieldValue& f : contact.Fields) {
-                    if (f.Section != section || f.Action == QLatin1String("map")) continue;
+                for (qsizetype i = 0; i < contact.Fields.size(); ++i) {
+                    const TVCardFieldValue& f = contact.Fields[i];
+                    if (written[i] || f.Section != section || f.Action == QLatin1String("map")) continue;
                     const bool untyped = f.Type.isEmpty();
                     const bool fits = dates ? IsDateValue(f.Value) && (untyped || f.Type == QLatin1String("date") ||
                                                                         f.Type == QLatin1String("bday"))
@@ -531,16 +596,35 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                     if (dates) {
                         const TCardDate d = CardDate(f.Value, contact.FieldValue(section, TimeFieldOf(f.Field)));
                         AddLine(group + line.Head + d.HeadParameters, d.Value);
+                        markPair(section, TimeFieldOf(f.Field));
                     } else {
                         AddLine(group + line.Head, Escaped(f.Value));
                     }
                     AddLine(group + QStringLiteral("X-ABLabel"), Escaped(CardLabel(f.Field)));
+                    written[i] = true;
                 }
                 break;
             }
-            case TVCardMapLine::TKind::Suffix: break;
+            case TVCardMapLine::TKind::Suffix:
+            case TVCardMapLine::TKind::Rest: break;
             }
         }
+    }
+    // A "rest" line, wherever it stands, writes last: every field no other
+    // line wrote, under its section and name, so that our own import puts it
+    // back where it was and other programs still read it.
+    const auto rest = std::find_if(map_.Lines.cbegin(), map_.Lines.cend(),
+                                   [](const TVCardMapLine& l) { return l.Kind == TVCardMapLine::TKind::Rest; });
+    for (qsizetype i = 0; rest != map_.Lines.cend() && i < contact.Fields.size(); ++i) {
+        if (written[i]) continue;
+        const TVCardFieldValue& f = contact.Fields[i];
+        const QString group = QStringLiteral("item%1.").arg(++groups);
+        if (!f.File.isEmpty())
+            AddFileLines(group + rest->Head, f.File, QFileInfo(f.Value).suffix().toUpper().toLatin1().left(8));
+        else
+            AddLine(group + rest->Head, Escaped(f.Value));
+        AddLine(group + QStringLiteral("X-VELMORA-SECTION"), Escaped(f.Section));
+        AddLine(group + QStringLiteral("X-ABLabel"), Escaped(f.Field));
     }
     card_ += RevLine();
     card_ += "END:VCARD\r\n";
@@ -628,10 +712,16 @@ void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStr
             if (f.Action == QLatin1String("map") && !sections.contains(f.Section)) sections << f.Section;
             // Every field: numbered sections, labelled addresses and the
             // "others" lines read fields the map does not name.
-            if (!f.Value.isEmpty()) card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action});
             const bool photo = std::any_of(photoFields.cbegin(), photoFields.cend(), [&](const TSectionFieldName& p) {
                 return p.Section == f.Section && p.Field == f.Field;
             });
+            // The files of the fields no photo line writes: those the import
+            // kept (a sound, a long text) and those that name a file.
+            const bool file = !photo && !f.Value.isEmpty() &&
+                              (f.Section == kKeptSection || f.Action == QLatin1String("file") ||
+                               f.Action == QLatin1String("image") || f.Type == QLatin1String("photo"));
+            if (!f.Value.isEmpty())
+                card.Fields.append({f.Section, f.Field, f.Value, f.Type, f.Action, file ? PictureInFolder(folder, f.Value) : QByteArray()});
             if (photo && !f.Value.isEmpty()) card.Photos.append({f.Section, f.Field, f.Value, PictureInFolder(folder, f.Value)});
         }
         for (const QString& section : std::as_const(sections)) {

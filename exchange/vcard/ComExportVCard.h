@@ -28,8 +28,10 @@
 // are escaped with a backslash:
 // readers split a value at either (the parts of N, ADR and ORG, the items of
 // a list, and in some readers a note, a number or a formatted name). A photo
-// goes out in Base64 on folded lines, followed by an empty line. A company
-// says it is one (X-ABShowAs:COMPANY after FN).
+// goes out in Base64 on folded lines, followed by an empty line, and one by
+// its web address on a line as it stands. A company says it is one
+// (X-ABShowAs:COMPANY after FN), and its ORG names the organisation it keeps
+// when that has another name than the company.
 //
 // Map lines (children of `lines`, a missing attribute reads as empty):
 //   type="sf" s f vch       one line per value of field f in section s, in
@@ -71,6 +73,17 @@
 //                           related people: X-ABRELATEDNAMES). The labels
 //                           the desktop address book has words for go out
 //                           in its form (_$!<Spouse>!$_).
+//   type="rest" vch         last, wherever it stands: every field of the
+//                           contact that no other line wrote, each in a group
+//                           with its section and name, a file of the files
+//                           folder that the field names in Base64
+//                           (item8.X-VELMORA-FIELD:... item8.X-VELMORA-SECTION:
+//                           Hobbies item8.X-ABLabel:Club), which the import
+//                           puts back where it was
+// A date line ("sf" on BDAY, ANNIVERSARY ...) also writes the text of the
+// field "f text" (a date the import could not read) with VALUE=text.
+// A photo line writes a picture by its web address on one line as it stands
+// (PHOTO;VALUE=URL:...), neither folded nor quoted-printable.
 // A line with numbered="yes" is written for section s, then for each
 // section named s and a number from 2 on ("Work 2"), in number order; on a
 // parts line each part's section takes the number. The importer puts the
@@ -103,7 +116,8 @@ struct TVCardMapLine {
         Photo,          // type "photo": the picture field Field in Section names
         Categories,     // type "categories": the contact's categories
         Others,         // type "others": the numbers of Section under names of their own
-        Addresses       // type "addresses": the addresses of the sections no address line writes
+        Addresses,      // type "addresses": the addresses of the sections no address line writes
+        Rest            // type "rest": every field no other line writes
     };
     TKind Kind = TKind::SectionField;
     QString Section;   // attribute s
@@ -149,6 +163,9 @@ struct TVCardFieldValue {
     QString Value;
     QString Type = {};     // of the predefined field of that name; empty when there is none
     QString Action = {};
+    // The bytes of the file of the files folder the value names, for the
+    // fields that keep files and that no line of the map writes.
+    QByteArray File = {};
 };
 
 // The address parts of one section, as GetAddressFields gives them.
@@ -232,6 +249,8 @@ private:
     void AddLine(const QString& head, const QString& value);
     QString AddressValue(const TVCardMapLine& line, const TVCardContact& contact, const QString& section) const;
     void AddPhoto(const TVCardMapLine& line, const TVCardPhoto& photo);
+    void AddUrlLine(const QString& head, const QString& url);
+    void AddFileLines(const QString& head, const QByteArray& bytes, const QByteArray& type);
     const QByteArray& RevLine();
     void RequireFound(const TVCardContact& contact) const;
 

@@ -59,6 +59,18 @@ bool IsValidName(QByteArrayView name, bool allowDots) {
     return true;
 }
 
+// A property name: letters, digits and dashes; an extension's name (X-...)
+// may hold slashes too, as one desktop program's messaging lines do
+// (X-messaging/xmpp-All).
+bool IsValidPropertyName(QByteArrayView name) {
+    if (name.size() > 2 && StartsWithNoCase(name, "X-")) {
+        for (const char c : name)
+            if (!IsNameChar(c) && c != '/') return false;
+        return true;
+    }
+    return IsValidName(name, false);
+}
+
 bool IsBase64Char(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
            c == '=';
@@ -258,12 +270,10 @@ bool DecodeDataUrl(QByteArrayView value, QByteArray& bytes, QByteArray& mediaTyp
     return true;
 }
 
-QString CardNote(int number) { return QStringLiteral(" (card %1)").arg(number); }
-
 // Reads the lines [first, end) of one card.
 class TCardBuilder {
 public:
-    TCardBuilder(const QList<QByteArrayView>& lines, QList<TReadProblem>& problems)
+    TCardBuilder(const QList<QByteArrayView>& lines, QList<TVCardProblem>& problems)
         : lines_(lines), problems_(problems) {}
 
     TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine) {
@@ -272,6 +282,7 @@ public:
         card.FirstLine = firstLine;
         card.LastLine = lastLine;
         number_ = number;
+        firstLine_ = firstLine;
         // The version decides how lines unfold, so it is found first.
         for (qsizetype i = first; i < end; ++i) {
             if (StartsWithNoCase(lines_[i], "VERSION:")) {
@@ -288,7 +299,7 @@ public:
             ++i;
             if (Trimmed(line).isEmpty() || IsCardMarker(line)) continue;
             if (IsBlank(line[0])) {
-                Problem(lineNumber, QStringLiteral("the line continues no property and was left out"));
+                Problem(lineNumber, QStringLiteral("line %1 continues no property and was left out").arg(lineNumber));
                 continue;
             }
             // The property's line with its continuations; copied only when there are some.
@@ -323,13 +334,13 @@ public:
     }
 
 private:
-    void Problem(int line, const QString& message) { problems_.append({line, message + CardNote(number_)}); }
+    void Problem(int line, const QString& message) { problems_.append({number_, firstLine_, line, message}); }
 
     // Name, group and parameters; the raw value goes to Value.
     bool ReadHead(QByteArrayView logical, TVCardProperty& p) {
         const qsizetype colon = HeadEnd(logical);
         if (colon < 0) {
-            Problem(p.Line, QStringLiteral("the line has no colon and was left out"));
+            Problem(p.Line, QStringLiteral("line %1 has no colon and was left out").arg(p.Line));
             return false;
         }
         const QByteArrayView head = logical.first(colon);
@@ -338,12 +349,13 @@ private:
         const qsizetype dot = fullName.lastIndexOf('.');
         const QByteArrayView group = dot < 0 ? QByteArrayView() : fullName.first(dot);
         const QByteArrayView name = fullName.sliced(dot + 1);
-        if (!IsValidName(name, false) || (dot >= 0 && !IsValidName(group, true))) {
-            Problem(p.Line, QStringLiteral("the line is no property line and was left out"));
+        if (!IsValidPropertyName(name) || (dot >= 0 && !IsValidName(group, true))) {
+            Problem(p.Line, QStringLiteral("line %1 is not a vCard property and was left out").arg(p.Line));
             return false;
         }
         p.Group = group.toByteArray();
         p.Name = Upper(name);
+        p.NameAsWritten = name.toByteArray();
         if (semi >= 0) ParseParameters(head.sliced(semi + 1), p);
         p.Value = logical.sliced(colon + 1).toByteArray();
         return true;
@@ -359,7 +371,9 @@ private:
                 p.Binary = std::move(*decoded);
                 p.HasBinary = true;
             } else {
-                Problem(p.Line, QStringLiteral("the Base64 value of %1 could not be decoded").arg(QString::fromLatin1(p.Name)));
+                Problem(p.Line, QStringLiteral("the Base64 value of %1 on line %2 could not be decoded")
+                                    .arg(QString::fromLatin1(p.Name))
+                                    .arg(p.Line));
             }
         }
         QByteArray dataType;
@@ -368,7 +382,9 @@ private:
             if (DecodeDataUrl(p.Value, p.Binary, dataType))
                 p.HasBinary = true;
             else
-                Problem(p.Line, QStringLiteral("the data URL of %1 could not be decoded").arg(QString::fromLatin1(p.Name)));
+                Problem(p.Line, QStringLiteral("the data URL of %1 on line %2 could not be decoded")
+                                    .arg(QString::fromLatin1(p.Name))
+                                    .arg(p.Line));
         }
         // In 4.0 TYPE says home or work; before it, it names the format of a photo or key.
         if (p.HasBinary || p.IsReference()) {
@@ -379,9 +395,10 @@ private:
     }
 
     const QList<QByteArrayView>& lines_;
-    QList<TReadProblem>& problems_;
+    QList<TVCardProblem>& problems_;
     TVCardVersion version_ = TVCardVersion::V21;
     int number_ = 0;
+    int firstLine_ = 0;
 };
 
 } // namespace
@@ -413,6 +430,10 @@ QByteArray DecodeQuotedPrintable(QByteArrayView text) {
         out.append(c);
     }
     return out;
+}
+
+QString TVCardProblem::Text() const {
+    return Card > 0 ? QStringLiteral("card %1 (line %2): %3").arg(Card).arg(CardLine).arg(Message) : Message;
 }
 
 QByteArray TVCardProperty::Text() const { return Unescape(Value, Version); }
@@ -462,7 +483,8 @@ bool TVCardProperty::HasType(QByteArrayView type) const {
 bool TVCardProperty::IsPreferred() const { return HasType("PREF") || HasParameter("PREF"); }
 
 bool TVCardProperty::IsReference() const {
-    if (HasBinary || !IsMediaProperty(Name) || Encoding != TVCardEncoding::None || Value.isEmpty()) return false;
+    // A quoted-printable value is text like any other (a URL some writers encode so).
+    if (HasBinary || !IsMediaProperty(Name) || Encoding == TVCardEncoding::Base64 || Value.isEmpty()) return false;
     const QByteArray value = ParameterValue("VALUE");
     if (EqualsAsciiNoCase(value, "URL") || EqualsAsciiNoCase(value, "URI")) return true;
     return Version == TVCardVersion::V40 || Value.contains("://");
@@ -553,23 +575,29 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView bytes) {
     for (const QByteArrayView line : text.Lines) begins += IsWholeLine(line, "BEGIN:VCARD") ? 1 : 0;
     file.Cards.reserve(begins);
     TCardBuilder builder(text.Lines, file.Problems);
+    // Cards are numbered by their BEGIN:VCARD lines, as the user counts them
+    // in the file, whether or not they are read.
     qsizetype begin = -1;
+    int number = 0;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];
         if (IsWholeLine(line, "BEGIN:VCARD")) {
             if (begin >= 0)
-                file.Problems.append({int(begin) + 1, QStringLiteral("the card that begins here has no END:VCARD "
-                                                                     "before the next BEGIN:VCARD on line %1; it was left out")
-                                                          .arg(i + 1)});
+                file.Problems.append({number, int(begin) + 1, int(begin) + 1,
+                                      QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
+                                                     "it was left out")
+                                          .arg(i + 1)});
             begin = i;
+            ++number;
         } else if (IsWholeLine(line, "END:VCARD") && begin >= 0) {
-            file.Cards.append(builder.Build(begin + 1, i, int(file.Cards.size()) + 1, int(begin) + 1, int(i) + 1));
+            file.Cards.append(builder.Build(begin + 1, i, number, int(begin) + 1, int(i) + 1));
             begin = -1;
         }
     }
     if (begin >= 0)
-        file.Problems.append(
-            {int(begin) + 1, QStringLiteral("the card that begins here has no END:VCARD; it was left out")});
+        file.Problems.append({number, int(begin) + 1, int(begin) + 1,
+                              QStringLiteral("the card has no END:VCARD; it was left out")});
+    file.CardsBegun = number;
     return file;
 }
 
@@ -580,6 +608,7 @@ TVCardFile TVCardParser::ParseAsOneCard(QByteArrayView bytes) {
     TCardBuilder builder(text.Lines, file.Problems);
     const int count = int(text.Lines.size());
     file.Cards.append(builder.Build(0, count, 1, count > 0 ? 1 : 0, count));
+    file.CardsBegun = 1;
     return file;
 }
 

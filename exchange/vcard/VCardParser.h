@@ -8,7 +8,7 @@
 //   const TVCardFile file = TVCardParser::ParseCards(bytes);
 //   for (const TVCard& card : file.Cards)
 //       if (const TVCardProperty* n = card.Find("N")) Use(n->Components());
-//   for (const TReadProblem& p : file.Problems) Report(p.Text());
+//   for (const TVCardProblem& p : file.Problems) Report(p.Text());
 
 #include "import/ReaderSupport.h"
 
@@ -35,6 +35,7 @@ struct TVCardProperty {
     TVCardVersion Version = TVCardVersion::V21;
     QByteArray Group;                      // "item1" of item1.TEL, as written; empty without
     QByteArray Name;                       // upper case: "TEL", "X-SKYPE-USERNAME"
+    QByteArray NameAsWritten;              // in the letter case of the card: "X-KADDRESSBOOK-X-Profession"
     QList<TVCardParameter> Parameters;     // in the order written, TYPE aside
     // The values of every TYPE parameter and the bare 2.1 type words, upper
     // case, in order: "HOME", "VOICE".
@@ -74,7 +75,7 @@ struct TVCardProperty {
     bool IsPreferred() const;
     // Whether a PHOTO, LOGO, SOUND or KEY names its data by URL instead of
     // holding it: VALUE=URL or VALUE=uri, a 4.0 value other than data:, or a
-    // value with "://".
+    // value with "://"; quoted-printable or not, but not Base64.
     bool IsReference() const;
     // The date of a BDAY or ANNIVERSARY: 19800517, 1980-05-17, either followed
     // by a time. Invalid for a date without a year (--0517) or for text.
@@ -89,7 +90,7 @@ struct TVCardProperty {
 };
 
 struct TVCard {
-    int Number = 0;        // 1 for the first card of the input
+    int Number = 0;        // 1 for the first card of the input (counting those left out)
     int FirstLine = 0;     // its BEGIN:VCARD line (the first line when the input is read as one card)
     int LastLine = 0;      // its END:VCARD line (the last line when read as one card)
     TVCardVersion Version = TVCardVersion::V21;
@@ -101,9 +102,22 @@ struct TVCard {
     QList<const TVCardProperty*> FindAll(QByteArrayView name) const;
 };
 
+// A part of the input that was left out or read with a guess, in the card
+// it belongs to: "card 2 (line 5): line 6 has no colon and was left out".
+struct TVCardProblem {
+    int Card = 0;       // the card's number among the BEGIN:VCARD lines of the input; 0 outside one
+    int CardLine = 0;   // the card's first line
+    int Line = 0;       // the line the problem is on, 1-based
+    QString Message;    // names the line itself where it is not the card's
+    QString Text() const;
+};
+
 struct TVCardFile {
     QList<TVCard> Cards;
-    QList<TReadProblem> Problems;   // lines left out or read with a guess; each names the card
+    QList<TVCardProblem> Problems;   // lines left out or read with a guess; each names the card
+    // The cards the input begins (its BEGIN:VCARD lines; 1 when it is read
+    // as one card): those that are not in Cards were left out, and said so.
+    int CardsBegun = 0;
     bool HadUtf8Bom = false;
 };
 

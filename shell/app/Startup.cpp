@@ -22,6 +22,7 @@
 #include "data/DmG.h"
 #include "db/BookLayout.h"
 #include "db/DatabaseFile.h"
+#include "import/ShippedMaps.h"
 #include "settings/Credentials.h"
 #include "settings/GlobalVar.h"
 #include "settings/MigrationTarget.h"
@@ -437,6 +438,8 @@ private:
         if (!FindWorkingDirectory()) return false;
         ApplyConnectionSwitches(cmd_, settings());
         TakeMigrationTarget();
+        // Maps of an earlier version that the user never changed become the shipped ones.
+        BringShippedMapsUpToDate(settings().WorkingDir, settings().ProgramDir);
         return true;
     }
     // A migration's import goes into the new book that main.ini names for it

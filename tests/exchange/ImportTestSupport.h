@@ -60,12 +60,25 @@ inline TFileImportContext BookContext(TGDm* dm, quint32 codePage = 1252) {
     return context;
 }
 
-// Fuzzes an importer's conversion: no run may crash or leave a nameless contact.
+// Fuzzes an importer's conversion: no run may crash or leave a nameless
+// contact (unless the importer hands nameless contacts on for the reader to
+// name: then each must hold something).
 inline void FuzzImporter(const QString& folder, const QString& suffix, quint32 seed, TXToContacts& importer,
-                         const std::function<void(const QByteArray&)>& convert) {
+                         bool NamelessHandedOn, const std::function<void(const QByteArray&)>& convert) {
     FuzzReader(ReadSamples(folder, suffix), 1500, seed, [&](const QByteArray& bytes) {
         importer.ErrorText.clear();
         convert(bytes);
-        for (const TXmlNode& c : ContactElements(importer)) EXPECT_FALSE(c.Attribute("Name").trimmed().isEmpty());
+        for (const TXmlNode& c : ContactElements(importer)) {
+            if (!NamelessHandedOn) EXPECT_FALSE(c.Attribute("Name").trimmed().isEmpty());
+            else if (c.Attribute("Name").trimmed().isEmpty())
+                EXPECT_TRUE(!c.FirstChild("Notes").IsNull() || !FieldsOfContact(c).isEmpty() ||
+                            !c.FirstChild("Categories").IsNull() || !c.Attribute("Surname").isEmpty() ||
+                            !c.Attribute("GivenName").isEmpty() || !c.Attribute("MidName").isEmpty() ||
+                            !c.Attribute("Title").isEmpty());
+        }
     });
+}
+inline void FuzzImporter(const QString& folder, const QString& suffix, quint32 seed, TXToContacts& importer,
+                         const std::function<void(const QByteArray&)>& convert) {
+    FuzzImporter(folder, suffix, seed, importer, false, convert);
 }

@@ -27,8 +27,9 @@ auto Mapped(const QList<T>& items, F fn) {
     return mapped;
 }
 
-inline QList<int> ProblemLines(const QList<TReadProblem>& problems) {
-    return Mapped(problems, [](const TReadProblem& p) { return p.Line; });
+template <typename TProblem>
+QList<int> ProblemLines(const QList<TProblem>& problems) {
+    return Mapped(problems, [](const TProblem& p) { return p.Line; });
 }
 
 // The files of tests/data/<folder> whose names end with suffix.

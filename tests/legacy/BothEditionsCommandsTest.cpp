@@ -12,6 +12,7 @@
 #include "FrameSection.h"
 #include "FrameField.h"
 #include "LegacyTestBook.h"
+#include "ShownProgramHooks.h"
 #include "ScriptedPrompter.h"
 #include "Startup.h"
 #include "TestFiles.h"
@@ -202,16 +203,7 @@ protected:
         work = root.path() + QStringLiteral("/Book");
         QDir().mkpath(work);
         QDir::setCurrent(work);
-        hooks.InstallPrompter = false;
-        hooks.InstanceName =
-            QStringLiteral("velmora-both-editions-test-") + QString::number(QCoreApplication::applicationPid());
-        hooks.BeforeShow = [this](TFmMain& main) { shown = &main; };
-        hooks.RunMessageLoop = [this] {
-            QCoreApplication::processEvents();
-            if (shown && whileRunning) whileRunning();
-            if (shown && shown->isVisible()) shown->close();
-            return 0;
-        };
+        SetHooksToRunWhileShown(hooks, "velmora-both-editions-test-", shown, whileRunning);
     }
     void TearDown() override {
         QDir::setCurrent(savedCwd);

@@ -23,6 +23,13 @@ const QString kMap = uR"(<VelmoraVCard>
 
 TVCardMap Map(const QString& text) { return TVCardMap::FromDocument(TXmlDocument::Parse(text)); }
 
+// Our card through our import and the shipped template: the contact it gives.
+TXmlNode ReadBack(TVcardToContacts& importer, const QByteArray& card) {
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
+    importer.ImportBytes(card, u"c.vcf"_qs);
+    return importer.ContactsNode.FirstChild(u"Contact"_qs);
+}
+
 TExportVCard Writer(quint32 codePage = 1252) {
     TExportVCard writer(codePage, FixedClock(2024, 1, 31, 17, 45, 2));
     writer.SetMap(Map(kMap));
@@ -575,10 +582,7 @@ TEST(ExportVCardTest, WhatTheImportKeepsOfItsOwnGoesBackOut) {
 
     // Through the import again, each value is where it was.
     TVcardToContacts importer;
-    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + u"/ImportVCard.xml"_qs)));
-    importer.LoadTemplate();
-    importer.ImportBytes(card, u"c.vcf"_qs);
-    const QStringList fields = FieldsOfContact(importer.ContactsNode.FirstChild(u"Contact"_qs));
+    const QStringList fields = FieldsOfContact(ReadBack(importer, card));
     for (const char* field : {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Work 2/Company=Uni",
                               "Work 2/Job title=Lecturer", "Office 2/Department=Physics", "Related people/Godfather=Bo",
                               "Home 2/PO box=PO 7", "Home 2/Street=Elm St 2", "Other/City=Kiruna", "Holiday home/Street=Beach 3",
@@ -588,6 +592,55 @@ TEST(ExportVCardTest, WhatTheImportKeepsOfItsOwnGoesBackOut) {
     // A key that is text goes out as its text.
     c.Photos = {{u"Internet"_qs, u"Key"_qs, u"-----BEGIN PGP-----"_qs, {}}};
     EXPECT_TRUE(writer.WriteCard(c).contains("\r\nKEY:-----BEGIN PGP-----\r\n")) << writer.CurrentCard().toStdString();
+}
+
+// A field no other line writes goes out, with its section and name, on the
+// map's "rest" line, and comes back where it was: the values the import kept
+// of their own, fields of the user's own sections, a file the field names.
+// A date the import could not read goes out as text on its date's line, a
+// photo's web address on a line as it stands, a company's organisation of
+// another name as its ORG.
+TEST(ExportVCardTest, WhatNoLineWritesGoesOutUnderItsSectionAndName) {
+    TExportVCard writer = Writer();
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines>
+        <line type="rest" vch="X-VELMORA-FIELD"/>
+        <line type="sf" s="Personal" f="Birthday" vch="BDAY"/>
+        <line type="parts" vch="ORG"><part s="Work" f="Company"/></line>
+        <line type="photo" s="Personal" f="Photo" vch="PHOTO"/></lines></VelmoraVCard>)"_qs));
+    TVCardContact c = Person(QString(), QString(), u"ABC Marketing"_qs);
+    c.IsCompany = true;
+    const QString url = u"https://images.example.com/people/abc-marketing/portraits/2024/large/front-office.jpeg"_qs;
+    const QByteArray sound = QByteArray(".snd") + QByteArray(40, '\x07');
+    c.Fields = {{u"Personal"_qs, u"Birthday text"_qs, u"circa 1800"_qs},
+                {u"Work"_qs, u"Company"_qs, u"ABC, Inc."_qs},
+                {u"Personal"_qs, u"Photo"_qs, url},
+                {u"More"_qs, u"Long string"_qs, u"a; b, c"_qs},
+                {u"More"_qs, u"Sound"_qs, u"abc.au"_qs, {}, {}, sound},
+                {u"Hobbies"_qs, u"Club"_qs, u"Chess"_qs},
+                {u"Personal"_qs, u"Photo"_qs, u"not a picture here.jpg"_qs}};
+    c.Photos = {{u"Personal"_qs, u"Photo"_qs, url, {}}, {u"Personal"_qs, u"Photo"_qs, u"not a picture here.jpg"_qs, {}}};
+    const QByteArray card = writer.WriteCard(c);
+    EXPECT_TRUE(card.contains("\r\nX-ABShowAs:COMPANY\r\nBDAY;VALUE=text:circa 1800\r\nORG:ABC\\, Inc.\r\nPHOTO;VALUE=URL:" +
+                              url.toLatin1() + "\r\nitem1.X-VELMORA-FIELD:a\\; b\\, c\r\nitem1.X-VELMORA-SECTION:More\r\n"
+                              "item1.X-ABLabel:Long string\r\nitem2.X-VELMORA-FIELD;ENCODING=BASE64;TYPE=AU:\r\n " +
+                              sound.toBase64() + "\r\n\r\nitem2.X-VELMORA-SECTION:More\r\nitem2.X-ABLabel:Sound\r\n"
+                              "item3.X-VELMORA-FIELD:Chess\r\nitem3.X-VELMORA-SECTION:Hobbies\r\nitem3.X-ABLabel:Club\r\n"
+                              "item4.X-VELMORA-FIELD:not a picture here.jpg\r\nitem4.X-VELMORA-SECTION:Personal\r\n"
+                              "item4.X-ABLabel:Photo\r\nREV:"))
+        << card.toStdString();
+
+    // Through the import again, each value is where it was.
+    TVcardToContacts importer;
+    const TXmlNode contact = ReadBack(importer, card);
+    EXPECT_EQ(contact.Attribute(u"IsCompany"_qs), u"1"_qs);
+    EXPECT_EQ(FieldsOfContact(contact),
+              (QStringList{u"Personal/Birthday text=circa 1800"_qs, u"Personal/Photo="_qs + url,
+                           u"Personal/Photo=not a picture here.jpg"_qs, u"Work/Company=ABC, Inc."_qs,
+                           u"More/Long string=a; b, c"_qs, u"More/Sound=file.au"_qs, u"Hobbies/Club=Chess"_qs}));
+    EXPECT_EQ(importer.ErrorText, QString());
+    // Without a rest line, the map writes what it names and nothing else.
+    writer.SetMap(Map(uR"(<VelmoraVCard><lines><line type="sf" s="Hobbies" f="Club" vch="X-CLUB"/></lines></VelmoraVCard>)"_qs));
+    EXPECT_FALSE(writer.WriteCard(c).contains("X-VELMORA")) << writer.CurrentCard().toStdString();
 }
 
 }  // namespace

@@ -87,9 +87,11 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         {"nor has a name that is a number", Card("2.1", "FN:+46 70 555 00 11\r\n"), "+46 70 555 00 11|0||||", {}},
         {"N with a surname alone is not split", Card("3.0", "FN:Anna Maria\r\nN:Maria;;;;\r\n"), "Anna Maria|0||Maria||", {}},
         {"a company by its name is not split", Card("3.0", "FN:Acme Tools\r\nORG:Acme Tools\r\n"), "Acme Tools|1||||", {}},
-        {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||", {}},
-        {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd\r\nX-ABShowAs:COMPANY\r\n"),
-         "Shop|1||||", {}},
+        // A company card whose organisation has another name keeps it.
+        {"KIND:org is a company, not split", Card("4.0", "KIND:org\r\nFN:ABC Marketing\r\nORG:ABC\\, Inc.\r\n"), "ABC Marketing|1||||",
+         {"CompanyName=ABC, Inc."}},
+        {"a company by the desktop's own flag", Card("3.0", "FN:Shop\r\nORG:Shop Ltd;Retail\r\nX-ABShowAs:COMPANY\r\n"),
+         "Shop|1||||", {"CompanyName=Shop Ltd", "Department=Retail"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,17 +101,19 @@ TEST(VCardImport, NamesAndTheCompanyRule) {
         EXPECT_EQ(out.errors, "");
     }
     // Without FN, N and ORG a card is named after its first e-mail address,
-    // else its first number, and says so; with none of them (or only
-    // blanks and control characters) it is left out, and the card is named.
+    // else its first number, and says so; with none of them (or only blanks
+    // and control characters) but with something to store it goes to the
+    // book without a name, which the book makes; a card with nothing at all
+    // (its bookkeeping aside) is refused, and the card is named.
     const TConverted nameless =
         Convert("x\r\n" + Card("3.0", "FN: \r\nNOTE:only a note\r\n") + Card("3.0", "FN:Ok\r\n") +
                 Card("3.0", "TEL:+1 555 0100\r\nEMAIL;TYPE=work:x@example.org\r\nEMAIL:y@example.org\r\n") +
-                Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n"));
-    EXPECT_EQ(nameless.heads, (QStringList{"Ok|0|Ok|Ok||", "x@example.org|0||||", "+1 555 0101|0||||"}))
+                Card("3.0", "FN:\x01\r\nTEL;CELL:+1 555 0101\r\n") + Card("3.0", "FN: \r\nREV:2024-01-01\r\nUID:1\r\n"));
+    EXPECT_EQ(nameless.heads, (QStringList{"|0||||", "Ok|0|Ok|Ok||", "x@example.org|0||||", "+1 555 0101|0||||"}))
         << nameless.heads.join(", ").toStdString();
-    EXPECT_EQ(nameless.errors.toStdString(), "No name at line 2 (t.vcf, card 1); "
-                               "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
-                               "t.vcf: card 4 (line 17): no name; named after its phone number \"+1 555 0101\"; ");
+    EXPECT_EQ(nameless.errors.toStdString(), "t.vcf: card 3 (line 11): no name; named after its e-mail address \"x@example.org\"; "
+                               "t.vcf: card 4 (line 17): no name; named after its phone number \"+1 555 0101\"; "
+                               "t.vcf: card 5 (line 22): the card holds no name and nothing else to store; it was left out; ");
     // A name longer than the book's column is cut, never dropped with the
     // rest of the card; the note quotes it at a bounded length.
     const TConverted longName = Convert(Card("3.0", "N:;" + QByteArray(150, 'g') + ";;;\r\nNOTE:" +
@@ -177,10 +181,9 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
         {"BDAY without a year is month and day", Card("4.0", "FN:T\r\nBDAY:--0517\r\n"), {"Birthday=05-17"}},
         {"the same with dashes", Card("3.0", "FN:T\r\nBDAY:--05-17\r\n"), {"Birthday=05-17"}},
         {"the day numbered 0 is no birthday", Card("3.0", "FN:T\r\nBDAY:1899-12-30\r\n"), {}},
-        {"BDAY as text gives nothing (and says so)", Card("4.0", "FN:T\r\nBDAY;VALUE=text:circa 1800\r\n"), {},
-         {}, "t.vcf: card 1 (line 1): the birthday \"circa 1800\" could not be read; "},
-        {"a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {}, {},
-         "t.vcf: card 1 (line 1): the birthday \"--0230\" could not be read; "},
+        {"BDAY as text is kept as the birthday's text", Card("4.0", "FN:T\r\nBDAY;VALUE=text:circa 1800\r\n"),
+         {"Birthday text=circa 1800"}},
+        {"so is a day that does not exist", Card("4.0", "FN:T\r\nBDAY:--0230\r\n"), {"Birthday text=--0230"}},
         {"ANNIVERSARY with its time", Card("4.0", "FN:T\r\nANNIVERSARY:20090808T1430-0500\r\n"),
          {"Anniversary=2009-08-08", "Anniversary time=14:30-05:00"}},
         {"GEO 3.0, latitude first", Card("3.0", "FN:T\r\nGEO:48.2;16.37\r\n"), {"Geo=48.2,16.37"}},
@@ -211,11 +214,15 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          "\xEF\xBB\xBF" + Card("2.1", "FN;CHARSET=ISO-8859-1:Zo\xEB\r\n"), {}, QString::fromUtf8("Zoë|0|Zoë|Zoë||")},
         {"a non-Latin charset", Card("2.1", "FN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=E9=D7=C1=CE\r\n"), {},
          QString::fromUtf8("Иван|0|Иван|Иван||")},
+        {"UTF-8 with a stray byte stays UTF-8, the byte U+FFFD, and is said",
+         Card("2.1", "FN:T\r\nORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=91and=C3=BA=A0S.A.\r\n"),
+         {QString::fromUtf8("CompanyName=Ñandú\uFFFDS.A.")}, {},
+         QString::fromUtf8("t.vcf: card 1 (line 1): line 4 holds bytes that are not UTF-8 within UTF-8 text; each was read as \"\uFFFD\"; ")},
         {"QP soft breaks join a name in the code page",
          Card("2.1", "N;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:M=FC=\r\nller;J=FCrgen;;;\r\n"), {},
          QString::fromUtf8("Jürgen Müller|0|Jürgen|Müller||")},
-        {"telex and X.400 mail", Card("2.1", "FN:T\r\nEMAIL;INTERNET:a@x\r\nEMAIL;TLX:123\r\nEMAIL;X400:c=x\r\n"),
-         {"TelexNumber=123", "EmailList=a@x"}},
+        {"telex and X.400 mail, the latter under its name", Card("2.1", "FN:T\r\nEMAIL;INTERNET:a@x\r\nEMAIL;TLX:123\r\nEMAIL;X400:c=x\r\n"),
+         {"TelexNumber=123", "EmailList=a@x", "X.400=c=x"}},
         {"e-mail addresses by their type",
          Card("3.0", "FN:T\r\nEMAIL;TYPE=WORK:w@x\r\nEMAIL;TYPE=home,pref:h@x\r\nEMAIL:p@x\r\n"
                      "item1.EMAIL:o@x\r\nitem1.X-ABLabel:_$!<Work>!$_\r\n"),
@@ -224,6 +231,9 @@ TEST(VCardImport, DatesPositionsWebPagesAndCharsets) {
          Card("2.1", "FN:T\r\nX-SKYPE-USERNAME:tee\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Teddy;1;;;\r\n"),
          {"NickName=Teddy", "Skype=tee"}},
         {"a photo by reference", Card("3.0", "FN:T\r\nPHOTO;VALUE=uri:http://e/p.jpg\r\n"), {"Photo=http://e/p.jpg"}},
+        {"a photo by reference in quoted-printable, as one desktop program writes a long one",
+         Card("2.1", "FN:T\r\nPHOTO;VALUE=URL;ENCODING=QUOTED-PRINTABLE:http://e/a-long=\r\n-name.jpg\r\n"),
+         {"Photo=http://e/a-long-name.jpg"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +267,7 @@ TEST(VCardImport, NotesEmbeddedPhotosAndCardsOfAFile) {
     const TConverted three = Convert(Card("3.0", "FN:a\r\n") + "END:VCARD\r\n" + Card("3.0", "FN:b\r\n") +
                                      "begin:vcard\r\nFN:lost\r\n" + "begin:vcard \r\nfn:c\r\nend:vcard\r\n");
     EXPECT_EQ(three.heads, (QStringList{"a|0|a|a||", "b|0|b|b||", "c|0|c|c||"}));
-    EXPECT_EQ(three.errors, "t.vcf: line 10: the card that begins here has no END:VCARD before the next BEGIN:VCARD "
+    EXPECT_EQ(three.errors, "t.vcf: card 3 (line 10): the card has no END:VCARD before the next BEGIN:VCARD "
                             "on line 12; it was left out; ");
     // Without the option a file of one card (or of bare lines) is one card,
     // and a file of several is read card by card all the same; with it, a
@@ -292,7 +302,8 @@ TEST(VCardImport, MutatedFixturesNeverCrash) {
     importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
     importer.LoadTemplate();
     int runs = 0;
-    FuzzImporter("vcard", ".vcf", 20261215u, importer, [&](const QByteArray& bytes) {
+    // A card without a name goes to the book, which names it.
+    FuzzImporter("vcard", ".vcf", 20261215u, importer, /*NamelessHandedOn=*/true, [&](const QByteArray& bytes) {
         importer.SetMultipleCards(++runs % 4 != 0);
         importer.StartContacts();
         importer.ImportBytes(bytes, "f.vcf");
@@ -374,8 +385,8 @@ TEST(VCardImport, LabelledDatesGoWhereTheAnniversaryGoes) {
                                                "item3.X-ABDATE;X-APPLE-OMIT-YEAR=1604:1604-11-02\r\nitem3.X-ABLabel:_$!<Other>!$_\r\n"
                                                "X-ABDATE:2020-01-01\r\nitem5.X-ABDATE:soon\r\nitem5.X-ABLabel:Some day\r\n"));
     EXPECT_EQ(out.fields, (QStringList{"Birthday=03-15", "Anniversary=2009-06-20", "First day at school=2015-09-01",
-                                       "Other=11-02", "Date=2020-01-01"}));
-    EXPECT_EQ(out.errors, "t.vcf: card 1 (line 1): the date \"soon\" could not be read; ");
+                                       "Other=11-02", "Date=2020-01-01", "Some day text=soon"}));
+    EXPECT_EQ(out.errors, "");
     // Through the shipped template: the dates section.
     TVcardToContacts importer;
     importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
@@ -383,8 +394,9 @@ TEST(VCardImport, LabelledDatesGoWhereTheAnniversaryGoes) {
     importer.ImportBytes(Card("3.0", "FN:T\r\nitem1.X-ABDATE:2015-09-01\r\nitem1.X-ABLabel:Wedding\r\n"
                                      "ANNIVERSARY:2009-06-20\r\nitem2.X-ABDATE:2009-06-20\r\nitem2.X-ABLabel:_$!<Anniversary>!$_\r\n"),
                          "t.vcf");
+    // The same anniversary twice goes to the book twice, which keeps one and says so.
     EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)),
-              (QStringList{"Dates/Anniversary=2009-06-20", "Dates/Wedding=2015-09-01"}));
+              (QStringList{"Dates/Anniversary=2009-06-20", "Dates/Wedding=2015-09-01", "Dates/Anniversary=2009-06-20"}));
 }
 
 // A position typed WORK goes with the business address, under the name of
@@ -421,6 +433,25 @@ std::pair<QStringList, QString> ThroughShippedTemplate(const QByteArray& card) {
     return {FieldsOfContact(ContactElements(importer).value(0)), importer.ErrorText};
 }
 
+// Cards of one family of properties (after FN:T): the fields each gives
+// through the shipped template, and nothing said.
+struct TShippedCase {
+    const char* name;
+    QByteArray version;
+    QByteArray lines;
+    QStringList fields;
+};
+
+template <std::size_t N>
+void ExpectThroughShippedTemplate(const TShippedCase (&cases)[N]) {
+    for (const TShippedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
+        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
+        EXPECT_EQ(errors, "");
+    }
+}
+
 // Every address is kept, each in a section of its own: the first at home
 // and at work where the template puts them, a second of a kind in that
 // section with its number, another kind or a label of the user's own in a
@@ -445,13 +476,7 @@ TEST(VCardImport, EveryAddressInASectionOfItsOwn) {
 // the field the shipped template names for it, or under a name of its own
 // beside a related one.
 TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
-    struct Case {
-        const char* name;
-        QByteArray version;
-        QByteArray lines;
-        QStringList fields;
-    };
-    const Case cases[] = {
+    const TShippedCase cases[] = {
         {"two organisations with their titles and a role; the second's in numbered sections", "3.0",
          "ORG:Acme;Sales\r\nTITLE:Clerk\r\nROLE:Buyer\r\nORG:Uni;Physics;Optics\r\nTITLE:Lecturer\r\nTITLE:Mentor\r\n",
          {"Work/Company=Acme", "Work/Job title=Clerk", "Work/Role=Buyer", "Work 2/Company=Uni", "Work 2/Job title=Lecturer",
@@ -511,12 +536,140 @@ TEST(VCardImport, JobsRelationsMessagingAndTheSmallerValues) {
          {"Personal/Birthday=1953-10-15", "Personal/Birthday time=23:10Z", "Dates/Anniversary=1996-04-15",
           "Dates/Anniversary time=15:30", "Dates/School=2015-09-01", "Dates/School time=08:00"}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto [fields, errors] = ThroughShippedTemplate(Card(c.version, "FN:T\r\n" + c.lines));
-        EXPECT_EQ(fields, c.fields) << fields.join('\n').toStdString();
-        EXPECT_EQ(errors, "");
-    }
+    ExpectThroughShippedTemplate(cases);
+}
+
+// What has no rule of its own is kept: where its name says a meaning the
+// book has, else in the section "More" under a readable form of its name.
+// The writers' bookkeeping alone is left out.
+TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
+    const TShippedCase cases[] = {
+        {"the desktop program's extension fields, where the book has them", "3.0",
+         "X-KADDRESSBOOK-X-Profession:Surveyor\r\nX-KADDRESSBOOK-X-Office:Room 4\r\nX-KADDRESSBOOK-X-Department:Geodesy\r\n"
+         "X-KADDRESSBOOK-X-Anniversary:2004-06-19\r\nX-KADDRESSBOOK-X-IMAddress:a@im\r\nX-KADDRESSBOOK-BLOGFEED:http://b/feed\r\n",
+         {"Work/Profession=Surveyor", "Work/Office=Room 4", "Office/Department=Geodesy", "Internet/Blog=http://b/feed",
+          "Internet/IM=a@im", "Dates/Anniversary=2004-06-19"}},
+        {"its messaging lines, each address under its service", "3.0",
+         "X-messaging/xmpp-All:a@j\xEE\x80\x80" "b@j\r\nX-messaging/irc-All:nick\r\nX-messaging/twitter-All:@t\r\n"
+         "X-messaging/aim-All:c\r\nX-messaging/mystery-All:d\r\n",
+         {"Internet/Jabber=a@j", "Internet/Jabber=b@j", "Internet/IRC=nick", "Internet/Twitter=@t", "Internet/AIM=c",
+          "Internet/Mystery=d"}},
+        {"any other property under its name, without the vendor's prefix", "3.0",
+         "X-LONG-STRING:words\r\nX-CUSTOM-SHOE-SIZE:39\r\nX-Custom-Eye-Colour:grey\r\nX-KADDRESSBOOK-Hobby:Chess\r\n"
+         "SOURCE:http://e/card.vcf\r\nX-EVOLUTION-THING:t\r\n",
+         {"More/Long string=words", "More/Custom shoe size=39", "More/Custom Eye Colour=grey", "More/Hobby=Chess",
+          "More/Source=http://e/card.vcf", "More/Thing=t"}},
+        {"a label of the user's own names it", "3.0", "item1.X-CUSTOM:EU 39\r\nitem1.X-ABLabel:Shoe size\r\n",
+         {"More/Shoe size=EU 39"}},
+        {"a name that says a day, or a value typed as a date, goes where dates go", "4.0",
+         "X-MYSTERY-DATE:2001-02-03\r\nX-GRADUATION;VALUE=date:2012-07-06\r\nX-WEDDING-DAY:soon\r\n",
+         {"Dates/Mystery date=2001-02-03", "Dates/Graduation=2012-07-06", "More/Wedding day=soon"}},
+        {"a name that is a relation goes where related people go", "3.0", "X-MOTHER:Ida\r\nX-CUSTOM:x\r\n",
+         {"Related people/Mother=Ida", "More/Custom=x"}},
+        {"a contact service's encoded names: hexadecimal, Base32, Base64, or none", "3.0",
+         "X-FCENCODED-53706F757365:Ann\r\nX-FCENCODED-536F6E:Bo\r\nX-FCENCODED-KNUXG5DFOI:Cy\r\n"
+         "X-FCENCODED-R3Jvw59tdXR0ZXI:Di\r\nX-FCENCODED-ZZZ1:Ed\r\n",
+         {"Related people/Spouse=Ann", "Related people/Sister=Cy", "More/Son=Bo", QString::fromUtf8("More/Großmutter=Di"),
+          "More/Zzz1=Ed"}},
+        {"what the family readers do not take: a second name, a kind of its own, a member, a phone's own kind", "4.0",
+         "FN:Other name\r\nKIND:location\r\nMEMBER:urn:uuid:x\r\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-09-17;3;;;\r\n"
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/im_status;online;2;Away;;\r\n",
+         {"Personal/Birthday=2011-09-17", "More/Kind=location", "More/Formatted name=Other name", "More/Member=urn:uuid:x",
+          "More/Im status=online; Away"}},
+        {"a URL's own label names it; a social page its network", "3.0",
+         "item1.URL:http://b\r\nitem1.X-ABLabel:Blog\r\nX-SOCIALPROFILE;type=linkedin:http://l\r\n",
+         {"Internet/Blog=http://b", "Internet/Linkedin profile=http://l"}},
+        {"related people of several types: named after the first that is a relation", "4.0",
+         "RELATED;TYPE=contact,spouse:urn:uuid:1\r\nRELATED;TYPE=pref,friend;VALUE=text:Bo\r\n"
+         "RELATED;TYPE=co-worker,friend;VALUE=text:Cy\r\n",
+         {"Related people/Spouse, Contact=urn:uuid:1", "Related people/Friend=Bo", "Related people/Co-worker, Friend=Cy"}},
+        {"the writers' bookkeeping is left out", "3.0",
+         "PRODID:-//x//EN\r\nREV:2024\r\nCLASS:PUBLIC\r\nUID:u1\r\nX-ABUID:a\r\nX-EVOLUTION-FILE-AS:T\r\nX-MOZILLA-HTML:FALSE\r\n"
+         "X-KADDRESSBOOK-CRYPTOSIGNPREF:askAlways\r\nX-ID:1\r\nX-ETAG:e\r\nX-MS-OL-DESIGN:<card/>\r\n",
+         {}},
+    };
+    ExpectThroughShippedTemplate(cases);
+}
+
+// Addresses given as labels only: their lines as the parts of the address
+// where they can be told apart, else the whole label as the street; a label
+// beside its address is left out when it says nothing more, and kept beside
+// it when it does.
+TEST(VCardImport, AddressesGivenAsLabels) {
+    const TShippedCase cases[] = {
+        {"street, postcode and city, country", "3.0", "LABEL;HOME:Hauptstr. 5\\n10115 Berlin\\nGermany\r\n",
+         {"Home/Street=Hauptstr. 5", "Home/City=Berlin", "Home/Postcode=10115", "Home/Country=Germany"}},
+        {"city, region and postcode",  "3.0","LABEL;TYPE=work:1 Main St\\nSuite 4\\nSpringfield, IL 62701\r\n",
+         {"Office/Street=1 Main St\\nSuite 4", "Office/City=Springfield", "Office/Region=IL", "Office/Postcode=62701"}},
+        {"a city and a postcode of letters",  "3.0","LABEL:12 Mill Lane\\nManchester M1 2AB\r\n",
+         {"Home/Street=12 Mill Lane", "Home/City=Manchester", "Home/Postcode=M1 2AB"}},
+        {"a city alone before the country",  "3.0","LABEL:7 Harbour Road\\nCork\\nIreland\r\n",
+         {"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}},
+        {"lines that cannot be told apart are the street",  "3.0","LABEL:Somewhere\\nnear the old mill\r\n",
+         {"Home/Street=Somewhere\\nnear the old mill"}},
+        {"one line",  "3.0","LABEL:Postfach 12\r\n", {"Home/Street=Postfach 12"}},
+        {"a label that repeats its address is left out",  "3.0","ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:Main St 1\\nSpringfield\r\n",
+         {"Home/Street=Main St 1", "Home/City=Springfield"}},
+        {"a label that says more is kept beside it", "3.0",
+         "ADR;HOME:;;Main St 1;Springfield;;;\r\nLABEL;HOME:c/o Ann Lee\\nMain St 1\\nSpringfield\r\n",
+         {"Home/Street=Main St 1", "Home/Label=c/o Ann Lee\\nMain St 1\\nSpringfield", "Home/City=Springfield"}},
+    };
+    ExpectThroughShippedTemplate(cases);
+    // A card that is only a label is a contact, named by the book.
+    const auto [fields, errors] = ThroughShippedTemplate(Card("2.1", "LABEL;HOME;ENCODING=QUOTED-PRINTABLE:7 Harbour Road=0D=0ACork=0D=0AIreland\r\n"));
+    EXPECT_EQ(fields, (QStringList{"Home/Street=7 Harbour Road", "Home/City=Cork", "Home/Country=Ireland"}));
+}
+
+// A working directory's template of the first release lacks most of what is
+// read since: the shipped template places it, so that nothing is lost;
+// without one, it is kept in "More" under the property's name.
+TEST(VCardImport, WhatTheWorkingDirectorysTemplateLacksGoesWhereTheShippedOnePutsIt) {
+    const QByteArray card = Card("4.0", "FN:Ann Lee\r\nGENDER:F\r\nLANG:fr\r\nTZ:-05:00\r\nRELATED;TYPE=spouse;VALUE=text:Bo\r\n"
+                                        "ADR;TYPE=other:;;Hill 1;Kiruna;;;\r\nKEY:http://e/k.asc\r\nURL;TYPE=home:http://h\r\n"
+                                        "FBURL:http://e/busy\r\nX-KADDRESSBOOK-X-Profession:Pilot\r\n");
+    const auto fieldsWith = [&](bool shipped) {
+        TVcardToContacts importer;
+        importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(TestDataPath("vcard/maps/ImportVCard-first-release.xml"))));
+        if (shipped)
+            importer.SetShippedTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+        importer.ImportBytes(card, "t.vcf");
+        return FieldsOfContact(ContactElements(importer).value(0));
+    };
+    EXPECT_EQ(fieldsWith(true),
+              (QStringList{"Other/Street=Hill 1", "Other/City=Kiruna", "Internet/Web page=http://h",
+                           "Internet/Free/busy=http://e/busy", "Internet/Key=http://e/k.asc", "Personal/Gender=Female",
+                           "Personal/Language=fr", "Personal/Time zone=-05:00", "Work/Profession=Pilot",
+                           "Related people/Spouse=Bo"}))
+        << fieldsWith(true).join('\n').toStdString();
+    EXPECT_EQ(fieldsWith(false),
+              (QStringList{"Other/Street=Hill 1", "Other/City=Kiruna", "Internet/Web page=http://h", "More/Gender=Female",
+                           "More/Internet free busy address=http://e/busy", "More/Language=fr", "More/Time zone=-05:00",
+                           "More/Profession=Pilot", "More/Spouse=Bo", "More/User certificate=http://e/k.asc"}))
+        << fieldsWith(false).join('\n').toStdString();
+}
+
+// The summary counts the cards the book never sees and names, once for the
+// import, what was kept and what was left out.
+TEST(VCardImport, TheSummarySaysOnceWhatWasKeptAndLeftOut) {
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cards.vcf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Card("3.0", "FN:A\r\nPRODID:x\r\nREV:1\r\nX-ONE:1\r\nUID:a\r\n") + Card("3.0", "FN:B\r\nPRODID:y\r\nX-TWO:2\r\nX-THREE:3\r\n") +
+               Card("3.0", "FN: \r\nREV:2\r\n") + Card("4.0", "KIND:group\r\nFN:G\r\nMEMBER:urn:uuid:a\r\n") +
+               "BEGIN:VCARD\r\nFN:cut\r\n");
+    file.close();
+    EXPECT_EQ(importer.ImportFiles({path}), 1);
+    EXPECT_EQ(ContactElements(importer).size(), 2);
+    EXPECT_EQ(importer.SummaryCounts, "2 cards refused;");
+    EXPECT_EQ(importer.SummaryNotes,
+              (QStringList{"1 group card(s) became categories of their members: \"G\".",
+                           "3 value(s) without a place of their own were kept in section \"More\".",
+                           // A UID no related person is named by: the group found its member by it.
+                           "Left out as the writing programs' own bookkeeping: PRODID, REV, UID."}));
 }
 
 // Files kept from a card: a key held in it, a text key longer than a field,
@@ -587,8 +740,8 @@ TEST_F(VCardImportBook, FilesReachTheBookWithTheirPhotosAndProblemsNamed) {
     EXPECT_EQ(result.FilesRead, 2);
     ASSERT_EQ(result.Outcome.AddedIds.size(), 2);
     EXPECT_TRUE(result.ErrorText.startsWith("missing.vcf: Cannot open the file")) << result.ErrorText.toStdString();
-    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 5: the line has no colon and was left out (card 1); "));
-    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: line 7: the card that begins here has no END:VCARD"));
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: card 1 (line 1): line 5 has no colon and was left out; "));
+    EXPECT_TRUE(result.ErrorText.contains("broken.vcf: card 2 (line 7): the card has no END:VCARD"));
 
     const QStringList fields = FieldsOf(result.Outcome.AddedIds[0]);
     EXPECT_TRUE(fields.contains("Personal/Mobile=+1 555 010 0003")) << fields.join(", ").toStdString();

@@ -80,7 +80,7 @@ QString Dump(const TVCardFile& file) {
             }
         }
     }
-    for (const TReadProblem& problem : file.Problems) out += QStringLiteral("problem ") + problem.Text() + u'\n';
+    for (const TVCardProblem& problem : file.Problems) out += QStringLiteral("problem ") + problem.Text() + u'\n';
     return out;
 }
 
@@ -332,7 +332,7 @@ TEST(VCardParser, CardsOfAFile) {
     EXPECT_EQ(two.Cards[1].FirstLine, 5);
     EXPECT_EQ(two.Cards[1].LastLine, 7);
     ASSERT_EQ(two.Problems.size(), 1);
-    EXPECT_EQ(two.Problems[0].Text(), QStringLiteral("line 6: the line has no colon and was left out (card 2)"));
+    EXPECT_EQ(two.Problems[0].Text(), QStringLiteral("card 2 (line 5): line 6 has no colon and was left out"));
 }
 
 TEST(VCardParser, AWholeFileAsOneCard) {
@@ -375,7 +375,7 @@ TEST(VCardParser, Base64DecodesWhatOtherReadersDecode) {
     EXPECT_EQ(padded.Binary, "AB");
     const TVCardFile refused = TVCardParser::ParseCards("BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:Q*==\r\nEND:VCARD\r\n");
     ASSERT_EQ(refused.Problems.size(), 1);
-    EXPECT_EQ(refused.Problems[0].Text(), "line 3: the Base64 value of PHOTO could not be decoded (card 1)");
+    EXPECT_EQ(refused.Problems[0].Text(), "card 1 (line 1): the Base64 value of PHOTO on line 3 could not be decoded");
 }
 
 TEST(VCardParser, MutatedSamplesNeverCrashOrHang) {

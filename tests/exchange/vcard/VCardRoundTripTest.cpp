@@ -8,6 +8,7 @@
 #include "vcard/ComImportVCard.h"
 #include "ldif/ComImportLDIF.h"
 
+#include "BookDump.h"
 #include "ExportTestSupport.h"
 #include "ImportTestSupport.h"
 #include "ScriptedPrompter.h"
@@ -15,7 +16,6 @@
 #include "data/IntfExportLookups.h"
 #include "settings/GlobalVar.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <iostream>
 
 namespace {
 
@@ -44,50 +43,13 @@ struct TShippedBook {
         if (dm.Connected()) dm.Disconnect();
     }
     QString Files() const { return dir.filePath(QStringLiteral("Files")); }
-    QStringList Ids() {
-        QStringList ids;
-        for (auto q = dm.OpenQuery(QStringLiteral("select Id from People order by Id"), {}); !q->Eof(); q->Next())
-            ids << QString::number(q->Fields(0).AsLargeInt());
-        return ids;
-    }
+    QStringList Ids() { return BookIds(dm); }
 
     QTemporaryDir dir;
     TGDm dm;
 };
 
-// The book as text, one contact after the other by name: its head, notes,
-// categories and fields (sorted), a picture as its size and digest.
-QString Dump(TShippedBook& book) {
-    const TIdList ids = ParseIdList(book.Ids());
-    const QHash<qint64, QStringList> categories = book.dm.Exports().ContactCategoryPaths(ids);
-    QMap<QString, QString> contacts;
-    book.dm.Exports().ReadExportContacts(ids, false, [&](const TExportContact& c) {
-        QString text = QStringList{c.FullName, c.IsCompany ? QStringLiteral("company") : QStringLiteral("person"),
-                                   c.GivenName, c.Surname, c.MidName, c.Title}
-                           .join(u'|') + u'\n';
-        if (!c.Notes.isEmpty()) text += QStringLiteral("  notes: %1\n").arg(QString(c.Notes).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
-        QStringList paths = categories.value(c.Id);
-        std::sort(paths.begin(), paths.end());
-        for (const QString& path : paths) text += QStringLiteral("  category: %1\n").arg(path);
-        QStringList fields;
-        for (const TExportField& f : c.Fields) {
-            QString value = QString(f.Value).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"));
-            // A photo, or another file the import kept (a key), by its size and digest.
-            QFile picture(book.Files() + u'/' + f.Value);
-            if (!f.Value.isEmpty() && QFileInfo(picture).isFile() && picture.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = picture.readAll();
-                value = QStringLiteral("<%1 of %2 bytes %3>")
-                            .arg(f.Type == QLatin1String("photo") ? QStringLiteral("picture") : QStringLiteral("file"))
-                            .arg(bytes.size())
-                            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12)));
-            }
-            fields << QStringLiteral("  %1/%2=%3\n").arg(f.Section, f.Field, value);
-        }
-        std::sort(fields.begin(), fields.end());
-        contacts.insert(c.FullName, text + fields.join(QString()));
-    });
-    return QStringList(contacts.values()).join(QString());
-}
+QString Dump(TShippedBook& book) { return DumpBook(book.dm.Exports(), book.dm, book.Files()); }
 
 // What the readers of other programs must find in the card of each contact
 // of the book, by its full name: every name part, the notes, each category
@@ -128,8 +90,9 @@ QMap<QString, QStringList> ValuesOfBook(TShippedBook& book) {
 // ---- The readers of other programs
 
 struct TOtherReaders {
-    QString Skip;                         // why the test cannot run here
-    QString Missing;                      // a reader that is not installed
+    QString Skip;                         // why the test cannot run here: python3 or vobject is not installed
+    QString Missing;                      // Evolution's reader is not installed
+    QString Failed;                       // a reader that is installed could not read our file
     QMap<QString, QJsonArray> Cards;      // by reader: cards of properties
 };
 
@@ -144,11 +107,15 @@ TOtherReaders ReadWithOtherPrograms(const QString& path) {
     }
     QProcess process;
     process.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/exchange/vcard/read_vcard_independently.py"), path});
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        result.Skip = QStringLiteral("the readers failed: ") + QString::fromUtf8(process.readAllStandardError());
+    // The script catches what the readers raise; failing itself, it is a failure too.
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        result.Failed = QStringLiteral("the readers' script failed: ") + QString::fromUtf8(process.readAllStandardError());
         return result;
     }
     const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonObject failed = out.value(QStringLiteral("failed")).toObject();
+    for (auto it = failed.begin(); it != failed.end(); ++it)
+        result.Failed += it.key() + QStringLiteral(" could not read our file: ") + it.value().toString() + u'\n';
     const QJsonObject missing = out.value(QStringLiteral("missing")).toObject();
     if (missing.contains(QStringLiteral("vobject")))
         result.Skip = QStringLiteral("python3-vobject is not installed (tools/install-deps.sh installs it): ") +
@@ -220,17 +187,30 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/desktop-evolution-related-30.vcf"},   // the mail program's related names and services, a binary key
         {"vcard/webmail-google-jobs-30.vcf"},      // no name parts, a main number, quotes in the note, photos by address
         {"vcard/phone-android-pad-21.vcf"},        // a photo with one pad too many
+        // Properties without a rule of their own, kept or where their names say.
+        {"vcard/desktop-kde-30.vcf"},              // the desktop program's extension fields, messaging lines, a sound
+        {"vcard/webmail-custom-30.vcf"},           // encoded labels, custom fields, a long value
+        {"vcard/phone-ios-labels-30.vcf"},         // labelled web pages and messaging, a company
+        {"vcard/desktop-outlook-labels-21.vcf"},   // addresses as labels only, a text birthday
+        {"vcard/rfc6350-kept-40.vcf"},             // related people by several types and by UID, a company of its own name
+        {"vcard/phone-android-bytes-21.vcf"},      // a stray byte in UTF-8, repeats, the phone's own dates
+        {"vcard/desktop-thunderbird-40.vcf"},      // the mail program's custom fields
     };
+    QString notInstalled;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         TShippedBook first, second;
         const QString fixture = TestDataPath(QString::fromLatin1(c.fixture));
+        prompter.Messages.clear();
         const TFileImportResult imported = c.ldif ? ImportLdifFile(fixture, {}, Context(first))
                                                   : ImportVCardFiles({fixture}, false, Context(first));
         const QString stored = Dump(first);
+        const QString summary = prompter.Messages.join(u'\n');
         const QString golden = TestDataPath((c.ldif ? QStringLiteral("ldif/") : QStringLiteral("vcard/")) +
                                             QFileInfo(fixture).fileName() + QStringLiteral(".book"));
-        ExpectGolden(stored + QStringLiteral("said: ") + imported.ErrorText + u'\n', golden);
+        // The book, what the summary said and the problems named after it.
+        ExpectGolden(stored + QStringLiteral("said: ") + summary + u'\n' + QStringLiteral("said: ") + imported.ErrorText + u'\n',
+                     golden);
         const QString exported = Export(first);
         const TFileImportResult again = ImportVCardFiles({exported}, false, Context(second));
         EXPECT_EQ(again.ErrorText.toStdString(), "");
@@ -249,6 +229,9 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         const QMap<QString, QStringList> book = ValuesOfBook(first);
         static const QRegularExpression kPosition(QStringLiteral("^-?[0-9.]+,-?[0-9.]+$"));
         const TOtherReaders read = ReadWithOtherPrograms(exported);
+        EXPECT_EQ(read.Failed.toStdString(), "") << ReadBytes(exported).toStdString();
+        if (!read.Skip.isEmpty()) notInstalled = read.Skip;
+        if (!read.Missing.isEmpty()) notInstalled = read.Missing;
         for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
             QStringList found, companyCards;
             for (const QJsonValue& card : it.value()) {
@@ -273,6 +256,8 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
             EXPECT_EQ(companyCards, companies) << it.key().toStdString();
         }
     }
+    // Our own round trip ran for every fixture; the readers that are not here could not.
+    if (!notInstalled.isEmpty()) GTEST_SKIP() << notInstalled.toStdString();
 }
 
 // A person whose values hold what readers split at, long lines, line breaks
@@ -383,8 +368,8 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
     for (QByteArray line : bytes.split('\n')) EXPECT_LE(line.size(), 76) << line.toStdString();
 
     const TOtherReaders read = ReadWithOtherPrograms(path);
+    ASSERT_EQ(read.Failed.toStdString(), "") << bytes.toStdString();
     if (!read.Skip.isEmpty()) GTEST_SKIP() << read.Skip.toStdString();
-    if (!read.Missing.isEmpty()) std::cout << read.Missing.toStdString() << std::endl;
     for (auto it = read.Cards.cbegin(); it != read.Cards.cend(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         ASSERT_EQ(it.value().size(), 1);
@@ -403,6 +388,8 @@ TEST(ExportVCardReadByOthers, OtherProgramsReadEveryValueOfOurCards) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got.join(u'\n').toStdString(), want.join(u'\n').toStdString()) << bytes.toStdString();
     }
+    // Read by the readers that are here; the one that is not is named.
+    if (!read.Missing.isEmpty()) GTEST_SKIP() << read.Missing.toStdString();
 }
 
 }  // namespace

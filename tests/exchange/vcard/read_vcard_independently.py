@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Reads a vCard file with readers that are not ours and prints what each
 makes of it, as JSON: {"readers": {"vobject": [cards], "evolution": [cards]},
-"missing": {reader: why}}. A card is a list of properties in card order,
-each {"group", "name", "values"}: the values are the parts of a structured
-value (N, ADR, ORG) or of a list, else the one value; a binary value is
-given as "<N bytes>" with its length.
+"missing": {reader: why}, "failed": {reader: why}}. A reader is missing when
+it is not installed (its modules do not load); it failed when it is
+installed and could not read the file, whatever the error. A card is a list
+of properties in card order, each {"group", "name", "values"}: the values
+are the parts of a structured value (N, ADR, ORG) or of a list, else the one
+value; a binary value is given as "<N bytes>" with its length.
 
 vobject reads vCard 2.1 only with allowQP (its own switch for quoted-printable
 line breaks); Evolution's parser comes through GObject introspection."""
@@ -14,9 +16,22 @@ import json
 import sys
 
 
-def vobject_cards(data):
+def load_vobject():
     import vobject
 
+    return vobject
+
+
+def load_evolution():
+    import gi
+
+    gi.require_version("EBookContacts", "1.2")   # ValueError without the typelib
+    from gi.repository import EBookContacts
+
+    return EBookContacts
+
+
+def vobject_cards(vobject, data):
     cards = []
     for card in vobject.readComponents(data, allowQP=True):
         props = []
@@ -39,12 +54,7 @@ def vobject_cards(data):
     return cards
 
 
-def evolution_cards(data):
-    import gi
-
-    gi.require_version("EBookContacts", "1.2")
-    from gi.repository import EBookContacts
-
+def evolution_cards(EBookContacts, data):
     cards = []
     # The card as the file has it, CR LF and all: the parser joins a
     # continuation line of quoted-printable after CR LF otherwise than after LF.
@@ -68,14 +78,18 @@ def evolution_cards(data):
 def main():
     with open(sys.argv[1], newline="", encoding="utf-8") as f:
         data = f.read()
-    out = {"readers": {}, "missing": {}}
-    for name, reader in (("vobject", vobject_cards), ("evolution", evolution_cards)):
+    out = {"readers": {}, "missing": {}, "failed": {}}
+    for name, load, reader in (("vobject", load_vobject, vobject_cards),
+                               ("evolution", load_evolution, evolution_cards)):
         try:
-            out["readers"][name] = reader(data)
-        except ImportError as e:
+            module = load()
+        except (ImportError, ValueError) as e:
             out["missing"][name] = str(e)
-        except ValueError as e:   # gi.require_version without the typelib
-            out["missing"][name] = str(e)
+            continue
+        try:
+            out["readers"][name] = reader(module, data)
+        except Exception as e:   # a parse error of any kind is the reader failing on our file
+            out["failed"][name] = "%s: %s" % (type(e).__name__, e)
     json.dump(out, sys.stdout)
 
 

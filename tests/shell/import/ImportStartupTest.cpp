@@ -330,7 +330,12 @@ TEST_F(Startup, EveryValueOfTheCardsReachesTheBookThroughTheImportWindow) {
     };
     EXPECT_EQ(Run(BookArguments()), 0);
     EXPECT_EQ(chosen.size(), 2) << chosen.join(u',').toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("2 record(s) added;"))) << messages.join(u'\n').toStdString();
+    // What was not stored is named once: the label that repeats its
+    // address, and the writers' bookkeeping.
+    EXPECT_TRUE(messages.contains(QStringLiteral(
+        "2 record(s) added; 1 address label(s) (LABEL) that only repeat their card's address were left out. "
+        "Left out as the writing programs' own bookkeeping: REV, X-MS-OL-DEFAULT-POSTAL-ADDRESS, X-MS-OL-DESIGN.")))
+        << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages.filter(QStringLiteral("vcf:")).isEmpty()) << messages.join(u'\n').toStdString();
     const QStringList expected = {
         "Chidi Okafor: id found", "Helga Brandt: id found", "Chidi Okafor: Home/Street=12 Marina Road", "Chidi Okafor: Home/City=Lagos", "Chidi Okafor: Home/Postcode=101001",

@@ -134,6 +134,7 @@ struct TCarried {
 // the import fills comes back, and a number under a name of the user's own;
 // a few come back in the section the import files them under.
 const TCarried kThroughVCard[] = {
+    {"*"},   // any other field, on the map's line of every field no other line writes
     {"Personal/Mobile"}, {"Personal/Phone"}, {"Personal/Email"}, {"Personal/Birthday"}, {"Personal/Nickname"},
     {"Personal/Suffix"}, {"Personal/Pager"}, {"Personal/Car phone"}, {"Personal/Video phone"},
     {"Personal/Other phone"}, {"Personal/Photo"},
