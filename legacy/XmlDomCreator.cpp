@@ -2,10 +2,7 @@
 
 #include "DmG.h"
 #include "base/Exceptions.h"
-#include "data/CategoryStore.h"
 #include "settings/GlobalVar.h"
-
-#include <QSet>
 
 namespace legacy {
 
@@ -23,6 +20,52 @@ TLegacyXmlSource::TLegacyXmlSource() {
     CompanyIds = false;
     SectionNotesFirst = false;
     CategoryTreeIds = false;
+    // Each Sections row is a section; a contact without its row is refused.
+    SectionKeys = true;
+    MissingContactRaises = true;
+    Statements.Contacts = QStringLiteral(
+        "select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, LevelBit, Mailing, MailingIsOrg "
+        "from People where Id in (%1)");
+    // Each Sections row is a section (SectionKey) and each field row comes
+    // once, with the first section of its name: fields name their section
+    // only by its name, so a join would give them once per section of that
+    // name. Fields whose section row is missing follow, a section per name.
+    // Rows of one name and order number are told apart by where they are
+    // stored. In order by SectionKey, then the field's OrderNo.
+    Statements.Sections = QStringLiteral(
+        "with s as (select PeopleId, Name, SectionMemo, row_number() over (partition by PeopleId, Name order by "
+        "OrderNo, rdb$db_key) as NameRow, row_number() over (partition by PeopleId order by OrderNo, rdb$db_key) as "
+        "SectionRow from Sections where PeopleId in (%1)) "
+        "select s.PeopleId, s.Name, s.SectionMemo, s.SectionRow as SectionKey, f.FieldName, f.FieldValue, "
+        "f.OrderNo as FieldOrder from s left join SectionFields f on f.PeopleId = s.PeopleId and f.SectionName = "
+        "s.Name and s.NameRow = 1 "
+        "union all "
+        "select f.PeopleId, f.SectionName, null, 1000000000 + dense_rank() over (partition by f.PeopleId order by "
+        "f.SectionName), f.FieldName, f.FieldValue, f.OrderNo from SectionFields f where f.PeopleId in (%1) and not "
+        "exists (select 1 from Sections s2 where s2.PeopleId = f.PeopleId and s2.Name = f.SectionName)");
+    Statements.SectionsOrder = {3, 6};
+    Statements.Companies = QStringLiteral(
+        "select PeopleCompany.Main, FullName, PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID from "
+        "PeopleCompany, People where Main in (%1) and PeopleCompany.SubEntry = People.Id and IsCompany = 1 order by "
+        "PeopleCompany.Main, FullName");
+    Statements.Persons = QStringLiteral(
+        "select PeopleCompany.Main, FullName, PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID, GivenName, "
+        "Surname, Midname from PeopleCompany, People where Main in (%1) and PeopleCompany.SubEntry = People.Id and "
+        "IsCompany = 0 order by PeopleCompany.Main, FullName");
+    // "+ 0" keeps the plan from starting at the categories, which reads the
+    // members of each category for each set.
+    Statements.Memberships = QStringLiteral(
+        "select pc.PeopleId, pc.CategoryId from PeopleCategory pc, Categories c where c.Id = pc.CategoryId + 0 "
+        "and pc.PeopleId in (%1) order by pc.PeopleId, c.Category");
+    Statements.Categories = QStringLiteral("select Id, Category, ParentId from Categories");
+    // The set bounds the fields' rows and leads the plan; "|| ''" keeps the
+    // plan from starting at the field names, which reads the fields of the
+    // whole book for each set. In order by the field's OrderNo.
+    Statements.MailingFields = QStringLiteral(
+        "select p.Id, f.FieldName, f.FieldValue, f.OrderNo from People p join SectionFields f on f.PeopleId = p.Id "
+        "and f.SectionName = p.Mailing join ValidateRules v on v.FieldName = f.FieldName || '' where v.FieldAction "
+        "= 'map' and f.PeopleId in (%1)");
+    Statements.MailingFieldsOrder = {3};
 }
 
 TGDm& TLegacyXmlSource::Dm() const {
@@ -40,30 +83,6 @@ std::unique_ptr<TReadQuery> TLegacyXmlSource::PredefinedSections() {
 
 TIdList TLegacyXmlSource::ParseIds(const QStringList& ids) { return ParseLegacyIds(ids); }
 
-std::unique_ptr<TReadQuery> TLegacyXmlSource::ContactRow(qint64 id) {
-    auto row = Dm().OpenQuery(QStringLiteral("select * from people where id=?"), {id});
-    if (row->Eof()) throw EAppError(QStringLiteral("There is no contact with the id %1").arg(id));
-    return row;
-}
-
-std::unique_ptr<TReadQuery> TLegacyXmlSource::Sections(qint64 id) {
-    const TLegacyId contact = LegacyIdOf(id);
-    // Rows of one name and order number are told apart by where they are stored.
-    return Dm().OpenQuery(
-        QStringLiteral("with s as (select Name, SectionMemo, row_number() over (partition by Name order by OrderNo, "
-                       "rdb$db_key) as NameRow, row_number() over (order by OrderNo, rdb$db_key) as SectionRow "
-                       "from Sections where PeopleId = ?) "
-                       "select s.Name, s.SectionMemo, s.SectionRow as SectionKey, f.FieldName, f.FieldValue, "
-                       "f.OrderNo as FieldOrder from s left join SectionFields f on f.PeopleId = ? and "
-                       "f.SectionName = s.Name and s.NameRow = 1 "
-                       "union all "
-                       "select f.SectionName, null, 1000000000 + dense_rank() over (order by f.SectionName), "
-                       "f.FieldName, f.FieldValue, f.OrderNo from SectionFields f where f.PeopleId = ? and not "
-                       "exists (select 1 from Sections s2 where s2.PeopleId = f.PeopleId and s2.Name = f.SectionName) "
-                       "order by 3, 6"),
-        {contact, contact, contact});
-}
-
 QString TLegacyXmlSource::FieldAction(const QString& fieldName) {
     TGDm& dm = Dm();
     if (!dm.QryValidateRules->Active()) dm.QryValidateRules->Open();
@@ -72,55 +91,9 @@ QString TLegacyXmlSource::FieldAction(const QString& fieldName) {
     return action;
 }
 
-std::unique_ptr<TReadQuery> TLegacyXmlSource::Links(qint64 id, bool companies) {
-    return Dm().OpenQuery(
-        companies ? QStringLiteral("select PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID, FullName from "
-                                   "PeopleCompany, People  where Main=? and PeopleCompany.SubEntry=People.Id and "
-                                   "IsCompany=1 Order by FullName")
-                  : QStringLiteral("select PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID, FullName, "
-                                   "GivenName, Surname, Midname from PeopleCompany, People  where Main=? and "
-                                   "PeopleCompany.SubEntry=People.Id and IsCompany=0 Order by FullName"),
-        {id});
-}
-
-QString TLegacyXmlSource::CategoryPath(TLegacyId id) {
-    TGDm& dm = Dm();
-    QString path;
-    QSet<TLegacyId> visited;
-    while (id != 0 && !visited.contains(id)) {
-        visited.insert(id);
-        const auto row = dm.OpenQuery(QStringLiteral("select category, parentid from categories where id=?"), {id});
-        if (row->Eof()) break;
-        path = TCategoryStore::PathName(Text(*row, "category")) + u'/' + path;
-        id = TLegacyId(row->FieldByName(QStringLiteral("parentid")).AsInteger());
-    }
-    return path;
-}
-
-QList<QPair<qint64, QString>> TLegacyXmlSource::Categories(qint64 id) {
-    QList<QPair<qint64, QString>> categories;
-    const auto rows = Dm().OpenQuery(QStringLiteral("select category, categoryid, parentid from peoplecategory, "
-                                                    "categories where id=categoryid and peopleid=? order by category"),
-                                     {id});
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        const TLegacyId categoryId = TLegacyId(rows->FieldByName(QStringLiteral("categoryid")).AsInteger());
-        categories.append({categoryId, CategoryPath(categoryId)});
-    }
-    return categories;
-}
-
 void TLegacyXmlSource::ForEachChildCategory(qint64 parentId, bool isCompany,
                                             const std::function<void(qint64, const QString&)>& fn) {
     Dm().CategoryTree().ForEachChildCategory(parentId, isCompany, fn);
-}
-
-bool TLegacyXmlSource::MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section,
-                                     QString& org) {
-    return Dm().GetMailingFields(TLegacyId(id), values, section, org, names);
-}
-
-bool TLegacyXmlSource::MailingChoice(qint64 id, QString& section, QString& org) {
-    return Dm().GetMailingChoice(TLegacyId(id), section, org);
 }
 
 void TLegacyXmlSource::AddPredefinedFields(TXmlNode list) {
@@ -163,11 +136,15 @@ TXmlDomCreator::TXmlDomCreator() {
         .SetAttribute(QStringLiteral("MinorVersion"), QStringLiteral("4"));
 }
 
-void TXmlDomCreator::CreateAllContactsDocument() {
+QStringList TXmlDomCreator::AllContactIds() {
     QStringList ids;
     const auto rows = Source.Connection().OpenQuery(QStringLiteral("select id from people"));
     for (rows->First(); !rows->Eof(); rows->Next()) ids << Text(*rows, "id");
-    CreateContactsDocument(ids);
+    return ids;
 }
+
+bool TXmlDomCreator::CreateAllContactsDocument() { return CreateContactsDocument(AllContactIds()); }
+
+bool TXmlDomCreator::WriteAllContactsDocument(QIODevice& out) { return WriteContactsDocument(AllContactIds(), out); }
 
 } // namespace legacy

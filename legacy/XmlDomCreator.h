@@ -25,19 +25,9 @@ class TLegacyXmlSource : public TContactXmlSource {
 public:
     TLegacyXmlSource();
     TIdList ParseIds(const QStringList& ids) override;
-    std::unique_ptr<TReadQuery> ContactRow(qint64 id) override;
-    // Each Sections row is a section (SectionKey) and each field row comes
-    // once, with the first section of its name: fields name their section
-    // only by its name, so a join would give them once per section of that
-    // name. Fields whose section row is missing follow, a section per name.
-    std::unique_ptr<TReadQuery> Sections(qint64 id) override;
     QString FieldAction(const QString& fieldName) override;
-    std::unique_ptr<TReadQuery> Links(qint64 id, bool companies) override;
-    QList<QPair<qint64, QString>> Categories(qint64 id) override;
     void ForEachChildCategory(qint64 parentId, bool isCompany,
                               const std::function<void(qint64, const QString&)>& fn) override;
-    bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section, QString& org) override;
-    bool MailingChoice(qint64 id, QString& section, QString& org) override;
     TDataModAbstract& Connection() override;
     std::unique_ptr<TReadQuery> PredefinedSections() override;
     void AddPredefinedFields(TXmlNode list) override;
@@ -52,9 +42,6 @@ public:
 private:
     TGDm& Dm() const;
     TStationSettings* CurrentSettings() const;
-    // The path of a category as the current reader splits it: names with "/"
-    // or a double quote in double quotes, each followed by "/".
-    QString CategoryPath(TLegacyId id);
 };
 
 class TXmlDomCreator : public ::TXmlDomCreator {
@@ -65,8 +52,13 @@ public:
     // Preferences and the folder of linked files; StationSettings when not set.
     void SetSettings(TStationSettings* settings) { Source.Settings = settings; }
 
-    // Every contact of the book, persons and companies, in the database's order.
-    void CreateAllContactsDocument();
+    // Every contact of the book, persons and companies, in the database's
+    // order: into the document, or as its text straight to out (see
+    // WriteContactsDocument). False when Progress stopped it.
+    bool CreateAllContactsDocument();
+    bool WriteAllContactsDocument(QIODevice& out);
+    // The ids of every contact, in the database's order.
+    QStringList AllContactIds();
 
     TLegacyXmlSource Source;
 };

@@ -70,6 +70,9 @@ struct TContactRecord {
     bool HasMailing = false;
     QString MailingOrg;
     QString MailingSection;
+    // With a company's address, the contact's own mailing section as well:
+    // the book keeps both choices.
+    QString MailingOwnSection;
     // The working regions (People.LevelBit) a contacts file gives; none:
     // the book's default for a new contact.
     std::optional<qint64> LevelBit;

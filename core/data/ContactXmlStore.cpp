@@ -1,9 +1,7 @@
 #include "data/ContactXmlStore.h"
 
 #include "data/CategoryStore.h"
-#include "data/ContactLookups.h"
 #include "data/DmG.h"
-#include "data/MailingStore.h"
 #include "data/PredefinedStore.h"
 #include "settings/GlobalVar.h"
 
@@ -15,13 +13,46 @@ QString Text(const TReadQuery& query, const char* field) {
 
 }  // namespace
 
-TIdList TContactXmlStore::ParseIds(const QStringList& ids) { return ParseIdList(ids); }
-
-std::unique_ptr<TReadQuery> TContactXmlStore::ContactRow(qint64 id) {
-    return db_.OpenQuery(QStringLiteral("select * from people where id=?"), {id});
+TContactXmlStore::TContactXmlStore(TDataModAbstract& db, TPredefinedStore& predefined, TContactLookups&,
+                                   TCategoryStore& categories, TMailingStore&)
+    : db_(db), predefined_(predefined), categories_(categories) {
+    // The statements of the contacts' own rows and of the mailing address
+    // are those of the lookups and the mailing store, over a set of contacts.
+    Statements.Contacts = QStringLiteral(
+        "select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, LevelBit, Mailing, MailingIsOrg "
+        "from People where Id in (%1)");
+    // In order by the section's OrderNo and Id, then the field's.
+    Statements.Sections = QStringLiteral(
+        "select s.ContactId, s.Name, s.Notes as SectionMemo, s.Id as SectionKey, f.FieldName, f.FieldValue, "
+        "s.OrderNo, f.OrderNo, f.Id from Sections s left join SectionFields f on s.ContactId = f.ContactId and s.Id "
+        "= f.SectionId where s.ContactId in (%1)");
+    Statements.SectionsOrder = {6, 3, 7, 8};
+    Statements.Companies = QStringLiteral(
+        "select r.ContactId, p.FullName, r.Relationship as Relat, r.Other as ID from ContactsRelationships r, People p "
+        "where r.ContactId in (%1) and r.Other = p.Id and p.IsCompany = 1 order by r.ContactId, p.FullName");
+    Statements.Persons = QStringLiteral(
+        "select r.ContactId, p.FullName, r.Relationship as Relat, r.Other as ID, p.GivenName, p.Surname, p.Midname "
+        "from ContactsRelationships r, People p where r.ContactId in (%1) and r.Other = p.Id and p.IsCompany = 0 "
+        "order by r.ContactId, p.FullName");
+    // "+ 0" keeps the plan from starting at the categories, which reads the
+    // members of each category for each set.
+    Statements.Memberships = QStringLiteral(
+        "select pc.ContactId, pc.CategoryId from PeopleCategory pc, Categories c where c.Id = pc.CategoryId + 0 "
+        "and pc.ContactId in (%1) order by pc.ContactId, c.Name");
+    Statements.Categories = QStringLiteral("select Id, Name, ParentId from Categories");
+    // The set bounds the fields' rows, whose index leads the plan; "|| ''"
+    // keeps the plan from starting at the field names instead, which reads
+    // the fields of the whole book for each set. In order by the field's
+    // OrderNo and Id.
+    Statements.MailingFields = QStringLiteral(
+        "select s.ContactId, f.FieldName, f.FieldValue, f.OrderNo, f.Id from People p join Sections s on "
+        "s.ContactId = p.Id and s.Name = p.Mailing join SectionFields f on f.ContactId = s.ContactId and "
+        "f.SectionId = s.Id join PredefinedFields d on d.FieldName = f.FieldName || '' where d.FieldAction = 'map' "
+        "and f.ContactId in (%1)");
+    Statements.MailingFieldsOrder = {3, 4};
 }
 
-std::unique_ptr<TReadQuery> TContactXmlStore::Sections(qint64 id) { return lookups_.QueryContactSections(id); }
+TIdList TContactXmlStore::ParseIds(const QStringList& ids) { return ParseIdList(ids); }
 
 QString TContactXmlStore::FieldAction(const QString& fieldName) {
     if (!predefined_.ValidateRules().Active()) predefined_.ValidateRules().Open();
@@ -31,44 +62,9 @@ QString TContactXmlStore::FieldAction(const QString& fieldName) {
     return action;
 }
 
-std::unique_ptr<TReadQuery> TContactXmlStore::Links(qint64 id, bool companies) {
-    return db_.OpenQuery(
-        companies ? QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
-                                   "as ID, FullName from ContactsRelationships, People  where ContactId=? and "
-                                   "ContactsRelationships.Other=People.Id and IsCompany=1 Order by FullName")
-                  : QStringLiteral("select ContactsRelationships.Relationship as Relat, ContactsRelationships.Other "
-                                   "as ID, FullName, GivenName, Surname, Midname from ContactsRelationships, "
-                                   "People  where ContactId=? and ContactsRelationships.Other=People.Id and "
-                                   "IsCompany=0 Order by FullName"),
-        {id});
-}
-
-QList<QPair<qint64, QString>> TContactXmlStore::Categories(qint64 id) {
-    QList<QPair<qint64, QString>> categories;
-    const auto rows = db_.OpenQuery(QStringLiteral("select name, categoryid, parentid from peoplecategory, "
-                                                   "categories where id=categoryid and ContactId=? order by name"),
-                                    {id});
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        const qint64 categoryId = rows->FieldByName(QStringLiteral("categoryid")).AsLargeInt();
-        // The path quotes every name that holds "/", the category's own
-        // included, so that an import finds the same category.
-        categories.append({categoryId, categories_.GetCategoryPath(categoryId)});
-    }
-    return categories;
-}
-
 void TContactXmlStore::ForEachChildCategory(qint64 parentId, bool isCompany,
                                             const std::function<void(qint64, const QString&)>& fn) {
     categories_.ForEachChildCategory(parentId, isCompany, fn);
-}
-
-bool TContactXmlStore::MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section,
-                                     QString& org) {
-    return mailing_.GetMailingFields(id, names, values, section, org);
-}
-
-bool TContactXmlStore::MailingChoice(qint64 id, QString& section, QString& org) {
-    return mailing_.GetMailingChoice(id, section, org);
 }
 
 std::unique_ptr<TReadQuery> TContactXmlStore::PredefinedSections() {

@@ -1,8 +1,9 @@
 #pragma once
-// The statement source of the contacts XML writer: the rows it walks, by the
-// column names it reads, and the few parts each layout writes its own way.
-// One writer (TXmlDomCreator) serves both layouts; each layout gives its
-// source (TContactXmlStore for the current one).
+// The statement source of the contacts XML writer: the statements that read
+// a set of contacts at once, by the columns the writer reads, and the few
+// parts each layout writes its own way. One writer (TXmlDomCreator) serves
+// both layouts; each layout gives its source (TContactXmlStore for the
+// current one).
 //
 //   TXmlDomCreator writer;  writer.SetSource(&source);  writer.CreateContactsDocument(ids);
 
@@ -11,39 +12,54 @@
 #include "db/IdList.h"
 
 #include <QList>
-#include <QPair>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
-// The rows the writer walks, by the column names it reads.
+// The statements that read the rows of a set of contacts, a few statements
+// for the whole set. Each holds "%1" where the ids of the set go, as bound
+// values ("?, ?, ..."), as often as it needs them; the first column of each
+// is the id of the contact the row belongs to, and the rows of one contact
+// come in the order in which the writer writes them. The rows of Sections
+// and MailingFields are put in order by the writer instead, by the contact
+// and then the integer columns their order lists (ascending, null first;
+// rows alike in all of them keep the order the statement gives): the
+// engine sorts their wide rows whole, which costs more than the rest of
+// the reading.
+struct TContactXmlStatements {
+    // Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes,
+    // LevelBit, Mailing, MailingIsOrg: the contacts' own rows.
+    QString Contacts;
+    // ContactId, Name, SectionMemo, SectionKey, FieldName, FieldValue: the
+    // sections in order and each section's fields in order; a section
+    // without fields gives one row with neither field column.
+    QString Sections;
+    QList<int> SectionsOrder;
+    // ContactId, FullName, Relat, ID: the linked companies, by name.
+    QString Companies;
+    // ContactId, FullName, Relat, ID, GivenName, Surname, Midname: the
+    // linked persons, by name.
+    QString Persons;
+    // ContactId, CategoryId: each contact's categories, by the category's own name.
+    QString Memberships;
+    // Id, Name, ParentId: every category of the book (no "%1").
+    QString Categories;
+    // ContactId, FieldName, FieldValue: the map fields of the section that
+    // each contact names as its mailing section, in field order.
+    QString MailingFields;
+    QList<int> MailingFieldsOrder;
+};
+
 class TContactXmlSource {
 public:
     virtual ~TContactXmlSource() = default;
     // Ids from outside; one that is not an id of the book refuses the list.
     virtual TIdList ParseIds(const QStringList& ids) = 0;
-    // FullName, IsCompany, GivenName, SurName, MidName, Title, Notes.
-    virtual std::unique_ptr<TReadQuery> ContactRow(qint64 id) = 0;
-    // Name, SectionMemo, FieldName, FieldValue: sections in order, their
-    // fields in order. Each value of a SectionKey column, where the layout
-    // gives one, is a section of its own; without it consecutive rows of one
-    // Name are one section.
-    virtual std::unique_ptr<TReadQuery> Sections(qint64 id) = 0;
     // The action of a predefined field, empty for none.
     virtual QString FieldAction(const QString& fieldName) = 0;
-    // The linked companies (FullName, Relat, ID) or persons (also GivenName, Surname, Midname).
-    virtual std::unique_ptr<TReadQuery> Links(qint64 id, bool companies) = 0;
-    // The contact's categories: id and path ("/" between names, names holding "/" quoted).
-    virtual QList<QPair<qint64, QString>> Categories(qint64 id) = 0;
     virtual void ForEachChildCategory(qint64 parentId, bool isCompany,
                                       const std::function<void(qint64 id, const QString& name)>& fn) = 0;
-    virtual bool MailingFields(qint64 id, QStringList& names, QStringList& values, QString& section,
-                               QString& org) = 0;
-    // The mailing choice as stored, whether it gives an address or not: the
-    // section's name, or the name of the company whose address serves;
-    // false when the contact has made none.
-    virtual bool MailingChoice(qint64 id, QString& section, QString& org) = 0;
     // The connection the statements run on.
     virtual TDataModAbstract& Connection() = 0;
     // SectionName, FieldName, OrderNo: the predefined sections by name, their fields in order.
@@ -58,9 +74,16 @@ public:
     // The folder of linked files; empty when there is none.
     virtual QString FilesFolder() = 0;
 
+    TContactXmlStatements Statements;
+
     // Where the layouts' documents differ.
     bool CompanyIds = true;          // with Links, companies carry their ID too
     bool SectionNotesFirst = true;   // a Section's Notes before its Fields
     bool CategoryTreeIds = true;     // with Links, the Settings' category trees carry ids
+    // Each SectionKey value is a section of its own; otherwise consecutive
+    // rows of one Name are one section.
+    bool SectionKeys = false;
+    // An id of no contact refuses the document; otherwise such a contact
+    // is written with empty names.
+    bool MissingContactRaises = false;
 };
-

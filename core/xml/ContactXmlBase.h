@@ -18,10 +18,14 @@
 // first region alone.
 inline constexpr char kLevelBitAttribute[] = "LevelBit";
 // How many characters that XML cannot hold (control characters) the
-// writer took out of a Contact's names, notes and values.
+// writer took out of a Contact's names, notes, values, category paths and
+// relationship names; on a Category of the Settings' trees, of its name.
 inline constexpr char kTakenOutAttribute[] = "ControlCharsTakenOut";
 // Under Settings: the book's predefined label groups (their XML as text).
 inline constexpr char kLabelsElement[] = "Labels";
+// Under MailMerge, after its fields: the contact's own mailing section where
+// the address is that of a company (org), since the book keeps both choices.
+inline constexpr char kOwnSectionElement[] = "OwnSection";
 
 class TContactXMLBase {
 public:

@@ -85,6 +85,8 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
         const TXmlNode section = mailMerge.FirstChild(QStringLiteral("Section"));
         record.MailingOrg = org.IsNull() ? QString() : OneLineName(org.Text());
         record.MailingSection = section.IsNull() ? QString() : OneLineName(section.Text());
+        const TXmlNode own = mailMerge.FirstChild(QString::fromLatin1(kOwnSectionElement));
+        record.MailingOwnSection = own.IsNull() ? QString() : OneLineName(own.Text());
     }
     return record;
 }

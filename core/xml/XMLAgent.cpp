@@ -1,15 +1,23 @@
 #include "xml/XMLAgent.h"
 
+#include "data/CategoryStore.h"
 #include "xml/Base64ForBinary.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
-QString Text(const TReadQuery& query, const char* field) {
-    return query.FieldByName(QString::fromLatin1(field)).AsString();
-}
+QString Text(const QVariant& value) { return TField(&value).AsString(); }
 
 bool IsFileName(const QString& path) {
     const QFileInfo info(path);
@@ -19,7 +27,153 @@ bool IsFileName(const QString& path) {
 // Deeper trees than this are a parent chain that loops.
 constexpr int kMaxCategoryDepth = 64;
 
+// A set's ids are bound as one of a few lengths of list, the last id
+// repeated to fill it, so that a whole export prepares each statement once.
+qsizetype BoundLength(qsizetype count) {
+    for (const qsizetype length : {qsizetype(1), qsizetype(10)})
+        if (count <= length) return length;
+    return TXmlDomCreator::kSetSize;
+}
+
+TContactXmlSet::TContact ContactOf(const QVector<QVariant>& row) {
+    TContactXmlSet::TContact c;
+    c.FullName = Text(row[1]);
+    c.IsCompany = Text(row[2]);
+    c.GivenName = Text(row[3]);
+    c.Surname = Text(row[4]);
+    c.MidName = Text(row[5]);
+    c.Title = Text(row[6]);
+    c.Notes = Text(row[7]);
+    c.LevelBit = row[8];
+    c.Mailing = Text(row[9]);
+    c.MailingIsOrg = TField(&row[10]).AsLargeInt();
+    return c;
+}
+
+// One name of a category path: quoted where it holds "/" or '"', and where
+// it is no name at all (empty or blanks), so that a reader tells the
+// nameless category from the top of the tree and from its parent.
+QString PathPart(const QString& name) {
+    if (TCategoryStore::IsNoCategoryName(name)) return u'"' + name + u'"';
+    return TCategoryStore::PathName(name);
+}
+
+// The node's markup at its depth in the document, indented as the text of
+// the whole document indents it. The document names its encoding while it
+// is written whole, so that characters outside ASCII go as they are; a part
+// written alone would carry them as character references.
+QByteArray NodeText(_xmlDoc* doc, _xmlNode* node, int level) {
+    const xmlChar* encoding = doc->encoding;
+    doc->encoding = BAD_CAST "UTF-8";
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer) {
+        doc->encoding = encoding;
+        throw std::bad_alloc();
+    }
+    const int length = xmlNodeDump(buffer, doc, node, level, 1);
+    doc->encoding = encoding;
+    QByteArray text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    if (length < 0) throw EXmlError(QStringLiteral("A contact could not be written as XML"));
+    return text;
+}
+
+// The rows by their first column (the contact) and then the integer columns
+// of the order, ascending, null first; rows alike in all of them keep their
+// order.
+std::vector<const QVector<QVariant>*> InOrder(const QVector<QVector<QVariant>>& rows, const QList<int>& order) {
+    struct TKeyed {
+        QVarLengthArray<std::optional<qint64>, 6> Key;
+        const QVector<QVariant>* Row;
+    };
+    std::vector<TKeyed> keyed;
+    keyed.reserve(rows.size());
+    for (const QVector<QVariant>& row : rows) {
+        TKeyed k{{}, &row};
+        const auto value = [&row](int column) -> std::optional<qint64> {
+            if (row[column].isNull()) return std::nullopt;
+            return TField(&row[column]).AsLargeInt();
+        };
+        k.Key.append(value(0));
+        for (const int column : order) k.Key.append(value(column));
+        keyed.push_back(std::move(k));
+    }
+    // std::nullopt is less than any value.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
+        return std::lexicographical_compare(a.Key.cbegin(), a.Key.cend(), b.Key.cbegin(), b.Key.cend());
+    });
+    std::vector<const QVector<QVariant>*> sorted;
+    sorted.reserve(keyed.size());
+    for (const TKeyed& k : keyed) sorted.push_back(k.Row);
+    return sorted;
+}
+
+void Write(QIODevice& out, const QByteArray& bytes) {
+    if (out.write(bytes) != bytes.size())
+        throw EAppError(QStringLiteral("The file could not be written: ") + out.errorString());
+}
+
 } // namespace
+
+void TContactXmlSet::Clear() {
+    Contacts.clear();
+    Sections.clear();
+    Companies.clear();
+    Persons.clear();
+    Categories.clear();
+    Mailing.clear();
+}
+
+// What the making of one document keeps between its sets.
+struct TXmlDomCreator::TRun {
+    bool CategoriesRead = false;
+    QHash<qint64, QPair<QString, qint64>> Categories;   // id -> name, parent
+    QHash<qint64, QString> Paths;
+    QHash<QString, QString> Actions;                    // field name -> action
+    // Contacts outside the sets whose address a contact follows (none
+    // when there is no such contact), and the map fields of their own.
+    QHash<qint64, std::optional<TContactXmlSet::TContact>> Lenders;
+    QHash<qint64, QPair<QStringList, QStringList>> LenderFields;
+    QHash<QString, QString> Statements;                 // statement and bound length -> text
+};
+
+// Opens the run when none is open: the caches above and one transaction
+// that every statement of the document reads in (a snapshot of the book,
+// each statement prepared once). The transaction is committed, never rolled
+// back: what others wrote on the connection meanwhile (the windows repaint
+// while an export runs) stays.
+class TXmlDomCreator::TRunScope {
+public:
+    explicit TRunScope(TXmlDomCreator& writer) : writer_(writer) {
+        if (writer.run_) return;
+        db_ = &writer.Source().Connection();
+        run_ = std::make_unique<TRun>();
+        writer.run_ = run_.get();
+        if (!db_->InTransaction()) {
+            db_->StartTransaction();
+            ownTransaction_ = true;
+        }
+    }
+    ~TRunScope() {
+        if (!run_) return;
+        writer_.run_ = nullptr;
+        if (ownTransaction_ && db_->InTransaction()) {
+            try {
+                db_->Commit();
+            } catch (...) {
+                // Only reads of this run are in it.
+            }
+        }
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    TXmlDomCreator& writer_;
+    TDataModAbstract* db_ = nullptr;
+    std::unique_ptr<TRun> run_;
+    bool ownTransaction_ = false;
+};
 
 TXmlDomCreator::TXmlDomCreator() : MaxEmbeddedSize(TBase64ForBinary::MaxEmbeddedSize()) {}
 
@@ -34,12 +188,44 @@ TXmlNode TXmlDomCreator::NewContactsNode() {
     return document_->DocumentElement().AppendElement(QStringLiteral("Contacts"));
 }
 
-void TXmlDomCreator::CreateContactsDocument(const QStringList& ids) {
+bool TXmlDomCreator::CreateContactsDocument(const QStringList& ids) {
     const TIdList contactIds = Source().ParseIds(ids);
+    const TRunScope run(*this);
     AddSettings();
     AddMyself();
     ContactsNode = NewContactsNode();
-    for (qint64 id : contactIds) AddContact(id);
+    return AddContacts(contactIds, {});
+}
+
+bool TXmlDomCreator::WriteContactsDocument(const QStringList& ids, QIODevice& out) {
+    const TIdList contactIds = Source().ParseIds(ids);
+    const TRunScope run(*this);
+    AddSettings();
+    AddMyself();
+    ContactsNode = NewContactsNode();
+    // The text of the whole document, a part at a time: the declaration,
+    // the root's children before Contacts, then each contact once it is
+    // complete, which then leaves the document.
+    _xmlDoc* doc = document_->Handle();
+    const TXmlNode root = document_->DocumentElement();
+    const QByteArray rootName = root.Name().toUtf8();
+    Write(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + rootName + ">\n");
+    for (const TXmlNode& child : root.Children()) {
+        if (child == ContactsNode) break;
+        Write(out, "  " + NodeText(doc, child.Handle(), 1) + '\n');
+    }
+    if (contactIds.isEmpty()) {
+        Write(out, "  <Contacts/>\n</" + rootName + ">\n");
+        return true;
+    }
+    Write(out, "  <Contacts>\n");
+    const bool whole = AddContacts(contactIds, [&](TXmlNode contact) {
+        Write(out, "    " + NodeText(doc, contact.Handle(), 2) + '\n');
+        contact.Remove();
+    });
+    if (!whole) return false;
+    Write(out, "  </Contacts>\n</" + rootName + ">\n");
+    return true;
 }
 
 TXmlNode TXmlDomCreator::CreateContactDocument(qint64 id) {
@@ -53,86 +239,337 @@ TXmlNode TXmlDomCreator::CreateDocumentFromNode(TXmlNode node) {
     return node;
 }
 
+bool TXmlDomCreator::AddContacts(const TIdList& ids, const std::function<void(TXmlNode)>& written) {
+    const TRunScope run(*this);
+    TContactXmlSet set;
+    const int total = int(ids.size());
+    int done = 0;
+    if (Progress && !Progress(0, total)) return false;
+    const qsizetype size = qBound(1, SetSize, kSetSize);
+    for (qsizetype from = 0; from < ids.size(); from += size) {
+        const TIdList part = ids.mid(from, size);
+        ReadSet(part, set);
+        for (const qint64 id : part) {
+            TXmlNode contact = AddContactOf(set, id);
+            if (written) written(contact);
+            if (Progress && !Progress(++done, total)) return false;
+        }
+    }
+    return true;
+}
+
+void TXmlDomCreator::ReadSets(const TIdList& ids, const std::function<void(const TContactXmlSet&)>& each) {
+    const TRunScope run(*this);
+    TContactXmlSet set;
+    const qsizetype size = qBound(1, SetSize, kSetSize);
+    for (qsizetype from = 0; from < ids.size(); from += size) {
+        ReadSet(ids.mid(from, size), set);
+        each(set);
+    }
+}
+
 TXmlNode TXmlDomCreator::AddContact(qint64 id) {
+    const TRunScope run(*this);
+    TContactXmlSet set;
+    ReadSet({id}, set);
+    return AddContactOf(set, id);
+}
+
+void TXmlDomCreator::ForRows(const QString& sql, const TIdList& ids,
+                             const std::function<void(const QVector<QVariant>&)>& fn, const QList<int>& order) {
+    if (sql.isEmpty() || ids.isEmpty()) return;
+    const qsizetype length = BoundLength(ids.size());
+    QString& text = run_->Statements[sql + QChar(0) + QString::number(length)];
+    if (text.isEmpty()) text = QString(sql).replace(QStringLiteral("%1"), ParamMarks(length));
+    SqlParams params;
+    const qsizetype uses = sql.count(QStringLiteral("%1"));
+    params.reserve(uses * length);
+    for (qsizetype use = 0; use < uses; ++use)
+        for (qsizetype i = 0; i < length; ++i) params << ids[qMin(i, ids.size() - 1)];
+    const auto rows = Source().Connection().OpenQuery(text, params);
+    if (order.isEmpty()) {
+        for (const QVector<QVariant>& row : rows->Rows()) fn(row);
+    } else {
+        for (const QVector<QVariant>* row : InOrder(rows->Rows(), order)) fn(*row);
+    }
+}
+
+void TXmlDomCreator::ReadSet(const TIdList& ids, TContactXmlSet& set) {
+    const TRunScope run(*this);
+    set.Clear();
+    TContactXmlSource& source = Source();
+    const TContactXmlStatements& st = source.Statements;
+    TIdList distinct;
+    {
+        QSet<qint64> seen;
+        for (const qint64 id : ids)
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                distinct << id;
+            }
+    }
+    ForRows(st.Contacts, distinct,
+            [&](const QVector<QVariant>& row) { set.Contacts.insert(row[0].toLongLong(), ContactOf(row)); });
+    if (source.MissingContactRaises)
+        for (const qint64 id : distinct)
+            if (!set.Contacts.contains(id)) throw EAppError(QStringLiteral("There is no contact with the id %1").arg(id));
+    ForRows(
+        st.Sections, distinct,
+        [&](const QVector<QVariant>& row) {
+            set.Sections[row[0].toLongLong()].append(
+                {Text(row[1]), Text(row[2]), Text(row[4]), Text(row[5]), TField(&row[3]).AsLargeInt()});
+        },
+        st.SectionsOrder);
+    if (Options.Links) {
+        ForRows(st.Companies, distinct, [&](const QVector<QVariant>& row) {
+            set.Companies[row[0].toLongLong()].append({Text(row[1]), Text(row[2]), Text(row[3]), {}, {}, {}});
+        });
+        ForRows(st.Persons, distinct, [&](const QVector<QVariant>& row) {
+            set.Persons[row[0].toLongLong()].append(
+                {Text(row[1]), Text(row[2]), Text(row[3]), Text(row[4]), Text(row[5]), Text(row[6])});
+        });
+    }
+    if (Options.Categories)
+        ForRows(st.Memberships, distinct, [&](const QVector<QVariant>& row) {
+            const qint64 categoryId = row[1].toLongLong();
+            set.Categories[row[0].toLongLong()].append({categoryId, CategoryPath(categoryId)});
+        });
+    if (Options.MailMerge) ReadMailing(distinct, set);
+}
+
+QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
+    TRun& run = *run_;
+    if (!run.CategoriesRead) {
+        const auto rows = Source().Connection().OpenQuery(Source().Statements.Categories);
+        for (const QVector<QVariant>& row : rows->Rows())
+            run.Categories.insert(row[0].toLongLong(), {Text(row[1]), TField(&row[2]).AsLargeInt()});
+        run.CategoriesRead = true;
+    }
+    if (const auto known = run.Paths.constFind(categoryId); known != run.Paths.cend()) return *known;
+    // The names from the top, each followed by "/"; a missing parent or a
+    // parent chain that loops ends it with the path so far.
+    QString path;
+    QSet<qint64> seen;
+    for (qint64 id = categoryId; id != 0 && !seen.contains(id);) {
+        seen.insert(id);
+        const auto category = run.Categories.constFind(id);
+        if (category == run.Categories.cend()) break;
+        path = PathPart(category->first) + u'/' + path;
+        id = category->second;
+    }
+    if (path.endsWith(u'/')) path.chop(1);
+    run.Paths.insert(categoryId, path);
+    return path;
+}
+
+void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
+    TRun& run = *run_;
+    const TContactXmlStatements& st = Source().Statements;
+    const auto rowOf = [&](qint64 id) -> const TContactXmlSet::TContact* {
+        if (const auto own = set.Contacts.constFind(id); own != set.Contacts.cend()) return &*own;
+        if (const auto lender = run.Lenders.constFind(id); lender != run.Lenders.cend() && lender->has_value())
+            return &**lender;
+        return nullptr;
+    };
+    // The rows of the companies whose address a contact of the set follows,
+    // read a set at a time until each chain of lenders is known.
+    for (;;) {
+        TIdList missing;
+        QSet<qint64> asked;
+        for (const qint64 id : ids) {
+            QSet<qint64> chain;
+            for (qint64 at = id;;) {
+                chain.insert(at);
+                const TContactXmlSet::TContact* row = rowOf(at);
+                if (!row) {
+                    if (!set.Contacts.contains(at) && !run.Lenders.contains(at) && !asked.contains(at)) {
+                        asked.insert(at);
+                        missing << at;
+                    }
+                    break;
+                }
+                if (row->MailingIsOrg == 0 || chain.contains(row->MailingIsOrg)) break;
+                at = row->MailingIsOrg;
+            }
+        }
+        if (missing.isEmpty()) break;
+        ForEachBatch(missing, kSetSize, [&](const TIdList& batch) {
+            for (const qint64 id : batch) run.Lenders.insert(id, std::nullopt);
+            ForRows(st.Contacts, batch,
+                    [&](const QVector<QVariant>& row) { run.Lenders[row[0].toLongLong()] = ContactOf(row); });
+        });
+    }
+
+    // Each contact's address: its own section's, or that of the company
+    // it names, which may name another in turn; a chain that comes back to
+    // a contact on it gives none. Org names the company the contact names.
+    struct TFollowed {
+        qint64 Owner = 0;   // the contact whose section holds the address; 0: none
+        QString Org;
+    };
+    QHash<qint64, TFollowed> followed;
+    TIdList ownersInSet, lendersToRead;
+    QSet<qint64> listed;
+    for (const qint64 id : ids) {
+        TFollowed f;
+        QSet<qint64> chain;
+        for (qint64 at = id;;) {
+            chain.insert(at);
+            const TContactXmlSet::TContact* row = rowOf(at);
+            if (!row) break;
+            const qint64 lender = row->MailingIsOrg;
+            if (lender == 0 && !row->Mailing.isEmpty()) {
+                f.Owner = at;
+                break;
+            }
+            if (lender == 0 || chain.contains(lender)) break;
+            if (at == id) {
+                const TContactXmlSet::TContact* company = rowOf(lender);
+                f.Org = company ? company->FullName : QString();
+            }
+            at = lender;
+        }
+        if (f.Owner != 0 && !listed.contains(f.Owner)) {
+            if (set.Contacts.contains(f.Owner)) {
+                listed.insert(f.Owner);
+                ownersInSet << f.Owner;
+            } else if (!run.LenderFields.contains(f.Owner)) {
+                listed.insert(f.Owner);
+                lendersToRead << f.Owner;
+            }
+        }
+        followed.insert(id, f);
+    }
+    QHash<qint64, QPair<QStringList, QStringList>> fields;
+    ForRows(
+        st.MailingFields, ownersInSet,
+        [&](const QVector<QVariant>& row) {
+            auto& f = fields[row[0].toLongLong()];
+            f.first << Text(row[1]);
+            f.second << Text(row[2]);
+        },
+        st.MailingFieldsOrder);
+    ForEachBatch(lendersToRead, kSetSize, [&](const TIdList& batch) {
+        for (const qint64 id : batch) run.LenderFields.insert(id, {});
+        ForRows(
+            st.MailingFields, batch,
+            [&](const QVector<QVariant>& row) {
+                auto& f = run.LenderFields[row[0].toLongLong()];
+                f.first << Text(row[1]);
+                f.second << Text(row[2]);
+            },
+            st.MailingFieldsOrder);
+    });
+
+    for (const qint64 id : ids) {
+        const TContactXmlSet::TContact* own = rowOf(id);
+        if (!own) continue;
+        const TFollowed& f = followed[id];
+        TContactXmlSet::TMailing mailing;
+        const QPair<QStringList, QStringList> none;
+        const auto& address = f.Owner == 0                       ? none
+                              : set.Contacts.contains(f.Owner) ? fields.value(f.Owner)
+                                                               : run.LenderFields.value(f.Owner);
+        if (!address.first.isEmpty()) {
+            mailing.Names = address.first;
+            mailing.Values = address.second;
+            mailing.Section = rowOf(f.Owner)->Mailing;
+            mailing.Org = f.Org;
+        } else {
+            // A choice that gives no address (a section without address
+            // fields, a company without an address of its own) is the
+            // contact's choice all the same: it goes as stored. The
+            // company's choice stands over the section.
+            if (own->MailingIsOrg != 0) {
+                const TContactXmlSet::TContact* company = rowOf(own->MailingIsOrg);
+                mailing.Org = company ? company->FullName : QString();
+            }
+            if (mailing.Org.isEmpty()) mailing.Section = own->Mailing;
+            if (mailing.Section.isEmpty() && mailing.Org.isEmpty()) continue;
+        }
+        if (!mailing.Org.isEmpty()) mailing.OwnSection = own->Mailing;
+        set.Mailing.insert(id, mailing);
+    }
+}
+
+TXmlNode TXmlDomCreator::AddContactOf(const TContactXmlSet& set, qint64 id) {
     TContactXmlSource& source = Source();
     TXmlNode contact = ContactsNode.AppendElement(QStringLiteral("Contact"));
     // The characters that XML cannot hold go; the contact says how many.
     qsizetype takenOut = 0;
-    const auto text = [&takenOut](const QString& value) {
+    const auto text = [&takenOut](const QString& value) -> const QString& {
         takenOut += NonXmlCharCount(value);
         return value;
     };
-    {
-        const auto people = source.ContactRow(id);
-        const QString isCompany = Text(*people, "IsCompany");
-        contact.SetAttribute(QStringLiteral("Name"), text(Text(*people, "FullName")))
-            .SetAttribute(QStringLiteral("IsCompany"), isCompany);
-        const bool person = isCompany == QStringLiteral("0");
-        if (person)
-            contact.SetAttribute(QStringLiteral("GivenName"), text(Text(*people, "GivenName")))
-                .SetAttribute(QStringLiteral("Surname"), text(Text(*people, "SurName")))
-                .SetAttribute(QStringLiteral("MidName"), text(Text(*people, "MidName")))
-                .SetAttribute(QStringLiteral("Title"), text(Text(*people, "Title")));
-        if (Options.Links && (person || source.CompanyIds)) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
-        // The working regions, where the contact is not in the first alone
-        // (a new contact's default in both layouts).
-        if (people->HasField(QStringLiteral("LevelBit"))) {
-            const TField levelBit = people->FieldByName(QStringLiteral("LevelBit"));
-            if (!levelBit.IsNull() && levelBit.AsLargeInt() != 1)
-                contact.SetAttribute(QString::fromLatin1(kLevelBitAttribute), QString::number(levelBit.AsLargeInt()));
-        }
-        const QString notes = text(Text(*people, "Notes"));
-        if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
-    }
-    takenOut += AddSections(contact, id);
+    static const TContactXmlSet::TContact kNoRow;
+    const auto found = set.Contacts.constFind(id);
+    const TContactXmlSet::TContact& row = found == set.Contacts.cend() ? kNoRow : *found;
+    contact.SetAttribute(QStringLiteral("Name"), text(row.FullName))
+        .SetAttribute(QStringLiteral("IsCompany"), row.IsCompany);
+    const bool person = row.IsCompany == QStringLiteral("0");
+    if (person)
+        contact.SetAttribute(QStringLiteral("GivenName"), text(row.GivenName))
+            .SetAttribute(QStringLiteral("Surname"), text(row.Surname))
+            .SetAttribute(QStringLiteral("MidName"), text(row.MidName))
+            .SetAttribute(QStringLiteral("Title"), text(row.Title));
+    if (Options.Links && (person || source.CompanyIds)) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
+    // The working regions, where the contact is not in the first alone
+    // (a new contact's default in both layouts).
+    if (!row.LevelBit.isNull() && row.LevelBit.toLongLong() != 1)
+        contact.SetAttribute(QString::fromLatin1(kLevelBitAttribute), QString::number(row.LevelBit.toLongLong()));
+    if (!text(row.Notes).isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(row.Notes);
+    takenOut += AddSections(contact, set.Sections.value(id));
+    if (Options.MailMerge)
+        if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend())
+            AddMailMergeOf(contact, *mailing);
+    if (Options.Links) takenOut += AddLinks(contact, set, id);
+    if (Options.Categories) takenOut += AddCategories(contact, set, id);
     if (takenOut > 0) contact.SetAttribute(QString::fromLatin1(kTakenOutAttribute), QString::number(takenOut));
-    if (Options.MailMerge) AddMailMerge(contact, id);
-    if (Options.Links) AddLinks(contact, id);
-    if (Options.Categories) AddCategories(contact, id);
     return contact;
 }
 
-qsizetype TXmlDomCreator::AddSections(TXmlNode contact, qint64 id) {
+QString TXmlDomCreator::ActionOf(const QString& fieldName) {
+    if (!run_) return Source().FieldAction(fieldName);
+    const auto known = run_->Actions.constFind(fieldName);
+    if (known != run_->Actions.cend()) return *known;
+    return *run_->Actions.insert(fieldName, Source().FieldAction(fieldName));
+}
+
+qsizetype TXmlDomCreator::AddSections(TXmlNode contact, const QList<TContactXmlSet::TSectionRow>& rows) {
     TContactXmlSource& source = Source();
     const bool lookUp = Options.ActionType || Options.LinkedPhoto;
-    const auto rows = source.Sections(id);
     TXmlNode sections = contact.AppendElement(QStringLiteral("Sections"));
     TXmlNode fields;
     QString lastName;
-    QVariant lastKey;
-    const bool keyed = rows->HasField(QStringLiteral("SectionKey"));
+    qint64 lastKey = 0;
     qsizetype takenOut = 0;
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        const QString sectionName = Text(*rows, "Name");
-        const QVariant key = keyed ? rows->FieldByName(QStringLiteral("SectionKey")).Value() : QVariant();
+    for (const TContactXmlSet::TSectionRow& row : rows) {
         // A section per key where the layout gives one, else consecutive
         // sections of one name form one element; the first row always opens
         // one, even for a section without a name.
-        if (!fields || (keyed ? key != lastKey : sectionName != lastName)) {
-            lastName = sectionName;
-            lastKey = key;
-            takenOut += NonXmlCharCount(sectionName);
+        if (!fields || (source.SectionKeys ? row.Key != lastKey : row.Name != lastName)) {
+            lastName = row.Name;
+            lastKey = row.Key;
+            takenOut += NonXmlCharCount(row.Name);
             TXmlNode section =
-                sections.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), sectionName);
+                sections.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), row.Name);
             if (!source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
-            const QString memo = Text(*rows, "SectionMemo");
-            takenOut += NonXmlCharCount(memo);
-            if (!memo.isEmpty()) section.AppendElement(QStringLiteral("Notes")).SetText(memo);
+            takenOut += NonXmlCharCount(row.Memo);
+            if (!row.Memo.isEmpty()) section.AppendElement(QStringLiteral("Notes")).SetText(row.Memo);
             if (source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
         }
-        const QString fieldName = Text(*rows, "FieldName");
-        const QString value = Text(*rows, "FieldValue");
         // Every field that holds a value, one without a name too (the row of
         // a section without fields holds neither).
-        if (fieldName.isEmpty() && value.isEmpty()) continue;
-        takenOut += NonXmlCharCount(fieldName) + NonXmlCharCount(value);
+        if (row.FieldName.isEmpty() && row.FieldValue.isEmpty()) continue;
+        takenOut += NonXmlCharCount(row.FieldName) + NonXmlCharCount(row.FieldValue);
         TXmlNode field = fields.AppendElement(QStringLiteral("Field"))
-                             .SetAttribute(QStringLiteral("Name"), fieldName)
-                             .SetAttribute(QStringLiteral("Value"), value);
+                             .SetAttribute(QStringLiteral("Name"), row.FieldName)
+                             .SetAttribute(QStringLiteral("Value"), row.FieldValue);
         if (!lookUp) continue;
-        const QString action = source.FieldAction(fieldName);
+        const QString action = ActionOf(row.FieldName);
         if (Options.ActionType) field.SetAttribute(QStringLiteral("Action"), action);
-        if (Options.LinkedPhoto && action == QStringLiteral("image") && !value.isEmpty()) AddFieldPhoto(field, value);
+        if (Options.LinkedPhoto && action == QStringLiteral("image") && !row.FieldValue.isEmpty())
+            AddFieldPhoto(field, row.FieldValue);
     }
     return takenOut;
 }
@@ -158,43 +595,48 @@ void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) {
         .SetText(TBase64ForBinary::EncodeBytes(*bytes));
 }
 
-void TXmlDomCreator::AddLinks(TXmlNode contact, qint64 id) {
-    TContactXmlSource& source = Source();
-    {
-        const auto companies = source.Links(id, true);
-        if (!companies->IsEmpty()) {
-            TXmlNode list = contact.AppendElement(QStringLiteral("Companies"));
-            for (companies->First(); !companies->Eof(); companies->Next())
-                list.AppendElement(QStringLiteral("Company"))
-                    .SetAttribute(QStringLiteral("Name"), Text(*companies, "FullName"))
-                    .SetAttribute(QStringLiteral("Relat"), Text(*companies, "Relat"))
-                    .SetAttribute(QStringLiteral("ID"), Text(*companies, "ID"));
+qsizetype TXmlDomCreator::AddLinks(TXmlNode contact, const TContactXmlSet& set, qint64 id) {
+    // The names of the linked contacts are theirs and counted where they
+    // are written as contacts; the names of the relationships are this one's.
+    qsizetype takenOut = 0;
+    if (const auto companies = set.Companies.constFind(id); companies != set.Companies.cend()) {
+        TXmlNode list = contact.AppendElement(QStringLiteral("Companies"));
+        for (const TContactXmlSet::TLink& link : *companies) {
+            takenOut += NonXmlCharCount(link.Relat);
+            list.AppendElement(QStringLiteral("Company"))
+                .SetAttribute(QStringLiteral("Name"), link.FullName)
+                .SetAttribute(QStringLiteral("Relat"), link.Relat)
+                .SetAttribute(QStringLiteral("ID"), link.Id);
         }
     }
-    const auto persons = source.Links(id, false);
-    if (persons->IsEmpty()) return;
-    TXmlNode list = contact.AppendElement(QStringLiteral("Contacts"));
-    for (persons->First(); !persons->Eof(); persons->Next())
-        list.AppendElement(QStringLiteral("Contact"))
-            .SetAttribute(QStringLiteral("Name"), Text(*persons, "FullName"))
-            .SetAttribute(QStringLiteral("Relat"), Text(*persons, "Relat"))
-            .SetAttribute(QStringLiteral("GivenName"), Text(*persons, "GivenName"))
-            .SetAttribute(QStringLiteral("Surname"), Text(*persons, "Surname"))
-            .SetAttribute(QStringLiteral("MidName"), Text(*persons, "Midname"))
-            .SetAttribute(QStringLiteral("ID"), Text(*persons, "ID"));
+    if (const auto persons = set.Persons.constFind(id); persons != set.Persons.cend()) {
+        TXmlNode list = contact.AppendElement(QStringLiteral("Contacts"));
+        for (const TContactXmlSet::TLink& link : *persons) {
+            takenOut += NonXmlCharCount(link.Relat);
+            list.AppendElement(QStringLiteral("Contact"))
+                .SetAttribute(QStringLiteral("Name"), link.FullName)
+                .SetAttribute(QStringLiteral("Relat"), link.Relat)
+                .SetAttribute(QStringLiteral("GivenName"), link.GivenName)
+                .SetAttribute(QStringLiteral("Surname"), link.Surname)
+                .SetAttribute(QStringLiteral("MidName"), link.MidName)
+                .SetAttribute(QStringLiteral("ID"), link.Id);
+        }
+    }
+    return takenOut;
 }
 
-void TXmlDomCreator::AddCategories(TXmlNode contact, qint64 id) {
-    const QList<QPair<qint64, QString>> categories = Source().Categories(id);
-    if (categories.isEmpty()) return;
+qsizetype TXmlDomCreator::AddCategories(TXmlNode contact, const TContactXmlSet& set, qint64 id) {
+    const auto categories = set.Categories.constFind(id);
+    if (categories == set.Categories.cend()) return 0;
+    qsizetype takenOut = 0;
     TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
-    for (const auto& [categoryId, fullPath] : categories) {
-        QString path = fullPath;
-        if (path.endsWith(u'/')) path.chop(1);
+    for (const auto& [categoryId, path] : *categories) {
+        takenOut += NonXmlCharCount(path);
         list.AppendElement(QStringLiteral("Category"))
             .SetAttribute(QStringLiteral("Name"), path)
             .SetAttribute(QStringLiteral("ID"), QString::number(categoryId));
     }
+    return takenOut;
 }
 
 void TXmlDomCreator::AddSettings() {
@@ -207,12 +649,12 @@ void TXmlDomCreator::AddSettings() {
         const auto rows = source.PredefinedSections();
         TXmlNode section;
         for (rows->First(); !rows->Eof(); rows->Next()) {
-            const QString name = Text(*rows, "SectionName");
+            const QString name = rows->FieldByName(QStringLiteral("SectionName")).AsString();
             if (!section || section.Attribute(QStringLiteral("Name")) != name)
                 section = list.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), name);
             section.AppendElement(QStringLiteral("Field"))
-                .SetAttribute(QStringLiteral("Name"), Text(*rows, "FieldName"))
-                .SetAttribute(QStringLiteral("Order"), Text(*rows, "OrderNo"));
+                .SetAttribute(QStringLiteral("Name"), rows->FieldByName(QStringLiteral("FieldName")).AsString())
+                .SetAttribute(QStringLiteral("Order"), rows->FieldByName(QStringLiteral("OrderNo")).AsString());
         }
     }
     AddCategoryTree(false, settings.AppendElement(QStringLiteral("CategoriesPeople")));
@@ -222,8 +664,8 @@ void TXmlDomCreator::AddSettings() {
     const auto rows = source.Layouts();
     for (rows->First(); !rows->Eof(); rows->Next())
         layouts.AppendElement(QStringLiteral("Layout"))
-            .SetAttribute(QStringLiteral("Name"), Text(*rows, "Name"))
-            .AppendCDataText(Text(*rows, "Profile"));
+            .SetAttribute(QStringLiteral("Name"), rows->FieldByName(QStringLiteral("Name")).AsString())
+            .AppendCDataText(rows->FieldByName(QStringLiteral("Profile")).AsString());
     const QString labels = source.LabelGroups();
     if (!labels.isEmpty()) settings.AppendElement(QString::fromLatin1(kLabelsElement)).AppendCDataText(labels);
 }
@@ -241,29 +683,34 @@ void TXmlDomCreator::AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode 
     if (depth > kMaxCategoryDepth) return;
     TContactXmlSource& source = Source();
     source.ForEachChildCategory(parentId, isCompany, [&](qint64 id, const QString& name) {
+        // A category without a name is written too, with what is under it.
         TXmlNode category =
             parent.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), name);
         if (Options.Links && source.CategoryTreeIds) category.SetAttribute(QStringLiteral("ID"), QString::number(id));
+        if (const qsizetype takenOut = NonXmlCharCount(name))
+            category.SetAttribute(QString::fromLatin1(kTakenOutAttribute), QString::number(takenOut));
         if (id != parentId) AddCategoryLevel(isCompany, id, category, depth + 1);
     });
 }
 
 void TXmlDomCreator::AddMailMerge(TXmlNode contactNode, qint64 id) {
-    QStringList names, values;
-    QString section, org;
-    if (!Source().MailingFields(id, names, values, section, org)) {
-        // A choice that gives no address (a section without address fields,
-        // a company without an address of its own) is the contact's choice
-        // all the same: it goes without the address's fields.
-        names.clear();
-        values.clear();
-        if (!Source().MailingChoice(id, section, org)) return;
-    }
+    const TRunScope run(*this);
+    TContactXmlSet set;
+    ForRows(Source().Statements.Contacts, {id},
+            [&](const QVector<QVariant>& row) { set.Contacts.insert(row[0].toLongLong(), ContactOf(row)); });
+    ReadMailing({id}, set);
+    if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend())
+        AddMailMergeOf(contactNode, *mailing);
+}
+
+void TXmlDomCreator::AddMailMergeOf(TXmlNode contactNode, const TContactXmlSet::TMailing& mailing) {
     TXmlNode mailMerge = contactNode.AppendElement(QStringLiteral("MailMerge"));
-    if (!org.isEmpty()) mailMerge.AppendElement(QStringLiteral("org")).SetText(org);
-    if (!section.isEmpty()) mailMerge.AppendElement(QStringLiteral("Section")).SetText(section);
-    for (qsizetype i = 0; i < names.size() && i < values.size(); ++i)
+    if (!mailing.Org.isEmpty()) mailMerge.AppendElement(QStringLiteral("org")).SetText(mailing.Org);
+    if (!mailing.Section.isEmpty()) mailMerge.AppendElement(QStringLiteral("Section")).SetText(mailing.Section);
+    for (qsizetype i = 0; i < mailing.Names.size() && i < mailing.Values.size(); ++i)
         mailMerge.AppendElement(QStringLiteral("Field"))
-            .SetAttribute(QStringLiteral("Name"), names[i])
-            .SetAttribute(QStringLiteral("Value"), values[i]);
+            .SetAttribute(QStringLiteral("Name"), mailing.Names[i])
+            .SetAttribute(QStringLiteral("Value"), mailing.Values[i]);
+    if (!mailing.OwnSection.isEmpty())
+        mailMerge.AppendElement(QString::fromLatin1(kOwnSectionElement)).SetText(mailing.OwnSection);
 }

@@ -2,21 +2,32 @@
 // Fills a contacts XML document from the database: a whole export of chosen
 // contacts (with settings and the own card when asked), or one contact per
 // Contacts element for the quick view. What it reads comes from the statement
-// source of the book's layout (TContactXmlSource).
+// source of the book's layout (TContactXmlSource), a set of contacts at a
+// time: a few statements read the rows of a hundred contacts, which are
+// then written in the order of the list. A whole export may also go straight
+// to a file as it is written (WriteContactsDocument), so that a book of any
+// size is written in the memory of one set.
 //
 //   TXmlDomCreator writer;  writer.SetSource(&source);  writer.SetOptions(options);
 //   writer.CreateContactsDocument(ids);
 //   if (writer.SaveToFile(path) != 0) report();
+//
+//   writer.Progress = [&](int done, int total) { return progress.Advance(done); };
+//   QFile file(path);  file.open(QIODevice::WriteOnly);
+//   if (!writer.WriteContactsDocument(ids, file)) cancelled();
 
 #include "data/IntfContactXmlSource.h"
 #include "xml/ContactXmlBase.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+class QIODevice;
 
 // Which optional parts an export writes.
 struct TXmlExportOptions {
@@ -29,8 +40,48 @@ struct TXmlExportOptions {
     bool MailMerge = false;     // each contact's mailing address
 };
 
+// What the writer read of a set of contacts (TXmlDomCreator::ReadSet).
+struct TContactXmlSet {
+    struct TContact {
+        QString FullName, IsCompany, GivenName, Surname, MidName, Title, Notes;
+        QVariant LevelBit;
+        QString Mailing;
+        qint64 MailingIsOrg = 0;
+    };
+    struct TSectionRow {
+        QString Name, Memo, FieldName, FieldValue;
+        qint64 Key = 0;
+    };
+    struct TLink {
+        QString FullName, Relat, Id, GivenName, Surname, MidName;
+    };
+    // The contact's mailing address as the MailMerge element gives it.
+    struct TMailing {
+        QString Org, Section;
+        QStringList Names, Values;
+        // The contact's own mailing section, where a company's address
+        // serves: the book keeps both choices.
+        QString OwnSection;
+    };
+    QHash<qint64, TContact> Contacts;
+    QHash<qint64, QList<TSectionRow>> Sections;
+    QHash<qint64, QList<TLink>> Companies, Persons;
+    QHash<qint64, QList<QPair<qint64, QString>>> Categories;   // id and path
+    QHash<qint64, TMailing> Mailing;                          // contacts with a mailing choice
+
+    void Clear();
+};
+
 class TXmlDomCreator : public TContactXMLBase {
 public:
+    // The contacts whose rows one round of statements reads. The engine
+    // takes the list of ids as a chain of comparisons that each row it
+    // finds goes through, so that a row costs more the longer the list,
+    // while short lists mean more statements: writing 20,000 contacts,
+    // sets of 50, 250 and 500 were all slower than sets of 100 (by a sixth
+    // to a half).
+    static constexpr int kSetSize = 100;
+
     TXmlDomCreator();
     ~TXmlDomCreator() override;
 
@@ -42,8 +93,16 @@ public:
     void SetMaxEmbeddedSize(qint64 bytes) { MaxEmbeddedSize = bytes; }
 
     // Settings, Myself, then one Contacts element with a Contact per id, in
-    // list order. An id that is not a number raises EAppError.
-    void CreateContactsDocument(const QStringList& ids);
+    // list order. An id that is not a number raises EAppError. False when
+    // Progress stopped it (the document then holds the contacts written so far).
+    bool CreateContactsDocument(const QStringList& ids);
+    // The same document as CreateContactsDocument builds, written to out as
+    // its text (the bytes of GetXmlDocument()->ToUtf8(true, true) of that
+    // document) while the contacts are read; the document itself keeps only
+    // what comes before the contacts. False when Progress stopped it: what
+    // was written is then not a whole document. A device that takes no more
+    // raises EAppError.
+    bool WriteContactsDocument(const QStringList& ids, QIODevice& out);
     // A new Contacts element holding the contact; returns its Contact element.
     TXmlNode CreateContactDocument(qint64 id);
     // A new Contacts element holding a deep copy of node (from any document);
@@ -56,19 +115,50 @@ public:
     void AddCategoryTree(bool isCompany, TXmlNode parent);
     void AddMailMerge(TXmlNode contactNode, qint64 id);
 
+    // Reads the rows of the contacts (at most kSetSize of them) that the
+    // options ask for, a statement per part for the whole set.
+    void ReadSet(const TIdList& ids, TContactXmlSet& set);
+    // The rows of the contacts as a whole export reads them, a set at a
+    // time in list order, each set handed to each; nothing is written.
+    void ReadSets(const TIdList& ids, const std::function<void(const TContactXmlSet&)>& each);
+
     qint64 MyselfId = 0;
     TXmlExportOptions Options;
     qint64 MaxEmbeddedSize;
+    // The contacts whose rows one round of statements reads, at most kSetSize.
+    int SetSize = kSetSize;
+    // Told before the first contact of a whole export and after each one
+    // how many of how many are written; false stops the export there.
+    std::function<bool(int done, int total)> Progress;
 
 private:
+    struct TRun;
+    // What one document's making keeps while it reads its sets: the
+    // categories, the actions of the field names, the companies that lend
+    // their address, one transaction for all reads.
+    class TRunScope;
     TContactXmlSource& Source();
     TXmlNode NewContactsNode();
+    // The contacts in list order, a set at a time; each Contact element is
+    // handed to written once it is complete. False when Progress stopped it.
+    bool AddContacts(const TIdList& ids, const std::function<void(TXmlNode)>& written);
+    TXmlNode AddContactOf(const TContactXmlSet& set, qint64 id);
     // The number of characters that XML could not hold.
-    qsizetype AddSections(TXmlNode contact, qint64 id);
+    qsizetype AddSections(TXmlNode contact, const QList<TContactXmlSet::TSectionRow>& rows);
     void AddFieldPhoto(TXmlNode field, const QString& value);
-    void AddLinks(TXmlNode contact, qint64 id);
-    void AddCategories(TXmlNode contact, qint64 id);
+    qsizetype AddLinks(TXmlNode contact, const TContactXmlSet& set, qint64 id);
+    qsizetype AddCategories(TXmlNode contact, const TContactXmlSet& set, qint64 id);
+    static void AddMailMergeOf(TXmlNode contactNode, const TContactXmlSet::TMailing& mailing);
     void AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode parent, int depth);
+    QString ActionOf(const QString& fieldName);
+    QString CategoryPath(qint64 categoryId);
+    void ReadMailing(const TIdList& ids, TContactXmlSet& set);
+    // Runs the statement over the ids (at most kSetSize), each row handed to
+    // fn; with an order, the rows by the contact and then those columns
+    // (see TContactXmlStatements).
+    void ForRows(const QString& sql, const TIdList& ids, const std::function<void(const QVector<QVariant>&)>& fn,
+                 const QList<int>& order = {});
 
     TContactXmlSource* source_ = nullptr;
+    TRun* run_ = nullptr;
 };

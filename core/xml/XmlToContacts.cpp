@@ -230,6 +230,7 @@ std::optional<TContactRecord> LinksOf(const TContactRecord& record) {
     links.HasMailing = record.HasMailing;
     links.MailingOrg = record.MailingOrg;
     links.MailingSection = record.MailingSection;
+    links.MailingOwnSection = record.MailingOwnSection;
     return links;
 }
 
@@ -798,8 +799,11 @@ void TXmlToContacts::ImportContactMailing(const TContactRecord& Record) {
     if (!Record.HasMailing) return;
     const TContactId contactId(Record.Id);
     if (!Record.MailingOrg.isEmpty()) {
+        // The company's address, and the contact's own section beside it
+        // where the file keeps one; without the company, that section alone.
         const qint64 org = Sink().FindCompanyIdByName(Record.MailingOrg);
-        if (org >= 0) Sink().SetMailing(contactId, QString(), org);
+        if (org >= 0) Sink().SetMailing(contactId, Record.MailingOwnSection, org);
+        else if (!Record.MailingOwnSection.isEmpty()) Sink().SetMailing(contactId, Record.MailingOwnSection, 0);
         return;
     }
     Sink().SetMailing(contactId, Record.MailingSection, 0);

@@ -11,11 +11,13 @@
 #include "TestDatabase.h"
 #include "XmlDomCreator.h"
 
+#include "base/Clock.h"
 #include "base/XmlDom.h"
 #include "settings/GlobalVar.h"
 #include "xml/ImportXml.h"
 #include "xml/XMLAgent.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -194,6 +196,88 @@ TEST_F(LegacyExportAllTest, AnOlderExportIsReplacedByOneRename) {
               QStringList{"moved in All Contacts.xml"})
         << seen.join(u'\n').toStdString();
     EXPECT_FALSE(TXmlDocument::ParseFile(file).DocumentElement().FirstChild("Contacts").IsNull());
+}
+
+// The legacy writer reads its contacts a set at a time and writes what the
+// book holds whole: the document is the same for sets of one contact and of
+// many, built or written as it is read; a contact's link to itself goes
+// along; a mailing section beside a mailing company goes with the company
+// (and arrives in a current book with both); a category without a name is
+// written in the path quoted.
+TEST_F(LegacyExportAllTest, TheWriterReadsInSetsAndWritesSelfLinksBothMailingChoicesAndNamelessCategories) {
+    FillBook();
+    dm->OpenRead("select Id from People where FullName = 'John Smith'");
+    const TLegacyId john = TLegacyId(dm->QryRead->Fields(0).AsInteger());
+    dm->OpenRead("select Id from People where IsCompany = 1 and FullName <> 'Beta Corp'");
+    const TLegacyId acme = TLegacyId(dm->QryRead->Fields(0).AsInteger());
+    dm->ExecSql("update People set Mailing = 'Home', MailingIsOrg = ? where Id = ?", {acme, john});
+    dm->ExecSql("insert into PeopleCompany (Main, SubEntry, Relat) values (?, ?, 'myself')", {john, john});
+    const TLegacyId friends = dm->FindOrAddCategory("Friends", false, 0);
+    dm->ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (90, '', 0, 9, ?)", {friends});
+    dm->AddContactsToCategory(90, {QString::number(john)});
+
+    SetClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), Qt::UTC); });
+    TXmlExportOptions options;
+    options.Categories = options.Settings = options.Links = options.MailMerge = true;
+    const auto built = [&](int setSize) {
+        legacy::TXmlDomCreator writer;
+        writer.SetDataModule(dm.get());
+        writer.SetOptions(options);
+        writer.SetSize = setSize;
+        EXPECT_TRUE(writer.CreateAllContactsDocument());
+        return writer.GetXmlDocument()->ToUtf8(true, true);
+    };
+    const QByteArray whole = built(legacy::TXmlDomCreator::kSetSize);
+    EXPECT_EQ(built(1), whole);
+    legacy::TXmlDomCreator streaming;
+    streaming.SetDataModule(dm.get());
+    streaming.SetOptions(options);
+    streaming.SetSize = 3;
+    QBuffer streamed;
+    streamed.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(streaming.WriteAllContactsDocument(streamed));
+    EXPECT_EQ(streamed.data().toStdString(), whole.toStdString());
+    SetClock({});
+
+    const TXmlDocument read = TXmlDocument::ParseBytes(whole);
+    TXmlNode johnNode;
+    for (const TXmlNode& c : read.DocumentElement().FirstChild("Contacts").Children())
+        if (c.Attribute("Name") == "John Smith") johnNode = c;
+    ASSERT_FALSE(johnNode.IsNull());
+    const TXmlNode mailing = johnNode.FirstChild("MailMerge");
+    EXPECT_EQ(mailing.FirstChild("org").Text(), QString::fromUtf8("Acme Überhaus"));
+    EXPECT_TRUE(mailing.FirstChild("Section").IsNull());
+    EXPECT_EQ(mailing.FirstChild("OwnSection").Text(), "Home");
+    const auto self = johnNode.FirstChild("Contacts").Children();
+    ASSERT_EQ(self.size(), 1);
+    EXPECT_EQ(self[0].Attribute("Name"), "John Smith");
+    EXPECT_EQ(self[0].Attribute("Relat"), "myself");
+    QStringList paths;
+    for (const TXmlNode& category : johnNode.FirstChild("Categories").Children()) paths << category.Attribute("Name");
+    EXPECT_EQ(paths, QStringList({"Friends/\"\"", "Friends"}));
+
+    // Into a current book: the company gives the address, the section stays chosen beside it.
+    const QString file = dir.filePath("mailing.xml");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(whole);
+    }
+    TTempDatabase current;
+    TGDm gdm;
+    gdm.SetDatabase(current.Path());
+    gdm.OpenConnection();
+    ::GDm = &gdm;
+    TScriptedPrompter prompter;
+    prompter.Buttons << mrYes << mrOk;
+    TXmlImportResult result;
+    EXPECT_TRUE(ImportXmlFile(file, gdm.ContactSink(), nullptr, result)) << prompter.Messages.join('\n').toStdString();
+    gdm.OpenRead("select p.Mailing, o.FullName from People p join People o on o.Id = p.MailingIsOrg "
+                 "where p.FullName = 'John Smith'");
+    EXPECT_EQ(gdm.QryRead->Fields(0).AsString(), "Home");
+    EXPECT_EQ(gdm.QryRead->Fields(1).AsString(), QString::fromUtf8("Acme Überhaus"));
+    ::GDm = nullptr;
+    gdm.Disconnect();
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "TestDatabase.h"
+#include "base/Clock.h"
 #include "settings/GlobalVar.h"
 #include "xml/Base64ForBinary.h"
 #include "xml/XMLAgent.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 
 namespace {
@@ -337,4 +339,156 @@ TEST_F(ContactXmlWriterTest, OneContactDocumentsForTheQuickView) {
     const TXmlNode copy = view.GetXmlDocument()->DocumentElement().FirstChild("Contacts").FirstChild("Contact");
     EXPECT_EQ(copy.ToString(), node.ToString());
     EXPECT_FALSE(copy == node);
+}
+
+namespace {
+
+// The selects sent while fn runs.
+int SelectsWhile(TGDm& dm, const std::function<void()>& fn) {
+    int selects = 0;
+    dm.OnStatement = [&selects](const QString& sql, const SqlParams&) {
+        const QString head = sql.trimmed().left(6).toLower();
+        if (head == u"select" || head.startsWith(u"with")) ++selects;
+    };
+    fn();
+    dm.OnStatement = nullptr;
+    return selects;
+}
+
+} // namespace
+
+// A whole export reads its contacts a set at a time: the selects it sends
+// do not grow with the contacts, and the document is the same whatever the
+// size of the sets (a link's other end, the company that lends its address
+// and a repeated id in another set than the contact) and whether it is
+// built or written out as it is read.
+TEST_F(ContactXmlWriterTest, AWholeExportReadsInSetsAndWritesTheSameDocumentEitherWay) {
+    UseStationSettings();
+    SetClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), Qt::UTC); });
+    // Zoë takes Acme's address, which Acme takes from Beta's office.
+    gdm->ExecSql("update People set MailingIsOrg=? where Id=?", {qint64(Acme), qint64(Zoe)});
+    gdm->ExecSql("update People set Mailing='', MailingIsOrg=? where Id=?", {qint64(Beta), qint64(Acme)});
+    gdm->ExecSql("update People set Mailing='Office' where Id=?", {qint64(Beta)});
+    const TSectionId office = gdm->Writes().InsertSection("Office", "", 1, TContactId(Beta));
+    gdm->Writes().InsertField("Street", "2 Beta Way", 1, office, TContactId(Beta));
+    const TXmlExportOptions all{true, true, true, true, true, true, true};
+    const QStringList ids{"3", "6", "5", "4", "2", "1", "3"};
+    const auto built = [&](int setSize) {
+        TXmlDomCreator& w = Writer(all);
+        w.SetMyselfId(Ann);
+        w.SetSize = setSize;
+        EXPECT_TRUE(w.CreateContactsDocument(ids));
+        return w.GetXmlDocument()->ToUtf8(true, true);
+    };
+    const QByteArray whole = built(TXmlDomCreator::kSetSize);
+    const int wholeSelects = SelectsWhile(*gdm, [&] { EXPECT_EQ(built(TXmlDomCreator::kSetSize), whole); });
+    EXPECT_EQ(built(1), whole);
+    EXPECT_EQ(built(2), whole);
+    QBuffer streamed;
+    streamed.open(QIODevice::WriteOnly);
+    TXmlDomCreator& w = Writer(all);
+    w.SetMyselfId(Ann);
+    w.SetSize = 2;
+    EXPECT_TRUE(w.WriteContactsDocument(ids, streamed));
+    EXPECT_EQ(streamed.data().toStdString(), whole.toStdString());
+    SetClock({});
+
+    const TXmlDocument read = TXmlDocument::ParseBytes(whole);
+    QStringList names;
+    for (const TXmlNode& c : read.DocumentElement().FirstChild("Contacts").Children()) names << c.Attribute("Name");
+    EXPECT_EQ(names, QStringList({"Zoë Brown", "Beta Corp", "Acme Ltd", "Hidden Person", "Ann Lee", "John Smith",
+                                  "Zoë Brown"}));
+    EXPECT_TRUE(whole.contains("<MailMerge>\n        <org>Acme Ltd</org>\n        <Section>Office</Section>\n"
+                               "        <Field Name=\"Street\" Value=\"2 Beta Way\"/>"))
+        << whole.toStdString();
+
+    // More contacts in one set, the same selects; smaller sets, more of them.
+    QStringList more = ids;
+    for (int i = 0; i < 10; ++i)
+        more << QString::number(gdm->Writes()
+                                    .InsertPerson(QStringLiteral("Added %1").arg(i), "Added", QString::number(i), "", "A",
+                                                  "", "")
+                                    .Value);
+    const auto selects = [&](const QStringList& list, int setSize) {
+        TXmlDomCreator& writer = Writer(all);
+        writer.SetMyselfId(Ann);
+        writer.SetSize = setSize;
+        return SelectsWhile(*gdm, [&] { writer.CreateContactsDocument(list); });
+    };
+    EXPECT_EQ(selects(more, TXmlDomCreator::kSetSize), wholeSelects);
+    EXPECT_GT(selects(ids, 2), wholeSelects);
+}
+
+TEST_F(ContactXmlWriterTest, ProgressIsToldEachContactAndItsFalseStopsTheExport) {
+    QList<QPair<int, int>> told;
+    TXmlDomCreator& w = Writer({});
+    w.SetSize = 2;
+    w.Progress = [&told](int done, int total) {
+        told << qMakePair(done, total);
+        return done < 3;
+    };
+    EXPECT_FALSE(w.CreateContactsDocument({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}}));
+    EXPECT_EQ(w.GetXmlDocument()->DocumentElement().FirstChild("Contacts").Children().size(), 3);
+
+    TXmlDomCreator& stopped = Writer({});
+    stopped.Progress = [](int done, int) { return done < 2; };
+    stopped.SetSize = 1;
+    QBuffer cut;
+    cut.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(stopped.WriteContactsDocument({"1", "2", "3"}, cut));
+    EXPECT_FALSE(cut.data().contains("</Velmora>")) << "a stopped document is not whole";
+    // An export of no contact is a whole document all the same.
+    QBuffer none;
+    none.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(Writer({}).WriteContactsDocument({}, none));
+    EXPECT_TRUE(none.data().endsWith("  <Contacts/>\n</Velmora>\n")) << none.data().toStdString();
+}
+
+// What the book holds goes whole: a category without a name (written in a
+// path quoted, as names holding "/" are, so that it is neither its parent
+// nor the top of the tree; in the Settings' tree with what is under it), a
+// contact's link to itself, a mailing section beside a mailing company;
+// control characters taken out of category names and relationship names
+// are counted with the contact's, while DEL, which XML holds, stays.
+TEST_F(ContactXmlWriterTest, NamelessCategoriesSelfLinksBothMailingChoicesAndControlCharacters) {
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (20, '', 0, 0, 3)");
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (21, 'Under', 20, 0, 1)");
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (22, ' ', 1, 0, 2)");
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (23, ?, 0, 0, 4)",
+                 {QString::fromUtf8("Cat\x04" "egory")});
+    for (const qint64 category : {20, 21, 22, 23})
+        gdm->ExecSql("insert into PeopleCategory (ContactId, CategoryId) values (?, ?)", {qint64(Zoe), category});
+    gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (?, ?, ?)",
+                 {qint64(Zoe), qint64(Zoe), QString::fromUtf8("rel\x01" "at")});
+    gdm->ExecSql("update People set GivenName=?, Mailing='Personal', MailingIsOrg=? where Id=?",
+                 {QString::fromUtf8("Zo\xc3\xab\x7f"), qint64(Acme), qint64(Zoe)});
+
+    TXmlExportOptions options = Only(&TXmlExportOptions::Categories);
+    options.Links = options.MailMerge = options.Settings = true;
+    TXmlDomCreator& w = Writer(options);
+    w.CreateContactsDocument({QString::number(Zoe)});
+    // Through the text, as a reader gets it.
+    const TXmlDocument read = TXmlDocument::ParseBytes(w.GetXmlDocument()->ToUtf8());
+    const TXmlNode zoe = read.DocumentElement().FirstChild("Contacts").FirstChild("Contact");
+    EXPECT_EQ(zoe.Attribute("GivenName"), QString::fromUtf8("Zo\xc3\xab\x7f"));
+    EXPECT_EQ(zoe.Attribute("ControlCharsTakenOut"), "2");
+    QStringList paths;
+    for (const TXmlNode& category : zoe.FirstChild("Categories").Children()) paths << category.Attribute("Name");
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"\"\"", "\"\"/Under", "Category", "Family", "Friends/\" \""}));
+    const auto self = zoe.FirstChild("Contacts").Children();
+    ASSERT_EQ(self.size(), 1);
+    EXPECT_EQ(self[0].Attribute("Name"), "Zoë Brown");
+    EXPECT_EQ(self[0].Attribute("Relat"), "relat");
+    EXPECT_EQ(self[0].Attribute("ID"), "3");
+    EXPECT_EQ(zoe.FirstChild("MailMerge").ToString().toStdString(),
+              "<MailMerge><org>Acme Ltd</org><Section>Office</Section><Field Name=\"Street\" Value=\"10 Industrial "
+              "Road\"/><OwnSection>Personal</OwnSection></MailMerge>");
+    const TXmlNode tree = read.DocumentElement().FirstChild("Settings").FirstChild("CategoriesPeople");
+    EXPECT_EQ(tree.ToString().toStdString(),
+              "<CategoriesPeople><Category Name=\"Friends\" ID=\"1\"><Category Name=\"School\" ID=\"2\"/>"
+              "<Category Name=\" \" ID=\"22\"/></Category><Category Name=\"Family\" ID=\"3\"/>"
+              "<Category Name=\"\" ID=\"20\"><Category Name=\"Under\" ID=\"21\"/></Category>"
+              "<Category Name=\"Category\" ID=\"23\" ControlCharsTakenOut=\"1\"/></CategoriesPeople>");
 }
