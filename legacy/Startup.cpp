@@ -17,6 +17,7 @@
 #include "launch/SkypeAgent.h"
 #include "lists/FormNav.h"
 #include "main/FormMain.h"
+#include "main/FormProgress.h"
 #include "main/MainAutomation.h"
 #include "options/FormRegions.h"
 
@@ -188,7 +189,6 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         options.MailMerge = true;
         options.LinkedPhoto = true;
         writer.SetOptions(options);
-        writer.CreateAllContactsDocument();
         // A folder that does not exist yet is made, as a save dialog makes one.
         const QString folder = QFileInfo(target).absolutePath();
         if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
@@ -197,9 +197,24 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         // The whole book: readable by its owner alone, like the book itself,
         // from the moment the file exists.
         QFile file(partial);
-        const QByteArray text = writer.GetXmlDocument()->ToUtf8(true, true);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
-            file.write(text) != text.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            throw EAppError(QStringLiteral("The file could not be written: ") + target);
+        // Where there is a display, a window shows past a second how far the
+        // export has come, with Cancel: a migration is never a blank screen.
+        std::unique_ptr<TExportProgressWindow> progress;
+        writer.Progress = [&progress](int done, int total) {
+            if (!progress) progress = std::make_unique<TExportProgressWindow>(total, nullptr);
+            return progress->Advance(done);
+        };
+        // The document goes to the file as it is written, a set of contacts at a time.
+        if (!writer.WriteAllContactsDocument(file)) {
+            file.close();
+            QFile::remove(partial);
+            std::fprintf(stderr, "VelmoraV5: exportall: cancelled, no file written\n");
+            return ExportCancelled;
+        }
+        progress.reset();
+        if (!file.flush() || ::fsync(file.handle()) != 0)
             throw EAppError(QStringLiteral("The file could not be written: ") + target);
         file.close();
         // One rename over an older export: the name never stands empty or half written.
@@ -473,13 +488,26 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     return result;
 }
 
+namespace {
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    return false;
+}
+
+} // namespace
+
 int RunVelmoraV5(int argc, char** argv) {
     QStringList early;
     for (int i = 1; i < argc; ++i) early << QString::fromLocal8Bit(argv[i]);
     const bool exporting = ReadCommandLine(early, TEditionSwitches::Legacy).ExportFile.has_value();
     const TStartMode earlyMode = StartModeFromArguments(early);
     if (exporting || earlyMode == TStartMode::smRegServer || earlyMode == TStartMode::smUnregServer) {
-        QCoreApplication app(argc, argv);
+        // The export shows its progress where there is a display to show it on.
+        std::unique_ptr<QCoreApplication> app;
+        if (exporting && DisplayNamed()) app = std::make_unique<QApplication>(argc, argv);
+        else app = std::make_unique<QCoreApplication>(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
         if (const auto exportFile = ReadCommandLine(early, TEditionSwitches::Legacy).ExportFile)
             return ExportAllContacts(early, *exportFile);

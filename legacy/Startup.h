@@ -48,6 +48,8 @@ enum TStartStatus : int {
     AutomationTaken = 5,
     // The book is of the current layout, VelmoraV6's: said, and not opened.
     StartOtherLayout = 6,
+    // exportall stopped by the Cancel of its progress window: no file written.
+    ExportCancelled = 8,
 };
 
 // The address books a new working directory of this edition gets in data/
@@ -77,8 +79,10 @@ int OpenLegacyBook(const QStringList& arguments, TLegacyBook& book, bool offerLo
 // (ReadCommandLine, TEditionSwitches::Legacy). The exportall switch: the whole book with its settings, relationships,
 // mailing choices and embedded photos written to the file. The document goes
 // to a temporary name beside it and is renamed into place, so a failed export
-// leaves no file (an older file of that name stays). 0 when the file was
-// written, else the start's status or ExportFailed.
+// leaves no file (an older file of that name stays). It is written as the
+// contacts are read, a set at a time, and where there is a display a window
+// shows past a second how far it has come, with Cancel. 0 when the file was
+// written, else the start's status, ExportFailed or ExportCancelled.
 int ExportAllContacts(const QStringList& arguments, const QString& fileName);
 
 // The automation server of a running legacy program: the legacy edition's

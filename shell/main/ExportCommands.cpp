@@ -5,6 +5,7 @@
 #include "export/ComICS.h"
 #include "export/DmExport.h"
 #include "export/ExportFiles.h"
+#include "main/FormProgress.h"
 #include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "launch/Launcher.h"
@@ -23,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -148,37 +150,77 @@ const TExportSources& TExportCommands::Book() const {
     return Sources;
 }
 
-std::unique_ptr<TXmlDomCreator> TExportCommands::CreateSelectedContactsXml(const TXmlExportOptions& Options) {
-    IContactList* list = ActiveContactList(Main);
-    if (!list) {
-        WarnNoContactList();
-        return nullptr;
-    }
-    const TBusyCursor busy;
+std::unique_ptr<TXmlDomCreator> TExportCommands::NewXmlWriter(const TXmlExportOptions& Options) const {
     const TExportSources& book = Book();
     std::unique_ptr<TXmlDomCreator> creator = book.NewXmlWriter ? book.NewXmlWriter() : std::make_unique<TXmlDomCreator>();
     creator->SetSource(book.XmlSource);
-    try {
-        const QStringList ids = list->SelectedIds();
-        creator->SetOptions(Options);
-        if (Options.Myself) creator->SetMyselfId(StationSettings->MyselfId);
-        creator->CreateContactsDocument(ids);
-    } catch (const std::exception& e) {
-        Warn(MessageOf(e));
-        return nullptr;
-    }
+    creator->SetOptions(Options);
+    if (Options.Myself) creator->SetMyselfId(StationSettings->MyselfId);
     return creator;
 }
 
+namespace {
+
+// The export stopped by its progress window's Cancel: nothing is written.
+void SayCancelled() {
+    ShowMessageDlg(TranslateText(QStringLiteral("The export was cancelled: no file was written.")),
+                   TMsgDlgType::mtInformation, mbOK);
+}
+
+// Tells the writer's progress to a progress window over the main window.
+class TWriterProgress {
+public:
+    TWriterProgress(TXmlDomCreator& Writer, int Total, QWidget* Main, int ShowAfterMillis)
+        : Writer_(Writer), Window_(Total, Main, ShowAfterMillis) {
+        Writer_.Progress = [this](int Done, int) { return Window_.Advance(Done); };
+    }
+    ~TWriterProgress() { Writer_.Progress = nullptr; }
+    TWriterProgress(const TWriterProgress&) = delete;
+    TWriterProgress& operator=(const TWriterProgress&) = delete;
+
+private:
+    TXmlDomCreator& Writer_;
+    TExportProgressWindow Window_;
+};
+
+} // namespace
+
+bool TExportCommands::BuildWithProgress(TXmlDomCreator& Writer, const QStringList& Ids) {
+    bool whole = false;
+    {
+        const TBusyCursor busy;
+        const TWriterProgress progress(Writer, int(Ids.size()), &Main.Window(), ProgressAfterMillis);
+        whole = Writer.CreateContactsDocument(Ids);
+    }
+    if (!whole) SayCancelled();
+    return whole;
+}
+
 void TExportCommands::ExportSelectedXml(const TXmlExportOptions& Options) {
-    const std::unique_ptr<TXmlDomCreator> creator = CreateSelectedContactsXml(Options);
-    if (!creator) return;
+    IContactList* list = ActiveContactList(Main);
+    if (!list) {
+        WarnNoContactList();
+        return;
+    }
+    const QStringList ids = list->SelectedIds();
+    // The file first, then the work, which may take a while.
     const QString path = Main.ChooseSaveFile(QStringLiteral("xml"), QStringLiteral("XML with contacts|*.xml"), QString());
     if (path.isEmpty()) return;
-    const TBusyCursor busy;
     try {
+        const std::unique_ptr<TXmlDomCreator> creator = NewXmlWriter(Options);
+        // The document's text as the contacts are read, never the whole document.
+        QBuffer text;
+        text.open(QIODevice::WriteOnly);
+        bool whole = false;
+        {
+            const TBusyCursor busy;
+            const TWriterProgress progress(*creator, int(ids.size()), &Main.Window(), ProgressAfterMillis);
+            whole = creator->WriteContactsDocument(ids, text);
+        }
+        if (!whole) return SayCancelled();
+        const TBusyCursor busy;
         // Whole or not at all: a failed save leaves no partial file.
-        WriteFileReplacing(path, creator->GetXmlDocument()->ToUtf8(true, true));
+        WriteFileReplacing(path, text.data());
     } catch (const std::exception& e) {
         Warn(MessageOf(e));
     }
@@ -201,18 +243,22 @@ void TExportCommands::BrowseXsltExecute() {
 
 void TExportCommands::ExportSelectedWithXsl(const QString& XslFileName) {
     if (SaysNothingSelected()) return;
-    TXmlExportOptions options;
-    options.ActionType = true;
-    const std::unique_ptr<TXmlDomCreator> creator = CreateSelectedContactsXml(options);
-    if (!creator) return;
+    IContactList* list = ActiveContactList(Main);
+    if (!list) return WarnNoContactList();
     try {
         const TXslStyleSheet sheet = TXslStyleSheet::LoadFile(XslFileName);
+        QString path;
+        if (!ChooseHtmlFile(path)) return;
+        TXmlExportOptions options;
+        options.ActionType = true;
+        const std::unique_ptr<TXmlDomCreator> creator = NewXmlWriter(options);
+        if (!BuildWithProgress(*creator, list->SelectedIds())) return;
         QByteArray result;
         {
             const TBusyCursor busy;
             result = sheet.Transform(*creator->GetXmlDocument());
         }
-        Deliver(result);
+        Deliver(result, path);
     } catch (const std::exception& e) {
         Warn(MessageOf(e));
     }
@@ -232,14 +278,19 @@ QString TExportCommands::BrowserFolder() {
     return folder->path();
 }
 
-void TExportCommands::Deliver(const QByteArray& Result) {
+bool TExportCommands::ChooseHtmlFile(QString& Path) {
+    Path.clear();
+    const int target = StationSettings->HtmlTarget;
+    if (target != 0 && target != 1) return true;
+    Path = Main.ChooseSaveFile(QStringLiteral("html"), QStringLiteral("HTML|*.htm;*.html|Text Files|*.txt"), QString());
+    return !Path.isEmpty();
+}
+
+void TExportCommands::Deliver(const QByteArray& Result, const QString& Path) {
     const int target = StationSettings->HtmlTarget;
     if (target == 0 || target == 1) {
-        const QString path = Main.ChooseSaveFile(QStringLiteral("html"),
-                                                 QStringLiteral("HTML|*.htm;*.html|Text Files|*.txt"), QString());
-        if (path.isEmpty()) return;
-        WriteFileReplacing(path, Result);
-        if (target == 1) Launcher().OpenFile(path);
+        WriteFileReplacing(Path, Result);
+        if (target == 1) Launcher().OpenFile(Path);
     } else if (target == 2) {
         const QString path = WriteNewFileInFolder(BrowserFolder(), QStringLiteral("export"), QStringLiteral("html"), Result);
         Launcher().OpenFile(path);

@@ -73,12 +73,13 @@ public:
     // What the exports read; unset, they report that no book is open.
     void SetDataSources(const TExportSources& Sources) { this->Sources = Sources; }
 
-    // The document of the selected contacts; nullptr (the user told) when
-    // the active window lists no contacts or building failed.
-    std::unique_ptr<TXmlDomCreator> CreateSelectedContactsXml(const TXmlExportOptions& Options);
+    // The file is chosen first; then the selected contacts are written, with
+    // a progress window past ProgressAfterMillis. A cancelled export writes
+    // no file (an older one of that name stays as it was).
     void ExportSelectedXml(const TXmlExportOptions& Options);
     // The selected contacts through the style sheet; a list with none
-    // selected is told so and nothing is written.
+    // selected is told so and nothing is written. Where the result goes to
+    // a file, the file is chosen before the contacts are read.
     void ExportSelectedWithXsl(const QString& XslFileName);
     void ExportWithTemplate(bool ToCsv);
     void ExportToVCard();
@@ -89,10 +90,22 @@ public:
     // private to the user, removed when the program ends.
     static QString BrowserFolder();
 
+    // How long the contacts XML of an export is written before its progress
+    // window shows.
+    int ProgressAfterMillis = 1000;
+
 private:
     // True, after telling the user, when the active list has no contact selected.
     bool SaysNothingSelected();
-    void Deliver(const QByteArray& Result);
+    // The edition's contacts XML writer over the book, set up with the options.
+    std::unique_ptr<TXmlDomCreator> NewXmlWriter(const TXmlExportOptions& Options) const;
+    // Builds the document of the ids with a progress window; false when the
+    // user cancelled (told so).
+    bool BuildWithProgress(TXmlDomCreator& Writer, const QStringList& Ids);
+    // The file HTML is saved to, asked where the HtmlTarget preference saves
+    // one; empty otherwise. False when the user cancelled the dialog.
+    bool ChooseHtmlFile(QString& Path);
+    void Deliver(const QByteArray& Result, const QString& Path);
     // Raises EAppError while no book is handed over.
     const TExportSources& Book() const;
 

@@ -64,46 +64,55 @@ void TFmProgress::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-TImportProgressWindow::TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis)
-    : Total_(qMax(Total, 0)), CentreOn_(CentreOn), ShowAfter_(ShowAfterMillis) {
+TContactsProgressWindow::TContactsProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis,
+                                                 const QString& Title, const QString& Caption)
+    : Total_(qMax(Total, 0)), CentreOn_(CentreOn), ShowAfter_(ShowAfterMillis), Title_(Title), Caption_(Caption) {
     Started_.start();
     Painted_.start();
 }
 
-TImportProgressWindow::~TImportProgressWindow() {
+TContactsProgressWindow::~TContactsProgressWindow() {
     if (Window_) QApplication::restoreOverrideCursor();
 }
 
-bool TImportProgressWindow::Advance(int Done) {
+bool TContactsProgressWindow::Advance(int Done) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
-    // A termination request stops the import after the contact just
-    // written, also before the window shows; the close of the program
-    // follows once the import is through (CloseOnRequest).
+    // A termination request stops the work after the contact just done,
+    // also before the window shows; the close of the program follows once
+    // the work is through (CloseOnRequest).
     if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
         main && main->EndRequested())
         return false;
     const bool due = Painted_.elapsed() >= 40;
     if (!Window_ && Started_.elapsed() >= ShowAfter_ && Done < Total_) {
         Window_ = std::make_unique<TFmProgress>(CentreOn_ ? CentreOn_->window() : nullptr);
-        Window_->setWindowTitle(TranslateText(QStringLiteral("Import")));
+        Window_->setWindowTitle(Title_);
         Window_->SetCancellable(true);
         Window_->setWindowModality(Qt::ApplicationModal);
         Window_->show();
-        // The hour-glass of the import would cover the Cancel button too.
+        // The hour-glass of the work would cover the Cancel button too.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     } else if (!due) {
         return !(Window_ && Window_->Cancelled());
     }
     if (Window_) {
-        Window_->SetCaption(TranslateText(QStringLiteral("Importing contacts: %1 of %2")).arg(Done).arg(Total_));
+        Window_->SetCaption(Caption_.arg(Done).arg(Total_));
         Window_->SetPosition(Total_ > 0 ? int(qint64(Done) * 100 / Total_) : 100);
     }
     // Before the window shows, the program only repaints: a click meant for
-    // the main window waits until the import is through.
+    // the main window waits until the work is through.
     QCoreApplication::processEvents(Window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     Painted_.restart();
     return !(Window_ && Window_->Cancelled());
 }
+
+TImportProgressWindow::TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis)
+    : TContactsProgressWindow(Total, CentreOn, ShowAfterMillis, TranslateText(QStringLiteral("Import")),
+                              TranslateText(QStringLiteral("Importing contacts: %1 of %2"))) {}
+
+TExportProgressWindow::TExportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis)
+    : TContactsProgressWindow(Total, CentreOn, ShowAfterMillis, TranslateText(QStringLiteral("Export")),
+                              TranslateText(QStringLiteral("Exporting contacts: %1 of %2"))) {}
 
 bool WaitShowingProgress(const QString& Caption, const std::function<bool()>& Done, const std::function<void()>& Stop,
                          const std::function<bool()>& Stopping, int ShowAfterMillis) {

@@ -43,15 +43,17 @@ private:
     bool Cancelled_ = false;
 };
 
-// The progress of an import of Total contacts. Nothing shows during its first
-// ShowAfterMillis; after that a window with Cancel, modal to the program, so
-// that the windows repaint while the import runs but nothing else starts
-// meanwhile. The windows repaint between two contacts every few hundredths
-// of a second; the window closes with the object.
-class TImportProgressWindow : public IImportProgress {
+// The progress of long work over Total contacts. Nothing shows during its
+// first ShowAfterMillis; after that a window with Cancel, modal to the
+// program, so that the windows repaint while the work runs but nothing else
+// starts meanwhile. The windows repaint between two contacts every few
+// hundredths of a second; the window closes with the object. Title and
+// Caption come translated; Caption holds %1 (done) and %2 (Total).
+class TContactsProgressWindow : public IImportProgress {
 public:
-    TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
-    ~TImportProgressWindow() override;
+    TContactsProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis, const QString& Title,
+                            const QString& Caption);
+    ~TContactsProgressWindow() override;
     bool Advance(int Done) override;
     // The window, once shown.
     TFmProgress* Window() const { return Window_.get(); }
@@ -60,8 +62,22 @@ private:
     int Total_;
     QPointer<QWidget> CentreOn_;
     int ShowAfter_;
+    QString Title_, Caption_;
     QElapsedTimer Started_, Painted_;
     std::unique_ptr<TFmProgress> Window_;
+};
+
+// The progress of an import of Total contacts ("Importing contacts: N of M").
+class TImportProgressWindow : public TContactsProgressWindow {
+public:
+    TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
+};
+
+// The progress of an export of Total contacts ("Exporting contacts: N of
+// M"); without CentreOn it shows in the middle of the screen.
+class TExportProgressWindow : public TContactsProgressWindow {
+public:
+    TExportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
 };
 
 // Waits, the windows repainting, for work that runs on a thread of its own

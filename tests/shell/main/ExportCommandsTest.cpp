@@ -3,6 +3,8 @@
 // the people list, the commands triggered from the main window.
 
 #include "lists/FormNav.h"
+#include "main/ExportCommands.h"
+#include "main/FormProgress.h"
 #include "main/PrintCommands.h"
 #include "launch/RecordingLauncher.h"
 #include "export/ReportLayouts.h"
@@ -12,6 +14,9 @@
 #include "base/XmlDom.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -282,3 +287,65 @@ TEST_F(ExportCommands, PrintingTakes1500ContactsAndRefuses1501) {
 }
 
 } // namespace
+
+// Export Contacts to XML and an HTML export ask for their file first; then,
+// once the work lasts (here at once), a progress window modal to the
+// program counts the contacts with Cancel. A cancelled export writes no
+// file and says so; the next one writes the whole file.
+TEST_F(ExportCommands, TheFileComesFirstThenTheProgressAndACancelledExportWritesNoFile) {
+    const QString xml = out.filePath(u"contacts.xml"_qs);
+    const QString html = out.filePath(u"contacts.html"_qs);
+    struct TSeen {
+        QString Caption, Title;
+        bool Modal = false;
+        qsizetype FilesLeft = -1;
+        bool FileThere = true;
+    };
+    QList<TSeen> seen;
+    QByteArray written;
+    QString messages;
+    whileRunning = [&] {
+        for (int i = 1; i <= 5; ++i) AddPerson(QStringLiteral("Many%1").arg(i), u"Export"_qs);
+        ASSERT_NE(SelectAllPeople(), nullptr);
+        auto* exports = shown->findChild<TExportCommands*>(u"ExportCommands"_qs);
+        ASSERT_NE(exports, nullptr);
+        exports->ProgressAfterMillis = 0;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<TFmProgress*>(w);
+                if (!progress || !progress->isVisible() || !progress->BnCancel->isEnabled()) continue;
+                seen.append({progress->findChild<QLabel*>(u"Label1"_qs)->text(), progress->windowTitle(),
+                             progress->isModal(), prompter.Files.size(),
+                             QFile::exists(xml) || QFile::exists(html)});
+                progress->BnCancel->click();
+            }
+        });
+        cancel.start(0);
+        prompter.Files << xml;
+        Trigger("A_ExportToXml");
+        StationSettings->HtmlTarget = 0;
+        prompter.Files << html;
+        Trigger("A_ExportContactsHtml");
+        cancel.stop();
+        messages = Messages();
+        prompter.Files << xml;
+        Trigger("A_ExportToXml");
+        written = FileBytes(xml);
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    ASSERT_EQ(seen.size(), 2);
+    for (const TSeen& s : seen) {
+        EXPECT_TRUE(s.Caption.startsWith(u"Exporting contacts: "_qs)) << s.Caption.toStdString();
+        EXPECT_TRUE(s.Caption.endsWith(u" of 5"_qs)) << s.Caption.toStdString();
+        EXPECT_EQ(s.Title, u"Export"_qs);
+        EXPECT_TRUE(s.Modal);
+        EXPECT_EQ(s.FilesLeft, 0) << "the file was asked for before the work";
+        EXPECT_FALSE(s.FileThere);
+    }
+    EXPECT_FALSE(QFile::exists(html));
+    EXPECT_EQ(messages.count(u"The export was cancelled: no file was written."_qs), 2) << messages.toStdString();
+    const TXmlDocument document = TXmlDocument::ParseBytes(written);
+    EXPECT_EQ(document.DocumentElement().FirstChild(u"Contacts"_qs).Children().size(), 5);
+    EXPECT_EQ(FolderEntries(out.path()), QStringList{u"contacts.xml"_qs}) << "no temporary file is left";
+}
