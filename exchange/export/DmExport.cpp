@@ -35,12 +35,17 @@ QString BasicValue(const TExportContact& c, int column) {
     }
 }
 
-// The first value of the column's field in its section, in field order;
-// empty when the contact has none. Every column of one field gets it.
-QString FieldValue(const TExportContact& c, const TExportColumn& column) {
-    for (const TExportField& f : c.Fields)
-        if (f.Section == column.Section && f.Field == column.Field && !f.Value.isEmpty()) return f.Value;
-    return QString();
+// The nth value (0-based) of the column's field in its section, in field
+// order; a column past the contact's values takes the first, as every column
+// of a field named twice does; empty when the contact has none.
+QString NthFieldValue(const TExportContact& c, const TExportColumn& column, int n) {
+    QString first;
+    for (const TExportField& f : c.Fields) {
+        if (f.Section != column.Section || f.Field != column.Field || f.Value.isEmpty()) continue;
+        if (n-- == 0) return f.Value;
+        if (first.isEmpty()) first = f.Value;
+    }
+    return first;
 }
 
 } // namespace
@@ -111,6 +116,16 @@ void TExportDm::FillTable(const QStringList& ids) {
     const bool sectionNotes = std::any_of(columns_.cbegin(), columns_.cend(), [](const TExportColumn& c) {
         return c.Kind == TExportColumn::TKind::SectionNotes;
     });
+    // The nth column of a (section, field) pair takes the pair's nth value.
+    QList<int> occurrence;
+    for (qsizetype i = 0; i < columns_.size(); ++i) {
+        int before = 0;
+        for (qsizetype j = 0; j < i; ++j)
+            if (columns_[j].Kind == TExportColumn::TKind::Field && columns_[j].Section == columns_[i].Section &&
+                columns_[j].Field == columns_[i].Field)
+                ++before;
+        occurrence << before;
+    }
     lookups_->ReadExportContacts(ParseIdList(ids), sectionNotes, [&](const TExportContact& contact) {
         QStringList row;
         row.reserve(columns_.size());
@@ -120,7 +135,7 @@ void TExportDm::FillTable(const QStringList& ids) {
             QString value;
             switch (column.Kind) {
             case TExportColumn::TKind::Basic: value = BasicValue(contact, basic++); break;
-            case TExportColumn::TKind::Field: value = FieldValue(contact, column); break;
+            case TExportColumn::TKind::Field: value = NthFieldValue(contact, column, occurrence[i]); break;
             case TExportColumn::TKind::SectionNotes: value = contact.SectionNotes(column.Section); break;
             }
             row << CutToUtf8Bytes(value, column.Width);

@@ -53,7 +53,8 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
         // No sections at all, and an empty Sections element: the six basic columns.
         {"basic-only.csv", QString(), {u"1"_qs, u"3"_qs}},
         {"basic-only.csv", u"<Sections/>"_qs, {u"1"_qs, u"3"_qs}},
-        // A field twice (both columns take its value), the section's notes, a
+        // A field twice (the second column takes the second value, and where
+        // the contact has none its first), the section's notes, a
         // section the contacts lack with a blank in its name, and an id
         // without a contact.
         {"sections.csv",
@@ -78,16 +79,17 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
     }
 }
 
-// Every column of a field named more than once in a section takes the same
-// value, the field's first in field order, also where the contact has a
-// value for each column; the columns keep their places in their names.
-TEST_F(ExportDmTest, EveryColumnOfAFieldNamedTwiceTakesTheSameValue) {
+// The nth column of a field takes its nth value, in field order, so that
+// no value of a contact is lost; a column past the contact's values takes
+// its first, so that a field named twice gives a contact of one value two
+// equal columns (and none empty).
+TEST_F(ExportDmTest, TheNthColumnOfAFieldTakesItsNthValueAndTheColumnsPastThemTheFirst) {
     const TExportDm dm = Filled(Template(uR"(<Sections><Section Name="Work"><Fields><Field Name="Email"/>
         <Field Name="Email"/><Field Name="Email"/></Fields></Section></Sections>)"_qs),
                                 {u"1"_qs, u"2"_qs});
     ASSERT_EQ(dm.Rows().size(), 2);
     EXPECT_EQ(dm.Rows()[0].mid(6),
-              (QStringList{u"j.smith@acme.example"_qs, u"j.smith@acme.example"_qs, u"j.smith@acme.example"_qs}));
+              (QStringList{u"j.smith@acme.example"_qs, u"jsmith@acme.example"_qs, u"j.smith@acme.example"_qs}));
     EXPECT_EQ(dm.Rows()[1].mid(6), (QStringList{QString(), QString(), QString()}));
     EXPECT_EQ(dm.ColumnNames().mid(6), (QStringList{u"WorkEmail0"_qs, u"WorkEmail1"_qs, u"WorkEmail2"_qs}));
 
