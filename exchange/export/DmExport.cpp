@@ -35,14 +35,17 @@ QString BasicValue(const TExportContact& c, int column) {
     }
 }
 
-// The nth value (0-based) of the column's field in its section; empty when
-// the contact has fewer.
+// The nth value (0-based) of the column's field in its section, in field
+// order; a column past the contact's values takes the first, as every column
+// of a field named twice does; empty when the contact has none.
 QString NthFieldValue(const TExportContact& c, const TExportColumn& column, int n) {
+    QString first;
     for (const TExportField& f : c.Fields) {
         if (f.Section != column.Section || f.Field != column.Field || f.Value.isEmpty()) continue;
         if (n-- == 0) return f.Value;
+        if (first.isEmpty()) first = f.Value;
     }
-    return QString();
+    return first;
 }
 
 } // namespace

@@ -82,6 +82,16 @@ bool TImportProgressWindow::Advance(int Done) {
     if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
         main && main->EndRequested())
         return false;
+    // The window goes with the import, before its summary shows: at the last
+    // contact, and once Cancel has stopped it.
+    const auto goOn = [this, Done] {
+        const bool cancelled = Window_ && Window_->Cancelled();
+        if (Window_ && (cancelled || Done >= Total_)) {
+            Window_.reset();
+            QApplication::restoreOverrideCursor();
+        }
+        return !cancelled;
+    };
     const bool due = Painted_.elapsed() >= 40;
     if (!Window_ && Started_.elapsed() >= ShowAfter_ && Done < Total_) {
         Window_ = std::make_unique<TFmProgress>(CentreOn_ ? CentreOn_->window() : nullptr);
@@ -92,7 +102,7 @@ bool TImportProgressWindow::Advance(int Done) {
         // The hour-glass of the import would cover the Cancel button too.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     } else if (!due) {
-        return !(Window_ && Window_->Cancelled());
+        return goOn();
     }
     if (Window_) {
         Window_->SetCaption(TranslateText(QStringLiteral("Importing contacts: %1 of %2")).arg(Done).arg(Total_));
@@ -102,7 +112,7 @@ bool TImportProgressWindow::Advance(int Done) {
     // the main window waits until the import is through.
     QCoreApplication::processEvents(Window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     Painted_.restart();
-    return !(Window_ && Window_->Cancelled());
+    return goOn();
 }
 
 bool WaitShowingProgress(const QString& Caption, const std::function<bool()>& Done, const std::function<void()>& Stop,

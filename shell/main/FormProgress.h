@@ -47,7 +47,8 @@ private:
 // ShowAfterMillis; after that a window with Cancel, modal to the program, so
 // that the windows repaint while the import runs but nothing else starts
 // meanwhile. The windows repaint between two contacts every few hundredths
-// of a second; the window closes with the object.
+// of a second; the window closes at the last contact, once Cancel has
+// stopped the import, or with the object, whichever comes first.
 class TImportProgressWindow : public IImportProgress {
 public:
     TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
