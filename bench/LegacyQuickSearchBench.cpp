@@ -4,8 +4,10 @@
 // changed text to the first hits listed, beside the floor of the same
 // statements (each prepared once on the window's own connection and read
 // through the driver as far as the window read it), and one idle turn that
-// lists more hits. Each mode reports the 90th percentile and the slowest
-// keystroke of each round, their median and range over the rounds.
+// lists more hits. Each mode reports, for each round and as the median and
+// range over the rounds, the 90th percentile of the keystrokes that sent a
+// statement beside that of their floors (the ratio is of these two), and the
+// 90th percentile and the slowest of every keystroke.
 //   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 5 rounds, 100000;
 //                                                         offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps the book made there (legacy-quicksearch-PERSONS.fdb)
