@@ -39,8 +39,18 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
     const QString from = !kept.isEmpty() && QFile::exists(kept) ? kept : QStringLiteral(VELMORA_LEGACY_EMPTY_DB);
     if (!QFile::copy(from, path)) throw std::runtime_error("cannot copy the book");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    // The persons are written with their ids: the generator that hands them
+    // out is set as the program would have left it.
+    const auto idsHandedOut = [&] {
+        OnBenchConnection(path, QStringLiteral("bench-legacy-ids"), [persons](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("set generator G_peopleIdGen1 to %1").arg(persons)))
+                throw std::runtime_error(q.lastError().text().toStdString());
+        });
+    };
     if (from == kept) {
         std::printf("legacy book of %d persons copied from %s\n", persons, qPrintable(kept));
+        idsHandedOut();
         return path;
     }
     QElapsedTimer timer;
@@ -90,6 +100,7 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
     });
     std::printf("legacy book of %d persons made in %.1f s, file %.0f MB\n", persons, double(timer.elapsed()) / 1000,
                 double(QFileInfo(path).size()) / 1e6);
+    idsHandedOut();
     if (!kept.isEmpty() && !QFile::copy(path, kept)) throw std::runtime_error("cannot keep the book");
     std::fflush(stdout);
     return path;
@@ -111,7 +122,8 @@ int main(int argc, char** argv) {
         dm.OpenConnection();
         ReportPageCache(dm);
         dm.LoadCachedLists();
-        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows);
+        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows,
+                     dm.Searches().WalkOnlyFrom <= persons ? dm.Searches().KeystrokeMs : 0);
         for (const TMode& mode : kModes) {
             const std::string ratio = "legacy_quicksearch_" + std::string(mode.Name) + "_vs_floor";
             ReportMode("legacy_", mode.Name, TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true),

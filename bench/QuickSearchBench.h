@@ -54,11 +54,13 @@ inline bool Chooses(const TSent& statement) {
 // hits (firstRows rows with a value; a contact walked past without a hit
 // gives a row without one), or for walkRows rows when another statement
 // read hits after it (the walk that came first and found too few), any other
-// whole. The milliseconds; no statement: 0.
+// whole; with walkMs, a walk stops after that many milliseconds too, as the
+// keystroke's walk of a large legacy book does. The milliseconds; no
+// statement: 0.
 class TFloor {
 public:
-    explicit TFloor(QString connection, int walkRows = 0)
-        : connection_(std::move(connection)), walkRows_(walkRows) {}
+    explicit TFloor(QString connection, int walkRows = 0, int walkMs = 0)
+        : connection_(std::move(connection)), walkRows_(walkRows), walkMs_(walkMs) {}
     double Run(const std::vector<TSent>& sent, int firstRows, bool every = false) {
         std::vector<const TSent*> answers;
         for (const TSent& statement : sent)
@@ -87,8 +89,11 @@ private:
         for (int i = 0; i < answer.Params.size(); ++i) q->bindValue(i, answer.Params[i]);
         if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
         const int columns = q->record().count();
-        for (int hits = 0, rows = 0; (!walk || (walkRows > 0 ? rows < walkRows : hits < firstRows)) && q->next();
-             ++rows) {
+        const auto walking = [&](int rows, int hits) {
+            if (walkMs_ > 0 && timer.elapsed() >= walkMs_) return false;
+            return walkRows > 0 ? rows < walkRows : hits < firstRows;
+        };
+        for (int hits = 0, rows = 0; (!walk || walking(rows, hits)) && q->next(); ++rows) {
             for (int c = 0; c < columns; ++c) (void)q->value(c).toString();
             if (columns < 3 || !q->isNull(2)) ++hits;
         }
@@ -97,6 +102,7 @@ private:
     }
     QString connection_;
     int walkRows_;
+    int walkMs_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
