@@ -37,12 +37,16 @@ test_services_start "$build"
 trap 'test_services_stop; rm -rf "$reports"' EXIT
 
 # Each pass writes a JUnit report; a test's outcome is that of the last pass
-# that ran it. The tests of a pass whose output shows LeakSanitizer's own
-# tracer falling over at exit ("Tracer caught signal 11: ...",
-# "LeakSanitizer has encountered a fatal error"; no leak is reported) run
-# again, one at a time and with the leak check still on; only those whose
-# tracer falls over again then run without it, named in the log. Every
-# other failure, a leak report among them, stands.
+# that ran it. In some test programs LeakSanitizer's own tracer falls over
+# at exit ("Tracer caught signal 11: ...", "LeakSanitizer has encountered a
+# fatal error"; no leak is reported): it reads a thread's dynamic TLS block
+# whose bounds are garbage by then (LSAN_OPTIONS=log_threads=1 shows
+# "DTLS 12 at 0x000000000a9d-0x002800001b9f" just before). Those tests run
+# again with the leak check still on but without thread-local storage among
+# its roots (use_tls=0; what GLib and the loader keep there is named in
+# tools/sanitize.supp); only a test whose tracer falls over even so runs,
+# alone, without the leak check, named in the log. Every other failure, a
+# leak report among them, stands.
 pass() {   # pass NAME CTEST-ARGUMENTS...
   local name=$1
   shift
@@ -66,11 +70,11 @@ pass all -j "$jobs" "$@"
 [ -f "$reports/all.xml" ] || { echo "The run made no test report: it failed before any test ran." >&2; exit 1; }
 pattern=$(tracer_pattern "$reports/all.xml")
 if [ -n "$pattern" ]; then
-  echo "Running again, one at a time, the tests whose leak tracer fell over:"
-  pass alone -j 1 -R "$pattern"
-  pattern=$(tracer_pattern "$reports/alone.xml")
+  echo "Running again, the leak check without thread-local storage, the tests whose leak tracer fell over:"
+  LSAN_OPTIONS="${LSAN_OPTIONS}:use_tls=0" pass notls -j "$jobs" -R "$pattern"
+  pattern=$(tracer_pattern "$reports/notls.xml")
   if [ -n "$pattern" ]; then
-    echo "Running without the leak check the tests whose leak tracer fell over again, one at a time:"
+    echo "Running without the leak check, one at a time, the tests whose leak tracer fell over again:"
     ASAN_OPTIONS="${ASAN_OPTIONS}:detect_leaks=0" pass unchecked -j 1 -R "$pattern"
   fi
 fi
@@ -84,8 +88,8 @@ test_services_left_behind || left=1
 # The outcome of each test: the last pass that ran it tells.
 python3 - "$reports" <<'PY' || exit 1
 import os, sys, xml.etree.ElementTree as ET
-outcome, unchecked = {}, set()
-for name in ("all", "alone", "unchecked"):
+outcome, notls, unchecked = {}, set(), set()
+for name in ("all", "notls", "unchecked"):
     path = os.path.join(sys.argv[1], name + ".xml")
     if not os.path.exists(path):
         continue
@@ -98,8 +102,8 @@ for name in ("all", "alone", "unchecked"):
         else:
             status = "passed"
         outcome[case.get("name")] = status
-        if name == "unchecked":
-            unchecked.add(case.get("name"))
+        (notls if name == "notls" else unchecked if name == "unchecked" else set()).add(case.get("name"))
+print("Leak check without thread-local storage (the tracer fell over): %d tests" % len(notls - unchecked))
 for label, names in (("Without the leak check (its tracer fell over twice)", sorted(unchecked)),
                      ("Skipped", sorted(n for n, s in outcome.items() if s == "skipped")),
                      ("Failed", sorted(n for n, s in outcome.items() if s == "failed"))):
