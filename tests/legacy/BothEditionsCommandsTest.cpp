@@ -756,8 +756,9 @@ TEST_P(BothEditions, TheXmlTabAsksTheSameNameQuestionAndEachAnswerDoesWhatItSays
                                                                : static_cast<TDataModAbstract*>(GDm);
         const auto column = [&](const char* select) {
             QStringList values;
-            for (const auto& row : book->OpenQuery(QString::fromLatin1(select))->Rows())
-                values << row.value(0).toString();
+            // The query holds the rows: it lives as long as the loop reads them.
+            const std::unique_ptr<TReadQuery> query = book->OpenQuery(QString::fromLatin1(select));
+            for (const auto& row : query->Rows()) values << row.value(0).toString();
             return values;
         };
         shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
