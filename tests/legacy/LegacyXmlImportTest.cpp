@@ -408,14 +408,18 @@ TEST_F(LegacyXmlImportTest, IdsBeyondTheBooksRangeAreRefused) {
 // A file written from a book that holds repeats (tests/data/contacts-xml):
 // the legacy book takes the repeated section as one Sections row and each
 // repeated field once, as the current edition does, although its layout has
-// no key against a second row; names come on one line, and empty parts of
-// category paths make no category.
+// no key against a second row; names come on one line, and an empty name
+// in a category path of a file is a category without a name, made under a
+// made name as the current edition makes it.
 TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
     EXPECT_EQ(Import(TestDataPath("contacts-xml/repeats-and-names.xml"), false), 3);
     EXPECT_TRUE(summary.startsWith("3 record(s) added; Repeated sections and fields were merged (1 section(s), 4 "
-                                   "field(s)) in these contacts: Dup Section. Empty names in 3 category path(s)"))
+                                   "field(s)) in these contacts: Dup Section."))
         << summary.toStdString();
-    EXPECT_TRUE(summary.contains("Empty names in 3 category path(s)")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Categories without a name that hold contacts or categories were made under a name: "
+                                 "No name 1 in the people's tree; No name 1/No name 2 in the people's tree; a/No "
+                                 "name 3 in the people's tree."))
+        << summary.toStdString();
     const TLegacyId dup = TLegacyId(dm->FindPersonIdByName("Dup Section"));
     ASSERT_GT(dup, 0);
     EXPECT_EQ(Count("select count(*) from Sections where PeopleId=?", {dup}), 2);
@@ -447,7 +451,7 @@ TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
     for (auto q = dm->OpenQuery("select CategoryId from PeopleCategory where PeopleId=?", {dup}); !q->Eof(); q->Next())
         paths << dm->GetCategoryPath(TLegacyId(q->Fields(0).AsInteger()));
     paths.sort();
-    EXPECT_EQ(paths, QStringList({"Friends/", "a/b/"}));
+    EXPECT_EQ(paths, QStringList({"Friends/", "No name 1/", "No name 1/No name 2/", "a/No name 3/b/"}));
 }
 
 // The legacy book takes the same rules on names from a file: a contact of
@@ -466,7 +470,7 @@ TEST_F(LegacyXmlImportTest, ANameOfBlanksIsNoNameAndALongOneIsStoredWithItsParts
                   .toUtf8());
     out.close();
     EXPECT_EQ(Import(file, false), 2) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("contact 1 as No name 1.")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("No name 1 (number 1 in the file).")) << summary.toStdString();
     EXPECT_EQ(Count("select count(*) from People where trim(FullName) = ''"), 0);
     EXPECT_EQ(Count("select count(*) from People where FullName = 'No name 1'"), 1);
     EXPECT_EQ(Count("select count(*) from People where FullName = ? and GivenName = ? and Surname = ?",
