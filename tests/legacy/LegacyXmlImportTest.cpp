@@ -627,3 +627,44 @@ TEST_F(LegacyCategoryXmlTest, OneLevelNeverHoldsANameTwice) {
 }
 
 } // namespace
+
+// The legacy book takes a name's initial as the current one does: its first
+// character, a capital outside ASCII as it stands, by full name or by
+// surname; and it keeps a link of a contact to itself.
+TEST_F(LegacyXmlImportTest, InitialsOfCapitalsOutsideAsciiAndLinksToOneselfArrive) {
+    const QString file = dir.filePath("initials.xml");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                             "MinorVersion=\"5\"/><Contacts>"
+                             "<Contact Name=\"Żółć Gęś\" GivenName=\"Żółć\" Surname=\"Gęś\" IsCompany=\"0\" ID=\"4\">"
+                             "<Contacts><Contact Name=\"Żółć Gęś\" Relat=\"self\" GivenName=\"Żółć\" Surname=\"Gęś\" "
+                             "MidName=\"\" ID=\"4\"/></Contacts></Contact>"
+                             "<Contact Name=\"Émile Ørsted\" GivenName=\"Émile\" Surname=\"Ørsted\" IsCompany=\"0\"/>"
+                             "<Contact Name=\"Ökonom AG\" IsCompany=\"1\"><Companies><Company Name=\"Ökonom AG\" "
+                             "Relat=\"holds\"/></Companies></Contact>"
+                             "</Contacts></Velmora>")
+                  .toUtf8());
+    out.close();
+    for (const bool bySurname : {false, true}) {
+        SCOPED_TRACE(bySurname);
+        dm->ExecSql("delete from PeopleCompany");
+        dm->ExecSql("delete from People");
+        dm->SetListBySurname(bySurname);
+        EXPECT_EQ(Import(file, false), 3) << summary.toStdString();
+        QStringList initials;
+        for (auto q = dm->OpenQuery("select FullName, Initial from People order by Id"); !q->Eof(); q->Next())
+            initials << Text(*q, "FullName") + "|" + Text(*q, "Initial");
+        EXPECT_EQ(initials, QStringList({QString::fromUtf8("Żółć Gęś|") + (bySurname ? "G" : "Ż"),
+                                         QString::fromUtf8("Émile Ørsted|") + (bySurname ? "Ø" : "É"),
+                                         QString::fromUtf8("Ökonom AG|Ö")}));
+        QStringList links;
+        for (auto q = dm->OpenQuery("select p.FullName, c.Relat, o.FullName from PeopleCompany c join People p on "
+                                    "p.Id = c.Main join People o on o.Id = c.SubEntry order by 2");
+             !q->Eof(); q->Next())
+            links << q->Fields(0).AsString() + "|" + q->Fields(1).AsString() + "|" + q->Fields(2).AsString();
+        EXPECT_EQ(links, QStringList({QString::fromUtf8("Ökonom AG|holds|Ökonom AG"),
+                                      QString::fromUtf8("Żółć Gęś|self|Żółć Gęś")}));
+    }
+    dm->SetListBySurname(false);
+}
