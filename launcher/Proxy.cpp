@@ -2,7 +2,6 @@
 
 #include "base/MessageText.h"
 #include "db/BookLayout.h"
-#include "db/PageCache.h"
 #include "base/Messages.h"
 #include "base/Processes.h"
 #include "settings/Credentials.h"
@@ -19,9 +18,6 @@
 #include <QScopeGuard>
 
 #include <cstdio>
-#include <cstring>
-
-#include <ibase.h>
 
 namespace {
 
@@ -47,28 +43,6 @@ void RemoveLeftCheckCopies(const QString& folder) {
         if (const QString pid = match.captured(1); !pid.isEmpty() && ProcessRuns(pid.toLongLong())) continue;
         QDir(info.filePath()).removeRecursively();
     }
-}
-
-// Writes the number of pages of the book's cache into its header (0: none),
-// which the engine takes over the size a program asks for when it first
-// opens the book. False when the book cannot be opened so.
-bool SetHeaderPageBuffers(const QString& path, int pages) {
-    const QByteArray file = QFile::encodeName(path);
-    QByteArray dpb;
-    dpb += char(isc_dpb_version1);
-    dpb += char(isc_dpb_user_name);
-    dpb += char(6);
-    dpb += "SYSDBA";
-    dpb += char(isc_dpb_set_page_buffers);
-    dpb += char(4);
-    for (int shift = 0; shift < 32; shift += 8) dpb += char((quint32(pages) >> shift) & 0xff);
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle handle = 0;
-    if (isc_attach_database(status, short(file.size()), file.constData(), &handle, short(dpb.size()),
-                            dpb.constData()) != 0)
-        return false;
-    isc_detach_database(status, &handle);
-    return true;
 }
 
 } // namespace
@@ -171,30 +145,7 @@ int TProxy::MigrateOrStart() {
     if (!PrepareTarget()) return ProxyCopyFailed;
     if (!PointSettingsToNewDatabase()) return ProxySettingsFailed;
     Inform(TranslateText(QStringLiteral("Velmora v6 will be launched, and data in XML will be imported.")));
-    SizeTargetCache();
-    const int result = ImportIntoVersion6();
-    ReleaseTargetCache();
-    return result;
-}
-
-// The engine sizes a book's cache when a process first opens it, from the
-// file as it is then: for the empty copy its own default, 32 MB, which an
-// import of a large book outgrows early and then pays for with every
-// contact, reading and writing pages it just had. The copy's header gets
-// the cache the program gives a book of the size the import makes.
-void TProxy::SizeTargetCache() {
-    const QString target = TargetFolder + kProxyNewDatabase;
-    const qint64 book = QFileInfo(WorkingDir + u'/' + kProxyExportFile).size() * kProxyBookBytesPerXmlByte;
-    const int pages = EmbeddedCachePages(book, BookPageSize(target), AvailableMemoryBytes());
-    if (pages <= kEngineCachePages) return;
-    targetCacheSized_ = SetHeaderPageBuffers(target, pages);
-    if (!targetCacheSized_)
-        Say(QStringLiteral("the page cache of ") + target + QStringLiteral(" could not be sized for the import"));
-}
-
-// Later starts size the new book's cache as they size every book's.
-void TProxy::ReleaseTargetCache() {
-    if (targetCacheSized_ && SetHeaderPageBuffers(TargetFolder + kProxyNewDatabase, 0)) targetCacheSized_ = false;
+    return ImportIntoVersion6();
 }
 
 QString TProxy::MigrationNotes(bool again, bool inPlace) const {

@@ -58,8 +58,6 @@ inline const QString kProxyExportFile = QStringLiteral("All Contacts.xml");
 inline const QString kProxyNewDatabase = QStringLiteral("defaultv6.fdb");
 // The empty book of the current layout, below the program folder.
 inline const QString kProxyTemplateDatabase = QStringLiteral("Dataset/data/default.fdb");
-// The bytes of a current book that a byte of its contacts XML about makes.
-inline constexpr qint64 kProxyBookBytesPerXmlByte = 8;
 
 class TProxy {
 public:
@@ -77,11 +75,6 @@ public:
     bool ExportVersion5();
     bool PrepareTarget();
     bool CopyTemplateDatabase(const QString& targetFolder);
-    // Gives the copy the page cache of the book its import is to make of
-    // the export, in the copy's header (SizeTargetCache), and the engine's
-    // own sizing back once VelmoraV6 has ended (ReleaseTargetCache).
-    void SizeTargetCache();
-    void ReleaseTargetCache();
     bool PointSettingsToNewDatabase();
     int ImportIntoVersion6();
 
@@ -113,7 +106,6 @@ private:
     QString MigrationNotes(bool again, bool inPlace) const;
 
     bool replaceOwnCopy_ = false;   // the copy is that of a migration cut off: replaced unasked
-    bool targetCacheSized_ = false; // the copy's header names its cache
 
     TDataModAbstract dm_;
     std::unique_ptr<QTemporaryDir> checkFolder_;

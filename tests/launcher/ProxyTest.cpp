@@ -9,7 +9,6 @@
 #include "Proxy.h"
 #include "ScriptedPrompter.h"
 
-#include "db/PageCache.h"
 #include "settings/IniFile.h"
 
 #include <QDateTime>
@@ -43,8 +42,7 @@ protected:
     // A stub edition: appends "name|folder|[arg][arg]" to the log; V5 writes
     // the file named after exportall when asked to, V6 ends the migration
     // unless told that its import was not whole.
-    void WriteStub(const char* name, int exitCode, bool writesExport = false, bool importWhole = true,
-                   const QByteArray& before = {}) {
+    void WriteStub(const char* name, int exitCode, bool writesExport = false, bool importWhole = true) {
         const QString path = programs + QString::fromLatin1(name);
         QFile stub(path);
         ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
@@ -54,7 +52,6 @@ protected:
         if (importWhole && QByteArray(name) == "VelmoraV6")
             text += "t=$(sed -n 's/^MigrationTarget=//p' main.ini 2>/dev/null)\n"
                     "[ -n \"$t\" ] && sed -i -e \"s|^Database=.*|Database=$t|\" -e '/^MigrationTarget=/d' main.ini\n";
-        text += before;
         text += "exit " + QByteArray::number(exitCode) + "\n";
         stub.write(text);
         stub.close();
@@ -261,36 +258,6 @@ TEST_F(ProxyTest, ASecondRunAfterTheMigrationStartsTheCurrentEditionDirectly) {
     for (int i = 0; i < 50 && Calls().size() < 3; ++i) QThread::msleep(100);
     EXPECT_EQ(Calls().value(2).toStdString(), QStringLiteral("VelmoraV6|%1|[changedir][%1]").arg(work).toStdString());
     EXPECT_EQ(prompter.Messages.size(), 2);
-}
-
-// The cache the engine gives the book at path when this process opens it
-// first: the pages its header names, else the program's sizing.
-int CachePagesOfBook(const QString& path) {
-    TDataModAbstract dm;
-    dm.SetDatabase(path);
-    dm.OpenConnection();
-    const int pages = dm.OpenQuery(QStringLiteral("select mon$page_buffers from mon$database"))->Fields(0).AsInteger();
-    dm.Disconnect();
-    return pages;
-}
-
-TEST_F(ProxyTest, TheImportWorksInTheCacheOfTheBookItMakesAndLeavesTheCopyToTheProgramsSizing) {
-    MakeBook(TBook::Legacy, work + QStringLiteral("/data/contacts.fdb"), QStringLiteral("contacts.fdb"));
-    // An export of 24 MB (sparse), about the size 40,000 contacts write;
-    // VelmoraV6 keeps a copy of the new book as it found it.
-    WriteStub("VelmoraV5", 0, true, true, "truncate -s 24M \"$2\"\n");
-    const QString during = root.path() + QStringLiteral("/during.fdb");
-    WriteStub("VelmoraV6", 0, false, true, "cp data/defaultv6.fdb '" + during.toUtf8() + "'\n");
-    TScriptedPrompter prompter;
-    ASSERT_EQ(TProxy(programs).LauncherMain({}), ProxyDone);
-    ASSERT_TRUE(QFileInfo::exists(during));
-    const QString made = work + QStringLiteral("/data/defaultv6.fdb");
-    const int pages = EmbeddedCachePages(24 * 1024 * 1024 * kProxyBookBytesPerXmlByte, BookPageSize(made),
-                                         AvailableMemoryBytes());
-    ASSERT_GT(pages, kEngineCachePages);
-    EXPECT_EQ(CachePagesOfBook(during), pages);
-    // Afterwards the book's size decides again (this one is still empty).
-    EXPECT_EQ(CachePagesOfBook(made), kEngineCachePages);
 }
 
 } // namespace
