@@ -5,6 +5,8 @@
 #include "xml/ContactXmlBase.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -87,6 +89,33 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
         record.MailingSection = section.IsNull() ? QString() : OneLineName(section.Text());
     }
     return record;
+}
+
+namespace {
+
+// What OneLineName takes out of a name (or puts a blank for).
+bool LeavesName(QChar c) {
+    const QChar::Category cat = c.category();
+    return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+}
+
+qsizetype CountOf(const QString& text, bool (*counted)(QChar)) {
+    return std::count_if(text.begin(), text.end(), counted);
+}
+
+} // namespace
+
+qsizetype NameCharsTakenOut(const TXmlNode& Contact, bool WithName) {
+    qsizetype count = WithName ? CountOf(Attr(Contact, "Name"), LeavesName) : 0;
+    for (const char* name : {"GivenName", "Surname", "MidName"}) count += CountOf(Attr(Contact, name), LeavesName);
+    for (const TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children()) {
+        count += CountOf(Attr(section, "Name"), LeavesName);
+        for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children())
+            count += CountOf(Attr(field, "Name"), LeavesName);
+    }
+    for (const TXmlNode category : Contact.FirstChild(QStringLiteral("Categories")).Children())
+        count += CountOf(Attr(category, "Name"), [](QChar c) { return c.unicode() < 0x20; });
+    return count;
 }
 
 namespace {

@@ -253,7 +253,7 @@ TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNa
     const QString said =
         "12 record(s) added; Repeated sections and fields were merged (0 section(s), 4 field(s)) in these contacts: " +
         QString::fromUtf8("Sofía Ibáñez") +
-        ". Contacts without a name were added under a name made from what they hold: contact 2 as No name 2. 10 value(s) without a place of their own were kept in section \"More\". Left out as the writing programs' own "
+        ". Contacts without a name were added under a name made from what they hold: No name 2 (number 2 in the file). 10 value(s) without a place of their own were kept in section \"More\". Left out as the writing programs' own "
         "bookkeeping: CLASS, CLIENTPIDMAP, PRODID, REV, UID, X-ABADR, X-ABUID, X-ETAG, X-ID, "
         "X-KADDRESSBOOK-CRYPTOENCRYPTPREF, X-KADDRESSBOOK-CRYPTOPROTOPREF, X-KADDRESSBOOK-CRYPTOSIGNPREF, "
         "X-MS-OL-DEFAULT-POSTAL-ADDRESS, X-MS-OL-DESIGN, X-SHARED-PHOTO-DISPLAY-PREF.";
