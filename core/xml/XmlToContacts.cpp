@@ -406,6 +406,7 @@ int TXmlToContacts::ImportContacts() {
     ErrorText.clear();
     Summary_.clear();
     Cancelled_ = false;
+    CutOff_ = false;
     ElementIds_.clear();
     // Ids of categories deleted since an earlier import must not come back.
     PeopleCategoryMap.clear();
@@ -503,6 +504,7 @@ int TXmlToContacts::ImportContacts() {
             if (Pump_) Pump_();
             if (progress && !progress->Advance(position)) {
                 cancelledAt = position;
+                CutOff_ = progress->EndRequested() && position < int(elements.size());
                 break;
             }
         }

@@ -87,6 +87,9 @@ public:
     }
     // Whether the user cancelled the last ImportContacts in its progress window.
     bool Cancelled() const { return Cancelled_; }
+    // Whether the last ImportContacts stopped for the program's end, with the
+    // rest of the file still to come.
+    bool CutOff() const { return CutOff_; }
     // Notes on the settings the last ImportSettings left as they were (a
     // folder for linked files outside the working directory, a map address
     // that is no web address, a predefined section cut short at a field that
@@ -158,6 +161,7 @@ private:
     QList<qint64> ElementIds_;
     QString Summary_;
     bool Cancelled_ = false;
+    bool CutOff_ = false;
     QStringList SkippedSettings_;
     QString ImporterCounts_;
     QStringList ImporterNotes_;

@@ -74,14 +74,17 @@ TImportProgressWindow::~TImportProgressWindow() {
     if (Window_) QApplication::restoreOverrideCursor();
 }
 
+bool TImportProgressWindow::EndRequested() const {
+    const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
+    return main && main->EndRequested();
+}
+
 bool TImportProgressWindow::Advance(int Done) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
     // A termination request stops the import after the contact just
     // written, also before the window shows; the close of the program
     // follows once the import is through (CloseOnRequest).
-    if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
-        main && main->EndRequested())
-        return false;
+    if (EndRequested()) return false;
     // The window goes with the import, before its summary shows: at the last
     // contact, and once Cancel has stopped it.
     const auto goOn = [this, Done] {

@@ -54,6 +54,7 @@ public:
     TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis = 1000);
     ~TImportProgressWindow() override;
     bool Advance(int Done) override;
+    bool EndRequested() const override;
     // The window, once shown.
     TFmProgress* Window() const { return Window_.get(); }
 
