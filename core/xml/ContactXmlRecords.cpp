@@ -106,8 +106,11 @@ qsizetype CountOf(const QString& text, bool (*counted)(QChar)) {
 } // namespace
 
 qsizetype NameCharsTakenOut(const TXmlNode& Contact, bool WithName) {
-    qsizetype count = WithName ? CountOf(Attr(Contact, "Name"), LeavesName) : 0;
-    for (const char* name : {"GivenName", "Surname", "MidName"}) count += CountOf(Attr(Contact, name), LeavesName);
+    // A full name made of the parts holds their characters again: what was
+    // taken out of one person's name is counted once.
+    qsizetype parts = 0;
+    for (const char* name : {"GivenName", "Surname", "MidName"}) parts += CountOf(Attr(Contact, name), LeavesName);
+    qsizetype count = std::max(WithName ? CountOf(Attr(Contact, "Name"), LeavesName) : 0, parts);
     for (const TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children()) {
         count += CountOf(Attr(section, "Name"), LeavesName);
         for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children())
