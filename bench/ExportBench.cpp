@@ -2,7 +2,11 @@
 // to vCard, CSV and xlsx, each as contacts per second beside the bare query
 // that reads the same rows (the People rows and every section with its
 // fields and their predefined types and actions).
-//   velmora_bench_export [ROUNDS]
+// After a round that warms the caches, every round's times are printed,
+// with the processor time beside each; the ratios are the median of the
+// rounds' ratios.
+//   velmora_bench_export [ROUNDS]   (default 5; run pinned: taskset -c 0,1)
+// VELMORA_BENCH_KEEP=FOLDER copies the files of the last round there.
 #include "BenchBook.h"
 #include "vcard/ComExportVCard.h"
 #include "export/DmExport.h"
@@ -19,6 +23,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+#include <iterator>
+#include <string>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -72,18 +80,40 @@ void AddSections(const QString& path) {
     });
 }
 
-double Seconds(const std::function<void()>& fn) {
+// Seconds by the clock and of processor time of the whole process (the
+// embedded engine's threads included).
+struct TTimes {
+    double Wall = 0;
+    double Cpu = 0;
+    long Faults = 0;   // pages the process touched for the first time
+};
+
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+TTimes Measured(const std::function<void()>& fn) {
     QElapsedTimer timer;
+    const double cpu = ProcessSeconds();
+    const long faults = MinorFaults();
     timer.start();
     fn();
-    return double(timer.nsecsElapsed()) / 1e9;
+    return {double(timer.nsecsElapsed()) / 1e9, ProcessSeconds() - cpu, MinorFaults() - faults};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
@@ -113,14 +143,25 @@ int main(int argc, char** argv) {
         "<Section Name='Home'><Fields><Field Name='Street'/><Field Name='City'/><Field Name='Zip'/></Fields></Section>"
         "</Sections></VelmoraExport>");
 
-    std::vector<double> floor, vcard, csv, xlsx;
-    for (int r = 0; r < rounds; ++r) {
+    // Each run's wall and processor time: the names, and the times of the
+    // rounds by run.
+    const char* const names[] = {"floor", "read", "vcard", "csv", "xlsx", "xlsx_file"};
+    constexpr int kRuns = int(std::size(names));
+    std::vector<std::vector<TTimes>> times(kRuns);
+    // Round 0 warms the caches (the engine's pages, the allocator's memory)
+    // and is not counted.
+    int round = 0;
+    const auto measure = [&](int run, const std::function<void()>& fn) {
+        const TTimes t = Measured(fn);
+        if (round > 0) times[std::size_t(run)].push_back(t);
+    };
+    for (; round <= rounds; ++round) {
         // The floor reads the rows that the exports read, with the same
         // columns (People; Sections; SectionFields; the predefined fields'
         // types and actions), each table by one statement without condition
         // or order, prepared once and fetched whole: the cheapest way found
         // to read them (cheaper than one join of sections and fields).
-        floor.push_back(Seconds([&] {
+        measure(0, [&] {
             const auto people = dm.OpenQuery(QStringLiteral(
                 "select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People"));
             const auto sections = dm.OpenQuery(QStringLiteral("select Id, ContactId, Name, OrderNo from Sections"));
@@ -131,32 +172,75 @@ int main(int argc, char** argv) {
             if (people->RecordCount() != kContacts || sections->RecordCount() != 2 * kContacts ||
                 fields->RecordCount() != 5 * kContacts || predefined->IsEmpty())
                 throw std::runtime_error("wrong number of rows");
-        }));
-        vcard.push_back(Seconds([&] {
-            TExportVCard writer(1252);
-            writer.SetMap(map);
+        });
+        // What the exports share: the contacts read for them, nothing written.
+        measure(1, [&] { dm.Exports().ReadExportContacts(ParseIdList(ids), false, [](const TExportContact&) {}); });
+        TExportVCard writer(1252);
+        writer.SetMap(map);
+        measure(2, [&] {
             writer.BeginFile(dir.path() + QStringLiteral("/all.vcf"));
             ReadVCardContacts(dm.Exports(), map, ids, 0, [&](const TVCardContact& c) { writer.AddContact(c); });
             writer.SaveFile();
-        }));
-        for (const bool toCsv : {true, false})
-            (toCsv ? csv : xlsx).push_back(Seconds([&] {
-                TExportDm ex(1252);
-                ex.SetExportLookups(&dm.Exports());
-                ex.SetTemplate(TXmlDocument::Parse(exportTemplate));
-                ex.FillTable(ids);
-                if (toCsv) ex.ExportToCsv(dir.path() + QStringLiteral("/all.csv"));
-                else ex.ExportToExcel(dir.path() + QStringLiteral("/all.xlsx"));
-            }));
+        });
+        // Each export with what it holds, made and dropped inside its time,
+        // as the floor's rows are.
+        const auto filled = [&] {
+            TExportDm table(1252);
+            table.SetExportLookups(&dm.Exports());
+            table.SetTemplate(TXmlDocument::Parse(exportTemplate));
+            table.FillTable(ids);
+            return table;
+        };
+        measure(3, [&] { filled().ExportToCsv(dir.path() + QStringLiteral("/all.csv")); });
+        measure(4, [&] { filled().ExportToExcel(dir.path() + QStringLiteral("/all.xlsx")); });
+        // The workbook alone, of a table read before.
+        const TExportDm table = filled();
+        measure(5, [&] { table.ExportToExcel(dir.path() + QStringLiteral("/all.xlsx")); });
     }
-    const double floorRate = kContacts / Median(floor);
-    std::printf("bare query: %.0f contacts/s\n", floorRate);
-    const std::pair<const char*, std::vector<double>*> runs[] = {{"vcard", &vcard}, {"csv", &csv}, {"xlsx", &xlsx}};
-    for (const auto& [name, times] : runs) {
-        const double rate = kContacts / Median(*times);
-        std::printf("%s: %.0f contacts/s\n", name, rate);
-        std::printf("ratio export_%s = %.2f (target >= 0.5)\n", name, rate / floorRate);
+    // Every round's figures, then the rates and the ratios to the floor over
+    // the rounds: by the clock (the target), and by the processor time the
+    // process spent (the engine reads in it), which the machine's load does
+    // not lengthen.
+    std::printf("milliseconds by round, wall (processor) and the pages touched first:\n%-6s", "round");
+    for (const char* name : names) std::printf("%24s", name);
+    std::printf("\n");
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("%-6d", r + 1);
+        for (int run = 0; run < kRuns; ++run) {
+            const TTimes& t = times[std::size_t(run)][std::size_t(r)];
+            char cell[40];
+            std::snprintf(cell, sizeof cell, "%.0f (%.0f) %ld", t.Wall * 1000, t.Cpu * 1000, t.Faults);
+            std::printf("%24s", cell);
+        }
+        std::printf("\n");
     }
+    const auto rate = [&](int run, double TTimes::*what) {
+        std::vector<double> v;
+        for (const TTimes& t : times[std::size_t(run)]) v.push_back(t.*what);
+        return kContacts / Median(v);
+    };
+    std::printf("bare query: %.0f contacts/s\n", rate(0, &TTimes::Wall));
+    std::printf("read for the exports: %.0f contacts/s\n", rate(1, &TTimes::Wall));
+    for (const auto& [name, run] : {std::pair{"vcard", 2}, std::pair{"csv", 3}, std::pair{"xlsx", 4}}) {
+        std::printf("%s: %.0f contacts/s\n", name, rate(run, &TTimes::Wall));
+        // The ratio of each round to the floor of that round.
+        std::vector<double> ratios, cpuRatios;
+        for (int r = 0; r < rounds; ++r) {
+            const TTimes& floorTimes = times[0][std::size_t(r)];
+            const TTimes& t = times[std::size_t(run)][std::size_t(r)];
+            ratios.push_back(floorTimes.Wall / t.Wall);
+            cpuRatios.push_back(floorTimes.Cpu / t.Cpu);
+        }
+        const std::string ratio = std::string("export_") + name;
+        ReportRatio(ratio.c_str(), ratios, " (target >= 0.5)");
+        ReportRatio((ratio + "_processor").c_str(), cpuRatios, " (by processor time)");
+    }
+    // The files of the last round, to compare the output of two builds.
+    if (const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP"); !keep.isEmpty())
+        for (const char* name : {"all.vcf", "all.csv", "all.xlsx"}) {
+            QFile::remove(keep + u'/' + QLatin1String(name));
+            QFile::copy(dir.path() + u'/' + QLatin1String(name), keep + u'/' + QLatin1String(name));
+        }
     dm.Disconnect();
     GDm = nullptr;
     return 0;

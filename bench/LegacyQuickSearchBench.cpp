@@ -4,8 +4,10 @@
 // changed text to the first hits listed, beside the floor of the same
 // statements (each prepared once on the window's own connection and read
 // through the driver as far as the window read it), and one idle turn that
-// lists more hits. Each mode reports the 90th percentile and the slowest
-// keystroke of each round, their median and range over the rounds.
+// lists more hits. Each mode reports, for each round and as the median and
+// range over the rounds, the 90th percentile of the keystrokes that sent a
+// statement beside that of their floors (the ratio is of these two), and the
+// 90th percentile and the slowest of every keystroke.
 //   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 5 rounds, 100000;
 //                                                         offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps the book made there (legacy-quicksearch-PERSONS.fdb)
@@ -37,8 +39,18 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
     const QString from = !kept.isEmpty() && QFile::exists(kept) ? kept : QStringLiteral(VELMORA_LEGACY_EMPTY_DB);
     if (!QFile::copy(from, path)) throw std::runtime_error("cannot copy the book");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    // The persons are written with their ids: the generator that hands them
+    // out is set as the program would have left it.
+    const auto idsHandedOut = [&] {
+        OnBenchConnection(path, QStringLiteral("bench-legacy-ids"), [persons](QSqlDatabase& db) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("set generator G_peopleIdGen1 to %1").arg(persons)))
+                throw std::runtime_error(q.lastError().text().toStdString());
+        });
+    };
     if (from == kept) {
         std::printf("legacy book of %d persons copied from %s\n", persons, qPrintable(kept));
+        idsHandedOut();
         return path;
     }
     QElapsedTimer timer;
@@ -88,6 +100,7 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
     });
     std::printf("legacy book of %d persons made in %.1f s, file %.0f MB\n", persons, double(timer.elapsed()) / 1000,
                 double(QFileInfo(path).size()) / 1e6);
+    idsHandedOut();
     if (!kept.isEmpty() && !QFile::copy(path, kept)) throw std::runtime_error("cannot keep the book");
     std::fflush(stdout);
     return path;
@@ -109,7 +122,8 @@ int main(int argc, char** argv) {
         dm.OpenConnection();
         ReportPageCache(dm);
         dm.LoadCachedLists();
-        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows);
+        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows,
+                     dm.Searches().WalkOnlyFrom <= persons ? dm.Searches().KeystrokeMs : 0);
         for (const TMode& mode : kModes) {
             const std::string ratio = "legacy_quicksearch_" + std::string(mode.Name) + "_vs_floor";
             ReportMode("legacy_", mode.Name, TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true),

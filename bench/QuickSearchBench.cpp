@@ -5,9 +5,11 @@
 // keystroke (the read that gave the hits listed, without the counts that
 // chose it and without any look at the system tables), prepared once on the
 // window's own connection and read as far as the window read it; and how
-// long one idle turn that lists more hits takes. Each mode reports the 90th
-// percentile and the slowest keystroke of each round, their median and range
-// over the rounds; the books' figures are printed side by side at the end.
+// long one idle turn that lists more hits takes. Each mode reports, for each
+// round and as the median and range over the rounds, the 90th percentile of
+// the keystrokes that sent a statement beside that of their floors (the
+// ratio is of these two), and the 90th percentile and the slowest of every
+// keystroke; the books' figures are printed side by side at the end.
 //   velmora_bench_quicksearch [ROUNDS] [PERSONS...]   (default 5 rounds of 10000, 100000 and
 //                                                     300000; offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps each book made there (quicksearch-PERSONS.fdb)
@@ -183,12 +185,7 @@ std::vector<TModeTimes> ListNameSearch(int rounds, TFloor& floor) {
             if (round == 1)
                 std::printf("name '%s': %d rows listed, floor %.1f ms, keystroke %.1f ms\n", qPrintable(text),
                             list.LstPeople->Count(), bare, ms);
-            TModeTimes& t = all[std::size_t(round - 1)];
-            t.Times.push_back(ms);
-            if (bare > 0) {
-                t.Floors.push_back(bare);
-                t.Ratios.push_back(ms / bare);
-            }
+            all[std::size_t(round - 1)].Add(ms, bare);
         }
         list.EdSearch->clear();
     }
@@ -275,10 +272,13 @@ int main(int argc, char** argv) {
                                     .c_str());
         std::printf("\n");
     };
+    // p90 and floor p90 over the keystrokes that sent a statement; "all"
+    // over every keystroke.
     for (const char* mode : {"phone", "any_field", "email", "address", "name"}) {
         row(mode, "p90 ms", &TRoundFigures::P90);
-        row(mode, "slowest ms", &TRoundFigures::Slowest);
         row(mode, "floor p90 ms", &TRoundFigures::FloorP90);
+        row(mode, "all p90 ms", &TRoundFigures::AllP90);
+        row(mode, "slowest ms", &TRoundFigures::Slowest);
         if (std::string(mode) != "name") row(mode, "idle slowest ms", &TRoundFigures::IdleSlowest);
         row(mode, "ratio to floor", &TRoundFigures::Ratio);
     }

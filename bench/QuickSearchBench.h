@@ -54,11 +54,13 @@ inline bool Chooses(const TSent& statement) {
 // hits (firstRows rows with a value; a contact walked past without a hit
 // gives a row without one), or for walkRows rows when another statement
 // read hits after it (the walk that came first and found too few), any other
-// whole. The milliseconds; no statement: 0.
+// whole; with walkMs, a walk stops after that many milliseconds too, as the
+// keystroke's walk of a large legacy book does. The milliseconds; no
+// statement: 0.
 class TFloor {
 public:
-    explicit TFloor(QString connection, int walkRows = 0)
-        : connection_(std::move(connection)), walkRows_(walkRows) {}
+    explicit TFloor(QString connection, int walkRows = 0, int walkMs = 0)
+        : connection_(std::move(connection)), walkRows_(walkRows), walkMs_(walkMs) {}
     double Run(const std::vector<TSent>& sent, int firstRows, bool every = false) {
         std::vector<const TSent*> answers;
         for (const TSent& statement : sent)
@@ -87,8 +89,11 @@ private:
         for (int i = 0; i < answer.Params.size(); ++i) q->bindValue(i, answer.Params[i]);
         if (!q->exec()) throw std::runtime_error(q->lastError().text().toStdString());
         const int columns = q->record().count();
-        for (int hits = 0, rows = 0; (!walk || (walkRows > 0 ? rows < walkRows : hits < firstRows)) && q->next();
-             ++rows) {
+        const auto walking = [&](int rows, int hits) {
+            if (walkMs_ > 0 && timer.elapsed() >= walkMs_) return false;
+            return walkRows > 0 ? rows < walkRows : hits < firstRows;
+        };
+        for (int hits = 0, rows = 0; (!walk || walking(rows, hits)) && q->next(); ++rows) {
             for (int c = 0; c < columns; ++c) (void)q->value(c).toString();
             if (columns < 3 || !q->isNull(2)) ++hits;
         }
@@ -97,6 +102,7 @@ private:
     }
     QString connection_;
     int walkRows_;
+    int walkMs_;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
 };
 
@@ -139,11 +145,20 @@ inline const TMode kModes[] = {
 };
 
 
-// The times of one round of a mode: each keystroke's, its floor's
-// (keystrokes that sent a statement), each one's ratio to its floor, and the
-// idle turns after those that left hits to read.
+// The times of one round of a mode: each keystroke's; those of the
+// keystrokes that sent a statement, with their floors in the same order
+// (one that sent none, its hits found among those before, takes about no
+// time and has no floor); and the idle turns after those that left hits
+// to read.
 struct TModeTimes {
-    std::vector<double> Times, Floors, Ratios, Idle;
+    std::vector<double> Times, Sent, Floors, Idle;
+    // A keystroke of ms and its floor (0: it sent no statement).
+    void Add(double ms, double floor) {
+        Times.push_back(ms);
+        if (floor <= 0) return;
+        Sent.push_back(ms);
+        Floors.push_back(floor);
+    }
 };
 
 // Types the mode's texts into a quick search window over the searches, a
@@ -180,11 +195,7 @@ inline std::vector<TModeTimes> TypeInMode(TDataModAbstract& dm, IContactSearches
                     // among the hits before: no floor.
                     std::printf(bare > 0 ? "\n" : " (no statement sent)\n");
                 }
-                t.Times.push_back(ms);
-                if (bare > 0) {
-                    t.Floors.push_back(bare);
-                    t.Ratios.push_back(ms / bare);
-                }
+                t.Add(ms, bare);
                 if (more) t.Idle.push_back(turn);
             }
         }
@@ -193,20 +204,26 @@ inline std::vector<TModeTimes> TypeInMode(TDataModAbstract& dm, IContactSearches
     return all;
 }
 
-// The figures of one round of a mode.
+// The figures of one round of a mode. P90, FloorP90 and Ratio are taken
+// over the same keystrokes, those that sent a statement; AllP90 and Slowest
+// over every keystroke, as the user meets them.
 struct TRoundFigures {
-    double P90 = 0, Slowest = 0, FloorP90 = 0, FloorSlowest = 0, IdleSlowest = 0, Ratio = 0;
+    double P90 = 0, Slowest = 0, FloorP90 = 0, FloorSlowest = 0, IdleSlowest = 0, Ratio = 0, AllP90 = 0;
+    std::size_t Keystrokes = 0, Sent = 0;
 };
 
 inline double Slowest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 inline TRoundFigures RoundFigures(const TModeTimes& t) {
     TRoundFigures f;
-    f.P90 = Percentile(t.Times, 0.9);
+    f.P90 = Percentile(t.Sent, 0.9);
+    f.AllP90 = Percentile(t.Times, 0.9);
     f.Slowest = Slowest(t.Times);
     f.FloorP90 = Percentile(t.Floors, 0.9);
     f.FloorSlowest = Slowest(t.Floors);
     f.IdleSlowest = Slowest(t.Idle);
+    f.Keystrokes = t.Times.size();
+    f.Sent = t.Sent.size();
     // A keystroke whose hits came from a few rows after a count has a floor
     // of a fraction of a millisecond: the ratio is that of the 90th
     // percentiles.
@@ -242,20 +259,31 @@ inline std::string SpreadText(const TSpread& s, const char* format = "%.1f") {
     return text;
 }
 
-// Prints a mode's figures over its rounds: the keystrokes' 90th percentile
-// and slowest against the targets, the floor's, the slowest idle turn, and
-// the ratio to the floor as "ratio <name> = ...". prefix goes before the
-// figures' names ("", "legacy_").
+// Prints a mode's figures, round by round and then over its rounds: over
+// the keystrokes that sent a statement, their 90th percentile beside the
+// floor's and their ratio; over every keystroke, the 90th percentile and the
+// slowest against the targets; the slowest idle turn; and the ratio to the
+// floor as "ratio <name> = ...". prefix goes before the figures' names ("",
+// "legacy_").
 inline std::vector<TRoundFigures> ReportMode(const char* prefix, const char* name, const std::vector<TModeTimes>& times,
                                              const char* ratioName, const char* targets) {
     std::vector<TRoundFigures> rounds;
     for (const TModeTimes& t : times) rounds.push_back(RoundFigures(t));
-    std::printf("%skeystroke_%s p90 %s ms, slowest %s ms (%s); floor p90 %s ms, slowest %s ms; median (range) over %zu "
-                "rounds\n",
+    for (std::size_t r = 0; r < rounds.size(); ++r) {
+        const TRoundFigures& f = rounds[r];
+        std::printf("%skeystroke_%s round %zu: over the %zu of %zu keystrokes that sent a statement p90 %.1f ms, floor "
+                    "p90 %.1f ms, ratio %.2f; over all p90 %.1f ms, slowest %.1f ms",
+                    prefix, name, r + 1, f.Sent, f.Keystrokes, f.P90, f.FloorP90, f.Ratio, f.AllP90, f.Slowest);
+        if (!times[r].Idle.empty()) std::printf("; idle turn slowest %.1f ms", f.IdleSlowest);
+        std::printf("\n");
+    }
+    std::printf("%skeystroke_%s over the keystrokes that sent a statement: p90 %s ms, floor p90 %s ms, floor slowest %s "
+                "ms; over all keystrokes: p90 %s ms, slowest %s ms (%s); median (range) over %zu rounds\n",
                 prefix, name, SpreadText(Spread(rounds, &TRoundFigures::P90)).c_str(),
-                SpreadText(Spread(rounds, &TRoundFigures::Slowest)).c_str(), targets,
                 SpreadText(Spread(rounds, &TRoundFigures::FloorP90)).c_str(),
-                SpreadText(Spread(rounds, &TRoundFigures::FloorSlowest)).c_str(), rounds.size());
+                SpreadText(Spread(rounds, &TRoundFigures::FloorSlowest)).c_str(),
+                SpreadText(Spread(rounds, &TRoundFigures::AllP90)).c_str(),
+                SpreadText(Spread(rounds, &TRoundFigures::Slowest)).c_str(), targets, rounds.size());
     bool idle = false;
     for (const TModeTimes& t : times) idle = idle || !t.Idle.empty();
     if (idle)
@@ -264,7 +292,8 @@ inline std::vector<TRoundFigures> ReportMode(const char* prefix, const char* nam
     std::vector<double> ratios;
     for (const TRoundFigures& r : rounds)
         if (r.FloorP90 > 0) ratios.push_back(r.Ratio);
-    ReportRatio(ratioName, ratios, " (keystroke p90 over floor p90; target <= 1.5)");
+    ReportRatio(ratioName, ratios,
+                " (keystroke p90 over floor p90, both over the keystrokes that sent a statement; target <= 1.5)");
     std::fflush(stdout);
     return rounds;
 }

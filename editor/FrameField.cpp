@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 // ---- Input filters
 
@@ -614,7 +615,15 @@ void TFrmField::EdTextEnter() {
     PaintBox(EdText, HighlightColor(Settings.FieldHighlightedColor, EdText->property("Tag").toInt() != 0));
     const bool dateRow = IsDateFieldType(FieldType);
     EdText->setPlaceholderText(dateRow ? DateHintText(Settings) : QString());
-    if (dateRow) OpenDatePicker();
+    if (dateRow && !std::exchange(WithholdPicker, false)) OpenDatePicker();
+}
+
+void TFrmField::FocusValueWithoutPicker() {
+    // Where the window is not active, the entry comes with its activation;
+    // otherwise it came at once, or not at all for a box still entered.
+    WithholdPicker = true;
+    EdText->setFocus(Qt::OtherFocusReason);
+    if (EdText->hasFocus()) WithholdPicker = false;
 }
 
 void TFrmField::EdTextExit() {

@@ -224,6 +224,9 @@ public:
     void SetOnChange(TChange h) { OnChange = std::move(h); }
     void SetOnActionPluginMenu(TActionPluginMenu h) { OnActionPluginMenu = std::move(h); }
     TFmDatePicker* GetPicker() const { return Picker; }
+    // Gives the value box the keyboard back after the editor was loaded anew
+    // (a save): a date row's calendar stays shut, as it was.
+    void FocusValueWithoutPicker();
 
     // Focus handlers of the boxes; the boxes' focus events call them.
     void LkFieldEnter();
@@ -274,4 +277,5 @@ private:
     QPointer<TFmDatePicker> Picker;
     QColor NormalColor;
     QObject* enteredBox_ = nullptr;
+    bool WithholdPicker = false;   // the next entry of the value box opens no calendar
 };

@@ -112,10 +112,10 @@ bool TSectionsFocus::Restore(const TFrmSections& Sections) const {
         if (Sections.GetSection(i)->Id == SectionId) section = Sections.GetSection(i);
     if (!section) section = Sections.GetSection(std::min(SectionIndex, Sections.SectionCount() - 1));
     QWidget* box = nullptr;
+    TFrmField* row = nullptr;
     if (Box == BoxSectionName || Box == BoxSectionNotes || section->FieldCount() == 0) {
         box = Box == BoxSectionNotes ? static_cast<QWidget*>(section->GetNotesBox()) : section->GetNameBox();
     } else {
-        TFrmField* row = nullptr;
         for (int j = 0; j < section->FieldCount() && RowId > 0; ++j)
             if (section->GetField(j)->Id == RowId) row = section->GetField(j);
         // A row the save removed (its value was emptied): the one in its place.
@@ -124,7 +124,8 @@ bool TSectionsFocus::Restore(const TFrmSections& Sections) const {
               : row->IsMultiLine ? static_cast<QWidget*>(row->GetMemoBox())
                                  : row->GetEditBox();
     }
-    box->setFocus(Qt::OtherFocusReason);
+    if (row && box == row->GetEditBox()) row->FocusValueWithoutPicker();
+    else box->setFocus(Qt::OtherFocusReason);
     PutCaret(Box == BoxLabel ? static_cast<QComboBox*>(box)->lineEdit() : box, Caret);
     return true;
 }

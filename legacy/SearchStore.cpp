@@ -4,6 +4,9 @@
 #include "data/ContactLookups.h"
 #include "db/IdList.h"
 
+#include <algorithm>
+#include <utility>
+
 
 namespace legacy {
 
@@ -212,6 +215,36 @@ QList<TQuickSearchHit> TSearchStore::QuickSearchAmong(int Mode, const QString& T
     return hits;
 }
 
+namespace {
+
+// The hits of a walk down the names whose first reading, the keystroke's,
+// stops after a while, however few hits it has met; later readings are as
+// the window asks.
+class TKeystrokeWalk : public IQuickSearchHits {
+public:
+    TKeystrokeWalk(std::unique_ptr<TQuickSearchHits> walk, int milliseconds)
+        : walk_(std::move(walk)), milliseconds_(std::max(1, milliseconds)) {}
+    using IQuickSearchHits::Next;
+    QList<TQuickSearchHit> Next(int Max, int Milliseconds) override {
+        if (std::exchange(first_, false) && Milliseconds == 0) Milliseconds = milliseconds_;
+        return walk_->Next(Max, Milliseconds);
+    }
+    bool AtEnd() const override { return walk_->AtEnd(); }
+
+private:
+    std::unique_ptr<TQuickSearchHits> walk_;
+    int milliseconds_;
+    bool first_ = true;
+};
+
+} // namespace
+
+bool TSearchStore::LargeBook() {
+    // The ids handed out, which cost no reading of the contacts.
+    const auto q = dm_.OpenQuery(QStringLiteral("select gen_id(G_peopleIdGen1, 0) from RDB$DATABASE"));
+    return q->Fields(0).AsLargeInt() >= WalkOnlyFrom;
+}
+
 std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
     if (Mode < 0 || Mode > 3) {
         kept_.reset();
@@ -227,6 +260,12 @@ std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QStr
         hits = std::make_unique<TQuickSearchHits>(
             dm_, Mode == 1 ? HitsWithDigits(narrowed->Hits, searched)
                            : QuickSearchAmong(Mode, Text, HitContacts(narrowed->Hits)));
+    } else if (LargeBook()) {
+        TQuickSearchStatements statements = QuickSearchStatements(Mode, Text);
+        statements.ManyHits = true;   // the walk alone
+        auto walk = std::make_unique<TQuickSearchHits>(dm_, statements);
+        kept_ = KeepQuickSearch(*walk, Mode, searched, TContactLookups::QuickSearchBound);
+        return std::make_unique<TKeystrokeWalk>(std::move(walk), KeystrokeMs);
     } else {
         hits = std::make_unique<TQuickSearchHits>(dm_, QuickSearchStatements(Mode, Text));
     }

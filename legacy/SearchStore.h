@@ -11,7 +11,13 @@
 // the hits the window lists (TQuickSearchHits). A text typed on is looked
 // for among the hits of the one before, once all of them were read: the
 // layout keeps no index of the values, and reading every field again for
-// each keystroke would cost most of a second in a large book.
+// each keystroke would cost most of a second in a large book. In a book of
+// WalkOnlyFrom contacts or more, reading every field of the mode once costs
+// more than a keystroke may take: such a search walks down the names alone,
+// the keystroke lists what the walk met within KeystrokeMs (the first hits
+// in name order, a screenful at most, none when it met none), and the
+// window's idle turns list the rest in the same order; the hits are those
+// of the read of every field all the same.
 //
 // The condition search differs from the current layout's in one point of its
 // statement: a date condition on the first field stands on People joined
@@ -51,6 +57,12 @@ public:
     // The rows the quick search walks down the names before its bounded
     // read: a text that one contact in twenty holds has a screenful among them.
     static constexpr int WalkFirstRows = 1200;
+    // How long a keystroke walks down the names in a large book (see above).
+    static constexpr int KeystrokeWalkMs = 60;
+    // The books that count as large, by the contact ids handed out, and the
+    // keystroke's walk; tests set them.
+    qint64 WalkOnlyFrom = 20000;
+    int KeystrokeMs = KeystrokeWalkMs;
     // The quick search's statements, and the hits among the fields of the
     // contacts given alone.
     TQuickSearchStatements QuickSearchStatements(int Mode, const QString& Text);
@@ -65,6 +77,7 @@ public:
 private:
     struct TQuickConditions;
     TQuickConditions QuickConditions(int Mode, const QString& Text);
+    bool LargeBook();
     TGDm& dm_;
     std::shared_ptr<TQuickSearchKept> kept_;
 };

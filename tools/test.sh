@@ -1,86 +1,22 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test, on a private session bus of their own
-# so that the automation tests run too.
+# so that the automation tests run too, with a private Firebird server for
+# the server tests and a Secret Service (tools/test-services.sh; the
+# sanitizer's run, tools/sanitize.sh, has the same).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DVELMORA_TESTS=ON
 cmake --build build
 
-# --- A Firebird server of this run's own for the tests labelled "server"
-# (tools/fb-private-server.sh: its own folder, security database and SYSDBA
-# password, on 127.0.0.1 at a free port). The tests learn it from the
-# VELMORA_TEST_FB_* variables; it is stopped when the run ends, also when
-# the run fails.
-source tools/fb-private-server.sh
-fb_server_dir=$(mktemp -d "${TMPDIR:-/tmp}/velmora-fbserver.XXXXXX")
-fb_server_state="skipped (the server was not started)"
-fb_server_end() {
-  fb_server_stop "$fb_server_dir"
-  rm -rf "$fb_server_dir"
-  echo "Server tests (label server): $fb_server_state"
-}
-trap fb_server_end EXIT
-if fb_server_start "$fb_server_dir" 2>"$fb_server_dir/start.err"; then
-  source "$fb_server_dir/env"
-  fb_server_state="ran against a private Firebird server on 127.0.0.1:$VELMORA_TEST_FB_PORT"
-else
-  cat "$fb_server_dir/start.err" >&2
-  fb_server_state="skipped, the private server did not start: $(tail -n 1 "$fb_server_dir/start.err")"
-fi
-# ---
-
-# --- A Secret Service of the run's own on the tests' session bus:
-# gnome-keyring-daemon, unlocked, with its keyrings in a folder of the run's
-# own, for the test of the keyring road, which learns the bus from
-# VELMORA_TEST_SECRET_SERVICE (each test program has a bus of its own
-# besides). It ends with the session bus.
-keyring_dir="$(pwd)/build/test-keyring"
-rm -rf "$keyring_dir"
-export keyring_dir
-with_secret_service() {
-  if command -v gnome-keyring-daemon >/dev/null; then
-    mkdir -p "$keyring_dir/data" "$keyring_dir/run" && chmod 700 "$keyring_dir" "$keyring_dir/run"
-    printf '%s' "keyring-of-the-test-run" |
-      XDG_DATA_HOME="$keyring_dir/data" XDG_RUNTIME_DIR="$keyring_dir/run" \
-        gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null 2>"$keyring_dir/daemon.err" || true
-    for _ in $(seq 50); do
-      if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
-        export VELMORA_TEST_SECRET_SERVICE="$DBUS_SESSION_BUS_ADDRESS"
-        break
-      fi
-      sleep 0.1
-    done
-    # Installed but not serving: the keyring test fails with the reason
-    # instead of passing over the road it is there for.
-    [ -n "${VELMORA_TEST_SECRET_SERVICE:-}" ] ||
-      export VELMORA_TEST_SECRET_SERVICE_FAILED="gnome-keyring-daemon did not serve org.freedesktop.secrets: $(tail -n 3 "$keyring_dir/daemon.err" 2>/dev/null | tr '\n' ' ')"
-  fi
-  "$@"
-}
-export -f with_secret_service
-# ---
-
-cd build
+source tools/test-services.sh
+test_services_start build
+trap test_services_stop EXIT
 # A test that hangs fails the run after ten minutes instead of stalling it
 # (the slowest test takes under three on a loaded two-core machine).
-QT_QPA_PLATFORM=offscreen dbus-run-session -- bash -c 'with_secret_service "$@"' bash ctest --output-on-failure --timeout 600 -j "$(nproc)"
+test_services_ctest --output-on-failure --timeout 600 -j "$(nproc)"
 
-# --- The private server ends here, before anything looks for processes left over.
+# The private server ends here, before anything looks for processes left over.
 trap - EXIT
-fb_server_end
-# ---
-
-# A test run leaves no process behind: every test program, and whatever it
-# starts, carries this build folder in VELMORA_TEST_TREE.
-tree=$(pwd -P)
-left=""
-for _ in $(seq 20); do
-  left=$(grep -lsxz "VELMORA_TEST_TREE=$tree" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 || true)
-  [ -z "$left" ] && exit 0
-  sleep 0.5
-done
-echo "The test run left these processes behind:" >&2
-for pid in $left; do ps -o pid=,args= -p "$pid" >&2 || true; kill "$pid" 2>/dev/null || true; done
-exit 1
+test_services_stop
+test_services_left_behind

@@ -22,6 +22,9 @@ public:
     // Done of the contacts are through; the windows repaint. False once the
     // user pressed Cancel: the import stops after the contact just written.
     virtual bool Advance(int Done) = 0;
+    // Whether Advance said stop for the program's end (a termination
+    // request), not for the user's Cancel: the import is then cut off.
+    virtual bool EndRequested() const { return false; }
 };
 
 class ICoreFormFactory {

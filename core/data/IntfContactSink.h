@@ -50,6 +50,7 @@ public:
     // Changes the first field of that name in the section, adding it (and the section) when missing.
     virtual void SetContactField(TContactId ContactId, const QString& SectionName, const QString& FieldName,
                                  const QString& Value) = 0;
+    // Nothing for the cancel value "-1"; a link of a contact to itself is stored too.
     virtual void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) = 0;
     // The mailing address: a section's name, or a linked company's id (0 for none).
     virtual void SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) = 0;

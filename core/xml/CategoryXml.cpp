@@ -1,5 +1,6 @@
 #include "xml/CategoryXml.h"
 
+#include "base/MessageText.h"
 #include "base/Messages.h"
 #include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
@@ -52,15 +53,19 @@ void TXmlCategories::LoadFromFile(const QString& fileName) { document_ = TXmlDoc
 
 void TXmlCategories::ImportCategories() {
     Summary_.clear();
+    nameless_.Clear();
+    takenOut_ = 0;
     const TXmlNode root = document_.DocumentElement();
     const TXmlNode top = root.FirstChild(QStringLiteral("Category"));
     if (!top) return;
     IsCompany = root.Attribute(QStringLiteral("Iscompany")) == QStringLiteral("1");
     // The top stands for the tree itself and is never stored.
-    int order = 0, nameless = 0;
-    ImportChildren(top, 0, order, nameless);
-    if (nameless == 0) return;
-    Summary_ = IsCompany ? NamelessCategoriesNote(0, nameless) : NamelessCategoriesNote(nameless, 0);
+    int order = 0;
+    ImportChildren(top, 0, QString(), order);
+    QStringList notes = nameless_.Notes();
+    if (takenOut_ > 0) notes << TakenOutOfCategoryNamesNote(takenOut_);
+    if (notes.isEmpty()) return;
+    Summary_ = notes.join(u' ');
     ShowMessageDlg(Summary_, TMsgDlgType::mtInformation, mbOK);
 }
 
@@ -68,37 +73,57 @@ QString TXmlCategories::NamelessCategoriesNote(int people, int companies) {
     QStringList trees;
     if (people > 0) trees << TranslateText(QStringLiteral("%1 in the people's tree")).arg(people);
     if (companies > 0) trees << TranslateText(QStringLiteral("%1 in the companies' tree")).arg(companies);
-    return TranslateText(QStringLiteral("Categories without a name are not made: %1 of the file were left out, and "
-                                        "the categories under them went one level up."))
+    return TranslateText(QStringLiteral("Categories without a name that hold neither contacts nor categories are not "
+                                        "made: %1 of the file were left out."))
         .arg(trees.join(TranslateText(QStringLiteral(" and "))));
 }
 
-void TXmlCategories::ImportChildren(TXmlNode node, qint64 parentId, int& order, int& nameless) {
+QString TXmlCategories::TakenOutOfCategoryNamesNote(qsizetype count) {
+    return TranslateText(QStringLiteral("%1 control character(s) were taken out of the names of the file's category "
+                                        "trees."))
+        .arg(count);
+}
+
+QString TXmlCategories::StoredCategoryName(const QString& name, qsizetype& TakenOut) {
+    QString stored;
+    stored.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20) ++TakenOut;
+        else stored += c;
+    }
+    return stored;
+}
+
+void TXmlCategories::ImportChildren(TXmlNode node, qint64 parentId, const QString& path, int& order) {
     for (const TXmlNode child : node.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category"))) {
-        // As an empty part of a path: its children take its place.
-        if (TCategoryStore::IsNoCategoryName(child.Attribute(QStringLiteral("Name")))) {
-            ++nameless;
-            ImportChildren(child, parentId, order, nameless);
-            continue;
+        QString name = StoredCategoryName(child.Attribute(QStringLiteral("Name")), takenOut_);
+        if (TCategoryStore::IsNoCategoryName(name)) {
+            // A file of categories holds no contacts: one without a name
+            // is made only when categories are under it.
+            if (child.FirstChild(QStringLiteral("Categories")).Children(QStringLiteral("Category")).isEmpty()) {
+                nameless_.LeftOut(IsCompany);
+                continue;
+            }
+            name = nameless_.NameUnder(IsCompany, parentId, path);
         }
-        ImportNode(child, order++, parentId, nameless);
+        ImportNode(child, name, order++, parentId, path);
     }
 }
 
-void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId, int& nameless) {
+void TXmlCategories::ImportNode(TXmlNode node, const QString& name, int orderNo, qint64 parentId,
+                                const QString& path) {
     IContactSink& sink = Sink();
     try {
         qint64 id = 0;
         {
             TTransactionGuard guard(sink.Connection());
-            const QString name = node.Attribute(QStringLiteral("Name"));
             if (!sink.FindCategory(name, IsCompany, parentId, id)) {
                 id = sink.FindOrInsertCategory(name, IsCompany, parentId, orderNo);
                 guard.Commit();
             }
         }
         int order = 0;
-        ImportChildren(node, id, order, nameless);
+        ImportChildren(node, id, (path.isEmpty() ? QString() : path + u'/') + name, order);
     } catch (const Exception& e) {
         // The guard has rolled the node's own transaction back.
         if (ErrorIsDuplicate(e))
@@ -107,4 +132,30 @@ void TXmlCategories::ImportNode(TXmlNode node, int orderNo, qint64 parentId, int
         else
             ReportFailure(e, QStringLiteral(" while adding category."));
     }
+}
+
+// ---- Categories without a name
+
+QString TNamelessCategories::NameUnder(bool isCompany, qint64 parentId, const QString& parentPath) {
+    const int tree = isCompany ? 1 : 0;
+    const QString key = QString::number(tree) + u':' + QString::number(parentId);
+    if (const auto found = names_.constFind(key); found != names_.constEnd()) return *found;
+    const QString name = QStringLiteral("No name %1").arg(next_[tree]++);
+    names_.insert(key, name);
+    made_[tree] << (parentPath.isEmpty() ? QString() : parentPath + u'/') + name;
+    return name;
+}
+
+QStringList TNamelessCategories::Notes() const {
+    QStringList notes;
+    QStringList made;
+    for (const QString& path : made_[0]) made << TranslateText(QStringLiteral("%1 in the people's tree")).arg(QuotedValue(path));
+    for (const QString& path : made_[1])
+        made << TranslateText(QStringLiteral("%1 in the companies' tree")).arg(QuotedValue(path));
+    if (!made.isEmpty())
+        notes << TranslateText(QStringLiteral("Categories without a name that hold contacts or categories were made "
+                                              "under a name: %1."))
+                     .arg(BoundedMessage(made.join(QStringLiteral("; "))));
+    if (leftOut_[0] + leftOut_[1] > 0) notes << TXmlCategories::NamelessCategoriesNote(leftOut_[0], leftOut_[1]);
+    return notes;
 }

@@ -5,6 +5,8 @@
 #include "xml/ContactXmlBase.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -89,6 +91,36 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
         record.MailingOwnSection = own.IsNull() ? QString() : OneLineName(own.Text());
     }
     return record;
+}
+
+namespace {
+
+// What OneLineName takes out of a name (or puts a blank for).
+bool LeavesName(QChar c) {
+    const QChar::Category cat = c.category();
+    return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
+}
+
+qsizetype CountOf(const QString& text, bool (*counted)(QChar)) {
+    return std::count_if(text.begin(), text.end(), counted);
+}
+
+} // namespace
+
+qsizetype NameCharsTakenOut(const TXmlNode& Contact, bool WithName) {
+    // A full name made of the parts holds their characters again: what was
+    // taken out of one person's name is counted once.
+    qsizetype parts = 0;
+    for (const char* name : {"GivenName", "Surname", "MidName"}) parts += CountOf(Attr(Contact, name), LeavesName);
+    qsizetype count = std::max(WithName ? CountOf(Attr(Contact, "Name"), LeavesName) : 0, parts);
+    for (const TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children()) {
+        count += CountOf(Attr(section, "Name"), LeavesName);
+        for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children())
+            count += CountOf(Attr(field, "Name"), LeavesName);
+    }
+    for (const TXmlNode category : Contact.FirstChild(QStringLiteral("Categories")).Children())
+        count += CountOf(Attr(category, "Name"), [](QChar c) { return c.unicode() < 0x20; });
+    return count;
 }
 
 namespace {

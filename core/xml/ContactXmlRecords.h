@@ -16,6 +16,15 @@
 // stores them: on one line, without blank ends (OneLineName).
 TContactRecord ReadContactRecord(const TXmlNode& Contact);
 
+// How many characters reading the element takes out of its names, which
+// the book keeps on one line: the control characters (DEL among them) and
+// the line and paragraph separators of its name, its name parts and its
+// sections' and fields' names, and the C0 control characters of its
+// category paths, which a path would take for ends of names. Notes, values,
+// titles and relationship names keep theirs. Without WithName, the name
+// itself is not counted (one that names nobody is replaced as a whole).
+qsizetype NameCharsTakenOut(const TXmlNode& Contact, bool WithName = true);
+
 // What MergeRepeats merged away.
 struct TMergedRepeats {
     int Sections = 0;

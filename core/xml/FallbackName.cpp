@@ -1,6 +1,7 @@
 #include "xml/FallbackName.h"
 
 #include "base/MessageText.h"
+#include "data/NameSplit.h"
 #include "xml/XmlToContacts.h"
 
 #include <QRegularExpression>
@@ -45,6 +46,17 @@ TFallbackName NameFromFields(const TXmlNode& Contact) {
         }
     }
     return NameFromOtherData(organisation, emails, phones);
+}
+
+TFallbackName NameFromNameParts(const QString& GivenName, const QString& MidName, const QString& Surname) {
+    const QString name = OneLineName(ComposePersonName(GivenName, MidName, Surname));
+    if (IsNoName(name)) return {};
+    QStringList parts;
+    if (!IsNoName(GivenName)) parts << QStringLiteral("given name");
+    if (!IsNoName(MidName)) parts << QStringLiteral("middle name");
+    if (!IsNoName(Surname)) parts << QStringLiteral("surname");
+    const QString last = parts.takeLast();
+    return {name, parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last};
 }
 
 QString NamedAfterNote(const QString& Place, const TFallbackName& Name) {

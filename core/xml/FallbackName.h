@@ -23,7 +23,9 @@ bool LooksLikePhoneNumber(const QString& Value);
 // organisation, else its first e-mail address, else its first phone number.
 struct TFallbackName {
     QString Name;      // empty when the record has none of them
-    QString Source;    // "organisation", "e-mail address" or "phone number"
+    // "organisation", "e-mail address", "phone number", or the name parts
+    // a person's name was made of ("given name and surname", "surname", ...)
+    QString Source;
     bool FromOrganisation() const { return Source == QLatin1String("organisation"); }
 };
 TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& Emails, const QStringList& Phones);
@@ -32,5 +34,9 @@ TFallbackName NameFromOtherData(const QString& Organisation, const QStringList& 
 // an e-mail address a value such as a@b.c, a phone number a value of digits
 // (at least three) with the usual signs between.
 TFallbackName NameFromFields(const TXmlNode& Contact);
+// A person's name made of its given, middle and surname, as the editor
+// composes it: the name the user knows a person by when the full name is
+// missing. Empty when all three are.
+TFallbackName NameFromNameParts(const QString& GivenName, const QString& MidName, const QString& Surname);
 // "<place>: no name; named after its e-mail address "a@b.c"; "
 QString NamedAfterNote(const QString& Place, const TFallbackName& Name);

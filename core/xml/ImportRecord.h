@@ -6,8 +6,9 @@
 // by now and how many the file has. It is written before the first contact,
 // rewritten after each commit of the import, and removed once the import
 // ends in the program, however it ends (what the import shows then says the
-// rest). A record that a start finds is therefore one of an import that was
-// cut off, and the contacts it counts are in the book.
+// rest), but for the program's own end stopping it (a termination request).
+// A record that a start finds is therefore one of an import that was cut
+// off, and the contacts it counts are in the book.
 //
 //   TImportRecord record(StationSettings->WorkingDir, fileName, dm.DatabaseName, total);
 //   reader.SetOnCommitted([&](int done, int, bool whole) { if (!whole) record.Committed(done); });
@@ -35,6 +36,9 @@ public:
     // The import has ended in the program: the record goes (one that another
     // import wrote meanwhile stays).
     void Remove();
+    // The import was cut off by the program's end: the record stays, as the
+    // last commit wrote it, for the next start to tell.
+    void Keep() { path_.clear(); }
 
 private:
     void Write(int done);

@@ -205,8 +205,8 @@ struct TMergeNote {
 struct TTakenOutNote {
     QStringList Names;
     qsizetype Chars = 0;
-    void Add(const QString& name, const QString& count) {
-        const qsizetype n = count.trimmed().toLongLong();
+    void Add(const QString& name, const QString& count) { Add(name, qsizetype(count.trimmed().toLongLong())); }
+    void Add(const QString& name, qsizetype n) {
         if (n <= 0) return;
         Names << QuotedValue(name);
         Chars += n;
@@ -232,6 +232,14 @@ std::optional<TContactRecord> LinksOf(const TContactRecord& record) {
     links.MailingSection = record.MailingSection;
     links.MailingOwnSection = record.MailingOwnSection;
     return links;
+}
+
+// A made name that is taken already, with its number: "Ann (2)". The name
+// is cut so that name and number fit the column; neither is read as a
+// pattern, whatever "%" it holds.
+QString NumberedName(const QString& name, int number) {
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    return QStringLiteral("%1%2").arg(TrimTrailingBlanks(CutToChars(name, kFullNameChars - suffix.size())), suffix);
 }
 
 QString CountText(const char* text, int count) {
@@ -376,6 +384,8 @@ void TXmlToContacts::CheckRoot() const {
 void TXmlToContacts::LoadFromFile(const QString& FileName) {
     if (!XmlDocument) XmlDocument = std::make_shared<TXmlDocument>();
     *XmlDocument = TXmlDocument::ParseFile(FileName);
+    FromFile_ = true;
+    HeldRead_ = false;
     const TXmlNode version = XmlDocument->DocumentElement().FirstChild(QStringLiteral("Version_Info"));
     IsLegacyFile = version.Attribute(QStringLiteral("MajorVersion")) == QLatin1String("1") &&
                    version.Attribute(QStringLiteral("MinorVersion")) == QLatin1String("4");
@@ -397,6 +407,7 @@ int TXmlToContacts::ImportContacts() {
     ErrorText.clear();
     Summary_.clear();
     Cancelled_ = false;
+    CutOff_ = false;
     ElementIds_.clear();
     // Ids of categories deleted since an earlier import must not come back.
     PeopleCategoryMap.clear();
@@ -421,6 +432,13 @@ int TXmlToContacts::ImportContacts() {
     TMergeNote merged, groupMerged;
     QStringList named, groupNamed;
     TTakenOutNote takenOut, groupTakenOut;
+    TTakenOutNote nameChars, groupNameChars;
+    // The categories without a name of this import are named by the settings
+    // before it, if any, and by the contacts; the next import counts anew.
+    const auto namelessDone = qScopeGuard([this] {
+        Nameless_.Clear();
+        HeldRead_ = false;
+    });
     // The elements gone through, and whether the import went through all of
     // them with their links: what each commit tells OnCommitted_.
     int settled = 0;
@@ -438,6 +456,7 @@ int TXmlToContacts::ImportContacts() {
             merged.Add(groupMerged);
             named << groupNamed;
             takenOut.Add(groupTakenOut);
+            nameChars.Add(groupNameChars);
         }
         groupAdded = 0;
         groupLinked.clear();
@@ -448,6 +467,7 @@ int TXmlToContacts::ImportContacts() {
         groupMerged = {};
         groupNamed.clear();
         groupTakenOut = {};
+        groupNameChars = {};
     });
     Group_ = &group;
     const auto leave = qScopeGuard([this] { Group_ = nullptr; });
@@ -470,6 +490,7 @@ int TXmlToContacts::ImportContacts() {
                 if (std::optional<TContactRecord> links = LinksOf(record)) groupLinked << std::move(*links);
                 if (LastMerged_.Any()) groupMerged.Add(record.FullName, LastMerged_);
                 if (!LastNamed_.isEmpty()) groupNamed << LastNamed_;
+                groupNameChars.Add(record.FullName, NameCharsTakenOut(element, LastNamed_.isEmpty()));
                 break;
             case TOutcome::Updated: ++groupUpdated; break;
             case TOutcome::Skipped: ++skipped; break;
@@ -484,6 +505,7 @@ int TXmlToContacts::ImportContacts() {
             if (Pump_) Pump_();
             if (progress && !progress->Advance(position)) {
                 cancelledAt = position;
+                CutOff_ = progress->EndRequested() && position < int(elements.size());
                 break;
             }
         }
@@ -530,9 +552,16 @@ int TXmlToContacts::ImportContacts() {
                      .arg(BoundedMessage(named.join(QStringLiteral("; "))));
     if (takenOut.Chars > 0)
         notes << TranslateText(QStringLiteral("The file's writer took %1 control character(s), which XML cannot "
-                                              "hold, out of the names, notes and values of these contacts: %2."))
+                                              "hold, out of the names, notes, values, categories and relationships "
+                                              "of these contacts: %2."))
                      .arg(takenOut.Chars)
                      .arg(BoundedMessage(takenOut.Names.join(QStringLiteral("; "))));
+    if (nameChars.Chars > 0)
+        notes << TranslateText(QStringLiteral("%1 control character(s) were taken out of the names and category "
+                                              "names of these contacts, which the book keeps on one line: %2."))
+                     .arg(nameChars.Chars)
+                     .arg(BoundedMessage(nameChars.Names.join(QStringLiteral("; "))));
+    notes << Nameless_.Notes();
     if (!EmptyCategoryPaths_.isEmpty()) {
         QStringList paths;
         for (const QString& path : std::as_const(EmptyCategoryPaths_)) paths << QuotedValue(path);
@@ -584,12 +613,16 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     CurrentIsCompany = Record.IsCompany;
     // A name of blanks and control characters only names nobody (an old book
     // can hold such a contact): the contact is added under a name made from
-    // what it holds, as importers name a record without a name, else under
-    // "No name" and its place in the file.
+    // what it holds: a person's name parts, which the user knows it by, else
+    // what importers name a record without a name after, else "No name" and
+    // its place in the file.
     const bool nameless = IsNoName(Record.FullName);
+    const QString fileName = Record.FullName;
     QString madeName, madeFrom;
     if (nameless) {
-        const TFallbackName fallback = NameFromFields(Element);
+        TFallbackName fallback;
+        if (!Record.IsCompany) fallback = NameFromNameParts(Record.GivenName, Record.MidName, Record.Surname);
+        if (fallback.Name.isEmpty()) fallback = NameFromFields(Element);
         madeName = fallback.Name.isEmpty() ? QStringLiteral("No name %1").arg(Position)
                                            : CutToChars(OneLineName(fallback.Name), kFullNameChars);
         madeFrom = fallback.Source;
@@ -607,7 +640,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
                     ErrorText += QuotedValue(madeName) + QStringLiteral("; ");
                     return TOutcome::Failed;
                 }
-                Record.FullName = QStringLiteral("%1 (%2)").arg(madeName).arg(clashes + 1);
+                Record.FullName = NumberedName(madeName, clashes + 1);
                 continue;
             }
             const qint64 existing = Record.IsCompany ? Sink().FindCompanyIdByName(Record.FullName)
@@ -635,15 +668,17 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
             return answer == mrNo ? TOutcome::Skipped : TOutcome::Stop;
         }
         // The document keeps the id too, as later readers of it expect.
+        const QString sourceId = Element.Attribute(QStringLiteral("ID")).trimmed();
         Element.SetAttribute(QStringLiteral("ID"), QString::number(Record.Id));
         InsertSections(write, Record);
+        KeepSelfLinks(Element, Record, fileName, sourceId);
         write.Commit();
         if (nameless) {
+            // Named as the user finds it now, never by a number of the book.
             LastNamed_ = madeFrom.isEmpty()
-                             ? QStringLiteral("contact %1 as %2").arg(Position).arg(QuotedValue(Record.FullName))
-                             : QStringLiteral("contact %1 as %2 (its %3)")
-                                   .arg(Position)
-                                   .arg(QuotedValue(Record.FullName), madeFrom);
+                             ? QStringLiteral("%1 (number %2 in the file)")
+                                   .arg(QuotedValue(Record.FullName), QString::number(Position))
+                             : QStringLiteral("%1 (its %2)").arg(QuotedValue(Record.FullName), madeFrom);
             (Record.IsCompany ? NamedCompanies_ : NamedPersons_) << Record.FullName;
         }
         return outcome;
@@ -690,10 +725,7 @@ void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& R
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
-            bool emptyNames = false;
-            TCategoryStore::CategoryPathNames(path, &emptyNames);
-            if (emptyNames && !EmptyCategoryPaths_.contains(path)) EmptyCategoryPaths_ << path;
-            categoryId = Sink().FindOrAddCategoryPath(path, Record.IsCompany);
+            categoryId = CategoryOfPath(path, Record.IsCompany);
             map.insert(path, categoryId);
             Write.PathLearned(&map, path);
         }
@@ -773,6 +805,32 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
     return true;
 }
 
+// A link whose other end is the contact itself: by the ids of the source
+// book where the file gives both, else by the name (and a person's name
+// parts), as the file names the contact.
+void TXmlToContacts::KeepSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
+                                   const QString& SourceId) {
+    const bool company = Record.IsCompany;
+    QList<TContactLinkRecord>& links = company ? Record.LinkedCompanies : Record.LinkedPersons;
+    if (links.isEmpty()) return;
+    const QVector<TXmlNode> nodes = company
+                                        ? Element.FirstChild(QStringLiteral("Companies")).Children(QStringLiteral("Company"))
+                                        : Element.FirstChild(QStringLiteral("Contacts")).Children(QStringLiteral("Contact"));
+    QList<TContactLinkRecord> others;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const TContactLinkRecord& link = links[i];
+        const QString linkId = i < nodes.size() ? nodes[i].Attribute(QStringLiteral("ID")).trimmed() : QString();
+        const bool self = !SourceId.isEmpty() && !linkId.isEmpty()
+                              ? linkId == SourceId
+                              : link.Name == FileName &&
+                                    (company || (link.GivenName == Record.GivenName &&
+                                                 link.Surname == Record.Surname && link.MidName == Record.MidName));
+        if (self) Sink().AddRelationship(link.Relationship, TContactId(Record.Id), TContactId(Record.Id));
+        else others << link;
+    }
+    links = std::move(others);
+}
+
 QString TXmlToContacts::LinkedName(const QString& Name, bool IsCompany) const {
     const QStringList& named = IsCompany ? NamedCompanies_ : NamedPersons_;
     return IsNoName(Name) && named.size() == 1 ? named.first() : Name;
@@ -821,14 +879,15 @@ bool TXmlToContacts::ImportSettings() {
         ImportPredefinedFields(n);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("PredefinedSections")); !n.IsNull())
         ImportPredefinedSections(n);
-    int namelessPeople = 0, namelessCompanies = 0;
+    // The categories without a name go on into the contacts' paths; their
+    // notes come with the contacts' summary.
+    Nameless_.Clear();
+    TreeCharsTakenOut_ = 0;
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesPeople")); !n.IsNull())
-        ImportCategoryTree(false, n, namelessPeople);
+        ImportCategoryTree(false, n);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("CategoriesCompanies")); !n.IsNull())
-        ImportCategoryTree(true, n, namelessCompanies);
-    // One note for both trees, naming each.
-    if (namelessPeople + namelessCompanies > 0)
-        SkippedSettings_ << TXmlCategories::NamelessCategoriesNote(namelessPeople, namelessCompanies);
+        ImportCategoryTree(true, n);
+    if (TreeCharsTakenOut_ > 0) SkippedSettings_ << TXmlCategories::TakenOutOfCategoryNamesNote(TreeCharsTakenOut_);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("Preference")); !n.IsNull()) ImportPreference(n);
     if (const TXmlNode n = settings.FirstChild(QStringLiteral("Layouts")); !n.IsNull()) ImportLayouts(n);
     if (const TXmlNode n = settings.FirstChild(QString::fromLatin1(kLabelsElement)); !n.IsNull())
@@ -892,29 +951,98 @@ void TXmlToContacts::ImportPredefinedSections(TXmlNode Parent) {
     guard.Commit();
 }
 
-void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent, int& Nameless) {
+void TXmlToContacts::ImportCategoryTree(bool IsCompany, TXmlNode Parent) {
     TTransactionGuard guard(Sink().Connection());
-    int order = 0, nameless = 0;
-    ImportCategoryChildren(IsCompany, Parent, 0, order, nameless);
+    int order = 0;
+    ImportCategoryChildren(IsCompany, Parent, 0, QString(), QString(), order);
     guard.Commit();
-    Nameless += nameless;
 }
 
-// A category without a name is not made; its children take its place, as
-// an empty part of a path is skipped.
-void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, int& Order,
-                                            int& Nameless) {
+namespace {
+// The parts of a path key: a category's names from the top, trimmed as
+// paths trim them, an empty one for a category without a name.
+const QChar kKeySeparator(0x1f);
+QString KeyPart(const QString& name) { return TCategoryStore::IsNoCategoryName(name) ? QString() : name.trimmed(); }
+
+// The names of a membership's path in a file, from the top: the writers
+// write each stored name (quoted where it holds "/" or a quote) followed by
+// "/", the last "/" left out or not, so "Friends//" is a category without a
+// name under Friends. A path of nothing at all is the membership of the
+// category without a name at the top. The C0 control characters are taken
+// out as the trees' names lose them.
+QStringList FilePathNames(const QString& path) {
+    qsizetype ignored = 0;
+    QStringList names;
+    TCategoryStore::SplitCategoryPath(names, TXmlCategories::StoredCategoryName(path, ignored));
+    if (names.isEmpty()) names << QString();
+    return names;
+}
+} // namespace
+
+// A category without a name is made under a made name when categories or
+// contacts are in it; one that holds nothing is left out.
+void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
+                                            const QString& Key, int& Order) {
     for (const TXmlNode child : Parent.Children()) {
-        const QString name = child.Attribute(QStringLiteral("Name"));
+        QString name = TXmlCategories::StoredCategoryName(child.Attribute(QStringLiteral("Name")), TreeCharsTakenOut_);
+        const QString key = (ParentId == 0 ? QString() : Key + kKeySeparator) + KeyPart(name);
         if (TCategoryStore::IsNoCategoryName(name)) {
-            ++Nameless;
-            ImportCategoryChildren(IsCompany, child, ParentId, Order, Nameless);
-            continue;
+            if (child.Children().isEmpty() && !HeldByContacts(IsCompany, key)) {
+                Nameless_.LeftOut(IsCompany);
+                continue;
+            }
+            name = Nameless_.NameUnder(IsCompany, ParentId, Path);
         }
         const qint64 id = Sink().FindOrInsertCategory(name, IsCompany, ParentId, Order++);
         int order = 0;
-        ImportCategoryChildren(IsCompany, child, id, order, Nameless);
+        ImportCategoryChildren(IsCompany, child, id, (Path.isEmpty() ? QString() : Path + u'/') + name, key, order);
     }
+}
+
+bool TXmlToContacts::HeldByContacts(bool IsCompany, const QString& Key) {
+    if (!HeldRead_) {
+        HeldRead_ = true;
+        Held_[0].clear();
+        Held_[1].clear();
+        for (const TXmlNode contact : XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children()) {
+            const bool company = contact.Attribute(QStringLiteral("IsCompany")).trimmed().toInt() > 0;
+            for (const TXmlNode category : contact.FirstChild(QStringLiteral("Categories")).Children()) {
+                QStringList names = FilePathNames(category.Attribute(QStringLiteral("Name")));
+                for (QString& name : names) name = KeyPart(name);
+                Held_[company ? 1 : 0].insert(names.join(kKeySeparator));
+            }
+        }
+    }
+    return Held_[IsCompany ? 1 : 0].contains(Key);
+}
+
+qint64 TXmlToContacts::CategoryOfPath(const QString& Path, bool IsCompany) {
+    QStringList names;
+    if (FromFile_) {
+        names = FilePathNames(Path);
+    } else {
+        TCategoryStore::SplitCategoryPath(names, Path);
+    }
+    const bool anyNameless = std::any_of(names.begin(), names.end(), TCategoryStore::IsNoCategoryName);
+    if (!FromFile_) {
+        // An importer's empty part names no category.
+        if (anyNameless && !EmptyCategoryPaths_.contains(Path)) EmptyCategoryPaths_ << Path;
+        return Sink().FindOrAddCategoryPath(Path, IsCompany);
+    }
+    if (!anyNameless) {
+        QString path;
+        for (const QString& name : std::as_const(names)) path += TCategoryStore::PathName(name.trimmed()) + u'/';
+        return Sink().FindOrAddCategoryPath(path, IsCompany);
+    }
+    QString prefix, shown;
+    qint64 parent = 0;
+    for (QString name : std::as_const(names)) {
+        name = TCategoryStore::IsNoCategoryName(name) ? Nameless_.NameUnder(IsCompany, parent, shown) : name.trimmed();
+        prefix += TCategoryStore::PathName(name) + u'/';
+        shown += (shown.isEmpty() ? QString() : QStringLiteral("/")) + name;
+        parent = Sink().FindOrAddCategoryPath(prefix, IsCompany);
+    }
+    return parent;
 }
 
 // A file may point the linked files elsewhere or the map search at any

@@ -13,9 +13,11 @@
 #include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
+#include "xml/CategoryXml.h"
 #include "xml/ContactXmlRecords.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -85,6 +87,9 @@ public:
     }
     // Whether the user cancelled the last ImportContacts in its progress window.
     bool Cancelled() const { return Cancelled_; }
+    // Whether the last ImportContacts stopped for the program's end, with the
+    // rest of the file still to come.
+    bool CutOff() const { return CutOff_; }
     // Notes on the settings the last ImportSettings left as they were (a
     // folder for linked files outside the working directory, a map address
     // that is no web address, a predefined section cut short at a field that
@@ -118,8 +123,18 @@ private:
     int AskSameName(TXmlNode Element, qint64 ExistingId);
     void ImportPredefinedFields(TXmlNode Parent);
     void ImportPredefinedSections(TXmlNode Parent);
-    void ImportCategoryTree(bool IsCompany, TXmlNode Parent, int& Nameless);
-    void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, int& Order, int& Nameless);
+    void ImportCategoryTree(bool IsCompany, TXmlNode Parent);
+    // Path names the category by its names from the top ("Friends/Close");
+    // Key is how a contact's path through it reads (HeldByContacts).
+    void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
+                                const QString& Key, int& Order);
+    // Whether a contact of the document is in the category its path key names.
+    bool HeldByContacts(bool IsCompany, const QString& Key);
+    // The category of a contact's path, made where missing (0 for none).
+    qint64 CategoryOfPath(const QString& Path, bool IsCompany);
+    // The links of the contact to itself, stored with it; the other links wait.
+    void KeepSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
+                       const QString& SourceId);
     void ImportPreference(TXmlNode Preference);
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
@@ -146,6 +161,7 @@ private:
     QList<qint64> ElementIds_;
     QString Summary_;
     bool Cancelled_ = false;
+    bool CutOff_ = false;
     QStringList SkippedSettings_;
     QString ImporterCounts_;
     QStringList ImporterNotes_;
@@ -160,4 +176,16 @@ private:
     QStringList NamedCompanies_;
     // Category paths of this import that held empty names, in the order met.
     QStringList EmptyCategoryPaths_;
+    // A file's paths are made of stored category names, so an empty name
+    // in one is a category without a name (made under a made name); in a
+    // document an importer built it is an empty part, skipped.
+    bool FromFile_ = false;
+    // The categories without a name met by ImportSettings and ImportContacts,
+    // made under one name for both; the notes go with the contacts' summary.
+    TNamelessCategories Nameless_;
+    // The path keys of the memberships in the document, per tree, once read.
+    bool HeldRead_ = false;
+    QSet<QString> Held_[2];
+    // Control characters taken out of the names of the file's category trees.
+    qsizetype TreeCharsTakenOut_ = 0;
 };

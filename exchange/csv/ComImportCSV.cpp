@@ -2,6 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/Messages.h"
 #include "xml/XmlToContacts.h"
 
 #include <QDate>
@@ -153,6 +154,16 @@ int CsvColumnCount(const TCsvTable& Table) { return std::max(kCsvImportColumns, 
 
 quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage) { return ImportCodePage(Table.IsUtf8, FallbackPage); }
 
+int CsvRowsInCodePage(const TCsvTable& Table) {
+    int paged = 0;
+    bool utf8 = false;
+    for (const TCsvRow& row : Table.Rows) {
+        paged += row.IsUtf8 ? 0 : 1;
+        utf8 = utf8 || (row.IsUtf8 && !row.IsAscii);
+    }
+    return utf8 ? paged : 0;
+}
+
 QStringList CsvColumnTitles(const TXmlDocument& Template) {
     const TXmlNode root = Template.DocumentElement();
     const TXmlNode node = root.IsNull() ? TXmlNode() : root.FirstChild(QStringLiteral("ColumnTitles"));
@@ -189,9 +200,10 @@ QList<int> CsvTemplateColumns(const TXmlDocument& Template) {
 QStringList CsvFileTitles(const TXmlDocument& Template, const TCsvTable& Table, quint32 CodePage) {
     const int headerRows = CsvHeaderRows(Template);
     if (headerRows < 1 || Table.Rows.size() < headerRows) return {};
-    const TCodePageDecoder decoder(CodePage);
+    const TCsvCellDecoder decoder(CodePage);
+    const TCsvRow& row = Table.Rows[headerRows - 1];
     QStringList titles;
-    for (const QByteArray& cell : Table.Rows[headerRows - 1].Fields) titles << decoder.Decode(cell).trimmed();
+    for (const QByteArray& cell : row.Fields) titles << decoder.Decode(row, cell).trimmed();
     return titles;
 }
 
@@ -311,7 +323,7 @@ char CsvImportDelimiter(const TXmlDocument& Template) {
 // template's titles say, and what the template says of its fields.
 struct TCSVToContacts::TRowCells {
     const TCsvRow* Row = nullptr;
-    const TCodePageDecoder* Decoder = nullptr;
+    const TCsvCellDecoder* Decoder = nullptr;
     TCsvTitleFit Fit;
     int Columns = 0;
     TCsvDates Dates;
@@ -322,7 +334,7 @@ struct TCSVToContacts::TRowCells {
         if (Index < 0 || Index >= Row->Fields.size()) return {};
         const QByteArray& bytes = Row->Fields[Index];
         if (IsEmptyDate(bytes)) return {};
-        return WithCrLfLineEnds(Decoder->Decode(bytes));
+        return WithCrLfLineEnds(Decoder->Decode(*Row, bytes));
     }
     // The cell of a template column number; raises for text that is none.
     QString Cell(const QString& Column) const {
@@ -405,10 +417,18 @@ void TCSVToContacts::ConvertRows() {
     const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
     const bool splitName = givenCol.isEmpty() && surCol.isEmpty();
 
+    SummaryNotes.clear();
     const quint32 encoding = Encoding_ ? *Encoding_ : CsvTextEncoding(Table_, CodePage_);
-    const TCodePageDecoder decoder(encoding);
-    if (Table_.HadUtf8Bom && !Table_.IsUtf8 && encoding != kUtf8CodePage)
-        ErrorText += Utf8MarkNotKeptNote(decoder.CodePage()) + QStringLiteral("; ");
+    const bool utf8Rows = !Encoding_ || Utf8Rows_;
+    const TCsvCellDecoder decoder(encoding, utf8Rows);
+    const int rowsInCodePage = encoding == kUtf8CodePage || !utf8Rows ? 0 : CsvRowsInCodePage(Table_);
+    if (rowsInCodePage > 0)
+        SummaryNotes << TranslateText(QStringLiteral("%1 row(s) of the file that are not UTF-8 were read in %2, the "
+                                                     "other rows as UTF-8."))
+                            .arg(rowsInCodePage)
+                            .arg(CodePageName(decoder.Encoding()));
+    else if (Table_.HadUtf8Bom && !Table_.IsUtf8 && encoding != kUtf8CodePage)
+        ErrorText += Utf8MarkNotKeptNote(decoder.Encoding()) + QStringLiteral("; ");
     const int headerRows = CsvHeaderRows(*Template());
     TRowCells cells;
     cells.Decoder = &decoder;
@@ -459,7 +479,8 @@ void TCSVToContacts::ConvertRows() {
             contact.SetAttribute(QStringLiteral("Title"), cell(titleCol));
             if (const QString notes = cell(notesCol); !notes.isEmpty())
                 contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
-            const QString place = QStringLiteral("Line %1").arg(counter);
+            // The row as the CSV window numbers it: by the line it begins on.
+            const QString place = QStringLiteral("Line %1").arg(current.Line);
             if (const QStringList categories = CategoriesOf(cell(categoriesCol), separator, leaveOut); !categories.isEmpty()) {
                 TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
                 for (const QString& category : categories)
@@ -484,7 +505,7 @@ void TCSVToContacts::ConvertRows() {
                     contact.Remove();
                     CurrentSections = TXmlNode();
                     building = TXmlNode();
-                    ErrorText += QStringLiteral("No name at line %1; ").arg(counter);
+                    ErrorText += QStringLiteral("No name at line %1; ").arg(current.Line);
                     continue;
                 }
                 contact.SetAttribute(QStringLiteral("Name"), fallback.Name);

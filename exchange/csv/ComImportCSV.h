@@ -31,6 +31,32 @@ int CsvColumnCount(const TCsvTable& Table);
 // text throughout (UTF-16 was made so), else LegacyCodePage(FallbackPage),
 // also behind a UTF-8 byte order mark (ImportCodePage).
 quint32 CsvTextEncoding(const TCsvTable& Table, quint32 FallbackPage);
+
+// The cells of a file as text in its encoding: kUtf8CodePage reads every row
+// as UTF-8; a code page reads the rows that are UTF-8 text as UTF-8 and only
+// the others in the page, so that a list pasted together from two programs
+// comes out whole, row by row; unless the user chose the page for the file
+// (Utf8Rows false), which then reads every row.
+//
+//   const TCsvCellDecoder decoder(CsvTextEncoding(table, page));
+//   const QString text = decoder.Decode(row, row.Fields[0]);
+class TCsvCellDecoder {
+public:
+    explicit TCsvCellDecoder(quint32 Encoding, bool Utf8Rows = true) : Page_(Encoding), Utf8Rows_(Utf8Rows) {}
+    // The encoding (kUtf8CodePage, or the page of the rows that are no UTF-8).
+    quint32 Encoding() const { return Page_.CodePage(); }
+    bool Utf8Rows() const { return Utf8Rows_; }
+    QString Decode(const TCsvRow& Row, const QByteArray& Cell) const {
+        return Utf8Rows_ && Row.IsUtf8 && !Row.IsAscii ? QString::fromUtf8(Cell) : Page_.Decode(Cell);
+    }
+
+private:
+    TCodePageDecoder Page_;
+    bool Utf8Rows_ = true;
+};
+// The rows a code page reads of a file that mixes them with UTF-8 rows
+// beyond ASCII (rows that are no UTF-8 text); 0 for a file of one encoding.
+int CsvRowsInCodePage(const TCsvTable& Table);
 // The rows of the template's optional HeaderRows element (the lines of
 // column titles at the top of the file, which are not imported); 0 without
 // one. Text that is no number from 0 on raises EAppError.
@@ -111,8 +137,12 @@ public:
     // text (or began with a byte order mark) is read as UTF-8 whatever the page.
     void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
     // The encoding the user chose for the cells (kUtf8CodePage for UTF-8),
-    // whatever the file looks like.
-    void SetEncoding(quint32 CodePage) { Encoding_ = CodePage; }
+    // whatever the file looks like; with Utf8Rows, the rows that are UTF-8
+    // are still read as UTF-8 (TCsvCellDecoder), as the file's own encoding is.
+    void SetEncoding(quint32 CodePage, bool Utf8Rows = false) {
+        Encoding_ = CodePage;
+        Utf8Rows_ = Utf8Rows;
+    }
     // Splits a full name when the template maps neither given name nor surname.
     void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
 
@@ -144,10 +174,14 @@ public:
     // Columns of numbered groups beyond the template's (TCsvTitleFit::Extra)
     // are read as further values of their field, with their own labels. A row
     // without a name is named after its other data (NameFromFields) and says
-    // so; one without any adds "No name at line n; " to ErrorText. A cell
-    // that is an empty date of a spreadsheet ("0/0/00") is empty; a file that
-    // begins with a UTF-8 byte order mark but is no UTF-8 text is read in the
-    // code page, and noted; the line
+    // so; one without any adds "No name at line n; " to ErrorText, n being
+    // the number the CSV window gives the row (the line of the file it begins
+    // on), as every note of a row names it ("Line n: ..."). A cell that is an
+    // empty date of a spreadsheet ("0/0/00") is empty. The rows are decoded
+    // by TCsvCellDecoder: a file that mixes UTF-8 rows with rows in the code
+    // page says in SummaryNotes how many were read in the page; one that
+    // begins with a UTF-8 byte order mark but has no UTF-8 row beyond ASCII
+    // is read in the code page, and noted; the line
     // breaks in a cell become CR LF, as the book keeps them. A column
     // number that is no integer from 1 on ends the conversion with
     // " Other Errors: class--message" (the rows before stay); a column past a
@@ -163,5 +197,6 @@ private:
     bool NameFallback_ = false;
     quint32 CodePage_ = 0;
     std::optional<quint32> Encoding_;
+    bool Utf8Rows_ = true;
     std::function<TNameParts(const QString&)> Splitter_;
 };

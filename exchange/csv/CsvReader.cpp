@@ -15,12 +15,16 @@ public:
     QList<TCsvRow> ReadRows() {
         QList<TCsvRow> rows;
         while (pos_ < size_) {
+            // The byte order mark of a file pasted in after another.
+            if (QByteArrayView(data_ + pos_, size_ - pos_).startsWith("\xEF\xBB\xBF")) pos_ += 3;
+            if (pos_ >= size_) break;
             if (AtLineEnd()) {   // an empty line
                 SkipLineEnd();
                 continue;
             }
             TCsvRow row;
             row.Line = line_;
+            const qsizetype start = pos_;
             for (;;) {
                 row.Fields.append(ReadField());
                 if (pos_ < size_ && data_[pos_] == delimiter_) {
@@ -29,6 +33,9 @@ public:
                 }
                 break;   // at a line end or the end of the input
             }
+            const QByteArrayView bytes(data_ + start, pos_ - start);
+            row.IsAscii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+            row.IsUtf8 = row.IsAscii || IsUtf8Text(bytes);
             if (pos_ < size_) SkipLineEnd();
             rows.append(std::move(row));
         }

@@ -1,8 +1,9 @@
 #pragma once
 // Reads comma-separated text (RFC 4180) into rows of fields, and quotes fields
-// for writers. Fields stay bytes: the importer decodes them as UTF-8 when the
-// file is UTF-8 text, else from the code page it is given. A file with a
-// UTF-16 byte order mark is read as UTF-16: its fields come out as UTF-8.
+// for writers. Fields stay bytes: the importer decodes a row as UTF-8 when it
+// is UTF-8 text, else from the code page it is given (a list pasted together
+// from two programs mixes them). A file with a UTF-16 byte order mark is read
+// as UTF-16: its fields come out as UTF-8.
 //
 //   const TCsvTable table = TCsvReader::Read(bytes);          // or (bytes, ';')
 //   for (const TCsvRow& row : table.Rows) Use(row.Line, row.Fields);
@@ -16,6 +17,8 @@
 struct TCsvRow {
     int Line = 0;                // the line on which the row begins, 1-based
     QList<QByteArray> Fields;    // as many as the row has; quotes removed
+    bool IsUtf8 = true;          // the row's bytes are UTF-8 text (ASCII is)
+    bool IsAscii = true;         // the row's bytes are ASCII
 };
 
 struct TCsvTable {
@@ -33,6 +36,8 @@ public:
     // (one quote each); text after its closing quote is kept as it stands. A
     // quote inside an unquoted field is an ordinary character. Lines end with
     // CR LF, LF or CR; an empty line is no row, so empty input gives no rows.
+    // A UTF-8 byte order mark at the beginning of a line (where files were
+    // put one after the other) is left out as the file's own is.
     // A quoted field without its closing quote raises EFileFormatError naming
     // the line where the field began, and nothing is returned. A delimiter that
     // is a quote, CR or LF raises EAppError.

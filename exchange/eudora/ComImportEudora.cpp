@@ -44,6 +44,9 @@ void TEudoraToContacts::ImportBytes(const QByteArray& Bytes, const QString& Labe
 int TEudoraToContacts::AddBook(const QByteArray& Bytes, const QString& Label) {
     if (!TemplateLoaded_) {
         LoadTemplate();
+        // What the working directory's template has no field for goes where
+        // the shipped template puts it.
+        Effective_ = WithShippedFields();
         TemplateLoaded_ = true;
     }
     if (ContactsNode.IsNull()) StartContacts();
@@ -93,7 +96,7 @@ void TEudoraToContacts::AddRecord(const TEudoraRecord& Record, bool Utf8, const 
         contact.AppendElement(QStringLiteral("Notes"))
             .SetText(decode(Record.Notes).replace(kBreak, QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     BeginSections(contact);
-    for (const TSectionOfFieldAndEnum& section : Mapping)
+    for (const TSectionOfFieldAndEnum& section : std::as_const(Effective_))
         for (const TFieldNameAndEnum& field : section.Fields)
             for (const QString& value : values[field.StandardField]) AddField(section.SectionName, field.FieldName, value);
 }
@@ -107,6 +110,8 @@ QString EudoraBookName(const QString& FileName) {
 TFileImportResult ImportEudoraFiles(const QStringList& FileNames, const TFileImportContext& Context) {
     TEudoraToContacts importer;
     importer.SetTemplate(LoadImportTemplate(Context, QStringLiteral("ImportEudora.xml")));
+    if (const QString shipped = Context.ShippedTemplatePath(QStringLiteral("ImportEudora.xml")); !shipped.isEmpty())
+        importer.SetShippedTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(shipped)));
     importer.SetCodePage(Context.AnsiCodePage);
     importer.StartContacts();
     TFileImportResult result;

@@ -2,7 +2,8 @@
 // Eudora address books (nndbase.txt and the books of the NickName folder) as
 // persons: each nickname with its addresses and the tags and notes of its
 // note line. The standard-import template templates/ImportEudora.xml says
-// which section and field each standard property goes to; this unit decides
+// which section and field each standard property goes to, and the shipped
+// one where the working directory's has no field for one; this unit decides
 // which tag of a record feeds which standard property.
 //
 //   const TFileImportResult result = ImportEudoraFiles({folder + "/nndbase.txt"}, context);
@@ -33,6 +34,7 @@ private:
 
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
+    TSectionsOfFieldAndEnum Effective_;   // the template's mapping and the shipped one's for what it lacks
 };
 
 // The Eudora source of the import dialog: the books through

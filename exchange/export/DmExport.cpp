@@ -35,19 +35,43 @@ QString BasicValue(const TExportContact& c, int column) {
     }
 }
 
-// The nth value (0-based) of the column's field in its section; empty when
-// the contact has fewer.
+// The nth value (0-based) of the column's field in its section, in field
+// order; a column past the contact's values takes the first, as every column
+// of a field named twice does; empty when the contact has none.
 QString NthFieldValue(const TExportContact& c, const TExportColumn& column, int n) {
+    QString first;
     for (const TExportField& f : c.Fields) {
         if (f.Section != column.Section || f.Field != column.Field || f.Value.isEmpty()) continue;
         if (n-- == 0) return f.Value;
+        if (first.isEmpty()) first = f.Value;
     }
-    return QString();
+    return first;
+}
+
+// The text as UTF-8 with a zero after it, in buffer, which keeps its memory
+// from one text to the next: ASCII byte by byte, another text as toUtf8
+// gives it.
+const char* Utf8Text(const QString& text, QByteArray& buffer) {
+    const qsizetype size = text.size();
+    buffer.resize(size);
+    char* out = buffer.data();
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = in[i].unicode();
+        if (u >= 0x80) {
+            buffer = text.toUtf8();
+            return buffer.constData();
+        }
+        out[i] = char(u);
+    }
+    return buffer.constData();
 }
 
 } // namespace
 
 QString CutToUtf8Bytes(const QString& text, int maxBytes) {
+    // No UTF-16 unit takes more than three bytes (a pair takes four).
+    if (text.size() <= maxBytes / 3) return text;
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
@@ -177,10 +201,11 @@ void WriteXlsxWorkbook(const QString& fileName, const QStringList& header, const
     if (!workbook) throw failed(QStringLiteral("The workbook could not be started."));
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     lxw_error error = sheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    QByteArray utf8;
     const auto writeRow = [&](lxw_row_t r, const QStringList& values) {
         for (qsizetype c = 0; c < values.size() && error == LXW_NO_ERROR; ++c) {
             if (values[c].isEmpty()) continue;
-            error = worksheet_write_string(sheet, r, lxw_col_t(c), values[c].toUtf8().constData(), nullptr);
+            error = worksheet_write_string(sheet, r, lxw_col_t(c), Utf8Text(values[c], utf8), nullptr);
         }
     };
     if (error == LXW_NO_ERROR) writeRow(0, header);

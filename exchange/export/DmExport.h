@@ -12,8 +12,9 @@
 // column is the section name and the field name with every blank made "_",
 // followed by the field's 0-based place among the section's Fields
 // ("HomeMobile_phone2"); the nth column of one field of a section gets the
-// field's nth value (two Email fields of a contact fill two Email columns);
-// a notes column is the section name and "Notes",
+// field's nth value (two Email fields of a contact fill two Email columns),
+// a column past the contact's values its first, so that a field named twice
+// gives a contact of one value two columns of that value; a notes column is the section name and "Notes",
 // blanks kept. A value longer than its column (50 bytes of UTF-8 for the
 // names and the title, 255 for the notes, 80 for a field, 254 for a section's
 // notes) is cut there, at a character boundary. A template without Sections,

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -30,8 +31,8 @@ EFCreateError CreateError(const QString& path, const QString& reason) {
         QStringLiteral("Cannot create file \"%1\". %2").arg(QuotedValue(QDir::toNativeSeparators(path)), reason));
 }
 
-void WriteAll(int fd, const QByteArray& bytes, const QString& target) {
-    const char* data = bytes.constData();
+void WriteBytes(int fd, QByteArrayView bytes, const QString& target) {
+    const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
@@ -42,14 +43,27 @@ void WriteAll(int fd, const QByteArray& bytes, const QString& target) {
         data += written;
         left -= written;
     }
+}
+
+void Sync(int fd, const QString& target) {
     if (::fsync(fd) != 0 && errno != EINVAL) throw CreateError(target, SystemReason(errno));
+}
+
+void WriteAll(int fd, const QByteArray& bytes, const QString& target) {
+    WriteBytes(fd, bytes, target);
+    Sync(fd, target);
 }
 
 // A file beside the target that holds the bytes until it takes the target's
 // name; it is removed on every way out that does not place it.
 class TTempFile {
 public:
-    TTempFile(const QString& folder, const QString& target, const QByteArray& bytes) : target_(target) {
+    TTempFile(const QString& folder, const QString& target, const QByteArray& bytes) : TTempFile(folder, target) {
+        Write(bytes);
+        Finish();
+    }
+    // Open for Write; Finish puts it on disk.
+    TTempFile(const QString& folder, const QString& target) : target_(target) {
         if (!QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).isDir())
             throw CreateError(target, QStringLiteral("The folder does not exist."));
         for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -63,10 +77,13 @@ public:
                 throw CreateError(target, SystemReason(errno));
             }
         }
-        WriteAll(fd_, bytes, target);
+    }
+    void Write(QByteArrayView bytes) { WriteBytes(fd_, bytes, target_); }
+    void Finish() {
+        Sync(fd_, target_);
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0) throw CreateError(target, SystemReason(errno));
+        if (::close(fd) != 0) throw CreateError(target_, SystemReason(errno));
     }
     ~TTempFile() {
         if (fd_ >= 0) ::close(fd_);
@@ -163,17 +180,41 @@ QString SafeFileName(const QString& name) {
     return safe.isEmpty() ? QStringLiteral("unnamed") : safe;
 }
 
-void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+struct TReplacingFile::TState {
+    QByteArray Target;   // where a link leads
+    std::optional<TTempFile> Temp;
+};
+
+TReplacingFile::TReplacingFile(const QString& path) : d_(std::make_unique<TState>()) {
     QFileInfo info(path);
     QString target = path;
     if (info.isSymLink()) {
         target = info.symLinkTarget();
         info = QFileInfo(target);
     }
-    TTempFile temp(info.absolutePath(), path, bytes);
-    const QByteArray encoded = QFile::encodeName(target);
-    if (info.exists()) temp.CopyMode(encoded);
-    temp.Replace(encoded);
+    d_->Target = QFile::encodeName(target);
+    d_->Temp.emplace(info.absolutePath(), path);
+}
+
+TReplacingFile::~TReplacingFile() = default;
+
+void TReplacingFile::Write(QByteArrayView bytes) {
+    if (!d_->Temp) throw EAppError(QStringLiteral("The file is written already."));
+    d_->Temp->Write(bytes);
+}
+
+void TReplacingFile::Commit() {
+    if (!d_->Temp) throw EAppError(QStringLiteral("The file is written already."));
+    d_->Temp->Finish();
+    if (QFileInfo::exists(QFile::decodeName(d_->Target))) d_->Temp->CopyMode(d_->Target);
+    d_->Temp->Replace(d_->Target);
+    d_->Temp.reset();
+}
+
+void WriteFileReplacing(const QString& path, const QByteArray& bytes) {
+    TReplacingFile file(path);
+    file.Write(bytes);
+    file.Commit();
 }
 
 QString WriteNewFileInFolder(const QString& folder, const QString& name, const QString& extension,

@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // A file that could not be created or written. The message names the file
 // (quoted at a bounded length) and the system's reason.
 class EFCreateError : public EAppError {
@@ -38,6 +40,27 @@ QString SafeFileName(const QString& name);
 // chose). A link is followed, and a replaced file keeps its permissions.
 // Raises EFCreateError; path is then unchanged.
 void WriteFileReplacing(const QString& path, const QByteArray& bytes);
+
+// The same for a file written a part at a time: the parts go to the hidden
+// temporary file in the folder of path, which takes its name at Commit. A
+// writer that goes without Commit removes it; path is unchanged then. Each
+// raises EFCreateError.
+//
+//   TReplacingFile file(path);  for (...) file.Write(part);  file.Commit();
+class TReplacingFile {
+public:
+    explicit TReplacingFile(const QString& path);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    void Write(QByteArrayView bytes);
+    void Commit();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> d_;
+};
 
 // Writes bytes into folder as SafeFileName(name) + "." + extension, or, when
 // that name is taken, the first free "name (N).extension" from N = 2 on. An

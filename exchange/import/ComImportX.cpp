@@ -110,6 +110,27 @@ bool TStandardsToContacts::LoadTemplate() {
     return true;
 }
 
+TSectionsOfFieldAndEnum TStandardsToContacts::WithShippedFields(QSet<quint8>* Placed) const {
+    TSectionsOfFieldAndEnum effective = Mapping;
+    QSet<quint8> placed;
+    for (const TSectionOfFieldAndEnum& section : Mapping)
+        for (const TFieldNameAndEnum& field : section.Fields) placed.insert(field.StandardField);
+    if (ShippedTemplate_) {
+        TSectionsOfFieldAndEnum shipped;
+        ReadStandardImportTemplate(*ShippedTemplate_, shipped);
+        for (const TSectionOfFieldAndEnum& section : std::as_const(shipped)) {
+            TSectionOfFieldAndEnum missing{section.SectionName, {}};
+            for (const TFieldNameAndEnum& field : section.Fields)
+                if (!placed.contains(field.StandardField)) missing.Fields << field;
+            if (!missing.Fields.isEmpty()) effective << missing;
+        }
+        for (const TSectionOfFieldAndEnum& section : std::as_const(effective))
+            for (const TFieldNameAndEnum& field : section.Fields) placed.insert(field.StandardField);
+    }
+    if (Placed) *Placed = placed;
+    return effective;
+}
+
 // ---- Records that a book could not take as they stand
 
 QString WithCrLfLineEnds(QString Text) {

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -85,13 +86,23 @@ class TStandardsToContacts : public TXToContacts {
 public:
     void SetTemplate(std::shared_ptr<TXmlDocument> Template) { Template_ = std::move(Template); }
     const std::shared_ptr<TXmlDocument>& Template() const { return Template_; }
+    // The template the program ships, which places a standard property that
+    // the template (SetTemplate) has no field for (WithShippedFields).
+    void SetShippedTemplate(std::shared_ptr<TXmlDocument> Template) { ShippedTemplate_ = std::move(Template); }
     // Reads the template into Mapping; every failure raises.
     bool LoadTemplate();
+    // Mapping, then the shipped template's fields of the standard properties
+    // Mapping has none for, in the shipped template's sections: the template
+    // of a working directory made by an older version, or one the user
+    // edited, lacks what is read since. Mapping alone without a shipped
+    // template. Placed, when given, gets the standard properties either places.
+    TSectionsOfFieldAndEnum WithShippedFields(QSet<quint8>* Placed = nullptr) const;
 
     TSectionsOfFieldAndEnum Mapping;
 
 private:
     std::shared_ptr<TXmlDocument> Template_;
+    std::shared_ptr<TXmlDocument> ShippedTemplate_;
 };
 
 // ---- Records that a book could not take as they stand

@@ -8,6 +8,7 @@
 #include "xml/XmlToContacts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -22,6 +23,45 @@ TLDIFToContacts::TLDIFToContacts(const QString& MappingFileName)
     : Mapping_(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(MappingFileName))) {}
 
 TLDIFToContacts::TLDIFToContacts(std::shared_ptr<TXmlDocument> Mapping) : Mapping_(std::move(Mapping)) {}
+
+namespace {
+
+// The attributes a mapping reads (letter case aside), and its fields with their sections.
+void ReadMapping(const TXmlDocument& Mapping, QSet<QString>* Attributes, QList<std::pair<QString, TXmlNode>>* Fields) {
+    const TXmlNode root = Mapping.DocumentElement();
+    if (root.IsNull()) return;
+    const auto add = [&](const QString& name) {
+        if (Attributes && !name.trimmed().isEmpty()) Attributes->insert(name.trimmed().toLower());
+    };
+    for (const char* element : kPropertyElements) add(root.FirstChild(QString::fromLatin1(element)).Text());
+    for (const TXmlNode& section : root.FirstChild(QStringLiteral("Sections")).Children()) {
+        if (!section.IsElement()) continue;
+        add(section.FirstChild(QStringLiteral("Notes")).Text());
+        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children()) {
+            if (!field.IsElement()) continue;
+            for (const char* attribute : {"Value", "Year", "Month", "Day"}) add(field.Attribute(QString::fromLatin1(attribute)));
+            if (Fields) Fields->append({section.Attribute(QStringLiteral("Name")), field});
+        }
+    }
+}
+
+}  // namespace
+
+void TLDIFToContacts::SetShippedMapping(std::shared_ptr<TXmlDocument> Shipped) {
+    Shipped_ = std::move(Shipped);
+    ShippedOnly_.clear();
+    if (!Shipped_) return;
+    QSet<QString> read;
+    ReadMapping(*Mapping_, &read, nullptr);
+    QList<std::pair<QString, TXmlNode>> fields;
+    ReadMapping(*Shipped_, nullptr, &fields);
+    for (const auto& [section, field] : std::as_const(fields)) {
+        QSet<QString> own;
+        for (const char* attribute : {"Value", "Year", "Month", "Day"})
+            if (const QString a = field.Attribute(QString::fromLatin1(attribute)).trimmed(); !a.isEmpty()) own.insert(a.toLower());
+        if (!own.isEmpty() && !own.intersects(read)) ShippedOnly_.append({section, field});
+    }
+}
 
 QString TLDIFToContacts::ReadAttribute(const QString& Name) const {
     if (Name.isEmpty() || !Entry_) return {};
@@ -204,6 +244,8 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
                     AddSectionNotes(sectionName, ReadAttribute(notes.Text().trimmed()));
             }
         }
+        for (const auto& [sectionName, field] : std::as_const(ShippedOnly_))
+            AddField(sectionName, field.Attribute(QStringLiteral("Name")), FieldValue(field));
         const QString place = QStringLiteral("%1: line %2").arg(Label).arg(Entry.Line);
         if (name.isEmpty()) {
             // Named after its other data rather than dropped with them.
@@ -236,6 +278,10 @@ TFileImportResult ImportLdifFile(const QString& FileName, const QString& Mapping
     TLDIFToContacts importer(MappingFile.isEmpty() ? Context.TemplatePath(QStringLiteral("ImportNetscapeMozillaThunderbird.xml"))
                                                    : MappingFile);
     importer.SetCodePage(Context.AnsiCodePage);
+    // The working directory's mapping: what it has no place for goes where the shipped one puts it.
+    if (const QString shipped = Context.ShippedTemplatePath(QStringLiteral("ImportNetscapeMozillaThunderbird.xml"));
+        MappingFile.isEmpty() && !shipped.isEmpty())
+        importer.SetShippedMapping(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(shipped)));
     if (Context.Sink) {
         IContactSink* sink = Context.Sink;
         importer.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });

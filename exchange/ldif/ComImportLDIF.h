@@ -36,6 +36,10 @@ public:
     void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
     // The code page of plain values that are no UTF-8 (TLdifReader::Read).
     void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
+    // The mapping the program ships: a field of it whose attributes the
+    // mapping names nowhere is read too, into its section (a mapping of an
+    // older version, or one the user edited, lacks what is read since).
+    void SetShippedMapping(std::shared_ptr<TXmlDocument> Shipped);
 
     // Starts from an empty Contacts element and turns every entry of the file
     // into a person, and every mailing list (groupOfNames) into a category
@@ -68,6 +72,9 @@ private:
                         const QHash<QString, TXmlNode>& ByMail, const QString& Label);
 
     std::shared_ptr<TXmlDocument> Mapping_;
+    std::shared_ptr<TXmlDocument> Shipped_;
+    // The shipped mapping's fields of attributes the mapping lacks, with their sections.
+    QList<std::pair<QString, TXmlNode>> ShippedOnly_;
     std::function<TNameParts(const QString&)> Splitter_;
     quint32 CodePage_ = 0;
     const TLdifEntry* Entry_ = nullptr;

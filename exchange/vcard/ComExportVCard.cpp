@@ -345,6 +345,10 @@ TAddressParts TVCardContact::AddressOf(const QString& section) const {
 TExportVCard::TExportVCard(quint32 codePage, std::function<QDateTime()> clock)
     : encoder_(codePage), clock_(clock ? std::move(clock) : Now) {}
 
+TExportVCard::~TExportVCard() = default;
+TExportVCard::TExportVCard(TExportVCard&&) noexcept = default;
+TExportVCard& TExportVCard::operator=(TExportVCard&&) noexcept = default;
+
 void TExportVCard::SetMap(TVCardMap map) {
     map_ = std::move(map);
     named_ = map_.SectionFields();
@@ -352,7 +356,7 @@ void TExportVCard::SetMap(TVCardMap map) {
 
 void TExportVCard::AddLine(const QString& head, const QString& value) {
     const QByteArray headBytes = encoder_.Encode(head);
-    QByteArray parameters;
+    QByteArrayView parameters;
     QByteArray bytes;
     if (!IsAscii(value)) {
         parameters = ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE";
@@ -365,8 +369,12 @@ void TExportVCard::AddLine(const QString& head, const QString& value) {
         if (HasLineBreak(value) || headBytes.size() + 1 + bytes.size() > kLineChars)
             parameters = ";ENCODING=QUOTED-PRINTABLE";
     }
-    card_ += headBytes + parameters + ':';
-    card_ += parameters.isEmpty() ? bytes : QuotedPrintable(bytes, headBytes.size() + parameters.size() + 1);
+    // Appended piece by piece: no line is put together apart first.
+    card_ += headBytes;
+    card_.append(parameters);
+    card_ += ':';
+    if (parameters.isEmpty()) card_ += bytes;
+    else card_ += QuotedPrintable(bytes, headBytes.size() + parameters.size() + 1);
     card_ += kCrLf;
 }
 
@@ -632,6 +640,10 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
 }
 
 const QByteArray& TExportVCard::RevLine() {
+    // Reading the local time looks the time zone up, a file's status each
+    // time: while the steady clock says that the second the clock gave last
+    // is not over yet, its line stands without another reading.
+    if (!rev_.isEmpty() && revRead_.isValid() && revRead_.nsecsElapsed() < revSecondLeft_ * 1000000) return rev_;
     const QDateTime now = clock_();
     // The same second of the same clock gives the same line: it is formatted
     // once a second, not for every card (the conversion to UTC reads the time
@@ -643,17 +655,46 @@ const QByteArray& TExportVCard::RevLine() {
         rev_ = "REV:" + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1() + kCrLf;
         revKey_ = key;
     }
+    // The milliseconds are cut, and the two clocks may differ a little: the
+    // second is taken to end 3 ms early.
+    revSecondLeft_ = keyed ? 997 - now.time().msec() : 0;
+    revRead_.start();
     return rev_;
 }
 
 void TExportVCard::BeginFile(const QString& fileName) {
     fileName_ = fileName;
     file_.clear();
+    out_.reset();
+    outFailed_ = nullptr;
 }
 
-void TExportVCard::AddContact(const TVCardContact& contact) { file_ += WriteCard(contact); }
+void TExportVCard::AddContact(const TVCardContact& contact) {
+    file_ += WriteCard(contact);
+    // A part at a time, through the same memory: a file held whole would
+    // take fresh pages for every 4 KB of it.
+    constexpr qsizetype kFilePart = 256 * 1024;
+    if (file_.size() < kFilePart) return;
+    if (!outFailed_) {
+        try {
+            if (!out_) out_ = std::make_unique<TReplacingFile>(fileName_);
+            out_->Write(file_);
+        } catch (const EFCreateError&) {
+            outFailed_ = std::current_exception();
+            out_.reset();
+        }
+    }
+    file_.resize(0);
+}
 
-void TExportVCard::SaveFile() { WriteFileReplacing(fileName_, file_); }
+void TExportVCard::SaveFile() {
+    if (outFailed_) std::rethrow_exception(outFailed_);
+    if (!out_) return WriteFileReplacing(fileName_, file_);
+    out_->Write(file_);
+    file_.clear();
+    const std::unique_ptr<TReplacingFile> out = std::move(out_);
+    out->Commit();
+}
 
 void TExportVCard::RequireFound(const TVCardContact& contact) const {
     if (!contact.Found) throw EAppError(QStringLiteral("There is no contact with the id %1.").arg(contact.Id));
@@ -707,6 +748,7 @@ void ReadVCardContacts(IExportLookups& lookups, const TVCardMap& map, const QStr
         card.Title = read.Title;
         card.FullName = read.FullName;
         card.Notes = read.Notes;
+        card.Fields.reserve(read.Fields.size());
         QStringList sections = addressSections;   // those of the address lines, then every other with an address
         for (const TExportField& f : read.Fields) {
             if (f.Action == QLatin1String("map") && !sections.contains(f.Section)) sections << f.Section;

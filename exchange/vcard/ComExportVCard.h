@@ -97,13 +97,17 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <memory>
 
 class IExportLookups;
+class TReplacingFile;
 class TXmlDocument;
 
 // One line that the map asks for, in map order.
@@ -221,6 +225,9 @@ class TExportVCard {
 public:
     // clock gives the REV stamp (converted to UTC).
     explicit TExportVCard(quint32 codePage, std::function<QDateTime()> clock = Now);
+    ~TExportVCard();
+    TExportVCard(TExportVCard&&) noexcept;
+    TExportVCard& operator=(TExportVCard&&) noexcept;
 
     void LoadMap(const QString& fileName) { SetMap(TVCardMap::Load(fileName)); }
     void SetMap(TVCardMap map);
@@ -232,7 +239,10 @@ public:
     const QByteArray& CurrentCard() const { return card_; }
 
     // One file of several cards, in the order added. A contact that was not
-    // found adds nothing.
+    // found adds nothing. The cards go to the file's folder a part at a time
+    // (TReplacingFile), and the file takes its name at SaveFile, which raises
+    // EFCreateError when it could not be written; a writer that goes without
+    // SaveFile leaves nothing.
     void BeginFile(const QString& fileName);
     void AddContact(const TVCardContact& contact);
     void SaveFile();
@@ -267,8 +277,12 @@ private:
     };
     TRevKey revKey_;
     QByteArray rev_;
-    QByteArray file_;
+    QElapsedTimer revRead_;       // since the clock was read for rev_
+    qint64 revSecondLeft_ = 0;    // about the milliseconds left of its second then
+    QByteArray file_;   // the cards not written to out_ yet
     QString fileName_;
+    std::unique_ptr<TReplacingFile> out_;
+    std::exception_ptr outFailed_;   // how writing a part failed
 };
 
 // Reads what the cards of ids need from the data module, in the order of the

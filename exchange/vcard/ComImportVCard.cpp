@@ -115,25 +115,8 @@ void TVcardToContacts::EnsureTemplate() {
     if (Mapping.isEmpty()) LoadTemplate();
     TemplateLoaded_ = true;
     // What the working directory's template has no field for goes where the
-    // shipped template puts it: a template of an older version, or one the
-    // user edited, lacks the properties read since.
-    Effective_ = Mapping;
-    QSet<quint8> placed;
-    for (const TSectionOfFieldAndEnum& section : std::as_const(Mapping))
-        for (const TFieldNameAndEnum& field : section.Fields) placed.insert(field.StandardField);
-    if (ShippedTemplate_) {
-        TSectionsOfFieldAndEnum shipped;
-        ReadStandardImportTemplate(*ShippedTemplate_, shipped);
-        for (const TSectionOfFieldAndEnum& section : std::as_const(shipped)) {
-            TSectionOfFieldAndEnum missing{section.SectionName, {}};
-            for (const TFieldNameAndEnum& field : section.Fields)
-                if (!placed.contains(field.StandardField)) missing.Fields << field;
-            if (!missing.Fields.isEmpty()) Effective_ << missing;
-        }
-        for (const TSectionOfFieldAndEnum& section : std::as_const(Effective_))
-            for (const TFieldNameAndEnum& field : section.Fields) placed.insert(field.StandardField);
-    }
-    Placed_ = placed;
+    // shipped template puts it.
+    Effective_ = WithShippedFields(&Placed_);
 }
 
 void TVcardToContacts::StartRun() {

@@ -52,10 +52,9 @@ public:
     // file with more is read card by card either way.
     void SetMultipleCards(bool Value) { MultipleCards_ = Value; }
     void SetCodePage(quint32 CodePage) { CodePage_ = CodePage; }
-    // The shipped template, which places a standard property that the
-    // template (SetTemplate) has no field for; without it, such values are
-    // kept in kKeptSection under the property's name.
-    void SetShippedTemplate(std::shared_ptr<TXmlDocument> Template) { ShippedTemplate_ = std::move(Template); }
+    // The shipped template (SetShippedTemplate) places a standard property
+    // that the template (SetTemplate) has no field for; without it, such
+    // values are kept in kKeptSection under the property's name.
     // Splits a formatted name into name parts for a card without them; without
     // one, the name is split without the book's known surnames.
     void SetNameSplitter(std::function<TNameParts(const QString&)> Splitter) { Splitter_ = std::move(Splitter); }
@@ -94,7 +93,6 @@ private:
     bool MultipleCards_ = true;
     quint32 CodePage_ = 0;
     bool TemplateLoaded_ = false;
-    std::shared_ptr<TXmlDocument> ShippedTemplate_;
     // The template's mapping, then the shipped one's fields of the standard
     // properties it lacks; the standard properties either places.
     TSectionsOfFieldAndEnum Effective_;

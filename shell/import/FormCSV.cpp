@@ -82,14 +82,14 @@ void TCsvTableModel::SetTable(TCsvTable Table, quint32 CodePage, int Columns) {
     beginResetModel();
     Table_ = std::move(Table);
     Columns_ = Columns;
-    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
+    Decoder_ = std::make_unique<TCsvCellDecoder>(CodePage);
     Open_ = true;
     endResetModel();
 }
 
 void TCsvTableModel::SetCodePage(quint32 CodePage) {
     beginResetModel();
-    Decoder_ = std::make_unique<TCodePageDecoder>(CodePage);
+    Decoder_ = std::make_unique<TCsvCellDecoder>(CodePage, false);
     endResetModel();
 }
 
@@ -112,10 +112,9 @@ int TCsvTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= Table_.Rows.size()) return {};
-    const QList<QByteArray>& fields = Table_.Rows[index.row()].Fields;
-    if (index.column() >= fields.size()) return QString();
-    const QByteArray& cell = fields[index.column()];
-    return Decoder_->Decode(cell);
+    const TCsvRow& row = Table_.Rows[index.row()];
+    if (index.column() >= row.Fields.size()) return QString();
+    return Decoder_->Decode(row, row.Fields[index.column()]);
 }
 
 QVariant TCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -158,7 +157,8 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     CbEncoding = new QComboBox(step2);
     CbEncoding->setObjectName(QStringLiteral("CbEncoding"));
     CbEncoding->setToolTip(QStringLiteral("The characters the file is written in: a file that is UTF-8 is read as "
-                                          "UTF-8, any other in the code page of the preferences"));
+                                          "UTF-8, any other in the code page of the preferences (its rows that are "
+                                          "UTF-8 as UTF-8); an encoding chosen here reads every row"));
     for (const auto& [page, name] : EncodingChoices()) CbEncoding->addItem(name, page);
     LbEncoding->setBuddy(CbEncoding);
     auto* row2 = new QHBoxLayout;
@@ -364,7 +364,7 @@ void TFmCSV::ImportRows() {
     converter.SetNameFallback(NameFallback_);
     converter.SetTable(Model_->Table());
     converter.SetCodePage(CodePageOfSettings());
-    converter.SetEncoding(Encoding());
+    converter.SetEncoding(Encoding(), Model_->ReadsUtf8Rows());
     converter.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });
     TImportOutcome outcome;
     {
@@ -452,4 +452,8 @@ void TFmCSV::SetEncoding(quint32 CodePage) {
     if (Model_->IsOpen() && Model_->CodePage() != Encoding()) Model_->SetCodePage(Encoding());
 }
 
-void TFmCSV::EncodingChosen(int) { SetEncoding(Encoding()); }
+// The user's choice reads every row in it, also the rows that are UTF-8.
+void TFmCSV::EncodingChosen(int) {
+    SetEncoding(Encoding());
+    if (Model_->IsOpen() && Model_->ReadsUtf8Rows()) Model_->SetCodePage(Encoding());
+}

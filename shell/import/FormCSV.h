@@ -4,8 +4,9 @@
 // over the rows, with a column chooser in the header's menu), step 3 imports
 // the rows as persons; the last import can be taken back (exactly the
 // contacts it added). A file that is UTF-8 text is read as UTF-8, any other
-// in the code page of the preferences; the box beside the Load button shows
-// which and lets the user read the file in another.
+// in the code page of the preferences (its rows that are UTF-8 still as
+// UTF-8); the box beside the Load button shows which and lets the user read
+// the file, every row of it, in another.
 //
 //   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
 //   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
@@ -42,19 +43,22 @@ const TCsvImportEdition& CurrentCsvImportEdition();
 int CsvFieldDefColumns(const QByteArray& FieldDef);
 
 // The rows of a CSV file as a table of columns named 1 to 72 (or as many as
-// the column definition names); cells are decoded from the code page given
-// (kUtf8CodePage: UTF-8).
+// the column definition names); rows are decoded by TCsvCellDecoder of the
+// code page given (kUtf8CodePage: UTF-8), the rows that are UTF-8 as UTF-8.
 class TCsvTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit TCsvTableModel(QObject* parent = nullptr);
     ~TCsvTableModel() override;
 
-    // Columns: how many the grid shows (the column definition's); 0: 72 or the widest row's.
+    // Columns: how many the grid shows (the column definition's); 0: 72 or
+    // the widest row's. The rows that are UTF-8 are read as UTF-8.
     void SetTable(TCsvTable Table, quint32 CodePage, int Columns = 0);
-    // Decodes the cells anew from another code page.
+    // Decodes the cells anew from the code page the user chose, every row.
     void SetCodePage(quint32 CodePage);
-    quint32 CodePage() const { return Decoder_ ? Decoder_->CodePage() : kUtf8CodePage; }
+    quint32 CodePage() const { return Decoder_ ? Decoder_->Encoding() : kUtf8CodePage; }
+    // Whether the rows that are UTF-8 are read as UTF-8 (no page chosen by the user).
+    bool ReadsUtf8Rows() const { return !Decoder_ || Decoder_->Utf8Rows(); }
     void Clear();
     const TCsvTable& Table() const { return Table_; }
     bool IsOpen() const { return Open_; }
@@ -68,7 +72,7 @@ private:
     TCsvTable Table_;
     int Columns_ = 0;
     bool Open_ = false;
-    std::unique_ptr<TCodePageDecoder> Decoder_;
+    std::unique_ptr<TCsvCellDecoder> Decoder_;
 };
 
 class TFmCSV : public QWidget {

@@ -75,14 +75,27 @@ TContactsProgressWindow::~TContactsProgressWindow() {
     if (Window_) QApplication::restoreOverrideCursor();
 }
 
+bool TContactsProgressWindow::EndRequested() const {
+    const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
+    return main && main->EndRequested();
+}
+
 bool TContactsProgressWindow::Advance(int Done) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
-    // A termination request stops the work after the contact just done,
-    // also before the window shows; the close of the program follows once
-    // the work is through (CloseOnRequest).
-    if (const auto* main = dynamic_cast<const IMainWindow*>(CentreOn_ ? CentreOn_->window() : nullptr);
-        main && main->EndRequested())
-        return false;
+    // A termination request stops the work after the contact just
+    // done, also before the window shows; the close of the program
+    // follows once the work is through (CloseOnRequest).
+    if (EndRequested()) return false;
+    // The window goes with the work, before its summary shows: at the last
+    // contact, and once Cancel has stopped it.
+    const auto goOn = [this, Done] {
+        const bool cancelled = Window_ && Window_->Cancelled();
+        if (Window_ && (cancelled || Done >= Total_)) {
+            Window_.reset();
+            QApplication::restoreOverrideCursor();
+        }
+        return !cancelled;
+    };
     const bool due = Painted_.elapsed() >= 40;
     if (!Window_ && Started_.elapsed() >= ShowAfter_ && Done < Total_) {
         Window_ = std::make_unique<TFmProgress>(CentreOn_ ? CentreOn_->window() : nullptr);
@@ -93,7 +106,7 @@ bool TContactsProgressWindow::Advance(int Done) {
         // The hour-glass of the work would cover the Cancel button too.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
     } else if (!due) {
-        return !(Window_ && Window_->Cancelled());
+        return goOn();
     }
     if (Window_) {
         Window_->SetCaption(Caption_.arg(Done).arg(Total_));
@@ -103,7 +116,7 @@ bool TContactsProgressWindow::Advance(int Done) {
     // the main window waits until the work is through.
     QCoreApplication::processEvents(Window_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     Painted_.restart();
-    return !(Window_ && Window_->Cancelled());
+    return goOn();
 }
 
 TImportProgressWindow::TImportProgressWindow(int Total, QWidget* CentreOn, int ShowAfterMillis)

@@ -47,7 +47,8 @@ private:
 // first ShowAfterMillis; after that a window with Cancel, modal to the
 // program, so that the windows repaint while the work runs but nothing else
 // starts meanwhile. The windows repaint between two contacts every few
-// hundredths of a second; the window closes with the object. Title and
+// hundredths of a second; the window closes at the last contact, once Cancel
+// has stopped the work, or with the object, whichever comes first. Title and
 // Caption come translated; Caption holds %1 (done) and %2 (Total).
 class TContactsProgressWindow : public IImportProgress {
 public:
@@ -55,6 +56,7 @@ public:
                             const QString& Caption);
     ~TContactsProgressWindow() override;
     bool Advance(int Done) override;
+    bool EndRequested() const override;
     // The window, once shown.
     TFmProgress* Window() const { return Window_.get(); }
 

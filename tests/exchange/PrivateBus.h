@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QString>
 
+#include "../support/EndsWithTheTest.h"
+
 // A bus daemon of the test's own whose activation files lie in Folder.
 class TPrivateBus {
 public:
@@ -23,6 +25,7 @@ public:
                        .arg(folder)
                        .toUtf8());
         file.close();
+        daemon_.setChildProcessModifier(EndsWithTheTest);
         daemon_.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--config-file=") + config, QStringLiteral("--print-address=1"),
                        QStringLiteral("--nofork")});

@@ -213,12 +213,9 @@ TEST_F(CutOffRoad, AMigrationImportThatFailsLeavesTheOldBookNamedAndEndsTheProgr
     EXPECT_TRUE(FileBytes(work + QStringLiteral("/main.ini")) == iniBefore);
 }
 
-// An import killed part-way keeps the contacts it committed; the next start
-// of the program on that book says how far it came, once.
-TEST_F(CutOffRoad, TheNextStartSaysHowFarAKilledImportCame) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), copy));
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    WriteMainIni("[General]\nDatabase=defaultv6.fdb\n");
+// The contacts XML file of kPersons persons that the import tests read, in
+// the working directory.
+QString WriteContactsFile(const QString& work) {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
                      "MinorVersion=\"5\"/><Contacts>";
     for (int i = 0; i < kPersons; ++i)
@@ -227,34 +224,55 @@ TEST_F(CutOffRoad, TheNextStartSaysHowFarAKilledImportCame) {
                "\"/></Fields></Section></Sections></Contact>";
     xml += "</Contacts></Velmora>";
     const QString file = work + QStringLiteral("/All Contacts.xml");
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(xml);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size()) return {};
+    return file;
+}
+
+// An import killed part-way keeps the contacts it committed; the next start
+// of the program on that book says how far it came, once. An import that a
+// termination request (a logout, a shutdown) stops part-way is as much cut
+// off: the program ends at its last whole contact, and the next start says
+// so too.
+TEST_F(CutOffRoad, TheNextStartSaysHowFarAKilledImportCame) {
+    for (const char* ending : {"VELMORA_HAND_KILL_IMPORTED", "VELMORA_HAND_TERM_IMPORTED"}) {
+        SCOPED_TRACE(ending);
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        WriteMainIni("[General]\nDatabase=defaultv6.fdb\n");
+        const QString file = WriteContactsFile(work);
+        ASSERT_FALSE(file.isEmpty());
+
+        const bool killed = QByteArray(ending) == "VELMORA_HAND_KILL_IMPORTED";
+        TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {"updatedbwithxml"}, work,
+                                     {.Environment = {{ending, "1"}}});
+        ASSERT_TRUE(run.Ended) << Report(run);
+        if (killed) {
+            ASSERT_EQ(run.ExitCode, -1) << "the import ended before it was killed\n" << Report(run);
+        } else {
+            ASSERT_TRUE(run.Seen.join(u'\n').contains("(sent SIGTERM after")) << Report(run);
+            ASSERT_EQ(run.ExitCode, 0) << Report(run);
+        }
+        const int committed = Contacts(copy);
+        EXPECT_GT(committed, 0);
+        EXPECT_LT(committed, kPersons);
+
+        run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {}, work, QStringLiteral("The import of"));
+        ASSERT_TRUE(run.Ended) << Report(run);
+        EXPECT_EQ(run.ExitCode, 0) << Report(run);
+        ASSERT_EQ(run.Seen.size(), 2) << Report(run);
+        const QString said = QStringLiteral("The import of %1 ended after %2 of %3 contacts")
+                                 .arg(QuotedValue(file), QString::number(committed), QString::number(kPersons));
+        EXPECT_TRUE(run.Seen[0].contains(said)) << Report(run) << "\nexpected: " << said.toStdString();
+        EXPECT_TRUE(run.Seen[0].contains("not yet the links between contacts and the mailing addresses")) << Report(run);
+        EXPECT_FALSE(QFile::exists(work + u'/' + kImportRecordFile));
+        // Said once: the start after it says nothing.
+        run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {}, work, {.Environment = {{"VELMORA_HAND_CLOSE_IDLE", "1"}}});
+        ASSERT_TRUE(run.Ended) << Report(run);
+        EXPECT_EQ(run.Seen, QStringList{"Velmora\t(closing the main window)"}) << Report(run);
+        EXPECT_EQ(Contacts(copy), committed);
     }
-
-    TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {"updatedbwithxml"}, work,
-                                 {.Environment = {{"VELMORA_HAND_KILL_IMPORTED", "1"}}});
-    ASSERT_TRUE(run.Ended) << Report(run);
-    ASSERT_EQ(run.ExitCode, -1) << "the import ended before it was killed\n" << Report(run);
-    const int committed = Contacts(copy);
-    EXPECT_GT(committed, 0);
-    EXPECT_LT(committed, kPersons);
-
-    run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {}, work, QStringLiteral("The import of"));
-    ASSERT_TRUE(run.Ended) << Report(run);
-    EXPECT_EQ(run.ExitCode, 0) << Report(run);
-    ASSERT_EQ(run.Seen.size(), 2) << Report(run);
-    const QString said = QStringLiteral("The import of %1 ended after %2 of %3 contacts")
-                             .arg(QuotedValue(file), QString::number(committed), QString::number(kPersons));
-    EXPECT_TRUE(run.Seen[0].contains(said)) << Report(run) << "\nexpected: " << said.toStdString();
-    EXPECT_TRUE(run.Seen[0].contains("not yet the links between contacts and the mailing addresses")) << Report(run);
-    EXPECT_FALSE(QFile::exists(work + u'/' + kImportRecordFile));
-    // Said once: the start after it says nothing.
-    run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {}, work, {.Environment = {{"VELMORA_HAND_CLOSE_IDLE", "1"}}});
-    ASSERT_TRUE(run.Ended) << Report(run);
-    EXPECT_EQ(run.Seen, QStringList{"Velmora\t(closing the main window)"}) << Report(run);
-    EXPECT_EQ(Contacts(copy), committed);
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using legacy_book::ContactsOf;
@@ -141,18 +143,30 @@ void WriteMainIni(const QString& work, const char* database) {
 // a field twice; the label groups and a preference are the book's own.
 // Made with the legacy schema's own statements, as the legacy edition's
 // windows, imports and older versions wrote them.
-void FillBookWithOddRows(const QString& path) {
+// A copy of the empty legacy book at path, opened for the rows a test puts in.
+void OpenCopyOfEmptyLegacyBook(const QString& path, legacy::TGDm& dm) {
     ASSERT_TRUE(QFile::copy(EmptyLegacyBookPath(), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    legacy::TGDm dm;
     dm.SetDatabase(path);
     dm.OpenConnection();
     dm.LoadCachedLists();
+}
+
+// A People row as the legacy edition's windows write it, its initial the
+// name's first character.
+legacy::TLegacyId InsertLegacyContact(legacy::TGDm& dm, const QString& name, const QString& given,
+                                      const QString& surname, int isCompany) {
+    const legacy::TLegacyId id = dm.NewPeopleId();
+    dm.ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, ?, ?, ?, ?)",
+               {id, name, given, surname, name.left(1), isCompany});
+    return id;
+}
+
+void FillBookWithOddRows(const QString& path) {
+    legacy::TGDm dm;
+    OpenCopyOfEmptyLegacyBook(path, dm);
     const auto contact = [&](const QString& name, const QString& given, const QString& surname, int isCompany) {
-        const legacy::TLegacyId id = dm.NewPeopleId();
-        dm.ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, ?, ?, ?, ?)",
-                   {id, name, given, surname, name.left(1), isCompany});
-        return id;
+        return InsertLegacyContact(dm, name, given, surname, isCompany);
     };
     const auto person = [&](const QString& name, const QString& given, const QString& surname) {
         return contact(name, given, surname, 0);
@@ -243,6 +257,25 @@ QStringList Rows(TGDm& gdm, const QString& sql) {
     return rows;
 }
 
+// The links of a current book ("contact|relationship|other"), sorted.
+QStringList LinkRows(TGDm& gdm) {
+    QStringList links = Rows(gdm, "select p.FullName, r.Relationship, o.FullName from ContactsRelationships r "
+                                  "join People p on p.Id = r.ContactId join People o on o.Id = r.Other");
+    links.sort();
+    return links;
+}
+
+// The categories of a current book with their parents' names and their
+// members ("tree|parent/name|member", a row per member), sorted.
+QStringList CategoryRows(TGDm& gdm) {
+    QStringList categories = Rows(gdm, "select c.IsCompany, coalesce((select u.Name from Categories u where u.Id = "
+                                       "c.ParentId) || '/', '') || c.Name, p.FullName from Categories c left join "
+                                       "PeopleCategory pc on pc.CategoryId = c.Id left join People p on p.Id = "
+                                       "pc.ContactId");
+    categories.sort();
+    return categories;
+}
+
 // The migrated book as its owner finds it: every contact and every value,
 // each field once, both mailing choices, the region, the contacts without a
 // name under names made from what they hold, the categories, the
@@ -270,14 +303,10 @@ void ExpectTheWholeOldBook(const QString& path) {
                            "Plain Person|Private|||a line of a NULL label", "Region Two|Home||Remark|tabvalue",
                            "Twin Rows|Home|first memo\nsecond memo|Phone|888",
                            "nobody@example.org|Home||E-mail|nobody@example.org"}));
-    QStringList links = Rows(gdm, "select p.FullName, r.Relationship, o.FullName from ContactsRelationships r "
-                                  "join People p on p.Id = r.ContactId join People o on o.Id = r.Other");
-    links.sort();
-    EXPECT_EQ(links, QStringList({"Plain Person|neighbour|nobody@example.org", "Via Company|works at|Lender Co"}));
-    // The nameless categories made none; the ones under them went to the top.
-    EXPECT_EQ(Rows(gdm, "select c.Name, c.ParentId, c.IsCompany, p.FullName from Categories c left join PeopleCategory "
-                        "pc on pc.CategoryId = c.Id left join People p on p.Id = pc.ContactId order by c.IsCompany"),
-              QStringList({"Inner|0|0|Dup Section", "Suppliers|0|1|Lender Co"}));
+    EXPECT_EQ(LinkRows(gdm), QStringList({"Plain Person|neighbour|nobody@example.org", "Via Company|works at|Lender Co"}));
+    // The categories without a name arrive as "No name 1" of each tree, with the ones under them.
+    EXPECT_EQ(CategoryRows(gdm), QStringList({"0|No name 1/Inner|Dup Section", "0|No name 1|", "1|No name 1/Suppliers|Lender Co",
+                                       "1|No name 1|"}));
     EXPECT_EQ(Rows(gdm, "select FieldName from PredefinedSections where SectionName = 'Office' order by FieldName"),
               QStringList({"E-mail", "Fax", "Phone"}));
     EXPECT_EQ(Rows(gdm, "select profile from vlprofiles where profilename = 'OrvendLabels'"), QStringList({kOldLabels}));
@@ -295,18 +324,216 @@ void ExpectTheSummaryOfTheOddRows(const QString& summary) {
                                  "contacts: Dup Section; Twin Rows."))
         << text;
     EXPECT_TRUE(QRegularExpression("Contacts without a name were added under a name made from what they hold: "
-                                   "contact \\d+ as nobody@example.org \\(its e-mail address\\); contact (\\d+) as "
-                                   "No name \\1\\.")
+                                   "nobody@example.org \\(its e-mail address\\); No name (\\d+) \\(number \\1 in "
+                                   "the file\\)\\.")
                     .match(summary)
                     .hasMatch())
         << text;
     EXPECT_TRUE(summary.contains("The file's writer took 2 control character(s), which XML cannot hold, out of the "
-                                 "names, notes and values of these contacts: Plain Person; Region Two."))
+                                 "names, notes, values, categories and relationships of these contacts: Plain "
+                                 "Person; Region Two."))
         << text;
     EXPECT_EQ(summary.count("Categories without a name"), 1) << text;
-    EXPECT_TRUE(summary.contains("Categories without a name are not made: 1 in the people's tree and 1 in the "
-                                 "companies' tree of the file were left out"))
+    EXPECT_TRUE(summary.contains("Categories without a name that hold contacts or categories were made under a name: "
+                                 "No name 1 in the people's tree; No name 1 in the companies' tree."))
         << text;
+}
+
+// ---- Values the road used to change or drop
+
+// Some of these values are written by the export (the legacy writer) and
+// read by the import; the checks marked "writer:" hold once the writer
+// writes them: the control characters it takes out of category names,
+// relationship names and name parts counted in ControlCharsTakenOut, and
+// the mailing section beside the mailing company.
+
+// The rows of a query on the current-layout book at path.
+QStringList BookRows(const QString& path, const QString& sql) {
+    TGDm gdm;
+    gdm.SetDatabase(path);
+    EXPECT_TRUE(gdm.Connect()) << path.toStdString();
+    const QStringList rows = Rows(gdm, sql);
+    gdm.Disconnect();
+    return rows;
+}
+
+// VelmoraV6 updatedbwithxml in work, reading "All Contacts.xml" into a new
+// empty book data/new.fdb that main.ini then names, its question about the
+// settings answered Yes; the run, its three boxes seen.
+TProgramRun ImportIntoNewBook(const QString& root, const QString& work) {
+    const QString book = work + QStringLiteral("/data/new.fdb");
+    EXPECT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), book));
+    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    WriteMainIni(work, "new.fdb");
+    const TProgramRun v6 = RunProgram(root, QStringLiteral("VelmoraV6"), {"updatedbwithxml"}, work,
+                                      QStringLiteral("There exist settings"));
+    EXPECT_TRUE(v6.Ended) << Report(v6);
+    EXPECT_EQ(v6.ExitCode, 0) << Report(v6);
+    EXPECT_EQ(v6.Seen.size(), 3) << Report(v6);
+    return v6;
+}
+
+// VelmoraProxy started in work, whose main.ini then names contacts.fdb in
+// its data folder, as the book's owner starts the migration.
+TProgramRun MigrateWithTheLauncher(const QString& root, const QString& work) {
+    WriteMainIni(work, "contacts.fdb");
+    const TProgramRun run = RunProgram(root, QStringLiteral("VelmoraProxy"), {}, work,
+                                       QStringLiteral("There exist settings"));
+    EXPECT_TRUE(run.Ended) << Report(run);
+    EXPECT_EQ(run.ExitCode, 0) << Report(run);
+    return run;
+}
+
+// A book of the first release (layout 2.0, no version row) at path, with
+// the rows the statements give.
+void MakeFirstReleaseBook(const QString& path, const QByteArray& statements) {
+    const QString rows = path + QStringLiteral(".rows.sql");
+    {
+        QFile f(rows);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(statements);
+    }
+    CreateDatabaseFromScripts(path, {QStringLiteral(VELMORA_FUNCTIONS_SCRIPT),
+                                     QStringLiteral(VELMORA_SOURCE_DIR "/tests/legacy/LegacyBook20.sql"), rows});
+    QFile::remove(rows);
+}
+
+// A legacy book with: a company only in a category without a name at the
+// top, a person in a category under another one, and a third one that
+// nobody is in; a person in a category whose name holds an EOT; a link
+// named with an SOH; a given name ending in DEL; a person linked to itself;
+// a person whose mailing address is its company's while it has a mailing
+// section of its own; a person without a name, named Ghost Writer by its
+// parts; and a name that starts with a capital outside ASCII.
+void FillBookWithTrickyValues(const QString& path) {
+    legacy::TGDm dm;
+    OpenCopyOfEmptyLegacyBook(path, dm);
+    const auto contact = std::bind_front(InsertLegacyContact, std::ref(dm));
+    const auto category = [&](const QString& name, int isCompany, legacy::TLegacyId parent, int order) {
+        const legacy::TLegacyId id = dm.NewCategoryId();
+        dm.ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (?, ?, ?, ?, ?)",
+                   {id, name, isCompany, order, parent});
+        return id;
+    };
+    const auto member = [&](legacy::TLegacyId contact, legacy::TLegacyId category) {
+        dm.ExecSql("insert into PeopleCategory (PeopleId, CategoryId) values (?, ?)", {contact, category});
+    };
+    const auto field = [&](legacy::TLegacyId id, const char* section, const char* name, const QString& value) {
+        dm.ExecSql("insert into Sections (PeopleId, Name, OrderNo) values (?, ?, 1)", {id, section});
+        dm.ExecSql("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values (?, ?, ?, "
+                   "?, 1)",
+                   {id, section, name, value});
+    };
+    const legacy::TLegacyId works = contact("Flat Works", "", "", 1);
+    member(works, category("", 1, 0, 1));
+    const legacy::TLegacyId nested = contact("Nested Person", "Nested", "Person", 0);
+    member(nested, category("Inner", 0, category("", 0, 0, 1), 1));
+    category("", 0, 0, 2);
+    const legacy::TLegacyId cat = contact("Cat Member", "Cat", "Member", 0);
+    member(cat, category(QStringLiteral("Cat\x04" "egory"), 0, 0, 3));
+    const legacy::TLegacyId rel = contact("Rel Person", "Rel", "Person", 0);
+    dm.ExecSql("insert into PeopleCompany (Main, SubEntry, Relat) values (?, ?, ?)",
+               {rel, works, QStringLiteral("rel\x01" "at")});
+    contact("Gina Del", QStringLiteral("Gina\x7f"), "Del", 0);
+    const legacy::TLegacyId mirror = contact("Mirror Self", "Mirror", "Self", 0);
+    dm.ExecSql("insert into PeopleCompany (Main, SubEntry, Relat) values (?, ?, 'self')", {mirror, mirror});
+    const legacy::TLegacyId both = contact("Both Mail", "Both", "Mail", 0);
+    field(both, "Home", "Street", "1 Long Road");
+    dm.ExecSql("insert into PeopleCompany (Main, SubEntry, Relat) values (?, ?, 'works at')", {both, works});
+    dm.ExecSql("update People set Mailing='Home', MailingIsOrg=? where Id=?", {works, both});
+    const legacy::TLegacyId ghost = contact("", "Ghost", "Writer", 0);
+    field(ghost, "Home", "E-mail", "ghost@example.org");
+    contact(QString::fromUtf8("Żółć Gęś"), QString::fromUtf8("Żółć"), QString::fromUtf8("Gęś"), 0);
+    dm.Disconnect();
+}
+
+class LegacyValuesRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        work = root.path() + QStringLiteral("/tricky values");
+        QDir().mkpath(work + QStringLiteral("/data"));
+    }
+    QTemporaryDir root;
+    QString work;
+};
+
+// VelmoraV5 exports the book, VelmoraV6 reads it in; each value arrives as
+// the old book held it, or the summary names what was changed.
+TEST_F(LegacyValuesRoad, EachValueArrivesOrTheSummaryNamesIt) {
+    FillBookWithTrickyValues(work + QStringLiteral("/data/contacts.fdb"));
+    WriteMainIni(work, "contacts.fdb");
+    const QString exported = work + QStringLiteral("/All Contacts.xml");
+    const TProgramRun v5 = RunProgram(root.path(), QStringLiteral("VelmoraV5"), {"exportall", exported}, work);
+    ASSERT_TRUE(v5.Ended) << Report(v5);
+    ASSERT_EQ(v5.ExitCode, 0) << Report(v5);
+
+    const QString book = work + QStringLiteral("/data/new.fdb");
+    const TProgramRun v6 = ImportIntoNewBook(root.path(), work);
+    ASSERT_EQ(v6.Seen.size(), 3) << Report(v6);
+
+    TGDm gdm;
+    gdm.SetDatabase(book);
+    ASSERT_TRUE(gdm.Connect());
+    QStringList people = Rows(gdm, "select FullName, IsCompany, GivenName, Surname, Initial, Mailing, (select "
+                                    "FullName from People o where o.Id = p.MailingIsOrg) from People p");
+    people.sort();
+    EXPECT_EQ(people, QStringList({
+                          // writer: the mailing section beside the mailing company.
+                          "Both Mail|0|Both|Mail|B|Home|Flat Works",
+                          "Cat Member|0|Cat|Member|C||",
+                          "Flat Works|1|||F||",
+                          "Gina Del|0|Gina|Del|G||",
+                          "Ghost Writer|0|Ghost|Writer|G||",
+                          "Mirror Self|0|Mirror|Self|M||",
+                          "Nested Person|0|Nested|Person|N||",
+                          "Rel Person|0|Rel|Person|R||",
+                          QString::fromUtf8("Żółć Gęś|0|Żółć|Gęś|Ż||"),
+                      }));
+    EXPECT_EQ(LinkRows(gdm), QStringList({"Both Mail|works at|Flat Works", "Mirror Self|self|Mirror Self",
+                                          "Rel Person|relat|Flat Works"}));
+    EXPECT_EQ(CategoryRows(gdm), QStringList({"0|Category|Cat Member", "0|No name 1/Inner|Nested Person", "0|No name 1|",
+                                       "1|No name 1|Flat Works"}));
+    EXPECT_EQ(Rows(gdm, "select f.FieldName, f.FieldValue from SectionFields f join People p on p.Id = f.ContactId "
+                        "where p.FullName = 'Ghost Writer'"),
+              QStringList({"E-mail|ghost@example.org"}));
+    gdm.Disconnect();
+
+    EXPECT_EQ(v6.Seen[1].section(u'\t', 1).toStdString(),
+              "9 record(s) added; Contacts without a name were added under a name made from what they hold: Ghost "
+              "Writer (its given name and surname). "
+              // writer: the EOT, the SOH and (as it writes DEL) nothing of the DEL.
+              "The file's writer took 2 control character(s), which XML cannot hold, out of the names, notes, "
+              "values, categories and relationships of these contacts: Cat Member; Rel Person. "
+              "1 control character(s) were taken out of the names and category names of these contacts, which the "
+              "book keeps on one line: Gina Del. "
+              "Categories without a name that hold contacts or categories were made under a name: No name 1 in the "
+              "people's tree; No name 1 in the companies' tree. Categories without a name that hold neither contacts "
+              "nor categories are not made: 1 in the people's tree of the file were left out.");
+}
+
+// A book of the first release, whose category tree is flat: a company in
+// only a category without a name stays in it, under the name made for it,
+// through VelmoraProxy as its owner migrates it.
+TEST_F(LegacyValuesRoad, ACompanyOfTheFirstReleaseInACategoryWithoutANameStaysInIt) {
+    MakeFirstReleaseBook(work + QStringLiteral("/data/contacts.fdb"),
+                         "INSERT INTO People (Id, FullName, Initial, IsCompany) VALUES (1, 'Old Works', 'O', 1);\n"
+                         "INSERT INTO People (Id, FullName, Initial, IsCompany) VALUES (2, 'Named Works', 'N', 1);\n"
+                         "INSERT INTO Categories (Id, Category, IsCompany, OrderNo) VALUES (1, '', 1, 1);\n"
+                         "INSERT INTO Categories (Id, Category, IsCompany, OrderNo) VALUES (2, 'Suppliers', 1, 2);\n"
+                         "INSERT INTO PeopleCategory (PeopleId, CategoryId) VALUES (1, 1);\n"
+                         "INSERT INTO PeopleCategory (PeopleId, CategoryId) VALUES (2, 2);\n");
+    const TProgramRun run = MigrateWithTheLauncher(root.path(), work);
+    ASSERT_EQ(run.Seen.size(), 5) << Report(run);
+    const QString book = work + QStringLiteral("/data/") + kProxyNewDatabase;
+    QStringList categories = BookRows(book, "select c.IsCompany, c.ParentId, c.Name, p.FullName from Categories c join "
+                                        "PeopleCategory pc on pc.CategoryId = c.Id join People p on p.Id = "
+                                        "pc.ContactId");
+    categories.sort();
+    EXPECT_EQ(categories, QStringList({"1|0|No name 1|Old Works", "1|0|Suppliers|Named Works"}));
+    EXPECT_EQ(run.Seen[3].section(u'\t', 1).toStdString(),
+              "2 record(s) added; Categories without a name that hold contacts or categories were made under a "
+              "name: No name 1 in the companies' tree.");
 }
 
 // The road a migration takes, program by program: the built VelmoraV5
@@ -338,13 +565,7 @@ TEST(MigrationRoad, EveryRowOfAnOldLegacyBookArrives) {
     EXPECT_EQ(xml.count("Name=\"Fax\" Value=\"556\""), 2) << xml.toStdString();
     EXPECT_EQ(xml.count("LevelBit=\"2\""), 1) << xml.toStdString();
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), work + QStringLiteral("/data/new.fdb")));
-    QFile::setPermissions(work + QStringLiteral("/data/new.fdb"), QFile::ReadOwner | QFile::WriteOwner);
-    WriteMainIni(work, "new.fdb");
-    const TProgramRun v6 = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {"updatedbwithxml"}, work,
-                                      QStringLiteral("There exist settings"));
-    ASSERT_TRUE(v6.Ended) << Report(v6);
-    EXPECT_EQ(v6.ExitCode, 0) << Report(v6);
+    const TProgramRun v6 = ImportIntoNewBook(root.path(), work);
     ASSERT_EQ(v6.Seen.size(), 3) << Report(v6);
     EXPECT_TRUE(v6.Seen[0].contains("There exist settings in the XML file")) << Report(v6);
     ExpectTheSummaryOfTheOddRows(v6.Seen[1]);
@@ -357,10 +578,7 @@ TEST(MigrationRoad, TheLauncherCarriesAnOldLegacyBookWhole) {
     ASSERT_TRUE(root.isValid());
     const QString work = root.path() + QStringLiteral("/odd rows");
     MakeWorkingDirWithOddRows(work);
-    const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraProxy"), {}, work,
-                                       QStringLiteral("There exist settings"));
-    ASSERT_TRUE(run.Ended) << Report(run);
-    EXPECT_EQ(run.ExitCode, 0) << Report(run);
+    const TProgramRun run = MigrateWithTheLauncher(root.path(), work);
     ASSERT_EQ(run.Seen.size(), 5) << Report(run);
     ExpectTheSummaryOfTheOddRows(run.Seen[3]);
     EXPECT_EQ(QFile::permissions(work + QStringLiteral("/All Contacts.xml")) & ~(QFile::ReadUser | QFile::WriteUser),
@@ -377,25 +595,15 @@ TEST(MigrationRoad, TheLauncherCarriesABookOfTheFirstRelease) {
     const QString work = root.path() + QStringLiteral("/first release");
     const QString old = work + QStringLiteral("/data/contacts.fdb");
     QDir().mkpath(work + QStringLiteral("/data"));
-    const QString rows = root.path() + QStringLiteral("/rows.sql");
-    {
-        QFile f(rows);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("INSERT INTO People (Id, FullName, Surname, GivenName, Notes, Initial, IsCompany) "
-                "VALUES (1, 'Early Bird', 'Bird', 'Early', 'met in 1999', 'E', 0);\n"
-                "INSERT INTO People (Id, FullName, Initial, IsCompany) VALUES (2, 'Old Works', 'O', 1);\n"
-                "INSERT INTO Sections (PeopleId, Name, SectionMemo, OrderNo) VALUES (1, 'Home', 'gate code 12', 1);\n"
-                "INSERT INTO SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
-                "VALUES (1, 'Home', 'Phone', '555 0101', 0);\n"
-                "INSERT INTO PeopleCompany (Main, SubEntry) VALUES (2, 1);\n");
-    }
-    CreateDatabaseFromScripts(old, {QStringLiteral(VELMORA_FUNCTIONS_SCRIPT),
-                                    QStringLiteral(VELMORA_SOURCE_DIR "/tests/legacy/LegacyBook20.sql"), rows});
-    WriteMainIni(work, "contacts.fdb");
-    const TProgramRun run = RunProgram(root.path(), QStringLiteral("VelmoraProxy"), {}, work,
-                                       QStringLiteral("There exist settings"));
-    ASSERT_TRUE(run.Ended) << Report(run);
-    EXPECT_EQ(run.ExitCode, 0) << Report(run);
+    MakeFirstReleaseBook(old, "INSERT INTO People (Id, FullName, Surname, GivenName, Notes, Initial, IsCompany) "
+                              "VALUES (1, 'Early Bird', 'Bird', 'Early', 'met in 1999', 'E', 0);\n"
+                              "INSERT INTO People (Id, FullName, Initial, IsCompany) VALUES (2, 'Old Works', 'O', 1);\n"
+                              "INSERT INTO Sections (PeopleId, Name, SectionMemo, OrderNo) VALUES (1, 'Home', "
+                              "'gate code 12', 1);\n"
+                              "INSERT INTO SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
+                              "VALUES (1, 'Home', 'Phone', '555 0101', 0);\n"
+                              "INSERT INTO PeopleCompany (Main, SubEntry) VALUES (2, 1);\n");
+    const TProgramRun run = MigrateWithTheLauncher(root.path(), work);
     ASSERT_GE(run.Seen.size(), 3) << Report(run);
     EXPECT_TRUE(run.Seen[1].contains("Velmora v6 will be launched")) << Report(run);
 

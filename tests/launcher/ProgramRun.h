@@ -21,6 +21,8 @@
 #include <signal.h>
 #include <thread>
 
+#include "EndsWithTheTest.h"
+
 // What a run did.
 struct TProgramRun {
     bool Ended = false;
@@ -104,6 +106,7 @@ inline TProgramRun RunProgram(const QString& root, const QString& program, const
         pthread_sigmask(SIG_SETMASK, &none, nullptr);
         signal(SIGTERM, SIG_DFL);
         signal(SIGINT, SIG_DFL);
+        EndsWithTheTest();
     });
     TProgramRun run;
     process.start();

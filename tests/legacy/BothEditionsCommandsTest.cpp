@@ -756,8 +756,9 @@ TEST_P(BothEditions, TheXmlTabAsksTheSameNameQuestionAndEachAnswerDoesWhatItSays
                                                                : static_cast<TDataModAbstract*>(GDm);
         const auto column = [&](const char* select) {
             QStringList values;
-            for (const auto& row : book->OpenQuery(QString::fromLatin1(select))->Rows())
-                values << row.value(0).toString();
+            // The query holds the rows: it lives as long as the loop reads them.
+            const std::unique_ptr<TReadQuery> query = book->OpenQuery(QString::fromLatin1(select));
+            for (const auto& row : query->Rows()) values << row.value(0).toString();
             return values;
         };
         shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
@@ -925,7 +926,9 @@ TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
             } else {
                 EXPECT_EQ(launcher.Launches[0].Target, c.Target);
             }
-            if (!c.Argument.isEmpty()) EXPECT_TRUE(launcher.Launches[0].Arguments.contains(c.Argument));
+            if (!c.Argument.isEmpty()) {
+                EXPECT_TRUE(launcher.Launches[0].Arguments.contains(c.Argument));
+            }
         }
         StationSettings->EmailerTypeAsInt = 0;
     };
@@ -990,7 +993,9 @@ TEST_P(BothEditions, AfterASaveTheKeyboardStaysInTheBoxItWasIn) {
             QWidget* focused = QApplication::focusWidget();
             ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
             EXPECT_TRUE(editor->isAncestorOf(focused));
-            if (!c.empty) EXPECT_EQ(focused, box()) << focused->metaObject()->className();
+            if (!c.empty) {
+                EXPECT_EQ(focused, box()) << focused->metaObject()->className();
+            }
             QTest::keyClicks(focused, QString::fromLatin1(c.typed));
             if (auto* label = qobject_cast<QComboBox*>(focused)) EXPECT_EQ(label->currentText(), c.after);
             else if (auto* line = qobject_cast<QLineEdit*>(focused)) EXPECT_EQ(line->text(), c.after);
@@ -1001,6 +1006,50 @@ TEST_P(BothEditions, AfterASaveTheKeyboardStaysInTheBoxItWasIn) {
         }
     };
     for (int i = 0; i < 20; ++i) prompter.Buttons << mrYes;
+    EXPECT_EQ(Run(), 0);
+}
+
+// A save with the keyboard in a birthday row whose calendar was closed gives
+// the row the keyboard back without opening its calendar again; entering the
+// row later opens it as before.
+TEST_P(BothEditions, AfterASaveInADateRowItsCalendarStaysShut) {
+    whileRunning = [&] {
+        const qint64 ann = GiveAnnFields(Factory(), {{"Birthday", "bday", "", "1975-06-17"},
+                                                     {"Email", "email", "email", "ann@example.org"}});
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        TFmPeople* editor = Factory().ShowPerson(ann);
+        ASSERT_NE(editor, nullptr);
+        TFrmField* birthday = RowNamed(editor, QStringLiteral("Birthday"));
+        ASSERT_NE(birthday, nullptr);
+        birthday->GetEditBox()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TFmDatePicker::OpenPicker() != nullptr; }, 5000))
+            << "entering the birthday row opened no calendar";
+        TFmDatePicker::OpenPicker()->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TFmDatePicker::OpenPicker() == nullptr; }, 5000));
+        // The calendar's window took the activation with it here.
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        ASSERT_TRUE(birthday->GetEditBox()->hasFocus());
+        birthday->GetEditBox()->setText(QStringLiteral("1975-06-18"));
+        QTest::keyClick(birthday->GetEditBox(), Qt::Key_S, Qt::ControlModifier);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "the keyboard went nowhere";
+        TFrmField* again = RowNamed(editor, QStringLiteral("Birthday"));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(focused, again->GetEditBox());
+        EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr) << "the save opened the calendar again";
+        QTest::qWait(200);
+        EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr) << "the calendar opened after the save";
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        RowNamed(editor, QStringLiteral("Email"))->GetEditBox()->setFocus(Qt::TabFocusReason);
+        again->GetEditBox()->setFocus(Qt::BacktabFocusReason);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TFmDatePicker::OpenPicker() != nullptr; }, 5000))
+            << "entering the row after the save opened no calendar";
+        if (TFmDatePicker* picker = TFmDatePicker::OpenPicker()) picker->close();
+    };
+    for (int i = 0; i < 5; ++i) prompter.Buttons << mrYes;
     EXPECT_EQ(Run(), 0);
 }
 

@@ -408,14 +408,18 @@ TEST_F(LegacyXmlImportTest, IdsBeyondTheBooksRangeAreRefused) {
 // A file written from a book that holds repeats (tests/data/contacts-xml):
 // the legacy book takes the repeated section as one Sections row and each
 // repeated field once, as the current edition does, although its layout has
-// no key against a second row; names come on one line, and empty parts of
-// category paths make no category.
+// no key against a second row; names come on one line, and an empty name
+// in a category path of a file is a category without a name, made under a
+// made name as the current edition makes it.
 TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
     EXPECT_EQ(Import(TestDataPath("contacts-xml/repeats-and-names.xml"), false), 3);
     EXPECT_TRUE(summary.startsWith("3 record(s) added; Repeated sections and fields were merged (1 section(s), 4 "
-                                   "field(s)) in these contacts: Dup Section. Empty names in 3 category path(s)"))
+                                   "field(s)) in these contacts: Dup Section."))
         << summary.toStdString();
-    EXPECT_TRUE(summary.contains("Empty names in 3 category path(s)")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Categories without a name that hold contacts or categories were made under a name: "
+                                 "No name 1 in the people's tree; No name 1/No name 2 in the people's tree; a/No "
+                                 "name 3 in the people's tree."))
+        << summary.toStdString();
     const TLegacyId dup = TLegacyId(dm->FindPersonIdByName("Dup Section"));
     ASSERT_GT(dup, 0);
     EXPECT_EQ(Count("select count(*) from Sections where PeopleId=?", {dup}), 2);
@@ -447,7 +451,7 @@ TEST_F(LegacyXmlImportTest, RepeatsAreMergedInsteadOfWrittenAsSecondRows) {
     for (auto q = dm->OpenQuery("select CategoryId from PeopleCategory where PeopleId=?", {dup}); !q->Eof(); q->Next())
         paths << dm->GetCategoryPath(TLegacyId(q->Fields(0).AsInteger()));
     paths.sort();
-    EXPECT_EQ(paths, QStringList({"Friends/", "a/b/"}));
+    EXPECT_EQ(paths, QStringList({"Friends/", "No name 1/", "No name 1/No name 2/", "a/No name 3/b/"}));
 }
 
 // The legacy book takes the same rules on names from a file: a contact of
@@ -466,7 +470,7 @@ TEST_F(LegacyXmlImportTest, ANameOfBlanksIsNoNameAndALongOneIsStoredWithItsParts
                   .toUtf8());
     out.close();
     EXPECT_EQ(Import(file, false), 2) << summary.toStdString();
-    EXPECT_TRUE(summary.contains("contact 1 as No name 1.")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("No name 1 (number 1 in the file).")) << summary.toStdString();
     EXPECT_EQ(Count("select count(*) from People where trim(FullName) = ''"), 0);
     EXPECT_EQ(Count("select count(*) from People where FullName = 'No name 1'"), 1);
     EXPECT_EQ(Count("select count(*) from People where FullName = ? and GivenName = ? and Surname = ?",
@@ -623,3 +627,44 @@ TEST_F(LegacyCategoryXmlTest, OneLevelNeverHoldsANameTwice) {
 }
 
 } // namespace
+
+// The legacy book takes a name's initial as the current one does: its first
+// character, a capital outside ASCII as it stands, by full name or by
+// surname; and it keeps a link of a contact to itself.
+TEST_F(LegacyXmlImportTest, InitialsOfCapitalsOutsideAsciiAndLinksToOneselfArrive) {
+    const QString file = dir.filePath("initials.xml");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Velmora><Version_Info MajorVersion=\"1\" "
+                             "MinorVersion=\"5\"/><Contacts>"
+                             "<Contact Name=\"Żółć Gęś\" GivenName=\"Żółć\" Surname=\"Gęś\" IsCompany=\"0\" ID=\"4\">"
+                             "<Contacts><Contact Name=\"Żółć Gęś\" Relat=\"self\" GivenName=\"Żółć\" Surname=\"Gęś\" "
+                             "MidName=\"\" ID=\"4\"/></Contacts></Contact>"
+                             "<Contact Name=\"Émile Ørsted\" GivenName=\"Émile\" Surname=\"Ørsted\" IsCompany=\"0\"/>"
+                             "<Contact Name=\"Ökonom AG\" IsCompany=\"1\"><Companies><Company Name=\"Ökonom AG\" "
+                             "Relat=\"holds\"/></Companies></Contact>"
+                             "</Contacts></Velmora>")
+                  .toUtf8());
+    out.close();
+    for (const bool bySurname : {false, true}) {
+        SCOPED_TRACE(bySurname);
+        dm->ExecSql("delete from PeopleCompany");
+        dm->ExecSql("delete from People");
+        dm->SetListBySurname(bySurname);
+        EXPECT_EQ(Import(file, false), 3) << summary.toStdString();
+        QStringList initials;
+        for (auto q = dm->OpenQuery("select FullName, Initial from People order by Id"); !q->Eof(); q->Next())
+            initials << Text(*q, "FullName") + "|" + Text(*q, "Initial");
+        EXPECT_EQ(initials, QStringList({QString::fromUtf8("Żółć Gęś|") + (bySurname ? "G" : "Ż"),
+                                         QString::fromUtf8("Émile Ørsted|") + (bySurname ? "Ø" : "É"),
+                                         QString::fromUtf8("Ökonom AG|Ö")}));
+        QStringList links;
+        for (auto q = dm->OpenQuery("select p.FullName, c.Relat, o.FullName from PeopleCompany c join People p on "
+                                    "p.Id = c.Main join People o on o.Id = c.SubEntry order by 2");
+             !q->Eof(); q->Next())
+            links << q->Fields(0).AsString() + "|" + q->Fields(1).AsString() + "|" + q->Fields(2).AsString();
+        EXPECT_EQ(links, QStringList({QString::fromUtf8("Ökonom AG|holds|Ökonom AG"),
+                                      QString::fromUtf8("Żółć Gęś|self|Żółć Gęś")}));
+    }
+    dm->SetListBySurname(false);
+}

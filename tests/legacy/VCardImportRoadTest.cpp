@@ -6,7 +6,9 @@
 // directory holding the vCard import map of the first release: untouched,
 // it becomes the shipped map when the program opens the directory; edited
 // by the user, it stays, and the values it has no place for still arrive.
-// A second file's summary counts every card of the file.
+// A second file's summary counts every card of the file, and its progress
+// window, shown from the first card on, is gone with the import when the
+// summary comes, the same-name questions answered in between.
 
 #include "BookDump.h"
 #include "LegacyTestBook.h"
@@ -20,6 +22,7 @@
 #include "app/Startup.h"
 #include "data/DmG.h"
 #include "main/FormMain.h"
+#include "main/FormProgress.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
@@ -66,6 +69,21 @@ QStringList ValuesOf(const QString& contact) {
     std::sort(values.begin(), values.end());
     return values;
 }
+
+bool ProgressWindowShown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TFmProgress*>(w) && w->isVisible()) return true;
+    return false;
+}
+
+// The messages shown while an import's progress window was still up.
+struct TRoadPrompter : TScriptedPrompter {
+    QStringList OverProgress;
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override {
+        if (ProgressWindowShown()) OverProgress << text;
+        return TScriptedPrompter::MessageDlg(text, type, buttons, helpContext);
+    }
+};
 
 class VCardImportRoad : public ::testing::TestWithParam<std::tuple<TRoadEdition, TRoadMap>> {
 protected:
@@ -122,8 +140,10 @@ protected:
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
+            progressSeen = progressSeen || ProgressWindowShown();
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal->property("answered").toBool()) return;
+            // The progress window is the import's own: its Cancel stays unpressed.
+            if (!modal || modal->property("answered").toBool() || qobject_cast<TFmProgress*>(modal)) return;
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
                 // The file typed whole, as a user may; tried again at the next
                 // turn while the dialog stays open (it reads its folder in the
@@ -166,10 +186,11 @@ protected:
     QString work;
     QByteArray workMap;
     TStartupHooks hooks;
-    TScriptedPrompter prompter;
+    TRoadPrompter prompter;
     TFmMain* shown = nullptr;
     std::function<void()> whileRunning;
     int questions = 0;
+    bool progressSeen = false;
 };
 
 TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNamesTheRest) {
@@ -209,6 +230,10 @@ TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNa
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(more);
         out.close();
+        // Its progress shows from the first card on.
+        dynamic_cast<TFormFactory*>(shown->FormFactory())->SetImportProgressDelay(0);
+        progressSeen = false;
+        prompter.OverProgress.clear();
         ImportThroughTheWindow(second);
         counted = prompter.Messages;
     };
@@ -228,7 +253,7 @@ TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNa
     const QString said =
         "12 record(s) added; Repeated sections and fields were merged (0 section(s), 4 field(s)) in these contacts: " +
         QString::fromUtf8("Sofía Ibáñez") +
-        ". Contacts without a name were added under a name made from what they hold: contact 2 as No name 2. 10 value(s) without a place of their own were kept in section \"More\". Left out as the writing programs' own "
+        ". Contacts without a name were added under a name made from what they hold: No name 2 (number 2 in the file). 10 value(s) without a place of their own were kept in section \"More\". Left out as the writing programs' own "
         "bookkeeping: CLASS, CLIENTPIDMAP, PRODID, REV, UID, X-ABADR, X-ABUID, X-ETAG, X-ID, "
         "X-KADDRESSBOOK-CRYPTOENCRYPTPREF, X-KADDRESSBOOK-CRYPTOPROTOPREF, X-KADDRESSBOOK-CRYPTOSIGNPREF, "
         "X-MS-OL-DEFAULT-POSTAL-ADDRESS, X-MS-OL-DESIGN, X-SHARED-PHOTO-DISPLAY-PREF.";
@@ -244,6 +269,10 @@ TEST_P(VCardImportRoad, EveryValueOfOtherProgramsCardsIsInTheBookAndTheSummaryNa
     EXPECT_EQ(counted, (QStringList{QStringLiteral("18 record(s) added;4 record(s) skipped; 1 card refused;"),
                                     QStringLiteral("more.vcf: card 23 (line 93): the card has no END:VCARD; it was left out; ")}))
         << counted.join(u'\n').toStdString();
+    // The progress window showed, and had gone with the import by the time
+    // the summary and the problems were shown.
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(prompter.OverProgress, QStringList()) << prompter.OverProgress.join(u'\n').toStdString();
 }
 
 std::string RoadCaseName(const ::testing::TestParamInfo<std::tuple<TRoadEdition, TRoadMap>>& info) {

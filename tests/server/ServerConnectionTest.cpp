@@ -11,6 +11,7 @@
 #include "settings/Registry.h"
 #include "UserFolders.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <QThread>
@@ -168,13 +169,39 @@ TEST_F(ServerConnection, ContactVersionSeesEveryChangeOfAnotherConnection) {
 TEST_F(ServerConnection, AServerBookKeepsTheServersCacheAndGetsTheAddedIndexes) {
     QTemporaryDir root;
     TUserFolders folders(root.path());
+    const auto pageBuffers = [](TDataModAbstract& dm) {
+        return dm.OpenQuery("select mon$page_buffers from mon$database")->Fields(0).AsInteger();
+    };
+    // The server's own cache, as the book's first attachment finds it
+    // without the setting.
+    int serverPages = 0;
+    {
+        const auto plain = Connect();
+        serverPages = pageBuffers(*plain);
+        plain->Disconnect();
+    }
     TRegistry reg;
     reg.RootKey = HKEY_CURRENT_USER;
     ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(kLoginSettingsKey), true));
     reg.WriteString(QString::fromLatin1(kDbCachePagesValue), QStringLiteral("3333"));
+    ASSERT_NE(serverPages, 3333);
+    // The setting is in force: a book of the embedded engine gets its pages.
     {
+        QTemporaryDir local;
+        const QString path = local.filePath(QStringLiteral("book.fdb"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        TGDm embedded;
+        embedded.SetDatabase(path);
+        embedded.OpenConnection();
+        EXPECT_EQ(pageBuffers(embedded), 3333);
+        embedded.Disconnect();
+    }
+    {
+        // The same setting leaves the server book, again at its first
+        // attachment, with the server's cache.
         const auto admin = Connect();
-        EXPECT_NE(admin->OpenQuery("select mon$page_buffers from mon$database")->Fields(0).AsInteger(), 3333);
+        EXPECT_EQ(pageBuffers(*admin), serverPages) << "the user's setting says 3333";
         for (const TLayoutIndex& index : AddedLayoutIndexes()) admin->ExecScript("drop index " + index.Name);
         admin->Disconnect();
     }

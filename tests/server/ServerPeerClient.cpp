@@ -1,6 +1,7 @@
 #include "ServerPeer.h"
 
 #include "ServerBook.h"
+#include "EndsWithTheTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,7 @@ TServerPeer::TServerPeer(const TServerLogin& login, const TServerBook& book, con
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(workingDir_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setChildProcessModifier(EndsWithTheTest);
     process_.start(QStringLiteral(VELMORA_SERVER_PEER), {workingDir_});
     if (!process_.waitForStarted(10000)) {
         startOutput_ << QStringLiteral("the peer did not start: ") + process_.errorString();

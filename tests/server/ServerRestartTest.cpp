@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDBusConnectionInterface>
+#include <QPointer>
 #include <QProcess>
 
 namespace {
@@ -206,20 +207,28 @@ TEST_F(ServerRestart, ASignalWhileTheServerIsDownEndsAtOnceAndNamesTheEdit) {
     const qint64 eva = Person(QStringLiteral("Eva Green"));
     TSignalledLoop loop;
     QStringList asked;
+    bool mainShown = true, editorShown = true;
     hooks.RunMessageLoop = [&] {
-        auto* editor = shown->FormFactory()->ShowPerson(eva);
+        const QPointer<TFmMain> main = shown;
+        const QPointer<TFmPeople> editor = shown->FormFactory()->ShowPerson(eva);
         if (!editor) return 98;
         TypeInto(editor->EdFullName, QStringLiteral("Eva Green-Lee"));
         if (!Server("stop")) return 97;
         prompter.Messages.clear();
         loop = RaiseAndRunTheLoop(SIGTERM);
         asked = prompter.Messages;
+        mainShown = main && main->isVisible();
+        editorShown = editor && editor->isVisible();
         return loop.ExitCode;
     };
     const std::string& said = loop.StandardError;
     EXPECT_EQ(Start(), 0) << said;
-    EXPECT_GE(loop.Took, 0);
-    EXPECT_LT(loop.Took, 5000) << said;
+    // The closing road itself ended the loop, its windows closed, and well
+    // within the time after which the program ends the process whatever holds
+    // the road up: the lost server held nothing up.
+    EXPECT_FALSE(mainShown);
+    EXPECT_FALSE(editorShown);
+    EXPECT_LT(loop.Took, kEndingDeadlineMs / 2) << said;
     EXPECT_TRUE(asked.isEmpty()) << Text(asked);
     const QString text = QString::fromStdString(said);
     EXPECT_TRUE(text.contains(QStringLiteral("The changes to \"Eva Green\" (contact %1) are not saved").arg(eva))) << said;

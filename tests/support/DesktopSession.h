@@ -28,13 +28,17 @@
 #include <csignal>
 #include <functional>
 
-// Starts from a desktop's clean state: no blocked or ignored signals.
+#include "EndsWithTheTest.h"
+
+// Starts from a desktop's clean state: no blocked or ignored signals; and
+// ends with the test program.
 inline void ResetSignals() {
     sigset_t none;
     sigemptyset(&none);
     pthread_sigmask(SIG_SETMASK, &none, nullptr);
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
+    EndsWithTheTest();
 }
 
 class TDesktopSession : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "EndsWithTheTest.h"
+
 #include <memory>
 
 namespace {
@@ -22,6 +24,8 @@ std::unique_ptr<QProcess> StartPrivateBus() {
     bus->setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                        QStringLiteral("--print-address=1")});
     bus->setProcessChannelMode(QProcess::SeparateChannels);
+    // Gone with this program however it ends, a sanitizer's stop included.
+    bus->setChildProcessModifier(EndsWithTheTest);
     bus->start();
     if (!bus->waitForStarted(5000) || !bus->waitForReadyRead(5000)) return nullptr;
     const QByteArray address = bus->readLine().trimmed();

@@ -137,11 +137,11 @@ TEST_F(CategoryXmlTest, FailuresAreShownPerNodeAndTheRestGoesOn) {
     EXPECT_FALSE(gdm->InTransaction());
 }
 
-// A category file may name a category with nothing (Name="", or blanks): no
-// category without a name is made. Like an empty part of a path, it is left
-// out and its children go one level up, after the siblings before it; the
-// user is told how many were left out.
-TEST_F(CategoryXmlTest, ANamelessCategoryIsLeftOutAndItsChildrenGoOneLevelUp) {
+// A category file may name a category with nothing (Name="", or blanks),
+// as an old book's tree held one: a category without a name that holds
+// categories is made under a made name in its place, one that holds none is
+// left out, and the user is told of each.
+TEST_F(CategoryXmlTest, ANamelessCategoryIsMadeUnderAMadeNameOrLeftOutWhenItHoldsNone) {
     const QStringList before = Tree(*gdm, true);
     TXmlCategories xml;
     xml.SetContactSink(&gdm->ContactSink());
@@ -154,13 +154,15 @@ TEST_F(CategoryXmlTest, ANamelessCategoryIsLeftOutAndItsChildrenGoOneLevelUp) {
                            "<Category/><Category Name=\"Last\"/></Categories></Category></VelmoraCategories>"));
     xml.ImportCategories();
     QStringList expected = before;
-    expected << ">Clients@0" << ">Inner@1" << ">Last@2" << "Inner>Deep@0";
+    expected << ">Clients@0" << ">No name 1@1" << ">Last@2" << "No name 1>Inner@0" << "Inner>Deep@0";
     expected.sort();
     EXPECT_EQ(Tree(*gdm, true), expected);
     gdm->OpenRead("select count(*) from Categories where trim(Name) = ''");
     EXPECT_EQ(gdm->QryRead->Fields(0).AsInteger(), 0);
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0], xml.Summary());
-    EXPECT_TRUE(xml.Summary().contains("Categories without a name are not made: 3 in the companies' tree of the "
-                                       "file were left out")) << xml.Summary().toStdString();
+    EXPECT_EQ(xml.Summary(), "Categories without a name that hold contacts or categories were made under a name: "
+                             "No name 1 in the companies' tree. Categories without a name that hold neither "
+                             "contacts nor categories are not made: 2 in the companies' tree of the file were left "
+                             "out.");
 }

@@ -70,6 +70,22 @@ protected:
         reader->SetXmlDocument(std::make_shared<TXmlDocument>(TXmlDocument::Parse(xml)));
         return *reader;
     }
+    // The reader on xml written to a file and loaded from it, as a file of
+    // either edition's writer comes in (Tools > Import..., a migration).
+    TXmlToContacts& ReaderOfFile(const QString& xml) {
+        const QString path = files.filePath(QStringLiteral("contacts-%1.xml").arg(++fileCount));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml.toUtf8());
+        file.close();
+        reader = std::make_unique<TXmlToContacts>();
+        reader->SetContactSink(&gdm->ContactSink());
+        reader->SetFormFactory(&factory);
+        reader->SetScreenWidth(1000);
+        reader->LoadFromFile(path);
+        lastFile = path;
+        return *reader;
+    }
     qint64 IdOf(const QString& name) {
         gdm->OpenRead("select Id from People where FullName=?", {name});
         return gdm->QryRead->RecordCount() == 1 ? gdm->QryRead->FieldByName("Id").AsLargeInt() : -1;
@@ -81,6 +97,8 @@ protected:
     TScriptedPrompter prompter;
     TFakeFormFactory factory;
     std::unique_ptr<TXmlToContacts> reader;
+    int fileCount = 0;
+    QString lastFile;
 };
 
 // ---- Sample files against the results beside them
@@ -460,10 +478,10 @@ TEST_F(XmlReaderTest, NamelessContactsArriveUnderNamesMadeFromWhatTheyHold) {
     EXPECT_EQ(Scalar(*gdm, "select Notes from People where FullName = 'ann@example.org'"), "kept");
     EXPECT_EQ(Scalar(*gdm, "select IsCompany from People where FullName = '+49 30 1234'"), "1");
     EXPECT_EQ(Count("select * from People where trim(FullName) = ''"), 0);
-    EXPECT_EQ(reader->Summary(), "7 record(s) added; Contacts without a name were added under a name made from what "
-                                 "they hold: contact 1 as No name 1; contact 3 as ann@example.org (its e-mail "
-                                 "address); contact 4 as +49 30 1234 (its phone number); contact 5 as No name 5; "
-                                 "contact 6 as ann@example.org (2) (its e-mail address).");
+    EXPECT_EQ(reader->Summary().toStdString(), "7 record(s) added; Contacts without a name were added under a name made from what "
+                                 "they hold: No name 1 (number 1 in the file); ann@example.org (its e-mail "
+                                 "address); +49 30 1234 (its phone number); No name 5 (number 5 in the file); "
+                                 "ann@example.org (2) (its e-mail address).");
     EXPECT_TRUE(factory.IncomingNames.isEmpty());  // no same-name question among them
 }
 
@@ -802,3 +820,221 @@ TEST_F(XmlReaderTest, AnImportInsideACallersTransactionCommitsNothing) {
 }
 
 } // namespace
+
+// ---- Names made, initials, links to oneself, categories without a name
+
+// A person without a name is named by its name parts, which the user knows
+// it by, before its e-mail address, phone or "No name N". A made name that
+// is taken gets a number, which is never read as a pattern (an address
+// holding "%1") and still fits the column when the name fills it. The
+// summary names each contact as the book now shows it.
+TEST_F(XmlReaderTest, AContactWithoutANameIsNamedByItsPartsAndAMadeNameFitsItsColumn) {
+    const QString longAddress = QString(230, u'm') + QStringLiteral("@example.org");   // 242 characters
+    const auto mail = [](const QString& value) {
+        return R"(<Sections><Section Name="Home"><Fields><Field Name="Mail" Value=")" + value +
+               R"("/></Fields></Section></Sections>)";
+    };
+    Reader(Wrap(R"(<Contact Name="" IsCompany="0" GivenName="Ghost" Surname="Writer">)" + mail("ghost@example.org") +
+                R"(</Contact>)"
+                R"(<Contact Name=" " IsCompany="0" GivenName="" MidName="Q" Surname="Solo"/>)"
+                R"(<Contact Name="" IsCompany="0" GivenName="Ghost" Surname="Writer"/>)"
+                R"(<Contact Name="" IsCompany="0">)" + mail("a%1b@example.org") + R"(</Contact>)"
+                R"(<Contact Name="" IsCompany="0">)" + mail("a%1b@example.org") + R"(</Contact>)"
+                R"(<Contact Name="" IsCompany="0">)" + mail(longAddress) + R"(</Contact>)"
+                R"(<Contact Name="" IsCompany="0">)" + mail(longAddress) + R"(</Contact>)"
+                R"(<Contact Name="" IsCompany="1" GivenName="Not" Surname="Used"/>)"));
+    EXPECT_EQ(reader->ImportContacts(), 8);
+    const QString longerCut = longAddress + QStringLiteral(" (2)");
+    for (const QString& name : {QStringLiteral("Ghost Writer"), QStringLiteral("Q Solo"), QStringLiteral("Ghost Writer (2)"),
+                                QStringLiteral("a%1b@example.org"), QStringLiteral("a%1b@example.org (2)"), longAddress,
+                                longerCut, QStringLiteral("No name 8")})
+        EXPECT_GT(IdOf(name), 0) << name.toStdString();
+    EXPECT_EQ(Scalar(*gdm, "select GivenName || '|' || Surname from People where FullName = 'Ghost Writer'"),
+              "Ghost|Writer");
+    EXPECT_EQ(reader->Summary().toStdString(),
+              ("8 record(s) added; Contacts without a name were added under a name made from what they hold: Ghost "
+               "Writer (its given name and surname); Q Solo (its middle name and surname); Ghost Writer (2) (its "
+               "given name and surname); a%1b@example.org (its e-mail address); a%1b@example.org (2) (its e-mail "
+               "address); " + longAddress.left(200) + "… (its e-mail address); " + longAddress.left(200) +
+               "… (its e-mail address); No name 8 (number 8 in the file).")
+                  .toStdString());
+
+    // A made name that fills its column is cut so that its number fits.
+    const QString full = QString(238, u'n') + QStringLiteral("@example.org");   // 250 characters
+    Reader(Wrap(R"(<Contact Name="" IsCompany="0">)" + mail(full) + R"(</Contact>)"
+                R"(<Contact Name="" IsCompany="0">)" + mail(full) + R"(</Contact>)"));
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_GT(IdOf(full), 0);
+    EXPECT_GT(IdOf(full.left(246) + QStringLiteral(" (2)")), 0);
+    EXPECT_EQ(reader->ErrorText, "");
+}
+
+// The initial of a name is its first character; a capital outside ASCII
+// stays that capital, by full name and by surname alike.
+TEST_F(XmlReaderTest, TheInitialOfANameIsItsFirstCapitalInAnyScript) {
+    struct Case {
+        const char* name;
+        const char* surname;
+        bool bySurname;
+        const char* initial;          // of the person
+        const char* companyInitial;   // of a company of that name
+    };
+    const Case cases[] = {
+        {"Żółć Gęś", "Gęś", false, "Ż", "Ż"},     {"Żółć Gęś", "Gęś", true, "G", "Ż"},
+        {"Émile Zola", "Zola", false, "É", "É"},  {"anna Øre", "Øre", true, "Ø", "A"},
+        {"Ǆemal Ǉubić", "Ǉubić", true, "Ǉ", "Ǆ"}, {"ßtraße", "", false, "ß", "ß"},
+        {"𝐀lpha Beta", "Beta", false, "𝐀", "𝐀"},  {"zoe Zed", "Zed", false, "Z", "Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gdm->SetListBySurname(c.bySurname);
+        const QString name = QString::fromUtf8(c.name) + (c.bySurname ? " (s)" : "");
+        Reader(Wrap(QStringLiteral(R"(<Contact Name="%1" IsCompany="0" Surname="%2"/><Contact Name="%1" IsCompany="1"/>)")
+                        .arg(name, QString::fromUtf8(c.surname))));
+        EXPECT_EQ(reader->ImportContacts(), 2);
+        EXPECT_EQ(Scalar(*gdm, "select Initial from People where FullName = ? and IsCompany = 0", {name}),
+                  QString::fromUtf8(c.initial));
+        EXPECT_EQ(Scalar(*gdm, "select Initial from People where FullName = ? and IsCompany = 1", {name}),
+                  QString::fromUtf8(c.companyInitial));
+    }
+    gdm->SetListBySurname(false);
+}
+
+// A relationship whose two ends are one contact (an old book holds such
+// rows) arrives as it was: by the ids of the file where it gives them,
+// else by the name, a contact without a name too.
+TEST_F(XmlReaderTest, ALinkOfAContactToItselfIsKept) {
+    Reader(Wrap(R"(<Contact Name="Mirror Me" IsCompany="0" GivenName="Mirror" Surname="Me" ID="7"><Contacts>)"
+                R"(<Contact Name="Mirror Me" Relat="self" GivenName="Mirror" Surname="Me" MidName="" ID="7"/>)"
+                R"(<Contact Name="Other One" Relat="friend" GivenName="Other" Surname="One" MidName="" ID="9"/>)"
+                R"(<Contact Name="Mirror Me" Relat="-1" GivenName="Mirror" Surname="Me" MidName="" ID="7"/>)"
+                R"(</Contacts></Contact>)"
+                R"(<Contact Name="Other One" IsCompany="0" GivenName="Other" Surname="One" ID="9"/>)"
+                R"(<Contact Name="Loop Ltd" IsCompany="1"><Companies>)"
+                R"(<Company Name="Loop Ltd" Relat="owns itself" ID="3"/></Companies></Contact>)"
+                R"(<Contact Name="" IsCompany="0"><Contacts><Contact Name="" Relat="alone" GivenName="" Surname="" )"
+                R"(MidName=""/></Contacts></Contact>)"));
+    EXPECT_EQ(reader->ImportContacts(), 4);
+    QStringList links;
+    for (auto q = gdm->OpenQuery("select p.FullName, r.Relationship, o.FullName from ContactsRelationships r join "
+                                 "People p on p.Id = r.ContactId join People o on o.Id = r.Other where p.Id > ? "
+                                 "order by 2",
+                                 {Beta});
+         !q->Eof(); q->Next())
+        links << q->Fields(0).AsString() + "|" + q->Fields(1).AsString() + "|" + q->Fields(2).AsString();
+    EXPECT_EQ(links, QStringList({"No name 4|alone|No name 4", "Mirror Me|friend|Other One",
+                                  "Loop Ltd|owns itself|Loop Ltd", "Mirror Me|self|Mirror Me"}));
+    EXPECT_EQ(reader->Summary().toStdString(), "4 record(s) added; Contacts without a name were added under a name made from what "
+                                 "they hold: No name 4 (number 4 in the file).");
+}
+
+// The categories of a file, as either edition's writer writes an old book's
+// tree: a category without a name that holds contacts or categories is made
+// under a made name, one number per tree and import, the same for the tree
+// and for every contact's path through it ("/" is the nameless category at
+// the top, "Friends//" one under Friends); one that holds nothing is left
+// out. The summary names each.
+TEST_F(XmlReaderTest, CategoriesWithoutANameOfAFileAreMadeUnderAMadeName) {
+    const QString settingsXml =
+        R"(<Settings><CategoriesPeople>)"
+        R"(<Category Name=""><Category Name="Inner"/></Category>)"
+        R"(<Category Name="Friends"><Category Name=" "/><Category Name="Close"><Category Name=""/></Category>)"
+        R"(</Category><Category Name=""/>)"
+        R"(</CategoriesPeople><CategoriesCompanies><Category Name=""/><Category Name="Suppliers"/>)"
+        R"(</CategoriesCompanies></Settings>)";
+    ReaderOfFile(Wrap(R"(<Contact Name="Ann Top" IsCompany="0"><Categories><Category Name="/"/></Categories></Contact>)"
+                      R"(<Contact Name="Bob Inner" IsCompany="0"><Categories><Category Name="/Inner/"/></Categories></Contact>)"
+                      R"(<Contact Name="Cy Friend" IsCompany="0"><Categories><Category Name="Friends//"/>)"
+                      R"(<Category Name="Friends/Close/"/></Categories></Contact>)"
+                      R"(<Contact Name="Only There Ltd" IsCompany="1"><Categories><Category Name="/"/></Categories>)"
+                      R"(</Contact>)"
+                      R"(<Contact Name="Deep Ltd" IsCompany="1"><Categories><Category Name="Suppliers//"/>)"
+                      R"(</Categories></Contact>)",
+                      settingsXml));
+    ASSERT_TRUE(reader->ImportSettings());
+    EXPECT_EQ(reader->ImportContacts(), 5);
+    QStringList tree;
+    for (auto q = gdm->OpenQuery("select c.IsCompany, coalesce(p.Name || '/', ''), c.Name, c.OrderNo from Categories c "
+                                 "left join Categories p on p.Id = c.ParentId order by 1, 2, 4, 3");
+         !q->Eof(); q->Next())
+        tree << q->Fields(0).AsString() + ":" + q->Fields(1).AsString() + q->Fields(2).AsString() + "@" +
+                    q->Fields(3).AsString();
+    for (const char* row : {"0:No name 1@0", "0:No name 1/Inner@0", "0:Friends/No name 2@0", "0:Friends/Close@1",
+                            "1:No name 1@0"})
+        EXPECT_TRUE(tree.contains(row)) << row << " in " << tree.join(", ").toStdString();
+    // Made where a path first needs it, after the categories there.
+    EXPECT_EQ(tree.filter("1:Suppliers/No name 2@").size(), 1) << tree.join(", ").toStdString();
+    // The two at the top are one; the one under Close that nobody is in was left out.
+    EXPECT_EQ(Count("select * from Categories where Name starting with 'No name' and IsCompany = 0"), 2);
+    QStringList members;
+    for (auto q = gdm->OpenQuery("select p.FullName, c.Name from PeopleCategory pc join People p on p.Id = "
+                                 "pc.ContactId join Categories c on c.Id = pc.CategoryId where p.Id > ? order by 1, 2",
+                                 {Beta});
+         !q->Eof(); q->Next())
+        members << q->Fields(0).AsString() + ">" + q->Fields(1).AsString();
+    EXPECT_EQ(members, QStringList({"Ann Top>No name 1", "Bob Inner>Inner", "Cy Friend>Close", "Cy Friend>No name 2",
+                                    "Deep Ltd>No name 2", "Only There Ltd>No name 1"}));
+    EXPECT_EQ(reader->Summary().toStdString(),
+              "5 record(s) added; Categories without a name that hold contacts or categories were made under a "
+              "name: No name 1 in the people's tree; Friends/No name 2 in the people's tree; No name 1 in the "
+              "companies' tree; Suppliers/No name 2 in the companies' tree. Categories without a name that hold "
+              "neither contacts nor categories are not made: 1 in the people's tree of the file were left out.");
+
+    // The same file again finds the categories it made, and makes none.
+    const int categories = Count("select * from Categories");
+    const QString file = lastFile;
+    gdm->ExecSql("delete from People where FullName in ('Ann Top', 'Deep Ltd')");
+    reader = std::make_unique<TXmlToContacts>();
+    reader->SetContactSink(&gdm->ContactSink());
+    reader->SetFormFactory(&factory);
+    reader->LoadFromFile(file);
+    for (int i = 0; i < 3; ++i) factory.Answers.enqueue(mrNo);   // the other three are there already
+    ASSERT_TRUE(reader->ImportSettings());
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_EQ(Count("select * from Categories"), categories);
+    EXPECT_EQ(Count("select * from PeopleCategory pc join People p on p.Id = pc.ContactId where p.FullName in "
+                    "('Ann Top', 'Deep Ltd')"),
+              2);
+
+    // An importer's document keeps its empty parts out of the path.
+    Reader(Wrap(R"(<Contact Name="Vic Card" IsCompany="0"><Categories><Category Name="a//b"/></Categories></Contact>)"));
+    EXPECT_EQ(reader->ImportContacts(), 1);
+    EXPECT_EQ(Scalar(*gdm, "select c.Name from PeopleCategory pc join People p on p.Id = pc.ContactId join "
+                           "Categories c on c.Id = pc.CategoryId where p.FullName = 'Vic Card'"),
+              "b");
+}
+
+// Control characters that the reading takes out of names (the book keeps
+// names on one line; DEL among them, which XML allows) and of category
+// names (a path would take them for ends of names) are counted and named
+// in the summary beside those the file's writer took out; a relationship
+// name, a note and a value keep DEL.
+TEST_F(XmlReaderTest, ControlCharactersTakenOutOfNamesAreCountedAndNamed) {
+    ReaderOfFile(Wrap(
+        "<Contact Name=\"Ghost Writer\" IsCompany=\"0\" GivenName=\"Ghost\x7f\" Surname=\"Writer\" "
+        "ControlCharsTakenOut=\"2\"><Notes>bell\x7fnote</Notes><Sections><Section Name=\"Ho&#9;me\"><Fields>"
+        "<Field Name=\"Phone\" Value=\"5\x7f" "5\"/></Fields></Section></Sections>"
+        "<Contacts><Contact Name=\"Ghost Writer\" Relat=\"rel\x7f" "at\" GivenName=\"Ghost\x7f\" Surname=\"Writer\" "
+        "MidName=\"\"/></Contacts>"
+        "<Categories><Category Name=\"Cat&#9;egory/\"/><Category Name=\"Del\x7f/\"/></Categories></Contact>"
+        "<Contact Name=\"Plain\" IsCompany=\"0\"/>"));
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_EQ(Scalar(*gdm, "select GivenName from People where FullName = 'Ghost Writer'"), "Ghost");
+    EXPECT_EQ(Scalar(*gdm, "select Notes from People where FullName = 'Ghost Writer'"), "bell\x7fnote");
+    EXPECT_EQ(Scalar(*gdm, "select FieldValue from SectionFields where ContactId = ?", {IdOf("Ghost Writer")}),
+              "5\x7f" "5");
+    EXPECT_EQ(Scalar(*gdm, "select Relationship from ContactsRelationships where ContactId = ?", {IdOf("Ghost Writer")}),
+              "rel\x7f" "at");
+    QStringList categories;
+    for (auto q = gdm->OpenQuery("select c.Name from PeopleCategory pc join Categories c on c.Id = pc.CategoryId "
+                                 "where pc.ContactId = ? order by 1",
+                                 {IdOf("Ghost Writer")});
+         !q->Eof(); q->Next())
+        categories << q->Fields(0).AsString();
+    EXPECT_EQ(categories, QStringList({"Category", "Del\x7f"}));
+    EXPECT_EQ(reader->Summary().toStdString(),
+              "2 record(s) added; The file's writer took 2 control character(s), which XML cannot hold, out of the "
+              "names, notes, values, categories and relationships of these contacts: Ghost Writer. 3 control "
+              "character(s) were taken out of the names and category names of these contacts, which the book "
+              "keeps on one line: Ghost Writer.");
+}

@@ -59,6 +59,10 @@ TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
          false, "Ann,,Lee\nAnn,B,Lee\n,,Lee\n", {"Ann Lee|Ann||Lee|", "Ann B Lee|Ann|B|Lee|", "Lee|||Lee|"}, ""},
         {"no name at all is reported by line and left out", CsvTemplate("1", "2", "", "3", "", ""), false,
          "Ann,,\n,,\n   ,,\nCid,,\n", {"Ann||||", "Cid||||"}, "No name at line 2; No name at line 3; "},
+        // The row as the CSV window numbers it: the line it begins on, past
+        // the lines of a cell's line breaks and the empty lines before it.
+        {"a row is named by the line it begins on", CsvTemplate("1", "2", "", "3", "4", ""), false,
+         "Ann,,,\"two\nlines\"\n\n,,,x\n,,,z\n", {"Ann||||two\r\nlines"}, "No name at line 4; No name at line 5; "},
         {"a name of control characters is no name (two such rows never meet as one)",
          CsvTemplate("1", "2", "", "3", "", ""), false, "\x01\x02,,\n\x01\x02,,\n\x7f \t,,\nDan,,\n", {"Dan||||"},
          "No name at line 1; No name at line 2; No name at line 3; "},
@@ -163,6 +167,58 @@ TEST(CsvRowConverter, SectionsNotesAndCodePage) {
         EXPECT_EQ(reader.ErrorText, markNotKept ? "the file begins with a UTF-8 byte order mark, but its text is not "
                                                   "UTF-8; it was read as Windows-1252; "
                                                 : "");
+    }
+}
+
+// A list pasted together from two programs: the rows that are UTF-8 are
+// read as UTF-8, the others in the code page, and the summary says how many
+// rows that was; a byte order mark in the middle is no part of a name. A
+// code page the user chose reads every row; a file of one encoding says
+// nothing.
+TEST(CsvRowConverter, RowsOfMixedEncodingsAreReadRowByRow) {
+    const QByteArray pasted = "Fran\xE7ois M\xFCller,Caf\xE9\r\n\xEF\xBB\xBFZo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,"
+                              "Krak\xC3\xB3w\r\nPlain,x\r\nJ\xF6rg,\"Stra\xDF" "e\r\n5\"\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<quint32> chosen;
+        QStringList people;   // name|notes
+        QStringList notes;
+    } cases[] = {
+        {"UTF-8 rows among rows in the page", pasted, std::nullopt,
+         {QString::fromUtf8("François Müller|Café"), QString::fromUtf8("Zoë Ångström|Kraków"), "Plain|x",
+          QString::fromUtf8("Jörg|Straße\r\n5")},
+         {"2 row(s) of the file that are not UTF-8 were read in Windows-1252, the other rows as UTF-8."}},
+        {"the page chosen by the user", pasted, 1252,
+         {QString::fromUtf8("François Müller|Café"), QString::fromUtf8("ZoÃ« Ã…ngstrÃ¶m|KrakÃ³w"), "Plain|x",
+          QString::fromUtf8("Jörg|Straße\r\n5")},
+         {}},
+        {"the page chosen by the user, the UTF-8 rows as UTF-8 still", pasted, 1252,
+         {QString::fromUtf8("François Müller|Café"), QString::fromUtf8("Zoë Ångström|Kraków"), "Plain|x",
+          QString::fromUtf8("Jörg|Straße\r\n5")},
+         {"2 row(s) of the file that are not UTF-8 were read in Windows-1252, the other rows as UTF-8."}},
+        {"UTF-8 chosen", pasted, kUtf8CodePage,
+         {QString::fromUtf8("Fran\uFFFDois M\uFFFDller|Caf\uFFFD"), QString::fromUtf8("Zoë Ångström|Kraków"), "Plain|x",
+          QString::fromUtf8("J\uFFFDrg|Stra\uFFFDe\r\n5")},
+         {}},
+        {"rows all in the page, and ASCII: no note", "Fran\xE7ois,x\r\nPlain,y\r\n", std::nullopt,
+         {QString::fromUtf8("François|x"), "Plain|y"}, {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        TCSVToContacts converter;
+        converter.SetTemplate(CsvTemplate("1", "", "", "", "", "2"));
+        converter.SetCodePage(1252);
+        if (c.chosen) converter.SetEncoding(*c.chosen, /*Utf8Rows=*/i == 2);
+        converter.SetTable(TCsvReader::Read(c.bytes));
+        converter.ConvertRows();
+        QStringList people;
+        for (const TXmlNode& contact : converter.ContactsNode.Children("Contact"))
+            people << contact.Attribute("Name") + '|' + contact.FirstChild("Notes").Text();
+        EXPECT_EQ(people, c.people) << people.join('\n').toStdString();
+        EXPECT_EQ(converter.SummaryNotes, c.notes);
+        EXPECT_EQ(converter.ErrorText, "");
     }
 }
 

@@ -38,6 +38,9 @@ TEST(CsvReader, TrickyInputs) {
         {"text after the closing quote", "\"ab\"cd,e\n", ',', {{"abcd", "e"}}, {1}},
         {"blanks around fields are kept", " a , \"b\" \n", ',', {{" a ", " \"b\" "}}, {1}},
         {"a byte order mark before the first field", "\xEF\xBB\xBF\"x\",y\n", ',', {{"x", "y"}}, {1}},
+        // Files put one after the other: each one's mark is left out too.
+        {"byte order marks at the beginnings of later lines", "a\n\xEF\xBB\xBF\"b\",c\n\xEF\xBB\xBF\n\xEF\xBB\xBF" "d\xEF\xBB\xBF\n",
+         ',', {{"a"}, {"b", "c"}, {"d\xEF\xBB\xBF"}}, {1, 2, 4}},
         {"semicolons", "a;\"b;c\";d,e\n", ';', {{"a", "b;c", "d,e"}}, {1}},
         {"tabs", "a\tb c\t\"d\te\"\n", '\t', {{"a", "b c", "d\te"}}, {1}},
         {"8-bit bytes stay as they are", "Fran\xE7ois,\xFF\n", ',', {{"Fran\xE7ois", "\xFF"}}, {1}},
@@ -62,6 +65,12 @@ TEST(CsvReader, TrickyInputs) {
     EXPECT_TRUE(utf16.WasUtf16 && utf16.IsUtf8 && utf16.HadUtf8Bom);
     // "ÿþ" as the first letters of a code page file is no UTF-16 mark there.
     EXPECT_FALSE(TCsvReader::Read("a\xFF\xFE").WasUtf16);
+    // Each row says whether it is UTF-8 text, and whether it is ASCII: a
+    // list pasted together from two programs mixes them.
+    const TCsvTable mixed = TCsvReader::Read("ascii,x\nJos\xC3\xA9,\"a\nb\"\nJos\xE9,y\n\"Z\xC3\xAB\",\xE9\n");
+    EXPECT_EQ(Mapped(mixed.Rows, [](const TCsvRow& row) { return QString("%1%2").arg(row.IsUtf8).arg(row.IsAscii); }),
+              (QList<QString>{"11", "10", "00", "00"}));
+    EXPECT_FALSE(mixed.IsUtf8);
 }
 
 TEST(CsvReader, AMissingClosingQuoteNamesTheLineWhereTheFieldBegan) {

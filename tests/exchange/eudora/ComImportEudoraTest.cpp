@@ -94,6 +94,17 @@ TEST(EudoraImport, ShippedBooksAndMutations) {
     FuzzImporter("eudora", ".txt", 20261217u, importer, [&](const QByteArray& bytes) { importer.ImportBytes(bytes, "f.txt"); });
 }
 
+// A template the user cut down keeps what it has; what it has no field for
+// goes where the shipped template puts it.
+TEST(EudoraImport, WhatTheTemplateLacksGoesWhereTheShippedOnePutsIt) {
+    TEudoraToContacts importer;
+    importer.SetTemplate(PropertyTemplate({"Email1Address"}));
+    importer.SetShippedTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportEudora.xml")));
+    importer.ImportBytes("alias jo jo@x\r\nnote jo <phone:555 1234><fax:555 9><title:Clerk>\r\n", "nndbase.txt");
+    EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)),
+              (QStringList{"S/Email1Address=jo@x", "Home/Phone=555 1234", "Home/Fax=555 9", "Work/Job title=Clerk"}));
+}
+
 TEST_F(DatabaseTest, EudoraBooksReachTheBookOneAfterTheOther) {
     const TFileImportResult result = ImportEudoraFiles(
         {TestDataPath("eudora/nndbase.txt"), "/nonexistent/book.txt", TestDataPath("eudora/book-lf.txt")}, BookContext(gdm.get()));

@@ -53,9 +53,10 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
         // No sections at all, and an empty Sections element: the six basic columns.
         {"basic-only.csv", QString(), {u"1"_qs, u"3"_qs}},
         {"basic-only.csv", u"<Sections/>"_qs, {u"1"_qs, u"3"_qs}},
-        // A field twice (the second column takes the second value, which the
-        // contacts lack), the section's notes, a section the contacts lack with
-        // a blank in its name, and an id without a contact.
+        // A field twice (the second column takes the second value, and where
+        // the contact has none its first), the section's notes, a
+        // section the contacts lack with a blank in its name, and an id
+        // without a contact.
         {"sections.csv",
          uR"(<Sections><Section Name="Home"><Fields><Field Name="Phone" Value=""/><Field Name="Email"/>
              <Field Name="Phone"/></Fields><Notes><![CDATA[]]></Notes></Section>
@@ -78,16 +79,31 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
     }
 }
 
-// The nth column of a field takes its nth value, in field order, not the
-// first value in every column of that name.
-TEST_F(ExportDmTest, TheNthColumnOfAFieldTakesItsNthValue) {
+// The nth column of a field takes its nth value, in field order, so that
+// no value of a contact is lost; a column past the contact's values takes
+// its first, so that a field named twice gives a contact of one value two
+// equal columns (and none empty).
+TEST_F(ExportDmTest, TheNthColumnOfAFieldTakesItsNthValueAndTheColumnsPastThemTheFirst) {
     const TExportDm dm = Filled(Template(uR"(<Sections><Section Name="Work"><Fields><Field Name="Email"/>
         <Field Name="Email"/><Field Name="Email"/></Fields></Section></Sections>)"_qs),
                                 {u"1"_qs, u"2"_qs});
     ASSERT_EQ(dm.Rows().size(), 2);
-    EXPECT_EQ(dm.Rows()[0].mid(6), (QStringList{u"j.smith@acme.example"_qs, u"jsmith@acme.example"_qs, QString()}));
+    EXPECT_EQ(dm.Rows()[0].mid(6),
+              (QStringList{u"j.smith@acme.example"_qs, u"jsmith@acme.example"_qs, u"j.smith@acme.example"_qs}));
     EXPECT_EQ(dm.Rows()[1].mid(6), (QStringList{QString(), QString(), QString()}));
     EXPECT_EQ(dm.ColumnNames().mid(6), (QStringList{u"WorkEmail0"_qs, u"WorkEmail1"_qs, u"WorkEmail2"_qs}));
+
+    // A value that needs quotes, in a section of one field named twice: the
+    // same quoted value in both columns of the file.
+    const TContactId id = gdm->Writes().InsertPerson(u"Pat Doe"_qs, u"Doe"_qs, u"Pat"_qs, QString(), QString(),
+                                                     QString(), QString());
+    const TSectionId home = gdm->Writes().InsertSection(u"Home"_qs, QString(), 1, id);
+    gdm->Writes().InsertField(u"Phone"_qs, u"1, 2"_qs, 1, home, id);
+    const TExportDm twice = Filled(Template(uR"(<Sections><Section Name="Home"><Fields><Field Name="Phone"/>
+        <Field Name="Phone"/></Fields></Section></Sections>)"_qs),
+                                   {QString::number(id.Value)});
+    EXPECT_EQ(twice.CsvText(), "FullName,GivenName,MidName,SurName,Title,Notes,HomePhone0,HomePhone1\r\n"
+                               "Pat Doe,Pat,,Doe,,,\"1, 2\",\"1, 2\"\r\n");
 }
 
 TEST_F(ExportDmTest, TheWorkbookHasTheHeaderInRowOneAndTheFirstContactInRowTwo) {

@@ -118,6 +118,30 @@ TEST_F(ExportFilesTest, AFolderThatCannotBeWrittenLeavesNoFile) {
     EXPECT_TRUE(FolderEntries(Path(u"sub"_qs)).isEmpty());
 }
 
+// A file written in parts replaces the chosen one only when it is whole;
+// one dropped before leaves the folder as it was.
+TEST_F(ExportFilesTest, AFileWrittenInPartsTakesTheNameOnlyWhenCommitted) {
+    const QString path = Path(u"chosen.vcf"_qs);
+    WriteBytes(path, "old");
+    {
+        TReplacingFile file(path);
+        file.Write("first ");
+        file.Write("second");
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(FolderEntries(dir.path()).size(), 2);   // the hidden temporary file beside it
+        file.Commit();
+        EXPECT_THROW(file.Write("more"), EAppError);
+    }
+    EXPECT_EQ(ReadBytes(path), "first second");
+    {
+        TReplacingFile dropped(path);
+        dropped.Write("never whole");
+    }
+    EXPECT_EQ(ReadBytes(path), "first second");
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{u"chosen.vcf"_qs});
+    EXPECT_THROW(TReplacingFile(Path(u"missing/x.vcf"_qs)), EFCreateError);
+}
+
 // A run killed while it wrote leaves its hidden temporary file; the next
 // export into the folder removes it, and leaves alone what a running export
 // is writing and whatever else the folder holds.

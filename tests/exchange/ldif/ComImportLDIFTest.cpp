@@ -188,6 +188,22 @@ TEST(LdifImport, TheCompanyFromEitherAttribute) {
     }
 }
 
+// A mapping the user cut down keeps what it has; a field of the shipped
+// mapping whose attributes it names nowhere is read too, where the shipped
+// one puts it. An attribute the mapping names, in a field of its own, is
+// read there only.
+TEST(LdifImport, WhatTheMappingLacksGoesWhereTheShippedOnePutsIt) {
+    TLDIFToContacts importer(Mapping("cn", "givenName", "sn", "<Field Name='Mail' Value='mail'/><Field Name='Tel' Value='homePhone'/>"));
+    importer.SetShippedMapping(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml")));
+    importer.ImportBytes("dn: cn=Jo\ncn: Jo\nmail: jo@x\nhomePhone: 555\nmobile: 0170\no: Acme\nbirthyear: 1980\nbirthmonth: 5\n"
+                         "birthday: 17\ndescription: hi\n",
+                         "t.ldif");
+    EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)),
+              (QStringList{"S/Mail=jo@x", "S/Tel=555", "Personal/Mobile=0170", "Personal/Birthday=1980-05-17",
+                           "Work/Company=Acme"}));
+    EXPECT_EQ(importer.ErrorText, "");
+}
+
 TEST(LdifImport, MailProgramExportThroughTheShippedMapping) {
     for (const char* name : {"thunderbird-export", "thunderbird-v115-birthdays", "directory-rfc2849", "malformed"}) {
         TScriptedPrompter prompter;

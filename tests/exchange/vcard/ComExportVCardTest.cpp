@@ -162,6 +162,24 @@ TEST(ExportVCardTest, RevIsTheClockInUtc) {
     ASSERT_TRUE(rev.hasMatch()) << card.toStdString();
     const QDateTime stamp = QDateTime::fromString(rev.captured(1), u"yyyyMMdd'T'HHmmss"_qs);
     EXPECT_LE(qAbs(QDateTime(stamp.date(), stamp.time(), QTimeZone::utc()).secsTo(QDateTime::currentDateTimeUtc())), 60);
+    // The stamp follows the clock into its next second, though the clock is
+    // not read for every card.
+    TExportVCard local(1252, [] { return QDateTime::currentDateTime(); });
+    const auto revOf = [&] {
+        const QByteArray card = local.WriteCard(JohnPaulSmith());
+        return card.mid(card.indexOf("\r\nREV:") + 2, 20);
+    };
+    const auto revAt = [](const QDateTime& t) {
+        return "REV:" + t.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_qs).toLatin1();
+    };
+    const QDateTime first = QDateTime::currentDateTime();
+    while (QDateTime::currentDateTime().toSecsSinceEpoch() == first.toSecsSinceEpoch()) (void)revOf();
+    const QByteArray later = revOf();
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_NE(later, revAt(first));
+    // The second in which the card was written, or the one before when the
+    // clock moved on meanwhile.
+    EXPECT_TRUE(later == revAt(now) || later == revAt(now.addSecs(-1))) << later.toStdString();
 }
 
 TEST(ExportVCardTest, TheMapIsReadAsItStands) {
@@ -276,6 +294,43 @@ TEST(ExportVCardTest, AContactThatIsNotFoundWritesNoFile) {
     }
     EXPECT_THROW(writer.SaveContactInFolder(dir.path(), TVCardContact::NotFound(5)), EAppError);
     EXPECT_TRUE(FolderEntries(dir.path()).isEmpty());
+}
+
+// A file of many cards goes to disk a part at a time while the cards are
+// added, and is the cards in their order once saved; until then the chosen
+// file stays as it was, and a writer dropped before leaves nothing.
+TEST(ExportVCardTest, AFileOfManyCardsIsTheCardsInTheirOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"all.vcf"_qs);
+    WriteBytes(path, "old");
+    TExportVCard writer = Writer();
+    QByteArray cards;
+    const auto addAll = [&](TExportVCard& to) {
+        cards.clear();
+        for (int i = 0; cards.size() < 1024 * 1024; ++i) {
+            TVCardContact c = JaneWithPhoneAndStreet();
+            c.FullName = u"Jane Doe %1"_qs.arg(i);
+            c.Notes = QString(i % 300, u'n');
+            cards += to.WriteCard(c);
+            to.AddContact(c);
+        }
+    };
+    writer.BeginFile(path);
+    addAll(writer);
+    EXPECT_EQ(ReadBytes(path), "old");
+    writer.SaveFile();
+    EXPECT_EQ(ReadBytes(path), cards);
+    {
+        TExportVCard dropped = Writer();
+        dropped.BeginFile(path);
+        addAll(dropped);
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{u"all.vcf"_qs});
+    // A folder that is missing is said when the file is saved.
+    writer.BeginFile(dir.filePath(u"missing/all.vcf"_qs));
+    addAll(writer);
+    EXPECT_THROW(writer.SaveFile(), EFCreateError);
+    EXPECT_EQ(FolderEntries(dir.path()), QStringList{u"all.vcf"_qs});
 }
 
 // The file the user chose is replaced; a target that cannot be written

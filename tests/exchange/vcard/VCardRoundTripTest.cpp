@@ -112,18 +112,31 @@ TOtherReaders ReadWithOtherPrograms(const QString& path) {
         result.Failed = QStringLiteral("the readers' script failed: ") + QString::fromUtf8(process.readAllStandardError());
         return result;
     }
-    const QJsonObject out = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    QJsonParseError parsed;
+    const QByteArray said = process.readAllStandardOutput();
+    const QJsonObject out = QJsonDocument::fromJson(said, &parsed).object();
+    if (parsed.error != QJsonParseError::NoError) {
+        result.Failed = QStringLiteral("the readers' script said no JSON (") + parsed.errorString() + QStringLiteral("): ") +
+                        QString::fromUtf8(said) + QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
     const QJsonObject failed = out.value(QStringLiteral("failed")).toObject();
     for (auto it = failed.begin(); it != failed.end(); ++it)
         result.Failed += it.key() + QStringLiteral(" could not read our file: ") + it.value().toString() + u'\n';
     const QJsonObject missing = out.value(QStringLiteral("missing")).toObject();
+    const QJsonObject readers = out.value(QStringLiteral("readers")).toObject();
+    // Each reader read the file, failed on it or is not installed: one the
+    // script passed over would leave its part of the test unmade unseen.
+    for (const char* reader : {"vobject", "evolution"})
+        if (!readers.contains(QLatin1String(reader)) && !failed.contains(QLatin1String(reader)) &&
+            !missing.contains(QLatin1String(reader)))
+            result.Failed += QString::fromLatin1(reader) + QStringLiteral(" was neither run nor found missing\n");
     if (missing.contains(QStringLiteral("vobject")))
         result.Skip = QStringLiteral("python3-vobject is not installed (tools/install-deps.sh installs it): ") +
                       missing.value(QStringLiteral("vobject")).toString();
     if (missing.contains(QStringLiteral("evolution")))
         result.Missing = QStringLiteral("Evolution's parser (gir1.2-ebookcontacts-1.2) is not installed: read with vobject alone (") +
                          missing.value(QStringLiteral("evolution")).toString() + u')';
-    const QJsonObject readers = out.value(QStringLiteral("readers")).toObject();
     for (auto it = readers.begin(); it != readers.end(); ++it) result.Cards.insert(it.key(), it.value().toArray());
     return result;
 }

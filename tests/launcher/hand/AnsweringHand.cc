@@ -14,6 +14,8 @@
 //                             current directory counts n contacts committed (it
 //                             looks every 5 ms, which the import lets run
 //                             between two contacts)
+//   VELMORA_HAND_TERM_IMPORTED  the same, but the program is sent SIGTERM
+//                             (once), as a logout or a shutdown ends it
 //   VELMORA_HAND_CLOSE_IDLE   the main windows are closed once they have been
 //                             shown for a second without a box
 // A kill is logged first, as "(killed ...)".
@@ -40,7 +42,8 @@ public:
         timer_.setInterval(50);
         connect(&timer_, &QTimer::timeout, this, &TAnsweringHand::Look);
         timer_.start();
-        if (qEnvironmentVariableIsSet("VELMORA_HAND_KILL_IMPORTED")) {
+        if (qEnvironmentVariableIsSet("VELMORA_HAND_KILL_IMPORTED") ||
+            qEnvironmentVariableIsSet("VELMORA_HAND_TERM_IMPORTED")) {
             killTimer_.setInterval(5);
             connect(&killTimer_, &QTimer::timeout, this, &TAnsweringHand::LookAtImport);
             killTimer_.start();
@@ -73,8 +76,16 @@ private:
         if (!record.open(QIODevice::ReadOnly)) return;
         static const QRegularExpression done(QStringLiteral("(?m)^Done=(\\d+)"));
         const QRegularExpressionMatch match = done.match(QString::fromUtf8(record.readAll()));
-        if (match.hasMatch() && match.captured(1).toInt() >= qEnvironmentVariableIntValue("VELMORA_HAND_KILL_IMPORTED"))
-            Kill(QStringLiteral("after ") + match.captured(1) + QStringLiteral(" contacts were imported"));
+        if (!match.hasMatch()) return;
+        const QString where = QStringLiteral("after ") + match.captured(1) + QStringLiteral(" contacts were imported");
+        if (qEnvironmentVariableIsSet("VELMORA_HAND_TERM_IMPORTED")) {
+            if (match.captured(1).toInt() < qEnvironmentVariableIntValue("VELMORA_HAND_TERM_IMPORTED")) return;
+            killTimer_.stop();
+            Log(QStringLiteral("(sent SIGTERM ") + where + u')');
+            ::kill(::getpid(), SIGTERM);
+            return;
+        }
+        if (match.captured(1).toInt() >= qEnvironmentVariableIntValue("VELMORA_HAND_KILL_IMPORTED")) Kill(where);
     }
 
     void Look() {

@@ -2,6 +2,7 @@
 // process of its own, ended by a signal, or registering without a display.
 #include "app/TerminationSignals.h"
 #include "OlderBook.h"
+#include "EndsWithTheTest.h"
 #include "TestDatabase.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ protected:
             pthread_sigmask(SIG_SETMASK, &none, nullptr);
             signal(SIGTERM, SIG_DFL);
             signal(SIGINT, SIG_DFL);
+            EndsWithTheTest();
         });
     }
     void TearDown() override {

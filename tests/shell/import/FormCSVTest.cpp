@@ -443,6 +443,41 @@ TEST_F(FormCSVFilesTest, UnicodeTextAndAMarkThatLies) {
     }
 }
 
+// A list pasted together from two programs, one writing Windows-1252, the
+// other UTF-8 with its byte order mark: the window shows every row as it
+// was written and the book gets it so; the summary says how many rows were
+// read in the code page. Chosen in the box, the code page reads every row.
+TEST_F(FormCSVFilesTest, RowsOfMixedEncodingsArriveUngarbled) {
+    const QString templ = Write("pasted.xml", "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/>"
+                                              "<Title/><Notes>3</Notes><HeaderRows>1</HeaderRows>"
+                                              "<Sections><Section Name='Home'><Fields><Field Name='Email' Value='2'/>"
+                                              "</Fields></Section></Sections></VelmoraCSVImport>");
+    const QStringList written{QString::fromUtf8("François Müller|Café au lait"), QString::fromUtf8("Jörg Weiß|Straße 5"),
+                              QString::fromUtf8("Zoë Ångström|Erste Zeile"), QString::fromUtf8("Łukasz Żółć|Kraków"),
+                              QString::fromUtf8("Ünal Öztürk|Ünye, Ordu"), "Plain Ascii|none"};
+    Import(templ, Fixture("pasted-cp1252-utf8.csv"));
+    EXPECT_EQ(window->Encoding(), 1252u);
+    QStringList shown;
+    for (int row = 1; row < window->Model()->rowCount(); ++row)
+        shown << window->Model()->index(row, 0).data().toString() + '|' + window->Model()->index(row, 2).data().toString();
+    EXPECT_EQ(shown, written);
+    QStringList people;
+    for (const QString& p : People()) people << p.section('|', 0, 0) + '|' + Notes(p.section('|', 0, 0));
+    std::sort(people.begin(), people.end());
+    QStringList expected = written;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(people, expected);
+    EXPECT_EQ(Fields(QString::fromUtf8("Zoë Ångström")), QStringList{"Home/Email=zoe@example.org"});
+    EXPECT_EQ(prompter.Messages, QStringList{"6 record(s) added; 2 row(s) of the file that are not UTF-8 were read in "
+                                             "Windows-1252, the other rows as UTF-8."});
+
+    // The code page chosen in the box: every row in it, as the user asked.
+    auto* box = window->findChild<QComboBox*>("CbEncoding");
+    box->setCurrentIndex(box->findData(1252));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(window->Model()->index(3, 0).data().toString(), QString::fromUtf8("ZoÃ« Ã…ngstrÃ¶m"));
+}
+
 // A template that knows its column titles against a file of another
 // layout: the window says which columns differ and offers the shipped
 // template that fits; Yes loads it and reads the file again, No keeps

@@ -426,6 +426,13 @@ TEST(ImportProgressWindow, ShowsOnlyOnceTheImportLastsAndClosingItCancels) {
     slow.Window()->close();
     EXPECT_TRUE(slow.Window()->isVisible());   // it stays until the import has stopped
     EXPECT_FALSE(slow.Advance(4));
+    EXPECT_EQ(slow.Window(), nullptr);         // and goes once it has, before the summary
+    // The last contact written closes it too, whatever its caption said last.
+    TImportProgressWindow last(3, nullptr, 0);
+    EXPECT_TRUE(last.Advance(1));
+    ASSERT_NE(last.Window(), nullptr);
+    EXPECT_TRUE(last.Advance(3));
+    EXPECT_EQ(last.Window(), nullptr);
 }
 
 TEST_F(ImportSourcesTest, EudoraAsksForItsFolderAndBooksAndFilesEachBookIntoItsCategory) {

@@ -245,7 +245,10 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         EXPECT_EQ(editorShown, variant.createCategories);
         EXPECT_TRUE(offered);
         ASSERT_GE(prompter.Messages.size(), 1);
-        EXPECT_EQ(prompter.Messages[0], "No name at line 4; ");
+        // The empty row as the window numbers it: by the line it begins on,
+        // after two cells of two lines each.
+        EXPECT_EQ(window->Model()->headerData(3, Qt::Vertical).toInt(), 6);
+        EXPECT_EQ(prompter.Messages[0], "No name at line 6; ");
 
         const legacy::TLegacyId zoe = dm->FindPersonIdByName(QString::fromUtf8("Zoë Müller"));
         const legacy::TLegacyId john = dm->FindPersonIdByName("Smith, John");
@@ -279,6 +282,38 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         dm->ExecSql("delete from People where Id=?", {meanwhile});
         delete window;
     }
+}
+
+// A list pasted together from a program writing Windows-1252 and one
+// writing UTF-8 with its byte order mark, through the import dialog's CSV
+// tab: every row arrives as it was written, and the summary says how many
+// rows were read in the code page.
+TEST_F(LegacyCsvImportTest, RowsOfMixedEncodingsArriveUngarbled) {
+    const QByteArray pasted = "Fran\xE7ois M\xFCller,,,,,Caf\xE9\r\n\xEF\xBB\xBFZo\xC3\xAB \xC3\x85ngstr\xC3\xB6m,,,,,"
+                              "Krak\xC3\xB3w,zoe@example.org\r\n";
+    const QString tmpl = Write("webmail.xml", kWebMailTemplate);
+    TFmCSV* window = OpenThroughImportDialog(false);
+    ASSERT_NE(window, nullptr);
+    prompter.Files.enqueue(tmpl);
+    window->Button1->click();
+    prompter.Files.enqueue(Write("pasted.csv", pasted));
+    window->BnLoad->click();
+    ASSERT_EQ(window->Model()->rowCount(), 2);
+    EXPECT_EQ(window->Model()->index(1, 0).data().toString(), QString::fromUtf8("Zoë Ångström"));
+    WhenModalOf<TFmDefineCategories>([](TFmDefineCategories* d) { d->BnApply->click(); });
+    prompter.Messages.clear();
+    window->BnImport->click();
+    EXPECT_EQ(prompter.Messages.value(0), "2 record(s) added; 1 row(s) of the file that are not UTF-8 were read in "
+                                          "Windows-1252, the other rows as UTF-8.")
+        << prompter.Messages.join('\n').toStdString();
+    const legacy::TLegacyId francois = dm->FindPersonIdByName(QString::fromUtf8("François Müller"));
+    const legacy::TLegacyId zoe = dm->FindPersonIdByName(QString::fromUtf8("Zoë Ångström"));
+    ASSERT_GT(francois, 0);
+    ASSERT_GT(zoe, 0);
+    EXPECT_EQ(Person(francois).value(4), QString::fromUtf8("Café"));
+    EXPECT_EQ(Person(zoe).value(4), QString::fromUtf8("Kraków"));
+    EXPECT_EQ(HomeFields(zoe), QStringList{"Email=zoe@example.org"});
+    delete window;
 }
 
 TEST_F(LegacyCsvImportTest, ABrokenFileChangesNothingAndAnUpdateOnlyImportIsNotUndone) {

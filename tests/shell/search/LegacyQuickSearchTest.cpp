@@ -174,3 +174,75 @@ TEST_F(LegacyQuickSearchTest, ThePhonePatternMatchesWherePurephoneContainsTheDig
         }
     }
 }
+
+// In a large book a keystroke walks down the names alone and lists what
+// it met in a while, a beginning of the list in its order, and reads no
+// field that the walk has not reached; the idle turns list the rest, and
+// the hits are those of the stated search all the same. Every book counts
+// as large here, and the keystroke's while is cut short in the second pass.
+TEST_F(LegacyQuickSearchTest, InALargeBookTheKeystrokeListsWhatTheWalkMet) {
+    legacy::TSearchStore& searches = dm->Searches();
+    searches.WalkOnlyFrom = 0;
+    QStringList sent;
+    dm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
+    struct Case {
+        int mode;
+        const char* text;
+    } const cases[] = {
+        {TFmQuickSearch::Phone, "79460123"},       {TFmQuickSearch::Phone, "(20) 7946"},
+        {TFmQuickSearch::Phone, "5550"},           {TFmQuickSearch::Phone, "5550-01"},
+        {TFmQuickSearch::Phone, "98765432"},       {TFmQuickSearch::AnyField, "ndustri"},
+        {TFmQuickSearch::AnyField, "30 5550 0"},   {TFmQuickSearch::Email, "ACME.example"},
+        {TFmQuickSearch::Address, "road"},         {TFmQuickSearch::Address, "eeds"},
+    };
+    for (const int keystrokeMs : {legacy::TSearchStore::KeystrokeWalkMs, 1}) {
+        searches.KeystrokeMs = keystrokeMs;
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.text);
+            SCOPED_TRACE(std::to_string(keystrokeMs) + " ms, " + std::to_string(c.mode) + " " + c.text);
+            window.StartSearch(c.mode);
+            sent.clear();
+            window.EdSearch->setText(text);
+            for (const QString& sql : std::as_const(sent))
+                EXPECT_FALSE(sql.contains(QLatin1String("select first"))) << sql.toStdString();
+            const QStringList first = Listed();
+            EXPECT_LE(first.size(), TFmQuickSearch::FirstHits);
+            window.ReadAllHits();
+            const QStringList all = Listed();
+            EXPECT_EQ(all.mid(0, first.size()), first);
+            EXPECT_EQ(ValuesSortedPerName(all),
+                      ValuesSortedPerName(Stated(c.mode, c.mode == TFmQuickSearch::Phone
+                                                             ? TContactLookups::PhoneDigitsOfText(text)
+                                                             : text)));
+        }
+    }
+    // Once every hit was read, a text typed on is looked for among them.
+    window.StartSearch(TFmQuickSearch::AnyField);
+    window.EdSearch->setText(QStringLiteral("30 5550 0"));
+    window.ReadAllHits();
+    sent.clear();
+    window.EdSearch->setText(QStringLiteral("30 5550 01"));
+    ASSERT_FALSE(sent.isEmpty());
+    for (const QString& sql : std::as_const(sent))
+        if (!sql.contains(QLatin1String("ValidateRules"))) EXPECT_TRUE(sql.contains(QLatin1String("p.Id in ("))) << sql.toStdString();
+    window.ReadAllHits();
+    EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::AnyField, QStringLiteral("30 5550 01"))));
+    dm->OnStatement = nullptr;
+}
+
+// A book counts as large by the contact ids handed out.
+TEST_F(LegacyQuickSearchTest, ABookIsLargeByTheIdsHandedOut) {
+    QStringList sent;
+    dm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
+    const auto bounded = [&] {
+        window.StartSearch(TFmQuickSearch::AnyField);
+        sent.clear();
+        window.EdSearch->setText(QStringLiteral("ndustri"));
+        return std::any_of(sent.cbegin(), sent.cend(), [](const QString& sql) { return sql.contains(QLatin1String("select first")); });
+    };
+    EXPECT_TRUE(bounded());
+    dm->ExecSql(QStringLiteral("set generator G_peopleIdGen1 to %1").arg(dm->Searches().WalkOnlyFrom));
+    EXPECT_FALSE(bounded());
+    EXPECT_EQ(Listed(), QStringList{QStringLiteral("Ann Lee (Industrial supplies)")});
+    dm->OnStatement = nullptr;
+}
