@@ -341,11 +341,10 @@ void ExpectTheSummaryOfTheOddRows(const QString& summary) {
 
 // ---- Values the road used to change or drop
 
-// Some of these values are written by the export (the legacy writer) and
-// read by the import; the checks marked "writer:" hold once the writer
-// writes them: the control characters it takes out of category names,
-// relationship names and name parts counted in ControlCharsTakenOut, and
-// the mailing section beside the mailing company.
+// Some of these values are the writer's to keep (the control characters it
+// takes out of category names, relationship names and name parts, counted
+// in ControlCharsTakenOut; the mailing section beside the mailing company),
+// others the import's (made names, self-links).
 
 // The rows of a query on the current-layout book at path.
 QStringList BookRows(const QString& path, const QString& sql) {
@@ -479,12 +478,12 @@ TEST_F(LegacyValuesRoad, EachValueArrivesOrTheSummaryNamesIt) {
                                     "FullName from People o where o.Id = p.MailingIsOrg) from People p");
     people.sort();
     EXPECT_EQ(people, QStringList({
-                          // writer: the mailing section beside the mailing company.
+                          // The mailing section beside the mailing company.
                           "Both Mail|0|Both|Mail|B|Home|Flat Works",
                           "Cat Member|0|Cat|Member|C||",
                           "Flat Works|1|||F||",
-                          "Gina Del|0|Gina|Del|G||",
                           "Ghost Writer|0|Ghost|Writer|G||",
+                          "Gina Del|0|Gina|Del|G||",
                           "Mirror Self|0|Mirror|Self|M||",
                           "Nested Person|0|Nested|Person|N||",
                           "Rel Person|0|Rel|Person|R||",
@@ -502,7 +501,7 @@ TEST_F(LegacyValuesRoad, EachValueArrivesOrTheSummaryNamesIt) {
     EXPECT_EQ(v6.Seen[1].section(u'\t', 1).toStdString(),
               "9 record(s) added; Contacts without a name were added under a name made from what they hold: Ghost "
               "Writer (its given name and surname). "
-              // writer: the EOT, the SOH and (as it writes DEL) nothing of the DEL.
+              // The EOT, the SOH and (as the writer writes DEL) nothing of the DEL.
               "The file's writer took 2 control character(s), which XML cannot hold, out of the names, notes, "
               "values, categories and relationships of these contacts: Cat Member; Rel Person. "
               "1 control character(s) were taken out of the names and category names of these contacts, which the "
