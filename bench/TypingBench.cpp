@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
             if (!shown) throw std::runtime_error("no main window");
             StationSettings->EmailerTypeAsInt = 0;
             shown->activateWindow();
-            QTest::qWaitForWindowActive(shown);
+            // Offscreen, a window may never be told it is active; typing goes to it all the same.
+            (void)QTest::qWaitForWindowActive(shown);
             TFmPeople* editor = shown->FormFactory()->ShowPerson(-1);
             if (!editor) throw std::runtime_error("no person editor");
             // A name, so that closing the program saves the person without a question.

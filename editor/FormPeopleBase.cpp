@@ -39,8 +39,6 @@
 
 namespace {
 
-void Warn(const QString& text) { ShowMessageDlg(TranslateText(text), TMsgDlgType::mtWarning, mbOK); }
-
 // The key of the larger notes editor, which outside a notes box defines the mail merge address.
 const QKeySequence kNotesOrMailingKey(Qt::SHIFT | Qt::CTRL | Qt::Key_M);
 

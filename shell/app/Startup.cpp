@@ -235,7 +235,10 @@ TMainWindowData MainWindowDataOf(TGDm& dm) {
     data.Layouts = &dm.Predefined();
     data.Cursor = &dm.Cursor();
     data.ContactSink = &dm.ContactSink();
-    data.Exports = {.XmlSource = &dm.XmlSource(), .Exports = &dm.Exports(), .Lookups = &dm.Lookups(), .Connection = &dm};
+    data.Exports.XmlSource = &dm.XmlSource();
+    data.Exports.Exports = &dm.Exports();
+    data.Exports.Lookups = &dm.Lookups();
+    data.Exports.Connection = &dm;
     data.BookOfThisLayout = [&dm] { return BookOfCurrentLayout(dm); };
     return data;
 }
