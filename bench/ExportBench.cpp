@@ -1,11 +1,12 @@
 // How fast 10,000 contacts (the whole People list, in its order) are exported
-// to vCard, CSV and xlsx, each as contacts per second beside the bare query
+// to vCard (by a map of the book's fields, and by the shipped map), CSV and
+// xlsx, each as contacts per second beside the bare query
 // that reads the same rows (the People rows and every section with its
 // fields and their predefined types and actions).
 // After a round that warms the caches, every round's times are printed,
 // with the processor time beside each; the ratios are the median of the
 // rounds' ratios.
-//   velmora_bench_export [ROUNDS]   (default 5; run pinned: taskset -c 0,1)
+//   velmora_bench_export [ROUNDS [CONTACTS]]   (default 5 and 10,000; run pinned: taskset -c 0,1)
 // VELMORA_BENCH_KEEP=FOLDER copies the files of the last round there.
 #include "BenchBook.h"
 #include "vcard/ComExportVCard.h"
@@ -33,12 +34,12 @@
 
 namespace {
 
-constexpr int kContacts = 10000;
+constexpr int kContacts = 10000;   // unless the command line says otherwise
 
 // Every person gets a Personal section (Email, Mobile) and a Home address
 // (Street, City, Zip, with their predefined map fields).
-void AddSections(const QString& path) {
-    OnBenchConnection(path, QStringLiteral("bench-sections"), [](QSqlDatabase& db) {
+void AddSections(const QString& path, int contacts) {
+    OnBenchConnection(path, QStringLiteral("bench-sections"), [contacts](QSqlDatabase& db) {
         db.transaction();
         {
             QSqlQuery q(db);
@@ -69,7 +70,7 @@ void AddSections(const QString& path) {
                     if (!field.exec()) throw std::runtime_error(field.lastError().text().toStdString());
                 }
             };
-            for (qint64 i = 1; i <= kContacts; ++i) {
+            for (qint64 i = 1; i <= contacts; ++i) {
                 add(i, "Personal", 1, {{"Email", QStringLiteral("person%1@example.org").arg(i)},
                                        {"Mobile", QStringLiteral("+1 555 %1").arg(i, 6, 10, QChar(u'0'))}});
                 add(i, "Home", 2, {{"Street", QStringLiteral("%1 Main Street").arg(i)}, {"City", QStringLiteral("Springfield")},
@@ -114,12 +115,13 @@ TTimes Measured(const std::function<void()>& fn) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int contacts = argc > 2 ? std::max(1, std::atoi(argv[2])) : kContacts;
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    FillBenchBook(path, kContacts);
-    AddSections(path);
+    FillBenchBook(path, contacts);
+    AddSections(path, contacts);
 
     TGDm dm;
     GDm = &dm;
@@ -131,12 +133,14 @@ int main(int argc, char** argv) {
         const auto listed = dm.OpenQuery(QStringLiteral("select Id from People order by FullName"));
         for (const QVector<QVariant>& row : listed->Rows()) ids << row[0].toString();
     }
-    if (ids.size() != kContacts) throw std::runtime_error("wrong number of contacts");
+    if (ids.size() != contacts) throw std::runtime_error("wrong number of contacts");
 
     const TVCardMap map = TVCardMap::FromDocument(TXmlDocument::Parse(QStringLiteral(
         "<VelmoraVCard><lines><line type='sf' s='Personal' f='Mobile' vch='TEL;CELL'/>"
         "<line type='sf' s='Personal' f='Email' vch='EMAIL;INTERNET'/>"
         "<line type='a' a='map' s='Home' vch='ADR;HOME'/></lines></VelmoraVCard>")));
+    // The map the program ships, whose many lines each card walks.
+    const TVCardMap shippedMap = TVCardMap::Load(QStringLiteral(VELMORA_TEMPLATES "/ExportVCard.xml"));
     const QString exportTemplate = QStringLiteral(
         "<VelmoraExport><FullName/><GivenName/><MidName/><SurName/><Title/><Notes/><Sections>"
         "<Section Name='Personal'><Fields><Field Name='Email'/><Field Name='Mobile'/></Fields></Section>"
@@ -145,7 +149,7 @@ int main(int argc, char** argv) {
 
     // Each run's wall and processor time: the names, and the times of the
     // rounds by run.
-    const char* const names[] = {"floor", "read", "vcard", "csv", "xlsx", "xlsx_file"};
+    const char* const names[] = {"floor", "read", "vcard", "csv", "xlsx", "xlsx_file", "vcard_shipped"};
     constexpr int kRuns = int(std::size(names));
     std::vector<std::vector<TTimes>> times(kRuns);
     // Round 0 warms the caches (the engine's pages, the allocator's memory)
@@ -159,29 +163,37 @@ int main(int argc, char** argv) {
         // The floor reads the rows that the exports read, with the same
         // columns (People; Sections; SectionFields; the predefined fields'
         // types and actions), each table by one statement without condition
-        // or order, prepared once and fetched whole: the cheapest way found
-        // to read them (cheaper than one join of sections and fields).
+        // or order, its rows handed on a chunk at a time and dropped: the
+        // cheapest way found to read them (cheaper than one join of sections
+        // and fields, and than keeping every row read, whose memory the
+        // allocator may hand back and take anew each round).
         measure(0, [&] {
-            const auto people = dm.OpenQuery(QStringLiteral(
+            const auto rows = [&](const QString& sql) {
+                int count = 0;
+                const auto cursor = dm.OpenCursor(sql);
+                while (!cursor->AtEnd()) count += cursor->Fetch(4096, [](const QVector<QVariant>&) {});
+                return count;
+            };
+            const int people = rows(QStringLiteral(
                 "select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People"));
-            const auto sections = dm.OpenQuery(QStringLiteral("select Id, ContactId, Name, OrderNo from Sections"));
-            const auto fields = dm.OpenQuery(
-                QStringLiteral("select SectionId, ContactId, FieldName, FieldValue, OrderNo, Id from SectionFields"));
-            const auto predefined =
-                dm.OpenQuery(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
-            if (people->RecordCount() != kContacts || sections->RecordCount() != 2 * kContacts ||
-                fields->RecordCount() != 5 * kContacts || predefined->IsEmpty())
+            const int sections = rows(QStringLiteral("select Id, ContactId, Name, OrderNo from Sections"));
+            const int fields =
+                rows(QStringLiteral("select SectionId, ContactId, FieldName, FieldValue, OrderNo, Id from SectionFields"));
+            const int predefined = rows(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
+            if (people != contacts || sections != 2 * contacts || fields != 5 * contacts || predefined == 0)
                 throw std::runtime_error("wrong number of rows");
         });
         // What the exports share: the contacts read for them, nothing written.
         measure(1, [&] { dm.Exports().ReadExportContacts(ParseIdList(ids), false, [](const TExportContact&) {}); });
-        TExportVCard writer(1252);
-        writer.SetMap(map);
-        measure(2, [&] {
-            writer.BeginFile(dir.path() + QStringLiteral("/all.vcf"));
-            ReadVCardContacts(dm.Exports(), map, ids, 0, [&](const TVCardContact& c) { writer.AddContact(c); });
+        const auto cards = [&](const TVCardMap& cardMap, const QString& file) {
+            TExportVCard writer(1252);
+            writer.SetMap(cardMap);
+            writer.BeginFile(dir.path() + u'/' + file);
+            ReadVCardContacts(dm.Exports(), cardMap, ids, 0, [&](const TVCardContact& c) { writer.AddContact(c); });
             writer.SaveFile();
-        });
+        };
+        measure(2, [&] { cards(map, QStringLiteral("all.vcf")); });
+        measure(6, [&] { cards(shippedMap, QStringLiteral("shipped.vcf")); });
         // Each export with what it holds, made and dropped inside its time,
         // as the floor's rows are.
         const auto filled = [&] {
@@ -217,11 +229,12 @@ int main(int argc, char** argv) {
     const auto rate = [&](int run, double TTimes::*what) {
         std::vector<double> v;
         for (const TTimes& t : times[std::size_t(run)]) v.push_back(t.*what);
-        return kContacts / Median(v);
+        return contacts / Median(v);
     };
     std::printf("bare query: %.0f contacts/s\n", rate(0, &TTimes::Wall));
     std::printf("read for the exports: %.0f contacts/s\n", rate(1, &TTimes::Wall));
-    for (const auto& [name, run] : {std::pair{"vcard", 2}, std::pair{"csv", 3}, std::pair{"xlsx", 4}}) {
+    for (const auto& [name, run] :
+         {std::pair{"vcard", 2}, std::pair{"csv", 3}, std::pair{"xlsx", 4}, std::pair{"vcard_shipped", 6}}) {
         std::printf("%s: %.0f contacts/s\n", name, rate(run, &TTimes::Wall));
         // The ratio of each round to the floor of that round.
         std::vector<double> ratios, cpuRatios;
@@ -232,12 +245,12 @@ int main(int argc, char** argv) {
             cpuRatios.push_back(floorTimes.Cpu / t.Cpu);
         }
         const std::string ratio = std::string("export_") + name;
-        ReportRatio(ratio.c_str(), ratios, " (target >= 0.5)");
+        ReportRatio(ratio.c_str(), ratios, run == 6 ? " (with the shipped map)" : " (target >= 0.5)");
         ReportRatio((ratio + "_processor").c_str(), cpuRatios, " (by processor time)");
     }
     // The files of the last round, to compare the output of two builds.
     if (const QString keep = qEnvironmentVariable("VELMORA_BENCH_KEEP"); !keep.isEmpty())
-        for (const char* name : {"all.vcf", "all.csv", "all.xlsx"}) {
+        for (const char* name : {"all.vcf", "all.csv", "all.xlsx", "shipped.vcf"}) {
             QFile::remove(keep + u'/' + QLatin1String(name));
             QFile::copy(dir.path() + u'/' + QLatin1String(name), keep + u'/' + QLatin1String(name));
         }

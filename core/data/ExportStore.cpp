@@ -8,9 +8,12 @@
 
 #include <QHash>
 #include <QSet>
+#include <QVariant>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,11 +29,11 @@ qint64 Order(const QVariant& value) {
 // rows asked for: the database compares every row it reads with each value
 // of the condition. So a range may span kSpread times the ids it holds, and a
 // statement takes at most kValuesPerStatement values (short lists cost per
-// statement, long ones per row) and spans at most kSpanPerStatement ids (the
-// rows of one statement are held whole).
+// statement, long ones per row) and spans at most kSpanPerStatement ids (in
+// a transaction of the caller's, the rows of one statement are read whole).
 constexpr qint64 kSpread = 8;
 constexpr qsizetype kValuesPerStatement = 200;
-constexpr qint64 kSpanPerStatement = kExportSlice;
+constexpr qint64 kSpanPerStatement = 20000;
 
 struct TIdRange {
     qint64 First;
@@ -95,21 +98,36 @@ QList<TIdCondition> Conditions(const QList<TIdRange>& ranges) {
     return conditions;
 }
 
+// A text of the read, kept in its store of texts: where it begins and its
+// length; a NULL is no text.
+struct TText {
+    qsizetype Begin = 0;
+    qsizetype Size = -1;
+};
+
+struct TPersonRow {
+    bool Found = false;
+    bool IsCompany = false;
+    TText FullName, GivenName, MidName, Surname, Title, Notes;
+};
+
 struct TSectionRow {
-    qint64 Id;
+    qint64 Id;       // the section key (its place among the rows read, by name)
     qint64 Order;
-    qsizetype Contact;   // place in the slice's contacts
-    QString Name;
-    QString Notes;
+    qint32 Contact;  // place of the contact in the slice
+    qint32 Name;     // in the names of the read
+    qint32 Key;      // by name: the name the fields name it by
+    TText Notes;
 };
 
 struct TFieldRow {
-    qsizetype Contact;   // place in the slice's contacts
-    qsizetype Section;   // place among the sorted sections
     qint64 Order;
     qint64 Id;
-    QString Name;
-    QString Value;
+    qint64 SectionKey;   // the section's id, or (by name) its name's place among the names
+    qint32 Contact;      // place of the contact in the slice
+    qint32 Name;         // in the names of the read
+    qint32 Section = -1; // place among the sorted sections; -1 for a section not read
+    TText Value;
 };
 
 struct TPredefined {
@@ -117,7 +135,111 @@ struct TPredefined {
     QString Action;
 };
 
+// Where each id stands: a table by id where the ids lie close together,
+// else a hash. Ids without a place give -1.
+class TPlaces {
+public:
+    void Reset(qint64 low, qint64 high, qsizetype count, std::vector<qint32>& table) {
+        low_ = low;
+        hash_.clear();
+        table_ = nullptr;
+        if (count > 0 && quint64(high) - quint64(low) < 4 * quint64(count) + 1024) {
+            table.assign(std::size_t(high - low + 1), -1);
+            table_ = &table;
+        } else {
+            hash_.reserve(count);
+        }
+    }
+    void Set(qint64 id, qint32 place) {
+        if (table_) (*table_)[std::size_t(id - low_)] = place;
+        else hash_.insert(id, place);
+    }
+    qint32 Find(qint64 id) const {
+        if (!table_) return hash_.value(id, -1);
+        const quint64 at = quint64(id) - quint64(low_);   // below low_ wraps past the end
+        return at >= table_->size() ? -1 : (*table_)[std::size_t(at)];
+    }
+
+private:
+    qint64 low_ = 0;
+    std::vector<qint32>* table_ = nullptr;
+    QHash<qint64, qint32> hash_;
+};
+
+// The indices 0..count-1 in the order of their group (group(i), below
+// groups), each group's run sorted by less; starts gets where each group's
+// run begins, and its end after the last.
+template <class Group, class Less>
+void SortInGroups(qsizetype count, qsizetype groups, Group group, Less less, std::vector<qint32>& order,
+                  std::vector<qint32>& starts) {
+    starts.assign(std::size_t(groups + 1), 0);
+    for (qsizetype i = 0; i < count; ++i)
+        if (const qint32 g = group(i); g >= 0) ++starts[std::size_t(g)];
+    qint32 total = 0;
+    for (qsizetype g = 0; g < groups; ++g) {
+        const qint32 size = starts[std::size_t(g)];
+        starts[std::size_t(g)] = total;
+        total += size;
+    }
+    order.resize(std::size_t(total));
+    // Each group's start moves to its end as its indices go in, and back.
+    for (qsizetype i = 0; i < count; ++i)
+        if (const qint32 g = group(i); g >= 0) order[std::size_t(starts[std::size_t(g)]++)] = qint32(i);
+    for (qsizetype g = groups; g > 0; --g) starts[std::size_t(g)] = starts[std::size_t(g) - 1];
+    starts[0] = 0;
+    for (qsizetype g = 0; g < groups; ++g)
+        if (starts[std::size_t(g) + 1] - starts[std::size_t(g)] > 1)
+            std::sort(order.begin() + starts[std::size_t(g)], order.begin() + starts[std::size_t(g) + 1], less);
+}
+
+// A statement of the "where" kind without its condition: the whole table.
+QString WholeTable(const QString& sql) {
+    const qsizetype at = sql.lastIndexOf(QLatin1String("where"), -1, Qt::CaseInsensitive);
+    return at < 0 ? sql : sql.left(at).trimmed();
+}
+
+// Hands each row of the select to row, a chunk at a time: no row is kept
+// but those row keeps.
+void ForEachRow(TDataModAbstract& db, const QString& sql, const SqlParams& params,
+                const std::function<void(const QVector<QVariant>&)>& row) {
+    const std::unique_ptr<TRowCursor> cursor = db.OpenCursor(sql, params);
+    while (!cursor->AtEnd()) cursor->Fetch(4096, row);
+}
+
 } // namespace
+
+// What a read keeps from one to the next, so that a read of as many
+// contacts as the one before reuses its memory and takes no new pages; each
+// vector is emptied, never given back.
+struct TExportStore::TReadBuffers {
+    std::vector<char16_t> Text;   // every text of the slice, one after the other
+    std::vector<TPersonRow> People;
+    std::vector<TSectionRow> Sections;
+    std::vector<TFieldRow> Fields;
+    std::vector<qint32> ContactTable, SectionTable;
+    std::vector<qint32> SectionOrder, SectionStarts, FieldOrder, FieldStarts;
+    TExportContact Contact;
+
+    TText Keep(const QVariant& value) {
+        if (value.isNull()) return {};
+        const QString text = value.toString();
+        const TText kept{qsizetype(Text.size()), text.size()};
+        Text.insert(Text.end(), text.utf16(), text.utf16() + text.size());
+        return kept;
+    }
+    QString Made(const TText& text) const {
+        if (text.Size < 0) return QString();
+        if (text.Size == 0) return QStringLiteral("");   // empty, not NULL, before any text is stored too
+        return QString(reinterpret_cast<const QChar*>(Text.data()) + text.Begin, text.Size);
+    }
+};
+
+TExportStore::TExportStore(TDataModAbstract& db, TAutomationCursor& cursor) : db_(db), cursor_(&cursor) {}
+
+TExportStore::TExportStore(TDataModAbstract& db, TExportStatements statements)
+    : db_(db), statements_(std::move(statements)) {}
+
+TExportStore::~TExportStore() = default;
 
 QString TExportContact::FieldValue(const QString& section, const QString& field) const {
     for (const TExportField& f : Fields)
@@ -143,118 +265,183 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
     TDataModAbstract& db = db_;
     const TExportStatements& st = statements_;
     if (ids.isEmpty()) return;
+    // The buffers of the read before; a read that each starts meanwhile
+    // takes buffers of its own.
+    std::unique_ptr<TReadBuffers> taken = std::move(buffers_);
+    if (!taken) taken = std::make_unique<TReadBuffers>();
+    struct TGiveBack {
+        std::unique_ptr<TReadBuffers>& Kept;
+        std::unique_ptr<TReadBuffers>& Taken;
+        ~TGiveBack() { Kept = std::move(Taken); }
+    } giveBack{buffers_, taken};
+    TReadBuffers& b = *taken;
+
     QHash<QString, TPredefined> predefined;
     const auto predefinedRows = db.OpenQuery(st.Predefined);
     for (const QVector<QVariant>& row : predefinedRows->Rows())
         predefined.insert(TrimTrailingBlanks(Text(row[0])), {Text(row[1]), Text(row[2])});
+    // Section and field names, each once, with the type and action of the
+    // predefined field of that name.
+    QStringList names;
+    QList<TPredefined> nameTypes;
+    QHash<QString, qint32> nameIndex;
+    const auto nameOf = [&](const QVariant& value) {
+        const QString name = Text(value);
+        auto at = nameIndex.constFind(name);
+        if (at == nameIndex.cend()) {
+            at = nameIndex.insert(name, qint32(names.size()));
+            names << name;
+            const auto p = predefined.constFind(TrimTrailingBlanks(name));
+            nameTypes << (p == predefined.cend() ? TPredefined() : *p);
+        }
+        return *at;
+    };
+    const QString peopleSql = QStringLiteral(
+        "select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People where ");
     const QString sectionSql = sectionNotes ? st.SectionsWithNotes : st.Sections;
 
     ForEachBatch(ids, kExportSlice, [&](const TIdList& slice) {
-        TIdList distinct;
-        QHash<qint64, qsizetype> position;
-        position.reserve(slice.size());
-        for (qint64 id : slice)
-            if (!position.contains(id)) {
-                position.insert(id, distinct.size());
-                distinct << id;
-            }
-        QList<TExportContact> contacts(distinct.size());
-        for (qsizetype i = 0; i < distinct.size(); ++i) contacts[i].Id = distinct[i];
-        TIdList sorted = distinct;
+        TIdList sorted = slice;
         std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        const qint64 low = sorted.first(), high = sorted.last();
+        // A contact's place is its place among the sorted ids.
+        TPlaces contactPlaces;
+        contactPlaces.Reset(low, high, sorted.size(), b.ContactTable);
+        for (qsizetype i = 0; i < sorted.size(); ++i) contactPlaces.Set(sorted[i], qint32(i));
+        b.Text.clear();
+        b.People.assign(std::size_t(sorted.size()), TPersonRow());
+        b.Sections.clear();
+        b.Fields.clear();
 
-        QList<TSectionRow> sections;
-        QList<TFieldRow> fields;
-        QList<qint64> fieldSections;     // the section id of each field
-        QStringList fieldSectionNames;   // or its section name (SectionsByName)
-        for (const TIdCondition& where : Conditions(Ranges(sorted))) {
-            const auto people = db.OpenQuery(
-                QStringLiteral("select Id, IsCompany, FullName, GivenName, MidName, Surname, Title, Notes from People "
-                               "where ") +
-                    where.Sql.arg(QStringLiteral("Id")),
-                where.Params);
-            for (const QVector<QVariant>& row : people->Rows()) {
-                const auto at = position.constFind(row[0].toLongLong());
-                if (at == position.cend()) continue;   // inside a range, not chosen
-                TExportContact& c = contacts[*at];
-                c.Found = true;
-                c.IsCompany = row[1].toInt() != 0;
-                c.FullName = Text(row[2]);
-                c.GivenName = Text(row[3]);
-                c.MidName = Text(row[4]);
-                c.Surname = Text(row[5]);
-                c.Title = Text(row[6]);
-                c.Notes = Text(row[7]);
-            }
-            const auto sectionRows = db.OpenQuery(sectionSql + where.Sql.arg(st.SectionContactColumn), where.Params);
-            for (const QVector<QVariant>& row : sectionRows->Rows()) {
-                const auto at = position.constFind(row[1].toLongLong());
-                if (at == position.cend()) continue;
-                sections.append({st.SectionsByName ? qint64(sections.size()) : row[0].toLongLong(), Order(row[3]), *at,
-                                 Text(row[2]), sectionNotes ? Text(row[4]) : QString()});
-            }
-            const auto fieldRows = db.OpenQuery(st.Fields + where.Sql.arg(st.SectionContactColumn), where.Params);
-            for (const QVector<QVariant>& row : fieldRows->Rows()) {
-                const auto at = position.constFind(row[1].toLongLong());
-                if (at == position.cend()) continue;
-                fields.append({*at, -1, Order(row[4]), st.SectionsByName ? qint64(fields.size()) : row[5].toLongLong(),
-                               Text(row[2]), Text(row[3])});
-                if (st.SectionsByName) fieldSectionNames.append(Text(row[0]));
-                else fieldSections.append(row[0].toLongLong());
-            }
+        // Ids that take most of a span outside which the book has no contact
+        // (the whole book, or nearly) read the tables whole, as cheaply as
+        // they can be read: a condition costs on every row.
+        bool whole = false;
+        if (quint64(high) - quint64(low) < quint64(sorted.size()) * 4 / 3) {
+            const auto outside = db.OpenQuery(
+                QStringLiteral("select (select first 1 Id from People where Id < ? order by Id), "
+                               "(select first 1 Id from People where Id > ? order by Id) from RDB$DATABASE"),
+                {low, high});
+            whole = !outside->IsEmpty() && outside->Rows()[0][0].isNull() && outside->Rows()[0][1].isNull();
+        }
+        const QList<TIdCondition> conditions = whole ? QList<TIdCondition>{TIdCondition()} : Conditions(Ranges(sorted));
+        const auto statement = [&](const QString& sql, const TIdCondition& where, const QString& column) {
+            return whole ? WholeTable(sql) : sql + where.Sql.arg(column);
+        };
+        for (const TIdCondition& where : conditions) {
+            ForEachRow(db, statement(peopleSql, where, QStringLiteral("Id")), where.Params, [&](const QVector<QVariant>& row) {
+                const qint32 at = contactPlaces.Find(row[0].toLongLong());
+                if (at < 0) return;   // inside a range, not chosen
+                TPersonRow& p = b.People[std::size_t(at)];
+                p.Found = true;
+                p.IsCompany = row[1].toInt() != 0;
+                p.FullName = b.Keep(row[2]);
+                p.GivenName = b.Keep(row[3]);
+                p.MidName = b.Keep(row[4]);
+                p.Surname = b.Keep(row[5]);
+                p.Title = b.Keep(row[6]);
+                p.Notes = b.Keep(row[7]);
+            });
+            ForEachRow(db, statement(sectionSql, where, st.SectionContactColumn), where.Params,
+                       [&](const QVector<QVariant>& row) {
+                           const qint32 at = contactPlaces.Find(row[1].toLongLong());
+                           if (at < 0) return;
+                           b.Sections.push_back({st.SectionsByName ? qint64(b.Sections.size()) : row[0].toLongLong(),
+                                                 Order(row[3]), at, nameOf(row[2]),
+                                                 st.SectionsByName ? nameOf(row[0]) : -1,
+                                                 sectionNotes ? b.Keep(row[4]) : TText()});
+                       });
+            ForEachRow(db, statement(st.Fields, where, st.SectionContactColumn), where.Params,
+                       [&](const QVector<QVariant>& row) {
+                           const qint32 at = contactPlaces.Find(row[1].toLongLong());
+                           if (at < 0) return;
+                           const qint64 id = st.SectionsByName ? qint64(b.Fields.size()) : row[5].toLongLong();
+                           b.Fields.push_back({Order(row[4]), id, st.SectionsByName ? nameOf(row[0]) : row[0].toLongLong(),
+                                               at, nameOf(row[2]), -1, b.Keep(row[3])});
+                       });
         }
 
-        // Section order, then field order; the ids settle equal orders.
-        std::sort(sections.begin(), sections.end(), [](const TSectionRow& a, const TSectionRow& b) {
-            if (a.Contact != b.Contact) return a.Contact < b.Contact;
-            if (a.Order != b.Order) return a.Order < b.Order;
-            return a.Id < b.Id;
-        });
+        // A layout without section ids: a field without its section row
+        // gets a section of its own, after the contact's others.
+        const auto byName = [](qint32 contact, qint64 name) { return (qint64(contact) << 32) | quint32(name); };
+        QHash<qint64, qint32> sectionByName;
         if (st.SectionsByName) {
-            // The first section of the name, by section order; a field
-            // without its section row gets one after the contact's others.
-            QHash<QPair<qsizetype, QString>, qsizetype> place;
-            for (qsizetype i = 0; i < sections.size(); ++i)
-                if (!place.contains({sections[i].Contact, sections[i].Name}))
-                    place.insert({sections[i].Contact, sections[i].Name}, i);
-            for (qsizetype i = 0; i < fields.size(); ++i) {
-                const QPair<qsizetype, QString> key{fields[i].Contact, fieldSectionNames[i]};
-                auto at = place.constFind(key);
-                if (at == place.cend()) {
-                    at = place.insert(key, sections.size());
-                    sections.append({qint64(sections.size()), std::numeric_limits<qint64>::max(), key.first, key.second,
-                                     QString()});
+            for (const TSectionRow& s : b.Sections) sectionByName.insert(byName(s.Contact, s.Key), -1);
+            for (const TFieldRow& f : b.Fields)
+                if (!sectionByName.contains(byName(f.Contact, f.SectionKey))) {
+                    sectionByName.insert(byName(f.Contact, f.SectionKey), -1);
+                    b.Sections.push_back({qint64(b.Sections.size()), std::numeric_limits<qint64>::max(), f.Contact,
+                                          qint32(f.SectionKey), qint32(f.SectionKey), TText()});
                 }
-                fields[i].Section = *at;
-            }
-        } else {
-            QHash<qint64, qsizetype> sectionPlace;
-            sectionPlace.reserve(sections.size());
-            for (qsizetype i = 0; i < sections.size(); ++i) sectionPlace.insert(sections[i].Id, i);
-            for (qsizetype i = 0; i < fields.size(); ++i)
-                fields[i].Section = sectionPlace.value(fieldSections[i], -1);
         }
-        std::sort(fields.begin(), fields.end(), [](const TFieldRow& a, const TFieldRow& b) {
-            if (a.Section != b.Section) return a.Section < b.Section;
-            return a.Order != b.Order ? a.Order < b.Order : a.Id < b.Id;
-        });
-        qsizetype next = 0;
-        while (next < fields.size() && fields[next].Section < 0) ++next;   // of a section not read
-        for (qsizetype i = 0; i < sections.size(); ++i) {
-            const TSectionRow& s = sections[i];
-            QList<TExportField>& out = contacts[s.Contact].Fields;
-            if (next == fields.size() || fields[next].Section != i) {
-                out.append({s.Name, s.Notes, QString(), QString(), QString(), QString()});
-                continue;
+        // Sections by contact, then section order; the ids settle equal orders.
+        const auto sectionLess = [&](qint32 x, qint32 y) {
+            const TSectionRow& a = b.Sections[std::size_t(x)];
+            const TSectionRow& c = b.Sections[std::size_t(y)];
+            return a.Order != c.Order ? a.Order < c.Order : a.Id < c.Id;
+        };
+        SortInGroups(qsizetype(b.Sections.size()), sorted.size(),
+                     [&](qsizetype i) { return b.Sections[std::size_t(i)].Contact; }, sectionLess, b.SectionOrder,
+                     b.SectionStarts);
+        // Each field's section: by id, or the contact's first of that name.
+        if (st.SectionsByName) {
+            for (qsizetype k = qsizetype(b.SectionOrder.size()) - 1; k >= 0; --k) {
+                const TSectionRow& s = b.Sections[std::size_t(b.SectionOrder[std::size_t(k)])];
+                sectionByName[byName(s.Contact, s.Key)] = qint32(k);
             }
-            for (; next < fields.size() && fields[next].Section == i; ++next) {
-                const TFieldRow& f = fields[next];
-                const auto p = predefined.constFind(TrimTrailingBlanks(f.Name));
-                out.append({s.Name, s.Notes, f.Name, f.Value, p == predefined.cend() ? QString() : p->Type,
-                            p == predefined.cend() ? QString() : p->Action});
+            for (TFieldRow& f : b.Fields) f.Section = sectionByName.value(byName(f.Contact, f.SectionKey), -1);
+        } else if (!b.Sections.empty()) {
+            qint64 lowId = b.Sections.front().Id, highId = lowId;
+            for (const TSectionRow& s : b.Sections) {
+                lowId = std::min(lowId, s.Id);
+                highId = std::max(highId, s.Id);
             }
+            TPlaces sectionPlaces;
+            sectionPlaces.Reset(lowId, highId, qsizetype(b.Sections.size()), b.SectionTable);
+            for (qsizetype k = 0; k < qsizetype(b.SectionOrder.size()); ++k)
+                sectionPlaces.Set(b.Sections[std::size_t(b.SectionOrder[std::size_t(k)])].Id, qint32(k));
+            for (TFieldRow& f : b.Fields) f.Section = sectionPlaces.Find(f.SectionKey);
         }
-        for (qint64 id : slice) each(contacts[position.value(id)]);
+        // Fields by section, then field order; a field of a section not read is left out.
+        const auto fieldLess = [&](qint32 x, qint32 y) {
+            const TFieldRow& a = b.Fields[std::size_t(x)];
+            const TFieldRow& c = b.Fields[std::size_t(y)];
+            return a.Order != c.Order ? a.Order < c.Order : a.Id < c.Id;
+        };
+        SortInGroups(qsizetype(b.Fields.size()), qsizetype(b.SectionOrder.size()),
+                     [&](qsizetype i) { return b.Fields[std::size_t(i)].Section; }, fieldLess, b.FieldOrder,
+                     b.FieldStarts);
+
+        // Each contact made when its turn comes, in the one record.
+        TExportContact& c = b.Contact;
+        for (qint64 id : slice) {
+            const qint32 place = contactPlaces.Find(id);
+            const TPersonRow& p = b.People[std::size_t(place)];
+            c.Id = id;
+            c.Found = p.Found;
+            c.IsCompany = p.IsCompany;
+            c.FullName = b.Made(p.FullName);
+            c.GivenName = b.Made(p.GivenName);
+            c.MidName = b.Made(p.MidName);
+            c.Surname = b.Made(p.Surname);
+            c.Title = b.Made(p.Title);
+            c.Notes = b.Made(p.Notes);
+            c.Fields.clear();
+            for (qint32 k = b.SectionStarts[std::size_t(place)]; k < b.SectionStarts[std::size_t(place) + 1]; ++k) {
+                const TSectionRow& s = b.Sections[std::size_t(b.SectionOrder[std::size_t(k)])];
+                const QString& name = names[s.Name];
+                const QString notes = b.Made(s.Notes);
+                const qint32 first = b.FieldStarts[std::size_t(k)], end = b.FieldStarts[std::size_t(k) + 1];
+                if (first == end) c.Fields.append({name, notes, QString(), QString(), QString(), QString()});
+                for (qint32 i = first; i < end; ++i) {
+                    const TFieldRow& f = b.Fields[std::size_t(b.FieldOrder[std::size_t(i)])];
+                    const TPredefined& type = nameTypes[f.Name];
+                    c.Fields.append({name, notes, names[f.Name], b.Made(f.Value), type.Type, type.Action});
+                }
+            }
+            each(c);
+        }
     });
 }
 

@@ -4,18 +4,29 @@
 // (Firebird compares every row it reads with each value of the list): ids
 // that lie close together are read as ranges ("between"), which reads at most
 // eight times the rows asked for (the whole list is one range), the lone ones
-// in short IN lists; the rows are put in order here, not by the database (its
-// sort over the wide field rows costs more than the reading). The predefined
-// fields are read once, the selection a slice of kExportSlice ids at a time.
+// in short IN lists; ids that take most of the span between the first and
+// the last, outside which the book has no contact (the whole book), read the
+// tables without condition, which costs less on every row. The rows are put
+// in order here, not by the database (its sort over the wide field rows costs
+// more than the reading). The predefined fields are read once, the selection
+// a slice of kExportSlice ids at a time.
+// The rows come a chunk at a time and their texts go into one store; each
+// contact is made from it when its turn comes, in one record that the next
+// contact overwrites. What a read stores is kept for the next, so that an
+// export that reads as much as the one before takes no new memory.
 //
 //   GDm->Exports().ReadExportContacts(ids, false, [&](const TExportContact& c) { ... });
 
 #include "data/IntfExportLookups.h"
 
+#include <memory>
+
 class TAutomationCursor;
 class TDataModAbstract;
 
-constexpr qsizetype kExportSlice = 20000;
+// A slice holds its texts and some 500 bytes a contact besides: a book of
+// this many contacts is read in one.
+constexpr qsizetype kExportSlice = 50000;
 
 // The statements of one layout; each "where" statement is followed by the
 // condition on its contact column (ContactColumn, SectionContactColumn).
@@ -44,7 +55,8 @@ struct TExportStatements {
 
 class TExportStore : public IExportLookups {
 public:
-    TExportStore(TDataModAbstract& db, TAutomationCursor& cursor) : db_(db), cursor_(&cursor) {}
+    TExportStore(TDataModAbstract& db, TAutomationCursor& cursor);
+    ~TExportStore() override;
 
     void ReadExportContacts(const TIdList& ids, bool sectionNotes,
                             const std::function<void(const TExportContact&)>& each) override;
@@ -53,10 +65,12 @@ public:
 
 protected:
     // Another layout's statements; the subclass puts the cursor.
-    TExportStore(TDataModAbstract& db, TExportStatements statements) : db_(db), statements_(std::move(statements)) {}
+    TExportStore(TDataModAbstract& db, TExportStatements statements);
 
 private:
     TDataModAbstract& db_;
     TAutomationCursor* cursor_ = nullptr;
     TExportStatements statements_;
+    struct TReadBuffers;
+    std::unique_ptr<TReadBuffers> buffers_;
 };

@@ -352,6 +352,8 @@ TExportVCard& TExportVCard::operator=(TExportVCard&&) noexcept = default;
 void TExportVCard::SetMap(TVCardMap map) {
     map_ = std::move(map);
     named_ = map_.SectionFields();
+    properties_.clear();
+    for (const TVCardMapLine& line : map_.Lines) properties_ << line.Property();
 }
 
 void TExportVCard::AddLine(const QString& head, const QString& value) {
@@ -445,6 +447,11 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
         }
     };
 
+    // Each line's property, as SetMap found it.
+    const auto propertyOf = [&](const TVCardMapLine& line) -> const QString& {
+        return properties_[&line - map_.Lines.constData()];
+    };
+
     card_ += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
     QString n = Escaped(contact.Surname) + u';' + Escaped(contact.GivenName) + u';' +
                 Escaped(contact.MidName) + u';' + Escaped(contact.Title);
@@ -465,6 +472,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
 
     // The contact's sections, in order, each once.
     QStringList sections;
+    sections.reserve(contact.Fields.size() + contact.Addresses.size());
     for (const TVCardFieldValue& f : contact.Fields)
         if (!sections.contains(f.Section)) sections << f.Section;
     for (const TVCardAddress& a : contact.Addresses)
@@ -478,12 +486,16 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
         std::sort(numbers.begin(), numbers.end());
         return numbers;
     };
-    const auto sectionsOf = [&](const TVCardMapLine& line) {
+    // Only a name that ends in a number repeats a line's section.
+    const bool repeats = std::any_of(sections.cbegin(), sections.cend(),
+                                     [](const QString& section) { return !section.isEmpty() && section.back().isDigit(); });
+    const QList<int> first{1};
+    // Const, so that walking the copy of first does not copy it again.
+    const auto sectionsOf = [&](const TVCardMapLine& line) -> const QList<int> {
+        if (!line.Numbered || !repeats) return first;
         QStringList bases{line.Section};
         for (const TSectionFieldName& part : line.Parts) bases << part.Section;
-        QList<int> numbers{1};
-        if (line.Numbered) numbers << instances(bases);
-        return numbers;
+        return first + instances(bases);
     };
     const auto numbered = [](const QString& section, int number) {
         return number == 1 ? section : section + u' ' + QString::number(number);
@@ -499,7 +511,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
             const QString section = numbered(line.Section, number);
             switch (line.Kind) {
             case TVCardMapLine::TKind::SectionField: {
-                const QString property = line.Property();
+                const QString& property = propertyOf(line);
                 const bool date = IsDateProperty(property);
                 for (const QString& value : contact.FieldValues(section, line.Field)) {
                     if (!date) {
@@ -543,7 +555,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                     parts << contact.FieldValue(numbered(part.Section, number), part.Field);
                     markFirst(numbered(part.Section, number), part.Field);
                 }
-                const bool org = line.Property() == QLatin1String("ORG");
+                const bool org = propertyOf(line) == QLatin1String("ORG");
                 // A company is its organisation, unless it keeps one of another name.
                 if (contact.IsCompany && org && number == 1) {
                     if (parts.isEmpty()) parts << QString();
@@ -564,7 +576,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                     if (photo.Section != section || photo.Field != line.Field) continue;
                     // A picture that is no file and no web address goes with the other fields.
                     const bool writes = !photo.Bytes.isEmpty() || photo.Value.contains(QLatin1String("://")) ||
-                                        (line.Property() != QLatin1String("PHOTO") && line.Property() != QLatin1String("LOGO"));
+                                        (propertyOf(line) != QLatin1String("PHOTO") && propertyOf(line) != QLatin1String("LOGO"));
                     if (!writes) continue;
                     AddPhoto(line, photo);
                     for (qsizetype i = 0; i < contact.Fields.size(); ++i)
@@ -583,7 +595,7 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
                 // Numbers, dates on a date line, addresses of messaging on an
                 // IMPP line, every value on another line: each under its
                 // field's name.
-                const QString property = line.Property();
+                const QString& property = propertyOf(line);
                 const bool dates = IsDateProperty(property);
                 for (qsizetype i = 0; i < contact.Fields.size(); ++i) {
                     const TVCardFieldValue& f = contact.Fields[i];

@@ -268,6 +268,7 @@ private:
     std::function<QDateTime()> clock_;
     TVCardMap map_;
     QList<TSectionFieldName> named_;   // map_.SectionFields()
+    QStringList properties_;           // the Property() of each of map_.Lines
     QByteArray card_;
     struct TRevKey {
         QDate Date;

@@ -4,13 +4,34 @@
 // addresses are the ones GetAddressFields assembles.
 
 #include "vcard/ComExportVCard.h"
+#include "data/ExportStore.h"
 #include "data/IntfExportLookups.h"
 #include "TestDatabase.h"
 #include "base/XmlDom.h"
 #include "data/DmG.h"
 #include "data/MailingStore.h"
 
+#include <algorithm>
+
 namespace {
+
+// The lookups of a layout that keys sections by their contact and name, over
+// the current tables.
+class TByNameStore : public TExportStore {
+public:
+    explicit TByNameStore(TDataModAbstract& db) : TExportStore(db, Statements()) {}
+
+private:
+    static TExportStatements Statements() {
+        TExportStatements s;
+        s.Sections = u"select Name, ContactId, Name, OrderNo from Sections where "_qs;
+        s.SectionsWithNotes = u"select Name, ContactId, Name, OrderNo, Notes from Sections where "_qs;
+        s.Fields = u"select (select Name from Sections where Sections.Id = SectionFields.SectionId), ContactId, "
+                   "FieldName, FieldValue, OrderNo from SectionFields where "_qs;
+        s.SectionsByName = true;
+        return s;
+    }
+};
 
 class ExportContactsTest : public FixtureBookTest {
 protected:
@@ -71,6 +92,46 @@ protected:
         for (qint64 k = 0; k < 450; ++k) ids.insert(ids.size() / 2, 1000000 + 1000 * k);
         return ids;
     }
+
+    // The contact as the join and the People row give it.
+    void ExpectAsJoined(const TExportContact& c, bool sectionNotes) {
+        const auto people = gdm->OpenQuery(u"select FullName, GivenName, Surname from People where Id = ?"_qs, {c.Id});
+        ASSERT_EQ(c.Found, people->RecordCount() == 1) << c.Id;
+        if (!c.Found) {
+            EXPECT_TRUE(c.Fields.isEmpty());
+            return;
+        }
+        EXPECT_EQ(c.FullName, people->Rows()[0][0].toString());
+        EXPECT_EQ(c.GivenName, people->Rows()[0][1].toString());
+        EXPECT_EQ(c.Surname, people->Rows()[0][2].toString());
+        const QList<TExportField> expected = JoinedRows(c.Id);
+        ASSERT_EQ(c.Fields.size(), expected.size()) << c.Id;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const TExportField& got = c.Fields[i];
+            const TExportField& want = expected[i];
+            EXPECT_EQ(got.Section, want.Section) << c.Id << " row " << i;
+            EXPECT_EQ(got.SectionNotes, sectionNotes ? want.SectionNotes : QString()) << c.Id << " row " << i;
+            EXPECT_EQ(got.Field, want.Field) << c.Id << " row " << i;
+            EXPECT_EQ(got.Value, want.Value) << c.Id << " row " << i;
+            EXPECT_EQ(got.Type, want.Type) << c.Id << " row " << i;
+            EXPECT_EQ(got.Action, want.Action) << c.Id << " row " << i;
+        }
+    }
+
+    // Everything the read gave of each contact, in order.
+    static QStringList Digest(const TExportContact& c) {
+        QStringList d{QString::number(c.Id), c.Found ? u"found"_qs : u"missing"_qs, c.IsCompany ? u"company"_qs : QString(),
+                      c.FullName, c.GivenName, c.MidName, c.Surname, c.Title, c.Notes};
+        for (const TExportField& f : c.Fields)
+            d << QStringList{f.Section, f.SectionNotes, f.Field, f.Value, f.Type, f.Action}.join(u'|');
+        return d;
+    }
+    QList<QStringList> Read(const TIdList& ids, bool sectionNotes) { return Read(gdm->Exports(), ids, sectionNotes); }
+    static QList<QStringList> Read(IExportLookups& lookups, const TIdList& ids, bool sectionNotes) {
+        QList<QStringList> read;
+        lookups.ReadExportContacts(ids, sectionNotes, [&](const TExportContact& c) { read << Digest(c); });
+        return read;
+    }
 };
 
 TEST_F(ExportContactsTest, BatchesReadWhatTheJoinReadsInTheOrderOfTheSelection) {
@@ -79,27 +140,7 @@ TEST_F(ExportContactsTest, BatchesReadWhatTheJoinReadsInTheOrderOfTheSelection) 
         TIdList seen;
         gdm->Exports().ReadExportContacts(ids, sectionNotes, [&](const TExportContact& c) {
             seen << c.Id;
-            const auto people = gdm->OpenQuery(u"select FullName, GivenName, Surname from People where Id = ?"_qs, {c.Id});
-            ASSERT_EQ(c.Found, people->RecordCount() == 1) << c.Id;
-            if (!c.Found) {
-                EXPECT_TRUE(c.Fields.isEmpty());
-                return;
-            }
-            EXPECT_EQ(c.FullName, people->Rows()[0][0].toString());
-            EXPECT_EQ(c.GivenName, people->Rows()[0][1].toString());
-            EXPECT_EQ(c.Surname, people->Rows()[0][2].toString());
-            const QList<TExportField> expected = JoinedRows(c.Id);
-            ASSERT_EQ(c.Fields.size(), expected.size()) << c.Id;
-            for (qsizetype i = 0; i < expected.size(); ++i) {
-                const TExportField& got = c.Fields[i];
-                const TExportField& want = expected[i];
-                EXPECT_EQ(got.Section, want.Section) << c.Id << " row " << i;
-                EXPECT_EQ(got.SectionNotes, sectionNotes ? want.SectionNotes : QString()) << c.Id << " row " << i;
-                EXPECT_EQ(got.Field, want.Field) << c.Id << " row " << i;
-                EXPECT_EQ(got.Value, want.Value) << c.Id << " row " << i;
-                EXPECT_EQ(got.Type, want.Type) << c.Id << " row " << i;
-                EXPECT_EQ(got.Action, want.Action) << c.Id << " row " << i;
-            }
+            ExpectAsJoined(c, sectionNotes);
         });
         EXPECT_EQ(seen, ids);
     }
@@ -147,6 +188,82 @@ TEST_F(ExportContactsTest, CardAddressesAreTheOnesGetAddressFieldsAssembles) {
     EXPECT_EQ(work.Street, u"Acme Plaza 5, Floor 3"_qs);
     EXPECT_EQ(work.ExtendedAddress, u"c/o Acme"_qs);
     EXPECT_EQ(work.City, u"Capital"_qs);
+}
+
+// A selection that takes (nearly) every id of the book reads the tables
+// without condition and drops the rows of the contacts not chosen; one with
+// a contact of the book beyond it, or with too many ids left out, reads by
+// conditions. Both give what the join reads.
+TEST_F(ExportContactsTest, TheWholeBookIsReadWithoutConditions) {
+    gdm->ExecSql(u"delete from People where Id >= 40"_qs);
+    QStringList sent;
+    gdm->OnStatement = [&](const QString& sql, const SqlParams&) {
+        if (sql.contains(u"from People"_qs) || sql.contains(u"from Sections"_qs) || sql.contains(u"from SectionFields"_qs))
+            sent << sql;
+    };
+    const auto conditioned = [&] {
+        return std::any_of(sent.cbegin(), sent.cend(), [](const QString& sql) {
+            return sql.contains(u" between "_qs) || sql.contains(u" in ("_qs);
+        });
+    };
+    struct TCase {
+        const char* name;
+        TIdList ids;
+        bool whole;
+    };
+    const TCase cases[] = {
+        {"every contact, one twice", {Zoe, John, Beta, Ann, John, Hidden, Acme}, true},
+        {"one left out", {Beta, John, Ann, Acme, Zoe}, true},
+        {"half left out", {Beta, John, Acme}, false},
+    };
+    for (const TCase& c : cases) {
+        for (const bool sectionNotes : {true, false}) {
+            sent.clear();
+            TIdList seen;
+            gdm->Exports().ReadExportContacts(c.ids, sectionNotes, [&](const TExportContact& contact) {
+                seen << contact.Id;
+                ExpectAsJoined(contact, sectionNotes);
+            });
+            EXPECT_EQ(seen, c.ids) << c.name;
+            EXPECT_EQ(conditioned(), !c.whole) << c.name;
+        }
+    }
+    // A contact beyond the selection: the same contacts, read by conditions;
+    // so too on a layout that keys sections by name.
+    TByNameStore byName(*gdm);
+    const QList<QStringList> before = Read(cases[0].ids, true);
+    sent.clear();
+    const QList<QStringList> byNameBefore = Read(byName, cases[0].ids, true);
+    EXPECT_FALSE(conditioned());
+    gdm->ExecSql(u"insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany, LevelBit) "
+                 "values (7, 'Seventh', 'Seventh', 'S', 'S', 0, 1)"_qs);
+    sent.clear();
+    EXPECT_EQ(Read(cases[0].ids, true), before);
+    EXPECT_TRUE(conditioned());
+    sent.clear();
+    EXPECT_EQ(Read(byName, cases[0].ids, true), byNameBefore);
+    EXPECT_TRUE(conditioned());
+    gdm->OnStatement = nullptr;
+}
+
+// A read started while another hands out its contacts keeps memory of its
+// own: neither disturbs the other, and the next read reuses what was kept.
+TEST_F(ExportContactsTest, AReadInsideAnotherLeavesItsContactsAlone) {
+    const TIdList ids = Selection();
+    const QList<QStringList> alone = Read(ids, true);
+    const QList<QStringList> ann = Read({Ann}, false);
+    QList<QStringList> outer, inner;
+    gdm->Exports().ReadExportContacts(ids, true, [&](const TExportContact& c) {
+        const QStringList before = Digest(c);
+        inner = Read({Ann}, false);
+        EXPECT_EQ(inner, ann);
+        EXPECT_EQ(Digest(c), before);
+        outer << Digest(c);
+    });
+    EXPECT_EQ(outer, alone);
+    // After a larger read, a small one gives only its own contact.
+    EXPECT_EQ(Read({Ann}, false), ann);
+    EXPECT_EQ(Read(ids, true), alone);
 }
 
 } // namespace
