@@ -69,12 +69,14 @@ inline void FuzzImporter(const QString& folder, const QString& suffix, quint32 s
         importer.ErrorText.clear();
         convert(bytes);
         for (const TXmlNode& c : ContactElements(importer)) {
-            if (!NamelessHandedOn) EXPECT_FALSE(c.Attribute("Name").trimmed().isEmpty());
-            else if (c.Attribute("Name").trimmed().isEmpty())
+            if (!NamelessHandedOn) {
+                EXPECT_FALSE(c.Attribute("Name").trimmed().isEmpty());
+            } else if (c.Attribute("Name").trimmed().isEmpty()) {
                 EXPECT_TRUE(!c.FirstChild("Notes").IsNull() || !FieldsOfContact(c).isEmpty() ||
                             !c.FirstChild("Categories").IsNull() || !c.Attribute("Surname").isEmpty() ||
                             !c.Attribute("GivenName").isEmpty() || !c.Attribute("MidName").isEmpty() ||
                             !c.Attribute("Title").isEmpty());
+            }
         }
     });
 }

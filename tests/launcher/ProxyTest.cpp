@@ -240,8 +240,9 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
             EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
         EXPECT_TRUE(prompter.Messages.value(0).contains(QLatin1String(c.first)))
             << prompter.Messages.join(u'\n').toStdString();
-        if (c.book == TBook::Legacy && !c.cutOffBefore)
+        if (c.book == TBook::Legacy && !c.cutOffBefore) {
             EXPECT_FALSE(prompter.Messages.join(u'\n').contains("cut off")) << prompter.Messages.join(u'\n').toStdString();
+        }
         if (!c.templateThere) QFile::rename(programs + QStringLiteral("elsewhere.fdb"), programs + kProxyTemplateDatabase);
     }
 }

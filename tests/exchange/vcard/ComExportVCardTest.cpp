@@ -521,12 +521,15 @@ TEST(ExportVCardTest, LongLinesAreBrokenWithSoftLineBreaks) {
             line.chop(line.endsWith('\r') ? 1 : 0);
             EXPECT_LE(line.size(), 75) << line.toStdString();
             // A line after a soft break never begins with a blank, which one reader drops.
-            if (continued) EXPECT_FALSE(line.startsWith(' ') || line.startsWith('\t')) << line.toStdString();
+            if (continued) {
+                EXPECT_FALSE(line.startsWith(' ') || line.startsWith('\t')) << line.toStdString();
+            }
             continued = line.endsWith('=');
             if (!line.endsWith('=')) continue;
             ++softBreaks;
-            if (c.encodedBeforeBreaks)
+            if (c.encodedBeforeBreaks) {
                 EXPECT_TRUE(QRegularExpression(u"=[0-9A-F]{2}=$"_qs).match(QString::fromLatin1(line)).hasMatch()) << line.toStdString();
+            }
         }
         EXPECT_GE(softBreaks, 1) << card.toStdString();
         const TVCard read = TVCardParser::ParseCards(card).Cards.value(0);

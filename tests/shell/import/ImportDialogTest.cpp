@@ -341,7 +341,7 @@ protected:
 
 TEST_F(ImportSourcesTest, TheFilesChosenTogetherAreOneImportWithOneSummaryAndOneCategoryQuestion) {
     QStringList cards;
-    for (const QString& name : {"Una One", "Tom Two", "Tia Three", "Fay Four", "Fin Five"})
+    for (const QString name : {"Una One", "Tom Two", "Tia Three", "Fay Four", "Fin Five"})
         cards << Write("cards/" + name + ".vcf", VCard(name).toUtf8());
     struct Case {
         const char* tab;

@@ -177,7 +177,9 @@ TEST_F(LegacyCsvImportTest, TheFactorysTwoWaysGiveTheGridAndTheNamesOfThisEditio
         else factory->ShowCsvImport(false);
         TFmCSV* window = factory->FindForm<TFmCSV>();
         ASSERT_NE(window, nullptr);
-        if (!withTemplate) ASSERT_TRUE(window->LoadTemplate(tmpl));
+        if (!withTemplate) {
+            ASSERT_TRUE(window->LoadTemplate(tmpl));
+        }
         ASSERT_TRUE(window->LoadCsvFile(csv));
         EXPECT_EQ(window->FieldDef(), legacy::BuildFieldDef(72, withTemplate));
         EXPECT_EQ(window->Model()->columnCount(), 72);

@@ -224,7 +224,9 @@ TEST_F(LegacyQuickSearchTest, InALargeBookTheKeystrokeListsWhatTheWalkMet) {
     window.EdSearch->setText(QStringLiteral("30 5550 01"));
     ASSERT_FALSE(sent.isEmpty());
     for (const QString& sql : std::as_const(sent))
-        if (!sql.contains(QLatin1String("ValidateRules"))) EXPECT_TRUE(sql.contains(QLatin1String("p.Id in ("))) << sql.toStdString();
+        if (!sql.contains(QLatin1String("ValidateRules"))) {
+            EXPECT_TRUE(sql.contains(QLatin1String("p.Id in ("))) << sql.toStdString();
+        }
     window.ReadAllHits();
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::AnyField, QStringLiteral("30 5550 01"))));
     dm->OnStatement = nullptr;
