@@ -830,8 +830,9 @@ TEST_F(LegacyPrinting, TheBasicReportsRefuseMoreThan1500ContactsWhereTheCustomPr
         EXPECT_TRUE(rows.contains(u"John Smith|Dr.|Met at the fair|Home||Phone=555-0100"_qs));
         EXPECT_GT(rows.size(), 1500);
         for (const QString& row : rows)
-            if (!row.startsWith(u"Bob Adams|"_qs) && !row.startsWith(u"John Smith|"_qs))
+            if (!row.startsWith(u"Bob Adams|"_qs) && !row.startsWith(u"John Smith|"_qs)) {
                 EXPECT_TRUE(row.endsWith(u"|||||="_qs)) << row.toStdString();
+            }
     };
     EXPECT_EQ(Run(), 0);
 }

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -152,7 +153,12 @@ protected:
                     files->setProperty("folderSet", true);
                     files->setDirectory(QFileInfo(file).absolutePath());
                 }
-                files->selectFile(QFileInfo(file).absoluteFilePath());
+                // Into its name edit: selectFile leaves the edit as it is
+                // once the edit has the keyboard, and the dialog would wait.
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QFileInfo(file).absoluteFilePath());
+                else
+                    files->selectFile(QFileInfo(file).absoluteFilePath());
                 static_cast<QDialog*>(files)->accept();   // as its Open button does
                 return;
             }

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QPushButton>
@@ -300,7 +301,12 @@ TEST_F(Startup, EveryValueOfTheCardsReachesTheBookThroughTheImportWindow) {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             files->setDirectory(root.path());
-            files->selectFile(QStringLiteral("\"chidi.vcf\" \"helga.vcf\""));
+            // Typed into its name edit: selectFile leaves the edit as it is
+            // once the edit has the keyboard.
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(QStringLiteral("\"chidi.vcf\" \"helga.vcf\""));
+            else
+                files->selectFile(QStringLiteral("\"chidi.vcf\" \"helga.vcf\""));
             chosen = files->selectedFiles();
             static_cast<QDialog*>(files)->accept();   // as its Open button does
         } else if (modal) {
