@@ -73,7 +73,7 @@ inline double XmlImportSeconds(int expected, const QString& db, const QString& x
 // a contact ends.
 // AfterContact, when given, runs after each contact's statements. With
 // Savepoints set, the savepoints around each contact are sent as well.
-inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = 200,
+inline double ReplaySeconds(const QString& path, const std::vector<TImportStatement>& trace, int GroupContacts = kCommitGroupContacts,
                             const std::function<void()>& AfterContact = {}, bool Savepoints = false) {
     double seconds = 0;
     const QString name = QStringLiteral("bench-floor");

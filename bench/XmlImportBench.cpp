@@ -229,7 +229,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     const QString floorDb = FreshImportDatabase(dir, 0, "growth-floor");
     clock.restart();
     cpu0 = CpuSeconds();
-    ReplaySeconds(floorDb, trace, 200, [&] { mark(floor, floorWindows); });
+    ReplaySeconds(floorDb, trace, kCommitGroupContacts, [&] { mark(floor, floorWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = floor.Around(at);
         std::printf("floor around contact %d: %.2f ms a contact, CPU %.2f ms%s\n", at, wall * 1e3, cpu * 1e3,
@@ -244,7 +244,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     TCallgrindWindows keptWindows("floor with savepoints");
     clock.restart();
     cpu0 = CpuSeconds();
-    ReplaySeconds(FreshImportDatabase(dir, 0, "growth-floor-savepoints"), trace, 200,
+    ReplaySeconds(FreshImportDatabase(dir, 0, "growth-floor-savepoints"), trace, kCommitGroupContacts,
                   [&] { mark(kept, keptWindows); }, true);
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = kept.Around(at);

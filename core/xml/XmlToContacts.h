@@ -26,6 +26,17 @@
 class ICoreFormFactory;
 class IContactSink;
 
+// The import commits after so many contacts or milliseconds. A book keeps
+// its pages on disk with forced writes, so every commit writes each page the
+// group changed; the indexes of the quick search's word and phone tables
+// spread a group's keys over ever more pages as the book grows, and groups
+// of a few hundred contacts made a contact at 50,000 cost twice one at
+// 1,000. Larger groups keep the cost flat; an import killed part-way loses
+// at most the last few seconds of its work (the next start says how far it
+// came).
+constexpr int kCommitGroupContacts = 2000;
+constexpr qint64 kCommitGroupMillis = 5000;
+
 class TXmlToContacts {
 public:
     TXmlToContacts();
@@ -146,8 +157,8 @@ private:
 
     IContactSink* Sink_ = nullptr;
     TCommitGroup* Group_ = nullptr;   // while ImportContacts runs
-    int GroupContacts_ = 200;
-    qint64 GroupMillis_ = 1000;
+    int GroupContacts_ = kCommitGroupContacts;
+    qint64 GroupMillis_ = kCommitGroupMillis;
     ICoreFormFactory* FormFactory_ = nullptr;
     std::shared_ptr<TXmlDocument> XmlDocument;
     std::function<void()> Pump_;

@@ -15,6 +15,7 @@
 #include "data/DmG.h"
 #include "settings/IniFile.h"
 #include "xml/ImportRecord.h"
+#include "xml/XmlToContacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,8 @@
 
 namespace {
 
-constexpr int kPersons = 300;
+// More persons than one commit group of the import holds.
+constexpr int kPersons = kCommitGroupContacts + 500;
 
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
@@ -44,7 +46,7 @@ void MakeLegacyBook(const QString& path) {
     dm.ExecSql("insert into People (Id, FullName, Initial, IsCompany) values (?, 'Works Ltd', 'W', 1)", {company});
     for (int i = 0; i < kPersons; ++i) {
         const legacy::TLegacyId id = dm.NewPeopleId();
-        const QString name = QStringLiteral("Person %1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("Person %1").arg(i, 4, 10, QLatin1Char('0'));
         dm.ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, 'Person', ?, 'P', 0)",
                    {id, name, QString::number(i)});
         dm.ExecSql("insert into Sections (PeopleId, Name, OrderNo) values (?, 'Home', 1)", {id});
