@@ -105,12 +105,8 @@ void TContactSink::SetContactField(TContactId ContactId, const QString& SectionN
 }
 
 void TContactSink::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    // A link of a contact to itself, which the editor never makes, is kept
-    // as the file's book held it.
-    if (ContactId == OtherId && Relationship != QLatin1String("-1"))
-        dm_.ExecSql(QStringLiteral("Insert into PeopleCompany (Main, SubEntry, Relat) Values (?, ?, ?)"),
-                    {Id(ContactId), Id(OtherId), Relationship});
-    else dm_.AddRelationship(Id(ContactId), Id(OtherId), Relationship);
+    // A link of a contact to itself is kept as the file's book held it.
+    dm_.InsertRelationship(Id(ContactId), Id(OtherId), Relationship);
 }
 
 void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {

@@ -179,7 +179,11 @@ void TGDm::ClearDeletionLogs() {
 }
 
 void TGDm::AddRelationship(TLegacyId main, TLegacyId other, const QString& name) {
-    if (name == QLatin1String("-1") || main == other) return;
+    if (main != other) InsertRelationship(main, other, name);
+}
+
+void TGDm::InsertRelationship(TLegacyId main, TLegacyId other, const QString& name) {
+    if (name == QLatin1String("-1")) return;
     ExecSql(QStringLiteral("Insert into PeopleCompany (Main, SubEntry, Relat) Values (?, ?, ?)"), {main, other, name});
 }
 

@@ -157,7 +157,10 @@ public:
     bool DeleteContact(bool LogDeletion, TContactId ContactId, QString* FailureText = nullptr) override;
     void DeleteContactsCreatedBetween(const QDateTime& from, const QDateTime& to) override;
     void ClearDeletionLogs() override;
+    // "-1" and a link to itself add nothing.
     void AddRelationship(TLegacyId main, TLegacyId other, const QString& name);
+    // The same, but a link of a contact to itself (an imported book's) is kept.
+    void InsertRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void DeleteRelationship(TLegacyId main, TLegacyId other, const QString& name);
     void ConvertToPerson(TLegacyId id);
     void ConvertToCompany(TLegacyId id);

@@ -46,12 +46,8 @@ void TContactSink::SetContactField(TContactId ContactId, const QString& SectionN
     writes_.SetContactField(ContactId, true, SectionName, FieldName, Value);
 }
 void TContactSink::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    // A link of a contact to itself, which the editor never makes, is kept
-    // as the file's book held it.
-    if (ContactId == OtherId && Relationship != QLatin1String("-1"))
-        db_.ExecSql(QStringLiteral("Insert into ContactsRelationships (contactId, other, Relationship) Values (?, ?, ?)"),
-                    {ContactId.AsParam(), OtherId.AsParam(), Relationship});
-    else writes_.AddRelationship(Relationship, ContactId, OtherId);
+    // A link of a contact to itself is kept as the file's book held it.
+    writes_.InsertRelationship(Relationship, ContactId, OtherId);
 }
 void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, qint64 OrgId) {
     writes_.SetMailing(ContactId, SectionName, OrgId);

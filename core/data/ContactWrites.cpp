@@ -312,7 +312,11 @@ void TContactWrites::ClearDeletionLogs() {
 // ---- Relationships
 
 void TContactWrites::AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
-    if (Relationship == QLatin1String("-1") || ContactId == OtherId) return;
+    if (ContactId != OtherId) InsertRelationship(Relationship, ContactId, OtherId);
+}
+
+void TContactWrites::InsertRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) {
+    if (Relationship == QLatin1String("-1")) return;
     db_.ExecSql(QStringLiteral("Insert into ContactsRelationships (contactId, other, Relationship) Values (?, ?, ?)"),
                 {ContactId.AsParam(), OtherId.AsParam(), Relationship});
 }

@@ -74,6 +74,9 @@ public:
     void DeleteContactsCreatedBetween(const QDateTime& StartTime, const QDateTime& EndTime);
     // "-1" (the relationship dialog's cancel) and a link to itself add nothing.
     void AddRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
+    // The same, but a link of a contact to itself, which the editor never
+    // makes and an imported book may hold, is kept.
+    void InsertRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId);
     // Removes the link of that name and a nameless link between the two.
     void DeleteRelationship(const QString& Relationship, TContactId ContactId, TContactId OtherId) override;
     // Replaces OldText inside every relationship name, ignoring case.
