@@ -185,12 +185,12 @@ private:
 
 } // namespace
 
-bool TExportCommands::BuildWithProgress(TXmlDomCreator& Writer, const QStringList& Ids) {
+bool TExportCommands::WithProgress(TXmlDomCreator& Writer, int Total, const std::function<bool()>& Work) {
     bool whole = false;
     {
         const TBusyCursor busy;
-        const TWriterProgress progress(Writer, int(Ids.size()), &Main.Window(), ProgressAfterMillis);
-        whole = Writer.CreateContactsDocument(Ids);
+        const TWriterProgress progress(Writer, Total, &Main.Window(), ProgressAfterMillis);
+        whole = Work();
     }
     if (!whole) SayCancelled();
     return whole;
@@ -211,13 +211,8 @@ void TExportCommands::ExportSelectedXml(const TXmlExportOptions& Options) {
         // The document's text as the contacts are read, never the whole document.
         QBuffer text;
         text.open(QIODevice::WriteOnly);
-        bool whole = false;
-        {
-            const TBusyCursor busy;
-            const TWriterProgress progress(*creator, int(ids.size()), &Main.Window(), ProgressAfterMillis);
-            whole = creator->WriteContactsDocument(ids, text);
-        }
-        if (!whole) return SayCancelled();
+        if (!WithProgress(*creator, int(ids.size()), [&] { return creator->WriteContactsDocument(ids, text); }))
+            return;
         const TBusyCursor busy;
         // Whole or not at all: a failed save leaves no partial file.
         WriteFileReplacing(path, text.data());
@@ -252,7 +247,8 @@ void TExportCommands::ExportSelectedWithXsl(const QString& XslFileName) {
         TXmlExportOptions options;
         options.ActionType = true;
         const std::unique_ptr<TXmlDomCreator> creator = NewXmlWriter(options);
-        if (!BuildWithProgress(*creator, list->SelectedIds())) return;
+        const QStringList ids = list->SelectedIds();
+        if (!WithProgress(*creator, int(ids.size()), [&] { return creator->CreateContactsDocument(ids); })) return;
         QByteArray result;
         {
             const TBusyCursor busy;

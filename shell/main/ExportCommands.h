@@ -99,9 +99,9 @@ private:
     bool SaysNothingSelected();
     // The edition's contacts XML writer over the book, set up with the options.
     std::unique_ptr<TXmlDomCreator> NewXmlWriter(const TXmlExportOptions& Options) const;
-    // Builds the document of the ids with a progress window; false when the
-    // user cancelled (told so).
-    bool BuildWithProgress(TXmlDomCreator& Writer, const QStringList& Ids);
+    // Runs Work (the writer's work over Total contacts) with a progress
+    // window; false when the user cancelled (told so).
+    bool WithProgress(TXmlDomCreator& Writer, int Total, const std::function<bool()>& Work);
     // The file HTML is saved to, asked where the HtmlTarget preference saves
     // one; empty otherwise. False when the user cancelled the dialog.
     bool ChooseHtmlFile(QString& Path);
