@@ -1,6 +1,6 @@
 // The migration's export as a user sees it: VelmoraProxy on a desktop of
 // its own (Xvfb, openbox) in the working directory of a legacy book of
-// 6,000 contacts, its messages answered with the keyboard. While VelmoraV5
+// 20,000 contacts, its messages answered with the keyboard. While VelmoraV5
 // exports the book, its progress window ("Export") is on the screen; closing
 // it cancels the export, which leaves no file, and the launcher says so with
 // main.ini naming the old book. Run again, the export runs through and its
@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kContacts = 6000;
+constexpr int kContacts = 20000;
 
 // A legacy book of kContacts persons, each with a home section of two fields.
 void MakeBook(const QString& path) {
@@ -90,6 +90,9 @@ protected:
             const QStringList shown = Windows(QStringLiteral("Export"));
             if (!shown.isEmpty()) return shown.first();
             if (ProcessName(exporter).isEmpty()) return {};
+            // Stopped for most of each turn, however fast the machine looks
+            // for the window: on an idle one the export ran through first.
+            QThread::msleep(9);
             ::kill(pid_t(exporter), SIGCONT);
             QThread::msleep(3);
         }
@@ -102,9 +105,9 @@ protected:
         timer.start();
         while (timer.elapsed() < millis) {
             ::kill(pid_t(exporter), SIGCONT);
-            QThread::msleep(3);
+            QThread::msleep(2);
             ::kill(pid_t(exporter), SIGSTOP);
-            QThread::msleep(3);
+            QThread::msleep(10);
         }
         return !ProcessName(exporter).isEmpty();
     }
