@@ -88,15 +88,16 @@ protected:
         const auto managed = [&] { return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id"); };
         QByteArray said;
         bool up = false;
-        // A window manager that gave up at its start (seen once on a loaded
-        // machine, with nothing said) is started once more before the test
+        // A window manager that gave up at its start, or that still had not
+        // taken the screen after the wait (each seen once on a loaded
+        // machine, with nothing said), is started once more before the test
         // counts it as missing.
         for (int attempt = 0; attempt < 2 && !up; ++attempt) {
             windowManager.start();
             ASSERT_TRUE(windowManager.waitForStarted(5000));
             up = WaitFor([&] { return managed() || windowManager.state() != QProcess::Running; }) && managed();
             said += windowManager.readAll();
-            if (!up && windowManager.state() == QProcess::Running) break;
+            if (!up && windowManager.state() == QProcess::Running) windowManager.kill();
             if (!up) windowManager.waitForFinished(1000);
         }
         ASSERT_TRUE(up) << "the window manager did not come up: " << said.toStdString();
