@@ -466,6 +466,9 @@ void TFrmField::SetFieldValue(const QString& value) {
         EdMemo->setPlainText(WithLfBreaks(value));
     } else {
         EdText->setText(value);
+        // A value longer than the box shows its beginning, as its name does;
+        // a box being typed in keeps its caret where it was put.
+        if (!EdText->hasFocus()) EdText->setCursorPosition(0);
     }
 }
 

@@ -338,11 +338,16 @@ TEST_F(FrameFieldTest, LeavingTheLabelTakesThePredefinedNamesCase) {
     EXPECT_EQ(row->FieldAction, "phone");
 }
 
-TEST_F(FrameFieldTest, ALongNameShowsItsBeginning) {
+TEST_F(FrameFieldTest, ALongNameAndALongValueShowTheirBeginning) {
     TFrmField* row = Row("First day at school", "2015-09-01");
     ASSERT_NE(row->GetLabelBox()->lineEdit(), nullptr);
     EXPECT_EQ(row->GetLabelBox()->lineEdit()->cursorPosition(), 0);
     EXPECT_EQ(row->GetFieldName(), "First day at school");
+
+    const QString fingerprint = QStringLiteral("0123456789ABCDEF0123456789ABCDEF01234567");
+    TFrmField* key = Row("OpenPGP fingerprint", fingerprint);
+    EXPECT_EQ(key->GetEditBox()->cursorPosition(), 0);
+    EXPECT_EQ(key->GetFieldValue(), fingerprint);
 }
 
 TEST_F(FrameFieldTest, ModifiedStateAfterEdits) {
