@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <pthread.h>
@@ -66,10 +68,26 @@ inline QString ProcessName(qint64 pid) {
     return comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
 }
 
-// Kills pid and everything it started at once, as a power loss ends them.
+// Whether a process is still there and not yet a zombie (which holds nothing).
+inline bool ProcessHoldsOn(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) != "Z";
+}
+
+// Kills pid and everything it started at once, as a power loss ends them,
+// and waits until they are gone: a killed process in the middle of a write
+// on a loaded machine takes a while to go, and until then its engine's locks
+// on the book it had open are still held, which a power loss never leaves.
 inline void KillTree(qint64 pid) {
     const QList<qint64> all = QList<qint64>{pid} + DescendantsOf(pid);
     for (const qint64 id : all) ::kill(pid_t(id), SIGKILL);
+    for (int waited = 0; waited < 20000; waited += 20) {
+        if (std::none_of(all.begin(), all.end(), ProcessHoldsOn)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 inline TProgramRun RunProgram(const QString& root, const QString& program, const QStringList& arguments,
