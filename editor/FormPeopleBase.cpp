@@ -11,6 +11,7 @@
 #include "EditAids.h"
 #include "RelationshipTabs.h"
 #include "SectionFocus.h"
+#include "WrappingRow.h"
 #include "settings/PreferenceFont.h"
 
 #include <QAction>
@@ -950,9 +951,9 @@ void TFmPeopleBase::BuildSectionLinks() {
     font.setPointSize(12);
     font.setUnderline(true);
     bar->setFont(font);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The links wrap into further lines where the tab is too narrow for
+    // them all, so that every section's name reads whole.
+    auto* row = new TWrappingRow(bar, 8);
     for (int i = 0; i < SectionsFrame->SectionCount(); ++i) {
         const QString name = SectionsFrame->GetSectionName(i);
         auto* link = new QLabel(bar);
@@ -966,7 +967,6 @@ void TFmPeopleBase::BuildSectionLinks() {
         link->setProperty("SectionLink", name);
         row->addWidget(link);
     }
-    row->addStretch(1);
     static_cast<QVBoxLayout*>(TabDetail->layout())->insertWidget(0, bar);
     bar->setEnabled(true);
     SectionLinksBar = bar;

@@ -654,6 +654,13 @@ TEST_F(LegacyEditorRoad, AutoCompletionFromValidateRulesAndTheSectionShortCutBar
     EXPECT_EQ(links.value(0), "Home");
     ASSERT_NE(last, nullptr);
     QTest::qWait(50);   // the sections are laid out
+    // Fourteen names do not go into one line of the editor: the links wrap,
+    // and each reads whole inside the bar.
+    for (QLabel* link : bar->findChildren<QLabel*>()) {
+        EXPECT_GE(link->width(), link->sizeHint().width()) << link->text().toStdString();
+        EXPECT_LE(link->geometry().right(), bar->width()) << link->text().toStdString();
+    }
+    EXPECT_GT(last->y(), bar->findChildren<QLabel*>().first()->y()) << "the links stayed in one line";
     QTest::mouseClick(last, Qt::LeftButton);
     EXPECT_GT(editor->Sections()->verticalScrollBar()->value(), 0);
     ForgetAutoCompleteLists();
