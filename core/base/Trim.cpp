@@ -52,16 +52,10 @@ QString TrimTrailingBlanks(const QString& text) {
     return end == text.size() ? text : text.left(end);
 }
 
-namespace {
-
-// A character that breaks a line or controls the terminal: C0 and C1
-// controls, DEL, and the Unicode line and paragraph separators.
 bool BreaksName(QChar c) {
     const QChar::Category cat = c.category();
     return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
 }
-
-} // namespace
 
 QString OneLineName(const QString& text) {
     const qsizetype n = text.size();

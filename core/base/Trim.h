@@ -18,6 +18,11 @@ QString TrimUnicode(const QString& text);
 // it, where they do not count.
 QString TrimTrailingBlanks(const QString& text);
 
+// A character that breaks a line or controls the terminal: C0 and C1
+// controls, DEL, and the Unicode line and paragraph separators. OneLineName
+// takes these out of a name.
+bool BreaksName(QChar c);
+
 // A name as it is stored (a contact's name and its parts, a section's or a
 // field's name): each run of tabs, line breaks and other control characters,
 // with the blanks beside it, becomes one blank, and blanks and control

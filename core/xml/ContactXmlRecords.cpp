@@ -2,6 +2,7 @@
 
 #include "base/MessageText.h"
 #include "base/Trim.h"
+#include "xml/CategoryXml.h"
 #include "xml/ContactXmlBase.h"
 
 #include <QHash>
@@ -96,14 +97,7 @@ TContactRecord ReadContactRecord(const TXmlNode& Contact) {
 namespace {
 
 // What OneLineName takes out of a name (or puts a blank for).
-bool LeavesName(QChar c) {
-    const QChar::Category cat = c.category();
-    return cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph;
-}
-
-qsizetype CountOf(const QString& text, bool (*counted)(QChar)) {
-    return std::count_if(text.begin(), text.end(), counted);
-}
+qsizetype BreaksIn(const QString& text) { return std::count_if(text.begin(), text.end(), BreaksName); }
 
 } // namespace
 
@@ -111,15 +105,16 @@ qsizetype NameCharsTakenOut(const TXmlNode& Contact, bool WithName) {
     // A full name made of the parts holds their characters again: what was
     // taken out of one person's name is counted once.
     qsizetype parts = 0;
-    for (const char* name : {"GivenName", "Surname", "MidName"}) parts += CountOf(Attr(Contact, name), LeavesName);
-    qsizetype count = std::max(WithName ? CountOf(Attr(Contact, "Name"), LeavesName) : 0, parts);
+    for (const char* name : {"GivenName", "Surname", "MidName"}) parts += BreaksIn(Attr(Contact, name));
+    qsizetype count = std::max(WithName ? BreaksIn(Attr(Contact, "Name")) : 0, parts);
     for (const TXmlNode section : Contact.FirstChild(QStringLiteral("Sections")).Children()) {
-        count += CountOf(Attr(section, "Name"), LeavesName);
+        count += BreaksIn(Attr(section, "Name"));
         for (const TXmlNode field : section.FirstChild(QStringLiteral("Fields")).Children())
-            count += CountOf(Attr(field, "Name"), LeavesName);
+            count += BreaksIn(Attr(field, "Name"));
     }
+    // A category path loses what the trees' names lose.
     for (const TXmlNode category : Contact.FirstChild(QStringLiteral("Categories")).Children())
-        count += CountOf(Attr(category, "Name"), [](QChar c) { return c.unicode() < 0x20; });
+        TXmlCategories::StoredCategoryName(Attr(category, "Name"), count);
     return count;
 }
 
