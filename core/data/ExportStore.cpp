@@ -7,6 +7,7 @@
 #include "db/DataAbstract.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QVariant>
 
@@ -269,11 +270,7 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
     // takes buffers of its own.
     std::unique_ptr<TReadBuffers> taken = std::move(buffers_);
     if (!taken) taken = std::make_unique<TReadBuffers>();
-    struct TGiveBack {
-        std::unique_ptr<TReadBuffers>& Kept;
-        std::unique_ptr<TReadBuffers>& Taken;
-        ~TGiveBack() { Kept = std::move(Taken); }
-    } giveBack{buffers_, taken};
+    const auto giveBack = qScopeGuard([&] { buffers_ = std::move(taken); });
     TReadBuffers& b = *taken;
 
     QHash<QString, TPredefined> predefined;
