@@ -16,6 +16,8 @@ namespace {
 constexpr qsizetype kValueCap = 2000;
 
 const char* const kPropertyElements[] = {"FullName", "GivenName", "MidName", "SurName", "Title", "Notes"};
+// The attributes of a mapping's field that name the entry's attributes it reads (FieldValue).
+const char* const kFieldAttributes[] = {"Value", "Year", "Month", "Day"};
 
 }  // namespace
 
@@ -39,7 +41,7 @@ void ReadMapping(const TXmlDocument& Mapping, QSet<QString>* Attributes, QList<s
         add(section.FirstChild(QStringLiteral("Notes")).Text());
         for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children()) {
             if (!field.IsElement()) continue;
-            for (const char* attribute : {"Value", "Year", "Month", "Day"}) add(field.Attribute(QString::fromLatin1(attribute)));
+            for (const char* attribute : kFieldAttributes) add(field.Attribute(QString::fromLatin1(attribute)));
             if (Fields) Fields->append({section.Attribute(QStringLiteral("Name")), field});
         }
     }
@@ -57,7 +59,7 @@ void TLDIFToContacts::SetShippedMapping(std::shared_ptr<TXmlDocument> Shipped) {
     ReadMapping(*Shipped_, nullptr, &fields);
     for (const auto& [section, field] : std::as_const(fields)) {
         QSet<QString> own;
-        for (const char* attribute : {"Value", "Year", "Month", "Day"})
+        for (const char* attribute : kFieldAttributes)
             if (const QString a = field.Attribute(QString::fromLatin1(attribute)).trimmed(); !a.isEmpty()) own.insert(a.toLower());
         if (!own.isEmpty() && !own.intersects(read)) ShippedOnly_.append({section, field});
     }
