@@ -12,9 +12,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
+
+// The processor time the process has taken so far, in seconds (the
+// embedded engine's threads included).
+inline double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // Runs body(QSqlDatabase&) on a driver connection of its own, named name,
 // to the database at path with UTF-8 texts; closes and removes it after.

@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <sys/resource.h>
 #include <iterator>
 #include <string>
@@ -95,19 +94,13 @@ long MinorFaults() {
     return usage.ru_minflt;
 }
 
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 TTimes Measured(const std::function<void()>& fn) {
     QElapsedTimer timer;
-    const double cpu = ProcessSeconds();
+    const double cpu = ProcessCpuSeconds();
     const long faults = MinorFaults();
     timer.start();
     fn();
-    return {double(timer.nsecsElapsed()) / 1e9, ProcessSeconds() - cpu, MinorFaults() - faults};
+    return {double(timer.nsecsElapsed()) / 1e9, ProcessCpuSeconds() - cpu, MinorFaults() - faults};
 }
 
 } // namespace

@@ -101,11 +101,6 @@ double PageFaults() {
     return double(usage.ru_minflt + usage.ru_majflt);
 }
 
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The cost of one contact at points of a growing book: the time and CPU time
 // between the end of each contact and the next, in blocks of 200 contacts
@@ -196,11 +191,11 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     std::vector<TImportStatement> trace;
     QElapsedTimer clock;
     clock.start();
-    double cpu0 = CpuSeconds();
+    double cpu0 = ProcessCpuSeconds();
     TCallgrindWindows importWindows("import"), floorWindows("floor");
     const auto mark = [&](TGrowth& into, TCallgrindWindows& windows) {
         into.Wall.push_back(double(clock.nsecsElapsed()) / 1e9);
-        into.Cpu.push_back(CpuSeconds() - cpu0);
+        into.Cpu.push_back(ProcessCpuSeconds() - cpu0);
         into.Sys.push_back(SystemSeconds());
         into.Faults.push_back(PageFaults());
         windows.Mark(int(into.Wall.size()));
@@ -228,7 +223,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     TGrowth floor;
     const QString floorDb = FreshImportDatabase(dir, 0, "growth-floor");
     clock.restart();
-    cpu0 = CpuSeconds();
+    cpu0 = ProcessCpuSeconds();
     ReplaySeconds(floorDb, trace, kCommitGroupContacts, [&] { mark(floor, floorWindows); });
     for (const int at : {1000, 10000, 25000, 49000}) {
         const auto [wall, cpu] = floor.Around(at);
@@ -243,7 +238,7 @@ void Growth(const QTemporaryDir& dir, const QString& growthFile) {
     TGrowth kept;
     TCallgrindWindows keptWindows("floor with savepoints");
     clock.restart();
-    cpu0 = CpuSeconds();
+    cpu0 = ProcessCpuSeconds();
     ReplaySeconds(FreshImportDatabase(dir, 0, "growth-floor-savepoints"), trace, kCommitGroupContacts,
                   [&] { mark(kept, keptWindows); }, true);
     for (const int at : {1000, 10000, 25000, 49000}) {
