@@ -29,6 +29,7 @@ const QList<TShippedMapVersion>& ShippedMapVersions() {
         {"ImportNetscapeMozillaThunderbird.xml", "2ef205e6d8d764693f1406731ef2cdaf244ddfb9cae3d1ec3811df5ef39b06a5"},
         {"ImportNetscapeMozillaThunderbird.xml", "19268d4f8575f2c65f10da04dcfcc8e5bc079d0877e17847407d9dc66993fa9a"},
         {"ImportNetscapeMozillaThunderbird.xml", "2f193fe291305eab95190fb103df1814511e368e91b9ff0ceb12bea969551447"},
+        {"ImportNetscapeMozillaThunderbird.xml", "4571e458708cd476f109afd401b947f51e11547808493f996b9ed8db103271a1"},
         {"ImportOutlookCSV.xml", "c210eb038b82430069dcd7731a71180217bc6b36f0fd0aab4c30d9569b75dbb9"},
         {"ImportOutlookCSV.xml", "9369e71df310a26c14985b27e6c65f53c507d667a5a2b78223dfc28bd2960fe5"},
         {"ImportThunderbirdCSV.xml", "4ebae0d5158c7608bb09f48ac59465807520d57890924646e7c29021efb2bf24"},

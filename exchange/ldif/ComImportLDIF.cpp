@@ -5,6 +5,7 @@
 #include "base/Prompter.h"
 #include "base/MessageText.h"
 #include "data/IntfContactSink.h"
+#include "import/KeptValues.h"
 #include "xml/XmlToContacts.h"
 
 #include <QHash>
@@ -13,9 +14,27 @@
 
 namespace {
 
-constexpr qsizetype kValueCap = 2000;
-
 const char* const kPropertyElements[] = {"FullName", "GivenName", "MidName", "SurName", "Title", "Notes"};
+// What mail programs and phones write of their own records rather than of
+// the person: left out, and named once in the summary. The dn and the
+// object classes are every entry's frame and go unnamed.
+const char* const kBookkeeping[] = {"modifytimestamp", "createtimestamp", "modifiersname", "creatorsname",
+                                    "entryuuid",       "luid",            "mozillausehtmlmail", "changetype"};
+const char* const kFrame[] = {"dn", "objectclass"};
+// The attributes that make a mailing list a list: its name and its members.
+const char* const kListAttributes[] = {"cn", "member", "uniquemember"};
+
+// An attribute's name as mappings name it: lower case, without its options ("cn;lang-de" is cn).
+QString BaseName(const QByteArray& Name) {
+    const qsizetype semicolon = Name.indexOf(';');
+    return QString::fromUtf8(semicolon < 0 ? Name : Name.left(semicolon)).toLower();
+}
+
+bool IsOneOf(const QString& Name, const auto& List) {
+    for (const char* item : List)
+        if (Name == QLatin1String(item)) return true;
+    return false;
+}
 // The attributes of a mapping's field that name the entry's attributes it reads (FieldValue).
 const char* const kFieldAttributes[] = {"Value", "Year", "Month", "Day"};
 
@@ -65,22 +84,36 @@ void TLDIFToContacts::SetShippedMapping(std::shared_ptr<TXmlDocument> Shipped) {
     }
 }
 
-QString TLDIFToContacts::ReadAttribute(const QString& Name) const {
-    if (Name.isEmpty() || !Entry_) return {};
-    const QByteArray name = Name.toUtf8();
-    // Attribute names are case-insensitive (RFC 2849): "facsimiletelephonenumber" is "facsimileTelephoneNumber".
-    const TLdifAttribute* attribute = Entry_->Find(name, Qt::CaseInsensitive);
-    // A value given by URL is never fetched; the reader has noted it.
-    if (!attribute || attribute->Kind == TLdifValueKind::Url) return {};
+namespace {
+
+// The value as text, its line breaks as the book keeps them. A value given by
+// URL is never fetched (the reader has noted it) and gives nothing.
+QString DecodedValue(const TLdifAttribute& Attribute) {
+    if (Attribute.Kind == TLdifValueKind::Url) return {};
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString value = utf8.decode(attribute->Value);
+    const QString value = utf8.decode(Attribute.Value);
     if (utf8.hasError())
         throw EAppError(QStringLiteral("The value of %1 on line %2 is not UTF-8 text")
-                            .arg(QString::fromUtf8(name.left(64)))
-                            .arg(attribute->Line));
-    // Cut after decoding, so that no character is split.
-    if (value.size() > kValueCap) value.truncate(value[kValueCap - 1].isHighSurrogate() ? kValueCap - 1 : kValueCap);
+                            .arg(QString::fromUtf8(Attribute.Name.left(64)))
+                            .arg(Attribute.Line));
     return WithCrLfLineEnds(value);
+}
+
+}  // namespace
+
+QString TLDIFToContacts::ReadAttribute(const QString& Name) const {
+    if (Name.isEmpty() || !Entry_) return {};
+    // Attribute names are case-insensitive (RFC 2849): "facsimiletelephonenumber" is "facsimileTelephoneNumber".
+    const TLdifAttribute* attribute = Entry_->Find(Name.toUtf8(), Qt::CaseInsensitive);
+    return attribute ? DecodedValue(*attribute) : QString();
+}
+
+QStringList TLDIFToContacts::ReadAttributes(const QString& Name) const {
+    QStringList values;
+    if (Name.isEmpty() || !Entry_) return values;
+    for (const TLdifAttribute* attribute : Entry_->FindAll(Name.toUtf8(), Qt::CaseInsensitive))
+        if (const QString value = DecodedValue(*attribute); !value.isEmpty()) values << value;
+    return values;
 }
 
 QString TLDIFToContacts::MappedValue(const QString& Element) const {
@@ -89,12 +122,12 @@ QString TLDIFToContacts::MappedValue(const QString& Element) const {
     return ReadAttribute(node.Text().trimmed());
 }
 
-QString TLDIFToContacts::FieldValue(const TXmlNode& Field) {
+QStringList TLDIFToContacts::FieldValues(const TXmlNode& Field) {
     const auto named = [&](const char* attribute) { return Field.Attribute(QString::fromLatin1(attribute)).trimmed(); };
-    if (named("Month").isEmpty() && named("Day").isEmpty()) return ReadAttribute(named("Value"));
+    if (named("Month").isEmpty() && named("Day").isEmpty()) return ReadAttributes(named("Value"));
     // A date kept in attributes of its own (birthyear, birthmonth, birthday).
     const QString year = ReadAttribute(named("Year")), month = ReadAttribute(named("Month")), day = ReadAttribute(named("Day"));
-    if (const std::optional<QString> date = DateFromParts(year, month, day)) return *date;
+    if (const std::optional<QString> date = DateFromParts(year, month, day)) return {*date};
     ErrorText += UnreadDatePartsNote(QStringLiteral("%1: line %2").arg(Label_).arg(Entry_ ? Entry_->Line : 0),
                                      Field.Attribute(QStringLiteral("Name")), year, month, day);
     return {};
@@ -138,6 +171,27 @@ QString DnMail(const QByteArray& Dn) {
 
 int TLDIFToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) {
     StartContacts();
+    SummaryNotes.clear();
+    KeptValues_ = 0;
+    Bookkeeping_.clear();
+    ListsKept_.clear();
+    // What the mapping reads, and the shipped mapping's fields besides.
+    Read_.clear();
+    NameAttributes_.clear();
+    ReadMapping(*Mapping_, &Read_, nullptr);
+    for (const auto& [section, field] : std::as_const(ShippedOnly_))
+        for (const char* attribute : kFieldAttributes)
+            if (const QString a = field.Attribute(QString::fromLatin1(attribute)).trimmed(); !a.isEmpty()) Read_.insert(a.toLower());
+    if (const TXmlNode root = Mapping_->DocumentElement(); !root.IsNull())
+        for (const char* element : kPropertyElements)
+            if (const QString a = root.FirstChild(QString::fromLatin1(element)).Text().trimmed(); !a.isEmpty())
+                NameAttributes_.insert(a.toLower());
+    const int imported = ImportEntries(Bytes, Label);
+    FinishRun();
+    return imported;
+}
+
+int TLDIFToContacts::ImportEntries(const QByteArray& Bytes, const QString& Label) {
     const TLdifFile file = TLdifReader::Read(Bytes, CodePage_);
     NoteReadProblems(ErrorText, Label, file.Problems);
     int imported = 0;
@@ -164,7 +218,7 @@ int TLDIFToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label) 
             return imported;
     }
     for (const TLdifEntry* list : lists) AddMailingList(*list, byDn, byMail, Label);
-    return imported;
+    return imported + int(ListsKept_.size());
 }
 
 void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString, TXmlNode>& ByDn,
@@ -194,9 +248,59 @@ void TLDIFToContacts::AddMailingList(const TLdifEntry& List, const QHash<QString
     if (members == 0)
         ErrorText += QStringLiteral("%1: the list \"%2\" has no member in the file; no category was made for it; ")
                          .arg(place, QuotedValue(name, 60));
+    // What the list says of itself (its description, nickname, address)
+    // is kept by a company of its name.
+    for (const TLdifAttribute& attribute : List.Attributes) {
+        const QString base = BaseName(attribute.Name);
+        if (IsOneOf(base, kListAttributes) || IsOneOf(base, kFrame) || IsOneOf(base, kBookkeeping) ||
+            attribute.Value.trimmed().isEmpty())
+            continue;
+        if (ImportEntry(List, Label, true) && !Made_.IsNull()) ListsKept_ << name;
+        return;
+    }
 }
 
-bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label) {
+void TLDIFToContacts::FinishRun() {
+    if (!ListsKept_.isEmpty()) {
+        QStringList names;
+        for (const QString& name : std::as_const(ListsKept_)) names << u'"' + QuotedValue(name, 60) + u'"';
+        SummaryNotes << TranslateText(QStringLiteral("%1 mailing list(s) kept their own values in a company of their name: %2."))
+                            .arg(ListsKept_.size())
+                            .arg(BoundedMessage(names.join(QStringLiteral(", "))));
+    }
+    if (KeptValues_ > 0) SummaryNotes << KeptValuesNote(KeptValues_);
+    if (!Bookkeeping_.isEmpty()) SummaryNotes << BookkeepingNote(Bookkeeping_);
+}
+
+void TLDIFToContacts::KeepUnread(const TLdifEntry& Entry, bool AsCompany) {
+    QHash<QString, int> seen;
+    for (const TLdifAttribute& attribute : Entry.Attributes) {
+        const QString base = BaseName(attribute.Name);
+        const int nth = ++seen[base];
+        if (IsOneOf(base, kFrame) || (AsCompany && IsOneOf(base, kListAttributes))) continue;
+        const QString value = DecodedValue(attribute).trimmed();
+        if (value.isEmpty()) continue;
+        if (IsOneOf(base, kBookkeeping)) {
+            if (!Bookkeeping_.contains(QString::fromUtf8(attribute.Name), Qt::CaseInsensitive))
+                Bookkeeping_ << QString::fromUtf8(attribute.Name);
+            continue;
+        }
+        // A field reads every value of its attribute; a name part or the
+        // notes only the first, so the further ones are kept beside them.
+        if (Read_.contains(base) && (!NameAttributes_.contains(base) || nth == 1)) continue;
+        if (base == QLatin1String("labeleduri")) {
+            // "URL label" (RFC 2079): a web page, under its label when it has one.
+            const qsizetype blank = value.indexOf(u' ');
+            const QString label = blank < 0 ? QString() : value.mid(blank + 1).trimmed();
+            AddField(QStringLiteral("Internet"), label.isEmpty() ? QStringLiteral("Web page") : label, value.left(blank));
+            continue;
+        }
+        AddField(kKeptSection, QString::fromUtf8(attribute.Name), value);
+        ++KeptValues_;
+    }
+}
+
+bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label, bool AsCompany) {
     Entry_ = &Entry;
     Label_ = Label;
     Made_ = TXmlNode();
@@ -216,7 +320,9 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
         if (name.isEmpty() && Entry.Dn()) name = ReadAttribute(QString::fromUtf8(Entry.Dn()->Name));
         name = name.trimmed();
         TNameParts parts;
-        if (mapped("SurName").isEmpty() && mapped("GivenName").isEmpty()) {
+        if (AsCompany) {
+            // A company has no name parts.
+        } else if (mapped("SurName").isEmpty() && mapped("GivenName").isEmpty()) {
             if (Splitter_ && !IsNoName(name)) parts = Splitter_(name);
         } else {
             parts.GivenName = MappedValue(QStringLiteral("GivenName"));
@@ -225,7 +331,7 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
             if (parts.GivenName.isEmpty() && parts.Surname.isEmpty()) parts.GivenName = parts.Surname = name;
         }
         if (IsNoName(name)) name.clear();
-        contact = AddContact(name, false);
+        contact = AddContact(name, AsCompany);
         contact.SetAttribute(QStringLiteral("GivenName"), parts.GivenName);
         contact.SetAttribute(QStringLiteral("Surname"), parts.Surname);
         contact.SetAttribute(QStringLiteral("MidName"), parts.MidName);
@@ -241,13 +347,16 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label)
                 if (fields.IsNull())
                     throw EAppError(QStringLiteral("The section %1 of the LDIF mapping has no Fields element").arg(sectionName));
                 for (const TXmlNode& field : fields.Children())
-                    if (field.IsElement()) AddField(sectionName, field.Attribute(QStringLiteral("Name")), FieldValue(field));
+                    if (field.IsElement())
+                        for (const QString& value : FieldValues(field))
+                            AddField(sectionName, field.Attribute(QStringLiteral("Name")), value);
                 if (const TXmlNode notes = section.FirstChild(QStringLiteral("Notes")); !notes.IsNull())
                     AddSectionNotes(sectionName, ReadAttribute(notes.Text().trimmed()));
             }
         }
         for (const auto& [sectionName, field] : std::as_const(ShippedOnly_))
-            AddField(sectionName, field.Attribute(QStringLiteral("Name")), FieldValue(field));
+            for (const QString& value : FieldValues(field)) AddField(sectionName, field.Attribute(QStringLiteral("Name")), value);
+        KeepUnread(Entry, AsCompany);
         const QString place = QStringLiteral("%1: line %2").arg(Label).arg(Entry.Line);
         if (name.isEmpty()) {
             // Named after its other data rather than dropped with them.

@@ -398,10 +398,7 @@ void TVcardToContacts::FinishRun() {
                             .arg(GroupsMade_.size())
                             .arg(BoundedMessage(names.join(QStringLiteral(", "))));
     }
-    if (KeptValues_ > 0)
-        SummaryNotes << TranslateText(QStringLiteral("%1 value(s) without a place of their own were kept in section \"%2\"."))
-                            .arg(KeptValues_)
-                            .arg(kKeptSection);
+    if (KeptValues_ > 0) SummaryNotes << KeptValuesNote(KeptValues_);
     if (LabelsRepeatingAddress_ > 0)
         SummaryNotes << TranslateText(QStringLiteral("%1 address label(s) (LABEL) that only repeat their card's address "
                                                      "were left out."))
@@ -413,9 +410,7 @@ void TVcardToContacts::FinishRun() {
     if (!kinds.isEmpty()) {
         QStringList names;
         for (const QByteArray& kind : std::as_const(kinds)) names << QString::fromLatin1(kind);
-        std::sort(names.begin(), names.end());
-        SummaryNotes << TranslateText(QStringLiteral("Left out as the writing programs' own bookkeeping: %1."))
-                            .arg(names.join(QStringLiteral(", ")));
+        SummaryNotes << BookkeepingNote(names);
     }
 }
 

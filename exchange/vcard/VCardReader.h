@@ -19,6 +19,7 @@
 // spouse where related people go). A value that is no date where a date is
 // due is kept as text beside the date ("Birthday text").
 
+#include "import/KeptValues.h"
 #include "vcard/VCardParser.h"
 #include "data/ContactTypes.h"
 #include "settings/FieldVocabulary.h"
@@ -35,9 +36,6 @@
 // "https" of https://example.org); empty for text without one. The importer
 // and the exporter both tell messaging addresses by it.
 QString UriScheme(const QString& Address);
-
-// The section that keeps the values of properties without a place of their own.
-inline const QString kKeptSection = QStringLiteral("More");
 
 // What the table does with a property.
 enum class TPropertyRule : quint8 {

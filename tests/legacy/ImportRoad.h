@@ -14,6 +14,7 @@
 #include "UserFolders.h"
 
 #include "app/ComFormFactory.h"
+#include "app/QtPrompter.h"
 #include "app/Startup.h"
 #include "data/DmG.h"
 #include "main/FormMain.h"
@@ -68,12 +69,16 @@ inline bool ProgressWindowShown() {
     return false;
 }
 
-// The messages shown while an import's progress window was still up.
+// The messages shown while an import's progress window was still up; the
+// file dialogs are the program's own, answered in the window as a user does.
 struct TRoadPrompter : TScriptedPrompter {
     QStringList OverProgress;
     int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override {
         if (ProgressWindowShown()) OverProgress << text;
         return TScriptedPrompter::MessageDlg(text, type, buttons, helpContext);
+    }
+    QString OpenFileName(const QString& caption, const QString& filter, const QString& folder) override {
+        return TQtPrompter().OpenFileName(caption, filter, folder);
     }
 };
 

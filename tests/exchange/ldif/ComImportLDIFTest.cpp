@@ -41,10 +41,10 @@ TEST(LdifImport, ValuesOfEntryLines) {
         {"a folded value is joined", "dn: cn=x\ncn: Jo\n hn Smith\nsn: Sm\n ith\n", "John Smith|0||Smith||", {}},
         {"dn fallback without the mapped attribute", "dn: cn=John Smith,o=Sales\nsn: Smith\n",
          "cn=John Smith,o=Sales|0||Smith||", {}},
-        {"repeated attributes: only the first is read", "dn: cn=x\ncn: A\nmail: a@x\nmail: b@x\n", "A|0|A|A||",
-         {"S/Mail=a@x"}},
-        {"names are matched without their letter case: the first one", "dn: cn=x\nCN: Upper\ncn: lower\nMAIL: m@x\n",
-         "Upper|0|Upper|Upper||", {"S/Mail=m@x"}},
+        {"a field takes every value of its attribute", "dn: cn=x\ncn: A\nmail: a@x\nmail: b@x\n", "A|0|A|A||",
+         {"S/Mail=a@x", "S/Mail=b@x"}},
+        {"names are matched without their letter case; a name's further values are kept",
+         "dn: cn=x\nCN: Upper\ncn: lower\nMAIL: m@x\n", "Upper|0|Upper|Upper||", {"S/Mail=m@x", "More/cn=lower"}},
         {"section notes", "dn: cn=x\ncn: N\ninfo: left < right & up\n", "N|0|N|N||", {}},
     };
     for (const Case& c : cases) {
@@ -61,11 +61,10 @@ TEST(LdifImport, ValuesOfEntryLines) {
     importer.ImportBytes("dn: cn=x\ncn: N\ninfo: left < right & up\n", "t.ldif");
     EXPECT_EQ(ContactElements(importer)[0].FirstChild("Sections").FirstChild("Section").FirstChild("Notes").Text(),
               "left < right & up");
-    // The cap of 2000 characters falls after the decoding, so a two-byte
-    // character across it stays whole (the notes are not cut further).
-    TLDIFToContacts capped(Mapping("cn"));
-    capped.ImportBytes("dn: cn=x\ncn: N\ndescription: " + longName + "\n", "t.ldif");
-    EXPECT_EQ(NotesOfContact(ContactElements(capped)[0]), QString(1999, 'a') + QString::fromUtf8("é"));
+    // Notes of any length arrive whole.
+    TLDIFToContacts whole(Mapping("cn"));
+    whole.ImportBytes("dn: cn=x\ncn: N\ndescription: " + longName + "\n", "t.ldif");
+    EXPECT_EQ(NotesOfContact(ContactElements(whole)[0]), QString(1999, 'a') + QString::fromUtf8("étail"));
     // A name longer than the book takes is cut to it, and says so.
     TLDIFToContacts cut(Mapping("cn"));
     cut.ImportBytes("dn: cn=x\ncn: " + QByteArray(300, 'n') + "\n", "t.ldif");
@@ -100,6 +99,64 @@ TEST(LdifImport, MailingListsBecomeCategoriesOfTheirMembers) {
     EXPECT_EQ(importer.ErrorText.toStdString(),
               "t.ldif: line 1: the member \"cn=Gone,mail=gone@example.org\" of the list \"Friends\" is not in the file; "
               "t.ldif: line 25: the list \"Empty\" has no member in the file; no category was made for it; ");
+}
+
+// Every value of an entry goes somewhere: what the mapping has no place for
+// is kept in "More" under its attribute's name, a labeled URI is a web page
+// under its label, and the writers' own bookkeeping is named once.
+TEST(LdifImport, AttributesWithoutAPlaceAreKeptOrNamed) {
+    struct Case {
+        const char* name;
+        QByteArray entry;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        {"an attribute of a phone's export", "dn: cn=x\ncn: A\nworkPhone: 555 0101\n", {"More/workPhone=555 0101"}},
+        {"a labeled URI with and without its label",
+         "dn: cn=x\ncn: A\nlabeledURI: http://example.org Our club\nlabeledURI: https://a.example\n",
+         {"Internet/Our club=http://example.org", "Internet/Web page=https://a.example"}},
+        {"an option stays in the name", "dn: cn=x\ncn: A\ncn;lang-de: Anna\n", {"More/cn;lang-de=Anna"}},
+        {"empty values and the entry's frame keep nothing", "dn: cn=x\nobjectclass: top\ncn: A\nmail: \nfoo:\n", {}},
+        {"bookkeeping is not kept", "dn: cn=x\ncn: A\nmodifytimestamp: 0Z\nluid: 0002\nmozillaUseHtmlMail: TRUE\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TLDIFToContacts importer(Mapping("cn"));
+        EXPECT_EQ(importer.ImportBytes(c.entry, "t.ldif"), 1);
+        EXPECT_EQ(FieldsOfContact(ContactElements(importer).value(0)), c.fields);
+        EXPECT_EQ(importer.ErrorText, "");
+    }
+    TLDIFToContacts importer(Mapping("cn"));
+    importer.ImportBytes("dn: cn=x\ncn: A\nworkPhone: 1\nluid: 1\n\ndn: cn=y\ncn: B\nuid: b\nLUID: 2\n"
+                         "mozillaUseHtmlMail: FALSE\n", "t.ldif");
+    EXPECT_EQ(importer.SummaryNotes,
+              (QStringList{"2 value(s) without a place of their own were kept in section \"More\".",
+                           "Left out as the writing programs' own bookkeeping: luid, mozillaUseHtmlMail."}));
+    // The shipped mapping gives a phone's work phone its place.
+    TLDIFToContacts shipped(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
+    shipped.ImportBytes("dn: cn=x\ncn: A\nworkPhone: 555 0101\n", "t.ldif");
+    EXPECT_EQ(FieldsOfContact(ContactElements(shipped).value(0)), QStringList{"Work/Phone=555 0101"});
+}
+
+// A mailing list's own values (its description, nickname, address) are kept
+// by a company of its name beside the category of its members.
+TEST(LdifImport, AMailingListsOwnValuesAreKeptByACompanyOfItsName) {
+    TScriptedPrompter prompter;
+    TLDIFToContacts importer(kShippedTemplates + "/ImportNetscapeMozillaThunderbird.xml");
+    importer.SetNameSplitter(SplitThree);
+    const QByteArray ldif = "dn: cn=Ann Lee,mail=ann@example.org\ncn: Ann Lee\nmail: ann@example.org\n\n"
+                            "dn: cn=Choir\nobjectclass: groupOfNames\ncn: Choir\nmozillaNickname: singers\n"
+                            "description: Tuesdays at eight\nmember: cn=Ann Lee,mail=ann@example.org\n\n"
+                            "dn: cn=Plain\nobjectclass: groupOfNames\ncn: Plain\nmember: cn=Ann Lee,mail=ann@example.org\n";
+    EXPECT_EQ(importer.ImportBytes(ldif, "t.ldif"), 2);
+    const QList<TXmlNode> contacts = ContactElements(importer);
+    ASSERT_EQ(contacts.size(), 2);
+    EXPECT_EQ(HeadOf(contacts[1]), "Choir|1||||");
+    EXPECT_EQ(NotesOfContact(contacts[1]), "Tuesdays at eight");
+    EXPECT_EQ(FieldsOfContact(contacts[1]), QStringList{"Personal/Nickname=singers"});
+    EXPECT_EQ(importer.SummaryNotes,
+              QStringList{"1 mailing list(s) kept their own values in a company of their name: \"Choir\"."});
+    EXPECT_EQ(importer.ErrorText, "");
 }
 
 TEST(LdifImport, NamePartsEntriesAndFailures) {

@@ -86,7 +86,7 @@ TEST(LdifReader, LookupsAndLines) {
 
 TEST(LdifReader, SampleFiles) {
     const QList<QByteArray> samples = ReadSamples(QStringLiteral("ldif"), QStringLiteral(".ldif"));
-    ASSERT_EQ(samples.size(), 4);   // in name order: directory-rfc2849, malformed, thunderbird-export, thunderbird-v115-birthdays
+    ASSERT_EQ(samples.size(), 5);   // in name order: directory-rfc2849, malformed, thunderbird-export, thunderbird-lists-phone, thunderbird-v115-birthdays
 
     const TLdifFile directory = TLdifReader::Read(samples[0]);
     EXPECT_EQ(directory.Version, "1");

@@ -194,6 +194,7 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/desktop-outlook-21.vcf"},
         {"vcard/desktop-apple-company-30.vcf"},   // a company card and a person of that company
         {"ldif/thunderbird-v115-birthdays.ldif", true},   // birthdays in three attributes, company beside o
+        {"ldif/thunderbird-lists-phone.ldif", true},      // a phone's entry, a list with values of its own, labeled URIs
         {"vcard/desktop-outlook-crcrlf-21.vcf"},   // lines ending CR CR LF around a folded photo
         {"vcard/phone-ios-addresses-30.vcf"},      // five addresses, related names, services, phonetic names
         {"vcard/rfc6350-related-40.vcf"},          // two jobs, related people, gender, languages, key, calendars
