@@ -29,6 +29,10 @@ QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fi
     return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
 }
 
+QString TContactLookups::GetFieldText(qint64 contactId, const QString& fieldName) {
+    return InRange(contactId) ? dm_.GetFieldText(TLegacyId(contactId), fieldName) : QString();
+}
+
 qint64 TContactLookups::FindPersonIdByName(const QString& fullName) { return dm_.FindPersonIdByName(fullName); }
 qint64 TContactLookups::FindCompanyIdByName(const QString& fullName) { return dm_.FindCompanyIdByName(fullName); }
 

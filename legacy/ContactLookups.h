@@ -23,6 +23,7 @@ public:
 
     QString GetContactName(qint64 contactId) override;
     QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) override;
+    QString GetFieldText(qint64 contactId, const QString& fieldName) override;
     qint64 FindPersonIdByName(const QString& fullName) override;
     qint64 FindCompanyIdByName(const QString& fullName) override;
     bool GetIsCompany(qint64 contactId, bool& isCompany) override;

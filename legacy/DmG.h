@@ -249,6 +249,7 @@ public:
     void GetNameAndEmail(TLegacyId id, QString& name, QString& email);
     void GetImageFieldValues(TLegacyId id, QStringList& values);
     QDate GetDateFieldValue(TLegacyId id, const QString& fieldName);   // invalid when none
+    QString GetFieldText(TLegacyId id, const QString& fieldName);      // as stored; empty when none
     QStringList GetTitleHistory();
     // The values of the field the rules stand on after LookupPredefinedField.
     QStringList GetFieldValueHistory();

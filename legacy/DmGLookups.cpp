@@ -356,11 +356,15 @@ void TGDm::GetImageFieldValues(TLegacyId id, QStringList& values) {
     for (q->First(); !q->Eof(); q->Next()) values << q->Fields(0).AsString();
 }
 
-QDate TGDm::GetDateFieldValue(TLegacyId id, const QString& fieldName) {
+QString TGDm::GetFieldText(TLegacyId id, const QString& fieldName) {
     if (OpenRead(QStringLiteral("select FieldValue from SectionFields where FieldName = ? and PeopleId=?"),
                  {fieldName, id}) == 0)
         return {};
-    const QString value = QryRead->Fields(0).AsString().trimmed();
+    return QryRead->Fields(0).AsString();
+}
+
+QDate TGDm::GetDateFieldValue(TLegacyId id, const QString& fieldName) {
+    const QString value = GetFieldText(id, fieldName).trimmed();
     for (const char* format : {"yyyy-MM-dd", "yyyyMMdd", "yyyy-M-d"}) {
         const QDate date = QDate::fromString(value, QLatin1String(format));
         if (date.isValid()) return date;

@@ -1039,12 +1039,15 @@ bool TContactLookups::GetIsCompany(qint64 contactId, bool& isCompany) {
     return true;
 }
 
-QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fieldName) {
+QString TContactLookups::GetFieldText(qint64 contactId, const QString& fieldName) {
     auto q = db_.OpenQuery(QStringLiteral("select FieldValue from SectionFields where FieldName = ? and ContactId=?"),
                            {fieldName, contactId});
-    if (q->IsEmpty()) return {};
+    return q->IsEmpty() ? QString() : q->FieldByName(QStringLiteral("FieldValue")).AsString();
+}
+
+QDateTime TContactLookups::GetDateFieldValue(qint64 contactId, const QString& fieldName) {
     static const QRegularExpression ymd(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
-    const auto m = ymd.match(q->FieldByName(QStringLiteral("FieldValue")).AsString());
+    const auto m = ymd.match(GetFieldText(contactId, fieldName));
     if (!m.hasMatch()) return {};
     int year = m.captured(1).toInt();
     // Two-digit years as the database's date reader takes them.

@@ -202,6 +202,7 @@ public:
     bool GetIsCompany(qint64 contactId, bool& isCompany) override;
     // A "yyyy-mm-dd" field value; an invalid date-time when missing or no date.
     QDateTime GetDateFieldValue(qint64 contactId, const QString& fieldName) override;
+    QString GetFieldText(qint64 contactId, const QString& fieldName) override;
     // The companies (companies true) or the persons this contact links to, by name.
     QList<TRelationLink> LinksFromContact(qint64 contactId, bool companies);
     // The contacts that link to this one: persons first, then companies, each by name.

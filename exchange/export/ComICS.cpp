@@ -2,6 +2,9 @@
 
 #include "export/ExportFiles.h"
 #include "base/MessageText.h"
+#include "base/Messages.h"
+
+#include <QRegularExpression>
 
 #include <QUuid>
 
@@ -94,11 +97,12 @@ QByteArray TICS::FoldedLine(const QByteArray& line) {
 }
 
 void TICS::AddBirthdayWithDescription(qint64 contactId, const QString& contactName, const QString& description,
-                                      const QDate& birthday) {
+                                      const QDate& birthday, bool noYear) {
     const QDateTime now = clock_();
     const QDate today = now.date();
     const QDate start = NextOccurrence(birthday, today);
-    const QString yearText = birthday.year() == today.year() ? QStringLiteral("????") : QString::number(birthday.year());
+    const QString yearText =
+        noYear || birthday.year() == today.year() ? QStringLiteral("????") : QString::number(birthday.year());
     AddLine("BEGIN:VEVENT");
     AddLine(Property("CATEGORIES", category_));
     AddLine(rules_.LastDayOfFebruaryRule && birthday.month() == 2 && birthday.day() == 29
@@ -131,18 +135,32 @@ TICS::TUidSource StableBirthdayUids(const QString& bookKey) {
     return [bookKey](qint64 contactId) { return StableBirthdayUid(bookKey, contactId); };
 }
 
+QDate YearlessBirthday(const QString& Text) {
+    static const QRegularExpression monthDay(QStringLiteral("^\\s*(\\d{1,2})-(\\d{1,2})\\s*$"));
+    const QRegularExpressionMatch m = monthDay.match(Text);
+    return m.hasMatch() ? QDate(2000, m.captured(1).toInt(), m.captured(2).toInt()) : QDate();
+}
+
 QString AddBirthdays(TICS& ics, const QList<TBirthdayContact>& contacts, bool templateFailed) {
     QString warning = templateFailed ? QStringLiteral("iCalendar Description Template has something wrong, please "
                                                       "make sure the XSLT file is right. ")
                                      : QString();
+    QStringList without, withoutYear;
     for (const TBirthdayContact& contact : contacts) {
         if (!contact.Birthday.isValid()) {
-            warning += QuotedValue(contact.Name) + QStringLiteral(", ");
+            without << QuotedValue(contact.Name);
             continue;
         }
+        if (contact.NoYear) withoutYear << QuotedValue(contact.Name);
         ics.AddBirthdayWithDescription(contact.Id, contact.Name, templateFailed ? QString() : contact.Description,
-                                       contact.Birthday);
+                                       contact.Birthday, contact.NoYear);
     }
+    if (!without.isEmpty())
+        warning += TranslateText(QStringLiteral("These contacts have no birthday: %1.")).arg(without.join(QStringLiteral(", ")));
+    if (!withoutYear.isEmpty())
+        warning += (without.isEmpty() ? QString() : QStringLiteral(" ")) +
+                   TranslateText(QStringLiteral("These contacts' birthdays have no year: %1."))
+                       .arg(withoutYear.join(QStringLiteral(", ")));
     return warning;
 }
 

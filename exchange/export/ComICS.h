@@ -4,9 +4,11 @@
 // reminders. The writer reads no database: the export command reads for each
 // selected id the name (GetContactName) and the birthday (GetDateFieldValue
 // of the BirthdayField preference, a date value of 0 or less being no
-// birthday), runs the description template on the contact's XML when one is
-// set, and hands the records to AddBirthdays, which also builds the closing
-// warning for contacts without a birthday.
+// birthday, and a day stored without its year, "MM-dd", read as such by
+// YearlessBirthday), runs the description template on the contact's XML when
+// one is set, and hands the records to AddBirthdays, which also builds the
+// closing warning that names the contacts without a birthday and those whose
+// birthday has no year.
 //
 //   TICS ics(StableBirthdayUids(bookKey));
 //   ics.SetCategory(BirthdayField); ics.SetSummaryFormat(iCalendarSummaryFormat);
@@ -52,7 +54,13 @@ struct TBirthdayContact {
     QString Name;          // GetContactName
     QDate Birthday;        // invalid: no birthday (a date value of 0 or less)
     QString Description;   // the description template's output; empty for none
+    bool NoYear = false;   // the birthday is a day of the year only (Birthday's year is no one's)
 };
+
+// A day of the year stored without its year ("MM-dd", as the editor and the
+// imports keep one), as a date of a leap year so that 29 February is one;
+// invalid for other text.
+QDate YearlessBirthday(const QString& Text);
 
 class TICS {
 public:
@@ -72,8 +80,9 @@ public:
     void SetSummaryFormat(const QString& format) { summaryFormat_ = format; }
 
     // Appends one event; an empty description writes no DESCRIPTION line.
+    // A birthday without its year gives the summary "????" for the year.
     void AddBirthdayWithDescription(qint64 contactId, const QString& contactName, const QString& description,
-                                    const QDate& birthday);
+                                    const QDate& birthday, bool noYear = false);
     void AddBirthday(qint64 contactId, const QString& contactName, const QDate& birthday) {
         AddBirthdayWithDescription(contactId, contactName, QString(), birthday);
     }
@@ -110,12 +119,13 @@ private:
 QString StableBirthdayUid(const QString& bookKey, qint64 contactId);
 TICS::TUidSource StableBirthdayUids(const QString& bookKey);
 
-// Adds the event of every contact with a birthday, in order, and returns the
-// warning text: "iCalendar Description Template has something wrong, please
-// make sure the XSLT file is right. " when templateFailed, then the name and
-// ", " of each contact without a birthday (the name as one line of at most
-// kMaxQuotedChars characters). Descriptions are written only when the
-// template did not fail.
+// Adds the event of every contact with a birthday, in order (one without its
+// year too), and returns the warning text: "iCalendar Description Template
+// has something wrong, please make sure the XSLT file is right. " when
+// templateFailed, then "These contacts have no birthday: A, B." and "These
+// contacts' birthdays have no year: C." for those there are (each name as
+// one line of at most kMaxQuotedChars characters). Descriptions are written
+// only when the template did not fail.
 QString AddBirthdays(TICS& ics, const QList<TBirthdayContact>& contacts, bool templateFailed);
 // The text of the closing information box: "Warning: " and the warning, cut
 // at the bounds of a message that carries values.

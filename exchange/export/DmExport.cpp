@@ -4,6 +4,7 @@
 #include "export/ExportFiles.h"
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
+#include "base/Messages.h"
 #include "base/XmlDom.h"
 #include "db/DataAbstract.h"
 
@@ -12,17 +13,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 
 #include <xlsxwriter.h>
 
 namespace {
 
-struct TBasicColumn {
-    const char* Name;
-    int Width;
-};
-const TBasicColumn kBasicColumns[] = {{"FullName", 50}, {"GivenName", 50}, {"MidName", 50},
-                                      {"SurName", 50},  {"Title", 50},     {"Notes", 255}};
+const char* const kBasicColumns[] = {"FullName", "GivenName", "MidName", "SurName", "Title", "Notes"};
+// The most characters a cell of a workbook holds.
+constexpr qsizetype kCellChars = 32767;
 
 QString BasicValue(const TExportContact& c, int column) {
     switch (column) {
@@ -69,21 +68,6 @@ const char* Utf8Text(const QString& text, QByteArray& buffer) {
 
 } // namespace
 
-QString CutToUtf8Bytes(const QString& text, int maxBytes) {
-    // No UTF-16 unit takes more than three bytes (a pair takes four).
-    if (text.size() <= maxBytes / 3) return text;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const int length = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-        if (bytes + length > maxBytes) return text.left(i);
-        bytes += length;
-        if (pair) ++i;
-    }
-    return text;
-}
-
 QString CsvValue(const QString& value) {
     bool quote = false;
     for (const QChar c : value)
@@ -105,8 +89,7 @@ void TExportDm::SetTemplate(const TXmlDocument& document) {
         throw EAppError(QStringLiteral("This XML file is invalid as an export template."));
     columns_.clear();
     rows_.clear();
-    for (const TBasicColumn& basic : kBasicColumns)
-        columns_.append({TExportColumn::TKind::Basic, QString::fromLatin1(basic.Name), basic.Width, {}, {}});
+    for (const char* basic : kBasicColumns) columns_.append({TExportColumn::TKind::Basic, QString::fromLatin1(basic), {}, {}});
     const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
     if (!sections) return;
     for (const TXmlNode& section : sections.Children(QStringLiteral("Section"))) {
@@ -117,12 +100,11 @@ void TExportDm::SetTemplate(const TXmlDocument& document) {
                 const QString fieldName = field.Attribute(QStringLiteral("Name"));
                 QString column = name + fieldName;
                 column.replace(u' ', u'_');
-                columns_.append({TExportColumn::TKind::Field, column + QString::number(position++), 80, name,
-                                 fieldName});
+                columns_.append({TExportColumn::TKind::Field, column + QString::number(position++), name, fieldName});
             }
         }
         if (section.FirstChild(QStringLiteral("Notes")))
-            columns_.append({TExportColumn::TKind::SectionNotes, name + QStringLiteral("Notes"), 254, name, {}});
+            columns_.append({TExportColumn::TKind::SectionNotes, name + QStringLiteral("Notes"), name, {}});
     }
 }
 
@@ -159,29 +141,74 @@ void TExportDm::FillTable(const QStringList& ids) {
             case TExportColumn::TKind::Field: value = NthFieldValue(contact, column, occurrence[i]); break;
             case TExportColumn::TKind::SectionNotes: value = contact.SectionNotes(column.Section); break;
             }
-            row << CutToUtf8Bytes(value, column.Width);
+            row << value;
         }
         rows_.append(row);
     });
 }
 
-QByteArray TExportDm::CsvText() const {
-    QByteArray text;
-    const auto line = [&](const QStringList& values) {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0) text += ',';
-            text += encoder_.Encode(CsvValue(values[i]));
-        }
-        text += "\r\n";
+QByteArray TExportDm::CsvText(bool* Utf8) const {
+    // In the code page while it holds every character; else the whole file
+    // in UTF-8 behind its byte order mark, so that no value loses a letter.
+    const bool utf8 = encoder_.CodePage() == kUtf8CodePage;
+    const auto text = [&](bool inUtf8) {
+        // The mark tells readers the file is not in the page they expect.
+        QByteArray out = inUtf8 && !utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const auto line = [&](const QStringList& values) {
+            for (qsizetype i = 0; i < values.size(); ++i) {
+                if (i > 0) out += ',';
+                const QString value = CsvValue(values[i]);
+                if (inUtf8) {
+                    out += value.toUtf8();
+                    continue;
+                }
+                bool lossless = true;
+                out += encoder_.Encode(value, &lossless);
+                if (!lossless) return false;
+            }
+            out += "\r\n";
+            return true;
+        };
+        bool whole = line(ColumnNames());
+        for (qsizetype r = 0; whole && r < rows_.size(); ++r) whole = line(rows_[r]);
+        return whole ? std::optional<QByteArray>(out) : std::nullopt;
     };
-    line(ColumnNames());
-    for (const QStringList& row : rows_) line(row);
-    return text;
+    std::optional<QByteArray> written = text(utf8);
+    if (Utf8) *Utf8 = utf8 || !written;
+    return written ? *written : *text(true);
 }
 
-void TExportDm::ExportToCsv(const QString& fileName) const { WriteFileReplacing(fileName, CsvText()); }
+QString TExportDm::ExportToCsv(const QString& fileName) const {
+    bool utf8 = false;
+    WriteFileReplacing(fileName, CsvText(&utf8));
+    if (!utf8 || encoder_.CodePage() == kUtf8CodePage) return {};
+    return TranslateText(QStringLiteral("The file was written in UTF-8: some values hold characters that the code page "
+                                        "%1 cannot hold."))
+        .arg(encoder_.CodePage());
+}
 
-void TExportDm::ExportToExcel(const QString& fileName) const { WriteXlsxWorkbook(fileName, ColumnNames(), rows_); }
+QString TExportDm::ExportToExcel(const QString& fileName) const {
+    // A cell takes its line breaks as the workbook's own program writes
+    // them (LF), and at most kCellChars characters.
+    QList<QStringList> rows = rows_;
+    QStringList cut;
+    for (QStringList& row : rows) {
+        bool cutHere = false;
+        for (QString& value : row) {
+            value.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+            if (value.size() <= kCellChars) continue;
+            value.truncate(value[kCellChars - 1].isHighSurrogate() ? kCellChars - 1 : kCellChars);
+            cutHere = true;
+        }
+        if (cutHere) cut << QuotedValue(row.value(0), 60);
+    }
+    WriteXlsxWorkbook(fileName, ColumnNames(), rows);
+    if (cut.isEmpty()) return {};
+    return BoundedMessage(TranslateText(QStringLiteral("Values longer than the %1 characters a cell of a workbook holds "
+                                                       "were cut there, in these contacts: %2."))
+                              .arg(kCellChars)
+                              .arg(cut.join(QStringLiteral(", "))));
+}
 
 void WriteXlsxWorkbook(const QString& fileName, const QStringList& header, const QList<QStringList>& rows) {
     const auto failed = [&](const QString& reason) {

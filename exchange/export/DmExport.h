@@ -15,19 +15,20 @@
 // field's nth value (two Email fields of a contact fill two Email columns),
 // a column past the contact's values its first, so that a field named twice
 // gives a contact of one value two columns of that value; a notes column is the section name and "Notes",
-// blanks kept. A value longer than its column (50 bytes of UTF-8 for the
-// names and the title, 255 for the notes, 80 for a field, 254 for a section's
-// notes) is cut there, at a character boundary. A template without Sections,
+// blanks kept. Every value is written whole. A template without Sections,
 // or a Section without Fields, adds no columns.
 //
 // The CSV file has a header line with the column names and one line per
 // contact, fields separated by ",", lines ended by CR LF (RFC 4180); a value
 // holding ",", a double quote, CR or LF is enclosed in double quotes with
 // inner quotes doubled (line breaks inside stay as they are); the text is in
-// the code page (AnsiCodePage). The workbook (.xlsx) has one sheet: row 1 the
-// column names, then one row per contact, every cell a text in Unicode.
-// Both are written whole to a temporary file that then takes the target's
-// name, so a failed export leaves no partial file.
+// the code page (AnsiCodePage), or, where a value holds a character the code
+// page lacks, the whole file in UTF-8 with a byte order mark. The workbook
+// (.xlsx) has one sheet: row 1 the column names, then one row per contact,
+// every cell a text in Unicode, its line breaks LF, cut only where it passes
+// the 32,767 characters a cell holds. Both are written whole to a temporary
+// file that then takes the target's name, so a failed export leaves no
+// partial file; each says what the user should know of the file written.
 
 #include "import/CodePage.h"
 
@@ -42,13 +43,10 @@ struct TExportColumn {
     enum class TKind { Basic, Field, SectionNotes };
     TKind Kind = TKind::Basic;
     QString Name;
-    int Width = 80;       // bytes of UTF-8
     QString Section;      // Field and SectionNotes
     QString Field;        // Field
 };
 
-// The text cut to at most maxBytes bytes of UTF-8, never inside a character.
-QString CutToUtf8Bytes(const QString& text, int maxBytes);
 // One CSV value as RFC 4180 writes it.
 QString CsvValue(const QString& value);
 
@@ -70,10 +68,13 @@ public:
     void FillTable(const QStringList& ids);
     const QList<QStringList>& Rows() const { return rows_; }
 
-    QByteArray CsvText() const;
-    // Raise EFCreateError (ExportFiles.h) when the file cannot be written.
-    void ExportToCsv(const QString& fileName) const;
-    void ExportToExcel(const QString& fileName) const;
+    // The file's bytes; Utf8, when given, tells whether they are UTF-8.
+    QByteArray CsvText(bool* Utf8 = nullptr) const;
+    // What the user should know of the file written (it is in UTF-8, values
+    // were cut at a cell's size), empty when nothing. Raise EFCreateError
+    // (ExportFiles.h) when the file cannot be written.
+    QString ExportToCsv(const QString& fileName) const;
+    QString ExportToExcel(const QString& fileName) const;
 
 private:
     IExportLookups* lookups_ = nullptr;

@@ -372,7 +372,12 @@ void TExportCommands::ExportToICS() {
             contact.Id = id;
             contact.Name = Book().Lookups->GetContactName(id);
             const QDateTime birthday = Book().Lookups->GetDateFieldValue(id, StationSettings->BirthdayField);
-            if (birthday.isValid()) contact.Birthday = birthday.date();
+            if (birthday.isValid()) {
+                contact.Birthday = birthday.date();
+            } else {
+                contact.Birthday = YearlessBirthday(Book().Lookups->GetFieldText(id, StationSettings->BirthdayField));
+                contact.NoYear = contact.Birthday.isValid();
+            }
             if (contact.Birthday.isValid() && description) {
                 TXmlDomCreator creator;
                 creator.SetSource(Book().XmlSource);
@@ -419,8 +424,8 @@ void TExportCommands::ExportWithTemplate(bool ToCsv) {
                                : Main.ChooseSaveFile(QStringLiteral("xlsx"), QStringLiteral("Excel file|*.xlsx"), QString());
     if (path.isEmpty()) return;
     try {
-        if (ToCsv) dm.ExportToCsv(path);
-        else dm.ExportToExcel(path);
+        const QString said = ToCsv ? dm.ExportToCsv(path) : dm.ExportToExcel(path);
+        if (!said.isEmpty()) ShowMessageDlg(said, TMsgDlgType::mtInformation, mbOK);
     } catch (const std::exception& e) {
         ShowMessageDlg(BoundedMessage(MessageOf(e)), TMsgDlgType::mtInformation, mbOK);
     }

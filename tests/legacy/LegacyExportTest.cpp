@@ -69,8 +69,8 @@ TEST_F(LegacyExportTest, CsvAndWorkbookReadBackFieldByField) {
          "+44 20 7946 0958", "12 Rue d'Été", "+44 20 7946 0000", "Gate code 4711, \"blue\" door",
          "https://example.org/zoë", "kept"},
         QStringList(12),   // an id without a contact
-        // A value longer than its column is cut at a character boundary.
-        {"Café O'Brien & Söhne", "", "", "", "", "", "", QString(80, u'x'), "", "", "https://café.example", ""},
+        // A value as long as the book holds it, whole.
+        {"Café O'Brien & Söhne", "", "", "", "", "", "", QString(81, u'x') + u'é', "", "", "https://café.example", ""},
     };
 
     const QString csvPath = dir.filePath(QStringLiteral("contacts.csv"));
@@ -93,16 +93,19 @@ TEST_F(LegacyExportTest, CsvAndWorkbookReadBackFieldByField) {
     const TXmlNode data = sheet.DocumentElement().FirstChild(QStringLiteral("sheetData"));
     ASSERT_TRUE(data);
     // Rows and cells by their references; an empty cell is not written, and
-    // a carriage return is written as the sheet's escape "_x000D_".
+    // a line break is written as the workbook's own program writes it, LF.
     QList<QStringList> rows(expected.size(), QStringList(12));
     for (const TXmlNode& row : data.Children(QStringLiteral("row"))) {
         const int r = row.Attribute(QStringLiteral("r")).toInt() - 1;
         ASSERT_TRUE(r >= 0 && r < rows.size()) << r;
         for (const TXmlNode& cell : row.Children(QStringLiteral("c")))
-            rows[r][cell.Attribute(QStringLiteral("r")).at(0).unicode() - 'A'] =
-                cell.Text().replace(QStringLiteral("_x000D_"), QStringLiteral("\r"));
+            rows[r][cell.Attribute(QStringLiteral("r")).at(0).unicode() - 'A'] = cell.Text();
     }
-    for (qsizetype r = 0; r < expected.size(); ++r) EXPECT_EQ(rows[r], expected[r]) << "sheet row " << r;
+    for (qsizetype r = 0; r < expected.size(); ++r) {
+        QStringList cells = expected[r];
+        for (QString& cell : cells) cell.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(rows[r], cells) << "sheet row " << r;
+    }
 }
 
 TEST_F(LegacyExportTest, LookupsReadTheLegacyTables) {

@@ -177,33 +177,52 @@ TEST(ICSTest, UidsAreStablePerContact) {
 
 // The closing warning of the export command: the template's trouble first,
 // then each contact without a birthday; such contacts get no event.
-TEST(ICSTest, ContactsWithoutABirthdayAreListedInTheWarning) {
+TEST(ICSTest, ContactsWithoutABirthdayOrItsYearAreNamedApartInTheWarning) {
     const QList<TBirthdayContact> contacts = {
         {1, u"John Smith"_qs, QDate(), QString()},
         {2, u"Ann Lee"_qs, QDate(1980, 6, 1), u"likes tea"_qs},
         {3, u"Two\nLines"_qs, QDate(), QString()},
+        {4, u"Leap Day"_qs, YearlessBirthday(u"02-29"_qs), QString(), true},
     };
     struct Case {
+        const char* name;
+        QList<TBirthdayContact> contacts;
         bool templateFailed;
         QString warning;
         bool description;
     } cases[] = {
-        {false, u"John Smith, Two Lines, "_qs, true},
-        {true,
+        {"both kinds", contacts, false,
+         u"These contacts have no birthday: John Smith, Two Lines. These contacts' birthdays have no year: Leap Day."_qs,
+         true},
+        {"the template failed", contacts, true,
          u"iCalendar Description Template has something wrong, please make sure the XSLT file is right. "
-         u"John Smith, Two Lines, "_qs,
+         u"These contacts have no birthday: John Smith, Two Lines. These contacts' birthdays have no year: Leap Day."_qs,
          false},
+        {"only one without a year", {contacts[1], contacts[3]}, false, u"These contacts' birthdays have no year: Leap Day."_qs,
+         true},
+        {"every birthday whole", {contacts[1]}, false, QString(), true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TICS ics = Writer();
-        EXPECT_EQ(AddBirthdays(ics, contacts, c.templateFailed), c.warning);
+        EXPECT_EQ(AddBirthdays(ics, c.contacts, c.templateFailed), c.warning);
         const QByteArray text = ics.Text();
-        EXPECT_EQ(text.count("BEGIN:VEVENT"), 1);
         EXPECT_TRUE(text.contains("\r\nCONTACT:Ann Lee\r\n"));
         EXPECT_EQ(text.contains("\r\nDESCRIPTION:likes tea\r\n"), c.description);
+        // A birthday without its year is a yearly event too, whose year text is "????".
+        const bool leap = c.contacts.size() > 1;
+        EXPECT_EQ(text.count("BEGIN:VEVENT"), leap ? 2 : 1);
+        EXPECT_EQ(text.contains("\r\nSUMMARY:Leap Day Birthday Celebration (Born in ????)\r\n"), leap);
     }
-    EXPECT_EQ(BirthdayWarningMessage(u"John Smith, "_qs), u"Warning: John Smith, "_qs);
+    EXPECT_EQ(BirthdayWarningMessage(u"These contacts have no birthday: John Smith."_qs),
+              u"Warning: These contacts have no birthday: John Smith."_qs);
     EXPECT_EQ(BirthdayWarningMessage(QString(5000, u'x')).size(), 2001);   // cut, with "…"
+    // What is read as a day without its year.
+    EXPECT_EQ(YearlessBirthday(u"12-24"_qs), QDate(2000, 12, 24));
+    EXPECT_EQ(YearlessBirthday(u" 2-29 "_qs), QDate(2000, 2, 29));
+    EXPECT_FALSE(YearlessBirthday(u"13-01"_qs).isValid());
+    EXPECT_FALSE(YearlessBirthday(u"1980-12-24"_qs).isValid());
+    EXPECT_FALSE(YearlessBirthday(u"spring"_qs).isValid());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
         dm.FillTable(ids);
         return dm;
     }
-    // A contact whose values need quotes, cuts and the code page.
+    // A contact whose values need quotes, length and more than the code page.
     QString AddAwkwardContact() {
         const TContactId id = gdm->Writes().InsertPerson(u"Doe, \"JD\" Jane"_qs, u"Doe"_qs, u"Jane"_qs, QString(),
                                                          u"D"_qs, u"Łódź"_qs, u"Line one\r\nLine two"_qs);
@@ -63,8 +63,9 @@ TEST_F(ExportDmTest, CsvFilesMatchTheGoldenFiles) {
              <Section Name="Work"><Fields><Field Name="Email"/></Fields></Section>
              <Section Name="Work Place"><Fields><Field Name="Fax"/></Fields><Notes/></Section></Sections>)"_qs,
          {u"2"_qs, u"1"_qs, u"999"_qs}},
-        // Quotes, commas and line breaks; a value cut to its column, a cut
-        // that would split a character; characters the code page lacks.
+        // Quotes, commas and line breaks; values longer than the book's
+        // columns once were, written whole; characters the code page lacks,
+        // so the whole file is in UTF-8.
         {"quoting.csv",
          uR"(<Sections><Section Name="Home 1"><Fields><Field Name="Phone"/><Field Name="Note"/></Fields></Section>
              <Section Name='Work, "B"'><Fields><Field Name="Email"/></Fields></Section></Sections>)"_qs,

@@ -144,7 +144,7 @@ TEST_F(ExportCommands, TheSelectedContactsGoToXmlVCardICalendarCsvAndExcel) {
     EXPECT_EQ(ics.count("BEGIN:VEVENT"), 2) << ics.data();
     EXPECT_TRUE(ics.contains("CONTACT:John Smith\r\n")) << ics.data();
     EXPECT_TRUE(ics.contains("CONTACT:A/B Test\r\n")) << ics.data();
-    EXPECT_TRUE(prompter.Messages.contains(u"Warning: Ann Lee, "_qs)) << Messages().toStdString();
+    EXPECT_TRUE(prompter.Messages.contains(u"Warning: These contacts have no birthday: Ann Lee."_qs)) << Messages().toStdString();
 
     EXPECT_EQ(FileBytes(out.filePath(u"contacts.csv"_qs)),
               QByteArray("FullName,GivenName,MidName,SurName,Title,Notes,PersonalEmail0\r\n"
