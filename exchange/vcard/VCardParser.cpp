@@ -6,9 +6,11 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,30 +23,62 @@ QByteArrayView Trimmed(QByteArrayView v) {
     return v.sliced(b, e - b);
 }
 
-// Names, parameter names and type words in upper case. The common ones come
-// from a table of shared texts, so that reading them allocates nothing.
-QByteArray Upper(QByteArrayView v) {
+// The texts of names, parameters and type words that most cards hold, shared
+// by every property that holds them, so that reading them allocates nothing.
+const QByteArray* CommonText(const char* data, qsizetype size) {
     static const QByteArray kCommon[] = {
         "N", "FN", "TEL", "EMAIL", "ADR", "ORG", "TITLE", "ROLE", "NOTE", "URL", "BDAY", "PHOTO", "NICKNAME",
         "CATEGORIES", "GEO", "LABEL", "REV", "UID", "PRODID", "X-ABLABEL", "TYPE", "ENCODING", "CHARSET", "VALUE",
         "PREF", "HOME", "WORK", "CELL", "VOICE", "FAX", "INTERNET", "QUOTED-PRINTABLE", "BASE64", "B", "UTF-8",
-        "JPEG", "PNG", "OTHER", "MEDIATYPE", "LANGUAGE", "KIND"};
+        "JPEG", "PNG", "OTHER", "MEDIATYPE", "LANGUAGE", "KIND", "1", "uri", "date", "text"};
+    // The candidates by length and first character, found at once.
+    static const auto kIndex = [] {
+        std::array<std::vector<const QByteArray*>, 64> index;
+        for (const QByteArray& common : kCommon) index[(uchar(common.front()) + common.size() * 7) & 63].push_back(&common);
+        return index;
+    }();
+    if (size == 0) return nullptr;
+    for (const QByteArray* common : kIndex[(uchar(data[0]) + size * 7) & 63])
+        if (common->size() == size && memcmp(common->constData(), data, size_t(size)) == 0) return common;
+    return nullptr;
+}
+
+// Names, parameter names and type words in upper case.
+QByteArray Upper(QByteArrayView v) {
     char buffer[32];
-    if (v.size() > qsizetype(sizeof buffer)) return v.toByteArray().toUpper();
-    for (qsizetype i = 0; i < v.size(); ++i) buffer[i] = (v[i] >= 'a' && v[i] <= 'z') ? char(v[i] - 32) : v[i];
-    const QByteArrayView upper(buffer, v.size());
-    for (const QByteArray& common : kCommon)
-        if (common == upper) return common;
-    return upper.toByteArray();
+    const qsizetype size = v.size();
+    if (size > qsizetype(sizeof buffer)) return v.toByteArray().toUpper();
+    for (qsizetype i = 0; i < size; ++i) buffer[i] = (v[i] >= 'a' && v[i] <= 'z') ? char(v[i] - 32) : v[i];
+    if (const QByteArray* common = CommonText(buffer, size)) return *common;
+    return QByteArray(buffer, size);
+}
+
+// The bytes, shared with the common texts when they are one of them ("UTF-8").
+QByteArray Shared(QByteArrayView v) {
+    if (const QByteArray* common = CommonText(v.data(), v.size())) return *common;
+    return v.toByteArray();
+}
+
+// A text of the code as a view whose length is known when compiled: a view
+// made of a literal would measure it on every call.
+template <qsizetype N>
+constexpr QByteArrayView Literal(const char (&text)[N]) {
+    return QByteArrayView(text, N - 1);
 }
 
 bool StartsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.first(prefix.size()), prefix);
 }
+template <qsizetype N>
+bool StartsWithNoCase(QByteArrayView text, const char (&prefix)[N]) {
+    return StartsWithNoCase(text, Literal(prefix));
+}
 
+// Whether text holds the upper-case word in any letter case.
 bool ContainsNoCase(QByteArrayView text, QByteArrayView word) {
+    const char first = word.front(), lower = char(first | 0x20);
     for (qsizetype i = 0; i + word.size() <= text.size(); ++i)
-        if (EqualsAsciiNoCase(text.sliced(i, word.size()), word)) return true;
+        if ((text[i] == first || text[i] == lower) && EqualsAsciiNoCase(text.sliced(i, word.size()), word)) return true;
     return false;
 }
 
@@ -56,7 +90,10 @@ bool IsWholeLine(QByteArrayView line, QByteArrayView marker) {
     return e == marker.size() && EqualsAsciiNoCase(line.first(e), marker);
 }
 
-bool IsCardMarker(QByteArrayView line) { return IsWholeLine(line, "BEGIN:VCARD") || IsWholeLine(line, "END:VCARD"); }
+constexpr QByteArrayView kBeginLine = Literal("BEGIN:VCARD");
+constexpr QByteArrayView kEndLine = Literal("END:VCARD");
+
+bool IsCardMarker(QByteArrayView line) { return IsWholeLine(line, kBeginLine) || IsWholeLine(line, kEndLine); }
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -96,15 +133,16 @@ bool IsBase64Line(QByteArrayView line) {
 }
 
 QByteArray WithoutWhiteSpace(QByteArrayView v) {
-    QByteArray out;
-    out.reserve(v.size());
+    QByteArray out(v.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (const char c : v)
-        if (!IsBlank(c) && c != '\r' && c != '\n') out.append(c);
+        if (!IsBlank(c) && c != '\r' && c != '\n') *to++ = c;
+    out.truncate(to - out.constData());
     return out;
 }
 
 bool IsMediaProperty(QByteArrayView name) {
-    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+    return name == Literal("PHOTO") || name == Literal("LOGO") || name == Literal("SOUND") || name == Literal("KEY");
 }
 
 TVCardVersion VersionOf(QByteArrayView text) {
@@ -144,14 +182,14 @@ bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 
 QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
     if (!text.contains('\\')) return text.toByteArray();
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             const char n = text[i + 1];
             if ((n == 'n' || n == 'N') && version != TVCardVersion::V21) {
-                out.append('\n');
+                *to++ = '\n';
                 ++i;
                 continue;
             }
@@ -160,14 +198,20 @@ QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
             // the backslashes of a path as they are (C:\new), so there it
             // stays before a letter or digit.
             if (version != TVCardVersion::V21 || !IsAsciiLetterOrDigit(n)) {
-                out.append(n);
+                *to++ = n;
                 ++i;
                 continue;
             }
         }
-        out.append(c);
+        *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
+}
+
+// The same for a whole value: the value itself, shared, when it holds no escape.
+QByteArray Unescape(const QByteArray& text, TVCardVersion version) {
+    return text.contains('\\') ? Unescape(QByteArrayView(text), version) : text;
 }
 
 // RFC 6868: ^n is a line feed, ^^ a caret and ^' a double quote in parameter values.
@@ -192,6 +236,10 @@ QByteArray DecodeCarets(QByteArrayView v) {
 // inside quotes as well (TYPE="work,voice").
 QByteArrayList SplitParameterValues(QByteArrayView raw, bool splitInsideQuotes) {
     QByteArrayList values;
+    if (!raw.contains('"') && !raw.contains(',')) {   // one value, as most are
+        values.append(Shared(raw));
+        return values;
+    }
     QByteArray current;
     bool quoted = false;
     for (const char c : raw) {
@@ -209,24 +257,24 @@ QByteArrayList SplitParameterValues(QByteArrayView raw, bool splitInsideQuotes) 
 }
 
 bool IsEncodingWord(QByteArrayView word) {
-    return word == "QUOTED-PRINTABLE" || word == "BASE64" || word == "8BIT" || word == "7BIT";
+    return word == Literal("QUOTED-PRINTABLE") || word == Literal("BASE64") || word == Literal("8BIT") || word == Literal("7BIT");
 }
 
 TVCardEncoding EncodingOf(QByteArrayView word) {
-    if (word == "QUOTED-PRINTABLE") return TVCardEncoding::QuotedPrintable;
-    if (word == "BASE64" || word == "B") return TVCardEncoding::Base64;
+    if (word == Literal("QUOTED-PRINTABLE")) return TVCardEncoding::QuotedPrintable;
+    if (word == Literal("BASE64") || word == Literal("B")) return TVCardEncoding::Base64;
     return TVCardEncoding::None;
 }
 
 void AddParameter(TVCardProperty& p, QByteArray name, QByteArrayList values) {
-    if (name == "TYPE") {
+    if (name == Literal("TYPE")) {
         for (QByteArray& v : values)
             if (!v.isEmpty()) p.Types.append(std::move(v));
         return;
     }
-    if (name == "ENCODING") {
+    if (name == Literal("ENCODING")) {
         if (!values.isEmpty()) p.Encoding = EncodingOf(values.first());
-    } else if (name == "CHARSET") {
+    } else if (name == Literal("CHARSET")) {
         if (!values.isEmpty()) p.Charset = values.first();
     }
     p.Parameters.append({std::move(name), std::move(values)});
@@ -247,16 +295,16 @@ void ParseParameters(QByteArrayView text, TVCardProperty& p) {
         if (eq < 0) {   // a bare 2.1 word
             QByteArray word = Upper(token);
             // A bare B is Base64 only where a value can be binary (PHOTO;JPEG;B:).
-            if (IsEncodingWord(word) || (word == "B" && IsMediaProperty(p.Name)))
+            if (IsEncodingWord(word) || (word == Literal("B") && IsMediaProperty(p.Name)))
                 AddParameter(p, Upper("ENCODING"), {std::move(word)});
             else p.Types.append(std::move(word));
             continue;
         }
         QByteArray name = Upper(Trimmed(token.first(eq)));
-        const bool upperValues = name == "TYPE" || name == "ENCODING";
-        QByteArrayList values = SplitParameterValues(token.sliced(eq + 1), name == "TYPE");
+        const bool upperValues = name == Literal("TYPE") || name == Literal("ENCODING");
+        QByteArrayList values = SplitParameterValues(token.sliced(eq + 1), name == Literal("TYPE"));
         for (QByteArray& v : values) {
-            if (p.Version != TVCardVersion::V21) v = DecodeCarets(v);
+            if (p.Version != TVCardVersion::V21 && v.contains('^')) v = DecodeCarets(v);
             if (upperValues) v = Upper(Trimmed(v));
         }
         AddParameter(p, std::move(name), std::move(values));
@@ -405,6 +453,7 @@ public:
             }
         }
         version_ = card.Version;
+        card.Properties.reserve(qMin<qsizetype>(end - first, 32));
         qsizetype i = first;
         while (i < end) {
             const QByteArrayView line = lines_[i];
@@ -420,13 +469,24 @@ public:
             QByteArray joined;
             const qsizetype headEnd = HeadEnd(line);
             const bool quotedPrintable =
-                ContainsNoCase(headEnd < 0 ? line : line.first(headEnd), "QUOTED-PRINTABLE");
+                ContainsNoCase(headEnd < 0 ? line : line.first(headEnd), Literal("QUOTED-PRINTABLE"));
             while (i < end) {
                 const QByteArrayView next = lines_[i];
                 const bool softBreak = quotedPrintable && logical.endsWith('=') && !IsCardMarker(next);
                 const bool folded = !softBreak && !next.isEmpty() && IsBlank(next[0]);
                 if (!softBreak && !folded) break;
-                if (joined.isNull()) joined = logical.toByteArray();
+                if (joined.isNull()) {
+                    // Room for the lines that look like continuations, so that
+                    // a long photo is copied once rather than grown line by line.
+                    qsizetype size = line.size();
+                    for (qsizetype k = i; k < end; ++k) {
+                        const QByteArrayView more = lines_[k];
+                        if ((more.isEmpty() || !IsBlank(more[0])) && !(quotedPrintable && lines_[k - 1].endsWith('='))) break;
+                        size += more.size();
+                    }
+                    joined.reserve(size);
+                    joined.append(logical);
+                }
                 if (softBreak) joined.chop(1);
                 joined.append(softBreak || version_ == TVCardVersion::V21 ? next : next.sliced(1));
                 logical = joined;
@@ -436,7 +496,7 @@ public:
             property.Line = lineNumber;
             property.Version = version_;
             if (!ReadHead(logical, property)) continue;
-            if (property.Name == "VERSION") continue;
+            if (property.Name == Literal("VERSION")) continue;
             if (property.Encoding == TVCardEncoding::Base64) {
                 while (i < end && IsBase64Line(lines_[i])) property.Value.append(lines_[i++]);
             }
@@ -469,7 +529,7 @@ private:
         }
         p.Group = group.toByteArray();
         p.Name = Upper(name);
-        p.NameAsWritten = name.toByteArray();
+        p.NameAsWritten = QByteArrayView(p.Name) == name ? p.Name : name.toByteArray();
         if (semi >= 0) ParseParameters(head.sliced(semi + 1), p);
         p.Value = logical.sliced(colon + 1).toByteArray();
         return true;
@@ -480,7 +540,8 @@ private:
             p.Value = DecodeQuotedPrintable(p.Value);
         } else if (p.Encoding == TVCardEncoding::Base64) {
             p.Value = WithoutWhiteSpace(p.Value);
-            std::optional<QByteArray> decoded = DecodeBase64Leniently(p.Value);
+            QByteArray::FromBase64Result strict = QByteArray::fromBase64Encoding(p.Value, QByteArray::AbortOnBase64DecodingErrors);
+            std::optional<QByteArray> decoded = strict ? std::optional<QByteArray>(std::move(*strict)) : DecodeBase64Leniently(p.Value);
             if (decoded) {
                 p.Binary = std::move(*decoded);
                 p.HasBinary = true;
@@ -671,14 +732,14 @@ QByteArray DecodeQuotedPrintable(QByteArrayView text) {
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '=' && i + 2 < text.size()) {
             const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
-                out.append(char(hi * 16 + lo));
+                *to++ = char(hi * 16 + lo);
                 i += 2;
                 continue;
             }
@@ -688,8 +749,9 @@ QByteArray DecodeQuotedPrintable(QByteArrayView text) {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             continue;
         }
-        out.append(c);
+        *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -701,7 +763,14 @@ QByteArray TVCardProperty::Text() const { return Unescape(Value, Version); }
 
 QByteArrayList TVCardProperty::Components() const {
     QByteArrayList parts;
-    for (const QByteArrayView part : SplitUnescaped(Value, ';')) parts.append(Unescape(part, Version));
+    // A value of one part without escapes is that part, shared.
+    if (!Value.contains(';') && !Value.contains('\\')) {
+        parts.append(Value);
+        return parts;
+    }
+    const QList<QByteArrayView> split = SplitUnescaped(Value, ';');
+    parts.reserve(split.size());
+    for (const QByteArrayView part : split) parts.append(Unescape(part, Version));
     return parts;
 }
 
@@ -850,7 +919,7 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView input, quint32 FallbackCodePa
     // A mark that the conversion from UTF-16 put there is none of the file's.
     file.HadUtf8Bom = text.HadUtf8Bom && !wasUtf16;
     qsizetype begins = 0;
-    for (const QByteArrayView line : text.Lines) begins += IsWholeLine(line, "BEGIN:VCARD") ? 1 : 0;
+    for (const QByteArrayView line : text.Lines) begins += IsWholeLine(line, kBeginLine) ? 1 : 0;
     file.Cards.reserve(begins);
     TCardBuilder builder(text.Lines, file.Problems, FallbackCodePage);
     // Cards are numbered by their BEGIN:VCARD lines, as the user counts them
@@ -859,7 +928,7 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView input, quint32 FallbackCodePa
     int number = 0;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];
-        if (IsWholeLine(line, "BEGIN:VCARD")) {
+        if (IsWholeLine(line, kBeginLine)) {
             if (begin >= 0)
                 file.Problems.append({number, int(begin) + 1, int(begin) + 1,
                                       QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
@@ -867,7 +936,7 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView input, quint32 FallbackCodePa
                                           .arg(i + 1)});
             begin = i;
             ++number;
-        } else if (IsWholeLine(line, "END:VCARD") && begin >= 0) {
+        } else if (IsWholeLine(line, kEndLine) && begin >= 0) {
             file.Cards.append(builder.Build(begin + 1, i, number, int(begin) + 1, int(i) + 1));
             begin = -1;
         }
@@ -907,7 +976,7 @@ qsizetype TVCardParser::CountCards(QByteArrayView input) {
         while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
         QByteArrayView line = bytes.sliced(start, end - start);
         if (start == 0) line = WithoutUtf8Bom(line, nullptr);
-        if (IsWholeLine(line, "BEGIN:VCARD")) ++count;
+        if (IsWholeLine(line, kBeginLine)) ++count;
         start = end + 1;
     }
     return count;
