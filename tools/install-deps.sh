@@ -16,6 +16,7 @@ packages=(
   xvfb openbox xdotool x11-utils  # the desktop road test: an X server, a window manager, keys, frame extents
   python3-vobject python3-gi gir1.2-ebookcontacts-1.2  # other programs' vCard readers, which read our export in the tests
   python3-openpyxl  # another program's reader of our workbooks, in the export tests
+  libebook-contacts1.2-dev  # Evolution's vCard parser, the peer of the vCard parse benchmark (bench/VCardParseBench.cpp)
   gnome-keyring libsecret-tools  # a real Secret Service for the keyring test, and secret-tool to read it back
 )
 missing=()

@@ -44,13 +44,23 @@ quint32 ImportCodePage(QByteArrayView Bytes, quint32 DeclaredPage);
 // The bytes of a file that begins with a UTF-16 byte order mark (FF FE: little
 // endian, FE FF: big endian) as UTF-8 behind a UTF-8 byte order mark, so that
 // the readers, which read bytes, take them as UTF-8; other bytes unchanged.
-// WasUtf16, when given, tells which it was.
-QByteArray Utf16AsUtf8(const QByteArray& Bytes, bool* WasUtf16 = nullptr);
+// WasUtf16, when given, tells which it was. With WithoutMark, text without a
+// mark whose first characters are ASCII in UTF-16 (one byte of each pair 0,
+// as "B\0E\0G\0I\0N\0" or "\0B\0E\0G\0I\0N") is UTF-16 too, in that byte order.
+QByteArray Utf16AsUtf8(const QByteArray& Bytes, bool* WasUtf16 = nullptr, bool WithoutMark = false);
+
+// The code page that a CHARSET parameter or a MIME charset names, under the
+// names writers use ("windows-1253", "CP1251", "ISO-8859-5", "KOI8-R",
+// "Shift_JIS", "Big5", "GBK"); kUtf8CodePage for UTF-8; 0 for a name not
+// known here. As web browsers read them, Shift_JIS is Windows' code page 932
+// (whose byte 5C is the backslash, not the yen sign), GB2312 is GBK, and
+// ISO-8859-1 and US-ASCII are Windows-1252, which only adds characters.
+quint32 CharsetCodePage(QByteArrayView Charset);
 
 // "the file begins with a UTF-8 byte order mark, but its text is not UTF-8;
 // it was read as Windows-1252": the note of a file whose mark is not kept.
 QString Utf8MarkNotKeptNote(quint32 CodePage);
-// "Windows-1252", "UTF-8", "code page 874".
+// "Windows-1252", "UTF-8", "ISO-8859-5", "KOI8-R", "Shift_JIS", "code page 874".
 QString CodePageName(quint32 CodePage);
 
 // 8-bit text of a code page as Unicode; 0 and a page the system cannot
@@ -65,6 +75,9 @@ public:
 
     quint32 CodePage() const { return CodePage_; }
     QString Decode(const QByteArray& Bytes) const;
+    // The same as UTF-8 bytes; Invalid, when given, counts the bytes that
+    // became U+FFFD.
+    QByteArray DecodeToUtf8(QByteArrayView Bytes, int* Invalid = nullptr) const;
 
 private:
     quint32 CodePage_ = 1252;

@@ -171,7 +171,8 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     // phones and web mail write a whole address book into one file.
     const qsizetype begins = TVCardParser::CountCards(Bytes);
     const bool cardByCard = MultipleCards_ || begins > 1;
-    const TVCardFile file = cardByCard ? TVCardParser::ParseCards(Bytes) : TVCardParser::ParseAsOneCard(Bytes);
+    const quint32 page = LegacyCodePage(CodePage_);
+    const TVCardFile file = cardByCard ? TVCardParser::ParseCards(Bytes, page) : TVCardParser::ParseAsOneCard(Bytes, page);
     const qsizetype errorsBefore = ErrorText.size();
     // Only a file without a BEGIN:VCARD line needs to know whether it gave a contact.
     const qsizetype contactsBefore = begins == 0 ? ContactsNode.Children(QStringLiteral("Contact")).size() : 0;

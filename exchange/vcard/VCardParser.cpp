@@ -1,5 +1,17 @@
 #include "vcard/VCardParser.h"
 
+#include "base/MessageText.h"
+
+#include <QHash>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -11,30 +23,62 @@ QByteArrayView Trimmed(QByteArrayView v) {
     return v.sliced(b, e - b);
 }
 
-// Names, parameter names and type words in upper case. The common ones come
-// from a table of shared texts, so that reading them allocates nothing.
-QByteArray Upper(QByteArrayView v) {
+// The texts of names, parameters and type words that most cards hold, shared
+// by every property that holds them, so that reading them allocates nothing.
+const QByteArray* CommonText(const char* data, qsizetype size) {
     static const QByteArray kCommon[] = {
         "N", "FN", "TEL", "EMAIL", "ADR", "ORG", "TITLE", "ROLE", "NOTE", "URL", "BDAY", "PHOTO", "NICKNAME",
         "CATEGORIES", "GEO", "LABEL", "REV", "UID", "PRODID", "X-ABLABEL", "TYPE", "ENCODING", "CHARSET", "VALUE",
         "PREF", "HOME", "WORK", "CELL", "VOICE", "FAX", "INTERNET", "QUOTED-PRINTABLE", "BASE64", "B", "UTF-8",
-        "JPEG", "PNG", "OTHER", "MEDIATYPE", "LANGUAGE", "KIND"};
+        "JPEG", "PNG", "OTHER", "MEDIATYPE", "LANGUAGE", "KIND", "1", "uri", "date", "text"};
+    // The candidates by length and first character, found at once.
+    static const auto kIndex = [] {
+        std::array<std::vector<const QByteArray*>, 64> index;
+        for (const QByteArray& common : kCommon) index[(uchar(common.front()) + common.size() * 7) & 63].push_back(&common);
+        return index;
+    }();
+    if (size == 0) return nullptr;
+    for (const QByteArray* common : kIndex[(uchar(data[0]) + size * 7) & 63])
+        if (common->size() == size && memcmp(common->constData(), data, size_t(size)) == 0) return common;
+    return nullptr;
+}
+
+// Names, parameter names and type words in upper case.
+QByteArray Upper(QByteArrayView v) {
     char buffer[32];
-    if (v.size() > qsizetype(sizeof buffer)) return v.toByteArray().toUpper();
-    for (qsizetype i = 0; i < v.size(); ++i) buffer[i] = (v[i] >= 'a' && v[i] <= 'z') ? char(v[i] - 32) : v[i];
-    const QByteArrayView upper(buffer, v.size());
-    for (const QByteArray& common : kCommon)
-        if (common == upper) return common;
-    return upper.toByteArray();
+    const qsizetype size = v.size();
+    if (size > qsizetype(sizeof buffer)) return v.toByteArray().toUpper();
+    for (qsizetype i = 0; i < size; ++i) buffer[i] = (v[i] >= 'a' && v[i] <= 'z') ? char(v[i] - 32) : v[i];
+    if (const QByteArray* common = CommonText(buffer, size)) return *common;
+    return QByteArray(buffer, size);
+}
+
+// The bytes, shared with the common texts when they are one of them ("UTF-8").
+QByteArray Shared(QByteArrayView v) {
+    if (const QByteArray* common = CommonText(v.data(), v.size())) return *common;
+    return v.toByteArray();
+}
+
+// A text of the code as a view whose length is known when compiled: a view
+// made of a literal would measure it on every call.
+template <qsizetype N>
+constexpr QByteArrayView Literal(const char (&text)[N]) {
+    return QByteArrayView(text, N - 1);
 }
 
 bool StartsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.first(prefix.size()), prefix);
 }
+template <qsizetype N>
+bool StartsWithNoCase(QByteArrayView text, const char (&prefix)[N]) {
+    return StartsWithNoCase(text, Literal(prefix));
+}
 
+// Whether text holds the upper-case word in any letter case.
 bool ContainsNoCase(QByteArrayView text, QByteArrayView word) {
+    const char first = word.front(), lower = char(first | 0x20);
     for (qsizetype i = 0; i + word.size() <= text.size(); ++i)
-        if (EqualsAsciiNoCase(text.sliced(i, word.size()), word)) return true;
+        if ((text[i] == first || text[i] == lower) && EqualsAsciiNoCase(text.sliced(i, word.size()), word)) return true;
     return false;
 }
 
@@ -46,7 +90,10 @@ bool IsWholeLine(QByteArrayView line, QByteArrayView marker) {
     return e == marker.size() && EqualsAsciiNoCase(line.first(e), marker);
 }
 
-bool IsCardMarker(QByteArrayView line) { return IsWholeLine(line, "BEGIN:VCARD") || IsWholeLine(line, "END:VCARD"); }
+constexpr QByteArrayView kBeginLine = Literal("BEGIN:VCARD");
+constexpr QByteArrayView kEndLine = Literal("END:VCARD");
+
+bool IsCardMarker(QByteArrayView line) { return IsWholeLine(line, kBeginLine) || IsWholeLine(line, kEndLine); }
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -86,15 +133,16 @@ bool IsBase64Line(QByteArrayView line) {
 }
 
 QByteArray WithoutWhiteSpace(QByteArrayView v) {
-    QByteArray out;
-    out.reserve(v.size());
+    QByteArray out(v.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (const char c : v)
-        if (!IsBlank(c) && c != '\r' && c != '\n') out.append(c);
+        if (!IsBlank(c) && c != '\r' && c != '\n') *to++ = c;
+    out.truncate(to - out.constData());
     return out;
 }
 
 bool IsMediaProperty(QByteArrayView name) {
-    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+    return name == Literal("PHOTO") || name == Literal("LOGO") || name == Literal("SOUND") || name == Literal("KEY");
 }
 
 TVCardVersion VersionOf(QByteArrayView text) {
@@ -134,14 +182,14 @@ bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &
 
 QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
     if (!text.contains('\\')) return text.toByteArray();
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             const char n = text[i + 1];
             if ((n == 'n' || n == 'N') && version != TVCardVersion::V21) {
-                out.append('\n');
+                *to++ = '\n';
                 ++i;
                 continue;
             }
@@ -150,14 +198,20 @@ QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
             // the backslashes of a path as they are (C:\new), so there it
             // stays before a letter or digit.
             if (version != TVCardVersion::V21 || !IsAsciiLetterOrDigit(n)) {
-                out.append(n);
+                *to++ = n;
                 ++i;
                 continue;
             }
         }
-        out.append(c);
+        *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
+}
+
+// The same for a whole value: the value itself, shared, when it holds no escape.
+QByteArray Unescape(const QByteArray& text, TVCardVersion version) {
+    return text.contains('\\') ? Unescape(QByteArrayView(text), version) : text;
 }
 
 // RFC 6868: ^n is a line feed, ^^ a caret and ^' a double quote in parameter values.
@@ -182,6 +236,10 @@ QByteArray DecodeCarets(QByteArrayView v) {
 // inside quotes as well (TYPE="work,voice").
 QByteArrayList SplitParameterValues(QByteArrayView raw, bool splitInsideQuotes) {
     QByteArrayList values;
+    if (!raw.contains('"') && !raw.contains(',')) {   // one value, as most are
+        values.append(Shared(raw));
+        return values;
+    }
     QByteArray current;
     bool quoted = false;
     for (const char c : raw) {
@@ -199,24 +257,24 @@ QByteArrayList SplitParameterValues(QByteArrayView raw, bool splitInsideQuotes) 
 }
 
 bool IsEncodingWord(QByteArrayView word) {
-    return word == "QUOTED-PRINTABLE" || word == "BASE64" || word == "8BIT" || word == "7BIT";
+    return word == Literal("QUOTED-PRINTABLE") || word == Literal("BASE64") || word == Literal("8BIT") || word == Literal("7BIT");
 }
 
 TVCardEncoding EncodingOf(QByteArrayView word) {
-    if (word == "QUOTED-PRINTABLE") return TVCardEncoding::QuotedPrintable;
-    if (word == "BASE64" || word == "B") return TVCardEncoding::Base64;
+    if (word == Literal("QUOTED-PRINTABLE")) return TVCardEncoding::QuotedPrintable;
+    if (word == Literal("BASE64") || word == Literal("B")) return TVCardEncoding::Base64;
     return TVCardEncoding::None;
 }
 
 void AddParameter(TVCardProperty& p, QByteArray name, QByteArrayList values) {
-    if (name == "TYPE") {
+    if (name == Literal("TYPE")) {
         for (QByteArray& v : values)
             if (!v.isEmpty()) p.Types.append(std::move(v));
         return;
     }
-    if (name == "ENCODING") {
+    if (name == Literal("ENCODING")) {
         if (!values.isEmpty()) p.Encoding = EncodingOf(values.first());
-    } else if (name == "CHARSET") {
+    } else if (name == Literal("CHARSET")) {
         if (!values.isEmpty()) p.Charset = values.first();
     }
     p.Parameters.append({std::move(name), std::move(values)});
@@ -236,15 +294,17 @@ void ParseParameters(QByteArrayView text, TVCardProperty& p) {
         const qsizetype eq = token.indexOf('=');
         if (eq < 0) {   // a bare 2.1 word
             QByteArray word = Upper(token);
-            if (IsEncodingWord(word)) AddParameter(p, Upper("ENCODING"), {std::move(word)});
+            // A bare B is Base64 only where a value can be binary (PHOTO;JPEG;B:).
+            if (IsEncodingWord(word) || (word == Literal("B") && IsMediaProperty(p.Name)))
+                AddParameter(p, Upper("ENCODING"), {std::move(word)});
             else p.Types.append(std::move(word));
             continue;
         }
         QByteArray name = Upper(Trimmed(token.first(eq)));
-        const bool upperValues = name == "TYPE" || name == "ENCODING";
-        QByteArrayList values = SplitParameterValues(token.sliced(eq + 1), name == "TYPE");
+        const bool upperValues = name == Literal("TYPE") || name == Literal("ENCODING");
+        QByteArrayList values = SplitParameterValues(token.sliced(eq + 1), name == Literal("TYPE"));
         for (QByteArray& v : values) {
-            if (p.Version != TVCardVersion::V21) v = DecodeCarets(v);
+            if (p.Version != TVCardVersion::V21 && v.contains('^')) v = DecodeCarets(v);
             if (upperValues) v = Upper(Trimmed(v));
         }
         AddParameter(p, std::move(name), std::move(values));
@@ -270,11 +330,112 @@ bool DecodeDataUrl(QByteArrayView value, QByteArray& bytes, QByteArray& mediaTyp
     return true;
 }
 
+
+// Whether bytes begin as a file of the kind the property holds: an image for
+// PHOTO and LOGO, a sound for SOUND, an OpenPGP key or a certificate for KEY.
+bool StartsAsFileOf(QByteArrayView name, QByteArrayView b) {
+    const auto at = [&](qsizetype i, QByteArrayView magic) { return b.size() >= i + magic.size() && b.sliced(i, magic.size()) == magic; };
+    if (name == "PHOTO" || name == "LOGO")
+        return at(0, "\xFF\xD8\xFF") || at(0, "\x89PNG\r\n\x1A\n") || at(0, "GIF87a") || at(0, "GIF89a") || at(0, "BM") ||
+               at(0, QByteArrayView("II*\0", 4)) || at(0, QByteArrayView("MM\0*", 4)) || (at(0, "RIFF") && at(8, "WEBP")) ||
+               at(4, "ftypheic") || at(4, "ftypmif1") || at(4, "ftypavif");
+    if (name == "SOUND")
+        return (at(0, "RIFF") && at(8, "WAVE")) || at(0, "OggS") || at(0, "ID3") || at(0, "fLaC") || at(0, ".snd") ||
+               at(0, "#!AMR") || (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(4, "ftyp") ||
+               (b.size() >= 2 && uchar(b[0]) == 0xFF && (uchar(b[1]) & 0xE0) == 0xE0);
+    if (name == "KEY") {
+        if (b.size() < 2) return false;
+        const uchar tag = uchar(b[0]);
+        // An OpenPGP public key packet (old or new format), or a DER sequence of an X.509 certificate.
+        return tag == 0x98 || tag == 0x99 || tag == 0x9A || tag == 0xC6 || (tag == 0x30 && (uchar(b[1]) & 0x80));
+    }
+    return false;
+}
+
+// The file that a binary property's value holds as Base64 text without
+// saying so (PHOTO;TYPE=JPEG:/9j/4AAQ...): the value must be Base64 through
+// and through, and decode to a file of the property's kind; otherwise it is text.
+std::optional<QByteArray> UndeclaredBase64(QByteArrayView name, QByteArrayView value) {
+    const QByteArray text = WithoutWhiteSpace(value);
+    if (text.size() < 8) return std::nullopt;
+    for (const char c : text)
+        if (!IsBase64Char(c)) return std::nullopt;
+    // The start first, so that text is turned down without decoding it whole.
+    const QByteArray head = QByteArray::fromBase64(text.first(qMin<qsizetype>(text.size(), 24) / 4 * 4));
+    if (!StartsAsFileOf(name, head)) return std::nullopt;
+    return DecodeBase64Leniently(text);
+}
+
+// A data: URL as some writers escape it, "data:image/png;base64\,iVBOR...":
+// the backslashes of its escapes resolved.
+QByteArray WithoutEscapes(QByteArrayView value) {
+    QByteArray out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        out.append(value[i]);
+    }
+    return out;
+}
+
+
+// 8-bit text as UTF-8 sees it: its sequences of several bytes that are UTF-8,
+// and its bytes that are not; ASCII text has neither.
+struct TUtf8Shape {
+    qsizetype Sequences = 0;
+    qsizetype Invalid = 0;
+    bool Ascii() const { return Sequences == 0 && Invalid == 0; }
+};
+
+TUtf8Shape Utf8ShapeOf(QByteArrayView bytes) {
+    TUtf8Shape shape;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII eight bytes at a time, as most text is.
+        while (i + 8 <= n) {
+            quint64 word;
+            memcpy(&word, b + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const uchar c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length > 0 && i + length <= n && IsUtf8Text(bytes.sliced(i, length))) {
+            ++shape.Sequences;
+            i += length;
+        } else {
+            ++shape.Invalid;
+            ++i;
+        }
+    }
+    return shape;
+}
+
+// Every text of a property that is not a file: its value, its parameters' values, its types.
+template <typename F>
+void ForEachText(TVCardProperty& p, F&& f) {
+    if (!p.HasBinary) f(p.Value);
+    for (TVCardParameter& parameter : p.Parameters)
+        for (QByteArray& v : parameter.Values) f(v);
+    for (QByteArray& t : p.Types) f(t);
+}
+
 // Reads the lines [first, end) of one card.
 class TCardBuilder {
 public:
-    TCardBuilder(const QList<QByteArrayView>& lines, QList<TVCardProblem>& problems)
-        : lines_(lines), problems_(problems) {}
+    TCardBuilder(const QList<QByteArrayView>& lines, QList<TVCardProblem>& problems, quint32 fallbackPage)
+        : lines_(lines), problems_(problems), fallbackPage_(LegacyCodePage(fallbackPage)) {}
+
+    // The cards whose text named no code page and was not UTF-8: read in the fallback page.
+    const QList<int>& FallbackCards() const { return fallbackCards_; }
+    quint32 FallbackPage() const { return fallbackPage_; }
 
     TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine) {
         TVCard card;
@@ -292,6 +453,7 @@ public:
             }
         }
         version_ = card.Version;
+        card.Properties.reserve(qMin<qsizetype>(end - first, 32));
         qsizetype i = first;
         while (i < end) {
             const QByteArrayView line = lines_[i];
@@ -307,13 +469,24 @@ public:
             QByteArray joined;
             const qsizetype headEnd = HeadEnd(line);
             const bool quotedPrintable =
-                ContainsNoCase(headEnd < 0 ? line : line.first(headEnd), "QUOTED-PRINTABLE");
+                ContainsNoCase(headEnd < 0 ? line : line.first(headEnd), Literal("QUOTED-PRINTABLE"));
             while (i < end) {
                 const QByteArrayView next = lines_[i];
                 const bool softBreak = quotedPrintable && logical.endsWith('=') && !IsCardMarker(next);
                 const bool folded = !softBreak && !next.isEmpty() && IsBlank(next[0]);
                 if (!softBreak && !folded) break;
-                if (joined.isNull()) joined = logical.toByteArray();
+                if (joined.isNull()) {
+                    // Room for the lines that look like continuations, so that
+                    // a long photo is copied once rather than grown line by line.
+                    qsizetype size = line.size();
+                    for (qsizetype k = i; k < end; ++k) {
+                        const QByteArrayView more = lines_[k];
+                        if ((more.isEmpty() || !IsBlank(more[0])) && !(quotedPrintable && lines_[k - 1].endsWith('='))) break;
+                        size += more.size();
+                    }
+                    joined.reserve(size);
+                    joined.append(logical);
+                }
                 if (softBreak) joined.chop(1);
                 joined.append(softBreak || version_ == TVCardVersion::V21 ? next : next.sliced(1));
                 logical = joined;
@@ -323,13 +496,14 @@ public:
             property.Line = lineNumber;
             property.Version = version_;
             if (!ReadHead(logical, property)) continue;
-            if (property.Name == "VERSION") continue;
+            if (property.Name == Literal("VERSION")) continue;
             if (property.Encoding == TVCardEncoding::Base64) {
                 while (i < end && IsBase64Line(lines_[i])) property.Value.append(lines_[i++]);
             }
             DecodeValue(property);
             card.Properties.append(std::move(property));
         }
+        DecodeTexts(card);
         return card;
     }
 
@@ -355,7 +529,7 @@ private:
         }
         p.Group = group.toByteArray();
         p.Name = Upper(name);
-        p.NameAsWritten = name.toByteArray();
+        p.NameAsWritten = QByteArrayView(p.Name) == name ? p.Name : name.toByteArray();
         if (semi >= 0) ParseParameters(head.sliced(semi + 1), p);
         p.Value = logical.sliced(colon + 1).toByteArray();
         return true;
@@ -366,7 +540,8 @@ private:
             p.Value = DecodeQuotedPrintable(p.Value);
         } else if (p.Encoding == TVCardEncoding::Base64) {
             p.Value = WithoutWhiteSpace(p.Value);
-            std::optional<QByteArray> decoded = DecodeBase64Leniently(p.Value);
+            QByteArray::FromBase64Result strict = QByteArray::fromBase64Encoding(p.Value, QByteArray::AbortOnBase64DecodingErrors);
+            std::optional<QByteArray> decoded = strict ? std::optional<QByteArray>(std::move(*strict)) : DecodeBase64Leniently(p.Value);
             if (decoded) {
                 p.Binary = std::move(*decoded);
                 p.HasBinary = true;
@@ -379,12 +554,19 @@ private:
         QByteArray dataType;
         if (!p.HasBinary && p.Encoding == TVCardEncoding::None && IsMediaProperty(p.Name) &&
             StartsWithNoCase(p.Value, "data:")) {
-            if (DecodeDataUrl(p.Value, p.Binary, dataType))
+            if (DecodeDataUrl(p.Value.contains('\\') ? WithoutEscapes(p.Value) : p.Value, p.Binary, dataType))
                 p.HasBinary = true;
             else
                 Problem(p.Line, QStringLiteral("the data URL of %1 on line %2 could not be decoded")
                                     .arg(QString::fromLatin1(p.Name))
                                     .arg(p.Line));
+        } else if (!p.HasBinary && p.Encoding == TVCardEncoding::None && IsMediaProperty(p.Name) &&
+                   !EqualsAsciiNoCase(p.ParameterValue("VALUE"), "URI") && !EqualsAsciiNoCase(p.ParameterValue("VALUE"), "URL")) {
+            if (std::optional<QByteArray> file = UndeclaredBase64(p.Name, p.Value)) {
+                p.Value = WithoutWhiteSpace(p.Value);
+                p.Binary = std::move(*file);
+                p.HasBinary = true;
+            }
         }
         // In 4.0 TYPE says home or work; before it, it names the format of a photo or key.
         if (p.HasBinary || p.IsReference()) {
@@ -394,12 +576,152 @@ private:
         }
     }
 
+
+    const TCodePageDecoder& Decoder(quint32 page) {
+        std::unique_ptr<TCodePageDecoder>& decoder = decoders_[page];
+        if (!decoder) decoder = std::make_unique<TCodePageDecoder>(page);
+        return *decoder;
+    }
+
+    // Every text of the card as UTF-8, decoded before anything splits it (a
+    // character of Shift_JIS, Big5 or GBK may end in the byte of "\"). Text
+    // that is UTF-8 throughout the card is UTF-8, whatever the card names.
+    // Other text is read in the code page its property names, else in the
+    // one the card names on any line (phones name it on some lines only),
+    // else as UTF-8 when it is mostly that (a stray byte in it), else in the
+    // fallback page. Bytes that the page used does not define become U+FFFD,
+    // and each value holding one is named.
+    void DecodeTexts(TVCard& card) {
+        const qsizetype count = card.Properties.size();
+        struct TSeen {
+            quint32 Own = 0;   // the page its CHARSET names; 0 without one or for one not known
+            TUtf8Shape Shape;
+        };
+        QVarLengthArray<TSeen, 32> seen(count);
+        bool any = false, allUtf8 = true;
+        quint32 declared = 0;
+        qsizetype sequences = 0, invalid = 0;   // of the texts that name no page of their own, or UTF-8
+        for (qsizetype i = 0; i < count; ++i) {
+            TVCardProperty& p = card.Properties[i];
+            TSeen& s = seen[i];
+            ForEachText(p, [&](const QByteArray& text) {
+                const TUtf8Shape shape = Utf8ShapeOf(text);
+                s.Shape.Sequences += shape.Sequences;
+                s.Shape.Invalid += shape.Invalid;
+            });
+            if (s.Shape.Ascii()) continue;
+            any = true;
+            allUtf8 = allUtf8 && s.Shape.Invalid == 0;
+            s.Own = p.Charset.isEmpty() ? 0 : CharsetCodePage(p.Charset);
+            if (s.Own != 0 && s.Own != kUtf8CodePage) {
+                if (declared == 0) declared = s.Own;
+            } else {
+                sequences += s.Shape.Sequences;
+                invalid += s.Shape.Invalid;
+            }
+        }
+        if (!any) return;
+        // Pages named anywhere in the card, for its lines that name none.
+        if (declared == 0)
+            for (const TVCardProperty& p : std::as_const(card.Properties))
+                if (const quint32 page = p.Charset.isEmpty() ? 0 : CharsetCodePage(p.Charset); page != 0 && page != kUtf8CodePage) {
+                    declared = page;
+                    break;
+                }
+        const bool utf8Card = sequences > invalid;
+        card.CodePage = allUtf8 ? kUtf8CodePage : declared != 0 ? declared : utf8Card ? kUtf8CodePage : fallbackPage_;
+        bool readInFallback = false;
+        QList<int> strayLines;
+        for (qsizetype i = 0; i < count; ++i) {
+            TVCardProperty& p = card.Properties[i];
+            const TSeen& s = seen[i];
+            if (s.Shape.Ascii()) continue;
+            quint32 page = kUtf8CodePage;
+            if (!allUtf8) {
+                if (s.Own != 0 && s.Own != kUtf8CodePage) page = s.Own;
+                else if (s.Own == kUtf8CodePage && (s.Shape.Invalid == 0 || s.Shape.Sequences > s.Shape.Invalid)) page = kUtf8CodePage;
+                else if (s.Own != kUtf8CodePage && declared == 0 && utf8Card) page = kUtf8CodePage;
+                else page = declared != 0 ? declared : fallbackPage_;
+                if (s.Own == 0 && !p.Charset.isEmpty() && !EqualsAsciiNoCase(p.Charset, "UTF-8"))
+                    Problem(p.Line, QStringLiteral("line %1 names the code page \"%2\", which is not known here; it was read in %3")
+                                        .arg(p.Line)
+                                        .arg(QuotedValue(QString::fromLatin1(p.Charset), 30), CodePageName(page)));
+            }
+            readInFallback = readInFallback || (page == fallbackPage_ && declared == 0);
+            if (page == kUtf8CodePage) {
+                p.CodePage = kUtf8CodePage;
+                if (s.Shape.Invalid == 0) continue;
+                // UTF-8 with stray bytes: each of them U+FFFD.
+                ForEachText(p, [](QByteArray& text) {
+                    if (!IsUtf8Text(text)) text = QString::fromUtf8(text).toUtf8();
+                });
+                strayLines.append(p.Line);
+                continue;
+            }
+            const TCodePageDecoder& decoder = Decoder(page);
+            p.CodePage = decoder.CodePage();
+            int undefined = 0;
+            ForEachText(p, [&](QByteArray& text) {
+                if (Utf8ShapeOf(text).Ascii()) return;
+                int bad = 0;
+                text = decoder.DecodeToUtf8(text, &bad);
+                undefined += bad;
+            });
+            p.InvalidBytes = undefined;
+            if (undefined > 0) {
+                const QString name = QString::fromLatin1(p.Group.isEmpty() ? p.NameAsWritten : p.Group + '.' + p.NameAsWritten);
+                const QString value = QuotedValue(QString::fromUtf8(p.HasBinary ? QByteArray() : p.Value), 60);
+                Problem(p.Line, undefined == 1
+                                    ? QStringLiteral("%1 on line %2 (\"%3\") holds a byte that %4 does not define; it was read as \"%5\"")
+                                          .arg(name).arg(p.Line).arg(value, CodePageName(p.CodePage), QString(QChar::ReplacementCharacter))
+                                    : QStringLiteral("%1 on line %2 (\"%3\") holds %4 bytes that %5 does not define; each was read as \"%6\"")
+                                          .arg(name).arg(p.Line).arg(value).arg(undefined)
+                                          .arg(CodePageName(p.CodePage), QString(QChar::ReplacementCharacter)));
+            }
+        }
+        if (!strayLines.isEmpty()) {
+            std::sort(strayLines.begin(), strayLines.end());
+            strayLines.erase(std::unique(strayLines.begin(), strayLines.end()), strayLines.end());
+            QStringList numbers;
+            for (const int line : std::as_const(strayLines)) numbers << QString::number(line);
+            Problem(strayLines.first(), QStringLiteral("line %1 holds bytes that are not UTF-8 within UTF-8 text; each was read as \"%2\"")
+                                            .arg(numbers.join(QStringLiteral(", ")), QString(QChar::ReplacementCharacter)));
+        }
+        if (readInFallback) fallbackCards_.append(card.Number);
+    }
+
     const QList<QByteArrayView>& lines_;
     QList<TVCardProblem>& problems_;
+    quint32 fallbackPage_ = 1252;
+    std::map<quint32, std::unique_ptr<TCodePageDecoder>> decoders_;
+    QList<int> fallbackCards_;
     TVCardVersion version_ = TVCardVersion::V21;
     int number_ = 0;
     int firstLine_ = 0;
 };
+
+// The note of the cards read in the fallback page, once for the input: the
+// mark of UTF-8 it began with was wrong, or the cards named no code page.
+void NoteFallbackCards(const TCardBuilder& builder, bool hadUtf8Bom, QList<TVCardProblem>& problems) {
+    const QList<int>& cards = builder.FallbackCards();
+    if (cards.isEmpty()) return;
+    const QString page = CodePageName(builder.FallbackPage());
+    if (hadUtf8Bom) {
+        problems.append({0, 0, 0, Utf8MarkNotKeptNote(builder.FallbackPage())});
+        return;
+    }
+    if (cards.size() == 1) {
+        problems.append({0, 0, 0, QStringLiteral("card %1 names no code page and is not UTF-8; it was read in %2, the code page "
+                                                 "of the preferences").arg(cards.first()).arg(page)});
+        return;
+    }
+    QStringList numbers;
+    for (qsizetype i = 0; i < cards.size() && i < 10; ++i) numbers << QString::number(cards[i]);
+    QString list = numbers.mid(0, numbers.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + numbers.last();
+    if (cards.size() > 10) list = numbers.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(cards.size() - 10);
+    problems.append({0, 0, 0, QStringLiteral("cards %1 name no code page and are not UTF-8; they were read in %2, the code "
+                                             "page of the preferences").arg(list, page)});
+}
 
 } // namespace
 
@@ -410,14 +732,14 @@ QByteArray DecodeQuotedPrintable(QByteArrayView text) {
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     };
-    QByteArray out;
-    out.reserve(text.size());
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '=' && i + 2 < text.size()) {
             const int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
-                out.append(char(hi * 16 + lo));
+                *to++ = char(hi * 16 + lo);
                 i += 2;
                 continue;
             }
@@ -427,8 +749,9 @@ QByteArray DecodeQuotedPrintable(QByteArrayView text) {
             if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             continue;
         }
-        out.append(c);
+        *to++ = c;
     }
+    out.truncate(to - out.constData());
     return out;
 }
 
@@ -440,7 +763,14 @@ QByteArray TVCardProperty::Text() const { return Unescape(Value, Version); }
 
 QByteArrayList TVCardProperty::Components() const {
     QByteArrayList parts;
-    for (const QByteArrayView part : SplitUnescaped(Value, ';')) parts.append(Unescape(part, Version));
+    // A value of one part without escapes is that part, shared.
+    if (!Value.contains(';') && !Value.contains('\\')) {
+        parts.append(Value);
+        return parts;
+    }
+    const QList<QByteArrayView> split = SplitUnescaped(Value, ';');
+    parts.reserve(split.size());
+    for (const QByteArrayView part : split) parts.append(Unescape(part, Version));
     return parts;
 }
 
@@ -567,21 +897,38 @@ QList<const TVCardProperty*> TVCard::FindAll(QByteArrayView name) const {
     return found;
 }
 
-TVCardFile TVCardParser::ParseCards(QByteArrayView bytes) {
+namespace {
+
+// The input as UTF-8 when it is UTF-16 with a byte order mark or without one.
+QByteArrayView AsBytes(QByteArrayView bytes, QByteArray& converted, bool& wasUtf16) {
+    const bool mark = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!mark && (bytes.size() < 8 || (bytes[0] != 0 && bytes[1] != 0))) return bytes;
+    converted = Utf16AsUtf8(bytes.toByteArray(), &wasUtf16, /*WithoutMark=*/true);
+    return wasUtf16 ? QByteArrayView(converted) : bytes;
+}
+
+}  // namespace
+
+TVCardFile TVCardParser::ParseCards(QByteArrayView input, quint32 FallbackCodePage) {
+    QByteArray converted;
+    bool wasUtf16 = false;
+    const QByteArrayView bytes = AsBytes(input, converted, wasUtf16);
     const TByteLines text = SplitByteLines(bytes);
     TVCardFile file;
-    file.HadUtf8Bom = text.HadUtf8Bom;
+    file.WasUtf16 = wasUtf16;
+    // A mark that the conversion from UTF-16 put there is none of the file's.
+    file.HadUtf8Bom = text.HadUtf8Bom && !wasUtf16;
     qsizetype begins = 0;
-    for (const QByteArrayView line : text.Lines) begins += IsWholeLine(line, "BEGIN:VCARD") ? 1 : 0;
+    for (const QByteArrayView line : text.Lines) begins += IsWholeLine(line, kBeginLine) ? 1 : 0;
     file.Cards.reserve(begins);
-    TCardBuilder builder(text.Lines, file.Problems);
+    TCardBuilder builder(text.Lines, file.Problems, FallbackCodePage);
     // Cards are numbered by their BEGIN:VCARD lines, as the user counts them
     // in the file, whether or not they are read.
     qsizetype begin = -1;
     int number = 0;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];
-        if (IsWholeLine(line, "BEGIN:VCARD")) {
+        if (IsWholeLine(line, kBeginLine)) {
             if (begin >= 0)
                 file.Problems.append({number, int(begin) + 1, int(begin) + 1,
                                       QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
@@ -589,7 +936,7 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView bytes) {
                                           .arg(i + 1)});
             begin = i;
             ++number;
-        } else if (IsWholeLine(line, "END:VCARD") && begin >= 0) {
+        } else if (IsWholeLine(line, kEndLine) && begin >= 0) {
             file.Cards.append(builder.Build(begin + 1, i, number, int(begin) + 1, int(i) + 1));
             begin = -1;
         }
@@ -598,21 +945,29 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView bytes) {
         file.Problems.append({number, int(begin) + 1, int(begin) + 1,
                               QStringLiteral("the card has no END:VCARD; it was left out")});
     file.CardsBegun = number;
+    NoteFallbackCards(builder, file.HadUtf8Bom, file.Problems);
     return file;
 }
 
-TVCardFile TVCardParser::ParseAsOneCard(QByteArrayView bytes) {
-    const TByteLines text = SplitByteLines(bytes);
+TVCardFile TVCardParser::ParseAsOneCard(QByteArrayView input, quint32 FallbackCodePage) {
+    QByteArray converted;
+    bool wasUtf16 = false;
+    const TByteLines text = SplitByteLines(AsBytes(input, converted, wasUtf16));
     TVCardFile file;
-    file.HadUtf8Bom = text.HadUtf8Bom;
-    TCardBuilder builder(text.Lines, file.Problems);
+    file.WasUtf16 = wasUtf16;
+    file.HadUtf8Bom = text.HadUtf8Bom && !wasUtf16;
+    TCardBuilder builder(text.Lines, file.Problems, FallbackCodePage);
     const int count = int(text.Lines.size());
     file.Cards.append(builder.Build(0, count, 1, count > 0 ? 1 : 0, count));
     file.CardsBegun = 1;
+    NoteFallbackCards(builder, file.HadUtf8Bom, file.Problems);
     return file;
 }
 
-qsizetype TVCardParser::CountCards(QByteArrayView bytes) {
+qsizetype TVCardParser::CountCards(QByteArrayView input) {
+    QByteArray converted;
+    bool wasUtf16 = false;
+    const QByteArrayView bytes = AsBytes(input, converted, wasUtf16);
     qsizetype count = 0;
     qsizetype start = 0;
     const qsizetype size = bytes.size();
@@ -621,7 +976,7 @@ qsizetype TVCardParser::CountCards(QByteArrayView bytes) {
         while (end < size && bytes[end] != '\n' && bytes[end] != '\r') ++end;
         QByteArrayView line = bytes.sliced(start, end - start);
         if (start == 0) line = WithoutUtf8Bom(line, nullptr);
-        if (IsWholeLine(line, "BEGIN:VCARD")) ++count;
+        if (IsWholeLine(line, kBeginLine)) ++count;
         start = end + 1;
     }
     return count;

@@ -2,14 +2,25 @@
 // Reads vCard 2.1, 3.0 and 4.0 cards into properties. Lines are unfolded by
 // the rules of the card's version, quoted-printable and Base64 values are
 // decoded, parameters are read in both syntaxes (TEL;HOME;VOICE and
-// TEL;TYPE=home,voice). Texts stay bytes with the CHARSET the card names: the
-// importer decides how to decode them.
+// TEL;TYPE=home,voice). Input in UTF-16, with a byte order mark or without,
+// is read as such.
 //
-//   const TVCardFile file = TVCardParser::ParseCards(bytes);
+// Every text the parser gives is UTF-8, decoded from its code page before it
+// is split or unescaped (a character of Shift_JIS, Big5 or GBK may end in the
+// byte of "\"): text that is UTF-8 throughout the card is UTF-8; other text is
+// read in the code page its CHARSET names, else in the one the card names on
+// another line (phones name it on some lines only), else as UTF-8 when it is
+// mostly UTF-8 with a stray byte, else in the fallback page (the
+// preferences'). A byte that the page used does not define becomes U+FFFD,
+// and the value is named among the problems; so are the cards read in the
+// fallback page, once for the input.
+//
+//   const TVCardFile file = TVCardParser::ParseCards(bytes, AnsiCodePage);
 //   for (const TVCard& card : file.Cards)
 //       if (const TVCardProperty* n = card.Find("N")) Use(n->Components());
 //   for (const TVCardProblem& p : file.Problems) Report(p.Text());
 
+#include "import/CodePage.h"
 #include "import/ReaderSupport.h"
 
 #include <QByteArray>
@@ -42,11 +53,19 @@ struct TVCardProperty {
     QByteArrayList Types;
     QByteArray Charset;                    // the CHARSET parameter as written; empty without
     TVCardEncoding Encoding = TVCardEncoding::None;
-    // The value after unfolding and quoted-printable decoding, with its
-    // backslash escapes as written (Text() and the splitters resolve them). For
-    // a Base64 value, the Base64 text without white space.
+    // The value after unfolding, quoted-printable decoding and decoding from
+    // its code page, as UTF-8, with its backslash escapes as written (Text()
+    // and the splitters resolve them). For a Base64 value, the Base64 text
+    // without white space.
     QByteArray Value;
-    // The decoded bytes of a Base64 value or of a data: URL (PHOTO, LOGO, SOUND, KEY).
+    // The code page the property's texts were read in: 0 when they are ASCII,
+    // kUtf8CodePage for UTF-8; and how many of their bytes it does not define
+    // (each became U+FFFD).
+    quint32 CodePage = 0;
+    int InvalidBytes = 0;
+    // The decoded bytes of a Base64 value or of a data: URL (PHOTO, LOGO, SOUND,
+    // KEY), or of a value of those that is Base64 without saying so and
+    // decodes to a file of the property's kind (an image's magic bytes).
     QByteArray Binary;
     bool HasBinary = false;
     // The media type of a binary or linked value: that of a data: URL, else
@@ -95,6 +114,8 @@ struct TVCard {
     int LastLine = 0;      // its END:VCARD line (the last line when read as one card)
     TVCardVersion Version = TVCardVersion::V21;
     QByteArray VersionText;              // as the VERSION property gives it; empty without one
+    // The code page of its texts that name none: 0 when all are ASCII.
+    quint32 CodePage = 0;
     QList<TVCardProperty> Properties;    // in card order, without BEGIN, END and VERSION
 
     // The first property of that (upper-case) name, or null.
@@ -119,6 +140,7 @@ struct TVCardFile {
     // as one card): those that are not in Cards were left out, and said so.
     int CardsBegun = 0;
     bool HadUtf8Bom = false;
+    bool WasUtf16 = false;
 };
 
 class TVCardParser {
@@ -127,10 +149,11 @@ public:
     // and trailing blanks ignored). Lines outside a card and an END without
     // its BEGIN are passed over; a card whose END is missing (another BEGIN
     // comes first, or the input ends) is left out and reported.
-    static TVCardFile ParseCards(QByteArrayView bytes);
+    // FallbackCodePage reads text that names no code page and is not UTF-8.
+    static TVCardFile ParseCards(QByteArrayView bytes, quint32 FallbackCodePage = 1252);
     // All lines of the input as one card, BEGIN and END lines passed over: the
     // result has exactly one card.
-    static TVCardFile ParseAsOneCard(QByteArrayView bytes);
+    static TVCardFile ParseAsOneCard(QByteArrayView bytes, quint32 FallbackCodePage = 1252);
     // The whole lines BEGIN:VCARD of the input (letter case and trailing blanks ignored).
     static qsizetype CountCards(QByteArrayView bytes);
 };

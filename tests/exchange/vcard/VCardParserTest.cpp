@@ -123,7 +123,10 @@ TEST(VCardParser, PhotosOfEveryStyleDecodeToTheImage) {
         EXPECT_TRUE(photo->HasBinary) << c.file;
         EXPECT_EQ(photo->Binary, ReadTestFile(kDataDir + QLatin1String(c.image))) << c.file;
         EXPECT_EQ(photo->MediaType, QByteArray(c.mediaType)) << c.file;
-        EXPECT_TRUE(file.Problems.isEmpty()) << c.file << ": " << file.Problems.first().Text().toStdString();
+        // No problem but the note of the code page that text naming none was read in.
+        for (const TVCardProblem& problem : file.Problems)
+            EXPECT_TRUE(problem.Card == 0 && problem.Message.contains(QLatin1String("names no code page")))
+                << c.file << ": " << problem.Text().toStdString();
     }
 }
 
@@ -150,7 +153,7 @@ TEST(VCardParser, LinesUnfoldByTheirVersionsRules) {
         {"NOTE:one\n two\nVERSION:3.0\n", "onetwo"},
         // Quoted-printable soft breaks: "=" at the line end joins the next line as it stands.
         {"VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ab=\r\ncd=\r\n=3Dx\r\n", "abcd=x"},
-        {"VERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:M=FC=\r\nller\r\n", "M\xFCller"},
+        {"VERSION:2.1\r\nNOTE;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:M=FC=\r\nller\r\n", "M\xC3\xBCller"},
         {"VERSION:3.0\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0A=\r\n b\r\n", "a\r\n b"},
         // A soft break before END:VCARD does not swallow the end.
         {"VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ab=\r\n", "ab="},

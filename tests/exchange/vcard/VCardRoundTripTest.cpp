@@ -209,6 +209,15 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/rfc6350-kept-40.vcf"},             // related people by several types and by UID, a company of its own name
         {"vcard/phone-android-bytes-21.vcf"},      // a stray byte in UTF-8, repeats, the phone's own dates
         {"vcard/desktop-thunderbird-40.vcf"},      // the mail program's custom fields
+        // Code pages, and files held without saying so.
+        {"vcard/phone-sjis-21.vcf"},               // Shift_JIS names whose characters end in the byte of "\\"
+        {"vcard/phone-greek-cyrillic-21.vcf"},     // Windows-1253 and KOI8-R, each named on one line only
+        {"vcard/phone-ukrainian-21.vcf"},          // Windows-1251 with a byte it does not define in the full name
+        {"vcard/phone-photo-noencoding-30.vcf"},   // a photo and a logo in Base64 without ENCODING
+        {"vcard/phone-photo-b-21.vcf"},            // PHOTO;JPEG;B:
+        {"vcard/desktop-datauri-40.vcf"},          // a data: URL with an escaped comma
+        {"vcard/desktop-utf16le-30.vcf"},          // UTF-16 without a byte order mark, little endian
+        {"vcard/desktop-utf16be-30.vcf"},          // and big endian
     };
     QString notInstalled;
     for (const Case& c : cases) {
