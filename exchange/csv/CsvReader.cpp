@@ -45,9 +45,12 @@ public:
 private:
     bool AtLineEnd() const { return data_[pos_] == '\n' || data_[pos_] == '\r'; }
 
+    // A run of CRs is passed in one step: the lines it ends are counted, and
+    // the empty ones between its CRs make no rows.
     void SkipLineEnd() {
-        pos_ += LineEndLength(QByteArrayView(data_ + pos_, size_ - pos_));
-        ++line_;
+        const TLineEnds ends = LineEndsAt(QByteArrayView(data_ + pos_, size_ - pos_));
+        pos_ += ends.Length;
+        line_ += ends.Lines;
     }
 
     // Stops before the delimiter or line end that ends the field.

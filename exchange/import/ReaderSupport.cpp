@@ -4,21 +4,30 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 QByteArrayView WithoutUtf8Bom(QByteArrayView bytes, bool* hadBom) {
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (hadBom) *hadBom = bom;
     return bom ? bytes.sliced(3) : bytes;
 }
 
-qsizetype LineEndLength(QByteArrayView text) {
-    if (text.isEmpty()) return 0;
-    if (text[0] == '\n') return 1;
-    if (text[0] != '\r') return 0;
+TLineEnds LineEndsAt(QByteArrayView text) {
+    if (text.isEmpty()) return {};
+    if (text[0] == '\n') return {1, 1};
+    if (text[0] != '\r') return {};
     // CR CR LF (a file whose line ends were converted twice) ends one line,
     // as CR LF does; CRs that no LF follows end a line each.
     qsizetype crs = 1;
     while (crs < text.size() && text[crs] == '\r') ++crs;
-    return crs < text.size() && text[crs] == '\n' ? crs + 1 : 1;
+    if (crs < text.size() && text[crs] == '\n') return {crs + 1, 1};
+    return {crs, int(std::min<qsizetype>(crs, std::numeric_limits<int>::max()))};
+}
+
+qsizetype LineEndLength(QByteArrayView text) {
+    const TLineEnds ends = LineEndsAt(text);
+    return ends.Lines > 1 ? 1 : ends.Length;
 }
 
 TByteLines SplitByteLines(QByteArrayView bytes) {
@@ -31,12 +40,18 @@ TByteLines SplitByteLines(QByteArrayView bytes) {
     const char* const data = text.data();
     const qsizetype size = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = 0; i < size;) {
         const char c = data[i];
-        if (c != '\n' && c != '\r') continue;
+        if (c != '\n' && c != '\r') {
+            ++i;
+            continue;
+        }
+        const TLineEnds ends = LineEndsAt(text.sliced(i));
         result.Lines.append(QByteArrayView(data + start, i - start));
-        i += LineEndLength(text.sliced(i)) - 1;
-        start = i + 1;
+        // The empty lines between the CRs of a run that no LF follows.
+        for (int n = 1; n < ends.Lines; ++n) result.Lines.append(QByteArrayView(data + i + n, 0));
+        i += ends.Length;
+        start = i;
     }
     if (start < size) result.Lines.append(QByteArrayView(data + start, size - start));
     return result;

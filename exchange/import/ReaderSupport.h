@@ -37,10 +37,22 @@ struct TReadProblem {
     QString Text() const { return QStringLiteral("line %1: %2").arg(Line).arg(Message); }
 };
 
-// The length of the line end at the start of text: LF, or a run of CRs with
-// the LF after it (CR LF, and CR CR LF of a file whose line ends were
-// converted twice), or one CR that no LF follows; 0 when text starts with
-// neither. Every reader of lines ends its lines so.
+// The line ends at the start of text, as every reader of lines ends its
+// lines: LF is one; a run of CRs with the LF after it is one (CR LF, and
+// CR CR LF of a file whose line ends were converted twice); a run of CRs that
+// no LF follows is one line end per CR (Lines), taken whole, so that a reader
+// looks at each CR once. Length 0 when text starts with neither.
+//
+//   const TLineEnds ends = LineEndsAt(rest);   // "\r\r\rx": Length 3, Lines 3
+//   pos += ends.Length;  line += ends.Lines;
+struct TLineEnds {
+    qsizetype Length = 0;   // the bytes they take
+    int Lines = 0;          // the lines they end
+};
+TLineEnds LineEndsAt(QByteArrayView text);
+// The length of the first line end at the start of text (one CR of a run
+// that no LF follows). A reader walking its input takes LineEndsAt instead:
+// asked at each CR of a run, this reads the rest of the run every time.
 qsizetype LineEndLength(QByteArrayView text);
 
 // The lines of the input without their ends (LineEndLength); a line end is
