@@ -2,9 +2,12 @@
 // directory, migrating a book of the legacy layout first.
 #include "Proxy.h"
 
+#include "app/SingleInstance.h"
+#include "app/TerminationSignals.h"
 #include "base/Prompter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -62,6 +65,9 @@ bool DisplayNamed() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The threads the application starts leave both signals to the main
+    // thread (TerminationSignals.h).
+    TTerminationSignals::BlockInThisThread();
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<IPrompter> prompter;
     if (DisplayNamed()) {
@@ -73,6 +79,21 @@ int main(int argc, char** argv) {
     }
     SetPrompter(prompter.get());
     TProxy proxy(QCoreApplication::applicationDirPath());
+    // SIGTERM and SIGINT end the launcher at once: the message that is open
+    // goes, and so does the program it waits for; whatever holds it up, it
+    // ends kProxyEndingMs after the request.
+    TTerminationSignals termination;
+    termination.SetDeadline(kProxyEndingMs);
+    termination.SetOnRequest([&proxy](int signal) {
+        proxy.RequestEnd(signal);
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            // reject(), not close(): a box without a Cancel button ignores
+            // being closed.
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) modal->reject();
+    });
+    proxy.OtherCopyRuns = [] { return TSingleInstance::Listening(TSingleInstance::DefaultServerName()); };
+    proxy.Attach = [&termination](const std::function<bool()>& attach) { return termination.WhileAttaching(attach); };
+    TTerminationSignals::UnblockInThisThread();
     const int status = proxy.LauncherMain(QCoreApplication::arguments().mid(1));
     SetPrompter(nullptr);
     return status;

@@ -16,8 +16,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QTimer>
 
 #include <cstdio>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +48,20 @@ void RemoveLeftCheckCopies(const QString& folder) {
         if (const QString pid = match.captured(1); !pid.isEmpty() && ProcessRuns(pid.toLongLong())) continue;
         QDir(info.filePath()).removeRecursively();
     }
+}
+
+// Whether a file can be written: one that is not there is not refused here.
+bool Writable(const QString& file) {
+    return !QFileInfo::exists(file) || ::access(QFile::encodeName(file).constData(), W_OK) == 0;
+}
+
+// Whether a file can be made in the folder: tried, since neither the mode
+// bits nor access() tell of a folder made read-only for everyone (an
+// immutable folder, a read-only mount).
+bool WritableFolder(const QString& folder) {
+    if (!QFileInfo(folder).isDir()) return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".velmora-probe-XXXXXX")));
+    return probe.open();
 }
 
 } // namespace
@@ -104,10 +123,27 @@ int TProxy::MigrateOrStart() {
     dm_.SetProtocol(Protocol);
     QString failure;
     dm_.OnError = [&failure](const QString& text) { failure = text; };
-    if (Database.isEmpty() || !dm_.Connect()) {
-        // No message: the book of this folder is not there to be started or migrated.
-        Say(QStringLiteral("the address book could not be opened: ") + DatabasePath +
-            (failure.isEmpty() ? QString() : QStringLiteral(" (") + failure + u')'));
+    const auto connect = [this] { return dm_.Connect(); };
+    if (Database.isEmpty() || !(Attach ? Attach(connect) : connect())) {
+        if (Ended()) return ProxyEnded;
+        const QFileInfo book(DatabasePath);
+        // No book to start or migrate here: said on stderr only. A book that
+        // is there but did not open is said in a message, with why.
+        if (IsServerBook() || !book.isFile()) {
+            Say(QStringLiteral("the address book could not be opened: ") + DatabasePath +
+                (failure.isEmpty() ? QString() : QStringLiteral(" (") + failure + u')'));
+            return ProxyNotConnected;
+        }
+        QString text = TranslateText(QStringLiteral("The address book %1 could not be opened: %2"))
+                           .arg(QuotedValue(DatabasePath), BoundedMessage(failure.isEmpty() ? TranslateText(QStringLiteral("the database engine gave no reason.")) : failure));
+        if (!Writable(book.absoluteFilePath()) || !WritableFolder(book.absolutePath()))
+            text += QStringLiteral("\n\n") +
+                    TranslateText(QStringLiteral("It cannot be written here (the file, or its folder %1, is read-only), "
+                                                 "and an address book is opened for writing. Copy the working "
+                                                 "directory where you can write, or make it writable, and start "
+                                                 "VelmoraProxy there."))
+                        .arg(QuotedValue(book.absolutePath()));
+        Refuse(text + QStringLiteral("\n\n") + TranslateText(QStringLiteral("Nothing was changed.")));
         return ProxyNotConnected;
     }
     const bool current = IsVersion6Database();
@@ -133,19 +169,75 @@ int TProxy::MigrateOrStart() {
                        .arg(QuotedValue(Program(edition))));
             return ProxyStartFailed;
         }
+    if (int status = 0; !MigrationCanRun(status)) return status;
+    if (Ended()) return ProxyEnded;
     // A copy that main.ini names as a migration's target is what a migration
     // cut off left: this one begins again and replaces it.
     replaceOwnCopy_ = !PendingTarget.isEmpty() && PendingTarget == NewDatabase;
     Inform(TranslateText(QStringLiteral("Current database is for Velmora v5 or below, and the database will be "
                                         "exported to an XML file which will be imported into Velmora v6.")) +
            MigrationNotes(replaceOwnCopy_, checkCopy_.isEmpty()));
-    const bool exported = ExportVersion5();
+    if (Ended()) return ProxyEnded;
+    int exported = ProxyDone;
+    if (!ExportVersion5()) exported = Ended() ? ProxyEnded : exportStatus_;
     RemoveCheckCopy();
-    if (!exported) return ProxyExportFailed;
+    if (exported != ProxyDone) return exported;
+    if (Ended()) return ProxyEnded;
     if (!PrepareTarget()) return ProxyCopyFailed;
     if (!PointSettingsToNewDatabase()) return ProxySettingsFailed;
     Inform(TranslateText(QStringLiteral("Velmora v6 will be launched, and data in XML will be imported.")));
+    if (Ended()) return ProxyEnded;
     return ImportIntoVersion6();
+}
+
+bool TProxy::Ended() {
+    // A request that came while nothing read the launcher's events is taken now.
+    QCoreApplication::processEvents();
+    return ended_;
+}
+
+void TProxy::RequestEnd(int signal) {
+    ended_ = true;
+    if (!endSignal_) endSignal_ = signal;
+    if (!child_ || child_->state() == QProcess::NotRunning) return;
+    // The program waited for ends its own way (VelmoraV6 keeps what it
+    // committed and names the new book only when whole); one that does not
+    // end in time is killed.
+    ::kill(pid_t(child_->processId()), signal);
+    QTimer::singleShot(kProxyChildEndingMs, child_, [process = child_] {
+        if (process->state() != QProcess::NotRunning) process->kill();
+    });
+}
+
+bool TProxy::MigrationCanRun(int& status) {
+    // The migration starts VelmoraV6, which hands over to a running copy of
+    // either edition and ends: the road would stop half done.
+    if (OtherCopyRuns && OtherCopyRuns()) {
+        Refuse(TranslateText(QStringLiteral("Velmora is already running in this session (VelmoraV5 or VelmoraV6). "
+                                            "Close VelmoraV5 first (and VelmoraV6, if it runs), then start "
+                                            "VelmoraProxy again: the migration starts VelmoraV6 on the new address "
+                                            "book, and only one copy of Velmora runs at a time.\n\nNothing was "
+                                            "changed: main.ini still names the old address book.")));
+        status = ProxyOtherCopyRuns;
+        return false;
+    }
+    // The export goes to the working directory, the copy beside the book,
+    // and main.ini names it: each must be written.
+    QStringList refused;
+    const QString bookFolder = QFileInfo(DatabasePath).absolutePath();
+    for (const QString& folder : {WorkingDir, bookFolder})
+        if (!WritableFolder(folder) && !refused.contains(QuotedValue(folder))) refused << QuotedValue(folder);
+    if (!Writable(SettingsFile)) refused << QuotedValue(SettingsFile);
+    if (refused.isEmpty()) return true;
+    Refuse(TranslateText(QStringLiteral("The address book cannot be migrated here: %1 cannot be written. The "
+                                        "migration writes the exported contacts into the working directory, the new "
+                                        "address book beside the old one, and its name into main.ini. Copy the "
+                                        "working directory where you can write, or make it writable, and start "
+                                        "VelmoraProxy there.\n\nNothing was changed: main.ini still names the old "
+                                        "address book."))
+               .arg(refused.join(QStringLiteral(", "))));
+    status = ProxyNotWritable;
+    return false;
 }
 
 QString TProxy::MigrationNotes(bool again, bool inPlace) const {
@@ -196,10 +288,26 @@ bool TProxy::ExportVersion5() {
     int exitCode = 0;
     bool crashed = false;
     QString reason;
+    exportStatus_ = ProxyExportFailed;
     QStringList arguments{QStringLiteral("exportall"), file};
     // The export reads the copy the check was made on.
     if (!checkCopy_.isEmpty()) arguments << QStringLiteral("changedb") << checkCopy_;
-    if (!StartAndWait(Program("VelmoraV5"), arguments, exitCode, crashed))
+    const bool ran = StartAndWait(Program("VelmoraV5"), arguments, exitCode, crashed);
+    if (ended_) {
+        // Asked to end with the launcher: what it wrote is no export.
+        QFile::remove(file + QStringLiteral(".part"));
+        if (QFileInfo(file).lastModified() >= started) QFile::remove(file);
+        Say(QStringLiteral("ended before the export was done; main.ini still names the old address book"));
+        return false;
+    }
+    if (ran && !crashed && exitCode == kExportCancelledExit) {
+        exportStatus_ = ProxyExportCancelled;
+        Refuse(TranslateText(QStringLiteral("The export was cancelled in the window of VelmoraV5, so the address "
+                                            "book is not migrated.\nNothing was changed: main.ini still names the "
+                                            "old address book.")));
+        return false;
+    }
+    if (!ran)
         reason = TranslateText(QStringLiteral("VelmoraV5 could not be started."));
     else if (crashed)
         reason = TranslateText(QStringLiteral("VelmoraV5 ended abnormally."));
@@ -275,6 +383,8 @@ int TProxy::ImportIntoVersion6() {
         Refuse(TranslateText(QStringLiteral("%1 could not be started.")).arg(QuotedValue(Program("VelmoraV6"))));
         return ProxyStartFailed;
     }
+    // VelmoraV6 ended with the launcher: it named the new book only if its import was whole.
+    if (ended_) return ReadMigrationTarget(SettingsFile).isEmpty() ? ProxyDone : ProxyEnded;
     if (crashed || exitCode != 0) {
         Say(QStringLiteral("VelmoraV6 ended with the exit code %1").arg(crashed ? -1 : exitCode));
         return ProxyImportFailed;
@@ -302,9 +412,13 @@ bool TProxy::StartAndWait(const QString& program, const QStringList& arguments, 
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start();
     if (!process.waitForStarted(-1)) return false;
-    // Waiting in a loop of its own keeps the launcher's messages answerable.
+    // Waiting in a loop of its own keeps the launcher's messages answerable,
+    // and a termination request reaches the program (RequestEnd).
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    child_ = &process;
+    const auto waited = qScopeGuard([this] { child_ = nullptr; });
+    if (ended_) RequestEnd(endSignal_);
     if (process.state() != QProcess::NotRunning) loop.exec();
     crashed = process.exitStatus() == QProcess::CrashExit;
     exitCode = process.exitCode();

@@ -16,7 +16,13 @@
 // migrates it again from the start, replacing the unfinished copy without
 // asking. A step that fails (an export that failed or was cancelled, a copy
 // that failed or that the user keeps, a main.ini that cannot be written)
-// stops the road with a message, main.ini as it was.
+// stops the road with a message, main.ini as it was. Before the road starts
+// the launcher makes sure it can go to its end: that no copy of Velmora
+// runs in this session (the migration's VelmoraV6 would hand over to it and
+// end), and that the folders it writes in can be written. A termination
+// request (SIGTERM, SIGINT) ends the launcher at once: an open message goes,
+// a program it waits for is asked to end as well, and nothing further is
+// changed.
 //
 // The old book's file is never changed by the launcher: attaching a
 // database file rewrites its header (the engine counts attachments and
@@ -34,7 +40,10 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+
+class QProcess;
 
 #include <QDateTime>
 #include <QString>
@@ -51,7 +60,20 @@ enum TProxyStatus : int {
     ProxySettingsFailed = 5, // main.ini could not be pointed at the copy
     ProxyServerBook = 6,     // a book on a database server is not migrated here
     ProxyImportFailed = 7,   // VelmoraV6 ended abnormally, or before the migration was finished
+    ProxyExportCancelled = 8, // the user cancelled the export in VelmoraV5's progress window
+    ProxyEnded = 9,          // a termination request ended the run (nothing further was changed)
+    ProxyOtherCopyRuns = 10, // a copy of Velmora runs in this session: closed first, then migrated
+    ProxyNotWritable = 11,   // a folder or file the migration writes cannot be written
 };
+
+// VelmoraV5's exit status for an export cancelled in its progress window
+// (legacy::ExportCancelled): no file was written.
+inline constexpr int kExportCancelledExit = 8;
+// A termination request ends the launcher within this time, whatever holds
+// it up; a program it waits for is killed when it has not ended within
+// kProxyChildEndingMs of being asked to.
+inline constexpr int kProxyEndingMs = 10000;
+inline constexpr int kProxyChildEndingMs = 7000;
 
 // The files the programs hand to each other.
 inline const QString kProxyExportFile = QStringLiteral("All Contacts.xml");
@@ -77,6 +99,17 @@ public:
     bool CopyTemplateDatabase(const QString& targetFolder);
     bool PointSettingsToNewDatabase();
     int ImportIntoVersion6();
+
+    // A termination request: the run ends with ProxyEnded at its next step,
+    // and a program it waits for is asked to end with the same signal.
+    void RequestEnd(int signal);
+    bool EndRequested() const { return ended_; }
+    // Runs the connection's attach; a plain call unless set (the program
+    // holds the termination signals meanwhile, TTerminationSignals).
+    std::function<bool(const std::function<bool()>& attach)> Attach;
+    // Whether a copy of either edition runs in this session (it listens on
+    // their single-instance socket); none is looked for unless set.
+    std::function<bool()> OtherCopyRuns;
 
     // The texts the run works with (paths with "/", folders with a trailing one).
     QString ProgramDir;
@@ -105,7 +138,18 @@ private:
     // book exported (and upgraded) in place.
     QString MigrationNotes(bool again, bool inPlace) const;
 
+    // What stops a migration before it starts: a copy of Velmora running in
+    // this session, a folder or file it writes that cannot be written. False
+    // after saying so in a message (Status then says why).
+    bool MigrationCanRun(int& status);
+    // Whether the program ended: a request was seen (pending ones are read first).
+    bool Ended();
+
     bool replaceOwnCopy_ = false;   // the copy is that of a migration cut off: replaced unasked
+    bool ended_ = false;
+    int endSignal_ = 0;
+    int exportStatus_ = ProxyExportFailed;   // why ExportVersion5 said no
+    QProcess* child_ = nullptr;     // the program waited for
 
     TDataModAbstract dm_;
     std::unique_ptr<QTemporaryDir> checkFolder_;

@@ -374,6 +374,8 @@ int RunLegacyProgram(const QStringList& arguments, TStartupHooks& hooks) {
     const TCommandLineValues line = ReadCommandLine(arguments, TEditionSwitches::Legacy);
     const TStartMode startMode = StartModeFromArguments(arguments);
     TTerminationSignals termination;
+    // The deadline holds from the signal on, whatever the main thread is doing.
+    termination.SetDeadline(kEndingDeadlineMs);
     QPointer<TFmMain> shown;
     bool terminationRequested = false;
     termination.SetOnRequest([&](int) {

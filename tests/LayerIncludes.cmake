@@ -2,7 +2,9 @@
 # core none above it; editor, exchange, the legacy edition and the launcher core only (the legacy program's start-up,
 # legacy/Startup.* and legacy/Main.cpp, stands at the top as shell/app does and also reaches exchange and shell; the
 # legacy form factory, legacy/FormFactory.*, stands beside shell/app's and also reaches editor, exchange and shell,
-# and so does the legacy main window's description, legacy/MainEdition.*, beside shell/main's);
+# and so does the legacy main window's description, legacy/MainEdition.*, beside shell/main's; the launcher's
+# start-up, launcher/Main.cpp, also reaches shell for the editions' handling of the termination signals and
+# their single-instance socket);
 # shell neither tests nor the legacy edition and launcher; inside core, each folder only its own and those
 # below it: base, settings, db, data, xml, from the bottom up. A quoted include is looked up where the layer may
 # reach (core/ for folder-qualified names, the layer's own folder for bare
@@ -66,6 +68,8 @@ check_layer(exchange core exchange)
 set(layer_top_legacy "/legacy/(Startup\\.(h|cpp)|Main\\.cpp|FormFactory\\.(h|cpp)|MainEdition\\.(h|cpp))$")
 set(layer_top_allowed_legacy core legacy editor exchange shell resources/icons)
 check_layer(legacy core legacy)
+set(layer_top_launcher "/launcher/Main\\.cpp$")
+set(layer_top_allowed_launcher core launcher shell)
 check_layer(launcher core launcher)
 check_layer(shell core editor shell exchange resources/icons)
 

@@ -37,6 +37,7 @@ bool ImportXmlFile(const QString& FileName, IContactSink& Sink, ICoreFormFactory
                            TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes)
             reader.ImportSettings();
         Result.Added = reader.ImportContacts();
+        Result.Failed = reader.FailedContacts();
         if (reader.CutOff()) record.Keep();
         Result.PeopleIds = reader.ImportedPeopleIds();
         Result.CompanyIds = reader.ImportedCompanyIds();

@@ -20,6 +20,9 @@ struct TXmlImportResult {
     // addresses included (not cancelled, stopped or cut short by an error).
     bool Whole = false;
     int Added = 0;
+    // The file's contacts that were gone through but could not be written
+    // (TXmlToContacts::FailedContacts): a whole import may lack them.
+    QStringList Failed;
     QStringList PeopleIds;    // persons added or updated, in file order
     QStringList CompanyIds;
 };

@@ -75,6 +75,14 @@ class EPhotoFileError : public EAppError {
 public:
     using EAppError::EAppError;
     QString ClassName() const override { return QStringLiteral("EPhotoFileError"); }
+    // The folder for linked files could not be made or written in: Why says
+    // so, with the folder; empty for another failure.
+    static EPhotoFileError FolderRefused(const QString& Folder, const QString& Reason) {
+        EPhotoFileError e(Reason);
+        e.Refusal = QStringLiteral("%1: %2").arg(QuotedValue(Folder), Reason);
+        return e;
+    }
+    QString Refusal;
 };
 
 // A contact name as part of a file name: letters, digits, blank, "-" and
@@ -148,7 +156,10 @@ TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QS
     // A folder made here is the user's alone, like the working folder's own.
     if (!dir.exists() && !(QDir().mkpath(folder) &&
                            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
-        throw EPhotoFileError(QStringLiteral("Cannot create the folder for linked files %1").arg(QuotedValue(folder)));
+        throw EPhotoFileError::FolderRefused(
+            folder, QFileInfo(folder).exists() || QFileInfo(folder).isSymLink()
+                        ? QStringLiteral("something that is no folder has its name")
+                        : QStringLiteral("it could not be made"));
     const QString root = QDir::cleanPath(dir.absolutePath()) + u'/';
     for (int n = 0;; ++n) {
         const QString name = stem + (n > 0 ? QStringLiteral("-%1").arg(n) : QString()) +
@@ -165,7 +176,7 @@ TPhotoFile WritePhotoFile(const QString& base64, const QString& folder, const QS
         try {
             TBase64ForBinary::DecodeToFile(part, base64);   // never replaces a file
         } catch (const EAppError& e) {
-            throw EPhotoFileError(e.Message());
+            throw EPhotoFileError::FolderRefused(folder, e.Message());
         }
         return {part, path, name};
     }
@@ -371,6 +382,18 @@ TXmlToContacts::~TXmlToContacts() = default;
 
 bool TXmlToContacts::ImportRunning() { return AnyImportRunning; }
 
+void TXmlToContacts::NoteWriteFailure(const QString& Name, bool Lost, const QString& FolderRefusal) {
+    const QString named = QuotedValue(Name) + QStringLiteral("; ");
+    ErrorText += named;
+    if (Lost) Failed_ << Name;
+    if (FolderRefusal.isEmpty()) {
+        SummaryErrors_ += named;
+        return;
+    }
+    FolderFailed_ << QuotedValue(Name);
+    if (FolderRefusal_.isEmpty()) FolderRefusal_ = FolderRefusal;
+}
+
 IContactSink& TXmlToContacts::Sink() const {
     if (!Sink_) throw EAppError(QStringLiteral("The XML reader has no data module"));
     return *Sink_;
@@ -405,6 +428,10 @@ int TXmlToContacts::ImportContacts() {
     CompanyIds.clear();
     CurrentIsCompany = false;
     ErrorText.clear();
+    Failed_.clear();
+    SummaryErrors_.clear();
+    FolderFailed_.clear();
+    FolderRefusal_.clear();
     Summary_.clear();
     Cancelled_ = false;
     CutOff_ = false;
@@ -527,12 +554,19 @@ int TXmlToContacts::ImportContacts() {
         throw;
     }
 
-    if (added > 0 || cancelledAt >= 0) Summary_ += CountText("%d record(s) added;", added);
+    // A contact that failed counts what was added, none included.
+    if (added > 0 || cancelledAt >= 0 || !Failed_.isEmpty()) Summary_ += CountText("%d record(s) added;", added);
     if (updated > 0) Summary_ += CountText("%d record(s) updated; ", updated);
     if (skipped > 0) Summary_ += CountText("%d record(s) skipped;", skipped);
     if (!ImporterCounts_.isEmpty()) Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + ImporterCounts_;
-    if (!ErrorText.isEmpty())
-        Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(ErrorText);
+    if (!SummaryErrors_.isEmpty())
+        Summary_ += QStringLiteral("something wrong when importing these contacts: ") + BoundedMessage(SummaryErrors_);
+    if (!FolderFailed_.isEmpty())
+        Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) +
+                    TranslateText(QStringLiteral("The folder for linked files cannot be written (%1), so %2 contact(s) "
+                                                 "with photos were not added: %3."))
+                        .arg(FolderRefusal_, QString::number(FolderFailed_.size()),
+                             BoundedMessage(FolderFailed_.join(QStringLiteral("; "))));
     if (cancelledAt >= 0)
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) +
                     TranslateText(QStringLiteral("The import was cancelled after %1 of %2 contacts."))
@@ -571,7 +605,14 @@ int TXmlToContacts::ImportContacts() {
                      .arg(BoundedMessage(paths.join(QStringLiteral("; "))));
     }
     notes << SkippedSettings_;
-    notes << ImporterNotes_;
+    // What the importer counted over the document's contacts holds only of
+    // those that were written.
+    if (!Failed_.isEmpty() && !ImporterNotes_.isEmpty() && added + updated > 0)
+        notes << TranslateText(QStringLiteral("What follows counts the %1 contact(s) that were not added as well, "
+                                              "though nothing of them was kept: %2"))
+                     .arg(QString::number(Failed_.size()), ImporterNotes_.join(u' '));
+    else if (Failed_.isEmpty())
+        notes << ImporterNotes_;
     for (const QString& note : std::as_const(notes))
         Summary_ += (Summary_.isEmpty() ? QString() : QStringLiteral(" ")) + note;
     SkippedSettings_.clear();
@@ -637,7 +678,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
             // A name made here asks nobody: the next free one of its kind is taken.
             if (nameless) {
                 if (++clashes > 1000) {
-                    ErrorText += QuotedValue(madeName) + QStringLiteral("; ");
+                    NoteWriteFailure(madeName, true);
                     return TOutcome::Failed;
                 }
                 Record.FullName = NumberedName(madeName, clashes + 1);
@@ -658,7 +699,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
             }
             if (answer == mrYes) {
                 if (!UpdateExistingContact(Record, originalName, existing)) {
-                    ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+                    NoteWriteFailure(originalName, true);
                     return TOutcome::Failed;
                 }
                 write.Commit();
@@ -684,11 +725,11 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         return outcome;
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
-        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+        NoteWriteFailure(originalName, true);
         return TOutcome::Failed;
     } catch (const EPhotoFileError& e) {
         if (ErrorIsStorageFull(e)) throw;
-        ErrorText += QuotedValue(originalName) + QStringLiteral("; ");
+        NoteWriteFailure(originalName, true, e.Refusal);
         return TOutcome::Failed;
     }
 }
@@ -800,7 +841,7 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
     } catch (const EDatabaseError& e) {
         if (!IsContactFailure(e)) throw;
         // What was written stays; the contact still counts as updated.
-        ErrorText += QuotedValue(OriginalName) + QStringLiteral("; ");
+        NoteWriteFailure(OriginalName, false);
     }
     return true;
 }

@@ -96,6 +96,10 @@ public:
         ImporterCounts_ = std::move(Counts);
         ImporterNotes_ = std::move(Notes);
     }
+    // The names of the contacts the last ImportContacts could not write (a
+    // value the book refused, a photo whose file could not be written), in
+    // file order: gone through, but not in the book.
+    const QStringList& FailedContacts() const { return Failed_; }
     // Whether the user cancelled the last ImportContacts in its progress window.
     bool Cancelled() const { return Cancelled_; }
     // Whether the last ImportContacts stopped for the program's end, with the
@@ -154,6 +158,10 @@ private:
     // import named, when it named only one of that kind.
     QString LinkedName(const QString& Name, bool IsCompany) const;
     IContactSink& Sink() const;
+    // A contact whose writes did not all go in: named in ErrorText; Lost, it
+    // is not in the book; FolderRefusal says why the folder for linked files
+    // took none of its photos.
+    void NoteWriteFailure(const QString& Name, bool Lost, const QString& FolderRefusal = QString());
 
     IContactSink* Sink_ = nullptr;
     TCommitGroup* Group_ = nullptr;   // while ImportContacts runs
@@ -173,6 +181,12 @@ private:
     QString Summary_;
     bool Cancelled_ = false;
     bool CutOff_ = false;
+    QStringList Failed_;
+    // The failures the summary names after "something wrong when importing
+    // these contacts: "; those of the folder for linked files it names apart.
+    QString SummaryErrors_;
+    QStringList FolderFailed_;
+    QString FolderRefusal_;
     QStringList SkippedSettings_;
     QString ImporterCounts_;
     QStringList ImporterNotes_;

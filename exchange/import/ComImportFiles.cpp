@@ -58,7 +58,7 @@ void HandOnContacts(const TXToContacts& Importer, const TFileImportContext& Cont
     const int contacts = int(Importer.ContactsNode.Children(QStringLiteral("Contact")).size());
     if (contacts == 0 || !Context.Sink) return;
     Result.Contacts += contacts;
-    const TImportOutcome outcome = HandToXmlReader(Importer, *Context.Sink, Context.FormFactory);
+    const TImportOutcome outcome = HandToXmlReader(Importer, *Context.Sink, Context.FormFactory, Context.SourceFiles);
     Result.Outcome.Added += outcome.Added;
     Result.Outcome.PeopleIds << outcome.PeopleIds;
     Result.Outcome.CompanyIds << outcome.CompanyIds;

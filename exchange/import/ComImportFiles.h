@@ -30,6 +30,9 @@ struct TFileImportContext {
     // what a working directory's template of an older version lacks; empty
     // when there are none.
     QString ShippedTemplatesDir;
+    // The files of the import, which the record of how far it came names
+    // (HandToXmlReader); none, no record.
+    QStringList SourceFiles;
 
     // The station's working directory and code page.
     static TFileImportContext FromSettings(IContactSink& Sink, ICoreFormFactory* FormFactory);

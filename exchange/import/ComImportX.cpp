@@ -4,7 +4,10 @@
 #include "base/MessageText.h"
 #include "base/Trim.h"
 #include "data/IntfContactSink.h"
+#include "db/DataAbstract.h"
 #include "settings/FieldVocabulary.h"
+#include "settings/GlobalVar.h"
+#include "xml/ImportRecord.h"
 #include "xml/XmlToContacts.h"
 
 #include <QDate>
@@ -12,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 // ---- The document being built
 
@@ -228,14 +232,22 @@ void FitContactToBook(TXmlNode Contact, const QString& Place, QString& ErrorText
 
 // ---- Hand-off and undo
 
-TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory) {
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory,
+                               const QStringList& Sources) {
     TXmlToContacts reader;
     reader.SetContactSink(&Sink);
     reader.SetFormFactory(FormFactory);
     reader.SetXmlDocument(Importer.GetXmlDocument());
     reader.SetImporterSummary(Importer.SummaryCounts, Importer.SummaryNotes);
+    std::optional<TImportRecord> record;
+    if (!Sources.isEmpty() && StationSettings) {
+        const int total = Importer.ContactsNode.IsNull() ? 0 : int(Importer.ContactsNode.Children().size());
+        record.emplace(StationSettings->WorkingDir, Sources, Sink.Connection().DatabaseName, total);
+        reader.SetOnCommitted(record->Follower());
+    }
     TImportOutcome outcome;
     outcome.Added = reader.ImportContacts();
+    if (record && reader.CutOff()) record->Keep();
     outcome.PeopleIds = reader.ImportedPeopleIds();
     outcome.CompanyIds = reader.ImportedCompanyIds();
     outcome.ElementIds = reader.ElementIds();

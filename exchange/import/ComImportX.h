@@ -159,8 +159,13 @@ struct TImportOutcome {
 };
 
 // Hands the importer's document to TXmlToContacts (same-name questions and
-// summary through the factory) and reports what was written.
-TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory);
+// summary through the factory) and reports what was written. Sources: the
+// files the document was read from; while the import runs, the working
+// directory holds the record of how far it came (ImportRecord.h), which
+// names the first of them, for the next start to tell should the import be
+// cut off. Without them no record is kept.
+TImportOutcome HandToXmlReader(const TXToContacts& Importer, IContactSink& Sink, ICoreFormFactory* FormFactory,
+                               const QStringList& Sources = {});
 
 // Takes back exactly the contacts an import created (with deletion-log rows
 // when the change log is on); the ids that could not be deleted are returned.

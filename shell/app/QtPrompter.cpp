@@ -79,9 +79,15 @@ int TQtPrompter::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButton
     // Closing the box by other means answers like its safest button.
     if (buttons & mbCancel) box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons & mbNo) box.setEscapeButton(QMessageBox::No);
+    // A box whose window is closed (its title bar's close, or the program's
+    // end closing what is open) is not answered: it gives Cancel, never the
+    // button its close would otherwise stand for. "No" to "Do you want to
+    // save contact?" gives the edits up, which a close must not do.
+    bool answered = false;
+    QObject::connect(&box, &QMessageBox::buttonClicked, &box, [&answered] { answered = true; });
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    return clicked ? ModalResultOf(box.standardButton(clicked)) : mrCancel;
+    return answered && clicked ? ModalResultOf(box.standardButton(clicked)) : mrCancel;
 }
 
 bool TQtPrompter::InputQuery(const QString& caption, const QString& prompt, QString& value, bool masked) {

@@ -76,6 +76,16 @@ std::optional<uid_t> TSingleInstance::PeerUid(qintptr socketDescriptor) {
     return credentials.uid;
 }
 
+bool TSingleInstance::Listening(const QString& serverName) {
+    if (serverName.isEmpty()) return false;
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    const bool ours = PeerUid(socket.socketDescriptor()) == ::getuid();
+    socket.abort();
+    return ours;
+}
+
 TSingleInstance::TListener TSingleInstance::SendTo(const QByteArray& request) {
     QLocalSocket socket;
     socket.connectToServer(serverName_);

@@ -43,6 +43,9 @@ public:
     // test sets another to meet its own sockets as those of a stranger.
     void SetOwnUid(uid_t uid) { ownUid_ = uid; }
 
+    // Whether a running program of this user listens on the socket: a probe
+    // that sends nothing, so the running one is not asked to come forward.
+    static bool Listening(const QString& serverName);
     // The socket of this session in RuntimeFolder; empty when there is no fit folder.
     static QString DefaultServerName();
     // The display part of the socket's name: DISPLAY (without its screen

@@ -335,6 +335,9 @@ private:
     // not lost: until the main window shows, the start-up's dialogs are given
     // up as they come and the sequence ends before the window shows.
     void WatchTerminationSignals() {
+        // The deadline holds from the signal on, whatever the main thread is
+        // doing (one long piece of work that never comes back to the loop).
+        terminationSignals_.SetDeadline(kEndingDeadlineMs);
         giveUpDialogs_.setInterval(100);
         QObject::connect(&giveUpDialogs_, &QTimer::timeout, CloseModalDialog);
         terminationSignals_.SetOnRequest([this](int) {
@@ -529,6 +532,7 @@ private:
         if (!cmd_.UpdateDbWithXmlFlag) return;
         const QString file = StationSettings->WorkingDir + kMigrationXmlFile;
         bool whole = true;
+        QStringList failed;
         if (hooks_.ImportXmlFile) {
             hooks_.ImportXmlFile(file);
         } else if (made_.Dm) {
@@ -541,13 +545,34 @@ private:
                 made_.Factory->RefreshCompaniesInitials();
             }
             whole = result.Whole;
+            failed = result.Failed;
         }
         StationSettings->EnableDemo = false;
-        if (!migrationTarget_.isEmpty() && !EndMigration(StationSettings->IniPath, migrationTarget_, whole))
+        if (migrationTarget_.isEmpty()) return;
+        // A book that lacks contacts of the old one becomes the user's book only when the user says so.
+        if (whole && !failed.isEmpty()) whole = AcceptNewBookWithout(failed);
+        if (!EndMigration(StationSettings->IniPath, migrationTarget_, whole))
             QTimer::singleShot(0, made_.Main.get(), [main = made_.Main.get()] {
                 main->CloseUnasked();
                 QCoreApplication::exit(0);
             });
+    }
+
+    // The contacts a migration went through but could not write (a photo
+    // whose file could not be written, a value the book refused) are named;
+    // true when the user takes the new book without them.
+    bool AcceptNewBookWithout(const QStringList& failed) const {
+        QStringList names;
+        for (const QString& name : failed) names << u'"' + QuotedValue(name, 60) + u'"';
+        return ShowMessageDlg(
+                   TranslateText(QStringLiteral("%1 contact(s) of the old address book did not arrive in the new "
+                                                "address book %2: %3.\n\nUse the new address book without them? Yes "
+                                                "makes it the address book of this folder. No keeps the old address "
+                                                "book named in main.ini, so that nothing of it is lost: VelmoraProxy "
+                                                "migrates it again from the start when it is next started."))
+                       .arg(QString::number(failed.size()), QuotedValue(migrationTarget_),
+                            BoundedMessage(names.join(QStringLiteral("; ")))),
+                   TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
     }
 
     // 13. The form factory, showing MDI children in the main window, with

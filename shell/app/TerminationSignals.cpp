@@ -9,9 +9,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -22,12 +25,16 @@ const int kSignals[] = {SIGTERM, SIGINT};
 
 // Written by the handler, read by the notifier; -1 while no instance exists.
 int PipeEnds[2] = {-1, -1};
+// Written by the handler too, read by the instance's watchdog, which starts
+// the deadline from there whatever the main thread is doing.
+int WatchEnds[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     // A full pipe already holds a request; losing this one changes nothing.
     [[maybe_unused]] const ssize_t written = ::write(PipeEnds[1], &number, 1);
+    [[maybe_unused]] const ssize_t watched = ::write(WatchEnds[1], &number, 1);
     errno = saved;
 }
 
@@ -38,18 +45,56 @@ sigset_t TerminationSet() {
     return set;
 }
 
-// Ends the process at its deadline unless called off first.
-class TEndingDeadline {
+void Drain(int fd) {
+    unsigned char bytes[64];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+// A thread of its own that ends the process at its deadline unless called
+// off first. The deadline starts from code (Start), or, once the signals'
+// deadline is set, when a request reaches the watch pipe (or the signalfd
+// that takes the signals while they are blocked), so that a main thread
+// that never comes back to the event loop cannot hold the end up.
+class TWatchdog {
 public:
-    TEndingDeadline(int millis, int signal, QByteArray program)
-        : Signal(signal), Program(std::move(program)), Thread([this, millis] { Wait(millis); }) {}
-    ~TEndingDeadline() {
+    TWatchdog(int watchFd, int signalFd, QByteArray program)
+        : WatchFd(watchFd), SignalFd(signalFd), Program(std::move(program)) {
+        if (::pipe2(PokeEnds, O_CLOEXEC | O_NONBLOCK) != 0) PokeEnds[0] = PokeEnds[1] = -1;
+        Thread = std::thread([this] { Run(); });
+    }
+    ~TWatchdog() {
         {
             const std::lock_guard lock(Mutex);
             CalledOff = true;
         }
-        Wake.notify_all();
+        Poke();
         Thread.join();
+        for (int fd : PokeEnds)
+            if (fd >= 0) ::close(fd);
+    }
+    void SetSignalDeadline(int millis) {
+        {
+            const std::lock_guard lock(Mutex);
+            SignalMillis = millis;
+        }
+        Poke();
+    }
+    int SignalDeadline() {
+        const std::lock_guard lock(Mutex);
+        return SignalMillis;
+    }
+    // Called again, the first deadline stands.
+    void Start(int millis, int signal) {
+        {
+            const std::lock_guard lock(Mutex);
+            StartLocked(millis, signal);
+        }
+        Poke();
+    }
+    bool Started() {
+        const std::lock_guard lock(Mutex);
+        return Deadline.has_value();
     }
     void SetLastWords(QByteArray text) {
         const std::lock_guard lock(Mutex);
@@ -57,26 +102,72 @@ public:
     }
 
 private:
-    void Wait(int millis) {
+    void StartLocked(int millis, int signal) {
+        if (Deadline) return;
+        Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+        Millis = millis;
+        Signal = signal;
+    }
+    void Poke() {
+        const unsigned char byte = 0;
+        if (PokeEnds[1] >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(PokeEnds[1], &byte, 1);
+        }
+        Wake.notify_all();
+    }
+    void Run() {
         // The signals stay the main thread's.
         const sigset_t set = TerminationSet();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        // A signal seen on the signalfd is left there for the event loop to
+        // read; it is looked at once, since it stays readable until then.
+        bool signalFdSeen = false;
+        for (;;) {
+            int signalMillis = 0;
+            {
+                const std::lock_guard lock(Mutex);
+                if (CalledOff) return;
+                if (Deadline) break;
+                signalMillis = SignalMillis;
+            }
+            pollfd fds[3] = {{PokeEnds[0], POLLIN, 0}, {WatchFd, POLLIN, 0}, {SignalFd, POLLIN, 0}};
+            const nfds_t count = signalMillis > 0 && SignalFd >= 0 && !signalFdSeen ? 3 : 2;
+            if (::poll(fds, count, -1) < 0 && errno != EINTR) return;
+            int signal = 0;
+            if (fds[1].revents & POLLIN) {
+                unsigned char numbers[16];
+                if (::read(WatchFd, numbers, sizeof numbers) > 0) signal = numbers[0];
+            }
+            if (count == 3 && (fds[2].revents & POLLIN)) {
+                signalFdSeen = true;
+                if (!signal) signal = SIGTERM;
+            }
+            if (fds[0].revents & POLLIN) Drain(PokeEnds[0]);
+            const std::lock_guard lock(Mutex);
+            if (signal && SignalMillis > 0) StartLocked(SignalMillis, signal);
+        }
         std::unique_lock lock(Mutex);
-        if (Wake.wait_for(lock, std::chrono::milliseconds(millis), [this] { return CalledOff; })) return;
+        if (Wake.wait_until(lock, *Deadline, [this] { return CalledOff; })) return;
         std::fprintf(stderr, "%s: closing did not end within %d seconds of the termination request; the program ends now.\n",
-                     Program.constData(), millis / 1000);
+                     Program.constData(), Millis / 1000);
         if (!LastWords.isEmpty()) std::fprintf(stderr, "%s: %s\n", Program.constData(), LastWords.constData());
         std::fflush(stderr);
-        // Nothing half-written stays: the database server rolls back what
-        // the program had not committed when its connection goes.
+        // Nothing half-written stays (TerminationSignals.h): the database
+        // rolls back what the program had not committed when its connection goes.
         ::_exit(128 + Signal);
     }
 
-    const int Signal;
+    const int WatchFd;
+    const int SignalFd;
     const QByteArray Program;
+    int PokeEnds[2] = {-1, -1};
     std::mutex Mutex;
     std::condition_variable Wake;
     bool CalledOff = false;
+    int SignalMillis = 0;
+    std::optional<std::chrono::steady_clock::time_point> Deadline;
+    int Millis = 0;
+    int Signal = SIGTERM;
     QByteArray LastWords;
     std::thread Thread;
 };
@@ -90,9 +181,9 @@ struct TTerminationSignals::TSaved {
     // first attach); -1 when it could not be made.
     int SignalFd = -1;
     std::unique_ptr<QSocketNotifier> BlockedNotifier;
-    // The first request's signal, and the deadline it started (once asked for).
+    // The first request's signal, and the thread that keeps the deadline.
     int FirstSignal = SIGTERM;
-    std::unique_ptr<TEndingDeadline> Deadline;
+    std::unique_ptr<TWatchdog> Watchdog;
 };
 
 TTerminationSignals::TSaved* TTerminationSignals::Current = nullptr;
@@ -103,6 +194,7 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent), Sav
         PipeEnds[0] = PipeEnds[1] = -1;
         return;
     }
+    if (::pipe2(WatchEnds, O_CLOEXEC | O_NONBLOCK) != 0) WatchEnds[0] = WatchEnds[1] = -1;
     for (int i = 0; i < 2; ++i) {
         sigaction(kSignals[i], nullptr, &Saved->Previous[i]);
         Saved->Taken[i] = Saved->Previous[i].sa_handler != SIG_IGN || (Saved->Previous[i].sa_flags & SA_SIGINFO);
@@ -119,13 +211,15 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent), Sav
         Saved->BlockedNotifier = std::make_unique<QSocketNotifier>(Saved->SignalFd, QSocketNotifier::Read);
         connect(Saved->BlockedNotifier.get(), &QSocketNotifier::activated, this, &TTerminationSignals::ReadSignalFd);
     }
+    Saved->Watchdog = std::make_unique<TWatchdog>(
+        WatchEnds[0], Saved->SignalFd, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit());
     Reinstall();
 }
 
 TTerminationSignals::~TTerminationSignals() {
     if (!Notifier) return;
     Current = nullptr;
-    Saved->Deadline.reset();
+    Saved->Watchdog.reset();
     for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &Saved->Previous[i], nullptr);
     Notifier.reset();
     Saved->BlockedNotifier.reset();
@@ -133,6 +227,8 @@ TTerminationSignals::~TTerminationSignals() {
     ::close(PipeEnds[0]);
     ::close(PipeEnds[1]);
     PipeEnds[0] = PipeEnds[1] = -1;
+    for (int& fd : WatchEnds)
+        if (fd >= 0) ::close(std::exchange(fd, -1));
 }
 
 void TTerminationSignals::Reinstall() {
@@ -177,18 +273,25 @@ TTerminationSignals::THeld::~THeld() {
     pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
 }
 
-void TTerminationSignals::EndWithin(int Millis) {
-    if (!Current || Current->Deadline) return;
-    const QByteArray program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit();
-    Current->Deadline = std::make_unique<TEndingDeadline>(Millis, Current->FirstSignal, program);
+void TTerminationSignals::SetDeadline(int Millis) {
+    if (Saved->Watchdog) Saved->Watchdog->SetSignalDeadline(Millis);
 }
 
+void TTerminationSignals::EndWithin(int Millis) {
+    if (Current && Current->Watchdog) Current->Watchdog->Start(Millis, Current->FirstSignal);
+}
+
+bool TTerminationSignals::Ending() { return Current && Current->Watchdog && Current->Watchdog->Started(); }
+
 void TTerminationSignals::SetLastWords(const QString& Text) {
-    if (Current && Current->Deadline) Current->Deadline->SetLastWords(Text.toLocal8Bit());
+    if (Current && Current->Watchdog) Current->Watchdog->SetLastWords(Text.toLocal8Bit());
 }
 
 void TTerminationSignals::Request(int signal) {
-    if (!Saved->Deadline) Saved->FirstSignal = signal;
+    if (!Saved->Watchdog || !Saved->Watchdog->Started()) Saved->FirstSignal = signal;
+    // A request that the watchdog has not seen (it came through the signalfd) starts the deadline here.
+    if (Saved->Watchdog)
+        if (const int millis = Saved->Watchdog->SignalDeadline(); millis > 0) Saved->Watchdog->Start(millis, signal);
     if (OnRequest) OnRequest(signal);
 }
 

@@ -22,10 +22,19 @@
 // job of a script) stays ignored. One instance at a time.
 //
 // Whatever holds the end up (a server that does not answer, another user's
-// transaction a save waits for), the program ends within a deadline of the
-// first request once EndWithin was called: it says so on standard error,
-// with the last words given (what was not saved yet), and exits at once.
-// The instance's end calls the deadline off.
+// transaction a save waits for, a main thread busy with one long piece of
+// work that never returns to the event loop), the program ends within a
+// deadline of the first request: it says so on standard error, with the
+// last words given (what was not saved yet), and exits at once. A watchdog
+// thread of the instance keeps the deadline: once SetDeadline was called,
+// the signal itself starts it, whatever the main thread is doing; EndWithin
+// starts it from code. The instance's end calls the deadline off.
+//
+// Ending at the deadline leaves nothing half-written: the book's writes are
+// transactions, which the database rolls back when their connection goes
+// without a commit (a commit under way is whole or not there), and the
+// program's files are written under a temporary name and renamed into
+// place. What is lost is what was not committed yet.
 
 #include <QObject>
 #include <QString>
@@ -62,10 +71,16 @@ public:
         return attach();
     }
 
+    // From now on a signal starts the deadline by itself, in the signal
+    // handler, without waiting for the event loop: the process ends Millis
+    // after the first request unless the instance ends first.
+    void SetDeadline(int Millis);
     // Ends the process Millis after this call unless the instance ends
-    // first; called again, the first deadline stands. Does nothing without
-    // an instance.
+    // first; called again (or after a signal started it), the first deadline
+    // stands. Does nothing without an instance.
     static void EndWithin(int Millis);
+    // Whether the deadline runs (a request started it).
+    static bool Ending();
     // What the end at the deadline says after its own line (empty: nothing).
     static void SetLastWords(const QString& Text);
 

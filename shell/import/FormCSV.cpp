@@ -375,7 +375,7 @@ void TFmCSV::ImportRows() {
             ShowMessageDlg(BoundedMessage(converter.ErrorText), TMsgDlgType::mtCustom, mbOK);
         }
         TBusyCursor writing;
-        outcome = HandToXmlReader(converter, *sink, FormFactory_);
+        outcome = HandToXmlReader(converter, *sink, FormFactory_, {CsvFile_});
     }
     LastAddedIds_ = outcome.AddedIds;
     BnUndo->setEnabled(true);

@@ -58,9 +58,11 @@ TImportOutcome ImportXmlSource(const QStringList& Files, const TImportRequest& R
 // The file sources: each reads its files into one contacts document for the
 // XML reader; their problems come back as the importer's errors, which the
 // dialog shows after the import.
-TFileImportContext FileContext(const TImportRequest& Request) {
+TFileImportContext FileContext(const TImportRequest& Request, const QStringList& Files) {
     TFileImportContext context = TFileImportContext::FromSettings(*Request.ContactSink, Request.FormFactory);
     context.TemplatesDir = Request.WorkingDir + QStringLiteral("templates/");
+    // The record of a cut-off import names them.
+    context.SourceFiles = Files;
     return context;
 }
 
@@ -72,17 +74,17 @@ TImportOutcome OutcomeOf(const TFileImportResult& Result) {
 
 TImportOutcome ImportVCardSource(const QStringList& Files, const TImportRequest& Request) {
     if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportVCardFiles(Files, Request.Option, FileContext(Request)));
+    return OutcomeOf(ImportVCardFiles(Files, Request.Option, FileContext(Request, Files)));
 }
 
 TImportOutcome ImportMozillaSource(const QStringList& Files, const TImportRequest& Request) {
     if (!Request.ContactSink || Files.isEmpty()) return {};
-    return OutcomeOf(ImportLdifFile(Files.first(), QString(), FileContext(Request)));   // the shipped mapping
+    return OutcomeOf(ImportLdifFile(Files.first(), QString(), FileContext(Request, Files)));   // the shipped mapping
 }
 
 TImportOutcome ImportLdifSource(const QStringList& Files, const TImportRequest& Request) {
     if (!Request.ContactSink || Files.isEmpty()) return {};
-    return OutcomeOf(ImportLdifFile(Files.first(), Request.MappingFile, FileContext(Request)));
+    return OutcomeOf(ImportLdifFile(Files.first(), Request.MappingFile, FileContext(Request, Files)));
 }
 
 // Each book's contacts, added or updated, go into the category named after
@@ -107,14 +109,14 @@ void FileIntoBookCategories(const QStringList& Books, const TFileImportResult& R
 
 TImportOutcome ImportEudoraSource(const QStringList& Books, const TImportRequest& Request) {
     if (!Request.ContactSink) return {};
-    const TFileImportResult result = ImportEudoraFiles(Books, FileContext(Request));
+    const TFileImportResult result = ImportEudoraFiles(Books, FileContext(Request, Books));
     if (Request.Option && result.Outcome.Added > 0) FileIntoBookCategories(Books, result, Request);
     return OutcomeOf(result);
 }
 
 TImportOutcome ImportContactFileSource(const QStringList& Files, const TImportRequest& Request) {
     if (!Request.ContactSink) return {};
-    return OutcomeOf(ImportContactFiles(Files, FileContext(Request)));
+    return OutcomeOf(ImportContactFiles(Files, FileContext(Request, Files)));
 }
 
 // The entry of the folder whose name is Name without regard to letter case;
@@ -286,7 +288,7 @@ TImportOutcome ImportOutlookSource(const QStringList& Files, const TImportReques
     if (StationSettings) importer.SetFilesFolder(StationSettings->GetFilesFolder());
     importer.ImportFromOutlook(Request.Option);
     if (!importer.ContactsNode.Children().isEmpty())
-        outcome = HandToXmlReader(importer, *Request.ContactSink, Request.FormFactory);
+        outcome = HandToXmlReader(importer, *Request.ContactSink, Request.FormFactory, Files);
     else
         outcome.ImporterErrors = importer.ErrorText;
     outcome.ImporterErrors.prepend(source.Errors);

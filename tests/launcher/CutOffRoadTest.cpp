@@ -267,7 +267,11 @@ TEST_F(CutOffRoad, TheNextStartSaysHowFarAKilledImportCame) {
         const QString said = QStringLiteral("The import of %1 ended after %2 of %3 contacts")
                                  .arg(QuotedValue(file), QString::number(committed), QString::number(kPersons));
         EXPECT_TRUE(run.Seen[0].contains(said)) << Report(run) << "\nexpected: " << said.toStdString();
-        EXPECT_TRUE(run.Seen[0].contains("not yet the links between contacts and the mailing addresses")) << Report(run);
+        // A kill leaves the links undone; an ending request makes them for
+        // what came in before it ends.
+        EXPECT_TRUE(run.Seen[0].contains(killed ? "not yet the links between contacts and the mailing addresses"
+                                                : "with the links between them and their mailing addresses"))
+            << Report(run);
         EXPECT_FALSE(QFile::exists(work + u'/' + kImportRecordFile));
         // Said once: the start after it says nothing.
         run = RunProgram(root.path(), QStringLiteral("VelmoraV6"), {}, work, {.Environment = {{"VELMORA_HAND_CLOSE_IDLE", "1"}}});

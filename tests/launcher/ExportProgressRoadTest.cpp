@@ -142,12 +142,13 @@ TEST_F(ExportProgressRoad, TheExportShowsItsProgressAndItsCancelLeavesTheOldBook
     Keys(QStringLiteral("alt+F4"));
     ::kill(pid_t(exporter), SIGCONT);
     ASSERT_TRUE(WaitFor([&] { return ProcessName(exporter).isEmpty(); }, 60000));
-    // The launcher says that the export failed and ends.
+    // The launcher says that the export was cancelled, and that nothing changed, and ends.
     EXPECT_TRUE(AnswerMessage("export-cancelled"));
     ASSERT_TRUE(program.waitForFinished(30000));
     const QByteArray said = program.readAll();
-    EXPECT_EQ(program.exitCode(), int(ProxyExportFailed)) << said.toStdString();
-    EXPECT_TRUE(said.contains("cancelled")) << said.toStdString();
+    EXPECT_EQ(program.exitCode(), int(ProxyExportCancelled)) << said.toStdString();
+    EXPECT_TRUE(said.contains("The export was cancelled in the window of VelmoraV5")) << said.toStdString();
+    EXPECT_TRUE(said.contains("main.ini still names the old address book")) << said.toStdString();
     EXPECT_FALSE(QFile::exists(exported));
     EXPECT_FALSE(QFile::exists(exported + QStringLiteral(".part")));
     EXPECT_EQ(TIniFile(work + QStringLiteral("/main.ini")).ReadString("General", "Database", {}).toStdString(),

@@ -3,15 +3,21 @@
 #include "TestDatabase.h"
 #include "base/Clock.h"
 #include "base/IntfCoreForms.h"
+#include "base/MessageText.h"
 #include "base/Trim.h"
 #include "db/DatabaseErrors.h"
 #include "settings/GlobalVar.h"
 #include "xml/XmlToContacts.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QQueue>
+#include <QScopeGuard>
 #include <QSet>
 #include <QWidget>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace {
 
@@ -280,25 +286,87 @@ TEST_F(XmlReaderTest, LongNamesInAnyScriptGivePhotoNamesWithinTheFileSystemLimit
     }
 }
 
-TEST_F(XmlReaderTest, APhotoThatCannotBeWrittenFailsOnlyItsContact) {
-    // A plain file where the folder for linked files should be.
-    settings.FilesFolder = files.filePath("blocked");
-    QFile blocker(settings.FilesFolder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+// A folder for linked files that cannot be written fails the contacts with
+// photos, and only those: the summary counts what was added, says why the
+// others were not, and claims nothing of theirs as kept. The states stop root
+// too: a plain file where the folder should be, an immutable folder.
+TEST_F(XmlReaderTest, AFilesFolderThatCannotBeWrittenFailsOnlyTheContactsWithPhotos) {
     const QString photo = "<Sections><Section Name=\"Photo\"><Fields><Field Name=\"a\" Value=\"x\"/>"
                           "<Field Name=\"Image\" Value=\"\" Encoding=\"BASE64\" FileType=\"png\">UE5H</Field>"
                           "</Fields></Section></Sections>";
-    Reader(Wrap("<Contact Name=\"Before\" IsCompany=\"0\"/><Contact Name=\"With photo\" IsCompany=\"0\">" + photo +
-                "<Categories><Category Name=\"Photo people/\"/></Categories></Contact>"
-                "<Contact Name=\"After\" IsCompany=\"0\"/>"));
-    EXPECT_EQ(reader->ImportContacts(), 2);
-    EXPECT_GT(IdOf("Before"), 0);
-    EXPECT_GT(IdOf("After"), 0);
-    EXPECT_EQ(IdOf("With photo"), -1);
-    EXPECT_EQ(Count("select * from SectionFields where FieldValue='x'"), 0);
-    EXPECT_EQ(Count("select * from Categories where Name='Photo people'"), 0);
-    EXPECT_EQ(reader->Summary(), "2 record(s) added;something wrong when importing these contacts: With photo; ");
+    const auto withPhoto = [&](const QString& name) {
+        return "<Contact Name=\"" + name + "\" IsCompany=\"0\">" + photo +
+               "<Categories><Category Name=\"Photo people/\"/></Categories></Contact>";
+    };
+    const QString kept = QStringLiteral("44 value(s) without a place of their own were kept in section \"More\".");
+    const QString immutable = files.filePath("immutable");
+    ASSERT_TRUE(QDir().mkpath(immutable));
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), immutable});
+    const bool frozen = chattr.waitForFinished() && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+    const auto thaw = qScopeGuard([&] {
+        if (frozen) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), immutable});
+    });
+    {
+        QFile blocker(files.filePath("blocked"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* what;
+        QString folder, reason;
+        QString contacts;
+        int added;
+        QStringList failed;
+    };
+    const Case cases[] = {
+        {"a plain file where the folder should be", files.filePath("blocked"),
+         "something that is no folder has its name",
+         "<Contact Name=\"Before\" IsCompany=\"0\"/>" + withPhoto("With photo") +
+             "<Contact Name=\"After\" IsCompany=\"0\"/>" + withPhoto("Also photo"),
+         2, {"With photo", "Also photo"}},
+        {"an immutable folder", immutable, "", withPhoto("Frozen photo") + "<Contact Name=\"Plain\" IsCompany=\"0\"/>",
+         1, {"Frozen photo"}},
+        // Nothing added: the importer's notes are of contacts that are not there.
+        {"only contacts with photos", files.filePath("blocked"), "something that is no folder has its name",
+         withPhoto("Lone photo"), 0, {"Lone photo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.folder == immutable && !frozen) {
+            // chattr needs CAP_LINUX_IMMUTABLE and a file system that has the flag.
+            std::printf("skipped: the immutable folder could not be made here (%s)\n",
+                        chattr.readAllStandardError().trimmed().constData());
+            continue;
+        }
+        settings.FilesFolder = c.folder;
+        Reader(Wrap(c.contacts));
+        reader->SetImporterSummary({}, {kept});
+        EXPECT_EQ(reader->ImportContacts(), c.added);
+        EXPECT_EQ(reader->FailedContacts(), c.failed);
+        for (const QString& name : c.failed) EXPECT_EQ(IdOf(name), -1) << name.toStdString();
+        EXPECT_EQ(Count("select * from SectionFields where FieldValue='x'"), 0);
+        EXPECT_EQ(Count("select * from Categories where Name='Photo people'"), 0);
+        const QString summary = reader->Summary();
+        EXPECT_TRUE(summary.startsWith(QStringLiteral("%1 record(s) added;").arg(c.added))) << summary.toStdString();
+        const QString said = QStringLiteral("The folder for linked files cannot be written (%1: %2")
+                                 .arg(QuotedValue(c.folder), c.reason);
+        EXPECT_TRUE(summary.contains(said)) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("so %1 contact(s) with photos were not added: %2.")
+                                         .arg(c.failed.size())
+                                         .arg(c.failed.join(QStringLiteral("; ")))))
+            << summary.toStdString();
+        EXPECT_FALSE(summary.contains("something wrong")) << summary.toStdString();
+        if (c.added > 0)
+            EXPECT_TRUE(summary.endsWith(QStringLiteral("What follows counts the %1 contact(s) that were not added as "
+                                                        "well, though nothing of them was kept: ")
+                                             .arg(c.failed.size()) +
+                                         kept))
+                << summary.toStdString();
+        else
+            EXPECT_FALSE(summary.contains("were kept")) << summary.toStdString();
+        EXPECT_TRUE(QDir(immutable).isEmpty());
+        gdm->ExecSql("delete from People where FullName in ('Before', 'After', 'Plain')");
+    }
 }
 
 TEST_F(XmlReaderTest, AHugeValueIsShownOnlyInPart) {
