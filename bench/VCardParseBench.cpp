@@ -6,8 +6,8 @@
 // Evolution's EVCard (libebook-contacts) on the same bytes doing the same
 // work: the file split into cards, each card parsed, every attribute's
 // decoded values and its parameters read out. The ratio of the two rates is
-// printed at the end with each round's figures; the rounds are three unless
-// --benchmark_repetitions says otherwise. Pinned to two cores:
+// printed at the end with each round's figures; the rounds are three, taken
+// in turns, unless --benchmark_repetitions says otherwise. Pinned to two cores:
 //   taskset -c 0,1 velmora_bench_vcard [--benchmark_...]
 // Built without libebook-contacts1.2-dev, it says that the peer is missing
 // and measures ours alone.
@@ -242,12 +242,18 @@ std::string RoundRates(const std::vector<double>& seconds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    // Three rounds of each, unless the command line says how many.
+    // Three rounds of each, ours and the peer's taking turns so that a change
+    // in the machine's load falls on both, unless the command line says otherwise.
     std::vector<char*> args(argv, argv + argc);
-    bool rounds = false;
-    for (int i = 1; i < argc; ++i) rounds = rounds || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    bool rounds = false, turns = false;
+    for (int i = 1; i < argc; ++i) {
+        rounds = rounds || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+        turns = turns || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+    }
     static char kRounds[] = "--benchmark_repetitions=3";
+    static char kTurns[] = "--benchmark_enable_random_interleaving=true";
     if (!rounds) args.push_back(kRounds);
+    if (!turns) args.push_back(kTurns);
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -66,6 +66,15 @@ constexpr QByteArrayView Literal(const char (&text)[N]) {
     return QByteArrayView(text, N - 1);
 }
 
+// The first place of c in text, or -1: memchr itself, as the parser looks for
+// characters in every name, parameter and value.
+qsizetype Find(QByteArrayView text, char c) {
+    if (text.isEmpty()) return -1;
+    const void* at = std::memchr(text.data(), c, size_t(text.size()));
+    return at ? static_cast<const char*>(at) - text.data() : -1;
+}
+bool Holds(QByteArrayView text, char c) { return Find(text, c) >= 0; }
+
 bool StartsWithNoCase(QByteArrayView text, QByteArrayView prefix) {
     return text.size() >= prefix.size() && EqualsAsciiNoCase(text.first(prefix.size()), prefix);
 }
@@ -181,7 +190,7 @@ QList<QByteArrayView> SplitUnescaped(QByteArrayView text, char separator) {
 bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
-    if (!text.contains('\\')) return text.toByteArray();
+    if (!Holds(text, '\\')) return text.toByteArray();
     QByteArray out(text.size(), Qt::Uninitialized);
     char* to = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -211,7 +220,7 @@ QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
 
 // The same for a whole value: the value itself, shared, when it holds no escape.
 QByteArray Unescape(const QByteArray& text, TVCardVersion version) {
-    return text.contains('\\') ? Unescape(QByteArrayView(text), version) : text;
+    return Holds(text, '\\') ? Unescape(QByteArrayView(text), version) : text;
 }
 
 // RFC 6868: ^n is a line feed, ^^ a caret and ^' a double quote in parameter values.
@@ -236,7 +245,7 @@ QByteArray DecodeCarets(QByteArrayView v) {
 // inside quotes as well (TYPE="work,voice").
 QByteArrayList SplitParameterValues(QByteArrayView raw, bool splitInsideQuotes) {
     QByteArrayList values;
-    if (!raw.contains('"') && !raw.contains(',')) {   // one value, as most are
+    if (!Holds(raw, '"') && !Holds(raw, ',')) {   // one value, as most are
         values.append(Shared(raw));
         return values;
     }
@@ -291,7 +300,7 @@ void ParseParameters(QByteArrayView text, TVCardProperty& p) {
         const QByteArrayView token = Trimmed(text.sliced(start, i - start));
         start = i + 1;
         if (token.isEmpty()) continue;
-        const qsizetype eq = token.indexOf('=');
+        const qsizetype eq = Find(token, '=');
         if (eq < 0) {   // a bare 2.1 word
             QByteArray word = Upper(token);
             // A bare B is Base64 only where a value can be binary (PHOTO;JPEG;B:).
@@ -304,7 +313,7 @@ void ParseParameters(QByteArrayView text, TVCardProperty& p) {
         const bool upperValues = name == Literal("TYPE") || name == Literal("ENCODING");
         QByteArrayList values = SplitParameterValues(token.sliced(eq + 1), name == Literal("TYPE"));
         for (QByteArray& v : values) {
-            if (p.Version != TVCardVersion::V21 && v.contains('^')) v = DecodeCarets(v);
+            if (p.Version != TVCardVersion::V21 && Holds(v, '^')) v = DecodeCarets(v);
             if (upperValues) v = Upper(Trimmed(v));
         }
         AddParameter(p, std::move(name), std::move(values));
@@ -453,7 +462,9 @@ public:
             }
         }
         version_ = card.Version;
-        card.Properties.reserve(qMin<qsizetype>(end - first, 32));
+        qsizetype starts = 0;   // the lines that begin a property, at most
+        for (qsizetype k = first; k < end; ++k) starts += !lines_[k].isEmpty() && !IsBlank(lines_[k][0]) ? 1 : 0;
+        card.Properties.reserve(starts);
         qsizetype i = first;
         while (i < end) {
             const QByteArrayView line = lines_[i];
@@ -518,7 +529,7 @@ private:
             return false;
         }
         const QByteArrayView head = logical.first(colon);
-        const qsizetype semi = head.indexOf(';');
+        const qsizetype semi = Find(head, ';');
         const QByteArrayView fullName = Trimmed(semi < 0 ? head : head.first(semi));
         const qsizetype dot = fullName.lastIndexOf('.');
         const QByteArrayView group = dot < 0 ? QByteArrayView() : fullName.first(dot);
@@ -764,13 +775,20 @@ QByteArray TVCardProperty::Text() const { return Unescape(Value, Version); }
 QByteArrayList TVCardProperty::Components() const {
     QByteArrayList parts;
     // A value of one part without escapes is that part, shared.
-    if (!Value.contains(';') && !Value.contains('\\')) {
+    if (!Holds(Value, ';') && !Holds(Value, '\\')) {
         parts.append(Value);
         return parts;
     }
-    const QList<QByteArrayView> split = SplitUnescaped(Value, ';');
-    parts.reserve(split.size());
-    for (const QByteArrayView part : split) parts.append(Unescape(part, Version));
+    parts.reserve(Value.count(';') + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        if (Value[i] == '\\') ++i;
+        else if (Value[i] == ';') {
+            parts.append(Unescape(QByteArrayView(Value).sliced(start, i - start), Version));
+            start = i + 1;
+        }
+    }
+    parts.append(Unescape(QByteArrayView(Value).sliced(qMin(start, Value.size())), Version));
     return parts;
 }
 
