@@ -1,5 +1,8 @@
 #include "vcard/VCardParser.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -276,7 +279,9 @@ public:
     TCardBuilder(const QList<QByteArrayView>& lines, QList<TVCardProblem>& problems)
         : lines_(lines), problems_(problems) {}
 
-    TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine) {
+    // The lines of the cards held inside, [begin, end] each in line order, are passed over.
+    TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine,
+                 const QList<std::pair<qsizetype, qsizetype>>& held = {}) {
         TVCard card;
         card.Number = number;
         card.FirstLine = firstLine;
@@ -284,7 +289,16 @@ public:
         number_ = number;
         firstLine_ = firstLine;
         // The version decides how lines unfold, so it is found first.
+        qsizetype nextHeld = 0;
+        const auto passHeld = [&](qsizetype& i) {
+            while (nextHeld < held.size() && i >= held[nextHeld].first) {
+                if (i <= held[nextHeld].second) i = held[nextHeld].second + 1;
+                ++nextHeld;
+            }
+        };
         for (qsizetype i = first; i < end; ++i) {
+            passHeld(i);
+            if (i >= end) break;
             if (StartsWithNoCase(lines_[i], "VERSION:")) {
                 card.VersionText = Trimmed(lines_[i].sliced(8)).toByteArray();
                 card.Version = VersionOf(card.VersionText);
@@ -292,8 +306,11 @@ public:
             }
         }
         version_ = card.Version;
+        nextHeld = 0;
         qsizetype i = first;
         while (i < end) {
+            passHeld(i);
+            if (i >= end) break;
             const QByteArrayView line = lines_[i];
             const int lineNumber = int(i) + 1;
             ++i;
@@ -576,27 +593,50 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView bytes) {
     file.Cards.reserve(begins);
     TCardBuilder builder(text.Lines, file.Problems);
     // Cards are numbered by their BEGIN:VCARD lines, as the user counts them
-    // in the file, whether or not they are read.
-    qsizetype begin = -1;
+    // in the file, whether or not they are read. A BEGIN inside a card opens
+    // a card held by it; an END closes the card opened last.
+    struct TSpan {
+        qsizetype Begin = 0, End = -1;
+        int Number = 0;
+        QList<TSpan> Held;
+    };
+    QList<TSpan> open, read;
     int number = 0;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];
         if (IsWholeLine(line, "BEGIN:VCARD")) {
-            if (begin >= 0)
-                file.Problems.append({number, int(begin) + 1, int(begin) + 1,
-                                      QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
-                                                     "it was left out")
-                                          .arg(i + 1)});
-            begin = i;
-            ++number;
-        } else if (IsWholeLine(line, "END:VCARD") && begin >= 0) {
-            file.Cards.append(builder.Build(begin + 1, i, number, int(begin) + 1, int(i) + 1));
-            begin = -1;
+            open.append({i, -1, ++number, {}});
+        } else if (IsWholeLine(line, "END:VCARD") && !open.isEmpty()) {
+            TSpan span = open.takeLast();
+            span.End = i;
+            (open.isEmpty() ? read : open.last().Held).append(std::move(span));
         }
     }
-    if (begin >= 0)
-        file.Problems.append({number, int(begin) + 1, int(begin) + 1,
-                              QStringLiteral("the card has no END:VCARD; it was left out")});
+    // Cards the input ends inside are left out; the cards they hold stand on their own.
+    while (!open.isEmpty()) {
+        TSpan span = open.takeFirst();
+        // The next BEGIN: that of the first card it holds, or of the next card left open.
+        qsizetype next = span.Held.isEmpty() ? -1 : span.Held.first().Begin;
+        if (!open.isEmpty() && (next < 0 || open.first().Begin < next)) next = open.first().Begin;
+        file.Problems.append({span.Number, int(span.Begin) + 1, int(span.Begin) + 1,
+                              next < 0 ? QStringLiteral("the card has no END:VCARD; it was left out")
+                                       : QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
+                                                        "it was left out")
+                                             .arg(next + 1)});
+        read += span.Held;
+    }
+    const std::function<void(const TSpan&, int)> build = [&](const TSpan& span, int heldBy) {
+        QList<std::pair<qsizetype, qsizetype>> held;
+        for (const TSpan& inner : span.Held) held.append({inner.Begin, inner.End});
+        file.Cards.append(builder.Build(span.Begin + 1, span.End, span.Number, int(span.Begin) + 1, int(span.End) + 1, held));
+        file.Cards.last().HeldBy = heldBy;
+        for (const TSpan& inner : span.Held) build(inner, span.Number);
+    };
+    std::sort(read.begin(), read.end(), [](const TSpan& a, const TSpan& b) { return a.Number < b.Number; });
+    for (const TSpan& span : std::as_const(read)) build(span, 0);
+    // The problems card by card, as the cards come in the input.
+    std::stable_sort(file.Problems.begin(), file.Problems.end(),
+                     [](const TVCardProblem& a, const TVCardProblem& b) { return a.Card < b.Card; });
     file.CardsBegun = number;
     return file;
 }

@@ -208,6 +208,13 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/rfc6350-kept-40.vcf"},             // related people by several types and by UID, a company of its own name
         {"vcard/phone-android-bytes-21.vcf"},      // a stray byte in UTF-8, repeats, the phone's own dates
         {"vcard/desktop-thunderbird-40.vcf"},      // the mail program's custom fields
+        // Shapes each writer has of its own.
+        {"vcard/desktop-apple-shapes-30.vcf"},     // companies with a person's name, sort names, labels of several kinds
+        {"vcard/desktop-outlook-shapes-21.vcf"},   // a company with its contact person, labels of four lines, offices
+        {"vcard/rfc6350-shapes-40.vcf"},           // a group's own values, sort names, positions of each office
+        {"vcard/phone-android-custom-21.vcf"},     // the phone's own rows of relations, names and custom values
+        {"vcard/versit-agent-21.vcf"},             // cards inside cards, in 2.1 and 3.0
+        {"vcard/phone-docomo-sjis-21.vcf"},        // Shift_JIS quoted-printable with a soft break after a trail byte
     };
     QString notInstalled;
     for (const Case& c : cases) {
