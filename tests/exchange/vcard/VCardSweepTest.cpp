@@ -13,6 +13,7 @@
 #include "ImportTestSupport.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
@@ -118,22 +119,30 @@ struct TFileCounts {
     QStringList LostValues, GarbledValues;
 };
 
-TFileCounts Sweep(const QString& path) {
+// What an import of the file would store, and what it said.
+struct TImported {
+    QList<TStoredText> Stored;
+    QStringList FieldValues;
+    QSet<QByteArray> Binaries;
+    QString Said, Errors;
+};
+
+TImported Imported(const QString& path) {
     TVcardToContacts importer;
     importer.SetTemplate(std::make_shared<TXmlDocument>(TXmlDocument::ParseFile(kShippedTemplates + "/ImportVCard.xml")));
     importer.SetCodePage(1252);
     importer.ImportFiles({path});
-    const QString said = importer.SummaryCounts + u'\n' + importer.SummaryNotes.join(u'\n') + u'\n' + importer.ErrorText;
-
-    // What the book would hold.
-    QList<TStoredText> stored;
-    QStringList fieldValues;
-    QSet<QByteArray> binaries;
+    TImported out;
+    out.Errors = importer.ErrorText;
+    out.Said = importer.SummaryCounts + u'\n' + importer.SummaryNotes.join(u'\n') + u'\n' + importer.ErrorText;
     const auto store = [&](const QString& text, bool inMore = false) {
-        if (!text.trimmed().isEmpty()) stored.append({Key(text), inMore});
+        if (!text.trimmed().isEmpty()) out.Stored.append({Key(text), inMore});
     };
     for (const TXmlNode& c : ContactElements(importer)) {
-        for (const char* a : {"Name", "GivenName", "Surname", "MidName", "Title"}) store(c.Attribute(a));
+        // The book keeps no name parts of a company.
+        store(c.Attribute("Name"));
+        if (c.Attribute("IsCompany") != QLatin1String("1"))
+            for (const char* a : {"GivenName", "Surname", "MidName", "Title"}) store(c.Attribute(a));
         store(NotesOfContact(c));
         for (const TXmlNode& category : c.FirstChild("Categories").Children()) {
             store(category.Attribute("Name"));
@@ -145,17 +154,24 @@ TFileCounts Sweep(const QString& path) {
             for (const TXmlNode& f : s.FirstChild("Fields").Children("Field")) {
                 store(f.Attribute("Value"), more);
                 store(f.Attribute("Name"));
-                fieldValues << f.Attribute("Value");
+                out.FieldValues << f.Attribute("Value");
                 if (f.Attribute("Encoding") == QLatin1String("BASE64")) {
                     // A file: a picture, or a value too long for a field kept as text.
                     const QByteArray data = QByteArray::fromBase64(f.Text().toLatin1());
-                    binaries.insert(data);
+                    out.Binaries.insert(data);
                     store(QString::fromUtf8(data), more);
                 }
             }
         }
     }
+    return out;
+}
 
+// The file imported whole, and each of its cards (with the cards it holds)
+// imported as a file of its own: a value counts as stored only where the
+// import of its own card stored it.
+TFileCounts Sweep(const QString& path) {
+    const TImported whole = Imported(path);
     TFileCounts counts;
     QString source;
     // As the import reads the file, card by card; the lines of cards it
@@ -172,13 +188,30 @@ TFileCounts Sweep(const QString& path) {
         });
         file.Cards.append(refused);
     }
+    const TByteLines lines = SplitByteLines(bytes);
+    QTemporaryDir dir;
+    QHash<int, int> outermost;   // card number -> the card it stands in, or itself
+    QHash<int, TImported> ofCard;
+    for (const TVCard& card : std::as_const(file.Cards)) {
+        outermost.insert(card.Number, card.HeldBy ? outermost.value(card.HeldBy) : card.Number);
+        if (card.HeldBy || card.Number == 0) continue;
+        QByteArray own;
+        for (int line = card.FirstLine; line <= card.LastLine; ++line) own += lines.Lines[line - 1].toByteArray() + "\r\n";
+        ofCard.insert(card.Number, Imported(WriteTestFile(dir.filePath(QStringLiteral("card%1.vcf").arg(card.Number)), own)));
+    }
     for (const TVCard& card : file.Cards) {
+        // A group's name is the category of members in other cards: the whole file's.
+        const TVCardProperty* kind = card.Find("KIND") ? card.Find("KIND") : card.Find("X-ADDRESSBOOKSERVER-KIND");
+        const bool group = kind && kind->Text().trimmed().compare("group", Qt::CaseInsensitive) == 0;
+        const TImported& imported = card.Number == 0 || group ? whole : ofCard[outermost.value(card.Number)];
+        const QList<TStoredText>& stored = imported.Stored;
+        const QString said = imported.Said + u'\n' + whole.Said;
         for (const TVCardProperty& p : card.Properties) {
             // Its name as a word of the summary, or its line named among the problems.
             const QRegularExpression name(QStringLiteral("\\b(%1|%2)\\b(?!-)")
                                               .arg(QRegularExpression::escape(QString::fromLatin1(p.Name)),
                                                    QRegularExpression::escape(QString::fromUtf8(p.NameAsWritten))));
-            const bool named = (card.Number == 0 && !importer.ErrorText.isEmpty()) || name.match(said).hasMatch() || said.contains(QRegularExpression(QStringLiteral("line %1\\b").arg(p.Line)));
+            const bool named = (card.Number == 0 && !whole.Errors.isEmpty()) || name.match(said).hasMatch() || said.contains(QRegularExpression(QStringLiteral("line %1\\b").arg(p.Line)));
             QStringList values;
             if (p.HasBinary) {
                 values << QStringLiteral("<%1 bytes>").arg(p.Binary.size());
@@ -191,7 +224,7 @@ TFileCounts Sweep(const QString& path) {
                 ++counts.Values;
                 bool found = false, onlyMore = true;
                 if (p.HasBinary) {
-                    found = binaries.contains(p.Binary);
+                    found = imported.Binaries.contains(p.Binary);
                     onlyMore = false;
                 } else if (Understood(p, value)) {
                     found = true;
@@ -226,7 +259,7 @@ TFileCounts Sweep(const QString& path) {
         }
     }
     static const QRegularExpression kMojibake(QStringLiteral("[\\x{00C2}\\x{00C3}][\\x{0080}-\\x{00BF}]|\\x{00E2}\\x{20AC}|\\x{FFFD}"));
-    for (const QString& value : std::as_const(fieldValues)) {
+    for (const QString& value : std::as_const(whole.FieldValues)) {
         const QRegularExpressionMatch m = kMojibake.match(value);
         if (m.hasMatch() && !source.contains(m.captured())) {
             ++counts.Garbled;
