@@ -453,17 +453,31 @@ const QByteArray& TExportVCard::WriteCard(const TVCardContact& contact) {
     };
 
     card_ += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
-    QString n = Escaped(contact.Surname) + u';' + Escaped(contact.GivenName) + u';' +
-                Escaped(contact.MidName) + u';' + Escaped(contact.Title);
+    QStringList n{Escaped(contact.Surname), Escaped(contact.GivenName), Escaped(contact.MidName), Escaped(contact.Title)};
+    // A company's N is the name of its contact person, where it keeps one,
+    // as the card it was read from gave it; a person's suffix comes from the
+    // map's suffix line.
+    bool suffixFromMap = !contact.IsCompany;
+    if (contact.IsCompany) {
+        QStringList parts;
+        for (const QString& field : ContactPersonFields()) parts << Escaped(contact.FieldValue(kContactPersonSection, field));
+        if (!parts.join(QString()).isEmpty()) {
+            for (const QString& field : ContactPersonFields()) markFirst(kContactPersonSection, field);
+            while (parts.size() > 4 && parts.last().isEmpty()) parts.removeLast();
+            n = parts;
+        } else {
+            suffixFromMap = true;
+        }
+    }
     for (const TVCardMapLine& line : map_.Lines) {
-        if (line.Kind != TVCardMapLine::TKind::Suffix) continue;
+        if (!suffixFromMap || line.Kind != TVCardMapLine::TKind::Suffix) continue;
         if (const QString suffix = contact.FieldValue(line.Section, line.Field); !suffix.isEmpty()) {
-            n += u';' + Escaped(suffix);
+            n << Escaped(suffix);
             markFirst(line.Section, line.Field);
             break;
         }
     }
-    AddLine(QStringLiteral("N"), n);
+    AddLine(QStringLiteral("N"), n.join(u';'));
     int groups = 0;
     AddLine(QStringLiteral("FN"), Escaped(contact.FullName));
     // A company says it is one, as the desktop address book marks it.

@@ -30,8 +30,10 @@
 // a list, and in some readers a note, a number or a formatted name). A photo
 // goes out in Base64 on folded lines, followed by an empty line, and one by
 // its web address on a line as it stands. A company says it is one
-// (X-ABShowAs:COMPANY after FN), and its ORG names the organisation it keeps
-// when that has another name than the company.
+// (X-ABShowAs:COMPANY after FN), its ORG names the organisation it keeps
+// when that has another name than the company, and its N is the name of the
+// contact person it keeps (the fields of kContactPersonSection), as the
+// card the import read gave it.
 //
 // Map lines (children of `lines`, a missing attribute reads as empty):
 //   type="sf" s f vch       one line per value of field f in section s, in

@@ -70,6 +70,13 @@ bool HoldsUtf8Sequence(QByteArrayView bytes) {
     return false;
 }
 
+// Names as the summary quotes them: "A", "B", each and all at a bounded length.
+QString QuotedNames(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << u'"' + QuotedValue(name, 60) + u'"';
+    return BoundedMessage(quoted.join(QStringLiteral(", ")));
+}
+
 // The name of a standard property as a field of the kept section: its words
 // apart ("OfficeLocation" gives "Office location").
 QString StandardFieldText(quint8 standard) {
@@ -129,6 +136,8 @@ void TVcardToContacts::StartRun() {
     KeptValues_ = 0;
     LabelsRepeatingAddress_ = 0;
     GroupsMade_.clear();
+    GroupCompanies_.clear();
+    HeldCardsLinked_.clear();
     UidsLeftOut_ = 0;
     SummaryCounts.clear();
     SummaryNotes.clear();
@@ -181,9 +190,20 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     const int refusedBefore = Refused_;
     Refused_ += int(file.CardsBegun - file.Cards.size());
     ReadInCodePage_ = false;
+    // The contacts of the file's cards by the cards' numbers, for the cards they hold.
+    QHash<int, std::pair<TXmlNode, const TVCard*>> contactOfCard;
     for (const TVCard& card : file.Cards) {
         try {
+            const qsizetype before = ContactsNode.Children(QStringLiteral("Contact")).size();
             if (!AddCard(card, Label)) ++Refused_;
+            const QVector<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
+            if (contacts.size() > before) {
+                contactOfCard.insert(card.Number, {contacts[before], &card});
+                // A card written inside another (a 2.1 AGENT) is linked to it.
+                if (const auto holder = contactOfCard.constFind(card.HeldBy); card.HeldBy != 0 && holder != contactOfCard.cend())
+                    LinkHeldCard(holder->first, contacts[before],
+                                 holder->second->Find("AGENT") ? QStringLiteral("Agent") : QString());
+            }
             // Lines without BEGIN:VCARD are a card only when they name someone.
             if (begins == 0) {
                 const QVector<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
@@ -230,6 +250,47 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
     NotUtf8Lines_.clear();
     TCardReader card(Card, [this](const TVCardProperty& p, const QByteArray& b) { return Decode(p, b); }, place, ErrorText);
     card.Read(Splitter_);
+    if (!AddContactOf(card, place)) return false;
+    // The cards it holds as the text of an AGENT (3.0): contacts of their
+    // own, each linked to this one; one without a VERSION is of this card's.
+    const TXmlNode holder = ContactsNode.Children(QStringLiteral("Contact")).last();
+    for (QByteArray held : std::as_const(card.HeldCards)) {
+        if (!held.contains("\nVERSION:") && !held.contains("\nversion:") && !Card.VersionText.isEmpty()) {
+            const qsizetype lineEnd = held.indexOf('\n');
+            held.insert(lineEnd < 0 ? held.size() : lineEnd + 1, "VERSION:" + Card.VersionText + "\r\n");
+        }
+        TVCardFile inner = TVCardParser::ParseCards(held);
+        for (const TVCardProblem& problem : std::as_const(inner.Problems))
+            ErrorText += place + QStringLiteral(": the card of its AGENT: ") + problem.Message + QStringLiteral("; ");
+        for (TVCard& heldCard : inner.Cards) {
+            heldCard.Number = Card.Number;
+            heldCard.FirstLine = Card.FirstLine;
+            const qsizetype before = ContactsNode.Children(QStringLiteral("Contact")).size();
+            if (!AddCard(heldCard, Label)) ++Refused_;
+            const QVector<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
+            if (contacts.size() > before) LinkHeldCard(holder, contacts[before], QStringLiteral("Agent"));
+        }
+    }
+    return true;
+}
+
+void TVcardToContacts::LinkHeldCard(TXmlNode Holder, const TXmlNode& Held, const QString& Relationship) {
+    const QString name = Held.Attribute(QStringLiteral("Name"));
+    // One the book names (a card without a name) cannot be found by its name.
+    if (name.trimmed().isEmpty()) return;
+    const bool company = Held.Attribute(QStringLiteral("IsCompany")).toInt() > 0;
+    const QString listName = company ? QStringLiteral("Companies") : QStringLiteral("Contacts");
+    TXmlNode list = Holder.FirstChild(listName);
+    if (list.IsNull()) list = Holder.AppendElement(listName);
+    TXmlNode link = list.AppendElement(company ? QStringLiteral("Company") : QStringLiteral("Contact"));
+    link.SetAttribute(QStringLiteral("Name"), name).SetAttribute(QStringLiteral("Relat"), Relationship);
+    if (!company)
+        for (const char* part : {"GivenName", "Surname", "MidName"})
+            link.SetAttribute(QString::fromLatin1(part), Held.Attribute(QString::fromLatin1(part)));
+    HeldCardsLinked_ << name;
+}
+
+bool TVcardToContacts::AddContactOf(TCardReader& card, const QString& place) {
     if (!NotUtf8Lines_.isEmpty()) {
         QList<int> lines(NotUtf8Lines_.cbegin(), NotUtf8Lines_.cend());
         std::sort(lines.begin(), lines.end());
@@ -271,7 +332,8 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
             if (business && workSection.isEmpty()) workSection = section.SectionName;
         }
     if (workSection.isEmpty() || positionField.isEmpty()) {
-        for (const QString& position : std::as_const(card.WorkPositions)) card.Values[SfGeo].append({position});
+        for (const TCardReader::TWorkPosition& position : std::as_const(card.WorkPositions))
+            card.Values[SfGeo].append({position.Text});
         card.WorkPositions.clear();
     }
 
@@ -285,8 +347,11 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
                 AddValue(sectionName, (value.FieldName.isEmpty() ? field.FieldName : value.FieldName) + value.FieldSuffix, value);
             }
         }
+        // The position of the second work address goes with it ("Office 2").
         if (section.SectionName == workSection)
-            for (const QString& position : std::as_const(card.WorkPositions)) AddField(workSection, positionField, position);
+            for (const TCardReader::TWorkPosition& position : std::as_const(card.WorkPositions))
+                AddField(position.Instance > 1 ? workSection + u' ' + QString::number(position.Instance) : workSection,
+                         positionField, position.Text);
     }
     // A standard property neither template places is kept under its name.
     for (quint8 standard = 1; standard < StandardFieldCount; ++standard) {
@@ -340,6 +405,14 @@ bool TVcardToContacts::AddGroupCard(const TVCard& Card, const QString& Place) {
     for (const char* name : {"MEMBER", "X-ADDRESSBOOKSERVER-MEMBER"})
         for (const TVCardProperty* member : Card.FindAll(name))
             if (const QString m = text(member); !m.isEmpty()) group.Members << m;
+    // The group's own values (the list's address, its note) are stored in a
+    // company of the group's name, beside the category.
+    NotUtf8Lines_.clear();
+    TCardReader values(Card, [this](const TVCardProperty& p, const QByteArray& b) { return Decode(p, b); }, Place, ErrorText);
+    values.ReadGroupValues(group.Name);
+    Bookkeeping_.unite(values.Bookkeeping);
+    group.ValuesStored = values.HasContent() && AddContactOf(values, Place);
+    if (group.ValuesStored) GroupCompanies_ << group.Name;
     Groups_.append(group);
     return true;
 }
@@ -364,7 +437,7 @@ void TVcardToContacts::AddGroups() {
         if (members == 0) {
             ErrorText += QStringLiteral("%1: the group \"%2\" has no member in the file; no category was made for it; ")
                              .arg(group.Place, QuotedValue(group.Name, 60));
-            ++Refused_;
+            if (!group.ValuesStored) ++Refused_;
         } else {
             GroupsMade_ << group.Name;
         }
@@ -392,13 +465,20 @@ void TVcardToContacts::FinishRun() {
     if (Refused_ > 0)
         SummaryCounts = Refused_ == 1 ? TranslateText(QStringLiteral("1 card refused;"))
                                       : TranslateText(QStringLiteral("%1 cards refused;")).arg(Refused_);
-    if (!GroupsMade_.isEmpty()) {
-        QStringList names;
-        for (const QString& name : std::as_const(GroupsMade_)) names << u'"' + QuotedValue(name, 60) + u'"';
+    if (!GroupsMade_.isEmpty())
         SummaryNotes << TranslateText(QStringLiteral("%1 group card(s) became categories of their members: %2."))
                             .arg(GroupsMade_.size())
-                            .arg(BoundedMessage(names.join(QStringLiteral(", "))));
-    }
+                            .arg(QuotedNames(GroupsMade_));
+    if (!GroupCompanies_.isEmpty())
+        SummaryNotes << TranslateText(QStringLiteral("The values of %1 group card(s) of their own were stored in a company of "
+                                                     "the group's name: %2."))
+                            .arg(GroupCompanies_.size())
+                            .arg(QuotedNames(GroupCompanies_));
+    if (!HeldCardsLinked_.isEmpty())
+        SummaryNotes << TranslateText(QStringLiteral("%1 card(s) written inside other cards became contacts of their own, "
+                                                     "each linked to the contact of the card that held it: %2."))
+                            .arg(HeldCardsLinked_.size())
+                            .arg(QuotedNames(HeldCardsLinked_));
     if (KeptValues_ > 0) SummaryNotes << KeptValuesNote(KeptValues_);
     if (LabelsRepeatingAddress_ > 0)
         SummaryNotes << TranslateText(QStringLiteral("%1 address label(s) (LABEL) that only repeat their card's address "

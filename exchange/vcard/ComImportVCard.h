@@ -5,8 +5,12 @@
 // where the working directory's has no field for one; VCardReader.h decides
 // which part of a card feeds which standard property, and keeps what has no
 // place of its own. A card is a company when its organisation name equals
-// its formatted name (or it has only an organisation, or it says so:
-// KIND:org, X-ABShowAs:COMPANY); every other card is a person.
+// its formatted name and its N names no person (or it has only an
+// organisation, or it says so: KIND:org, X-ABShowAs:COMPANY); every other
+// card is a person. A card written inside another (a 2.1 AGENT holds the
+// agent's card between its own BEGIN:VCARD and END:VCARD, 3.0 writes it as
+// the AGENT's text) is a contact of its own, linked to the contact of the
+// card that holds it (relationship "Agent").
 //
 //   const TFileImportResult result = ImportVCardFiles({"a.vcf", "b.vcf"}, true, context);
 //
@@ -33,8 +37,10 @@
 // no contact: it becomes a category, named by its formatted name, of the
 // member cards of the same import (found by UID, or by the address of a
 // mailto:, tel:, xmpp: or sip: member). A member that no card of the import
-// is is named in ErrorText. A UID that a related person of the import is
-// named by stays with its card (kKeptSection, "UID").
+// is is named in ErrorText. The group card's own values (the list's e-mail
+// address, its note) go to a company of the group's name, and the summary
+// says so. A UID that a related person of the import is named by stays with
+// its card (kKeptSection, "UID").
 
 #include "import/ComImportFiles.h"
 #include "vcard/VCardReader.h"
@@ -85,6 +91,12 @@ private:
     void EnsureTemplate();
     void StartRun();
     bool AddGroupCard(const TVCard& Card, const QString& Place);
+    // The Contact element of what the reader read; false (and a note) when
+    // the card holds nothing to store.
+    bool AddContactOf(TCardReader& Card, const QString& Place);
+    // Links the contact of a card written inside another card to that
+    // card's contact, by name, as the reader links contacts.
+    void LinkHeldCard(TXmlNode Holder, const TXmlNode& Held, const QString& Relationship);
     void AddValue(const QString& Section, const QString& Field, const TStandardValue& Value);
     // Notes how the members of groups, and related people, can find the
     // contact of a card: by what its reader read.
@@ -108,6 +120,7 @@ private:
         QString Name;
         QStringList Members;   // as the card gives them: urn:uuid:..., mailto:...
         QString Place;
+        bool ValuesStored = false;   // its own values went to a company of its name
     };
     QList<TGroupCard> Groups_;
     // The contacts of the run by the keys a member names them with:
@@ -125,6 +138,8 @@ private:
     int UidsLeftOut_ = 0;
     QSet<QByteArray> Bookkeeping_;
     QStringList GroupsMade_;
+    QStringList GroupCompanies_;    // groups whose own values went to a company of their name
+    QStringList HeldCardsLinked_;   // contacts of cards held inside other cards
 };
 
 // The vCard source of the import dialog: the files through the shipped (or

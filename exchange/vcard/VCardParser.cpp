@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -446,7 +447,9 @@ public:
     const QList<int>& FallbackCards() const { return fallbackCards_; }
     quint32 FallbackPage() const { return fallbackPage_; }
 
-    TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine) {
+    // The lines of the cards held inside, [begin, end] each in line order, are passed over.
+    TVCard Build(qsizetype first, qsizetype end, int number, int firstLine, int lastLine,
+                 const QList<std::pair<qsizetype, qsizetype>>& held = {}) {
         TVCard card;
         card.Number = number;
         card.FirstLine = firstLine;
@@ -454,7 +457,16 @@ public:
         number_ = number;
         firstLine_ = firstLine;
         // The version decides how lines unfold, so it is found first.
+        qsizetype nextHeld = 0;
+        const auto passHeld = [&](qsizetype& i) {
+            while (nextHeld < held.size() && i >= held[nextHeld].first) {
+                if (i <= held[nextHeld].second) i = held[nextHeld].second + 1;
+                ++nextHeld;
+            }
+        };
         for (qsizetype i = first; i < end; ++i) {
+            passHeld(i);
+            if (i >= end) break;
             if (StartsWithNoCase(lines_[i], "VERSION:")) {
                 card.VersionText = Trimmed(lines_[i].sliced(8)).toByteArray();
                 card.Version = VersionOf(card.VersionText);
@@ -465,8 +477,11 @@ public:
         qsizetype starts = 0;   // the lines that begin a property, at most
         for (qsizetype k = first; k < end; ++k) starts += !lines_[k].isEmpty() && !IsBlank(lines_[k][0]) ? 1 : 0;
         card.Properties.reserve(starts);
+        nextHeld = 0;
         qsizetype i = first;
         while (i < end) {
+            passHeld(i);
+            if (i >= end) break;
             const QByteArrayView line = lines_[i];
             const int lineNumber = int(i) + 1;
             ++i;
@@ -941,27 +956,50 @@ TVCardFile TVCardParser::ParseCards(QByteArrayView input, quint32 FallbackCodePa
     file.Cards.reserve(begins);
     TCardBuilder builder(text.Lines, file.Problems, FallbackCodePage);
     // Cards are numbered by their BEGIN:VCARD lines, as the user counts them
-    // in the file, whether or not they are read.
-    qsizetype begin = -1;
+    // in the file, whether or not they are read. A BEGIN inside a card opens
+    // a card held by it; an END closes the card opened last.
+    struct TSpan {
+        qsizetype Begin = 0, End = -1;
+        int Number = 0;
+        QList<TSpan> Held;
+    };
+    QList<TSpan> open, read;
     int number = 0;
     for (qsizetype i = 0; i < text.Lines.size(); ++i) {
         const QByteArrayView line = text.Lines[i];
         if (IsWholeLine(line, kBeginLine)) {
-            if (begin >= 0)
-                file.Problems.append({number, int(begin) + 1, int(begin) + 1,
-                                      QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
-                                                     "it was left out")
-                                          .arg(i + 1)});
-            begin = i;
-            ++number;
-        } else if (IsWholeLine(line, kEndLine) && begin >= 0) {
-            file.Cards.append(builder.Build(begin + 1, i, number, int(begin) + 1, int(i) + 1));
-            begin = -1;
+            open.append({i, -1, ++number, {}});
+        } else if (IsWholeLine(line, kEndLine) && !open.isEmpty()) {
+            TSpan span = open.takeLast();
+            span.End = i;
+            (open.isEmpty() ? read : open.last().Held).append(std::move(span));
         }
     }
-    if (begin >= 0)
-        file.Problems.append({number, int(begin) + 1, int(begin) + 1,
-                              QStringLiteral("the card has no END:VCARD; it was left out")});
+    // Cards the input ends inside are left out; the cards they hold stand on their own.
+    while (!open.isEmpty()) {
+        TSpan span = open.takeFirst();
+        // The next BEGIN: that of the first card it holds, or of the next card left open.
+        qsizetype next = span.Held.isEmpty() ? -1 : span.Held.first().Begin;
+        if (!open.isEmpty() && (next < 0 || open.first().Begin < next)) next = open.first().Begin;
+        file.Problems.append({span.Number, int(span.Begin) + 1, int(span.Begin) + 1,
+                              next < 0 ? QStringLiteral("the card has no END:VCARD; it was left out")
+                                       : QStringLiteral("the card has no END:VCARD before the next BEGIN:VCARD on line %1; "
+                                                        "it was left out")
+                                             .arg(next + 1)});
+        read += span.Held;
+    }
+    const std::function<void(const TSpan&, int)> build = [&](const TSpan& span, int heldBy) {
+        QList<std::pair<qsizetype, qsizetype>> held;
+        for (const TSpan& inner : span.Held) held.append({inner.Begin, inner.End});
+        file.Cards.append(builder.Build(span.Begin + 1, span.End, span.Number, int(span.Begin) + 1, int(span.End) + 1, held));
+        file.Cards.last().HeldBy = heldBy;
+        for (const TSpan& inner : span.Held) build(inner, span.Number);
+    };
+    std::sort(read.begin(), read.end(), [](const TSpan& a, const TSpan& b) { return a.Number < b.Number; });
+    for (const TSpan& span : std::as_const(read)) build(span, 0);
+    // The problems card by card, as the cards come in the input.
+    std::stable_sort(file.Problems.begin(), file.Problems.end(),
+                     [](const TVCardProblem& a, const TVCardProblem& b) { return a.Card < b.Card; });
     file.CardsBegun = number;
     NoteFallbackCards(builder, file.HadUtf8Bom, file.Problems);
     return file;

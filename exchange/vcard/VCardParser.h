@@ -112,6 +112,9 @@ struct TVCard {
     int Number = 0;        // 1 for the first card of the input (counting those left out)
     int FirstLine = 0;     // its BEGIN:VCARD line (the first line when the input is read as one card)
     int LastLine = 0;      // its END:VCARD line (the last line when read as one card)
+    // The Number of the card this one stands inside (a 2.1 AGENT writes the
+    // agent's card inside the card, BEGIN:VCARD to END:VCARD); 0 for none.
+    int HeldBy = 0;
     TVCardVersion Version = TVCardVersion::V21;
     QByteArray VersionText;              // as the VERSION property gives it; empty without one
     // The code page of its texts that name none: 0 when all are ASCII.
@@ -146,9 +149,11 @@ struct TVCardFile {
 class TVCardParser {
 public:
     // The cards between whole lines BEGIN:VCARD and END:VCARD (letter case
-    // and trailing blanks ignored). Lines outside a card and an END without
-    // its BEGIN are passed over; a card whose END is missing (another BEGIN
-    // comes first, or the input ends) is left out and reported.
+    // and trailing blanks ignored), in the order of their BEGIN lines. Lines
+    // outside a card and an END without its BEGIN are passed over. A card
+    // inside a card whose END follows it is a card of its own (HeldBy); a
+    // card whose END is missing (the input ends first) is left out and
+    // reported, and the cards inside it are cards of the input.
     // FallbackCodePage reads text that names no code page and is not UTF-8.
     static TVCardFile ParseCards(QByteArrayView bytes, quint32 FallbackCodePage = 1252);
     // All lines of the input as one card, BEGIN and END lines passed over: the

@@ -5,6 +5,7 @@
 #include "data/NameSplit.h"
 #include "import/ComImportFiles.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -83,6 +84,12 @@ const TPropertyRuleRow* PropertyRuleOf(QByteArrayView Name) {
     return kByName.value(Name.toByteArray(), nullptr);
 }
 
+const QStringList& ContactPersonFields() {
+    static const QStringList kFields = {QStringLiteral("Surname"), QStringLiteral("Given name"),
+                                        QStringLiteral("Middle name"), QStringLiteral("Title"), QStringLiteral("Suffix")};
+    return kFields;
+}
+
 QString UriScheme(const QString& Address) {
     static const QRegularExpression kScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):\\S"));
     const QRegularExpressionMatch m = kScheme.match(Address.trimmed());
@@ -134,6 +141,14 @@ QString JoinPresent(const QStringList& parts) {
 }
 
 QString GeoText(double v) { return QString::number(v, 'g', 12); }
+
+// Every value of the property's parameters of that (upper-case) name, in order.
+QByteArrayList ParameterValues(const TVCardProperty& p, QByteArrayView name) {
+    QByteArrayList values;
+    for (const TVCardParameter& parameter : p.Parameters)
+        if (parameter.Name == name) values += parameter.Values;
+    return values;
+}
 
 // A date of BDAY or ANNIVERSARY as the date fields keep it: yyyy-MM-dd, or
 // MM-dd for a day without a year (--0412, --04-12). Empty for the day
@@ -360,6 +375,24 @@ QString ReadableName(const TVCardProperty& p) {
     return words.join(u' ');
 }
 
+// The parameters of a property without a rule of its own as they follow
+// its name: " (work, pref, x-service=abc)"; empty without any. The words of
+// the syntax (CHARSET, ENCODING, VALUE) and a sync program's PID are none.
+QString ParametersText(const TVCardProperty& p, const std::function<QString(const TVCardProperty&, const QByteArray&)>& decode) {
+    QStringList words;
+    for (const QByteArray& type : p.Types)
+        if (const QString t = decode(p, type).trimmed().toLower(); !t.isEmpty() && !words.contains(t)) words << t;
+    for (const TVCardParameter& parameter : p.Parameters) {
+        if (parameter.Name == "CHARSET" || parameter.Name == "ENCODING" || parameter.Name == "VALUE" || parameter.Name == "PID")
+            continue;
+        QStringList values;
+        for (const QByteArray& v : parameter.Values)
+            if (const QString t = decode(p, v).trimmed(); !t.isEmpty()) values << t;
+        words << QString::fromLatin1(parameter.Name).toLower() + (values.isEmpty() ? QString() : u'=' + values.join(u','));
+    }
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(QStringLiteral(", ")) + u')';
+}
+
 // Whether a readable name speaks of a day (a date of the user's own).
 bool NamesADay(const QString& name) {
     for (const char* word : {"date", "day", "anniversary", "birthday"})
@@ -376,56 +409,118 @@ QSet<QString> WordsOf(const QString& text) {
     return words;
 }
 
-// The parts of an address written as lines (a LABEL): the street, then the
-// line of the place (postcode and city, city and region and postcode, or
-// city and region), then the country when a line without digits follows it.
-// When the place cannot be told apart, every line is the street.
+// The parts of an address written as lines (a LABEL), where they can be
+// told apart with confidence: the line of the place (postcode and city,
+// city and region and postcode, or city and region) last or before a last
+// line without digits, the country; before them the street. A city alone
+// counts only in three lines, after a street with its number, before the
+// country ("7 Harbour Road", "Cork", "Ireland"). Any other label (a line
+// more after the country, a name before the street) is the street, whole.
 struct TLabelAddress {
     QString Street, City, Region, Postcode, Country;
 };
+
+// The seven parts of an ADR. 2.1 knows no escape for the backslash itself:
+// a writer that leaves one at the end of a part (a quoted-printable line
+// that breaks right after it, "Flat 2\=" before ";Springfield") puts it
+// before the ";" that ends the part. Where reading each "\;" as an escaped
+// ";" leaves the address short of its parts and reading it as a backslash
+// and the end of the part gives no more than seven, the second reading holds.
+QByteArrayList AddressComponents(const TVCardProperty& adr) {
+    QByteArrayList parts = adr.Components();
+    if (adr.Version != TVCardVersion::V21 || parts.size() >= 7 || !adr.Value.contains("\\;")) return parts;
+    TVCardProperty literal = adr;
+    literal.Value.clear();
+    for (qsizetype i = 0; i < adr.Value.size(); ++i) {
+        const char c = adr.Value[i];
+        const char next = i + 1 < adr.Value.size() ? adr.Value[i + 1] : '\0';
+        if (c == '\\' && next == '\\') {
+            literal.Value += "\\\\";
+            ++i;
+        } else if (c == '\\' && next == ';') {
+            literal.Value += "\\\\";   // the backslash as a character of the part
+        } else {
+            literal.Value += c;
+        }
+    }
+    const QByteArrayList apart = literal.Components();
+    return apart.size() <= 7 ? apart : parts;
+}
+
+// Whether the text is the name of a country, in English or in its own
+// language ("Germany", "Deutschland"), or one of the short forms of the
+// English-speaking ones ("USA", "U.K.").
+bool IsCountryName(const QString& text) {
+    static const QSet<QString> kNames = [] {
+        QSet<QString> names{QStringLiteral("usa"), QStringLiteral("u.s.a."), QStringLiteral("us"), QStringLiteral("u.s."),
+                            QStringLiteral("uk"), QStringLiteral("u.k."), QStringLiteral("great britain"),
+                            QStringLiteral("england"), QStringLiteral("scotland"), QStringLiteral("wales"),
+                            QStringLiteral("northern ireland"), QStringLiteral("united states of america")};
+        for (int t = int(QLocale::AnyTerritory) + 1; t <= int(QLocale::LastTerritory); ++t)
+            names.insert(QLocale::territoryToString(QLocale::Territory(t)).toLower());
+        for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+            names.insert(locale.nativeTerritoryName().toLower());
+        names.remove(QString());
+        return names;
+    }();
+    return kNames.contains(text.trimmed().toLower());
+}
 
 TLabelAddress AddressOfLabel(const QString& label) {
     QStringList lines;
     for (const QString& line : label.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
         if (!line.trimmed().isEmpty()) lines << line.trimmed();
     TLabelAddress a;
-    if (lines.size() < 2) {
-        a.Street = lines.value(0);
-        return a;
-    }
+    a.Street = lines.size() < 2 ? lines.value(0) : label.trimmed();
+    if (lines.size() < 2) return a;
     static const QRegularExpression kDigit(QStringLiteral("\\d"));
-    QString country;
-    if (lines.size() >= 3 && !lines.last().contains(kDigit)) country = lines.takeLast();
-    const QString place = lines.takeLast();
     // "10115 Berlin", "D-10115 Berlin"; "Springfield, IL 62701", "Ottawa, ON K1A 0B1";
-    // "Springfield 62701", "Manchester M1 2AB"; "Springfield, IL"; a city alone before the country.
+    // "Springfield 62701", "Manchester M1 2AB"; "Springfield, IL".
     static const QRegularExpression kCodeFirst(QStringLiteral("^(\\d{4,6}|[A-Z]{1,2}-\\d{4,5})\\s+(\\D.*)$"));
     static const QRegularExpression kCityRegionCode(QStringLiteral("^(\\D+?),\\s*(\\D+?)\\s+(\\d{5}(?:-\\d{4})?|[A-Z]\\d[A-Z] ?\\d[A-Z]\\d)$"));
     static const QRegularExpression kCityCode(QStringLiteral("^(\\D+?)\\s+(\\d{4,6}(?:-\\d{4})?|[A-Z]{1,2}\\d[A-Z\\d]? ?\\d[A-Z]{2})$"));
     static const QRegularExpression kCityRegion(QStringLiteral("^(\\D+?),\\s*(\\D+)$"));
-    QRegularExpressionMatch m;
-    if ((m = kCodeFirst.match(place)).hasMatch()) {
-        a.Postcode = m.captured(1);
-        a.City = m.captured(2).trimmed();
-    } else if ((m = kCityRegionCode.match(place)).hasMatch()) {
-        a.City = m.captured(1).trimmed();
-        a.Region = m.captured(2).trimmed();
-        a.Postcode = m.captured(3);
-    } else if ((m = kCityCode.match(place)).hasMatch()) {
-        a.City = m.captured(1).trimmed();
-        a.Postcode = m.captured(2);
-    } else if ((m = kCityRegion.match(place)).hasMatch() && !lines.isEmpty()) {
-        a.City = m.captured(1).trimmed();
-        a.Region = m.captured(2).trimmed();
-    } else if (!country.isEmpty() && !place.contains(kDigit) && !place.contains(u',')) {
-        a.City = place;
-    } else {
-        a.Street = label.trimmed();
-        return a;
+    // The place read from one line; false when the line is no place.
+    const auto readPlace = [&](const QString& place, TLabelAddress& out) {
+        QRegularExpressionMatch m;
+        if ((m = kCodeFirst.match(place)).hasMatch()) {
+            out.Postcode = m.captured(1);
+            out.City = m.captured(2).trimmed();
+        } else if ((m = kCityRegionCode.match(place)).hasMatch()) {
+            out.City = m.captured(1).trimmed();
+            out.Region = m.captured(2).trimmed();
+            out.Postcode = m.captured(3);
+        } else if ((m = kCityCode.match(place)).hasMatch()) {
+            out.City = m.captured(1).trimmed();
+            out.Postcode = m.captured(2);
+        } else if ((m = kCityRegion.match(place)).hasMatch()) {
+            out.City = m.captured(1).trimmed();
+            out.Region = m.captured(2).trimmed();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    TLabelAddress parts;
+    const QString& last = lines.last();
+    if (readPlace(last, parts)) {
+        // The place last, without a country.
+        parts.Street = lines.mid(0, lines.size() - 1).join(QStringLiteral("\r\n"));
+        return parts;
     }
-    a.Street = lines.join(QStringLiteral("\r\n"));
-    a.Country = country;
-    return a;
+    if (lines.size() < 3 || last.contains(kDigit)) return a;
+    // The place before the country: a city alone only before the name of a
+    // country, and where no line before it is a place itself.
+    const QString& place = lines[lines.size() - 2];
+    if (!readPlace(place, parts)) {
+        if (place.contains(kDigit) || place.contains(u',') || !IsCountryName(last)) return a;
+        for (qsizetype i = 0; i + 2 < lines.size(); ++i)
+            if (TLabelAddress other; readPlace(lines[i], other) && lines[i].contains(kDigit)) return a;
+        parts.City = place;
+    }
+    parts.Street = lines.mid(0, lines.size() - 2).join(QStringLiteral("\r\n"));
+    parts.Country = last;
+    return parts;
 }
 
 // The kind of an address, as ADR and LABEL give it: the first at home and at
@@ -452,17 +547,36 @@ TCardReader::TCardReader(const TVCard& Card, TDecode Decode, const QString& Plac
         {"WorkFAX", {"WORK", "FAX"}}, {"OtherFAX", {"FAX"}},        {"Pager", {"PAGER"}},
         {"Other", {"OTHER"}},        {"HomePage", {}},
     };
-    for (const TVCardProperty* label : card_.FindAll("X-ABLABEL")) {
-        if (label->Group.isEmpty()) continue;
+    // A label without a group (a program that wrote the card again left the
+    // group out) labels the value right before it, where that value takes
+    // labels and has none of its own.
+    static const char* const kLabelled[] = {"TEL", "EMAIL", "ADR", "LABEL", "URL", "IMPP", "X-ABDATE", "X-ABRELATEDNAMES"};
+    for (qsizetype i = 0; i < card_.Properties.size(); ++i) {
+        const TVCardProperty* label = &card_.Properties[i];
+        if (label->Name != "X-ABLABEL") continue;
+        QByteArray key = label->Group.toLower();
+        if (key.isEmpty() && i > 0) {
+            const TVCardProperty& before = card_.Properties[i - 1];
+            if (before.Group.isEmpty() &&
+                std::any_of(std::begin(kLabelled), std::end(kLabelled), [&](const char* name) { return before.Name == name; })) {
+                key = "\x01" + QByteArray::number(i - 1);
+                ungrouped_.insert(&before, key);
+            }
+        }
+        if (key.isEmpty()) continue;
         const QString text = Text(label).trimmed();
         const QString inner = LabelWord(text);
         TGroupLabel meaning{{}, inner};
         if (inner != text)
             for (const auto& [word, types] : kStandard)
                 if (inner.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) meaning = {types, {}};
-        labels_.insert(label->Group.toLower(), meaning);
-        labelTexts_.insert(label->Group.toLower(), text);
+        labels_.insert(key, meaning);
+        labelTexts_.insert(key, text);
     }
+}
+
+QByteArray TCardReader::LabelKey(const TVCardProperty& p) const {
+    return p.Group.isEmpty() ? ungrouped_.value(&p) : p.Group.toLower();
 }
 
 QString TCardReader::Text(const TVCardProperty* p) const { return p ? WithCrLfLineEnds(decode_(*p, p->Text())) : QString(); }
@@ -496,12 +610,36 @@ void TCardReader::Keep(const QString& field, TStandardValue value) {
     ++KeptValues;
 }
 
+// A value asking for its group's label takes it: a label no value took is
+// kept on its own at the end (KeepUnusedLabels).
 TCardReader::TGroupLabel TCardReader::LabelOf(const TVCardProperty& p) const {
-    return p.Group.isEmpty() ? TGroupLabel() : labels_.value(p.Group.toLower());
+    const QByteArray key = LabelKey(p);
+    if (key.isEmpty()) return TGroupLabel();
+    labelsUsed_.insert(key);
+    return labels_.value(key);
 }
 
 QString TCardReader::LabelTextOf(const TVCardProperty& p) const {
-    return p.Group.isEmpty() ? QString() : labelTexts_.value(p.Group.toLower());
+    const QByteArray key = LabelKey(p);
+    if (key.isEmpty()) return QString();
+    labelsUsed_.insert(key);
+    return labelTexts_.value(key);
+}
+
+// The sort string of a property (4.0 SORT-AS, its items apart by ", "); empty without one.
+QString TCardReader::SortAs(const TVCardProperty& p) const {
+    QStringList items;
+    for (const QByteArray& value : ParameterValues(p, "SORT-AS"))
+        for (const QByteArray& item : value.split(','))
+            if (const QString text = decode_(p, item).trimmed(); !text.isEmpty()) items << text;
+    return items.join(QStringLiteral(", "));
+}
+
+QString TCardReader::StandardLabelName(const TVCardProperty& p, unsigned KindFlags) const {
+    const QString text = LabelTextOf(p);
+    const QString word = LabelWord(text);
+    if (word == text.trimmed() || !LabelOf(p).Name.isEmpty()) return {};
+    return TypeFlags(LabelOf(p).Types) & KindFlags ? QString() : word;
 }
 
 QByteArrayList TCardReader::TypesOf(const TVCardProperty& p) const { return p.Types + LabelOf(p).Types; }
@@ -561,6 +699,12 @@ void TCardReader::AddMessaging(const QString& serviceName, QString address) {
     }
 }
 
+void TCardReader::ReadGroupValues(const QString& GroupName) {
+    group_ = true;
+    groupName_ = GroupName;
+    Read({});
+}
+
 void TCardReader::Read(const std::function<TNameParts(const QString&)>& Splitter) {
     ReadNames();
     ReadDates();
@@ -576,6 +720,26 @@ void TCardReader::Read(const std::function<TNameParts(const QString&)>& Splitter
     ReadPictures();
     ReadNotesAndCategories();
     ReadByTable();
+    KeepUnusedLabels();
+}
+
+void TCardReader::KeepUnusedLabels() {
+    for (qsizetype i = 0; i < card_.Properties.size(); ++i) {
+        const TVCardProperty* label = &card_.Properties[i];
+        if (label->Name != "X-ABLABEL") continue;
+        const QString text = Text(label).trimmed();
+        if (text.isEmpty()) continue;
+        const QByteArray group = label->Group.toLower();
+        if (labelsUsed_.contains(group.isEmpty() ? "\x01" + QByteArray::number(i - 1) : group)) continue;
+        // Named after what it labels, where its group holds a value.
+        QString field = QStringLiteral("Label");
+        for (const TVCardProperty& p : card_.Properties)
+            if (!group.isEmpty() && p.Group.toLower() == group && p.Name != "X-ABLABEL") {
+                field = ReadableName(p) + QStringLiteral(" label");
+                break;
+            }
+        Keep(field, {text});
+    }
 }
 
 bool TCardReader::HasContent() const {
@@ -601,16 +765,31 @@ void TCardReader::ReadNames() {
         suffix_ = part(4);
         hasNameParts_ = !JoinPresent({Family, Given, Additional, Prefix, suffix_}).isEmpty();
     }
-    if (const TVCardProperty* org = card_.Find("ORG")) OrgParts(*org, orgName_, divisions_);
-    Name = IsNoName(fn) ? JoinPresent({Given, Family}) : fn;
+    // A group card's N and FN are the group's name, which its values go under.
+    if (group_) {
+        Family = Given = Additional = Prefix = suffix_ = QString();
+        hasNameParts_ = false;
+    }
+    const TVCardProperty* org = card_.Find("ORG");
+    if (org) OrgParts(*org, orgName_, divisions_);
+    Name = group_ ? groupName_ : IsNoName(fn) ? JoinPresent({Given, Family}) : fn;
     if (IsNoName(Name)) Name.clear();
-    IsCompany = !orgName_.isEmpty() && Name == orgName_;
     // 4.0 says so in KIND, and one desktop address book in a property of its own.
     const TVCardProperty* kind = card_.Find("KIND");
     const TVCardProperty* showAs = card_.Find("X-ABSHOWAS");
     kindOrg_ = (kind && EqualsAsciiNoCase(kind->Text().trimmed(), "org")) ||
                (showAs && EqualsAsciiNoCase(showAs->Text().trimmed(), "COMPANY"));
-    if (kindOrg_) IsCompany = true;
+    // A card whose formatted name is its organisation's is that company,
+    // unless its N names a person: then it is a person of that company.
+    IsCompany = group_ || kindOrg_ || (!orgName_.isEmpty() && Name == orgName_ && !hasNameParts_);
+    // A company's card named only by its person's name is named by its organisation.
+    if (kindOrg_ && !orgName_.isEmpty() &&
+        (IsNoName(fn) || (hasNameParts_ && (fn == JoinPresent({Given, Family}) ||
+                                            fn == JoinPresent({Prefix, Given, Additional, Family, suffix_})))))
+        Name = orgName_;
+    // The sort string of 4.0 (SORT-AS on N) where a sort string goes; that
+    // of an organisation goes beside its name (ReadWork).
+    if (const TVCardProperty* n = card_.Find("N"); n && !group_) Add(SfYomiFirstName, SortAs(*n), QStringLiteral("Sort as"));
     // A KIND of another meaning than a person, a company or a group is kept.
     if (kind && !kindOrg_) {
         const QByteArray k = kind->Text().trimmed();
@@ -661,7 +840,7 @@ void TCardReader::ReadAddresses() {
     };
     for (const TVCardProperty* adr : card_.FindAll("ADR")) {
         TAddress address{kindOf(*adr), {}, {}};
-        for (const QByteArray& part : adr->Components()) address.Parts << WithCrLfLineEnds(decode_(*adr, part)).trimmed();
+        for (const QByteArray& part : AddressComponents(*adr)) address.Parts << WithCrLfLineEnds(decode_(*adr, part)).trimmed();
         while (address.Parts.size() < 7) address.Parts << QString();
         // 4.0 gives the formatted address in a parameter (its line breaks
         // written \n, as the standard's own example does), and its position.
@@ -720,7 +899,7 @@ void TCardReader::ReadAddresses() {
             geo.Version = TVCardVersion::V40;
             if (const auto latLon = geo.GeoValue()) position = GeoText(latLon->first) + u',' + GeoText(latLon->second);
             if (work && address.Kind.Label.isEmpty()) {
-                WorkPositions << position;
+                WorkPositions.append({position, where.Instance});
             } else {
                 TStandardValue at = where;
                 at.Text = position;
@@ -791,7 +970,10 @@ void TCardReader::ReadEmails() {
     for (const TVCardProperty* email : card_.FindAll("EMAIL")) {
         const QString address = Text(email).trimmed();
         const unsigned flags = TypeFlags(TypesOf(*email));
-        const QString field = LabelOf(*email).Name;
+        // A label of the user's own names it, and so does a standard label
+        // that says no kind of address (_$!<Other>!$_).
+        QString field = LabelOf(*email).Name;
+        if (field.isEmpty()) field = StandardLabelName(*email, TfHome | TfWork);
         if (email->HasType("TLX")) Add(SfTelexNumber, address, field);
         else if (flags & TfWork) Add(SfEmail2Address, address, field);
         else if (flags & TfHome) Add(SfEmail1Address, address, field);
@@ -810,21 +992,32 @@ void TCardReader::SettleName(const std::function<TNameParts(const QString&)>& sp
         Name = NamedAfter.Name;
         if (NamedAfter.FromOrganisation()) IsCompany = true;
         else if (!Name.isEmpty()) errors_ += NamedAfterNote(place_, NamedAfter);
-        return;
+    } else if (!IsCompany && !hasNameParts_ && !LooksLikeEmailAddress(Name) && !LooksLikePhoneNumber(Name)) {
+        // A formatted name alone (3.0 cards of some programs write no N, web
+        // mail an N whose parts are all empty) is split as a person's full
+        // name is; a name that is an e-mail address or a number (a card named
+        // after its other data), or the name the book gives a contact
+        // without one ("No name 2"), has no parts.
+        static const QRegularExpression kMadeName(QStringLiteral("^No name \\d+( \\(\\d+\\))?$"));
+        if (!kMadeName.match(Name).hasMatch()) {
+            const TNameParts parts =
+                splitter ? splitter(Name) : SplitPersonName(Name, {}, TNameSplitRules{}).value_or(TNameParts());
+            Given = parts.GivenName;
+            Family = parts.Surname;
+            Additional = parts.MidName;
+        }
     }
-    // A formatted name alone (3.0 cards of some programs write no N, web
-    // mail an N whose parts are all empty) is split as a person's full name
-    // is; a name that is an e-mail address or a number (a card named after
-    // its other data), or the name the book gives a contact without one
-    // ("No name 2"), has no parts.
-    static const QRegularExpression kMadeName(QStringLiteral("^No name \\d+( \\(\\d+\\))?$"));
-    if (!IsCompany && !hasNameParts_ && !LooksLikeEmailAddress(Name) && !LooksLikePhoneNumber(Name) &&
-        !kMadeName.match(Name).hasMatch()) {
-        const TNameParts parts =
-            splitter ? splitter(Name) : SplitPersonName(Name, {}, TNameSplitRules{}).value_or(TNameParts());
-        Given = parts.GivenName;
-        Family = parts.Surname;
-        Additional = parts.MidName;
+    // A company has no name parts of its own: the person its N names is
+    // the company's contact person, kept whole.
+    if (IsCompany && hasNameParts_) {
+        const QString parts[] = {Family, Given, Additional, Prefix, suffix_};
+        for (int i = 0; i < 5; ++i)
+            if (!parts[i].isEmpty()) Placed.append({kContactPersonSection, ContactPersonFields()[i], {parts[i]}});
+        Family.clear();
+        Given.clear();
+        Additional.clear();
+        Prefix.clear();
+        suffix_.clear();
     }
 }
 
@@ -848,6 +1041,7 @@ void TCardReader::ReadWork() {
             OrgParts(*orgs[i], organisation, units);
         }
         Add(SfCompanyName, TStandardValue{organisation, {}, {}, {}, instance});
+        if (i < orgs.size()) Add(SfCompanyName, TStandardValue{SortAs(*orgs[i]), QStringLiteral("Sort as"), {}, {}, instance});
         if (!units.isEmpty()) Add(SfDepartment, TStandardValue{ListText(units), {}, {}, {}, instance});
         if (i < titles.size()) Add(SfJobTitle, TStandardValue{Text(titles[i]).trimmed(), {}, {}, {}, instance});
         if (i < roles.size()) Add(SfRole, TStandardValue{Text(roles[i]).trimmed(), {}, {}, {}, instance});
@@ -856,13 +1050,25 @@ void TCardReader::ReadWork() {
     for (const TVCardProperty* nick : card_.FindAll("NICKNAME"))
         for (const QByteArray& item : nick->ListItems())
             if (const QString n = decode_(*nick, item).trimmed(); !n.isEmpty()) nicknames << n;
-    // Phones of one maker keep the nickname in a property of their own.
+    // Phones of one maker keep the nickname in a property of their own, its
+    // kind by number (1 the nickname, 0 the user's own word); a name of
+    // another kind goes where the nickname goes, under that kind.
+    QList<std::pair<QString, QString>> otherNames;
     for (const TVCardProperty* custom : card_.FindAll("X-ANDROID-CUSTOM")) {
+        static const char* const kKinds[] = {nullptr, nullptr, "Other name", "Maiden name", "Short name", "Initials"};
         const QByteArrayList parts = custom->Components();
-        if (parts.size() > 1 && parts[0] == "vnd.android.cursor.item/nickname")
-            if (const QString n = decode_(*custom, parts[1]).trimmed(); !n.isEmpty()) nicknames << n;
+        if (parts.size() < 2 || parts[0] != "vnd.android.cursor.item/nickname") continue;
+        const QString n = decode_(*custom, parts[1]).trimmed();
+        const int kind = parts.value(2).trimmed().toInt();
+        const QString label = kind > 1 && kind < int(std::size(kKinds)) ? QLatin1String(kKinds[kind])
+                              : kind == 0                                ? decode_(*custom, parts.value(3)).trimmed()
+                                                                         : QString();
+        if (n.isEmpty()) continue;
+        if (label.isEmpty()) nicknames << n;
+        else otherNames.append({label, n});
     }
     if (!nicknames.isEmpty()) Add(SfNickName, ListText(nicknames));
+    for (const auto& [label, n] : std::as_const(otherNames)) Add(SfNickName, n, label);
     Add(SfSuffix, suffix_);
 }
 
@@ -900,12 +1106,12 @@ void TCardReader::ReadRelations() {
             static const char* const kAndroid[] = {nullptr,  "Assistant", "Brother", "Child",       "Domestic partner",
                                                    "Father", "Friend",    "Manager", "Mother",      "Parent",
                                                    "Partner", "Referred by", "Relative", "Sister", "Spouse"};
+            // A row of the name alone (no number) is a relation of no kind.
             const QByteArrayList parts = p.Components();
-            if (parts.size() < 3 || parts[0] != "vnd.android.cursor.item/relation") continue;
-            const int number = parts[2].trimmed().toInt();
+            if (parts.size() < 2 || parts[0] != "vnd.android.cursor.item/relation") continue;
+            const int number = parts.value(2).trimmed().toInt();
             const QString relation = number > 0 && number < int(std::size(kAndroid)) ? QLatin1String(kAndroid[number])
-                                     : parts.size() > 3                           ? decode_(p, parts[3]).trimmed()
-                                                                                  : QString();
+                                                                                    : decode_(p, parts.value(3)).trimmed();
             AddRelation(relation, decode_(p, parts[1]).trimmed());
         } else if (const TPropertyRuleRow* row = PropertyRuleOf(p.Name); row && row->Rule == TPropertyRule::Relation) {
             AddRelation(QString::fromLatin1(row->Field), Text(&p).trimmed());
@@ -921,8 +1127,11 @@ void TCardReader::ReadRelations() {
 void TCardReader::ReadWebAndMessaging() {
     for (const TVCardProperty* url : card_.FindAll("URL")) {
         const unsigned flags = TypeFlags(TypesOf(*url));
-        Add(flags & TfWork ? SfBusinessHomePage : flags & TfHome ? SfPersonalHomePage : SfWebList, Text(url).trimmed(),
-            LabelOf(*url).Name);
+        QString field = LabelOf(*url).Name;
+        if (const QString standard = StandardLabelName(*url, TfHome | TfWork);
+            field.isEmpty() && standard.compare(QLatin1String("HomePage"), Qt::CaseInsensitive) != 0)
+            field = standard;
+        Add(flags & TfWork ? SfBusinessHomePage : flags & TfHome ? SfPersonalHomePage : SfWebList, Text(url).trimmed(), field);
     }
     for (const TPropertyRuleRow& row : PropertyRules()) {
         if (row.Rule != TPropertyRule::WebPage) continue;
@@ -1005,8 +1214,8 @@ void TCardReader::ReadPositions() {
         }
         if (position->first == 0 && position->second == 0) continue;
         const QString text = GeoText(position->first) + u',' + GeoText(position->second);
-        if (TypeFlags(TypesOf(*geo)) & TfWork) WorkPositions << text;
-        else Add(SfGeo, text);
+        if (TypeFlags(TypesOf(*geo)) & TfWork) WorkPositions.append({text});
+        else Add(SfGeo, text, LabelOf(*geo).Name);
     }
 }
 
@@ -1056,9 +1265,12 @@ void TCardReader::ReadByTable() {
                 Keep(p.Name == "FN" ? QStringLiteral("Formatted name") : QStringLiteral("Name"), {text});
         } else if (p.Name == "MEMBER" || p.Name == "X-ADDRESSBOOKSERVER-MEMBER") {
             // A member of no group: this card is none.
-            Keep(QStringLiteral("Member"), {Text(&p).trimmed()});
+            if (!group_) Keep(QStringLiteral("Member"), {Text(&p).trimmed()});
         } else if (p.Name == "X-VELMORA-FIELD") {
             ReadOwnField(p);
+        } else if (p.Name == "AGENT" && Text(&p).trimmed().startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive)) {
+            // Another person's card written as this one's value: a card of its own.
+            HeldCards << Text(&p).trimmed().toUtf8();
         } else if (!row) {
             ReadUnknown(p);
         } else if (row->Rule == TPropertyRule::Bookkeeping) {
@@ -1076,7 +1288,7 @@ void TCardReader::ReadByTable() {
 // line of the card holds): item1.X-VELMORA-FIELD, item1.X-VELMORA-SECTION,
 // item1.X-ABLabel.
 void TCardReader::ReadOwnField(const TVCardProperty& p) {
-    QString section, field = labelTexts_.value(p.Group.toLower());
+    QString section, field = LabelTextOf(p);
     if (!p.Group.isEmpty())
         for (const TVCardProperty& other : card_.Properties)
             if (other.Name == "X-VELMORA-SECTION" && other.Group.compare(p.Group, Qt::CaseInsensitive) == 0)
@@ -1101,26 +1313,36 @@ void TCardReader::ReadOwnField(const TVCardProperty& p) {
 void TCardReader::ReadAndroidCustom(const TVCardProperty& p) {
     const QByteArrayList parts = p.Components();
     const QByteArray kind = parts.value(0);
-    if (kind == "vnd.android.cursor.item/nickname" || kind == "vnd.android.cursor.item/relation") return;
-    if (kind == "vnd.android.cursor.item/contact_event" && parts.size() >= 3) {
-        TVCardProperty date = p;
-        date.Value = parts[1];
-        const int type = parts[2].trimmed().toInt();
-        const QString label = parts.size() > 3 ? decode_(p, parts[3]).trimmed() : QString();
-        if (type == 3) AddDate(date, SfBirthday);
-        else if (type == 1) AddDate(date, SfAnniversary);
-        else AddDate(date, SfAnniversary, label.isEmpty() ? QStringLiteral("Other") : label);
-        return;
-    }
-    // Its value first, then what else it holds but the numbers of its types.
-    QStringList values;
-    static const QRegularExpression kTypeNumber(QStringLiteral("^\\d{1,2}$"));
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        if (const QString v = decode_(p, parts[i]).trimmed(); !v.isEmpty() && (i == 1 || !kTypeNumber.match(v).hasMatch()))
-            values << v;
     QString name = QString::fromLatin1(kind.mid(kind.lastIndexOf('/') + 1)).replace(u'_', u' ');
     if (name.isEmpty()) name = QStringLiteral("Android");
     name[0] = name[0].toUpper();
+    const auto part = [&](qsizetype i) { return decode_(p, parts.value(i)).trimmed(); };
+    // The phone's own kinds: the value, the number of its kind and, for
+    // number 0, the user's word for it. Nicknames and relations are read with
+    // their families, dates here; whatever else such a row holds is kept.
+    if (kind == "vnd.android.cursor.item/nickname" || kind == "vnd.android.cursor.item/relation" ||
+        kind == "vnd.android.cursor.item/contact_event") {
+        const int type = part(2).toInt();
+        bool labelTaken = type == 0;   // the kind's word: for the user's own kind of nickname or relation
+        if (kind == "vnd.android.cursor.item/relation") labelTaken = type <= 0 || type > 14;
+        if (kind == "vnd.android.cursor.item/contact_event" && parts.size() >= 2) {
+            TVCardProperty date = p;
+            date.Value = parts[1];
+            labelTaken = type != 3 && type != 1;
+            if (type == 3) AddDate(date, SfBirthday);
+            else if (type == 1) AddDate(date, SfAnniversary);
+            else AddDate(date, SfAnniversary, part(3).isEmpty() ? QStringLiteral("Other") : part(3));
+        }
+        QStringList rest;
+        for (qsizetype i = labelTaken ? 4 : 3; i < parts.size(); ++i)
+            if (!part(i).isEmpty()) rest << part(i);
+        if (!rest.isEmpty()) Keep(name + QStringLiteral(" (more)"), {rest.join(QStringLiteral("; "))});
+        return;
+    }
+    // A row of another kind (an application's own): every value it holds, in order.
+    QStringList values;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (!part(i).isEmpty()) values << part(i);
     Keep(name, {values.join(QStringLiteral("; "))});
 }
 
@@ -1147,8 +1369,11 @@ void TCardReader::ReadUnknown(const TVCardProperty& p) {
     // else the property's name made readable.
     QString name = LabelOf(p).Name;
     if (name.isEmpty()) name = ReadableName(p);
+    // Its parameters stay with it, so that two values told apart by them
+    // (TYPE=work, TYPE=home) stay apart: "Foo (work)", "Foo (home)".
+    const QString named = name + ParametersText(p, [this](const TVCardProperty& q, const QByteArray& b) { return decode_(q, b); });
     if (p.HasBinary && !p.Binary.isEmpty()) {
-        AddFile(0, p, name, FileTypeOf(p, QStringLiteral("bin")), false);
+        AddFile(0, p, named, FileTypeOf(p, QStringLiteral("bin")), false);
         return;
     }
     const QString text = Text(&p).trimmed();
@@ -1158,11 +1383,11 @@ void TCardReader::ReadUnknown(const TVCardProperty& p) {
     if (IsRelationWord(name)) return AddRelation(name, text);
     if (word == QLatin1String("anniversary")) return AddDate(p, SfAnniversary);
     if (EqualsAsciiNoCase(p.ParameterValue("VALUE"), "date") || (NamesADay(name) && DateText(p) && !DateText(p)->isEmpty()))
-        return AddDate(p, SfAnniversary, name);
+        return AddDate(p, SfAnniversary, named);
     if (word == QLatin1String("profession")) return Add(SfProfession, text);
     if (word == QLatin1String("office")) return Add(SfOfficeLocation, text);
     if (word == QLatin1String("department")) return Add(SfDepartment, text);
     if (word == QLatin1String("im") || word == QLatin1String("imaddress")) return AddMessaging({}, text);
     if (word == QLatin1String("blog") || word == QLatin1String("blogfeed")) return Add(SfWebList, text, QStringLiteral("Blog"));
-    Keep(name, {Text(&p)});
+    Keep(named, {Text(&p)});
 }

@@ -16,8 +16,17 @@
 // its name ("X-KADDRESSBOOK-X-Profession" gives "Profession", X-LONG-STRING
 // "Long string"), unless the name says a meaning the book has (an
 // anniversary goes where dates go, an IM address where messaging goes, a
-// spouse where related people go). A value that is no date where a date is
-// due is kept as text beside the date ("Birthday text").
+// spouse where related people go), its parameters after its name ("Door
+// code (work)", "Door code (home)"). A value that is no date where a date is
+// due is kept as text beside the date ("Birthday text"). A label (X-ABLabel)
+// names the value of its group (or, without a group, the value right before
+// it); one that names no value is kept too. A phone maker's rows of its own
+// (X-ANDROID-CUSTOM) keep every value they hold.
+//
+// A card is a company by KIND:org, X-ABShowAs:COMPANY, or a formatted name
+// equal to its organisation's beside an N without parts; a company's N that
+// names a person is its contact person (kContactPersonSection). 4.0 sort
+// strings (SORT-AS on N and ORG) go where a sort string goes ("Sort as").
 
 #include "import/KeptValues.h"
 #include "vcard/VCardParser.h"
@@ -36,6 +45,14 @@
 // "https" of https://example.org); empty for text without one. The importer
 // and the exporter both tell messaging addresses by it.
 QString UriScheme(const QString& Address);
+
+// A company's card whose N names a person (the desktop address book keeps
+// the name of a company card's person) keeps that person's name in a section
+// of its own, which the export writes back as the company's N.
+inline const QString kContactPersonSection = QStringLiteral("Contact person");
+// The fields of that section, in the order of N's parts: surname, given
+// name, additional names, honorific prefix and suffix.
+const QStringList& ContactPersonFields();
 
 // What the table does with a property.
 enum class TPropertyRule : quint8 {
@@ -97,6 +114,10 @@ public:
     // into name parts for a card without them; without one, the name is
     // split without the book's known surnames.
     void Read(const std::function<TNameParts(const QString&)>& Splitter);
+    // Reads a group card's own values (its e-mail address, its note, ...)
+    // as those of a company named GroupName: its name, its members and its
+    // kind are the group's, and are not read again.
+    void ReadGroupValues(const QString& GroupName);
 
     // Whether the card gives anything to store besides its name.
     bool HasContent() const;
@@ -109,8 +130,17 @@ public:
     QStringList Categories;        // as paths ("Work/Clients")
     std::array<QList<TStandardValue>, StandardFieldCount> Values;
     QList<TPlacedValue> Placed;
-    // Positions typed WORK, which go where the business address goes.
-    QStringList WorkPositions;
+    // Positions typed WORK, which go where the business address goes: the
+    // first work address's section, or for a position of the second work
+    // address the section of that address ("Office 2").
+    struct TWorkPosition {
+        QString Text;
+        int Instance = 1;
+    };
+    QList<TWorkPosition> WorkPositions;
+    // The cards a card holds (3.0 writes another person's card as the
+    // text of its AGENT), as bytes to be read as cards of their own.
+    QList<QByteArray> HeldCards;
 
     // How members of groups and related people name this card: its UIDs,
     // e-mail addresses, numbers and messaging addresses, as written.
@@ -162,15 +192,30 @@ private:
     void ReadUnknown(const TVCardProperty& p);
     void ReadAndroidCustom(const TVCardProperty& p);
     void ReadOwnField(const TVCardProperty& p);
+    // The labels no value took as its name or its kind: kept, so that none is lost.
+    void KeepUnusedLabels();
+    // The field name a standard label gives a value whose kind it does not
+    // name (_$!<Other>!$_ on an e-mail address gives "Other"); empty when
+    // the label is none, is the user's own, or names the kind.
+    QString StandardLabelName(const TVCardProperty& p, unsigned KindFlags) const;
+    QString SortAs(const TVCardProperty& p) const;
 
     const TVCard& card_;
     TDecode decode_;
     QString place_;
     QString& errors_;
+    // The labels by their group's name in small letters; a label without a
+    // group by a key of the value before it (ungrouped_).
+    QByteArray LabelKey(const TVCardProperty& p) const;
+    QHash<const TVCardProperty*, QByteArray> ungrouped_;
     QHash<QByteArray, TGroupLabel> labels_;
     QHash<QByteArray, QString> labelTexts_;
     QString orgName_, suffix_;
     QStringList divisions_;
     bool hasNameParts_ = false;   // the card has an N with a part that is not empty
     bool kindOrg_ = false;        // KIND:org or X-ABShowAs:COMPANY
+    bool group_ = false;          // a group card's own values are read
+    QString groupName_;
+    // The groups whose label a value took (its name, its kind or its section).
+    mutable QSet<QByteArray> labelsUsed_;
 };

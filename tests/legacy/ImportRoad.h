@@ -130,6 +130,10 @@ protected:
     IExportLookups& Exports() const {
         return Edition() == TRoadEdition::Legacy ? static_cast<IExportLookups&>(legacy::GDm->Exports()) : GDm->Exports();
     }
+    // The links between the book's contacts, as the editor's relationship tabs show them.
+    IRelationships& Relations() const {
+        return Edition() == TRoadEdition::Legacy ? legacy::GDm->Relationships() : GDm->Relationships();
+    }
 
     // Tools > Import..., the tab (the vCard tab unless said), Import, the
     // file chosen in the file dialog; the same-name question answered with

@@ -578,7 +578,7 @@ TEST(VCardImport, PropertiesWithoutARuleOfTheirOwnAreKept) {
          "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2011-09-17;3;;;\r\n"
          "X-ANDROID-CUSTOM:vnd.android.cursor.item/im_status;online;2;Away;;\r\n",
          {"Personal/Birthday=2011-09-17", "More/Kind=location", "More/Formatted name=Other name", "More/Member=urn:uuid:x",
-          "More/Im status=online; Away"}},
+          "More/Im status=online; 2; Away"}},
         {"a URL's own label names it; a social page its network", "3.0",
          "item1.URL:http://b\r\nitem1.X-ABLabel:Blog\r\nX-SOCIALPROFILE;type=linkedin:http://l\r\n",
          {"Internet/Blog=http://b", "Internet/Linkedin profile=http://l"}},

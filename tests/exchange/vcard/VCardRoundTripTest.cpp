@@ -218,6 +218,13 @@ TEST_F(VCardRoundTrip, FilesOfOtherProgramsComeBackFieldByField) {
         {"vcard/desktop-datauri-40.vcf"},          // a data: URL with an escaped comma
         {"vcard/desktop-utf16le-30.vcf"},          // UTF-16 without a byte order mark, little endian
         {"vcard/desktop-utf16be-30.vcf"},          // and big endian
+        // Shapes each writer has of its own.
+        {"vcard/desktop-apple-shapes-30.vcf"},     // companies with a person's name, sort names, labels of several kinds
+        {"vcard/desktop-outlook-shapes-21.vcf"},   // a company with its contact person, labels of four lines, offices
+        {"vcard/rfc6350-shapes-40.vcf"},           // a group's own values, sort names, positions of each office
+        {"vcard/phone-android-custom-21.vcf"},     // the phone's own rows of relations, names and custom values
+        {"vcard/versit-agent-21.vcf"},             // cards inside cards, in 2.1 and 3.0
+        {"vcard/phone-docomo-sjis-21.vcf"},        // Shift_JIS quoted-printable with a soft break after a trail byte
     };
     QString notInstalled;
     for (const Case& c : cases) {
