@@ -14,6 +14,7 @@
 #include "UserFolders.h"
 
 #include "app/ComFormFactory.h"
+#include "app/QtPrompter.h"
 #include "app/Startup.h"
 #include "data/DmG.h"
 #include "main/FormMain.h"
@@ -68,12 +69,19 @@ inline bool ProgressWindowShown() {
     return false;
 }
 
-// The messages shown while an import's progress window was still up.
+// The messages shown while an import's progress window was still up. With
+// RealFileDialogs, a window that asks for a file opens the program's own
+// file dialog, which the road answers as a user does.
 struct TRoadPrompter : TScriptedPrompter {
     QStringList OverProgress;
+    bool RealFileDialogs = false;
     int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) override {
         if (ProgressWindowShown()) OverProgress << text;
         return TScriptedPrompter::MessageDlg(text, type, buttons, helpContext);
+    }
+    QString OpenFileName(const QString& caption, const QString& filter, const QString& folder) override {
+        return RealFileDialogs ? TQtPrompter().OpenFileName(caption, filter, folder)
+                               : TScriptedPrompter::OpenFileName(caption, filter, folder);
     }
 };
 
@@ -130,6 +138,23 @@ protected:
     // file chosen in the file dialog; the same-name question answered with
     // Skip, other dialogs closed.
     void ImportThroughTheWindow(const QString& file, const QString& tab = QStringLiteral("TabVCard")) {
+        AnsweringDialogs(file, [&] {
+            shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+            auto* factory = dynamic_cast<TFormFactory*>(shown->FormFactory());
+            ASSERT_NE(factory, nullptr);
+            QWidget* facade = factory->FindForm(QStringLiteral("TFmImportFacade"));
+            ASSERT_NE(facade, nullptr);
+            auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+            tabs->setCurrentWidget(facade->findChild<QWidget*>(tab));
+            prompter.Messages.clear();
+            facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
+            QCoreApplication::processEvents();
+        });
+    }
+
+    // Runs Action while the dialogs it opens are answered: a file dialog
+    // with the file, the same-name question with Skip, others closed.
+    void AnsweringDialogs(const QString& file, const std::function<void()>& Action) {
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -165,16 +190,7 @@ protected:
             }
         });
         answer.start();
-        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
-        auto* factory = dynamic_cast<TFormFactory*>(shown->FormFactory());
-        ASSERT_NE(factory, nullptr);
-        QWidget* facade = factory->FindForm(QStringLiteral("TFmImportFacade"));
-        ASSERT_NE(facade, nullptr);
-        auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-        tabs->setCurrentWidget(facade->findChild<QWidget*>(tab));
-        prompter.Messages.clear();
-        facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
-        QCoreApplication::processEvents();
+        Action();
         answer.stop();
     }
 
