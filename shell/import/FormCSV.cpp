@@ -195,13 +195,17 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     row2->addSpacing(12);
     row2->addWidget(LbEncoding);
     row2->addWidget(CbEncoding);
-    row2->addSpacing(12);
-    row2->addWidget(LbDelimiter);
-    row2->addWidget(CbDelimiter);
-    row2->addSpacing(12);
-    row2->addWidget(ChkTitles);
     row2->addStretch(1);
     step2Layout->addLayout(row2);
+    // How the file is split, on a line of its own so that the window keeps
+    // the width of the main window's.
+    auto* shape = new QHBoxLayout;
+    shape->addWidget(LbDelimiter);
+    shape->addWidget(CbDelimiter);
+    shape->addSpacing(12);
+    shape->addWidget(ChkTitles);
+    shape->addStretch(1);
+    step2Layout->addLayout(shape);
     Model_ = new TCsvTableModel(this);
     JvDBGrid1 = new QTableView(step2);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
