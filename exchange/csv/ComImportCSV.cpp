@@ -3,6 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/MessageText.h"
 #include "base/Messages.h"
+#include "vcard/VCardReader.h"
 #include "xml/XmlToContacts.h"
 
 #include <QDate>
@@ -87,7 +88,8 @@ struct TCsvLabel {
 };
 struct TCsvLabelSet {
     QHash<QString, TCsvLabel> Labels;
-    bool OtherNamesField = false;   // a label not listed names the field
+    bool OtherNamesField = false;     // a label not listed names the field
+    bool OtherNamesSection = false;   // or the section
 };
 
 // A label as it is looked up: letter case, blanks and a leading "*" (the
@@ -103,7 +105,9 @@ QHash<QString, TCsvLabelSet> LabelSetsOf(const TXmlNode& Root) {
     QHash<QString, TCsvLabelSet> sets;
     for (const TXmlNode& element : Root.Children(QStringLiteral("Labels"))) {
         TCsvLabelSet& set = sets[element.Attribute(QStringLiteral("Name")).trimmed()];
-        set.OtherNamesField = element.Attribute(QStringLiteral("Other")).trimmed() == QLatin1String("FieldName");
+        const QString other = element.Attribute(QStringLiteral("Other")).trimmed();
+        set.OtherNamesField = other == QLatin1String("FieldName");
+        set.OtherNamesSection = other == QLatin1String("Section");
         for (const TXmlNode& label : element.Children(QStringLiteral("Label")))
             set.Labels.insert(LabelKey(label.Attribute(QStringLiteral("Text"))),
                               {label.Attribute(QStringLiteral("Section")).trimmed(), label.Attribute(QStringLiteral("Field")).trimmed()});
@@ -148,6 +152,101 @@ QString JoinNameParts(std::initializer_list<QString> Parts) {
     return present.join(u' ');
 }
 
+// A template column number as a number; 0 for text that is none.
+int ColumnNumber(const QString& Text) {
+    bool ok = false;
+    const int column = Text.trimmed().toInt(&ok);
+    return ok && column >= 1 ? column : 0;
+}
+
+// Each column text the template reads, with what it makes of the column.
+void ForEachTemplateColumn(const TXmlNode& Root, const std::function<void(const QString& Column, const QString& Role)>& Use) {
+    if (Root.IsNull()) return;
+    static const std::pair<const char*, const char*> kBasic[] = {
+        {"FullName", "the full name"}, {"GivenName", "the given name"}, {"MidName", "the middle name"},
+        {"SurName", "the surname"},    {"Title", "the title"},          {"Notes", "the notes"},
+        {"Categories", "the categories"},
+    };
+    for (const auto& [element, role] : kBasic) Use(ElementText(Root, QString::fromLatin1(element)), QString::fromLatin1(role));
+    for (const TXmlNode& section : Root.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
+        const QString sectionName = section.Attribute(QStringLiteral("Name"));
+        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field"))) {
+            const QString place = sectionName + u'/' + field.Attribute(QStringLiteral("Name"));
+            const auto attribute = [&](const char* name) { return field.Attribute(QString::fromLatin1(name)); };
+            Use(attribute("Value"), attribute("Parts").isEmpty() ? place : place + QStringLiteral(" (when the parts are empty)"));
+            Use(attribute("Label"), QStringLiteral("the label of ") + place);
+            Use(attribute("Year"), QStringLiteral("the year of ") + place);
+            Use(attribute("Month"), QStringLiteral("the month of ") + place);
+            Use(attribute("Day"), QStringLiteral("the day of ") + place);
+        }
+        Use(ElementText(section, QStringLiteral("Notes")), QStringLiteral("the notes of ") + sectionName);
+    }
+}
+
+// The template's Bookkeeping: values a writing program puts in every
+// record (Value: Column, Text), and columns it makes of another's value
+// (Derived: Column, From), by template column.
+struct TCsvBookkeeping {
+    QHash<int, QStringList> Values;
+    QHash<int, QList<int>> Derived;
+};
+TCsvBookkeeping BookkeepingOf(const TXmlNode& Root) {
+    TCsvBookkeeping bookkeeping;
+    const TXmlNode node = Root.FirstChild(QStringLiteral("Bookkeeping"));
+    for (const TXmlNode& value : node.Children(QStringLiteral("Value")))
+        if (const int column = ColumnNumber(value.Attribute(QStringLiteral("Column"))))
+            bookkeeping.Values[column] << value.Attribute(QStringLiteral("Text")).trimmed();
+    for (const TXmlNode& derived : node.Children(QStringLiteral("Derived"))) {
+        const int column = ColumnNumber(derived.Attribute(QStringLiteral("Column")));
+        const int from = ColumnNumber(derived.Attribute(QStringLiteral("From")));
+        if (column && from) bookkeeping.Derived[column] << from;
+    }
+    return bookkeeping;
+}
+
+// Whether a whole address only repeats its parts: what is left of it once
+// the parts it holds are taken out (the longest first, so that a part inside
+// another stays with it) is blanks and punctuation. A part it leaves out (the
+// country of a home address) is no matter.
+bool OnlyRepeats(QString Whole, QStringList Parts) {
+    std::sort(Parts.begin(), Parts.end(), [](const QString& a, const QString& b) { return a.trimmed().size() > b.trimmed().size(); });
+    for (const QString& part : std::as_const(Parts)) {
+        const QString p = part.trimmed();
+        if (const qsizetype at = p.isEmpty() ? -1 : Whole.indexOf(p, 0, Qt::CaseInsensitive); at >= 0) Whole.remove(at, p.size());
+    }
+    return std::all_of(Whole.cbegin(), Whole.cend(), [](QChar c) { return c.isSpace() || c.isPunct(); });
+}
+
+// Whether a cell reads as data rather than as a column title.
+bool LooksLikeData(const QString& Cell) {
+    static const QRegularExpression kDateOrNumber(QStringLiteral(R"(^[0-9]+([./-][0-9]+)*$)"));
+    const QString text = Cell.trimmed();
+    return LooksLikeEmailAddress(text) || LooksLikePhoneNumber(text) || text.contains(QLatin1String("://")) ||
+           text.startsWith(QLatin1String("www."), Qt::CaseInsensitive) || kDateOrNumber.match(text).hasMatch();
+}
+
+// A first row of titles of no layout the template knows: no cell of it is
+// data, no title repeats, and below it a column it names holds data.
+bool LooksLikeTitleRow(const TCsvTable& Table, const TCsvCellDecoder& Decoder) {
+    if (Table.Rows.size() < 2) return false;
+    const TCsvRow& first = Table.Rows.first();
+    QStringList titles;
+    QSet<QString> seen;
+    for (const QByteArray& cell : first.Fields) {
+        const QString title = Decoder.Decode(first, cell).trimmed();
+        titles << title;
+        if (title.isEmpty()) continue;
+        if (LooksLikeData(title) || seen.contains(title.toCaseFolded())) return false;
+        seen.insert(title.toCaseFolded());
+    }
+    for (qsizetype r = 1; r < std::min<qsizetype>(Table.Rows.size(), 50); ++r) {
+        const TCsvRow& row = Table.Rows[r];
+        for (qsizetype c = 0; c < std::min(row.Fields.size(), titles.size()); ++c)
+            if (!titles[c].isEmpty() && LooksLikeData(Decoder.Decode(row, row.Fields[c]))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int CsvColumnCount(const TCsvTable& Table) { return std::max(kCsvImportColumns, Table.Columns); }
@@ -178,30 +277,17 @@ QStringList CsvColumnTitles(const TXmlDocument& Template) {
 
 QList<int> CsvTemplateColumns(const TXmlDocument& Template) {
     QList<int> columns;
-    const auto add = [&](const QString& text) {
-        bool ok = false;
-        const int column = text.trimmed().toInt(&ok);
-        if (ok && column >= 1 && !columns.contains(column)) columns << column;
-    };
-    const TXmlNode root = Template.DocumentElement();
-    if (root.IsNull()) return columns;
-    for (const char* element : kNameElements) add(ElementText(root, QString::fromLatin1(element)));
-    add(ElementText(root, QStringLiteral("Categories")));
-    for (const TXmlNode& section : root.FirstChild(QStringLiteral("Sections")).Children(QStringLiteral("Section"))) {
-        for (const TXmlNode& field : section.FirstChild(QStringLiteral("Fields")).Children(QStringLiteral("Field")))
-            for (const char* attribute : {"Value", "Label", "Year", "Month", "Day"})
-                add(field.Attribute(QString::fromLatin1(attribute)));
-        add(ElementText(section, QStringLiteral("Notes")));
-    }
+    ForEachTemplateColumn(Template.DocumentElement(), [&](const QString& text, const QString&) {
+        if (const int column = ColumnNumber(text); column && !columns.contains(column)) columns << column;
+    });
     std::sort(columns.begin(), columns.end());
     return columns;
 }
 
-QStringList CsvFileTitles(const TXmlDocument& Template, const TCsvTable& Table, quint32 CodePage) {
-    const int headerRows = CsvHeaderRows(Template);
-    if (headerRows < 1 || Table.Rows.size() < headerRows) return {};
+QStringList CsvFileTitles(const TCsvTable& Table, int TitleRows, quint32 CodePage) {
+    if (TitleRows < 1 || Table.Rows.size() < TitleRows) return {};
     const TCsvCellDecoder decoder(CodePage);
-    const TCsvRow& row = Table.Rows[headerRows - 1];
+    const TCsvRow& row = Table.Rows[TitleRows - 1];
     QStringList titles;
     for (const QByteArray& cell : row.Fields) titles << decoder.Decode(row, cell).trimmed();
     return titles;
@@ -239,41 +325,78 @@ TCsvTitleFit FitCsvTitles(const TXmlDocument& Template, const QStringList& FileT
         else
             fit.Unknown << QStringLiteral("%1 \"%2\"").arg(i + 1).arg(QuotedValue(FileTitles[i], 40));
     }
-    if (fit.Matched == 0) return fit;
     for (int n = 0; n < titles.size(); ++n) {
         // A column of the same title in the same place is taken first.
         const bool samePlace = n < FileTitles.size() && key(FileTitles[n]) == key(titles[n]) && !titles[n].isEmpty();
         fit.Columns << (samePlace ? n : titles[n].isEmpty() ? -1 : fileColumn.value(key(titles[n]), -1));
     }
     const TXmlNode root = Template.DocumentElement();
-    QList<int> nameColumns;
-    for (const char* element : {"FullName", "GivenName", "MidName", "SurName"})
-        if (const int c = ElementText(root, QString::fromLatin1(element)).toInt(); c >= 1) nameColumns << c;
+    // A file without a middle name column still names its people; one
+    // without any of the full name, given name and surname columns does not.
+    bool nameRead = false, nameFound = false;
+    for (const char* element : {"FullName", "GivenName", "SurName"})
+        if (const int c = ElementText(root, QString::fromLatin1(element)).toInt(); c >= 1 && c <= titles.size()) {
+            nameRead = true;
+            nameFound = nameFound || fit.Columns[c - 1] >= 0;
+        }
+    fit.MissingName = nameRead && !nameFound;
     for (const int column : CsvTemplateColumns(Template)) {
         if (column > titles.size() || fit.Columns[column - 1] >= 0 || titles[column - 1].isEmpty()) continue;
         fit.Missing << QStringLiteral("\"%1\"").arg(QuotedValue(titles[column - 1], 40));
-        fit.MissingName = fit.MissingName || nameColumns.contains(column);
     }
     return fit;
 }
 
-QString CsvTitleDifferences(const TCsvTitleFit& Fit, int MaxShown) {
+QString CsvTitleDifferences(const TCsvTitleFit& Fit, int FileColumns, int MaxShown) {
     const auto listed = [MaxShown](const QStringList& items) {
         QString text = items.mid(0, MaxShown).join(QStringLiteral(", "));
         if (items.size() > MaxShown) text += QStringLiteral(" and %1 more").arg(items.size() - MaxShown);
         return text;
     };
+    if (!Fit.Compared) return {};
+    const QString kept = QStringLiteral("kept in section \"%1\" under %2").arg(kKeptSection);
+    if (Fit.Matched == 0)
+        return QStringLiteral("none of the file's column titles is one of the template's, so no column is read into "
+                              "the template's fields: the values of every column are ") +
+               kept.arg(QStringLiteral("its title"));
     QStringList parts;
-    if (Fit.Compared && Fit.Matched == 0)
-        parts << QStringLiteral("none of the file's column titles is one of the template's");
+    int found = 0;
+    for (const int index : Fit.Columns) found += index >= 0 ? 1 : 0;
+    for (const auto& groups : Fit.Extra) found += int(groups.size());
+    parts << QStringLiteral("%1 of the file's %2 columns are found by their titles").arg(found).arg(FileColumns);
     if (!Fit.Missing.isEmpty())
         parts << (Fit.Missing.size() == 1 ? QStringLiteral("the file has no column %1") : QStringLiteral("the file has no columns %1"))
                      .arg(listed(Fit.Missing));
     if (!Fit.Unknown.isEmpty())
-        parts << (Fit.Unknown.size() == 1 ? QStringLiteral("the file's column %1 is not known to the template and is not imported")
-                                          : QStringLiteral("the file's columns %1 are not known to the template and are not imported"))
-                     .arg(listed(Fit.Unknown));
+        parts << (Fit.Unknown.size() == 1
+                      ? QStringLiteral("the file's column %1 is not known to the template, and its values are %2")
+                            .arg(listed(Fit.Unknown), kept.arg(QStringLiteral("its title")))
+                      : QStringLiteral("the file's columns %1 are not known to the template, and their values are %2")
+                            .arg(listed(Fit.Unknown), kept.arg(QStringLiteral("these titles"))));
     return parts.join(QStringLiteral("; "));
+}
+
+QStringList CsvColumnRoles(const TXmlDocument& Template, const TCsvTitleFit& Fit, int FileColumns, bool NameFallback) {
+    QStringList roles(FileColumns);
+    QHash<int, QString> byTemplateColumn;
+    const auto place = [&](int index, const QString& role) {
+        if (index >= 0 && index < FileColumns && roles[index].isEmpty()) roles[index] = role;
+    };
+    const auto fileIndex = [&](int column) {
+        return column - 1 < Fit.Columns.size() ? Fit.Columns[column - 1] : column - 1;
+    };
+    ForEachTemplateColumn(Template.DocumentElement(), [&](const QString& text, const QString& role) {
+        const int column = ColumnNumber(text);
+        if (!column || byTemplateColumn.contains(column)) return;
+        byTemplateColumn.insert(column, role);
+        place(fileIndex(column), role);
+    });
+    if (NameFallback) place(fileIndex(5), QStringLiteral("the name, when the full name is empty"));
+    // The further groups of a column the template reads are read as it is.
+    for (auto it = Fit.Extra.cbegin(); it != Fit.Extra.cend(); ++it)
+        if (byTemplateColumn.contains(it.key()))
+            for (const auto& [number, index] : it.value()) place(index, byTemplateColumn.value(it.key()));
+    return roles;
 }
 
 int CsvHeaderRows(const TXmlDocument& Template) {
@@ -286,10 +409,32 @@ int CsvHeaderRows(const TXmlDocument& Template) {
     return rows;
 }
 
+int CsvTitleRows(const TXmlDocument& Template, bool FirstRowHoldsTitles) {
+    return FirstRowHoldsTitles ? std::max(1, CsvHeaderRows(Template)) : 0;
+}
+
+bool CsvFirstRowHoldsTitles(const TXmlDocument& Template, const TCsvTable& Table, quint32 CodePage) {
+    if (Table.Rows.isEmpty()) return false;
+    const TCsvCellDecoder decoder(CodePage);
+    if (const QStringList known = CsvColumnTitles(Template); !known.isEmpty()) {
+        QSet<QString> keys;
+        for (const QString& title : known)
+            if (!title.isEmpty()) keys.insert(title.simplified().toCaseFolded());
+        const TCsvRow& first = Table.Rows.first();
+        for (const QByteArray& cell : first.Fields)
+            if (keys.contains(decoder.Decode(first, cell).simplified().toCaseFolded())) return true;
+    } else if (CsvHeaderRows(Template) > 0) {
+        return true;
+    }
+    return LooksLikeTitleRow(Table, decoder);
+}
+
 void CheckCsvImportTemplate(const TXmlDocument& Template) {
     const TXmlNode root = Template.DocumentElement();
     if (root.IsNull() || root.Name() != QStringLiteral("VelmoraCSVImport")) throw EAppError(kInvalidTemplate);
     CsvColumnTitles(Template);   // raises for titles that are no CSV text
+    CsvHeaderRows(Template);     // and for a number of header rows or a delimiter that is none
+    CsvTemplateDelimiter(Template);
 }
 
 std::shared_ptr<TXmlDocument> LoadCsvImportTemplate(const QString& FileName) {
@@ -309,14 +454,50 @@ QByteArray BuildCsvFieldDef(const TXmlDocument& Template, int ColumnCount) {
     return def;
 }
 
-char CsvImportDelimiter(const TXmlDocument& Template) {
+char CsvImportDelimiter(const TXmlDocument& Template) { return CsvTemplateDelimiter(Template).value_or(','); }
+
+std::optional<char> CsvTemplateDelimiter(const TXmlDocument& Template) {
     const TXmlNode root = Template.DocumentElement();
     const QString text = root.IsNull() ? QString() : ElementText(root, QStringLiteral("Delimiter"));
-    if (text.isEmpty()) return ',';
+    if (text.isEmpty()) return std::nullopt;
     if (text.compare(QStringLiteral("tab"), Qt::CaseInsensitive) == 0) return '\t';
     if (text.size() == 1 && text[0].unicode() > 0x20 && text[0].unicode() < 0x7F && text[0] != u'"')
         return char(text[0].unicode());
     throw EAppError(QStringLiteral("\"%1\" is not a valid column delimiter").arg(text.left(16)));
+}
+
+char DetectCsvDelimiter(QByteArrayView Bytes, std::optional<char> Preferred) {
+    // The first rows are enough; a quoted cell cut off at the end of the
+    // sample sends the reader to the whole file.
+    constexpr qsizetype kSample = 64 * 1024;
+    constexpr qsizetype kRows = 20;
+    const QByteArrayView sample = Bytes.first(std::min(Bytes.size(), kSample));
+    // The columns of the first row, when the rows after it have as many
+    // (a row or two of another width aside); 0 when they do not.
+    const auto columns = [&](char delimiter) -> qsizetype {
+        TCsvTable table;
+        try {
+            table = TCsvReader::Read(sample, delimiter);
+        } catch (const EFileFormatError&) {
+            try {
+                table = TCsvReader::Read(Bytes, delimiter);
+            } catch (const EFileFormatError&) {
+                return 0;
+            }
+        }
+        if (table.Rows.isEmpty()) return 0;
+        const qsizetype width = table.Rows.first().Fields.size();
+        const qsizetype rows = std::min<qsizetype>(table.Rows.size(), kRows);
+        qsizetype alike = 0;
+        for (qsizetype r = 0; r < rows; ++r) alike += table.Rows[r].Fields.size() == width ? 1 : 0;
+        return width > 1 && alike * 5 >= rows * 4 ? width : 0;
+    };
+    if (Preferred && columns(*Preferred) > 1) return *Preferred;
+    char best = Preferred.value_or(',');
+    qsizetype most = 1;
+    for (const char delimiter : kCsvDelimiters)
+        if (const qsizetype n = columns(delimiter); n > most) most = n, best = delimiter;
+    return best;
 }
 
 // The cells of the row being converted, each column found as the
@@ -328,33 +509,59 @@ struct TCSVToContacts::TRowCells {
     int Columns = 0;
     TCsvDates Dates;
     QHash<QString, TCsvLabelSet> LabelSets;
+    // By the file's column: whether the template reads it, and the title
+    // its values are kept under when it does not.
+    QList<bool> Read;
+    QStringList Titles;
+    // The bookkeeping of the template, by the file's column, and the
+    // columns of the row that hold it, which read as empty.
+    QHash<int, QStringList> BookkeepingValues;
+    QHash<int, QList<int>> DerivedFrom;
+    QSet<int> Bookkeeping;
+
+    // One value of a template field: its cell and label, the file's column
+    // it stands in, and the number of its group beyond the template's (-1
+    // for the template's own).
+    struct TValue {
+        QString Text, Label;
+        int Index = -1;
+        int Number = -1;
+    };
 
     // The cell of the file's column Index (empty past the row's end).
-    QString At(int Index) const {
+    QString At(int Index) const { return Bookkeeping.contains(Index) ? QString() : Written(Index); }
+    // The same, bookkeeping too.
+    QString Written(int Index) const {
         if (Index < 0 || Index >= Row->Fields.size()) return {};
         const QByteArray& bytes = Row->Fields[Index];
         if (IsEmptyDate(bytes)) return {};
         return WithCrLfLineEnds(Decoder->Decode(*Row, bytes));
     }
+    // The file's column of a template column number; raises for text that is none.
+    int IndexOf(const QString& Column) const {
+        if (Column.isEmpty()) return -1;
+        const int index = ColumnIndex(Column, Columns);
+        return index < Fit.Columns.size() ? Fit.Columns[index] : index;
+    }
     // The cell of a template column number; raises for text that is none.
-    QString Cell(const QString& Column) const {
-        if (Column.isEmpty()) return {};
-        int index = ColumnIndex(Column, Columns);
-        if (index < Fit.Columns.size()) index = Fit.Columns[index];
-        return At(index);
+    QString Cell(const QString& Column) const { return At(IndexOf(Column)); }
+    // The file's column of the template column's group of that number (the
+    // template's own for -1); -1 when the file has none.
+    int GroupIndex(const QString& Column, int Number) const {
+        if (Column.isEmpty()) return -1;
+        if (Number < 0) return IndexOf(Column);
+        for (const auto& [n, index] : Fit.Extra.value(ColumnIndex(Column, Columns) + 1))
+            if (n == Number) return index;
+        return -1;
     }
     // The values of a template column and their labels: its own cell, then
     // those of the file's groups beyond the template's (TCsvTitleFit::Extra),
     // each with the label of its own group.
-    QList<std::pair<QString, QString>> Values(const QString& ValueColumn, const QString& LabelColumn) const {
-        QList<std::pair<QString, QString>> values{{Cell(ValueColumn), Cell(LabelColumn)}};
+    QList<TValue> Values(const QString& ValueColumn, const QString& LabelColumn) const {
+        QList<TValue> values{{Cell(ValueColumn), Cell(LabelColumn), IndexOf(ValueColumn), -1}};
         if (ValueColumn.isEmpty()) return values;
-        const QList<std::pair<int, int>> labels =
-            LabelColumn.isEmpty() ? QList<std::pair<int, int>>() : Fit.Extra.value(ColumnIndex(LabelColumn, Columns) + 1);
-        for (const auto& [number, index] : Fit.Extra.value(ColumnIndex(ValueColumn, Columns) + 1)) {
-            const auto label = std::find_if(labels.cbegin(), labels.cend(), [n = number](const auto& l) { return l.first == n; });
-            values.append({At(index), label == labels.cend() ? QString() : At(label->second)});
-        }
+        for (const auto& [number, index] : Fit.Extra.value(ColumnIndex(ValueColumn, Columns) + 1))
+            values.append({At(index), At(GroupIndex(LabelColumn, number)), index, number});
         return values;
     }
     // The section and field name of a value of that label.
@@ -365,9 +572,16 @@ struct TCSVToContacts::TRowCells {
         if (SetName.isEmpty() || key.isEmpty() || set == LabelSets.cend()) return {Section, Field};
         if (const auto label = set->Labels.constFind(key); label != set->Labels.cend())
             return {label->Section.isEmpty() ? Section : label->Section, label->Field.isEmpty() ? Field : label->Field};
+        if (set->OtherNamesSection) return {LabelText(Label), Field};
         return {Section, set->OtherNamesField ? LabelText(Label) : Field};
     }
 };
+
+void TCSVToContacts::Keep(const TRowCells& Cells, int Index, const QString& Value) {
+    if (Value.trimmed().isEmpty()) return;
+    AddField(kKeptSection, Cells.Titles.value(Index), Value);
+    ++Kept_;
+}
 
 void TCSVToContacts::AddTemplateField(const TRowCells& Cells, const QString& SectionName, const TXmlNode& Field,
                                       const QString& Place) {
@@ -382,14 +596,26 @@ void TCSVToContacts::AddTemplateField(const TRowCells& Cells, const QString& Sec
     }
     const QString separator = Field.Attribute(QStringLiteral("Separator"));
     const bool isDate = !Cells.Dates.Format.isEmpty() && Cells.Dates.Fields.contains(fieldName);
-    for (const auto& [cell, label] : Cells.Values(attribute("Value"), attribute("Label"))) {
-        QStringList values{cell};
+    const QStringList partColumns = attribute("Parts").split(u',', Qt::SkipEmptyParts);
+    for (const TRowCells::TValue& cell : Cells.Values(attribute("Value"), attribute("Label"))) {
+        if (!partColumns.isEmpty() && !cell.Text.trimmed().isEmpty()) {
+            // An address written whole beside its parts: the parts hold it,
+            // unless it says more than they do.
+            QStringList parts;
+            for (const QString& column : partColumns) parts << Cells.At(Cells.GroupIndex(column.trimmed(), cell.Number));
+            if (std::any_of(parts.cbegin(), parts.cend(), [](const QString& p) { return !p.trimmed().isEmpty(); })) {
+                if (OnlyRepeats(cell.Text, parts)) ++FormattedRepeats_;
+                else Keep(Cells, cell.Index, cell.Text);
+                continue;
+            }
+        }
+        QStringList values{cell.Text};
         if (!separator.isEmpty()) {
             values.clear();
-            for (const QString& part : cell.split(separator))
+            for (const QString& part : cell.Text.split(separator))
                 if (!part.trimmed().isEmpty()) values << part.trimmed();
         }
-        const auto [section, name] = Cells.Labelled(SectionName, fieldName, label, attribute("Labels"));
+        const auto [section, name] = Cells.Labelled(SectionName, fieldName, cell.Label, attribute("Labels"));
         for (QString value : std::as_const(values)) {
             if (!value.isEmpty() && isDate) {
                 if (const std::optional<QString> date = DateCell(value, Cells.Dates.Format)) value = *date;
@@ -402,8 +628,62 @@ void TCSVToContacts::AddTemplateField(const TRowCells& Cells, const QString& Sec
     }
 }
 
+void TCSVToContacts::FindBookkeeping(TRowCells& Cells, const QStringList& Names) {
+    Cells.Bookkeeping.clear();
+    // What the writing program puts in every record is no value of the contact's.
+    for (auto it = Cells.BookkeepingValues.cbegin(); it != Cells.BookkeepingValues.cend(); ++it) {
+        const QString value = Cells.Written(it.key()).trimmed();
+        for (const QString& written : it.value()) {
+            if (value.isEmpty() || value.compare(written, Qt::CaseInsensitive) != 0) continue;
+            Cells.Bookkeeping.insert(it.key());
+            const QString item = QStringLiteral("%1 \"%2\"").arg(Cells.Titles.value(it.key()), QuotedValue(value, 40));
+            if (!Bookkeeping_.contains(item)) Bookkeeping_ << item;
+        }
+    }
+    // Nor is what it makes of another column's value and the contact's name
+    // (a display name "Ann Lee (ann@lee.example)"); a name of the user's own
+    // beside the address is a value.
+    for (auto it = Cells.DerivedFrom.cbegin(); it != Cells.DerivedFrom.cend(); ++it) {
+        const QString value = Cells.Written(it.key());
+        for (const int from : it.value()) {
+            const QString source = Cells.Written(from).trimmed();
+            if (value.trimmed().isEmpty() || source.isEmpty() || !value.contains(source, Qt::CaseInsensitive) ||
+                !OnlyRepeats(value, QStringList(Names) << source))
+                continue;
+            Cells.Bookkeeping.insert(it.key());
+            if (!Bookkeeping_.contains(Cells.Titles.value(it.key()))) Bookkeeping_ << Cells.Titles.value(it.key());
+        }
+    }
+}
+
+void TCSVToContacts::KeepUnreadCells(const TRowCells& Cells) {
+    for (int index = 0; index < Cells.Row->Fields.size(); ++index)
+        if (index >= Cells.Read.size() || !Cells.Read[index]) Keep(Cells, index, Cells.At(index));
+}
+
+void TCSVToContacts::AddRunNotes() {
+    if (Kept_ > 0)
+        SummaryNotes << TranslateText(QStringLiteral("%1 value(s) without a place of their own were kept in section \"%2\"."))
+                            .arg(Kept_)
+                            .arg(kKeptSection);
+    if (FormattedRepeats_ > 0)
+        SummaryNotes << TranslateText(QStringLiteral("%1 address(es) written whole beside their parts, which they only "
+                                                     "repeat, were left out."))
+                            .arg(FormattedRepeats_);
+    if (!Bookkeeping_.isEmpty()) {
+        QStringList items = Bookkeeping_;
+        std::sort(items.begin(), items.end());
+        SummaryNotes << TranslateText(QStringLiteral("Left out as the writing programs' own bookkeeping: %1."))
+                            .arg(BoundedMessage(items.join(QStringLiteral(", "))));
+    }
+}
+
 void TCSVToContacts::ConvertRows() {
     ErrorText.clear();
+    SummaryNotes.clear();
+    Kept_ = 0;
+    FormattedRepeats_ = 0;
+    Bookkeeping_.clear();
     StartContacts();
     if (!Template()) throw EAppError(QStringLiteral("No import template is loaded."));
     CheckCsvImportTemplate(*Template());
@@ -417,7 +697,6 @@ void TCSVToContacts::ConvertRows() {
     const TXmlNode sections = root.FirstChild(QStringLiteral("Sections"));
     const bool splitName = givenCol.isEmpty() && surCol.isEmpty();
 
-    SummaryNotes.clear();
     const quint32 encoding = Encoding_ ? *Encoding_ : CsvTextEncoding(Table_, CodePage_);
     const bool utf8Rows = !Encoding_ || Utf8Rows_;
     const TCsvCellDecoder decoder(encoding, utf8Rows);
@@ -429,14 +708,33 @@ void TCSVToContacts::ConvertRows() {
                             .arg(CodePageName(decoder.Encoding()));
     else if (Table_.HadUtf8Bom && !Table_.IsUtf8 && encoding != kUtf8CodePage)
         ErrorText += Utf8MarkNotKeptNote(decoder.Encoding()) + QStringLiteral("; ");
-    const int headerRows = CsvHeaderRows(*Template());
+    const int headerRows = TitleRows_ ? *TitleRows_ : CsvHeaderRows(*Template());
     TRowCells cells;
     cells.Decoder = &decoder;
     cells.Columns = CsvColumnCount(Table_);
     // Columns found by their titles, where the template knows them.
-    cells.Fit = FitCsvTitles(*Template(), CsvFileTitles(*Template(), Table_, encoding));
+    const QStringList fileTitles = CsvFileTitles(Table_, headerRows, encoding);
+    cells.Fit = FitCsvTitles(*Template(), fileTitles);
     cells.Dates = DatesOf(root);
     cells.LabelSets = LabelSetsOf(root);
+    // What is not read is kept under its title: the file's, the template's
+    // for a file read by the template's numbers, else the column's number.
+    const QStringList roles = CsvColumnRoles(*Template(), cells.Fit, Table_.Columns, NameFallback_);
+    const QStringList templateTitles = CsvColumnTitles(*Template());
+    for (int index = 0; index < Table_.Columns; ++index) {
+        cells.Read << !roles[index].isEmpty();
+        QString title = fileTitles.value(index);
+        if (title.isEmpty() && cells.Fit.Columns.isEmpty()) title = templateTitles.value(index);
+        cells.Titles << (title.isEmpty() ? QStringLiteral("Column %1").arg(index + 1) : title);
+    }
+    const TCsvBookkeeping bookkeeping = BookkeepingOf(root);
+    const auto byFileColumn = [&](int column) {
+        return column - 1 < cells.Fit.Columns.size() ? cells.Fit.Columns[column - 1] : column - 1;
+    };
+    for (auto it = bookkeeping.Values.cbegin(); it != bookkeeping.Values.cend(); ++it)
+        cells.BookkeepingValues[byFileColumn(it.key())] << it.value();
+    for (auto it = bookkeeping.Derived.cbegin(); it != bookkeeping.Derived.cend(); ++it)
+        for (const int from : it.value()) cells.DerivedFrom[byFileColumn(it.key())] << byFileColumn(from);
     const TXmlNode categoriesNode = root.FirstChild(QStringLiteral("Categories"));
     const QString categoriesCol = ElementText(root, QStringLiteral("Categories"));
     QString separator = categoriesNode.Attribute(QStringLiteral("Separator"));
@@ -458,6 +756,7 @@ void TCSVToContacts::ConvertRows() {
             building = TXmlNode();
             cells.Row = &current;
             if (++counter <= headerRows) continue;
+            FindBookkeeping(cells, {cell(fullNameCol), cell(givenCol), cell(midCol), cell(surCol)});
             QString name = cell(fullNameCol);
             if (name.isEmpty() && NameFallback_) name = cell(kFallbackColumn);
             if (name.isEmpty() && !NameFallback_) name = JoinNameParts({cell(givenCol), cell(midCol), cell(surCol)});
@@ -477,15 +776,24 @@ void TCSVToContacts::ConvertRows() {
             contact.SetAttribute(QStringLiteral("Surname"), parts.Surname);
             contact.SetAttribute(QStringLiteral("MidName"), parts.MidName);
             contact.SetAttribute(QStringLiteral("Title"), cell(titleCol));
-            if (const QString notes = cell(notesCol); !notes.isEmpty())
-                contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
+            const QString notes = cell(notesCol);
+            if (!notes.isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(notes);
             // The row as the CSV window numbers it: by the line it begins on.
             const QString place = QStringLiteral("Line %1").arg(current.Line);
-            if (const QStringList categories = CategoriesOf(cell(categoriesCol), separator, leaveOut); !categories.isEmpty()) {
+            const QString categoriesCell = cell(categoriesCol);
+            if (const QStringList categories = CategoriesOf(categoriesCell, separator, leaveOut); !categories.isEmpty()) {
                 TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
                 for (const QString& category : categories)
                     list.AppendElement(QStringLiteral("Category")).SetAttribute(QStringLiteral("Name"), category);
             }
+            // The writer's own groups, named once.
+            if (!leaveOut.isEmpty())
+                for (const QString& part : categoriesCell.split(separator))
+                    if (const QString group = part.trimmed(); group.startsWith(leaveOut)) {
+                        const QString item = QStringLiteral("%1 \"%2\"").arg(cells.Titles.value(cells.IndexOf(categoriesCol)),
+                                                                            QuotedValue(group, 40));
+                        if (!Bookkeeping_.contains(item)) Bookkeeping_ << item;
+                    }
             BeginSections(contact);
             for (const TXmlNode& section : sections.IsNull() ? QVector<TXmlNode>() : sections.Children()) {
                 if (!section.IsElement()) continue;
@@ -498,18 +806,22 @@ void TCSVToContacts::ConvertRows() {
                 if (!sectionNotesCol.isEmpty()) AddSectionNotes(sectionName, cell(sectionNotesCol));
             }
             InTemplateOrder(CurrentSections, sectionOrder);
+            KeepUnreadCells(cells);
             if (name.isEmpty()) {
-                // Named after its other data rather than dropped with them.
+                // Named after its other data rather than dropped with them;
+                // one that holds nothing at all is no contact.
                 const TFallbackName fallback = NameFromFields(contact);
-                if (fallback.Name.isEmpty()) {
+                if (!fallback.Name.isEmpty()) {
+                    contact.SetAttribute(QStringLiteral("Name"), fallback.Name);
+                    ErrorText += NamedAfterNote(place, fallback);
+                } else if (notes.isEmpty() && CurrentSections.Children().isEmpty() &&
+                           contact.FirstChild(QStringLiteral("Categories")).IsNull() && cell(titleCol).isEmpty()) {
                     contact.Remove();
                     CurrentSections = TXmlNode();
                     building = TXmlNode();
                     ErrorText += QStringLiteral("No name at line %1; ").arg(current.Line);
                     continue;
                 }
-                contact.SetAttribute(QStringLiteral("Name"), fallback.Name);
-                ErrorText += NamedAfterNote(place, fallback);
             }
             FitContactToBook(contact, place, ErrorText);
         }
@@ -521,4 +833,5 @@ void TCSVToContacts::ConvertRows() {
         }
         ErrorText += QStringLiteral(" Other Errors: ") + ExceptionReport(e);
     }
+    AddRunNotes();
 }

@@ -8,6 +8,7 @@
 #include "data/IntfContactSink.h"
 #include "settings/GlobalVar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -117,7 +118,22 @@ QVariant TCsvTableModel::data(const QModelIndex& index, int role) const {
     return Decoder_->Decode(row, row.Fields[index.column()]);
 }
 
+void TCsvTableModel::SetColumnRoles(QStringList Titles, QStringList Roles) {
+    Titles_ = std::move(Titles);
+    Roles_ = std::move(Roles);
+    if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
 QVariant TCsvTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+        if (section >= Table_.Columns) return {};
+        const QString title = Titles_.value(section);
+        const QString role = Roles_.value(section);
+        const QString column = title.isEmpty() ? QStringLiteral("Column %1").arg(section + 1)
+                                               : QStringLiteral("Column %1 \"%2\"").arg(section + 1).arg(QuotedValue(title, 40));
+        return role.isEmpty() ? TranslateText(QStringLiteral("%1: kept in section \"More\" under its title")).arg(column)
+                              : TranslateText(QStringLiteral("%1: read as %2")).arg(column, role);
+    }
     if (role != Qt::DisplayRole) return {};
     return orientation == Qt::Horizontal ? QString::number(section + 1)
                                          : QVariant(section < Table_.Rows.size() ? Table_.Rows[section].Line : 0);
@@ -161,6 +177,19 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
                                           "UTF-8 as UTF-8); an encoding chosen here reads every row"));
     for (const auto& [page, name] : EncodingChoices()) CbEncoding->addItem(name, page);
     LbEncoding->setBuddy(CbEncoding);
+    LbDelimiter = new QLabel(QStringLiteral("Delimiter:"), step2);
+    LbDelimiter->setObjectName(QStringLiteral("LbDelimiter"));
+    CbDelimiter = new QComboBox(step2);
+    CbDelimiter->setObjectName(QStringLiteral("CbDelimiter"));
+    CbDelimiter->setToolTip(QStringLiteral("The character between the columns of the file, as found in it"));
+    CbDelimiter->addItem(QStringLiteral("Comma"), int(','));
+    CbDelimiter->addItem(QStringLiteral("Semicolon"), int(';'));
+    CbDelimiter->addItem(QStringLiteral("Tab"), int('\t'));
+    LbDelimiter->setBuddy(CbDelimiter);
+    ChkTitles = new QCheckBox(QStringLiteral("First row holds column titles"), step2);
+    ChkTitles->setObjectName(QStringLiteral("ChkTitles"));
+    ChkTitles->setToolTip(QStringLiteral("The first row names the columns and is not imported; the values of a column "
+                                         "the template does not read are kept in section \"More\" under its title"));
     auto* row2 = new QHBoxLayout;
     row2->addWidget(BnLoad);
     row2->addSpacing(12);
@@ -168,6 +197,15 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     row2->addWidget(CbEncoding);
     row2->addStretch(1);
     step2Layout->addLayout(row2);
+    // How the file is split, on a line of its own so that the window keeps
+    // the width of the main window's.
+    auto* shape = new QHBoxLayout;
+    shape->addWidget(LbDelimiter);
+    shape->addWidget(CbDelimiter);
+    shape->addSpacing(12);
+    shape->addWidget(ChkTitles);
+    shape->addStretch(1);
+    step2Layout->addLayout(shape);
     Model_ = new TCsvTableModel(this);
     JvDBGrid1 = new QTableView(step2);
     JvDBGrid1->setObjectName(QStringLiteral("JvDBGrid1"));
@@ -203,6 +241,8 @@ TFmCSV::TFmCSV(QWidget* parent) : QWidget(parent) {
     connect(BnUndo, &QPushButton::clicked, this, &TFmCSV::BnUndoClick);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
     connect(CbEncoding, &QComboBox::activated, this, &TFmCSV::EncodingChosen);
+    connect(CbDelimiter, &QComboBox::activated, this, [this](int) { ChooseDelimiter(Delimiter()); });
+    connect(ChkTitles, &QCheckBox::clicked, this, &TFmCSV::ChooseFirstRowHoldsTitles);
     SetEncoding(CodePageOfSettings());
     resize(640, 480);
 }
@@ -254,13 +294,14 @@ void TFmCSV::Button1Click() {
     if (file.isEmpty()) return;
     LbPath->setText(LoadTemplate(file) ? file : QString());
     // A template chosen for a file in the grid is compared with it at once.
-    if (Template_ && Model_->IsOpen()) CheckColumnTitles();
+    if (Template_ && Model_->IsOpen() && ReadTable(true)) CheckColumnTitles();
 }
 
 bool TFmCSV::LoadCsvFile(const QString& FileName) {
     Model_->Clear();
     FieldDef_.clear();
     CsvFile_.clear();
+    CsvBytes_.clear();
     TitleFit_ = {};
     if (!Template_) {
         ShowError(TranslateText(QStringLiteral("Please load an import template first.")));
@@ -273,24 +314,70 @@ bool TFmCSV::LoadCsvFile(const QString& FileName) {
         ShowError(TranslateText(QStringLiteral("The file could not be read: ")) + FileName);
         return false;
     }
+    QByteArray bytes = file.readAll();
     try {
-        TCsvTable table = TCsvReader::Read(file.readAll(), CsvImportDelimiter(*Template_));
-        SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
-        FieldDef_ = Edition_.FieldDef(*Template_, table, NameFallback_);
-        Model_->SetTable(std::move(table), Encoding(), CsvFieldDefColumns(FieldDef_));
-        CsvFile_ = FileName;
+        SetDelimiter(DetectCsvDelimiter(bytes, CsvTemplateDelimiter(*Template_)));
     } catch (const Exception& e) {
         busy.Restore();
         ShowError(ExceptionReport(e));
         return false;
     }
+    CsvBytes_ = std::move(bytes);
+    CsvFile_ = FileName;
+    const bool read = ReadTable(true);
     busy.Restore();
+    if (!read) return false;
+    // The first row taken otherwise than the template expects is said.
+    const QString name = QuotedValue(QFileInfo(TemplateFile_).fileName(), 60);
+    if (!FirstRowHoldsTitles() && !CsvColumnTitles(*Template_).isEmpty() && CsvHeaderRows(*Template_) > 0)
+        ShowMessageDlg(TranslateText(QStringLiteral("The first row of the file holds none of the column titles of the "
+                                                    "template \"%1\": it is imported as a contact, and the columns are "
+                                                    "read by the template's column numbers."))
+                           .arg(name),
+                       TMsgDlgType::mtInformation, mbOK);
+    else if (FirstRowHoldsTitles() && CsvColumnTitles(*Template_).isEmpty() && CsvHeaderRows(*Template_) == 0)
+        ShowMessageDlg(BoundedMessage(TranslateText(QStringLiteral("The first row of the file holds column titles (%1): it "
+                                                                   "is not imported, and the values of the columns the "
+                                                                   "template does not read are kept in section \"More\" "
+                                                                   "under these titles."))
+                                          .arg(CsvFileTitles(Model_->Table(), 1, Encoding()).mid(0, 4).join(QStringLiteral(", ")))),
+                       TMsgDlgType::mtInformation, mbOK);
     CheckColumnTitles();
     return true;
 }
 
+bool TFmCSV::ReadTable(bool DetectTitles) {
+    if (!Template_ || CsvFile_.isEmpty()) return false;
+    TBusyCursor busy;
+    // A code page the user chose for the cells stays chosen.
+    const bool chosenPage = Model_->IsOpen() && !Model_->ReadsUtf8Rows();
+    try {
+        TCsvTable table = TCsvReader::Read(CsvBytes_, Delimiter());
+        if (!Model_->IsOpen()) SetEncoding(CsvTextEncoding(table, CodePageOfSettings()));
+        if (DetectTitles) ChkTitles->setChecked(CsvFirstRowHoldsTitles(*Template_, table, Encoding()));
+        FieldDef_ = Edition_.FieldDef(*Template_, table, NameFallback_);
+        Model_->SetTable(std::move(table), Encoding(), CsvFieldDefColumns(FieldDef_));
+        if (chosenPage) Model_->SetCodePage(Encoding());
+    } catch (const Exception& e) {
+        busy.Restore();
+        Model_->Clear();
+        FieldDef_.clear();
+        ShowError(ExceptionReport(e));
+        return false;
+    }
+    return true;
+}
+
+int TFmCSV::TitleRows() const {
+    try {
+        return Template_ ? CsvTitleRows(*Template_, FirstRowHoldsTitles()) : 0;
+    } catch (const Exception&) {
+        return FirstRowHoldsTitles() ? 1 : 0;
+    }
+}
+
 QString TFmCSV::FittingTemplate() const {
-    if (!Model_->IsOpen() || !StationSettings) return {};
+    if (!Model_->IsOpen() || !StationSettings || !FirstRowHoldsTitles()) return {};
     // The working folder's templates, then the shipped ones it lacks: a
     // folder made by an older version has not got the newer templates.
     const QDir working(StationSettings->WorkingDir + QStringLiteral("templates"));
@@ -310,9 +397,8 @@ QString TFmCSV::FittingTemplate() const {
             const TXmlDocument candidate = TXmlDocument::ParseFile(entry.filePath());
             const TXmlNode root = candidate.DocumentElement();
             if (root.IsNull() || root.Name() != QStringLiteral("VelmoraCSVImport")) continue;
-            // The candidate reads the file with its own delimiter.
-            if (CsvImportDelimiter(candidate) != CsvImportDelimiter(*Template_)) continue;
-            if (FitCsvTitles(candidate, CsvFileTitles(candidate, Model_->Table(), Encoding())).Fits()) return entry.filePath();
+            const QStringList titles = CsvFileTitles(Model_->Table(), CsvTitleRows(candidate, true), Encoding());
+            if (FitCsvTitles(candidate, titles).Fits()) return entry.filePath();
         } catch (const Exception&) {
             // Not a template to offer.
         }
@@ -323,8 +409,14 @@ QString TFmCSV::FittingTemplate() const {
 bool TFmCSV::CheckColumnTitles() {
     TitleFit_ = {};
     if (!Template_ || !Model_->IsOpen()) return true;
+    QStringList titles;
     try {
-        TitleFit_ = FitCsvTitles(*Template_, CsvFileTitles(*Template_, Model_->Table(), Encoding()));
+        titles = CsvFileTitles(Model_->Table(), TitleRows(), Encoding());
+        TitleFit_ = FitCsvTitles(*Template_, titles);
+        // The header says where each column goes, as the import will take it.
+        const QStringList known = CsvColumnTitles(*Template_);
+        if (titles.isEmpty() && TitleFit_.Columns.isEmpty()) titles = known.mid(0, Model_->Table().Columns);
+        Model_->SetColumnRoles(titles, CsvColumnRoles(*Template_, TitleFit_, Model_->Table().Columns, NameFallback_));
     } catch (const Exception& e) {
         ShowError(ExceptionReport(e));
         return false;
@@ -333,7 +425,7 @@ bool TFmCSV::CheckColumnTitles() {
     const QString name = QFileInfo(TemplateFile_).fileName();
     QString text = TranslateText(QStringLiteral("The column titles of the file differ from those of the template \"%1\": "))
                        .arg(QuotedValue(name, 60)) +
-                   CsvTitleDifferences(TitleFit_) + u'.';
+                   CsvTitleDifferences(TitleFit_, Model_->Table().Columns) + u'.';
     const QString fitting = Button1->isEnabled() ? FittingTemplate() : QString();
     if (fitting.isEmpty()) {
         ShowMessageDlg(BoundedMessage(text), TMsgDlgType::mtWarning, mbOK);
@@ -365,6 +457,7 @@ void TFmCSV::ImportRows() {
     converter.SetTable(Model_->Table());
     converter.SetCodePage(CodePageOfSettings());
     converter.SetEncoding(Encoding(), Model_->ReadsUtf8Rows());
+    converter.SetTitleRows(TitleRows());
     converter.SetNameSplitter([sink](const QString& name) { return sink->SplitName(name); });
     TImportOutcome outcome;
     {
@@ -456,4 +549,29 @@ void TFmCSV::SetEncoding(quint32 CodePage) {
 void TFmCSV::EncodingChosen(int) {
     SetEncoding(Encoding());
     if (Model_->IsOpen() && Model_->ReadsUtf8Rows()) Model_->SetCodePage(Encoding());
+}
+
+char TFmCSV::Delimiter() const { return char(CbDelimiter->currentData().toInt()); }
+
+void TFmCSV::SetDelimiter(char Delimiter) {
+    const int index = CbDelimiter->findData(int(Delimiter));
+    if (index >= 0) {
+        CbDelimiter->setCurrentIndex(index);
+        return;
+    }
+    // A delimiter of the template's own that the box does not offer.
+    CbDelimiter->addItem(QStringLiteral("\"%1\"").arg(QChar(Delimiter)), int(Delimiter));
+    CbDelimiter->setCurrentIndex(CbDelimiter->count() - 1);
+}
+
+void TFmCSV::ChooseDelimiter(char Delimiter) {
+    SetDelimiter(Delimiter);
+    if (ReadTable(true)) CheckColumnTitles();
+}
+
+bool TFmCSV::FirstRowHoldsTitles() const { return ChkTitles->isChecked(); }
+
+void TFmCSV::ChooseFirstRowHoldsTitles(bool Titles) {
+    ChkTitles->setChecked(Titles);
+    CheckColumnTitles();
 }

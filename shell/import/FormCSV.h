@@ -6,7 +6,13 @@
 // contacts it added). A file that is UTF-8 text is read as UTF-8, any other
 // in the code page of the preferences (its rows that are UTF-8 still as
 // UTF-8); the box beside the Load button shows which and lets the user read
-// the file, every row of it, in another.
+// the file, every row of it, in another. The delimiter (comma, semicolon,
+// tab) is found from the file and can be chosen beside it, and so can
+// whether the first row holds column titles; columns are found by their
+// titles where the template knows them, the window says which are and which
+// are not, and the import does as it said: a column the template does not
+// read is kept in section "More" under its title (the grid's header names
+// where each column goes).
 //
 //   auto* csv = new TFmCSV;  csv->SetFormFactory(factory);  csv->LoadTemplate(path);
 //   csv->LoadCsvFile(file);  csv->ImportRows();  csv->UndoLastImport();
@@ -23,6 +29,7 @@
 #include <memory>
 
 class IFormFactory;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -62,6 +69,9 @@ public:
     void Clear();
     const TCsvTable& Table() const { return Table_; }
     bool IsOpen() const { return Open_; }
+    // The titles of the columns and what the import makes of each, which
+    // the header shows (empty roles: kept in section "More").
+    void SetColumnRoles(QStringList Titles, QStringList Roles);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -73,6 +83,7 @@ private:
     int Columns_ = 0;
     bool Open_ = false;
     std::unique_ptr<TCsvCellDecoder> Decoder_;
+    QStringList Titles_, Roles_;
 };
 
 class TFmCSV : public QWidget {
@@ -96,16 +107,21 @@ public:
     // The template of the steps after it; false (and shown) when the file is
     // no CSV import template.
     bool LoadTemplate(const QString& FileName);
-    // The rows of the file into the table; false (and shown) when no template
-    // is loaded or the file cannot be read; the table is then empty. When the
+    // The rows of the file into the table, split at the delimiter found in
+    // it (DetectCsvDelimiter, the template's when it names one and the file
+    // is written so), the first row taken as titles or as a contact as
+    // CsvFirstRowHoldsTitles finds; false (and shown) when no template is
+    // loaded or the file cannot be read; the table is then empty. When the
     // template knows its column titles and the file's title row differs
     // (CheckColumnTitles), says how, and offers the shipped template that
-    // fits the file.
+    // fits the file; says too when the first row is taken otherwise than
+    // the template expects.
     bool LoadCsvFile(const QString& FileName);
     // Compares the title row of the loaded file with the template's column
-    // titles; when they differ, says which columns and, while step 1 is open,
-    // offers the first template that fits the file (FittingTemplate)
-    // (Yes loads it and reads the file again). True when nothing differs.
+    // titles; when they differ, says which columns are found and which are
+    // not, and what becomes of them, and, while step 1 is open, offers the
+    // first template that fits the file (FittingTemplate) (Yes loads it and
+    // reads the file again). True when nothing differs.
     bool CheckColumnTitles();
     // The template (other than the one loaded) whose column titles fit the
     // loaded file: from the working directory's templates folder, else from
@@ -137,12 +153,23 @@ public:
     // The code page the cells are read in (kUtf8CodePage: UTF-8), as the box shows it.
     quint32 Encoding() const;
     void SetEncoding(quint32 CodePage);
+    // The delimiter the file is read with, as the box shows it; choosing
+    // another reads the file again.
+    char Delimiter() const;
+    void ChooseDelimiter(char Delimiter);
+    // Whether the first row holds column titles, as the box shows it;
+    // choosing reads the titles (or not) and compares them again.
+    bool FirstRowHoldsTitles() const;
+    void ChooseFirstRowHoldsTitles(bool Titles);
 
     QPushButton* Button1 = nullptr;
     QLabel* LbPath = nullptr;
     QPushButton* BnLoad = nullptr;
     QLabel* LbEncoding = nullptr;
     QComboBox* CbEncoding = nullptr;
+    QLabel* LbDelimiter = nullptr;
+    QComboBox* CbDelimiter = nullptr;
+    QCheckBox* ChkTitles = nullptr;
     QTableView* JvDBGrid1 = nullptr;
     QPushButton* BnImport = nullptr;
     QPushButton* BnUndo = nullptr;
@@ -154,6 +181,12 @@ protected:
 private:
     void ShowColumnChooser(const QPoint& Pos);
     void EncodingChosen(int Index);
+    // Splits the loaded bytes at the delimiter of the box into the table;
+    // DetectTitles sets the titles box from the file.
+    bool ReadTable(bool DetectTitles);
+    // The rows of titles before the data, as the titles box says.
+    int TitleRows() const;
+    void SetDelimiter(char Delimiter);
 
     IFormFactory* FormFactory_ = nullptr;
     IContactSink* Sink_ = nullptr;
@@ -165,6 +198,7 @@ private:
     std::shared_ptr<TXmlDocument> Template_;
     QString TemplateFile_;
     QString CsvFile_;
+    QByteArray CsvBytes_;
     TCsvTitleFit TitleFit_;
     TCsvTableModel* Model_ = nullptr;
     QList<qint64> LastAddedIds_;

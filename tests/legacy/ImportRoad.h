@@ -139,6 +139,23 @@ protected:
     // file chosen in the file dialog; the same-name question answered with
     // Skip, other dialogs closed.
     void ImportThroughTheWindow(const QString& file, const QString& tab = QStringLiteral("TabVCard")) {
+        AnsweringDialogs(file, [&] {
+            shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
+            auto* factory = dynamic_cast<TFormFactory*>(shown->FormFactory());
+            ASSERT_NE(factory, nullptr);
+            QWidget* facade = factory->FindForm(QStringLiteral("TFmImportFacade"));
+            ASSERT_NE(facade, nullptr);
+            auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+            tabs->setCurrentWidget(facade->findChild<QWidget*>(tab));
+            prompter.Messages.clear();
+            facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
+            QCoreApplication::processEvents();
+        });
+    }
+
+    // Runs Action while the dialogs it opens are answered: a file dialog
+    // with the file, the same-name question with Skip, others closed.
+    void AnsweringDialogs(const QString& file, const std::function<void()>& Action) {
         QTimer answer;
         answer.setInterval(10);
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -174,16 +191,7 @@ protected:
             }
         });
         answer.start();
-        shown->findChild<QAction*>(QStringLiteral("A_Import"))->trigger();
-        auto* factory = dynamic_cast<TFormFactory*>(shown->FormFactory());
-        ASSERT_NE(factory, nullptr);
-        QWidget* facade = factory->FindForm(QStringLiteral("TFmImportFacade"));
-        ASSERT_NE(facade, nullptr);
-        auto* tabs = facade->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
-        tabs->setCurrentWidget(facade->findChild<QWidget*>(tab));
-        prompter.Messages.clear();
-        facade->findChild<QPushButton*>(QStringLiteral("BnImport"))->click();
-        QCoreApplication::processEvents();
+        Action();
         answer.stop();
     }
 

@@ -203,8 +203,8 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
     Keys(QStringLiteral("Tab space"));
     ASSERT_TRUE(ChooseInOpenDialog(csv)) << "no CSV file dialog from the Load CSV File button";
     Shot("csv-1-grid");
-    // Past the encoding box and the grid to the import.
-    Keys(QStringLiteral("Tab Tab Tab space"));
+    // Past the encoding, delimiter and title boxes and the grid to the import.
+    Keys(QStringLiteral("Tab Tab Tab Tab Tab space"));
     ASSERT_TRUE(WaitFor([&] { return Windows(QStringLiteral("Velmora")).size() == 2; }, 30000))
         << "no summary box after the Import button: the keyboard did not get past the grid to it, or the import did not run";
     Shot("csv-2-summary");

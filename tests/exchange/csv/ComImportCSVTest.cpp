@@ -62,7 +62,10 @@ TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
         // The row as the CSV window numbers it: the line it begins on, past
         // the lines of a cell's line breaks and the empty lines before it.
         {"a row is named by the line it begins on", CsvTemplate("1", "2", "", "3", "4", ""), false,
-         "Ann,,,\"two\nlines\"\n\n,,,x\n,,,z\n", {"Ann||||two\r\nlines"}, "No name at line 4; No name at line 5; "},
+         "Ann,,,\"two\nlines\"\n\n,,,\n, ,,\n", {"Ann||||two\r\nlines"}, "No name at line 4; No name at line 5; "},
+        // The reader names it after its place ("No name 2"): its value is not lost.
+        {"a row without a name but with a value stays", CsvTemplate("1", "2", "", "3", "4", ""), false, ",,,Dr\n",
+         {"||||Dr"}, ""},
         {"a name of control characters is no name (two such rows never meet as one)",
          CsvTemplate("1", "2", "", "3", "", ""), false, "\x01\x02,,\n\x01\x02,,\n\x7f \t,,\nDan,,\n", {"Dan||||"},
          "No name at line 1; No name at line 2; No name at line 3; "},
@@ -90,10 +93,10 @@ TEST(CsvRowConverter, NamesPartsFallbacksAndProblems) {
                      "<Sections><Section Name='Work'><Fields><Field Name='Company' Value='2'/>"
                      "<Field Name='Email' Value='3'/><Field Name='Phone' Value='4'/></Fields></Section></Sections>"),
          false, ",Acme,,\n,,ann@example.org,+1 555 0100\n,,,(0)30 1234\n,,not mail,12\n",
-         {"Acme||||", "ann@example.org||||", "(0)30 1234||||"},
+         {"Acme||||", "ann@example.org||||", "(0)30 1234||||", "||||"},
          "Line 1: no name; named after its organisation \"Acme\"; "
          "Line 2: no name; named after its e-mail address \"ann@example.org\"; "
-         "Line 3: no name; named after its phone number \"(0)30 1234\"; No name at line 4; "},
+         "Line 3: no name; named after its phone number \"(0)30 1234\"; "},
         {"header rows are passed over, and an empty spreadsheet date is no value",
          std::make_shared<TXmlDocument>(TXmlDocument::Parse(
              "<VelmoraCSVImport><FullName>1</FullName><GivenName/><MidName/><SurName/><Title>2</Title><Notes/>"
@@ -247,16 +250,22 @@ TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
          {"e-mail 1 - value", " LAST NAME ", "First  Name"}, {2, 1, 0, -1, -1}, {"\"E-mail 2 - Value\""}, {}, true},
         {"a column the template does not know", {"First Name", "Last Name", "Spouse", "E-mail 1 - Value"},
          {0, 1, 3, -1, -1}, {"\"E-mail 2 - Value\""}, {"3 \"Spouse\""}, false},
+        {"a surname column missing: the given names still name the contacts", {"First Name", "E-mail 1 - Value"},
+         {0, -1, 1, -1, -1}, {"\"Last Name\"", "\"E-mail 2 - Value\""}, {}, true},
         {"the name columns missing", {"Name", "E-mail 1 - Value", ""}, {-1, -1, 1, -1, -1},
          {"\"First Name\"", "\"Last Name\"", "\"E-mail 2 - Value\""}, {"1 \"Name\""}, false},
-        {"nothing in common: the template's numbers stand", {"Vorname", "Nachname"}, {}, {},
+        // Read by position, a title row of another layout would put each
+        // column into the wrong field: no column is read into a field.
+        {"nothing in common: the template reads no column", {"Vorname", "Nachname"}, {-1, -1, -1, -1, -1},
+         {"\"First Name\"", "\"Last Name\"", "\"E-mail 1 - Value\"", "\"E-mail 2 - Value\""},
          {"1 \"Vorname\"", "2 \"Nachname\""}, false},
         {"more e-mail groups than the template knows: of its layout, read like its last",
          {"First Name", "Last Name", "E-mail 1 - Value", "E-mail 2 - Value", "E-mail 3 - Value", "e-mail 7 - value"},
          {0, 1, 2, 3, -1}, {}, {}, true, {{4, {{3, 4}, {7, 5}}}}},
         {"a numbered title of a pattern the template does not know", {"First Name", "Last Name", "Phone 1 - Value"},
          {0, 1, -1, -1, -1}, {"\"E-mail 1 - Value\"", "\"E-mail 2 - Value\""}, {"3 \"Phone 1 - Value\""}, false},
-        {"a further group in a file of another layout is no group", {"E-mail 3 - Value", "Vorname"}, {}, {},
+        {"a further group in a file of another layout is no group", {"E-mail 3 - Value", "Vorname"}, {-1, -1, -1, -1, -1},
+         {"\"First Name\"", "\"Last Name\"", "\"E-mail 1 - Value\"", "\"E-mail 2 - Value\""},
          {"1 \"E-mail 3 - Value\"", "2 \"Vorname\""}, false},
     };
     for (const Case& c : cases) {
@@ -269,20 +278,28 @@ TEST(CsvTitleFit, ColumnsAreFoundByTheirTitles) {
         EXPECT_EQ(fit.Fits(), c.fits);
         EXPECT_EQ(fit.Extra, c.extra);
     }
-    EXPECT_EQ(CsvTitleDifferences(FitCsvTitles(*templ, {"Name", "E-mail 1 - Value"})),
-              "the file has no columns \"First Name\", \"Last Name\", \"E-mail 2 - Value\"; the file's column "
-              "1 \"Name\" is not known to the template and is not imported");
+    // What the window says is what the import does.
+    EXPECT_EQ(CsvTitleDifferences(FitCsvTitles(*templ, {"Name", "E-mail 1 - Value"}), 2),
+              "1 of the file's 2 columns are found by their titles; the file has no columns \"First Name\", "
+              "\"Last Name\", \"E-mail 2 - Value\"; the file's column 1 \"Name\" is not known to the template, and "
+              "its values are kept in section \"More\" under its title");
+    EXPECT_EQ(CsvTitleDifferences(FitCsvTitles(*templ, {"Vorname", "Nachname"}), 2),
+              "none of the file's column titles is one of the template's, so no column is read into the template's "
+              "fields: the values of every column are kept in section \"More\" under its title");
     // No titles known, or no title row: nothing is compared.
     EXPECT_FALSE(FitCsvTitles(*CsvTemplate("1", "", "", "", "", ""), {"Name"}).Compared);
     EXPECT_FALSE(FitCsvTitles(*templ, {}).Compared);
-    // The converter reads the columns where the titles put them.
+    // The converter reads the columns where the titles put them, and keeps
+    // the one the template does not know under its title.
     TCSVToContacts converter;
     converter.SetTemplate(templ);
     converter.SetTable(TCsvReader::Read("Other,E-mail 1 - Value,Last Name,First Name\nx,ann@x,Lee,Ann\n"));
     converter.ConvertRows();
     EXPECT_EQ(ContactsOf(converter), QStringList{"Ann Lee|Ann||Lee|"});
     EXPECT_EQ(converter.ContactsNode.FirstChild("Contact").FirstChild("Sections").ToString(),
-              "<Sections><Section Name=\"Home\"><Fields><Field Name=\"Email\" Value=\"ann@x\"/></Fields></Section></Sections>");
+              "<Sections><Section Name=\"Home\"><Fields><Field Name=\"Email\" Value=\"ann@x\"/></Fields></Section>"
+              "<Section Name=\"More\"><Fields><Field Name=\"Other\" Value=\"x\"/></Fields></Section></Sections>");
+    EXPECT_EQ(converter.SummaryNotes, QStringList{"1 value(s) without a place of their own were kept in section \"More\"."});
     // A group beyond the template's is read as a further value of its field.
     converter.SetTable(TCsvReader::Read("First Name,Last Name,E-mail 1 - Value,E-mail 4 - Value,E-mail 2 - Value\n"
                                         "Ann,Lee,a@x,d@x,b@x\n"));
@@ -613,3 +630,124 @@ TEST(CsvImportTemplate, TheDelimiterTheTemplateNames) {
         else EXPECT_THROW(CsvImportDelimiter(templ), EAppError);
     }
 }
+
+namespace {
+
+// The delimiter a file is written with, as the CSV window finds it when the
+// file is loaded.
+TEST(CsvFileShape, TheDelimiterIsFound) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<char> preferred;
+        char delimiter;
+    };
+    const Case cases[] = {
+        {"commas", "Name,E-mail\nAnn Lee,ann@lee.example\n", {}, ','},
+        {"semicolons, a comma in a value", "Name;E-mail\n\"Lee, Ann\";ann@lee.example\nBob;bob@x\n", {}, ';'},
+        {"commas, semicolons inside quoted values", "Name,Notes\nAnn,\"a; b; c\"\nBob,\"d; e\"\n", {}, ','},
+        {"tabs", "Name\tE-mail\tPhone\nAnn\tann@x\t555\n", {}, '\t'},
+        {"a value over lines in quotes", "Name;Notes\nAnn;\"one\ntwo, three\"\nBob;x\n", {}, ';'},
+        {"one column", "E-mail\nann@x\nbob@x\n", {}, ','},
+        {"one column with the template's semicolon", "E-mail\nann@x\n", ';', ';'},
+        {"the template's delimiter where it splits the rows alike", "a,b;c\nd,e;f\n", ';', ';'},
+        {"the template's delimiter where it does not: the file's", "a;b;c\nd;e;f\n", ',', ';'},
+        {"rows of other widths do not make the delimiter", "Name,Notes\nAnn,x\nBob;y;z\nCid,w\nDan,v\nEve,u\n", {}, ','},
+        {"empty", "", {}, ','},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DetectCsvDelimiter(c.bytes, c.preferred), c.delimiter);
+    }
+    // A quoted value cut off at the end of the part first looked at: the
+    // whole file decides.
+    QByteArray big = "Name;Notes\n";
+    for (int i = 0; i < 3000; ++i) big += "Ann;\"" + QByteArray(30, 'x') + ", y\"\n";
+    EXPECT_EQ(DetectCsvDelimiter(big), ';');
+}
+
+// Whether the first row holds titles: by the template's titles, by its
+// header rows, else by how the row reads beside the rows below it.
+TEST(CsvFileShape, ATitleRowIsToldFromARowOfData) {
+    const TXmlDocument titled = TXmlDocument::Parse(
+        "<VelmoraCSVImport><FullName>1</FullName><HeaderRows>1</HeaderRows><ColumnTitles>Name,E-mail</ColumnTitles>"
+        "</VelmoraCSVImport>");
+    const TXmlDocument headed =
+        TXmlDocument::Parse("<VelmoraCSVImport><FullName>1</FullName><HeaderRows>1</HeaderRows></VelmoraCSVImport>");
+    const TXmlDocument bare = TXmlDocument::Parse("<VelmoraCSVImport><FullName>1</FullName></VelmoraCSVImport>");
+    struct Case {
+        const char* name;
+        const TXmlDocument* templ;
+        QByteArray bytes;
+        bool titles;
+    };
+    const Case cases[] = {
+        {"one of the template's titles, letter case aside", &titled, "e-mail,Whatever\nann@x,Ann\n", true},
+        {"data under a titled template", &titled, "Ann Lee,ann@x\n", false},
+        {"titles of another layout under a titled template", &titled, "Vorname,Mail\nAnn,ann@x.example\n", true},
+        {"a template of header rows", &headed, "Ann Lee,ann@x\nBob,bob@x\n", true},
+        {"titles above addresses and phones", &bare, "Name,Mail,Tel\nAnn,ann@x.example,+1 555 0100\n", true},
+        {"a first row of data", &bare, "Ann,ann@x.example\nBob,bob@x.example\n", false},
+        {"a first row with a date", &bare, "Ann,1980-04-09\nBob,x\n", false},
+        {"a title repeated is no title row", &bare, "Name,Name\nAnn,ann@x.example\n", false},
+        {"nothing below reads as data", &bare, "Ann,Lee\nBob,Roe\n", false},
+        {"one row only", &bare, "Name,Mail\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CsvFirstRowHoldsTitles(*c.templ, TCsvReader::Read(c.bytes), kUtf8CodePage), c.titles);
+    }
+    EXPECT_EQ(CsvTitleRows(headed, true), 1);
+    EXPECT_EQ(CsvTitleRows(headed, false), 0);
+    EXPECT_EQ(CsvTitleRows(bare, true), 1);
+}
+
+// What a writing program puts in every record, and an address written whole
+// beside its parts, are left out and named; a value that says more is kept.
+TEST(CsvRowConverter, BookkeepingAndAddressesWrittenWholeAreLeftOutAndNamed) {
+    const auto templ = std::make_shared<TXmlDocument>(TXmlDocument::Parse(
+        "<VelmoraCSVImport><FullName/><GivenName>1</GivenName><MidName/><SurName>2</SurName><Title/><Notes/>"
+        "<HeaderRows>1</HeaderRows><ColumnTitles>First Name,Last Name,E-mail,E-mail Type,E-mail Display Name,"
+        "Sensitivity,Address,Street,City</ColumnTitles>"
+        "<Bookkeeping><Value Column='4' Text='SMTP'/><Derived Column='5' From='3'/><Value Column='6' Text='Normal'/>"
+        "</Bookkeeping><Sections><Section Name='Home'><Fields><Field Name='Email' Value='3'/>"
+        "<Field Name='Street' Value='7' Parts='8,9'/><Field Name='Street' Value='8'/><Field Name='City' Value='9'/>"
+        "</Fields></Section></Sections></VelmoraCSVImport>"));
+    const QByteArray titles = "First Name,Last Name,E-mail,E-mail Type,E-mail Display Name,Sensitivity,Address,Street,City\n";
+    struct Case {
+        const char* name;
+        QByteArray row;
+        QStringList fields;
+        QStringList notes;
+    };
+    const Case cases[] = {
+        {"the writer's defaults and a display name of the name and address", "Ann,Lee,a@x,smtp,Ann Lee (a@x),Normal,,,",
+         {"Home/Email=a@x"}, {"Left out as the writing programs' own bookkeeping: E-mail Display Name, E-mail Type \"smtp\", "
+                              "Sensitivity \"Normal\"."}},
+        {"values other than the defaults are kept", "Ann,Lee,a@x,EX,Ann at work,Private,,,",
+         {"Home/Email=a@x", "More/E-mail Type=EX", "More/E-mail Display Name=Ann at work", "More/Sensitivity=Private"},
+         {"3 value(s) without a place of their own were kept in section \"More\"."}},
+        {"a display name of the user's own beside the address", "Ann,Lee,a@x,,Boss (a@x),,,,",
+         {"Home/Email=a@x", "More/E-mail Display Name=Boss (a@x)"},
+         {"1 value(s) without a place of their own were kept in section \"More\"."}},
+        {"an address that only repeats its parts", "Ann,Lee,,,,,\"Main St 1\nSpringfield\",Main St 1,Springfield",
+         {"Home/Street=Main St 1", "Home/City=Springfield"},
+         {"1 address(es) written whole beside their parts, which they only repeat, were left out."}},
+        {"an address that says more than its parts", "Ann,Lee,,,,,\"Main St 1\nBack door\nSpringfield\",Main St 1,Springfield",
+         {"Home/Street=Main St 1", "Home/City=Springfield", "More/Address=Main St 1\r\nBack door\r\nSpringfield"},
+         {"1 value(s) without a place of their own were kept in section \"More\"."}},
+        {"an address without parts is the street", "Ann,Lee,,,,,\"Main St 1, Springfield\",,",
+         {"Home/Street=Main St 1, Springfield"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSVToContacts converter;
+        converter.SetTemplate(templ);
+        converter.SetTable(TCsvReader::Read(titles + c.row + "\n"));
+        converter.ConvertRows();
+        EXPECT_EQ(FieldsOfFirst(converter), c.fields);
+        EXPECT_EQ(converter.SummaryNotes, c.notes);
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(FormCSVTest, ImportShowsProblemsGivesCategoriesAndUndoTakesBackOnlyTheAdd
         prompter.Messages.clear();
         window->SetCreateCategories(createCategories);
         ASSERT_TRUE(window->LoadTemplate(Template()));
-        ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Ann Row,ann@x,likes <tea> & cake\n,nobody@x\nBen Row,ben@x\n")));
+        ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Ann Row,ann@x,likes <tea> & cake\n,,\nBen Row,ben@x\n")));
         window->BnImportClick();
         EXPECT_TRUE(window->BnUndo->isEnabled());
         ASSERT_GE(prompter.Messages.size(), 1);
@@ -167,6 +168,39 @@ TEST_F(FormCSVTest, RowsAreSplitAtTheTemplatesDelimiter) {
     EXPECT_EQ(window->Model()->index(0, 2).data().toString(), "a;b");
     window->ImportRows();
     EXPECT_EQ(Count("Semi Colon"), 1);
+}
+
+// The delimiter and the title row as the window finds them in the file, and
+// as the user changes them in their boxes: the table is read again, and the
+// import reads the file as the boxes say.
+TEST_F(FormCSVTest, TheDelimiterAndTitleBoxesShowAndChangeHowTheFileIsRead) {
+    ASSERT_TRUE(window->LoadTemplate(Template()));
+    ASSERT_TRUE(window->LoadCsvFile(Write("rows.csv", "Name;Mail;Notes\nAnn Lee;ann@lee.example;\"a, b\"\n")));
+    EXPECT_EQ(window->CbDelimiter->currentText(), "Semicolon");
+    EXPECT_TRUE(window->ChkTitles->isChecked());
+    EXPECT_EQ(window->Model()->index(0, 1).data().toString(), "Mail");
+    EXPECT_EQ(window->Model()->index(1, 2).data().toString(), "a, b");
+    // Commas, as the user chooses them in the box: the rows split there.
+    window->CbDelimiter->setFocus();
+    QTest::keyClick(window->CbDelimiter, Qt::Key_Home);
+    EXPECT_EQ(window->Delimiter(), ',');
+    EXPECT_EQ(window->Model()->index(1, 0).data().toString(), "Ann Lee;ann@lee.example;\"a");
+    QTest::keyClick(window->CbDelimiter, Qt::Key_Down);
+    EXPECT_EQ(window->Delimiter(), ';');
+    EXPECT_EQ(window->Model()->index(1, 1).data().toString(), "ann@lee.example");
+    // The first row as a contact, the box cleared by the user.
+    QTest::mouseClick(window->ChkTitles, Qt::LeftButton, {}, QPoint(4, window->ChkTitles->height() / 2));
+    EXPECT_FALSE(window->ChkTitles->isChecked());
+    window->ImportRows();
+    EXPECT_EQ(Count("Name"), 1);
+    EXPECT_EQ(Count("Ann Lee"), 1);
+    // A file of data in its first row is read from it; a tab file is found.
+    ASSERT_TRUE(window->LoadCsvFile(Write("rows.txt", "Bo Roe\tbo@roe.example\tx\nCy Doe\tcy@doe.example\ty\n")));
+    EXPECT_EQ(window->CbDelimiter->currentText(), "Tab");
+    EXPECT_FALSE(window->ChkTitles->isChecked());
+    window->ImportRows();
+    EXPECT_EQ(Count("Bo Roe"), 1);
+    EXPECT_EQ(Count("Cy Doe"), 1);
 }
 
 // A file that is UTF-8 without a byte order mark is read as UTF-8, any
@@ -233,7 +267,7 @@ TEST_F(FormCSVTest, TheColumnChooserKeepsOneColumn) {
 }
 
 // The grid is looked at, not edited: Tab and Shift+Tab leave it for the
-// steps around it (the import button, the encoding box), the arrows move in
+// steps around it (the import button, the box of the first row's titles), the arrows move in
 // it. Were Tab to walk its cells, the keyboard would never reach the import.
 TEST_F(FormCSVTest, TabLeavesTheGridForTheImportAndTheArrowsMoveInIt) {
     ASSERT_TRUE(window->LoadTemplate(Template()));
@@ -250,7 +284,7 @@ TEST_F(FormCSVTest, TabLeavesTheGridForTheImportAndTheArrowsMoveInIt) {
     EXPECT_EQ(QApplication::focusWidget(), window->BnImport);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), window->CbEncoding);
+    EXPECT_EQ(QApplication::focusWidget(), window->ChkTitles);
 }
 
 // The shipped templates in the working folder, where the window looks for
@@ -330,12 +364,12 @@ TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
         EXPECT_TRUE(window->TitleFit().Fits());
         EXPECT_EQ(sorted(ines),
                   lines({"Personal/Mobile=+34 600 111 222", "Personal/Email=io@example.net", "Personal/Email=ines.o@correo.example",
-                         "Personal/Birthday=1984-11-02", "Personal/Nickname=Ine", "Personal/Spouse=Marco",
+                         "Personal/Birthday=1984-11-02", "Personal/Nickname=Ine", "Related people/Spouse=Marco",
                          "Work/Email=ines@olivar.example", "Work/Email=direccion@olivar.example", "Work/Phone=+34 954 000 111",
                          "Work/Phone=+34 954 000 112", "Work/Company=Olivar SL", "Work/Job title=Directora",
                          "Home/Email=ines.ortega@example.es", "Home/Street=Calle Feria 7", "Home/City=Sevilla",
                          "Home/Postcode=41003", QString::fromUtf8("Home/Country=España"),
-                         "Internet/Web page=https://olivar.example/ines", "Dates/Anniversary=2010-09-18"}));
+                         "Internet/Profile=https://olivar.example/ines", "Dates/Anniversary=2010-09-18"}));
         EXPECT_EQ(Categories(ines), QStringList{"Trabajo/"});
         EXPECT_EQ(Notes(ines), QString::fromUtf8("Vive en Sevilla.\r\nHabla inglés."));
         // A day without a year, the only address at work, a date of the user's own label.
@@ -357,7 +391,7 @@ TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
                          "Personal/Birthday=1971-03-15", "Personal/Nickname=Gitta", QString::fromUtf8("Home/Street=Váci utca 12"),
                          "Home/City=Budapest", "Home/Postcode=1052", QString::fromUtf8("Home/Country=Magyarország"),
                          QString::fromUtf8("Work/Company=Duna Kft."), QString::fromUtf8("Work/Job title=Könyvelő"),
-                         "Internet/Web page=http://duna.example", "Dates/Anniversary=1995-06-10"}));
+                         "Work/Web page=http://duna.example", "Dates/Anniversary=1995-06-10"}));
         EXPECT_EQ(Categories(margit), QStringList{"Munka/"});
         EXPECT_EQ(Notes(margit), QString::fromUtf8("Budapesti iroda.\r\nKávé, nem tea."));
         // Two addresses of one type in one cell; five numbers, the fifth a group the template lacks.
@@ -399,7 +433,11 @@ TEST_F(FormCSVFilesTest, ExportsOfOtherProgramsArriveInTheRightFields) {
         EXPECT_EQ(Categories(chloe), (QStringList{"Famille/", "Personal/"}));
         // The empty dates of the program are no values.
         EXPECT_TRUE(Fields(joerg).filter("Anniversary").isEmpty());
-        EXPECT_EQ(prompter.Messages.value(0), "2 record(s) added;") << prompter.Messages.join('\n').toStdString();
+        // What the program writes into every contact is named, not stored.
+        EXPECT_EQ(prompter.Messages.value(0),
+                  "2 record(s) added; Left out as the writing programs' own bookkeeping: E-mail Display Name, E-mail "
+                  "Type \"SMTP\", Gender \"Unspecified\", Priority \"Normal\", Private \"False\", Sensitivity \"Normal\".")
+            << prompter.Messages.join('\n').toStdString();
     }
 }
 
@@ -489,9 +527,12 @@ TEST_F(FormCSVFilesTest, AFileOfAnotherLayoutIsToldAndTheFittingTemplateOffered)
     ASSERT_EQ(prompter.Messages.size(), 1);
     const QString said = prompter.Messages[0];
     EXPECT_TRUE(said.startsWith("The column titles of the file differ from those of the template \"ImportGoogleCSV.xml\": "
+                                "23 of the file's 64 columns are found by their titles; "
                                 "the file has no columns \"First Name\", \"Middle Name\", \"Last Name\""))
         << said.toStdString();
     EXPECT_TRUE(said.contains("the file's columns 1 \"Name\", 2 \"Given Name\", 3 \"Additional Name\", 4 \"Family Name\""))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains("are not known to the template, and their values are kept in section \"More\" under these titles."))
         << said.toStdString();
     EXPECT_TRUE(said.endsWith("The template \"ImportGoogleCSVOld.xml\" fits the file. Load it and read the file again?"))
         << said.toStdString();

@@ -225,9 +225,16 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         window->Button1->click();
         EXPECT_EQ(window->LbPath->text(), tmpl);
         prompter.Files.enqueue(csv);
+        prompter.Messages.clear();
         window->BnLoad->click();
         ASSERT_EQ(window->Model()->rowCount(), 4);
         EXPECT_EQ(window->Model()->index(1, 0).data().toString(), QString::fromUtf8("Zoë Müller"));
+        // The title line is told apart from the contacts, and the window says so.
+        EXPECT_TRUE(window->FirstRowHoldsTitles());
+        EXPECT_TRUE(prompter.Messages.value(0).startsWith(
+            "The first row of the file holds column titles (Name, Given Name, Additional Name, Family Name): it is not "
+            "imported"))
+            << prompter.Messages.join('\n').toStdString();
 
         bool editorShown = false;
         if (variant.createCategories)
@@ -254,18 +261,16 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
 
         const legacy::TLegacyId zoe = dm->FindPersonIdByName(QString::fromUtf8("Zoë Müller"));
         const legacy::TLegacyId john = dm->FindPersonIdByName("Smith, John");
-        const legacy::TLegacyId title = dm->FindPersonIdByName("Name");
         ASSERT_GT(zoe, 0);
         ASSERT_GT(john, 0);
-        ASSERT_GT(title, 0) << "a title line is a row like any other";
-        EXPECT_EQ(Count("select count(*) from People"), 4);
+        EXPECT_LE(dm->FindPersonIdByName("Name"), 0) << "the title line became a contact";
+        EXPECT_EQ(Count("select count(*) from People"), 3);
         EXPECT_EQ(Person(zoe), (QStringList{QString::fromUtf8("Zoë"), "", QString::fromUtf8("Müller"), "Dr.", "Met at the fair, 2019", "0"}));
         EXPECT_EQ(HomeFields(zoe),
                   (QStringList{"Email=zoe@example.org", "Phone=+49 30 1234", QString::fromUtf8("Address=Hauptstraße 1\r\n10115 Berlin")}));
         EXPECT_EQ(Person(john), (QStringList{"John", "Q.", "Smith", "", "Line one\r\nline \"two\"", "0"}));
         EXPECT_EQ(HomeFields(john), QStringList{"Email=john@example.com"});
-        EXPECT_EQ(HomeFields(title).value(0), "Email=E-mail 1 - Value");
-        for (const legacy::TLegacyId id : {zoe, john, title}) EXPECT_EQ(CategoriesOf(id), QList<qint64>{friends});
+        for (const legacy::TLegacyId id : {zoe, john}) EXPECT_EQ(CategoriesOf(id), QList<qint64>{friends});
         EXPECT_TRUE(CategoriesOf(before).isEmpty());
 
         // Another user adds a contact before the undo: it stays.
@@ -274,7 +279,7 @@ TEST_F(LegacyCsvImportTest, AWebMailExportComesInWholeWithCategoriesAndItsUndoTa
         prompter.Buttons.enqueue(mrYes);
         window->BnUndo->click();
         EXPECT_EQ(prompter.Messages.value(0), "This will remove contacts you just imported. Will you continue?");
-        for (const legacy::TLegacyId id : {zoe, john, title}) {
+        for (const legacy::TLegacyId id : {zoe, john}) {
             EXPECT_EQ(Count("select count(*) from People where Id=?", {id}), 0);
             EXPECT_EQ(Count("select count(*) from SectionFields where PeopleId=?", {id}), 0);
             EXPECT_EQ(Count("select count(*) from PeopleCategory where PeopleId=?", {id}), 0);
