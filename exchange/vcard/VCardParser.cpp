@@ -92,12 +92,19 @@ bool ContainsNoCase(QByteArrayView text, QByteArrayView word) {
     return false;
 }
 
-// A line that is exactly the marker, letter case and trailing blanks aside.
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A line that is the marker, letter case aside. Writers also put a group
+// before it (home.begin:vcard) or a stray full stop or blanks after it
+// (END:VCARD.), and neither makes the line anything else.
 bool IsWholeLine(QByteArrayView line, QByteArrayView marker) {
     if (line.size() < marker.size()) return false;
+    qsizetype b = 0;
+    while (b < line.size() && (IsAsciiLetterOrDigit(line[b]) || line[b] == '-' || line[b] == '_')) ++b;
+    b = (b > 0 && b < line.size() && line[b] == '.') ? b + 1 : 0;
     qsizetype e = line.size();
-    while (e > marker.size() && IsBlank(line[e - 1])) --e;
-    return e == marker.size() && EqualsAsciiNoCase(line.first(e), marker);
+    while (e > b + marker.size() && !IsAsciiLetterOrDigit(line[e - 1])) --e;
+    return e - b == marker.size() && EqualsAsciiNoCase(line.sliced(b, e - b), marker);
 }
 
 constexpr QByteArrayView kBeginLine = Literal("BEGIN:VCARD");
@@ -188,17 +195,24 @@ QList<QByteArrayView> SplitUnescaped(QByteArrayView text, char separator) {
     return parts;
 }
 
-bool IsAsciiLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+// A value that is a Windows path (C:\new), whose backslashes 2.1 writers
+// leave as they are.
+bool IsPath(QByteArrayView text) {
+    return text.size() >= 3 && IsAsciiLetterOrDigit(text[0]) && text[1] == ':' && text[2] == '\\';
+}
 
 QByteArray Unescape(QByteArrayView text, TVCardVersion version) {
     if (!Holds(text, '\\')) return text.toByteArray();
     QByteArray out(text.size(), Qt::Uninitialized);
     char* to = out.data();
+    // 2.1 has no \n of its own, but phones and desktop programs write it for
+    // a line break as 3.0 does; only a path keeps it as it stands.
+    const bool lineBreaks = version != TVCardVersion::V21 || !IsPath(text);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\\' && i + 1 < text.size()) {
             const char n = text[i + 1];
-            if ((n == 'n' || n == 'N') && version != TVCardVersion::V21) {
+            if ((n == 'n' || n == 'N') && lineBreaks) {
                 *to++ = '\n';
                 ++i;
                 continue;

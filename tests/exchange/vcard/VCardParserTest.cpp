@@ -225,6 +225,8 @@ TEST(VCardParser, EscapesAndStructuredValues) {
         {"3.0", "NOTE:Prefers \\\"Priya\\\"\\, not \\'Ms.\\'", "Prefers \"Priya\", not 'Ms.'", {}},
         // 2.1 has no \n: a path keeps its backslash before a letter or digit, not before a quote.
         {"2.1", "NOTE:C:\\new\\;x\\\\y\\2 \\\"q\\\"", "C:\\new;x\\y\\2 \"q\"", {}},
+        // but phones and desktop programs write \n for a line break there as in 3.0.
+        {"2.1", "NOTE:two\\nlines\\;and\\N\\nmore", "two\nlines;and\n\nmore", {}},
         {"3.0", "N:Smith;John;Paul,Peter;Dr.;Jr.", "Smith;John;Paul,Peter;Dr.;Jr.",
          {{"Smith"}, {"John"}, {"Paul", "Peter"}, {"Dr."}, {"Jr."}}},
         {"3.0", "N:O\\;Neil;Ann\\, B;;;", "O;Neil;Ann, B;;;", {{"O;Neil"}, {"Ann, B"}, {""}, {""}, {""}}},
@@ -309,6 +311,9 @@ TEST(VCardParser, CardsOfAFile) {
         {"markers without case and with trailing blanks", "begin:vcard \r\nFN:a\r\nEnd:VCard\t\r\n", {"a"}, {}},
         {"a marker with more text is no marker", "BEGIN:VCARDS\nBEGIN:VCARD\nFN:a\nEND:VCARD x\nEND:VCARD\n", {"a"},
          {}},
+        // One phone ends its cards with a full stop; one mail program puts its group before the markers.
+        {"a stray full stop after END", "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD.\r\n", {"a"}, {}},
+        {"grouped markers", "home.begin:vcard\nfn:a\nhome.end:vcard\n", {"a"}, {}},
         {"an END missing before the next BEGIN", "BEGIN:VCARD\nFN:lost\nBEGIN:VCARD\nFN:b\nEND:VCARD\n", {"b"}, {1}},
         {"an END missing at the end", "BEGIN:VCARD\nFN:a\nEND:VCARD\nBEGIN:VCARD\nFN:cut\n", {"a"}, {4}},
         {"no cards at all", "FN:a\nTEL:1\n", {}, {}},
