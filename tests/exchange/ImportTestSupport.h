@@ -45,6 +45,11 @@ inline QStringList FieldsOfContact(const TXmlNode& c) {
     return out;
 }
 
+// One vCard of the version with the lines (each ending in CRLF) between its markers.
+inline QByteArray Card(const QByteArray& version, const QByteArray& lines) {
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
+}
+
 inline QString NotesOfContact(const TXmlNode& c) { return c.FirstChild("Notes").Text(); }
 
 inline QList<TXmlNode> ContactElements(const TXToContacts& importer) {

@@ -146,17 +146,17 @@ TEST_P(CsvImportRoad, EveryValueOfOtherProgramsFilesArrivesAndTheWindowSaysWhatI
                TestDataPath(QStringLiteral("csv/road/")));
 }
 
-// Files other programs wrote, from the shared corpus (VELMORA_CORPUS, else
-// /work/shared/corpus): a web mail export of its full column set, a desktop
+// Files other programs wrote, from the corpus (tests/data/corpus, or
+// VELMORA_CORPUS): a web mail export of its full column set, a desktop
 // mail program's of its e-mail columns, a mail program's, a file of only an
 // e-mail column and one of every column some converter knows, each through
 // the template the window offers for it or the nearest. The e-mail column's
 // first address names the desktop mail program's contact too: the same-name
 // question is answered Skip, and the import says it skipped one.
 TEST_P(CsvImportRoad, EveryValueOfTheCorpusFilesArrives) {
-    const QString corpus = qEnvironmentVariable("VELMORA_CORPUS", QStringLiteral("/work/shared/corpus"));
+    const QString corpus = qEnvironmentVariable("VELMORA_CORPUS", TestDataPath(QStringLiteral("corpus")));
     const QString folder = corpus + QStringLiteral("/roundcube/");
-    if (!QFileInfo::exists(folder)) GTEST_SKIP() << "no corpus at " << corpus.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder)) << "no corpus at " << corpus.toStdString();
     const QList<TCsvRoadFile> files = {
         {"gmail.csv", "ImportGoogleCSVOld.xml", ',', true, kUtf8CodePage},
         {"outlook.csv", "ImportOutlookCSV.xml", ',', true, kUtf8CodePage},

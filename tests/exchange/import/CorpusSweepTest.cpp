@@ -1,5 +1,5 @@
 // Other programs' real address-book files (tests/data/corpus, or the folder
-// in VELMORA_CORPUS_DIR), each imported into a new book through the same
+// in VELMORA_CORPUS), each imported into a new book through the same
 // import code the import window runs. Every value a file holds must be in
 // the book or named in what the import said: the value itself, its property
 // or attribute, or the card or line it stands on (a card refused, a line
@@ -11,8 +11,10 @@
 // The values of a file are read here on their own, without the importers'
 // readers: vCard lines unfolded, quoted-printable and Base64 undone, bytes
 // read as UTF-8 where they are UTF-8, else in the card's code page; LDIF
-// attributes; CSV cells. A new file dropped into the corpus is swept with no
-// change here.
+// attributes. A new vCard or LDIF file dropped into the corpus is swept with
+// no change here. CSV files need the template a user would pick for them:
+// the CSV import's road test (tests/legacy/CsvImportRoadTest.cpp) takes
+// each through the window and holds every cell to the book.
 
 #include "ldif/ComImportLDIF.h"
 #include "ldif/LdifReader.h"
@@ -35,7 +37,7 @@
 namespace {
 
 QString CorpusDir() {
-    const QString set = qEnvironmentVariable("VELMORA_CORPUS_DIR");
+    const QString set = qEnvironmentVariable("VELMORA_CORPUS");
     return set.isEmpty() ? TestDataPath(QStringLiteral("corpus")) : set;
 }
 
@@ -75,7 +77,12 @@ QStringList FormsOf(const QString& value) {
 bool IsKindOfContact(const QString& property, const QString& value) {
     static const QStringList kKinds = {QStringLiteral("individual"), QStringLiteral("org"),
                                        QStringLiteral("organization"), QStringLiteral("group")};
-    return property.compare(QLatin1String("KIND"), Qt::CaseInsensitive) == 0 && kKinds.contains(value.trimmed().toLower());
+    if (property.compare(QLatin1String("KIND"), Qt::CaseInsensitive) == 0 && kKinds.contains(value.trimmed().toLower()))
+        return true;
+    // The desktop address book's own labels (_$!<HomePage>!$_) are kinds of
+    // value, as TYPE=HOME is: the field they give is the meaning.
+    static const QRegularExpression kBuiltInLabel(QStringLiteral("^_\\$!<[A-Za-z]+>!\\$_$"));
+    return property.compare(QLatin1String("X-ABLABEL"), Qt::CaseInsensitive) == 0 && kBuiltInLabel.match(value.trimmed()).hasMatch();
 }
 
 // One value of a file, with what names it in a summary.
@@ -131,6 +138,20 @@ QList<QByteArray> VCardLines(QByteArray bytes) {
     return bytes.split('\n');
 }
 
+// The values of a card written inside a value (an AGENT's), a line each:
+// what follows its property's colon; empty when the value holds no card.
+QStringList ValuesOfCardInside(const QString& text) {
+    if (!text.trimmed().startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive)) return {};
+    QStringList values;
+    for (const QString& line : text.split(u'\n')) {
+        const QString name = line.section(u':', 0, 0).section(u';', 0, 0).trimmed().toUpper();
+        if (name.isEmpty() || name == QLatin1String("BEGIN") || name == QLatin1String("END") || name == QLatin1String("VERSION"))
+            continue;
+        values << line.section(u':', 1);
+    }
+    return values;
+}
+
 QList<TFileValue> VCardValues(const QByteArray& bytes) {
     struct TLine {
         QByteArray Text;
@@ -182,7 +203,8 @@ QList<TFileValue> VCardValues(const QByteArray& bytes) {
             }
             continue;
         }
-        if (name == "END" && raw.trimmed().toUpper() == "VCARD") {
+        // One phone ends its cards with "END:VCARD.".
+        if (name == "END" && raw.trimmed().toUpper().startsWith("VCARD") && raw.trimmed().size() <= 6) {
             if (--depth == 0)
                 for (qsizetype i = cardFirstValue; i < values.size(); ++i) values[i].LastLine = line.Number;
             depth = std::max(depth, 0);
@@ -219,11 +241,28 @@ QList<TFileValue> VCardValues(const QByteArray& bytes) {
         }
         if (qp) data = QuotedPrintable(data);
         const QString text = DecodeBytes(data, charset.isEmpty() ? cardCharset : charset);
+        // A card inside a card becomes a contact of its own: its values are the values.
+        if (name == "AGENT") {
+            QString unescaped = text;
+            unescaped.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\N"), QLatin1String("\n"));
+            unescaped.replace(QLatin1String("\\,"), QLatin1String(",")).replace(QLatin1String("\\;"), QLatin1String(";"));
+            unescaped.replace(QLatin1String("\\:"), QLatin1String(":"));
+            if (const QStringList inside = ValuesOfCardInside(unescaped); !inside.isEmpty()) {
+                for (const QString& v : inside) {
+                    value.Text = v;
+                    if (!Key(v).isEmpty()) values << value;
+                }
+                continue;
+            }
+        }
         // The parts of a structured value, each a value of its own.
         QString part;
+        // A label's lines are split into their parts (postcode and city) by
+        // the import: each word of them is a value.
         const auto flush = [&] {
-            if (!Key(part).isEmpty()) {
-                value.Text = part;
+            for (const QString& piece : name == "LABEL" ? part.split(u' ', Qt::SkipEmptyParts) : QStringList{part}) {
+                if (Key(piece).isEmpty()) continue;
+                value.Text = piece;
                 values << value;
             }
             part.clear();
@@ -232,9 +271,10 @@ QList<TFileValue> VCardValues(const QByteArray& bytes) {
             const QChar c = text[i];
             if (c == u'\\' && i + 1 < text.size()) {
                 const QChar next = text[++i];
-                part += next == u'n' || next == u'N' ? QChar(u'\n') : next;
-            } else if (c == u';' || c == u',') {
-                flush();
+                if ((next == u'n' || next == u'N') && name == "LABEL") flush();
+                else part += next == u'n' || next == u'N' ? QChar(u'\n') : next;
+            } else if (c == u';' || c == u',' || (name == "LABEL" && c == u'\n')) {
+                flush();   // the parts of a value, and the lines of an address label
             } else {
                 part += c;
             }
@@ -297,6 +337,11 @@ QList<TExpected> ExpectedValues(const QString& path) {
         QString value = item.Value;
         for (const char* escaped : {"\\r", "\\n"}) value.replace(QLatin1String(escaped), QLatin1String("\n"));
         for (const char* escaped : {"\\,", "\\:", "\\;"}) value.replace(QLatin1String(escaped), QString(QLatin1Char(escaped[1])));
+        if (const QStringList inside = ValuesOfCardInside(value); !inside.isEmpty()) {
+            for (const QString& v : inside)
+                if (!Key(v).isEmpty()) values.append({item.Key, v, item.Type});
+            continue;
+        }
         // The parts of a structured value, and of a list ("a,b", "a ; b").
         static const QRegularExpression kParts(QStringLiteral("\\s*[|;,]\\s*"));
         for (QString part : value.split(kParts)) {

@@ -54,10 +54,6 @@ TConverted Convert(const QByteArray& bytes, bool multiple = true, quint32 codePa
     return out;
 }
 
-QByteArray Card(const QByteArray& version, const QByteArray& lines) {
-    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
-}
-
 TEST(VCardImport, NamesAndTheCompanyRule) {
     struct Case {
         const char* name;

@@ -3,6 +3,7 @@
 // name none, the bytes a page does not define named with their value, UTF-16
 // with or without a byte order mark, and files held in binary properties
 // without ENCODING.
+#include "ImportTestSupport.h"
 #include "TestFiles.h"
 #include "import/CodePage.h"
 #include "vcard/VCardParser.h"
@@ -10,10 +11,6 @@
 #include <QStringDecoder>
 
 namespace vcard_code_page {
-
-QByteArray Card(const QByteArray& version, const QByteArray& lines) {
-    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
-}
 
 // The text in a code page.
 QByteArray Encoded(quint32 page, const char* utf8) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-QByteArray Card(const QByteArray& version, const QByteArray& lines) {
-    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + lines + "END:VCARD\r\n";
-}
-
 // What the import of the bytes gave through the shipped template, a run of
 // its own: each contact's head and its "Section/Field=Value" lines, its
 // links ("-> Relationship: Name"), what ErrorText said and the summary's notes.

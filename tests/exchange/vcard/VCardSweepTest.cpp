@@ -1,5 +1,6 @@
 // The vCard fixtures, and the files of other programs and libraries in the
-// corpus (tests/data/corpus, or VELMORA_CORPUS), each through the shipped template: every value of every card is stored
+// corpus (tests/data/corpus, or VELMORA_CORPUS), each through the shipped
+// template: every value of every card is stored
 // (in a contact's name, notes, categories, a field's value or, for a label,
 // a field's name), or its property is named in the summary or the problems
 // after it. The counts of each file are printed as a table, with the values
@@ -59,19 +60,29 @@ QStringList KeysOf(const QString& value) {
 // program's lists.
 QStringList ItemsOf(const TVCardProperty& p) {
     const QString text = QString::fromUtf8(p.Value);
+    // 2.1 has no \n of its own, but writers use it as 3.0 does; a path's
+    // backslash before a letter or digit stays.
+    static const QRegularExpression kPath(QStringLiteral("^[A-Za-z0-9]:\\\\"));
+    const bool v21 = p.Version == TVCardVersion::V21, path = v21 && kPath.match(text).hasMatch();
     QStringList items{QString()};
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+        QChar c = text[i];
         if (c == u'\\' && i + 1 < text.size()) {
-            // 2.1 has no \n: a backslash before a letter or digit stays.
             const QChar next = text[++i];
-            if (p.Version == TVCardVersion::V21 && next.isLetterOrNumber()) items.last() += QString(c) + next;
-            else items.last() += next == u'n' || next == u'N' ? QChar(u'\n') : next;
-        } else if (c == u';' || c == u',' || c == QChar(0xE000) || (p.Name == "LABEL" && c == u'\n')) {
+            if ((next == u'n' || next == u'N') && !path) c = u'\n';
+            else if (v21 && next.isLetterOrNumber()) {
+                items.last() += QString(c) + next;
+                continue;
+            } else {
+                items.last() += next;
+                continue;
+            }
+        } else if (c == u';' || c == u',' || c == QChar(0xE000)) {
             items << QString();
-        } else {
-            items.last() += c;
+            continue;
         }
+        if (p.Name == "LABEL" && c == u'\n') items << QString();
+        else items.last() += c;
     }
     return items;
 }
