@@ -13,7 +13,7 @@
 // time; while it is stopped, the test looks for the window.
 
 #include "../legacy/LegacyTestBook.h"
-#include "DesktopSession.h"
+#include "LauncherOnDesktop.h"
 #include "ProgramRun.h"
 #include "Proxy.h"
 
@@ -57,14 +57,7 @@ class ExportProgressRoad : public TDesktopSession {
 protected:
     // Starts VelmoraProxy in the working directory and answers its first message.
     bool StartTheMigration() {
-        program.setProcessEnvironment(env);
-        program.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/VelmoraProxy"));
-        program.setArguments({});
-        program.setWorkingDirectory(work);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.setChildProcessModifier(ResetSignals);
-        program.start();
-        if (!program.waitForStarted(5000)) return false;
+        if (!StartLauncherOnDesktop(program, env, work)) return false;
         return AnswerMessage("migration-announced");
     }
     // The launcher's message (its window is titled Velmora) answered with Return.

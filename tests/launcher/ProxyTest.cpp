@@ -8,6 +8,7 @@
 #include "../legacy/LegacyTestBook.h"
 #include "Proxy.h"
 #include "ScriptedPrompter.h"
+#include "Startup.h"
 
 #include "settings/IniFile.h"
 
@@ -19,7 +20,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
+
+// The launcher reads VelmoraV5's status for a cancelled export.
+static_assert(kExportCancelledExit == legacy::ExportCancelled);
 
 enum class TBook { None, Current, Legacy, LegacyWithView };
 
@@ -113,6 +119,8 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         bool importWhole = true;    // VelmoraV6 read every contact in
         bool cutOffBefore = false;  // an earlier migration was cut off: main.ini names its copy as the target
         const char* first = "";     // held by the first message
+        bool otherCopy = false;     // a copy of Velmora runs in the session
+        bool ended = false;         // a termination request came before the run
     };
     const QString v6Import = QStringLiteral("VelmoraV6|[updatedbwithxml]");
     // The export reads the copy the check was made on ({copy}: beside the book).
@@ -154,6 +162,15 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
          "An earlier migration of this address book was cut off"},
         {"a book elsewhere, cut off earlier, is done again", TBook::Legacy, true, {}, 0, true, false, true, 1, true,
          ProxyDone, {v5Export, v6Import}, true, "data in XML will be imported", true, true, "It is done again"},
+        // VelmoraV5's exit status for a cancelled export is said as such.
+        {"the export is cancelled in VelmoraV5's window", TBook::Legacy, false, {}, kExportCancelledExit, false, false,
+         true, 0, true, ProxyExportCancelled, {v5Export}, false,
+         "The export was cancelled in the window of VelmoraV5, so the address book is not migrated."},
+        // The migration's VelmoraV6 would hand over to the running copy: nothing starts.
+        {"a copy of Velmora runs in the session", TBook::Legacy, false, {}, 0, true, false, true, 0, true,
+         ProxyOtherCopyRuns, {}, false, "Close VelmoraV5 first", true, false, "Velmora is already running", true},
+        {"a termination request before the first message", TBook::Legacy, false, {}, 0, true, false, true, 0, true,
+         ProxyEnded, {}, false, "", true, false, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +208,8 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         TScriptedPrompter prompter;
         if (c.existingCopy && !c.cutOffBefore) prompter.Buttons << mrOk << c.existingCopy;
         TProxy proxy(programs);
+        proxy.OtherCopyRuns = [&c] { return c.otherCopy; };
+        if (c.ended) proxy.RequestEnd(SIGTERM);
         const QStringList arguments = c.firstArgument.isEmpty() ? QStringList() : QStringList{c.firstArgument};
         EXPECT_EQ(proxy.LauncherMain(arguments), c.status);
         // createaddressbook and a current book start without waiting.

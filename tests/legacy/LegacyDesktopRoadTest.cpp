@@ -7,7 +7,7 @@
 // book is of the legacy layout. VELMORA_ROAD_SHOTS=<folder> keeps screenshots
 // of the way.
 
-#include "DesktopSession.h"
+#include "../shell/app/StoppingRoad.h"
 #include "LegacyTestBook.h"
 #include "TestFiles.h"
 
@@ -36,7 +36,7 @@ const QByteArray kWebMailExport =
     "\xd0\x90\xd0\xbb\xd1\x91\xd0\xbd\xd0\xb0,,\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2\xd0\xb0,,,,,,,,,,,,,,"
     "* myContacts,* Other,alena@example.ru,,,,,,,,,,,,,,,,,,\r\n";
 
-class LegacyDesktopRoad : public TDesktopSession {
+class LegacyDesktopRoad : public TStoppingRoad {
 protected:
     // A legacy book with the persons named in a working folder of its own,
     // and the program started on it: its main window, empty when it did not come up.
@@ -80,6 +80,41 @@ protected:
         QStringList row;
         for (int i = 0; !q->Eof() && i < 5; ++i) row << q->Fields(i).AsString();
         return row;
+    }
+
+    // The program started on the book of the working folder: its main window.
+    QString StartOnTheBook() {
+        return Start(QStringLiteral(VELMORA_LEGACY_PROGRAM),
+                     {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});
+    }
+    // A count of the book's, opened after the program ended; -1 when it does not open.
+    int CountInBook(const QString& sql, const SqlParams& params = {}) {
+        legacy::TGDm dm;
+        dm.SetDatabase(book);
+        if (!dm.Connect()) return -1;
+        const int count = Count(dm, sql, params);
+        dm.Disconnect();
+        return count;
+    }
+    int Named(const QString& name) {
+        return CountInBook(QStringLiteral("select count(*) from People where FullName = ?"), {name});
+    }
+    // The working folder Demo with a copy of the shipped demo book.
+    void TakeTheShippedDemoBook() {
+        work = Path("Demo");
+        QDir().mkpath(work);
+        book = work + QStringLiteral("/demo.fdb");
+        ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_LEGACY_PROGRAM)).absolutePath() +
+                                    QStringLiteral("/LegacyData/demo.fdb"),
+                                book));
+        QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // The shipped templates in the working folder, as a folder the program made keeps them.
+    void CopyTheShippedTemplates() {
+        const QDir shipped(QStringLiteral(VELMORA_DATASET_DIR "/templates"));
+        QDir().mkpath(work + QStringLiteral("/templates"));
+        for (const QString& name : shipped.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipped.filePath(name), work + QStringLiteral("/templates/") + name));
     }
 
     QString work, book;
@@ -248,13 +283,7 @@ TEST_F(LegacyDesktopRoad, ImportsAWebMailCsvExportThroughItsWindowAndEndsOnSigte
 // after SIGTERM the book holds what was typed where it was typed, and
 // nothing else changed.
 TEST_F(LegacyDesktopRoad, TheEditorsKeysAfterASaveTheCalendarsYearAndF9) {
-    work = Path("Demo");
-    QDir().mkpath(work);
-    book = work + QStringLiteral("/demo.fdb");
-    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_LEGACY_PROGRAM)).absolutePath() +
-                                QStringLiteral("/LegacyData/demo.fdb"),
-                            book));
-    QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_NO_FATAL_FAILURE(TakeTheShippedDemoBook());
     QStringList before;
     {
         legacy::TGDm shipped;
@@ -298,23 +327,36 @@ TEST_F(LegacyDesktopRoad, SigtermEndsTheProgramWhileAnyWindowOfAnImportIsUp) {
     ASSERT_NO_FATAL_FAILURE(MakeLegacyBookWithPeople(book, {QStringLiteral("Ann Lee")}));
     // The same-name question shows both contacts through the style sheets
     // that a working folder the program made keeps.
-    const QDir shipped(QStringLiteral(VELMORA_DATASET_DIR "/templates"));
-    QDir().mkpath(work + QStringLiteral("/templates"));
-    for (const QString& name : shipped.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(shipped.filePath(name), work + QStringLiteral("/templates/") + name));
-    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsEachWindowOfAnImport(
-        [&] {
-            return Start(QStringLiteral(VELMORA_LEGACY_PROGRAM),
-                         {QStringLiteral("changedir"), work, QStringLiteral("changedb"), book});
-        },
-        [&](const QString& name) {
-            legacy::TGDm dm;
-            dm.SetDatabase(book);
-            if (!dm.Connect()) return -1;
-            const int count = Count(dm, QStringLiteral("select count(*) from People where FullName = ?"), {name});
-            dm.Disconnect();
-            return count;
-        }));
+    ASSERT_NO_FATAL_FAILURE(CopyTheShippedTemplates());
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsEachWindowOfAnImport([&] { return StartOnTheBook(); },
+                                                                  [&](const QString& name) { return Named(name); }));
+}
+
+// SIGTERM while an edit cannot be saved, as in the current edition: at the
+// message and at the question after it the program ends at once with exit 0
+// and names the unsaved fields on standard error.
+TEST_F(LegacyDesktopRoad, SigtermNamesAnEditThatCannotBeSavedAtEitherMessage) {
+    ASSERT_NO_FATAL_FAILURE(TakeTheShippedDemoBook());
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermNamesAnEditThatCannotBeSaved([&] { return StartOnTheBook(); },
+                                                                      QStringLiteral("Ada Ambergate"),
+                                                                      [&](const QString& name) { return Named(name); }));
+}
+
+// SIGTERM while the main thread writes one card of 250,000 fields, as in
+// the current edition: the end comes within the deadline of closing, what
+// was committed stays, and the next start tells of the import cut off.
+TEST_F(LegacyDesktopRoad, AnImportBusyWithALongCardEndsInTimeAndTheNextStartTellsOfIt) {
+    work = Path("Cards");
+    QDir().mkpath(work);
+    book = work + QStringLiteral("/legacy.fdb");
+    ASSERT_NO_FATAL_FAILURE(MakeLegacyBookWithPeople(book, {QStringLiteral("Ann Lee")}));
+    // The vCard import map is one of the templates.
+    ASSERT_NO_FATAL_FAILURE(CopyTheShippedTemplates());
+    ASSERT_NO_FATAL_FAILURE(ExpectALongCardEndsInTimeAndTheNextStartTellsOfIt(
+        [&] { return StartOnTheBook(); }, work,
+        [&] { return CountInBook(QStringLiteral("select count(*) from People where IsCompany = 0")); },
+        // This edition writes a card's fields faster: 100,000 take it about four seconds here.
+        250000));
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 //                             (once), as a logout or a shutdown ends it
 //   VELMORA_HAND_CLOSE_IDLE   the main windows are closed once they have been
 //                             shown for a second without a box
+//   VELMORA_HAND_WATCH        boxes are only logged, not answered: the test
+//                             answers them with the keyboard on a desktop
 // A kill is logged first, as "(killed ...)".
 // (A .cc file, so that the test program's glob of *.cpp leaves it out.)
 
@@ -104,6 +106,7 @@ private:
         answered_ = box;
         const QString text = box->text();
         Log(text);
+        if (qEnvironmentVariableIsSet("VELMORA_HAND_WATCH")) return;
         const QString killAt = qEnvironmentVariable("VELMORA_HAND_KILL_AT");
         if (!killAt.isEmpty() && text.contains(killAt)) Kill(QStringLiteral("at that box"));
         const QString no = qEnvironmentVariable("VELMORA_HAND_NO");

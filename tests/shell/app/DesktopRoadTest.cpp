@@ -4,7 +4,7 @@
 // automation service on the bus and the book's file after the program ended.
 // Without an X server to start the test is skipped, saying why.
 
-#include "DesktopSession.h"
+#include "StoppingRoad.h"
 #include "automation/ComServer.h"
 #include "TestDatabase.h"
 #include "data/DmG.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-class DesktopRoad : public TDesktopSession {
+class DesktopRoad : public TStoppingRoad {
 protected:
     QString Start(const QStringList& arguments) { return TDesktopSession::Start(QStringLiteral(VELMORA_PROGRAM), arguments); }
     // The book's file, opened after the program ended.
@@ -37,7 +37,14 @@ protected:
         if (!dm->Connect()) return nullptr;
         return dm;
     }
-
+    // The rows of a query of the book's file, opened after the program ended; -1 when it does not open.
+    int Rows(const QString& file, const QString& sql, const SqlParams& params = {}) {
+        const auto book = Book(file);
+        return book ? book->OpenRead(sql, params) : -1;
+    }
+    int Named(const QString& file, const QString& name) {
+        return Rows(file, QStringLiteral("select Id from People where FullName = ?"), {name});
+    }
 };
 
 
@@ -305,10 +312,32 @@ TEST_F(DesktopRoad, SigtermEndsTheProgramWhileAnyWindowOfAnImportIsUp) {
     QDir().mkpath(folder);
     ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsEachWindowOfAnImport(
         [&] { return Start({QStringLiteral("changedir"), folder}); },
-        [&](const QString& name) {
-            const auto book = Book(folder + QStringLiteral("/data/default.fdb"));
-            return book ? book->OpenRead(QStringLiteral("select Id from People where FullName = ?"), {name}) : -1;
-        }));
+        [&](const QString& name) { return Named(folder + QStringLiteral("/data/default.fdb"), name); }));
+}
+
+// SIGTERM while an edit cannot be saved (a new person of a name the book
+// holds): at the message that says so and at the question after it, the
+// program ends at once with exit 0 and names the unsaved fields on
+// standard error (TStoppingRoad).
+TEST_F(DesktopRoad, SigtermNamesAnEditThatCannotBeSavedAtEitherMessage) {
+    const QString demo = Path("Demo");
+    QDir().mkpath(demo);
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermNamesAnEditThatCannotBeSaved(
+        [&] { return Start({QStringLiteral("changedir"), demo, QStringLiteral("changedb"), QStringLiteral("demo.fdb")}); },
+        QStringLiteral("Ada Ambergate"),
+        [&](const QString& name) { return Named(demo + QStringLiteral("/data/demo.fdb"), name); }));
+}
+
+// SIGTERM while the main thread writes one card of 100,000 fields: the
+// program ends within the deadline of closing; a kill ends it at once. What
+// was committed stays, and the next start tells of the import cut off.
+TEST_F(DesktopRoad, AnImportBusyWithALongCardEndsInTimeAndTheNextStartTellsOfIt) {
+    const QString folder = Path("Cards");
+    QDir().mkpath(folder);
+    ASSERT_NO_FATAL_FAILURE(ExpectALongCardEndsInTimeAndTheNextStartTellsOfIt(
+        [&] { return Start({QStringLiteral("changedir"), folder}); }, folder,
+        [&] { return Rows(folder + QStringLiteral("/data/default.fdb"), QStringLiteral("select Id from People where IsCompany = 0")); },
+        100000));
 }
 
 }  // namespace
