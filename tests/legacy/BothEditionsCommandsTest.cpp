@@ -855,8 +855,10 @@ TFrmField* RowNamed(TFmPeopleBase* editor, const QString& name) {
 // organisation), else the first command of its drop-down (phone, Skype,
 // map). The values acted on are the rows' own.
 TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
-    const QString file = WriteTestFile(root.path() + QStringLiteral("/notes.txt"), "notes");
-    const QString photo = WriteTestFile(root.path() + QStringLiteral("/ann.png"), "png");
+    // Linked files live in the book's Files folder: the file row names its
+    // file by a whole path there, the photo row by the bare name.
+    QString file;
+    QString photo;
     struct Case {
         const char* Row;
         int Emailer;
@@ -869,6 +871,10 @@ TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
         // Address rows hand their section's address to the map button (a
         // fresh legacy book stores no MapService, read as 0).
         StationSettings->MapService = 1;
+        const QString files = QDir::cleanPath(StationSettings->GetFilesFolder());
+        ASSERT_TRUE(QDir().mkpath(files));
+        file = WriteTestFile(files + QStringLiteral("/notes.txt"), "notes");
+        photo = WriteTestFile(files + QStringLiteral("/ann.png"), "png");
         IContactData& data = Factory().DataModule()->ContactData();
         const qint64 bob = data.InsertPerson(QStringLiteral("Bob Roe"), QStringLiteral("Roe"), QStringLiteral("Bob"),
                                              QString(), QStringLiteral("R"), QString(), QString()).Value;
@@ -876,7 +882,7 @@ TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
         const qint64 ann = GiveAnnFields(Factory(), {{"Email", "email", "email", "ann@example.org"},
                                                      {"Web page", "url", "web", "https://ann.example.org/"},
                                                      {"File", "", "file", file},
-                                                     {"Photo", "photo", "image", photo},
+                                                     {"Photo", "photo", "image", "ann.png"},
                                                      {"Phone", "phone", "phone", "+44 20 7946"},
                                                      {"Skype", "skype", "skype", "echo123"},
                                                      {"Street", "street", "map", "1 Main Street"},
