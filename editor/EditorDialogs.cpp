@@ -1,5 +1,6 @@
 #include "EditorDialogs.h"
 
+#include "LinkedFiles.h"
 #include "base/Messages.h"
 #include "data/IntfRelationships.h"
 #include "settings/GlobalVar.h"
@@ -38,33 +39,6 @@ QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okText = QStringLiter
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
-}
-
-// The entry of Folder whose name equals Name but for letter case; empty when none.
-QString EntryIgnoringCase(const QString& Folder, const QString& Name) {
-    const QDir dir(Folder);
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& entry : entries)
-        if (entry.compare(Name, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
-    return {};
-}
-
-// A path whose components may differ from the stored spelling in letter case
-// only; each step prefers the exact name.
-QString PathIgnoringCase(const QString& Base, const QString& Relative) {
-    QString path = Base;
-    const QStringList parts = Relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        if (part == QLatin1String("..")) return {};
-        const QString exact = QDir(path).filePath(part);
-        if (QFileInfo::exists(exact)) {
-            path = exact;
-            continue;
-        }
-        path = EntryIgnoringCase(path, part);
-        if (path.isEmpty()) return {};
-    }
-    return path;
 }
 
 } // namespace
@@ -155,29 +129,6 @@ void AskRelationshipApart(IRelationships& Links, const QString& Name1, const QSt
 
 // ---- TFmImage
 
-TPhotoLocation LocatePhotoFile(const QString& Name, const QString& FilesFolder) {
-    TPhotoLocation where;
-    if (Name.isEmpty()) return where;
-    if (QFileInfo(Name).isFile()) {
-        where.Found = Name;
-        return where;
-    }
-    QString folder = FilesFolder;
-    while (folder.endsWith(QLatin1Char('/')) && folder.size() > 1) folder.chop(1);
-    where.LookedUp = folder + QLatin1Char('/') + Name;
-    if (QFileInfo(where.LookedUp).isFile()) {
-        where.Found = where.LookedUp;
-        return where;
-    }
-    // Values written elsewhere may use "\" and another letter case.
-    const QString relative = QString(Name).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString candidate =
-        QDir::isAbsolutePath(relative) ? (QFileInfo(relative).isFile() ? relative : QString())
-                                       : PathIgnoringCase(folder, relative);
-    if (!candidate.isEmpty() && QFileInfo(candidate).isFile()) where.Found = candidate;
-    return where;
-}
-
 TFmImage::TFmImage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FmImage"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
@@ -217,6 +168,8 @@ TFmImage::TFmImage(QWidget* parent) : QWidget(parent) {
     TheImage->move(0, 0);
     TheHint = new QLabel(canvas);
     TheHint->setObjectName(QStringLiteral("TheHint"));
+    // It names the photo's value, which is shown as it stands.
+    TheHint->setTextFormat(Qt::PlainText);
     TheHint->move(72, 32);
     canvas->resize(372, 300);
     Scroller->setWidget(canvas);
@@ -267,10 +220,15 @@ void TFmImage::ShowPhotos() {
 void TFmImage::ShowEntry(int Index) {
     PhotoIndex = Index;
     setWindowTitle(TranslateText(QStringLiteral("Photo")) + QStringLiteral("     %1 / %2").arg(Index + 1).arg(Photos.size()));
-    const TPhotoLocation where = LocatePhotoFile(Photos.at(Index), FilesFolder);
+    const TLinkedFile where = LocateLinkedFile(Photos.at(Index), FilesFolder);
     TheImage->clear();
     TheImage->resize(0, 0);
-    if (where.Found.isEmpty()) {
+    if (where.Outside) {
+        TheHint->setText(OutsideFilesFolderText(Photos.at(Index)));
+        TheHint->adjustSize();
+        return;
+    }
+    if (where.Found.isEmpty() || !QFileInfo(where.Found).isFile()) {
         TheHint->setText((where.LookedUp.isEmpty() ? Photos.at(Index) : where.LookedUp) + QStringLiteral(" ???"));
         TheHint->adjustSize();
         return;

@@ -68,17 +68,9 @@ class IRelationships;
 void AskRelationshipApart(IRelationships& Links, const QString& Name1, const QString& Name2, const QString& Initial,
                           QString& Relationship, QWidget* Parent = nullptr);
 
-// Where a photo named by a field value lies: the name itself when it is a
-// file, else below the linked-files folder (a "\" read as "/", and letter
-// case ignored when the exact name is not there). Empty Found when neither
-// exists; LookedUp is then the path that was tried in the folder.
-struct TPhotoLocation {
-    QString Found;
-    QString LookedUp;
-};
-TPhotoLocation LocatePhotoFile(const QString& Name, const QString& FilesFolder);
-
-// ---- TFmImage: the photos of a contact, one at a time.
+// ---- TFmImage: the photos of a contact, one at a time. A photo is read
+// from the Files folder only (LocateLinkedFile); one that a value names
+// outside it is not read, and the viewer says so.
 class TFmImage : public QWidget {
     Q_OBJECT
 public:

@@ -275,7 +275,7 @@ void TFmPeopleBase::OnTrigger(QAction* Action, std::function<void()> Run) {
         try {
             Run();
         } catch (const Exception& e) {
-            ShowMessageDlg(ExceptionReport(e), TMsgDlgType::mtError, mbOK);
+            ShowMessageDlg(BoundedMessage(ExceptionReport(e)), TMsgDlgType::mtError, mbOK);
         }
     });
 }
@@ -396,7 +396,8 @@ QList<qint64> TFmPeopleBase::CategoryIdsFromText(const QString& IdsText) {
 }
 
 void TFmPeopleBase::ShowContact(qint64 Id) {
-    if (!CanLeave() && !Confirm(QStringLiteral("Do you want to leave this contact unsaved?"))) return;
+    if (!CanLeave() && (WentBackToField || !Confirm(QStringLiteral("Do you want to leave this contact unsaved?"))))
+        return;
     LoadContact(Id);
 }
 
@@ -576,10 +577,13 @@ void TFmPeopleBase::MarkModifiedIfChanged() {
 }
 
 bool TFmPeopleBase::SaveContact(bool Reload) {
+    WentBackToField = false;
     if (!HasName()) {
         TellNotSaved(TranslateText(QStringLiteral("The name should not be empty. The record is not saved.")));
         return false;
     }
+    // A program that ends asks nothing: what was typed is kept as typed.
+    if (!QuietFailure && !TypedDatesAccepted()) return false;
     const qint64 idBefore = ContactId;
     const QString initialBefore = Initial;
     // The sections loaded anew after the save take the keyboard where it was.
@@ -650,7 +654,7 @@ QString TFmPeopleBase::SaveFailureText(const Exception& e) {
                                             "section have the same value or the record has identical section names."));
     if (ErrorIsDuplicateName(e))
         return TranslateText(QStringLiteral("The record is not saved, because the name exists. Please make it be like ")) +
-               GetContactName() + QStringLiteral("2.");
+               QuotedValue(GetContactName()) + QStringLiteral("2.");
     if (ErrorIsTruncation(e))
         return TranslateText(QStringLiteral("The record is not saved, because a field value is too long."));
     return ExceptionReport(e) + TranslateText(QStringLiteral("   The record is not saved."));
@@ -665,6 +669,28 @@ namespace {
 // A value as the report of unsaved changes quotes it: on one line, bounded.
 QString InQuotes(const QString& value) { return u'"' + QuotedValue(value) + u'"'; }
 } // namespace
+
+bool TFmPeopleBase::TypedDatesAccepted() {
+    for (int i = 0; i < SectionsFrame->SectionCount(); ++i) {
+        TFrmSection* section = SectionsFrame->GetSection(i);
+        for (int j = 0; j < section->FieldCount(); ++j) {
+            TFrmField* row = section->GetField(j);
+            if (!row->HoldsNoDate()) continue;
+            const QString question =
+                TranslateText(QStringLiteral("The field %1 holds %2, which is not a date (%3). Do you want to keep it "
+                                             "as typed?\n\nYes stores the text as it stands; No goes back to the "
+                                             "field."))
+                    .arg(InQuotes(row->GetFieldName()), InQuotes(row->GetFieldValue()), row->DateHint());
+            if (ShowMessageDlg(question, TMsgDlgType::mtConfirmation, TMsgDlgButtons(mbYes | mbNo)) == mrYes) continue;
+            WentBackToField = true;
+            PageControl1->setCurrentWidget(TabDetail);
+            SectionsFrame->ensureWidgetVisible(row);
+            row->FocusValueSelected();
+            return false;
+        }
+    }
+    return true;
+}
 
 QString TFmPeopleBase::NameBoxChange(const QLabel* Label, const QString& Value) {
     QString caption = Label ? Label->text() : QString();
@@ -739,6 +765,8 @@ bool TFmPeopleBase::CanLeave() {
             result = false;
         }
     }
+    // The user went back to mend a field: the editor stays on the contact.
+    if (!result && WentBackToField) return false;
     if (!result) {
         // Yes stays to mend the contact; only No gives the edits up, not a
         // question closed without an answer.
@@ -779,7 +807,7 @@ void TFmPeopleBase::AnnounceCurrentFieldAction() {
 }
 
 void TFmPeopleBase::closeEvent(QCloseEvent* event) {
-    if (!CanLeave() && !Confirm(QStringLiteral("Do you want to leave this contact unsaved?"))) {
+    if (!CanLeave() && (WentBackToField || !Confirm(QStringLiteral("Do you want to leave this contact unsaved?")))) {
         event->ignore();
         return;
     }

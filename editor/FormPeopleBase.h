@@ -72,7 +72,9 @@ public:
     // takes the keys typed next).
     void FocusNameBox() { FocusName(); }
 
-    // The save road; false when nothing was stored.
+    // The save road; false when nothing was stored. A date row that holds no
+    // date is questioned first: kept as typed, or gone back to (nothing is
+    // stored then, and the window stays on the contact).
     bool SaveContact(bool Reload);
     // For a program that ends without asking anything (a termination
     // request): pending changes are saved as Save saves them, and nothing is
@@ -262,6 +264,11 @@ private:
     // program ends without asking, into QuietFailure.
     void TellNotSaved(const QString& Text);
     QString* QuietFailure = nullptr;
+    // Asks about each date row that holds no date (TFrmField::HoldsNoDate):
+    // Yes keeps it as typed; No goes back to the row, and the answer is false.
+    bool TypedDatesAccepted();
+    // The last save stopped because the user went back to a field.
+    bool WentBackToField = false;
     // The changed boxes, sections, notes and fields, each with what it holds.
     QStringList PendingChanges();
     QAction* MakeAction(const char* name, const QString& caption, const QKeySequence& key, void (TFmPeopleBase::*slot)());

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -114,6 +115,16 @@ QDate TypedFieldDate(const QString& text, const QString& displayFormat) {
     return date.isValid() && date >= QDate(1800, 1, 23) ? date : QDate();
 }
 
+bool IsFieldDateText(const QString& text, const QString& displayFormat) {
+    const QString date = text.trimmed();
+    for (const QString& format : {displayFormat, QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyyMMdd")})
+        if (QDate::fromString(date, format).isValid()) return true;
+    // A day without a year, read in a leap year.
+    static const QRegularExpression kMonthDay(QStringLiteral("^\\d\\d-\\d\\d$"));
+    return kMonthDay.match(date).hasMatch() &&
+           QDate::fromString(QStringLiteral("2000-") + date, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 QDate PickerStartDate(const QString& text, const QString& displayFormat, const QDate& today) {
     const QDate date = TypedFieldDate(text, displayFormat);
     return date.isValid() ? date : today;
@@ -158,6 +169,27 @@ QList<char32_t> TypedChars(const QKeyEvent* e) {
 }
 } // namespace
 
+namespace {
+// A key the line edit takes as an editing command: it selects, moves, deletes
+// or takes back, and types no character of the value, so no filter judges it.
+bool IsLineEditingKey(const QKeyEvent* e) {
+    static const QKeySequence::StandardKey kEditing[] = {
+        QKeySequence::SelectAll,           QKeySequence::Deselect,           QKeySequence::Undo,
+        QKeySequence::Redo,                QKeySequence::Copy,               QKeySequence::Cut,
+        QKeySequence::Delete,              QKeySequence::DeleteStartOfWord,  QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,     QKeySequence::DeleteCompleteLine, QKeySequence::MoveToNextChar,
+        QKeySequence::MoveToPreviousChar,  QKeySequence::MoveToNextWord,     QKeySequence::MoveToPreviousWord,
+        QKeySequence::MoveToStartOfLine,   QKeySequence::MoveToEndOfLine,    QKeySequence::MoveToStartOfBlock,
+        QKeySequence::MoveToEndOfBlock,    QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
+        QKeySequence::SelectNextChar,      QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord,
+        QKeySequence::SelectPreviousWord,  QKeySequence::SelectStartOfLine,  QKeySequence::SelectEndOfLine,
+        QKeySequence::SelectStartOfBlock,  QKeySequence::SelectEndOfBlock,   QKeySequence::SelectStartOfDocument,
+        QKeySequence::SelectEndOfDocument,
+    };
+    return std::any_of(std::begin(kEditing), std::end(kEditing), [e](QKeySequence::StandardKey key) { return e->matches(key); });
+}
+} // namespace
+
 TTntValidateEdit::TTntValidateEdit(QWidget* owner) : QLineEdit(owner) {}
 
 bool TTntValidateEdit::CharAccepted(char32_t c) {
@@ -171,6 +203,7 @@ void TTntValidateEdit::GuardedPaste() {
 }
 
 void TTntValidateEdit::keyPressEvent(QKeyEvent* event) {
+    if (IsLineEditingKey(event)) return QLineEdit::keyPressEvent(event);
     for (char32_t c : TypedChars(event)) {
         if (!CharAccepted(c)) {
             event->accept();
@@ -476,6 +509,23 @@ bool TFrmField::IsModified() const {
     return GetFieldName() != OldFieldName ||
            TrimUnicode(WithLfBreaks(GetFieldValue())) != TrimUnicode(WithLfBreaks(OldFieldValue)) ||
            Top() != StartTop;
+}
+
+bool TFrmField::HoldsNoDate() const {
+    if (!IsDateFieldType(FieldType) || IsMultiLine) return false;
+    const QString value = TrimUnicode(GetFieldValue());
+    if (value.isEmpty() || value == TrimUnicode(OldFieldValue)) return false;
+    return !IsFieldDateText(value, Settings.DateDisplayFormat);
+}
+
+void TFrmField::FocusValueSelected() {
+    if (IsMultiLine) {
+        EdMemo->setFocus(Qt::OtherFocusReason);
+        EdMemo->selectAll();
+        return;
+    }
+    FocusValueWithoutPicker();
+    EdText->selectAll();
 }
 
 void TFrmField::RefreshKind() {

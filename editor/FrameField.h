@@ -96,6 +96,10 @@ QString DateHintText(const TEditorSettings& settings);
 // The date a box text names: the text in the display format, else as
 // yyyyMMdd; none for any other text and for days before 23 January 1800.
 QDate TypedFieldDate(const QString& text, const QString& displayFormat);
+// Whether a date row's text names a day as the book keeps dates: in the
+// display format, as yyyy-MM-dd or yyyyMMdd, or a day without a year
+// (MM-dd, 29 February too). Blanks around it do not count.
+bool IsFieldDateText(const QString& text, const QString& displayFormat);
 // The calendar's starting day for a box text: its TypedFieldDate, else today.
 QDate PickerStartDate(const QString& text, const QString& displayFormat, const QDate& today);
 QString FormatFieldDate(const QDate& date, const QString& displayFormat);
@@ -110,6 +114,8 @@ QColor HighlightColor(const QColor& highlight, bool autoCompleteAttached);
 bool FocusEntersOrLeaves(QObject* box, bool in, Qt::FocusReason reason, QObject*& enteredBox);
 
 // ---- TTntValidateEdit: a one-line box that filters typed and pasted text.
+// The keys it edits with (select all, undo, the moves and selections, the
+// deletes) are no typed text: they work in every box, whatever its filter.
 
 class TTntValidateEdit : public QLineEdit {
     Q_OBJECT
@@ -203,6 +209,14 @@ public:
     QPlainTextEdit* GetMemoBox() const { return EdMemo; }
     // The label, the trimmed value or the screen position changed.
     bool IsModified() const;
+    // A date row whose value was typed or changed here holds text that names
+    // no day (IsFieldDateText); a value as it was stored is not judged.
+    bool HoldsNoDate() const;
+    // What a date looks like here (the grey hint of an empty date box).
+    QString DateHint() const { return DateHintText(Settings); }
+    // The keyboard to the value box, its text selected, so that what is typed
+    // next replaces it; a date row's calendar stays shut.
+    void FocusValueSelected();
     void RefreshKind();
     void DisableValueBoxes();
     // After a successful save: what is shown becomes the stored state.

@@ -71,6 +71,9 @@ QWidget* TQtPrompter::Parent() {
 
 int TQtPrompter::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
     QMessageBox box(IconOf(type), QCoreApplication::applicationName(), text, QMessageBox::NoButton, Parent());
+    // Messages quote data values: markup in one is shown as typed (a picture
+    // it names is not read).
+    box.setTextFormat(Qt::PlainText);
     // A question is answered, not minimised or maximised: its title bar has a close button only.
     box.setWindowFlags(MessageBoxFlags());
     for (const auto& [flag, button] : kButtons)

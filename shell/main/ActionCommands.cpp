@@ -4,18 +4,19 @@
 #include "launch/EmailDm.h"
 #include "main/IntfMainWindow.h"
 #include "FormPeopleBase.h"
+#include "LinkedFiles.h"
 #include "launch/Launcher.h"
 #include "launch/MapServices.h"
 #include "main/QuickViewCommands.h"
 #include "launch/SkypeAgent.h"
 #include "launch/Telephony.h"
+#include "base/MessageText.h"
 #include "base/Messages.h"
 #include "settings/FieldVocabulary.h"
 #include "settings/GlobalVar.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -44,8 +45,17 @@ int AddressOrder() { return StationSettings ? StationSettings->AddressOrder : 0;
 QString AddressSeparator() { return StationSettings ? StationSettings->AddressSeparator : QString(); }
 
 void CopyText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+QString FilesFolder() { return StationSettings ? StationSettings->GetFilesFolder() : QString(); }
 
 } // namespace
+
+void OpenLinkedFile(const QString& Value) {
+    if (Value.isEmpty()) return;
+    const TLinkedFile file = LocateLinkedFile(Value, FilesFolder());
+    if (file.WebAddress) Launcher().OpenUrl(Value.trimmed());
+    else if (file.Outside) ShowMessageDlg(OutsideFilesFolderText(Value), TMsgDlgType::mtWarning, mbOK);
+    else if (!file.Found.isEmpty()) Launcher().OpenFile(file.Found);
+}
 
 TActionCommands::TActionCommands(IMainWindow& Main)
     : QObject(&Main.Window()), PluginFolder(TActionPluginManager::ActionPluginFolder()), Main(Main) {
@@ -98,21 +108,11 @@ void TActionCommands::ConnectCommands() {
         // Only web pages: a value of the contact data never names another kind of program.
         if (!uri.isEmpty()) Launcher().OpenUrl(uri);
         else if (!value.trimmed().isEmpty())
-            ShowMessageDlg(TranslateText(QStringLiteral("Only http, https and ftp addresses can be opened: ")) + value,
+            ShowMessageDlg(TranslateText(QStringLiteral("Only http, https and ftp addresses can be opened: ")) + QuotedValue(value),
                            TMsgDlgType::mtWarning, mbOK);
     });
-    on("A_File", [this] {
-        const QString& value = Main.CurrentActionValue;
-        if (!value.isEmpty()) Launcher().OpenFile(value);
-    });
-    on("A_Image", [this] {
-        const QString& value = Main.CurrentActionValue;
-        if (value.isEmpty()) return;
-        QString path = value;
-        if (!QFileInfo(path).isFile() && StationSettings)
-            path = StationSettings->GetFilesFolder() + QLatin1Char('/') + value;
-        Launcher().OpenFile(path);
-    });
+    on("A_File", [this] { OpenLinkedFile(Main.CurrentActionValue); });
+    on("A_Image", [this] { OpenLinkedFile(Main.CurrentActionValue); });
     on("A_Phone", [this] { PlaceTelephoneCall(Main.CurrentActionValue); });
     on("A_PhonePrefix", [this] {
         const QString& value = Main.CurrentActionValue;
@@ -193,17 +193,21 @@ void TActionCommands::SetButton(QAction* bound, const QString& caption, const QS
     Button->setToolTip(hint);
     if (bound) bound->setToolTip(hint);
     Button->setMenu(menu);
+    // The arrow beside the button is drawn whenever it pops up a menu: only
+    // while there is one to open.
+    Button->setPopupMode(menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
     Button->setEnabled(enabled);
 }
 
 namespace {
 
-// The value a field's action acts on: a file row's bare name that names no
-// file here is taken in the folder of linked files.
+// The value a field's action acts on: a file row's name is taken in the
+// folder of linked files; one that lies outside it stays as it is (and is
+// not opened).
 QString ActionValue(const QString& ActionName, const QString& Value) {
-    if (FieldActionByName(ActionName) == FaFile && !Value.isEmpty() && !QFileInfo::exists(Value) && StationSettings)
-        return StationSettings->GetFilesFolder() + QLatin1Char('/') + Value;
-    return Value;
+    if (FieldActionByName(ActionName) != FaFile || Value.isEmpty()) return Value;
+    const TLinkedFile file = LocateLinkedFile(Value, FilesFolder());
+    return !file.Found.isEmpty() ? file.Found : !file.LookedUp.isEmpty() ? file.LookedUp : Value;
 }
 
 } // namespace

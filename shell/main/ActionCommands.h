@@ -22,6 +22,11 @@ class TActionPluginManager;
 class TEmailDm;
 class IMainWindow;
 
+// What the file and image commands do with a value: a file of the Files
+// folder is opened, a web address goes to the browser, and a value naming a
+// file outside the folder is refused in a message.
+void OpenLinkedFile(const QString& Value);
+
 class TActionCommands : public QObject {
     Q_OBJECT
 public:

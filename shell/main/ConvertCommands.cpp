@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -92,21 +93,38 @@ void TConvertCommands::ConvertExecute(bool ToCompany) {
     }
     const QStringList ids = list->SelectedIds();
     if (ids.isEmpty()) return;
+    const TIdList parsed = ParseIdList(ids);
+    // The editor of the old kind on a contact about to change its kind is
+    // left first: what is pending in it is saved while the contact is still
+    // of that kind, or the user stays there and nothing is converted.
+    auto* oldEditor = qobject_cast<TFmPeopleBase*>(
+        factory->FindForm(ToCompany ? QStringLiteral("TFmPeople") : QStringLiteral("TFmCompany")));
+    const std::optional<qint64> oldShown = factory->EditorContactId(!ToCompany);
+    if (!oldEditor || !oldShown || !parsed.contains(*oldShown)) oldEditor = nullptr;
+    if (oldEditor && !oldEditor->CanLeave()) return;
     bool converted = true;
     {
         TBusyCursor busy;
         try {
-            Conversion->ConvertContacts(ParseIdList(ids), ToCompany);
+            Conversion->ConvertContacts(parsed, ToCompany);
         } catch (const Exception& e) {
             converted = false;
             ShowMessageDlg(FailureReport(e, QStringLiteral(" While converting contacts.")), TMsgDlgType::mtError, mbOK);
         }
     }
-    if (ToCompany) factory->ShowPerson(-1);
-    else factory->ShowCompany(-1);
     // After a failure the contacts are still of their old kind: categories of
-    // the new kind must not reach them.
+    // the new kind must not reach them, and their editors stay as they are.
     if (converted) {
+        // No editor of the old kind shows a contact of the other kind; a single
+        // converted contact opens in the editor of its new kind.
+        if (oldEditor) {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(oldEditor->parentWidget())) frame->close();
+            else oldEditor->close();
+        }
+        if (parsed.size() == 1) {
+            if (ToCompany) factory->ShowCompany(parsed.first());
+            else factory->ShowPerson(parsed.first());
+        }
         if (ShowMessageDlg(TranslateText(QStringLiteral("Do you want to create new category for converted records?")),
                            TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes) {
             if (ToCompany) {

@@ -26,7 +26,10 @@ public:
     }
 
     // A_ConvertToCompany (the people list active) and A_ConvertToPeople (the
-    // companies list): one transaction for the whole selection.
+    // companies list): one transaction for the whole selection. An editor of
+    // the old kind that shows a converted contact closes (left first, its
+    // changes saved); one contact converted opens in the editor of its new
+    // kind, several open no editor.
     void ConvertExecute(bool ToCompany);
     void DefineMyselfExecute();
     // A_FindName and A_FindCName: the editor of the contact whose full name is

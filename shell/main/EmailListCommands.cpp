@@ -6,6 +6,7 @@
 #include "forms/IntfListAgent.h"
 #include "launch/MailDataMod.h"
 #include "base/Exceptions.h"
+#include "base/MessageText.h"
 #include "base/Messages.h"
 #include "settings/GlobalVar.h"
 
@@ -121,7 +122,7 @@ bool TEmailListCommands::GetEmailsOfActiveList(QStringList& Names, QStringList& 
     QString withoutEmail;
     const bool found = list->GetEmails(withoutEmail, Names, Emails, SelectedOnly);
     if (!withoutEmail.isEmpty())
-        ShowMessageDlg(TranslateText(QStringLiteral("The following contacts have no Email address: ")) + withoutEmail,
+        ShowMessageDlg(TranslateText(QStringLiteral("The following contacts have no Email address: ")) + BoundedMessage(withoutEmail),
                        TMsgDlgType::mtInformation, mbOK);
     return found;
 }

@@ -584,6 +584,12 @@ bool TFmMain::LoadLayout(const QString& Name, const TEditorContacts& Shown) {
     return LayoutCommands_->LoadLayout(Name, Shown);
 }
 
+QString TFmMain::CurrentLayoutText() const { return LayoutCommands_->CurrentLayoutText(); }
+
+bool TFmMain::LoadLayoutText(const QString& Text, const TEditorContacts& Shown) {
+    return LayoutCommands_->LoadLayoutText(Text, Shown);
+}
+
 void TFmMain::FillLayoutsMenu() { LayoutCommands_->FillLayoutsMenu(); }
 
 // ---- Shared routines of the commands

@@ -180,6 +180,8 @@ public:
 
     // Layout profiles (TLayoutCommands).
     bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {}) override;
+    QString CurrentLayoutText() const override;
+    bool LoadLayoutText(const QString& Text, const TEditorContacts& Shown = {}) override;
     void FillLayoutsMenu() override;
     TLayoutCommands* LayoutCommands() const { return LayoutCommands_.get(); }
     TActionCommands* ActionCommands() const override { return ActionCommands_; }

@@ -64,6 +64,10 @@ public:
     // Shown while the book holds them (else they stay closed), a new contact
     // without one.
     virtual bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {}) = 0;
+    // The arrangement on the screen now as a layout text, and such a text
+    // put on the screen again (the windows it names, in their places).
+    virtual QString CurrentLayoutText() const = 0;
+    virtual bool LoadLayoutText(const QString& Text, const TEditorContacts& Shown = {}) = 0;
     virtual void FillLayoutsMenu() = 0;
 
     // The units other units hand work to.

@@ -280,8 +280,15 @@ void TLayoutCommands::RestoreCategories() {
 
 bool TLayoutCommands::LoadLayout(const QString& Name, const TEditorContacts& Shown) {
     if (!BookOpen()) return false;
-    const QString text = Profiles->GetLayoutProfile(Name);
-    if (text.isEmpty()) return false;
+    return PlaceLayout(Profiles->GetLayoutProfile(Name), Shown, false);
+}
+
+bool TLayoutCommands::LoadLayoutText(const QString& Text, const TEditorContacts& Shown) {
+    return PlaceLayout(Text, Shown, true);
+}
+
+bool TLayoutCommands::PlaceLayout(const QString& text, const TEditorContacts& Shown, bool FrontAsStored) {
+    if (!BookOpen() || text.isEmpty()) return false;
     // A corrupt text is refused whole, before any window is touched.
     const TLayoutText layout = ParseLayoutText(text);
     PlaceMainWindow(layout.Main);
@@ -325,9 +332,9 @@ bool TLayoutCommands::LoadLayout(const QString& Name, const TEditorContacts& Sho
     // unless an editor comes before it.
     for (auto it = opened.crbegin(); it != opened.crend(); ++it)
         if (*it) (*it)->raise();
-    QWidget* front = personEditor ? personEditor.data()
-                     : companyEditor ? companyEditor.data()
-                     : opened.isEmpty() ? nullptr : opened.first().data();
+    QWidget* front = FrontAsStored || (!personEditor && !companyEditor) ? (opened.isEmpty() ? nullptr : opened.first().data())
+                     : personEditor ? personEditor.data()
+                                    : companyEditor.data();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(front)) Main.MdiArea()->setActiveSubWindow(sub);
     if (front) front->raise();
     // The windows were opened while the main window was disabled, which took

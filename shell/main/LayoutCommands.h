@@ -89,6 +89,10 @@ public:
     // the book holds them as contacts of their kind, and stay closed when it
     // does not; without one they open on a new contact.
     bool LoadLayout(const QString& Name, const TEditorContacts& Shown = {});
+    // The same for a layout text (CurrentLayoutText), the window that was in
+    // front in front again; false, and nothing changed, for an empty text or
+    // while no book is open.
+    bool LoadLayoutText(const QString& Text, const TEditorContacts& Shown = {});
     bool SaveLayout(const QString& Name);
     // The layout-name dialog over the stored names.
     void ChooseLayout(bool ReadOnly, QString& Name);
@@ -105,6 +109,9 @@ private:
     void SaveLayoutAsExecute();
     void DeleteLayoutExecute();
     void LayoutMenuItemExecute(QAction* Item);
+    // A named layout brings an editor it opens to the front; an arrangement
+    // put back (FrontAsStored) the window that was in front.
+    bool PlaceLayout(const QString& Text, const TEditorContacts& Shown, bool FrontAsStored);
     void PlaceMainWindow(const QRect& Stored);
     void KeepMainFrameOnScreen();
     QWidget* OpenLayoutWindow(const QString& Name, const TEditorContacts& Shown);

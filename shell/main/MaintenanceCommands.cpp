@@ -61,7 +61,7 @@ QString GbakReport(const TProcessResult& result) {
 }
 
 // A file name as a message quotes it.
-QString Shown(const QString& path) { return BoundedMessage(QDir::toNativeSeparators(path)); }
+QString Shown(const QString& path) { return QuotedValue(QDir::toNativeSeparators(path)); }
 
 TProcessResult RunGbak(const QStringList& arguments, const QString& progressText) {
     return Launcher().RunWithProgress(QStandardPaths::findExecutable(QStringLiteral("gbak")), arguments,
@@ -205,21 +205,35 @@ bool TMaintenanceCommands::LeaveEditors(TEditorContacts& Shown) {
     return true;
 }
 
+TMaintenanceCommands::TArrangement TMaintenanceCommands::CurrentArrangement() const {
+    TArrangement arrangement;
+    arrangement.Layout = Main.CurrentLayoutText();
+    if (auto* forms = dynamic_cast<IEditorForms*>(Main.FormFactory())) {
+        arrangement.QuickView = forms->IsQuickViewOpen();
+        arrangement.PhotoViewer = forms->IsImageViewerOpen();
+    }
+    return arrangement;
+}
+
 void TMaintenanceCommands::BackupExecute() {
     if (!Connection || !StationSettings || !CanRunGbak() || !Main.GbakExists()) return;
-    TEditorContacts shown;
-    if (!LeaveEditors(shown)) return;
     const QString database = CurrentDatabasePath();
-    LeaveDatabase();
+    // The file first: a backup not made leaves the windows as they are.
     const QString file = Main.ChooseSaveFile(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter),
                                              BackupFolder(*StationSettings));
-    if (!file.isEmpty() && QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath()) {
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).canonicalFilePath() == QFileInfo(database).canonicalFilePath()) {
         ShowMessageDlg(TranslateText(QStringLiteral("The backup file can not be the database itself.")),
                        TMsgDlgType::mtWarning, mbOK);
-    } else if (!file.isEmpty()) {
-        WriteBackup(database, file);
+        return;
     }
-    ConnectTo(database, shown);
+    TEditorContacts shown;
+    if (!LeaveEditors(shown)) return;
+    // The book stays the same: its windows come back as they are now.
+    const TArrangement arrangement = CurrentArrangement();
+    LeaveDatabase();
+    WriteBackup(database, file);
+    ConnectTo(database, shown, &arrangement);
 }
 
 void TMaintenanceCommands::RestoreExecute() {
@@ -230,34 +244,37 @@ void TMaintenanceCommands::RestoreExecute() {
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
         return;
     if (!Main.GbakExists()) return;
+    // The file first: a restore not made leaves the windows as they are.
+    const QString file =
+        Main.ChooseOpenFileHere(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter));
+    if (file.isEmpty()) return;
     TEditorContacts shown;
     if (!LeaveEditors(shown)) return;
     const QString database = CurrentDatabasePath();
+    const TArrangement arrangement = CurrentArrangement();
     LeaveDatabase();
-    const QString file =
-        Main.ChooseOpenFileHere(QString::fromLatin1(kBackupExt), QString::fromLatin1(kBackupFilter));
-    QString oldCopy;
-    if (!file.isEmpty()) {
-        QString error;
-        switch (RestoreBeside(file, database, oldCopy, error)) {
-        case TRestoreEnd::Restored:
-            break;
-        case TRestoreEnd::Cancelled:
-            ShowMessageDlg(TranslateText(QStringLiteral("The restore was cancelled. The address book is unchanged.")),
-                           TMsgDlgType::mtInformation, mbOK);
-            break;
-        case TRestoreEnd::Failed:
-            ShowMessageDlg(NotRestoredText() + u'\n' + error, TMsgDlgType::mtWarning, mbOK);
-            break;
-        }
+    QString oldCopy, error;
+    const TRestoreEnd end = RestoreBeside(file, database, oldCopy, error);
+    switch (end) {
+    case TRestoreEnd::Restored:
+        break;
+    case TRestoreEnd::Cancelled:
+        ShowMessageDlg(TranslateText(QStringLiteral("The restore was cancelled. The address book is unchanged.")),
+                       TMsgDlgType::mtInformation, mbOK);
+        break;
+    case TRestoreEnd::Failed:
+        ShowMessageDlg(NotRestoredText() + u'\n' + error, TMsgDlgType::mtWarning, mbOK);
+        break;
     }
-    const TReconnect restored = ConnectTo(database, shown);
+    // A restored book shows its own layout; the book as it was, its windows as they were.
+    const TReconnect restored = ConnectTo(database, shown, end == TRestoreEnd::Restored ? nullptr : &arrangement);
     if (restored == TReconnect::Connected) {
         if (!oldCopy.isEmpty()) QFile::remove(oldCopy);
         return;
     }
     // The restored file does not open in the program: the old one comes back.
-    if (oldCopy.isEmpty() || !ReplaceFile(oldCopy, database) || ConnectTo(database, shown) != TReconnect::Connected)
+    if (oldCopy.isEmpty() || !ReplaceFile(oldCopy, database) ||
+        ConnectTo(database, shown, &arrangement) != TReconnect::Connected)
         return;
     if (restored == TReconnect::OtherLayout) ShowMessageDlg(NotRestoredText(), TMsgDlgType::mtWarning, mbOK);
 }
@@ -273,6 +290,18 @@ void TMaintenanceCommands::LoadDemoExecute() {
     ConnectTo(CurrentDatabasePath());
 }
 
+void TMaintenanceCommands::ReopenViewers(const TArrangement& Arrangement) {
+    auto* forms = dynamic_cast<IEditorForms*>(Main.FormFactory());
+    if (!forms) return;
+    const auto open = [this](const char* name) {
+        auto* command = Main.Window().findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        if (command && command->isEnabled()) command->trigger();
+    };
+    // The layout opens them by the preferences; the ones that were open come back too.
+    if (Arrangement.QuickView && !forms->IsQuickViewOpen()) open("A_QuickView");
+    if (Arrangement.PhotoViewer && !forms->IsImageViewerOpen()) open("A_ImageViewer");
+}
+
 void TMaintenanceCommands::SwitchLiveData() {
     Main.IsLiveData = !Main.IsLiveData;
     SetDemoCaption(Main.IsLiveData);
@@ -286,7 +315,8 @@ void TMaintenanceCommands::SetDemoCaption(bool LiveData) {
     command->setStatusTip(command->toolTip());
 }
 
-TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& Database, const TEditorContacts& Shown) {
+TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& Database, const TEditorContacts& Shown,
+                                                                  const TArrangement* Arrangement) {
     if (Connection->Connected()) Connection->Disconnect();
     Connection->SetHostName(StationSettings->HostName);
     QString user = StationSettings->User, password = StationSettings->Password;
@@ -308,8 +338,10 @@ TMaintenanceCommands::TReconnect TMaintenanceCommands::ConnectTo(const QString& 
     if (LoadCachedLists) LoadCachedLists();
     Main.ReloadPreferences();
     const QString layout = StationSettings->Layout;
-    if (!Main.LoadLayout(layout, Shown) && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
+    const bool placed = Arrangement ? Main.LoadLayoutText(Arrangement->Layout, Shown) : Main.LoadLayout(layout, Shown);
+    if (!placed && Main.FormFactory() && Main.FormFactory()->IsFormAvailable(QStringLiteral("TFmNav")))
         Main.FormFactory()->ShowPeopleList(0);
+    if (Arrangement) ReopenViewers(*Arrangement);
     Main.FillLayoutsMenu();
     return TReconnect::Connected;
 }

@@ -7,10 +7,13 @@
 // in plain words: the demo switch then goes back to the book it left, and a
 // restore that brought one puts the old file back.
 //
-// Backup and restore ask the open editors first, as the demo switch does,
-// and the editors of the layout loaded afterwards show the contacts they
-// showed while the book still holds them (those it no longer holds stay
-// closed).
+// Backup and restore ask for their file first (cancelled, nothing changes),
+// then ask the open editors, as the demo switch does. After a backup, or a
+// restore that did not replace the book, the windows come back as they were
+// (the same windows in the same places, the quick view and the photo viewer
+// when they were open); after a restore the book's own layout opens. The
+// editors show the contacts they showed while the book still holds them
+// (those it no longer holds stay closed).
 //
 // Backup and restore work on local database files only (a server database is
 // refused): the embedded engine opens them without a password, so none is
@@ -78,12 +81,24 @@ private:
     bool CanRunGbak();
     // Saves the profiles, disconnects and closes the other windows.
     void LeaveDatabase();
+    // The windows on the screen: the layout text of the main window's
+    // children and whether the quick view and the photo viewer are open.
+    struct TArrangement {
+        QString Layout;
+        bool QuickView = false;
+        bool PhotoViewer = false;
+    };
+    TArrangement CurrentArrangement() const;
+    void ReopenViewers(const TArrangement& Arrangement);
     enum class TReconnect { Connected, Failed, OtherLayout };
     // Connects the data module to Database again and reloads what belongs to
     // the database, the editors of its layout showing the contacts of Shown;
     // with the message, Failed when that fails and OtherLayout (disconnected
-    // again) for a book of the other edition's layout.
-    TReconnect ConnectTo(const QString& Database, const TEditorContacts& Shown = {});
+    // again) for a book of the other edition's layout. The layout is the
+    // Arrangement when one is given (the windows as they were before), else
+    // the one the book's Layout preference names.
+    TReconnect ConnectTo(const QString& Database, const TEditorContacts& Shown = {},
+                         const TArrangement* Arrangement = nullptr);
     // Before backup and restore: the editors are left (their changes saved
     // while the book is open, or given up as the user answers); false when
     // one stays. What they show is kept for the reconnection.

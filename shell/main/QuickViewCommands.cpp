@@ -1,6 +1,7 @@
 #include "main/QuickViewCommands.h"
 #include "launch/Telephony.h"
 
+#include "main/ActionCommands.h"
 #include "main/IntfMainWindow.h"
 #include "forms/IntfListAgent.h"
 #include "launch/Launcher.h"
@@ -14,7 +15,6 @@
 #include "settings/GlobalVar.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScopedValueRollback>
@@ -91,13 +91,7 @@ void TQuickViewCommands::RunFieldAction(const char* ActionName, quint8 Action, c
         break;
     }
     case FaFile:
-    case FaImage: {
-        QString path = Value;
-        if (Action == FaImage && !QFileInfo(path).isFile() && StationSettings)
-            path = StationSettings->GetFilesFolder() + QLatin1Char('/') + Value;
-        if (!Value.isEmpty()) Launcher().OpenFile(path);
-        break;
-    }
+    case FaImage: OpenLinkedFile(Value); break;
     case FaSkype: {
         const QString target = SkypeCallTarget(Value, StationSettings ? StationSettings->SkypePhonePrefix : QString());
         if (!target.isEmpty()) SkypeAgent().PlaceCall(target);

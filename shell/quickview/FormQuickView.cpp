@@ -1,5 +1,7 @@
 #include "quickview/FormQuickView.h"
 
+#include "LinkedFiles.h"
+
 #include "forms/FormHelpers.h"
 #include "launch/Launcher.h"
 #include "base/Exceptions.h"
@@ -103,18 +105,47 @@ void TQuickViewBrowser::mouseReleaseEvent(QMouseEvent* event) {
     clickedHref_.clear();
 }
 
+namespace {
+QImage BlankPicture() {
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+} // namespace
+
 QVariant TQuickViewBrowser::loadResource(int type, const QUrl& name) {
+    // What is not given here the document and its picture painter read
+    // themselves, from any local file a name resolves to: every answer is a
+    // value, a blank picture where none is shown.
+    const QVariant nothing = type == QTextDocument::ImageResource ? QVariant(BlankPicture()) : QVariant(QByteArray());
     // Photos of the contact, and nothing else: no style sheets, no pages.
-    if (type != QTextDocument::ImageResource) return {};
-    QString path = name.isLocalFile() ? name.toLocalFile() : (name.scheme().isEmpty() ? name.path() : QString());
-    // A photo named without a folder lies in the folder of linked files.
-    if (!path.isEmpty() && QFileInfo(path).isRelative() && StationSettings)
-        path = StationSettings->GetFilesFolder() + QLatin1Char('/') + path;
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return {};
-    QImageReader reader(path);
+    if (type != QTextDocument::ImageResource) return nothing;
+    // Pictures of the web are not fetched.
+    if (!name.isLocalFile() && !name.scheme().isEmpty()) return nothing;
+    const QString value = name.isLocalFile() ? name.toLocalFile() : name.path(QUrl::FullyDecoded);
+    // Only from the Files folder: a value of an import may name any file.
+    const TLinkedFile file = LocateLinkedFile(value, StationSettings ? StationSettings->GetFilesFolder() : QString());
+    if (file.Outside) {
+        // Named as the page names it.
+        const QString shown = name.isLocalFile() ? name.toString() : value;
+        if (!refused_.contains(shown)) {
+            refused_ << shown;
+            emit FileRefused(shown);
+        }
+        return nothing;
+    }
+    if (file.Found.isEmpty() || !QFileInfo(file.Found).isFile()) return nothing;
+    QImageReader reader(file.Found);
     const QImage image = reader.read();
-    if (image.isNull()) return {};
-    return image;
+    return image.isNull() ? nothing : QVariant(image);
+}
+
+void TQuickViewBrowser::ShowPage(const QString& Html) {
+    refused_.clear();
+    setHtml(Html);
+    // The pictures are asked for as the page is laid out: now, so that what
+    // is refused is known with the page.
+    document()->size();
 }
 
 // ---- The window
@@ -140,6 +171,13 @@ TFmQuickView::TFmQuickView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     bar->addStretch(1);
     bar->addWidget(LbEdit);
 
+    LbRefused = new QLabel(this);
+    LbRefused->setObjectName(QStringLiteral("LbRefused"));
+    LbRefused->setWordWrap(true);
+    LbRefused->setTextFormat(Qt::PlainText);
+    LbRefused->setContentsMargins(4, 2, 4, 2);
+    LbRefused->hide();
+
     WebBrowser1 = new TQuickViewBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
 
@@ -147,9 +185,16 @@ TFmQuickView::TFmQuickView(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(Toolbar1);
+    layout->addWidget(LbRefused);
     layout->addWidget(WebBrowser1, 1);
 
     connect(WebBrowser1, &TQuickViewBrowser::LinkFollowed, this, &TFmQuickView::LinkClicked);
+    connect(WebBrowser1, &TQuickViewBrowser::FileRefused, this, [this](const QString& Value) {
+        QString text = LbRefused->text();
+        if (!text.isEmpty()) text += u'\n';
+        LbRefused->setText(text + OutsideFilesFolderText(Value));
+        LbRefused->show();
+    });
     connect(LbEdit, &QLabel::linkActivated, this, [this] {
         if (OnAction) OnAction(QStringLiteral("idedit"), QString());
     });
@@ -162,7 +207,9 @@ void TFmQuickView::ShowHtml(const QString& Html) {
 
 void TFmQuickView::LoadHtmlStream(const QString& Html) {
     Html_ = Html;
-    WebBrowser1->setHtml(Html);
+    LbRefused->clear();
+    LbRefused->hide();
+    WebBrowser1->ShowPage(Html);
 }
 
 void TFmQuickView::ShowTemplatePage() {

@@ -10,6 +10,7 @@
 // The form factory keeps the one quick view with its tool bar; floating
 // views (TFmQuickViewFloating, made by TQuickViewAgent) have none.
 
+#include <QStringList>
 #include <QTextBrowser>
 #include <QWidget>
 
@@ -38,21 +39,26 @@ QString QuickViewLinkAction(const QString& Scheme);
 TQuickViewLink DecodeQuickViewLink(const QString& Href);
 
 // The page: links are reported with the href exactly as the page holds it
-// (anchorClicked's QUrl would have rewritten it), and only local images load.
+// (anchorClicked's QUrl would have rewritten it), and only images of the
+// Files folder load; one named outside it is refused (FileRefused, once a page).
 class TQuickViewBrowser : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TQuickViewBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
+    // Shows the page, its pictures asked for at once.
+    void ShowPage(const QString& Html);
 
 signals:
     void LinkFollowed(const QString& Href);
+    void FileRefused(const QString& Value);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString clickedHref_;
+    QStringList refused_;
 };
 
 class TFmQuickView : public QWidget {
@@ -77,6 +83,8 @@ public:
     QWidget* Toolbar1 = nullptr;
     QCheckBox* ChkLock = nullptr;
     QLabel* LbEdit = nullptr;
+    // Says which pictures of the page are not shown, being outside the Files folder.
+    QLabel* LbRefused = nullptr;
     TQuickViewBrowser* WebBrowser1 = nullptr;
 
 protected:

@@ -2,6 +2,7 @@
 // photos, the larger notes editor, paste with labels and the mail merge address.
 
 #include "EditorDialogs.h"
+#include "LinkedFiles.h"
 #include "FakeEditorForms.h"
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"
@@ -105,6 +106,28 @@ TEST_F(PhotoViewerTest, NavigationShowsEachPhotoAndNamesWhatCannotBeShown) {
     }
     viewer.A_First->trigger();
     EXPECT_EQ(viewer.TheImage->size(), QImage(TestDataPath("photo.png")).size());
+}
+
+// A photo named outside the Files folder is not read: the viewer says so in
+// the place of the picture.
+TEST_F(PhotoViewerTest, APhotoOutsideTheFilesFolderIsRefusedInWords) {
+    QTemporaryDir elsewhere;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString outside = elsewhere.filePath("face.png");
+    ASSERT_TRUE(picture.save(outside));
+    TFmImage viewer;
+    viewer.SetFilesFolder(files.path());
+    const QStringList refused{"/etc/passwd", outside, "../" + QFileInfo(elsewhere.path()).fileName() + "/face.png",
+                              "file://" + outside};
+    viewer.SetPhotos(refused + QStringList{"photo.png"});
+    for (const QString& value : refused) {
+        SCOPED_TRACE(value.toStdString());
+        EXPECT_FALSE(viewer.HasPicture());
+        EXPECT_EQ(viewer.HintText(), OutsideFilesFolderText(value));
+        viewer.A_Next->trigger();
+    }
+    EXPECT_TRUE(viewer.HasPicture()) << "a photo of the Files folder still shows";
 }
 
 TEST_F(PhotoViewerTest, OnePhotoOrNoneAndClosingRemembersThePlace) {

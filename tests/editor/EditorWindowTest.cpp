@@ -1,5 +1,6 @@
 #include "FormCompany.h"
 #include "FormPeople.h"
+#include "FrameField.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "settings/GlobalVar.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -148,6 +150,13 @@ TEST_F(EditorWindowTest, FailedSavesTellWhyAndChangeNothing) {
          "The record is not saved, because the name exists. Please make it be like Ann Lee2."},
         {"value too long", [](TFmPeople& e) { e.Sections()->GetSection(0)->GetField(0)->SetFieldValue(QString(701, u'1')); },
          "The record is not saved, because a field value is too long."},
+        // A name that would turn the rest of the message around is isolated in it.
+        {"name of another person that holds an override",
+         [this](TFmPeople& e) {
+             gdm->Writes().InsertNamedContact(QStringLiteral("Ann \u202Eeel"), false);
+             Type(e.EdFullName, QStringLiteral("Ann \u202Eeel"));
+         },
+         "The record is not saved, because the name exists. Please make it be like \u2068Ann \u202Eeel\u202C\u20692."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,6 +184,71 @@ TEST_F(EditorWindowTest, FailedSavesTellWhyAndChangeNothing) {
         EXPECT_TRUE(editor.IsModified());
         EXPECT_FALSE(gdm->InTransaction());
     }
+}
+
+// A date row that holds no day when the editor saves is questioned: No goes
+// back to the row with its text selected, so that what is typed replaces it,
+// and leaves the book as it was; Yes stores the text as typed. A value as it
+// was stored is not questioned again.
+TEST_F(EditorWindowTest, ADateThatNamesNoDayIsQuestionedAtSave) {
+    gdm->LoadCachedLists();   // the field types
+    TFmPeople editor;
+    editor.SetDataModule(gdm.get());
+    editor.ShowContact(John);
+    ASSERT_NO_FATAL_FAILURE(Activate(editor));
+    TFrmField* birthday = editor.Sections()->GetSection(0)->GetField(2);
+    ASSERT_EQ(birthday->GetFieldName(), "Birthday");
+    ASSERT_EQ(birthday->FieldType, "bday");
+    const QString stored = Snapshot(John);
+    const QString question = QStringLiteral(
+        "The field \"Birthday\" holds \"1990-13-45\", which is not a date (YYYY-MM-DD or MM-DD). Do you want to keep "
+        "it as typed?\n\nYes stores the text as it stands; No goes back to the field.");
+
+    auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(pages->count() - 1);
+    editor.EdNotes->setFocus(Qt::OtherFocusReason);
+    birthday->SetFieldValue(QStringLiteral("1990-13-45"));
+    editor.Sections()->OnChange(nullptr);
+    prompter.Buttons << mrNo;
+    EXPECT_FALSE(editor.SaveContact(true));
+    EXPECT_EQ(prompter.Messages, QStringList{question});
+    EXPECT_EQ(Snapshot(John), stored);
+    EXPECT_EQ(pages->currentWidget()->objectName(), "TabDetail");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return birthday->GetEditBox()->hasFocus(); }, 2000));
+    EXPECT_EQ(birthday->GetEditBox()->selectedText(), "1990-13-45");
+    EXPECT_EQ(TFmDatePicker::OpenPicker(), nullptr) << "the calendar stays shut";
+
+    // Leaving asks the same, and No keeps the editor without a second question.
+    prompter.Messages.clear();
+    prompter.Buttons << mrNo;
+    EXPECT_FALSE(editor.CanLeave());
+    EXPECT_EQ(prompter.Messages, QStringList{question});
+
+    // What is typed now replaces the text; a day is saved without a question.
+    prompter.Messages.clear();
+    QTest::keyClicks(birthday->GetEditBox(), QStringLiteral("1990-12-24"));
+    EXPECT_EQ(birthday->GetFieldValue(), "1990-12-24");
+    ASSERT_TRUE(editor.SaveContact(true)) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
+    EXPECT_TRUE(Snapshot(John).contains(QStringLiteral("\nBirthday=1990-12-24\n")));
+
+    // Yes keeps the text as it stands.
+    birthday = editor.Sections()->GetSection(0)->GetField(2);
+    ASSERT_EQ(birthday->GetFieldName(), "Birthday");
+    birthday->SetFieldValue(QStringLiteral("someday"));
+    editor.Sections()->OnChange(nullptr);
+    prompter.Buttons << mrYes;
+    ASSERT_TRUE(editor.SaveContact(true));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].startsWith(QStringLiteral("The field \"Birthday\" holds \"someday\"")));
+    EXPECT_TRUE(Snapshot(John).contains(QStringLiteral("\nBirthday=someday\n")));
+
+    // Stored so, it is not questioned at the next save.
+    prompter.Messages.clear();
+    Type(editor.EdTitle, "Prof.");
+    ASSERT_TRUE(editor.SaveContact(true));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
 }
 
 TEST_F(EditorWindowTest, NewPersonSavedTwiceIsStoredOnce) {

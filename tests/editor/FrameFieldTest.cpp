@@ -153,6 +153,161 @@ TEST_F(FrameFieldTest, EditingKeysPassTheStrictFilters) {
     row->EdTextExit();
 }
 
+// The keys a line edit edits with work in every row, whatever its filter:
+// select all and retype, undo and redo, the moves and selections with and
+// without Shift, by character and by word, and the deletes.
+TEST_F(FrameFieldTest, EveryEditingKeyWorksInEveryFilteredRow) {
+    struct RowCase {
+        const char* field;
+        QString value;    // as stored
+        QString retyped;  // what the user types over it
+    };
+    const RowCase rowCases[] = {
+        {"Phone", "+46 70 1234567", "+46 1"},       {"Age", "1234", "42"},
+        {"Count", "1234", "7"},                      {"Birthday", "1950-01-01", "1990-12-24"},
+        {"Anniversary", "1975-05-01", "2001-02-03"}, {"Location", "51.5, -0.12", "1, 2"},
+        {"Email", "ada@example.com", "bo@x.org"},
+    };
+    using Keys = std::function<void(QWidget*, const RowCase&)>;
+    const auto key = [](QWidget* box, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(box, k, m); };
+    struct KeyCase {
+        const char* what;
+        Keys keys;
+        std::function<QString(const RowCase&)> result;
+    };
+    const KeyCase keyCases[] = {
+        {"Ctrl+A and retype",
+         [&](QWidget* b, const RowCase& r) { key(b, Qt::Key_A, Qt::ControlModifier); Type(b, r.retyped); },
+         [](const RowCase& r) { return r.retyped; }},
+        {"Ctrl+A and Delete",
+         [&](QWidget* b, const RowCase&) { key(b, Qt::Key_A, Qt::ControlModifier); key(b, Qt::Key_Delete); },
+         [](const RowCase&) { return QString(); }},
+        {"Home and Delete", [&](QWidget* b, const RowCase&) { key(b, Qt::Key_Home); key(b, Qt::Key_Delete); },
+         [](const RowCase& r) { return r.value.mid(1); }},
+        {"Shift+Left twice from the end and Backspace",
+         [&](QWidget* b, const RowCase&) {
+             key(b, Qt::Key_End);
+             key(b, Qt::Key_Left, Qt::ShiftModifier);
+             key(b, Qt::Key_Left, Qt::ShiftModifier);
+             key(b, Qt::Key_Backspace);
+         },
+         [](const RowCase& r) { return r.value.chopped(2); }},
+        {"Home, Shift+End and a character",
+         [&](QWidget* b, const RowCase& r) {
+             key(b, Qt::Key_Home);
+             key(b, Qt::Key_End, Qt::ShiftModifier);
+             Type(b, r.retyped.left(1));
+         },
+         [](const RowCase& r) { return r.retyped.left(1); }},
+        {"End, Shift+Home and Ctrl+X",
+         [&](QWidget* b, const RowCase&) {
+             key(b, Qt::Key_End);
+             key(b, Qt::Key_Home, Qt::ShiftModifier);
+             key(b, Qt::Key_X, Qt::ControlModifier);
+         },
+         [](const RowCase&) { return QString(); }},
+        {"retyped, then Ctrl+Z",
+         [&](QWidget* b, const RowCase& r) {
+             key(b, Qt::Key_A, Qt::ControlModifier);
+             Type(b, r.retyped);
+             key(b, Qt::Key_Z, Qt::ControlModifier);
+         },
+         [](const RowCase& r) { return r.value; }},
+        {"retyped, Ctrl+Z, then Ctrl+Y",
+         [&](QWidget* b, const RowCase& r) {
+             key(b, Qt::Key_A, Qt::ControlModifier);
+             Type(b, r.retyped);
+             key(b, Qt::Key_Z, Qt::ControlModifier);
+             key(b, Qt::Key_Y, Qt::ControlModifier);
+         },
+         [](const RowCase& r) { return r.retyped; }},
+        {"Right twice from Home and Delete",
+         [&](QWidget* b, const RowCase&) {
+             key(b, Qt::Key_Home);
+             key(b, Qt::Key_Right);
+             key(b, Qt::Key_Right);
+             key(b, Qt::Key_Delete);
+         },
+         [](const RowCase& r) { return r.value.left(2) + r.value.mid(3); }},
+        {"Ctrl+Right, Ctrl+Left back to the start and Delete",
+         [&](QWidget* b, const RowCase&) {
+             key(b, Qt::Key_Home);
+             key(b, Qt::Key_Right, Qt::ControlModifier);
+             key(b, Qt::Key_Left, Qt::ControlModifier);
+             key(b, Qt::Key_Delete);
+         },
+         [](const RowCase& r) { return r.value.mid(1); }},
+        {"Shift+Ctrl+Left from the end takes the last word",
+         [&](QWidget* b, const RowCase&) {
+             key(b, Qt::Key_End);
+             key(b, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+             key(b, Qt::Key_Delete);
+         },
+         [](const RowCase& r) {
+             // The line edit's own word boundaries.
+             QLineEdit probe(r.value);
+             probe.end(false);
+             probe.cursorWordBackward(true);
+             probe.del();
+             return probe.text();
+         }},
+    };
+    for (const RowCase& r : rowCases) {
+        for (const KeyCase& k : keyCases) {
+            SCOPED_TRACE(std::string(r.field) + ": " + k.what);
+            TFrmField* row = Row(r.field, r.value);
+            row->EdTextEnter();
+            k.keys(row->GetEditBox(), r);
+            EXPECT_EQ(row->GetFieldValue(), k.result(r));
+            row->EdTextExit();
+        }
+    }
+    // The filter still judges what is typed after a select all.
+    TFrmField* age = Row("Age", "12");
+    age->EdTextEnter();
+    QTest::keyClick(age->GetEditBox(), Qt::Key_A, Qt::ControlModifier);
+    Type(age->GetEditBox(), "x9");
+    EXPECT_EQ(age->GetFieldValue(), "9");
+    age->EdTextExit();
+}
+
+// A date row's text at save: a day in any of the forms the book reads, or
+// none; only a value typed or changed here is judged.
+TEST_F(FrameFieldTest, ADateRowKnowsWhenItsTextNamesNoDay) {
+    struct Case {
+        QString text;
+        QString displayFormat;
+        bool date;
+    };
+    const Case cases[] = {
+        {"1990-12-24", "yyyy-MM-dd", true},   {" 1990-12-24 ", "yyyy-MM-dd", true},
+        {"19901224", "yyyy-MM-dd", true},     {"24.12.1990", "dd.MM.yyyy", true},
+        {"1990-12-24", "dd.MM.yyyy", true},   {"12-24", "yyyy-MM-dd", true},
+        {"02-29", "yyyy-MM-dd", true},        {"1990-13-45", "yyyy-MM-dd", false},
+        {"1950-01-011990-13-45", "yyyy-MM-dd", false}, {"1991-02-29", "yyyy-MM-dd", false},
+        {"02-30", "yyyy-MM-dd", false},       {"someday", "yyyy-MM-dd", false},
+        {"24.12.1990", "yyyy-MM-dd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " in " + c.displayFormat.toStdString());
+        EXPECT_EQ(IsFieldDateText(c.text, c.displayFormat), c.date);
+    }
+
+    TEditorSettings iso;
+    iso.DateDisplayFormat = QStringLiteral("yyyy-MM-dd");
+    TFrmField* stored = Row("Birthday", "sometime", 0, iso);
+    EXPECT_FALSE(stored->HoldsNoDate()) << "a value as stored is not judged";
+    stored->SetFieldValue(QStringLiteral("1990-13-45"));
+    EXPECT_TRUE(stored->HoldsNoDate());
+    stored->SetFieldValue(QStringLiteral("  "));
+    EXPECT_FALSE(stored->HoldsNoDate()) << "an emptied date is no date to question";
+    stored->SetFieldValue(QStringLiteral("1990-12-24"));
+    EXPECT_FALSE(stored->HoldsNoDate());
+    TFrmField* phone = Row("Phone", "1", 0, iso);
+    phone->SetFieldValue(QStringLiteral("1990-13-45"));
+    EXPECT_FALSE(phone->HoldsNoDate()) << "only date rows hold dates";
+}
+
 TEST(PickerStartDate, ReadsTheDisplayFormatThenDigitsThenToday) {
     const QDate today(2026, 6, 15);
     struct Case {

@@ -27,6 +27,7 @@
 #include "data/IntfDataModule.h"
 #include "data/IntfPredefinedData.h"
 #include "EditorDialogs.h"
+#include "launch/Launcher.h"
 #include "launch/MailDataMod.h"
 #include "launch/RecordingLauncher.h"
 #include "launch/SkypeAgent.h"
@@ -54,6 +55,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSet>
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +71,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -855,8 +859,10 @@ TFrmField* RowNamed(TFmPeopleBase* editor, const QString& name) {
 // organisation), else the first command of its drop-down (phone, Skype,
 // map). The values acted on are the rows' own.
 TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
-    const QString file = WriteTestFile(root.path() + QStringLiteral("/notes.txt"), "notes");
-    const QString photo = WriteTestFile(root.path() + QStringLiteral("/ann.png"), "png");
+    // Linked files live in the book's Files folder: the file row names its
+    // file by a whole path there, the photo row by the bare name.
+    QString file;
+    QString photo;
     struct Case {
         const char* Row;
         int Emailer;
@@ -869,6 +875,10 @@ TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
         // Address rows hand their section's address to the map button (a
         // fresh legacy book stores no MapService, read as 0).
         StationSettings->MapService = 1;
+        const QString files = QDir::cleanPath(StationSettings->GetFilesFolder());
+        ASSERT_TRUE(QDir().mkpath(files));
+        file = WriteTestFile(files + QStringLiteral("/notes.txt"), "notes");
+        photo = WriteTestFile(files + QStringLiteral("/ann.png"), "png");
         IContactData& data = Factory().DataModule()->ContactData();
         const qint64 bob = data.InsertPerson(QStringLiteral("Bob Roe"), QStringLiteral("Roe"), QStringLiteral("Bob"),
                                              QString(), QStringLiteral("R"), QString(), QString()).Value;
@@ -876,7 +886,7 @@ TEST_P(BothEditions, F9RunsWhatTheActionButtonRunsInARowOfEveryKind) {
         const qint64 ann = GiveAnnFields(Factory(), {{"Email", "email", "email", "ann@example.org"},
                                                      {"Web page", "url", "web", "https://ann.example.org/"},
                                                      {"File", "", "file", file},
-                                                     {"Photo", "photo", "image", photo},
+                                                     {"Photo", "photo", "image", "ann.png"},
                                                      {"Phone", "phone", "phone", "+44 20 7946"},
                                                      {"Skype", "skype", "skype", "echo123"},
                                                      {"Street", "street", "map", "1 Main Street"},
@@ -1179,6 +1189,82 @@ TEST_P(BothEditions, SearchBirthdaysAltSSearches) {
         EXPECT_EQ(birthdays->EdField->text(), QStringLiteral("Birthday")) << "Alt+S typed nothing";
     };
     EXPECT_EQ(Run(), 0);
+}
+
+// The sub-windows of the main window: class, place and size, the one in front first.
+QStringList Arrangement(TFmMain& main) {
+    QStringList windows;
+    QMdiSubWindow* front = main.MdiArea()->activeSubWindow();
+    for (QMdiSubWindow* sub : main.MdiArea()->subWindowList()) {
+        if (!sub->isVisible() || !sub->widget()) continue;
+        const QRect r = sub->geometry();
+        const QString line = QStringLiteral("%1 %2,%3 %4x%5")
+                                 .arg(QLatin1String(sub->widget()->metaObject()->className()))
+                                 .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        if (sub == front) windows.prepend(line);
+        else windows << line;
+    }
+    if (!windows.isEmpty()) std::sort(windows.begin() + 1, windows.end());
+    return windows;
+}
+
+// Tools > Backup... asks for its file first: cancelled, not a window
+// closes. A backup made, or a restore that failed, brings back the windows
+// as they were: the same windows in the same places and sizes, the same
+// one in front, the editor on its contact.
+TEST_P(BothEditions, BackupAndAFailedRestoreBringBackTheWindowsAsTheyWere) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gbak")).isEmpty()) GTEST_SKIP() << "gbak is not installed";
+    const QString backup = root.path() + QStringLiteral("/book.fbbak");
+    const QString corrupt = WriteTestFile(root.path() + QStringLiteral("/corrupt.fbbak"), "no backup");
+    whileRunning = [&] {
+        TDesktopLauncher desktop;
+        ILauncher* previous = SetLauncher(&desktop);
+        const auto restoreLauncher = qScopeGuard([&] { SetLauncher(previous); });
+        const auto trigger = [&](const char* name) { shown->findChild<QAction*>(QLatin1String(name))->trigger(); };
+        auto* people = Factory().ShowPeopleList(-1);
+        ASSERT_NE(people, nullptr);
+        const qint64 ann = people->ListedIds().first().toLongLong();
+        ASSERT_NE(Factory().ShowCompaniesList(-1), nullptr);
+        ASSERT_NE(Factory().ShowPerson(ann), nullptr);
+        // Places of the user's own, the companies list in front.
+        int n = 0;
+        QMdiSubWindow* companies = nullptr;
+        for (QMdiSubWindow* sub : shown->MdiArea()->subWindowList()) {
+            sub->showNormal();
+            sub->setGeometry(20 + 90 * n, 10 + 40 * n, 300 + 20 * n, 240 + 10 * n);
+            ++n;
+            if (qstrcmp(sub->widget()->metaObject()->className(), "TFmNavCompany") == 0) companies = sub;
+        }
+        ASSERT_NE(companies, nullptr);
+        shown->MdiArea()->setActiveSubWindow(companies);
+        const QStringList before = Arrangement(*shown);
+        ASSERT_EQ(before.size(), 3) << before.join(u'|').toStdString();
+        const QList<QMdiSubWindow*> subs = shown->MdiArea()->subWindowList();
+
+        prompter.Files << QString();   // the file dialog cancelled
+        trigger("A_Backup");
+        EXPECT_EQ(shown->MdiArea()->subWindowList(), subs) << "not a window closed";
+        EXPECT_EQ(Arrangement(*shown), before);
+
+        prompter.Files << backup;
+        trigger("A_Backup");
+        EXPECT_TRUE(QFileInfo(backup).size() > 0) << prompter.Messages.join(u'|').toStdString();
+        EXPECT_EQ(Arrangement(*shown), before);
+        EXPECT_EQ(Factory().EditorContactId(false), std::optional<qint64>(ann));
+
+        prompter.Messages.clear();
+        prompter.Buttons << mrYes << mrOk;   // replace the book; the failure
+        prompter.Files << corrupt;
+        trigger("A_Restore");
+        ASSERT_EQ(prompter.Messages.size(), 2) << prompter.Messages.join(u'|').toStdString();
+        EXPECT_TRUE(prompter.Messages[1].startsWith(
+            QStringLiteral("The backup could not be restored. The address book is unchanged.")));
+        EXPECT_EQ(Arrangement(*shown), before);
+        EXPECT_EQ(Factory().EditorContactId(false), std::optional<qint64>(ann));
+        prompter.Messages.clear();
+    };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, BothEditions, ::testing::Values(TEdition::Current, TEdition::Legacy),

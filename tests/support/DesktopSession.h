@@ -342,19 +342,22 @@ protected:
         }
     }
 
-    // A stand-in for the desktop's mail program on the program's PATH
-    // (before Start): it notes its arguments, one a line, in Path("mailed")
-    // and takes the message.
-    void StandInForTheMailProgram() {
+    // A stand-in for a desktop program on the program's PATH (before
+    // Start): it notes its arguments, one a line, in Path(notes) and ends
+    // with success.
+    void StandInFor(const char* program, const char* notes) {
         const QString tools = Path("tools");
         QDir().mkpath(tools);
-        QFile script(tools + QStringLiteral("/xdg-email"));
+        QFile script(tools + u'/' + QString::fromLatin1(program));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 0\n").arg(Path("mailed")).toUtf8());
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\nexit 0\n").arg(Path(notes)).toUtf8());
         script.close();
         ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        env.insert(QStringLiteral("PATH"), tools + u':' + env.value(QStringLiteral("PATH")));
+        if (!env.value(QStringLiteral("PATH")).startsWith(tools + u':'))
+            env.insert(QStringLiteral("PATH"), tools + u':' + env.value(QStringLiteral("PATH")));
     }
+    // The mail program's stand-in: what it was given is in Path("mailed").
+    void StandInForTheMailProgram() { StandInFor("xdg-email", "mailed"); }
     QString Mailed() {
         QFile file(Path("mailed"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

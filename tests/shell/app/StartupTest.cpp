@@ -23,7 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QFile>
 #include <QTabWidget>
@@ -32,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -243,6 +246,42 @@ TEST_F(Startup, ABookOfTheLegacyLayoutIsRefusedInPlainWords) {
         EXPECT_EQ(prompter.Messages.last(), refusal);
         EXPECT_TRUE(ReadAll(empty + QStringLiteral("/main.ini")).contains(QStringLiteral("Database=") + legacyBook + u'\n'));
     }
+}
+
+// Where each word starts on the screen when the text is one line: its x.
+QList<qreal> WordPlaces(const QString& text, const QStringList& words) {
+    QTextLayout layout(text, QApplication::font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    QList<qreal> places;
+    for (const QString& word : words) places << line.cursorToX(int(text.indexOf(word)));
+    return places;
+}
+
+// A book whose file name turns the text after it around (a right-to-left
+// override) is named in the start message in an isolate of its own: the
+// rest of the message reads in order.
+TEST_F(Startup, AFileNameThatTurnsTextAroundLeavesTheStartMessageInOrder) {
+    QDir().mkpath(root.path() + QStringLiteral("/old"));
+    const QString legacyBook = root.path() + QStringLiteral("/old/gpj.\u202Eexe.fdb");
+    ASSERT_TRUE(QFile::copy(QFileInfo(QStringLiteral(VELMORA_EMPTY_DB)).absolutePath() + QStringLiteral("/empty-legacy.fdb"),
+                            legacyBook));
+    QFile::setPermissions(legacyBook, QFile::ReadOwner | QFile::WriteOwner);
+    WriteIni(empty, QStringLiteral("[General]\nDatabase=") + legacyBook + u'\n');
+    EXPECT_EQ(Run({}), kExitNoAddressBook);
+    ASSERT_FALSE(prompter.Messages.isEmpty());
+    const QString message = prompter.Messages.last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("\u2068") + legacyBook + QStringLiteral("\u202C\u2069 is an address book")))
+        << message.toStdString();
+    const QStringList words{"is an", "address", "older", "VelmoraProxy", "migrates", "directory."};
+    const QList<qreal> places = WordPlaces(message, words);
+    for (qsizetype i = 1; i < places.size(); ++i)
+        EXPECT_LT(places[i - 1], places[i]) << words[i - 1].toStdString() << " reads before " << words[i].toStdString();
+    // Unisolated, the same words read from right to left.
+    const QList<qreal> turned = WordPlaces(legacyBook + message.mid(message.indexOf(QStringLiteral(" is an"))), words);
+    EXPECT_GT(turned.first(), turned.last());
 }
 
 TEST_F(Startup, ChangeDbSkipsTheDialogAndTheExistingMainIni) {
@@ -737,6 +776,42 @@ TEST_F(Startup, AnOlderBooksIndexBuildShowsItselfAndCancelOrAnotherUserLeavesItF
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
     EXPECT_EQ(EndingsIn(file, &indexed), endings);
     EXPECT_TRUE(indexed);
+}
+
+// A message quoting a value with markup shows it as typed: a picture it
+// names is neither read nor shown.
+TEST(QtPrompterMessage, MarkupInAQuotedValueIsShownAsTyped) {
+    QTemporaryDir dir;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = dir.filePath(QStringLiteral("secret.png"));
+    ASSERT_TRUE(red.save(picture));
+    const QString text = QStringLiteral("The file \"<img src=\"%1\"><b>x</b>\" is outside the Files folder and is not "
+                                        "opened.").arg(picture);
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    bool redShown = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (label) {
+            shown = label->text();
+            format = label->textFormat();
+            const QImage look = label->grab().toImage();
+            redShown = false;
+            for (int y = 0; y < look.height() && !redShown; ++y)
+                for (int x = 0; x < look.width() && !redShown; ++x) redShown = look.pixelColor(x, y) == QColor(Qt::red);
+        }
+        box->accept();
+    });
+    poll.start(10);
+    TQtPrompter().MessageDlg(text, TMsgDlgType::mtWarning, mbOK, 0);
+    EXPECT_EQ(shown, text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_FALSE(redShown) << "the picture the value names was shown";
 }
 
 TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {

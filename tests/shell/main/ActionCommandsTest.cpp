@@ -11,6 +11,8 @@
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
+#include "LinkedFiles.h"
+#include "TestFiles.h"
 #include "launch/MailDataMod.h"
 #include "launch/MapServices.h"
 #include "launch/RecordingLauncher.h"
@@ -119,6 +121,8 @@ TEST_F(ActionButton, EveryFieldActionSetsTheButtonByTheMailClientChosen) {
             shown->FieldActionChanged(QString::fromLatin1(c.Action), QStringLiteral("value"));
             EXPECT_EQ(Button()->text(), QString::fromLatin1(c.Caption));
             EXPECT_EQ(Button()->menu(), *c.Menu ? Menu(c.Menu) : nullptr);
+            // The drop-down arrow is drawn only beside a menu to open.
+            EXPECT_EQ(Button()->popupMode(), *c.Menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
             EXPECT_EQ(Button()->isEnabled(), c.Enabled);
             EXPECT_EQ(shown->CurrentActionValue,
                       c.Action == std::string("file") ? StationSettings->GetFilesFolder() + "/value" : QString("value"));
@@ -271,11 +275,13 @@ TEST_F(ActionButton, OnlyThePluginsOfTheCurrentFieldAreOffered) {
         // A field whose action has no menu: its plug-ins take the spare one, and go with it.
         Into(escape);
         EXPECT_EQ(Button()->menu(), Menu("PmSpare"));
+        EXPECT_EQ(Button()->popupMode(), QToolButton::MenuButtonPopup);
         EXPECT_TRUE(Button()->isEnabled());
         EXPECT_TRUE(Captions(Menu("PmSpare")).contains(QStringLiteral("Inside")));
         Into(email);
         EXPECT_EQ(Button()->text(), QStringLiteral("Email (F9)"));
         EXPECT_EQ(Button()->menu(), nullptr);
+        EXPECT_EQ(Button()->popupMode(), QToolButton::DelayedPopup) << "no arrow that opens nothing";
         Into(work);
         EXPECT_EQ(Captions(Menu("PmPhone")), phoneCommands);
         EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'\n').toStdString();
@@ -357,6 +363,60 @@ TEST_F(ActionButton, ANumberTypedIntoAFieldIsCalledAtOnceWithF9) {
         prompter.Buttons << mrNo;   // leave the contact unsaved, should it ask
     };
     EXPECT_EQ(Run(BookArguments()), 0);
+}
+
+// A file or photo row opens only a file of the Files folder: a value that
+// names one elsewhere (as an import may bring it) is refused in words and
+// nothing is opened; a web address in a file row is a link, opened as one.
+TEST_F(ActionButton, FileRowsOpenOnlyFilesOfTheFilesFolderAndLinksAsLinks) {
+    enablePlugins = false;
+    bool ran = false;
+    whileRunning = [&] {
+        ran = true;
+        const QString files = QDir::cleanPath(StationSettings->GetFilesFolder());
+        ASSERT_TRUE(QDir().mkpath(files));
+        WriteTestFile(files + QStringLiteral("/notes.txt"), "notes");
+        WriteTestFile(files + QStringLiteral("/ann.png"), "png");
+        const QString elsewhere = WriteTestFile(root.path() + QStringLiteral("/x"), "not a linked file");
+        struct Case {
+            const char* Action;
+            QString Value;
+            std::optional<TLaunch::TKind> Kind;   // none: nothing opened, the refusal said
+            QString Target;
+        };
+        const Case cases[] = {
+            {"file", "notes.txt", TLaunch::lkOpenFile, files + "/notes.txt"},
+            {"file", files + "/notes.txt", TLaunch::lkOpenFile, files + "/notes.txt"},
+            {"file", "../../x", std::nullopt, {}},
+            {"file", QDir(files).relativeFilePath(elsewhere), std::nullopt, {}},
+            {"file", elsewhere, std::nullopt, {}},
+            {"file", "/etc/passwd", std::nullopt, {}},
+            {"file", "https://example.org/contract.pdf", TLaunch::lkOpenUrl, "https://example.org/contract.pdf"},
+            {"image", "ann.png", TLaunch::lkOpenFile, files + "/ann.png"},
+            {"image", "/etc/passwd", std::nullopt, {}},
+            {"image", "..\\..\\x", std::nullopt, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Action) + " " + c.Value.toStdString());
+            launcher.Launches.clear();
+            prompter.Messages.clear();
+            shown->FieldActionChanged(QString::fromLatin1(c.Action), c.Value);
+            shown->findChild<QAction*>(QLatin1String(c.Action) == QLatin1String("file") ? QStringLiteral("A_File")
+                                                                                         : QStringLiteral("A_Image"))
+                ->trigger();
+            if (!c.Kind) {
+                EXPECT_TRUE(launcher.Launches.isEmpty());
+                EXPECT_EQ(prompter.Messages, QStringList{OutsideFilesFolderText(c.Value)});
+                continue;
+            }
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Messages.join(u'|').toStdString();
+            ASSERT_EQ(launcher.Launches.size(), 1);
+            EXPECT_EQ(launcher.Launches[0].Kind, *c.Kind);
+            EXPECT_EQ(launcher.Launches[0].Target, c.Target);
+        }
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ActionButton, TheListsAddressesReachTheClipboardTheLauncherAndTheMailProgram) {

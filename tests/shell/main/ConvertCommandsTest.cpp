@@ -139,6 +139,70 @@ TEST_F(ConvertCommands, ConvertedCompaniesBecomePeopleAndGetTheirCategoriesChose
     EXPECT_EQ(companies, 1);
 }
 
+// After a conversion no editor of the old kind shows a converted contact:
+// it is closed, and one contact converted opens in the editor of its new
+// kind (several open none). Nothing opens empty.
+TEST_F(ConvertCommands, TheConvertedContactOpensInTheEditorOfItsNewKindOrNothingOpens) {
+    struct Case {
+        const char* Command;
+        bool ToCompany;
+        QStringList Selected;
+    };
+    const Case cases[] = {
+        {"A_ConvertToPeople", false, {"Acme Ltd"}},
+        {"A_ConvertToPeople", false, {"Acme Ltd", "Beta Corp"}},
+        {"A_ConvertToCompany", true, {"Ann Lee"}},
+        {"A_ConvertToCompany", true, {"Ann Lee", "Bob Roe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Command) + " of " + c.Selected.join(", ").toStdString());
+        whileRunning = [&] {
+            GDm->Writes().DeleteAllContacts();
+            const qint64 acme = GDm->Writes().InsertNamedContact(QStringLiteral("Acme Ltd"), true).Value;
+            GDm->Writes().InsertNamedContact(QStringLiteral("Beta Corp"), true);
+            const qint64 ann = GDm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false).Value;
+            GDm->Writes().InsertNamedContact(QStringLiteral("Bob Roe"), false);
+            IMainForms* forms = shown->FormFactory();
+            // The layout of the run before may have brought an editor back.
+            for (const QString& name : {QStringLiteral("TFmPeople"), QStringLiteral("TFmCompany")})
+                if (QWidget* editor = forms->FindForm(name)) qobject_cast<QMdiSubWindow*>(editor->parentWidget())->close();
+            QTest::qWait(50);
+            ASSERT_EQ(forms->EditorContactId(!c.ToCompany), std::nullopt);
+            ASSERT_EQ(forms->EditorContactId(c.ToCompany), std::nullopt);
+            const qint64 first = c.ToCompany ? ann : acme;
+            // The first selected contact is open in the editor of its kind.
+            if (c.ToCompany) ASSERT_NE(forms->ShowPerson(first), nullptr);
+            else ASSERT_NE(forms->ShowCompany(first), nullptr);
+            if (c.ToCompany) ActiveList(forms->ShowPeopleList(0), c.Selected);
+            else ActiveList(forms->ShowCompaniesList(0), c.Selected);
+            prompter.Buttons << mrNo;   // no new category
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (auto* dialog = qobject_cast<TFmDefineCategories*>(QApplication::activeModalWidget())) dialog->reject();
+            });
+            poll.start(10);
+            Trigger(c.Command);
+            poll.stop();
+            QTest::qWait(50);
+            EXPECT_EQ(forms->EditorContactId(!c.ToCompany), std::nullopt) << "the editor of the old kind is closed";
+            EXPECT_EQ(forms->FindForm(c.ToCompany ? QStringLiteral("TFmPeople") : QStringLiteral("TFmCompany")), nullptr);
+            const std::optional<qint64> opened = forms->EditorContactId(c.ToCompany);
+            if (c.Selected.size() == 1) {
+                EXPECT_EQ(opened, std::optional<qint64>(first));
+            } else {
+                EXPECT_EQ(opened, std::nullopt) << "several converted: no editor opens";
+            }
+            EXPECT_EQ(Count(QStringLiteral("select * from People where Id = ? and IsCompany = ?"),
+                            {first, c.ToCompany ? 1 : 0}),
+                      1);
+        };
+        prompter.Messages.clear();
+        ASSERT_EQ(Run(BookArguments()), 0);
+        EXPECT_EQ(prompter.Messages,
+                  QStringList{QStringLiteral("Do you want to create new category for converted records?")});
+    }
+}
+
 TEST_F(ConvertCommands, DefineMyselfTakesTheCurrentContactOfAList) {
     struct Case {
         const char* What;

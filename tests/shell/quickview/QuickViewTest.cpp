@@ -6,6 +6,7 @@
 #include "main/FormMain.h"
 #include "lists/FormNav.h"
 #include "quickview/FormQuickView.h"
+#include "LinkedFiles.h"
 #include "app/FormRegistry.h"
 #include "MainWindowFormsFixture.h"
 #include "launch/MailDataMod.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -214,6 +216,58 @@ TEST_F(QuickViewTest, QuotesMarkupAndAccentsShowAsText) {
     View()->FollowLink(QStringLiteral("mailto:%3Cscript%3Ex%3C%2Fscript%3E%40example.org"));
     EXPECT_EQ(launcher.OpenedUrls().value(0), MailtoUri({QStringLiteral("<script>x</script>@example.org")}));
     EXPECT_TRUE(launcher.OpenedUrls().value(0).startsWith(QStringLiteral("mailto:%3Cscript%3Ex%3C%2Fscript%3E")));
+}
+
+// A card that shows the contact's photo shows only pictures of the Files
+// folder: a value that names a file elsewhere (as an import may bring it)
+// is not read, and the view says so above the card; pictures of the web are
+// not fetched.
+TEST_F(QuickViewTest, PhotosComeOnlyFromTheFilesFolderAndOthersAreRefusedInWords) {
+    settings->ActionXsl = 0;   // the basic card, with the photo
+    const QString files = QDir::cleanPath(settings->GetFilesFolder());
+    ASSERT_TRUE(QDir().mkpath(files));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(files + QStringLiteral("/ann.png")));
+    const QString outside = work.path() + QStringLiteral("/outside.png");
+    ASSERT_TRUE(picture.save(outside));
+    struct Case {
+        const char* what;
+        QString value;
+        bool shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a photo of the Files folder", "ann.png", true, false},
+        {"its whole path", files + "/ann.png", true, false},
+        {"a system file", "/etc/passwd", false, true},
+        {"an image elsewhere by its whole path", outside, false, true},
+        {"up and out of the folder", "../outside.png", false, true},
+        {"a file: URL elsewhere", "file://" + outside, false, true},
+        {"a picture of the web", "https://example.org/a.png", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TContactId id = gdm->Writes().InsertPerson(QStringLiteral("Photo Case %1").arg(++n), QStringLiteral("Case"),
+                                                         QStringLiteral("Photo"), QString(), QStringLiteral("C"),
+                                                         QString(), QString());
+        const TSectionId section = gdm->Writes().InsertSection(QStringLiteral("Personal"), QString(), 1, id);
+        gdm->Writes().InsertField(QStringLiteral("Photo"), c.value, 1, section, id);
+        factory.QuickViewContact(id.Value);
+        ASSERT_NE(View(), nullptr);
+        ASSERT_TRUE(View()->CurrentHtml().contains(QStringLiteral("<img"))) << View()->CurrentHtml().toStdString();
+        const QImage loaded = View()->WebBrowser1->document()
+                                  ->resource(QTextDocument::ImageResource, QUrl(c.value))
+                                  .value<QImage>();
+        // The picture itself, not the sign of a missing one.
+        EXPECT_EQ(loaded.size() == picture.size() && loaded.pixel(0, 0) == picture.pixel(0, 0), c.shown);
+        EXPECT_EQ(!View()->LbRefused->isHidden(), c.refused);
+        EXPECT_EQ(View()->LbRefused->text(), c.refused ? OutsideFilesFolderText(c.value) : QString());
+    }
+    // The next contact's card says nothing of the one before.
+    factory.QuickViewContact(John);
+    EXPECT_TRUE(View()->LbRefused->isHidden());
 }
 
 TEST_F(QuickViewTest, StyleFollowsThePreferenceAndIsReadOncePerChange) {
