@@ -307,6 +307,7 @@ void TFmImage::closeEvent(QCloseEvent* event) {
 
 TFmWideMemo::TFmWideMemo(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FmWideMemo"));
+    setProperty(kAcceptedOnEnd, true);
     resize(540, 415);
     auto* layout = new QVBoxLayout(this);
     EdNotes = new QPlainTextEdit(this);

@@ -119,6 +119,11 @@ private:
 };
 
 // ---- TFmWideMemo: long notes in a larger box.
+// A dialog of this property, true, is accepted when the program ends while
+// it is open (a logout): what was typed in it goes where OK takes it, and
+// is saved with the window that opened it. Other dialogs are cancelled.
+inline constexpr char kAcceptedOnEnd[] = "acceptedOnEnd";
+
 class TFmWideMemo : public QDialog {
     Q_OBJECT
 public:

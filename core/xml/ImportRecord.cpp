@@ -217,8 +217,8 @@ void SayCutOffImport(const QString& workingDir, const QString& book) {
     QFile::remove(path);
     QString text;
     if (!done || !total || *total == 0 || *done > *total)
-        text = TranslateText(QStringLiteral("The import of %1 was cut off before it was done (the program was killed or "
-                                            "the computer went off), and how far it came is not known. What it brought "
+        text = TranslateText(QStringLiteral("The import of %1 was cut off before it was done (the program was stopped "
+                                            "before it could finish, or the computer went off), and how far it came is not known. What it brought "
                                             "before is in the address book. Import the file again to bring in the rest."))
                    .arg(file);
     else if (*done == 0)
@@ -226,8 +226,9 @@ void SayCutOffImport(const QString& workingDir, const QString& book) {
                                                       "the address book: the program was ended before it was done. "
                                                       "Nothing of it is there. Import the file again."))
                        : TranslateText(QStringLiteral("The import of %1 was cut off before the first of its %2 contacts "
-                                                      "was in the address book (the program was killed or the computer "
-                                                      "went off): nothing of it is there. Import the file again.")))
+                                                      "was in the address book (the program was stopped before it could "
+                                                      "finish, or the computer went off): nothing of it is there. "
+                                                      "Import the file again.")))
                    .arg(file, QString::number(*total));
     else if (linked)
         text = TranslateText(QStringLiteral("The import of %1 ended after %2 of %3 contacts: the program was ended "
@@ -237,7 +238,8 @@ void SayCutOffImport(const QString& workingDir, const QString& book) {
                    .arg(file, QString::number(*done), QString::number(*total));
     else
         text = TranslateText(QStringLiteral("The import of %1 ended after %2 of %3 contacts, cut off before it was "
-                                            "done (the program was killed or the computer went off). What those %2 "
+                                            "done (the program was stopped before it could finish, or the computer "
+                                            "went off). What those %2 "
                                             "contacts brought is in the address book, but not yet the links between "
                                             "contacts and the mailing addresses, which the import makes at its end. "
                                             "Import the file again to bring in the rest."))

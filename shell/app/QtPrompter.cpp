@@ -79,9 +79,15 @@ int TQtPrompter::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButton
     for (const auto& [flag, button] : kButtons)
         if (buttons & flag) box.addButton(button);
     if (buttons == 0) box.addButton(QMessageBox::Ok);
-    // Closing the box by other means answers like its safest button.
+    // Escape answers Cancel where the box has it. A box without one is not
+    // answered by Escape either: it gives Cancel, as a closed box does, and
+    // never No ("No" to "Do you want to save contact?" gives the edits up).
     if (buttons & mbCancel) box.setEscapeButton(QMessageBox::Cancel);
-    else if (buttons & mbNo) box.setEscapeButton(QMessageBox::No);
+    else if (box.buttons().size() > 1) {
+        QAbstractButton* unanswered = box.addButton(QMessageBox::Cancel);
+        unanswered->hide();
+        box.setEscapeButton(unanswered);
+    }
     // A box whose window is closed (its title bar's close, or the program's
     // end closing what is open) is not answered: it gives Cancel, never the
     // button its close would otherwise stand for. "No" to "Do you want to

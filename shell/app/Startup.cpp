@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "EditorDialogs.h"
 #include "app/ComFormFactory.h"
 #include "app/CommandLine.h"
 #include "automation/ComServer.h"
@@ -176,7 +177,11 @@ void LookOnEndRoad(const QPointer<TFmMain>& main, int afterMs) {
         }
         if (QWidget* modal = QApplication::activeModalWidget()) {
             // Its event loop ends first; the road goes on from the outer one.
-            modal->close();
+            // A dialog that edits what its window holds (the larger notes
+            // box) hands its text over, to be saved with the rest.
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (dialog && dialog->property(kAcceptedOnEnd).toBool()) dialog->accept();
+            else modal->close();
             return LookOnEndRoad(main, 50);
         }
         if (main->IsShowInProgress() || main->IsClosing()) return LookOnEndRoad(main, 50);

@@ -273,7 +273,8 @@ TEST_F(ImportRecordTest, OnlyAPlainFileOfARecordsSizeIsRead) {
 TEST_F(ImportRecordTest, TheNumbersOfARecordAreCheckedBeforeTheyAreSaid) {
     const QString book = gdm->DatabaseName;
     const QString unknown = QStringLiteral("The import of /home/me/cards.vcf was cut off before it was done (the program "
-                                           "was killed or the computer went off), and how far it came is not known.");
+                                           "was stopped before it could finish, or the computer went off), and how far "
+                                           "it came is not known.");
     struct Case {
         const char* done;
         const char* total;
@@ -288,8 +289,8 @@ TEST_F(ImportRecordTest, TheNumbersOfARecordAreCheckedBeforeTheyAreSaid) {
         {"3", "", unknown},
         {"99999999999", "99999999999", unknown},
         {"0", "10", QStringLiteral("The import of /home/me/cards.vcf was cut off before the first of its 10 contacts was "
-                                   "in the address book (the program was killed or the computer went off): nothing of "
-                                   "it is there.")},
+                                   "in the address book (the program was stopped before it could finish, or the "
+                                   "computer went off): nothing of it is there.")},
         {"3", "10", QStringLiteral("The import of /home/me/cards.vcf ended after 3 of 10 contacts, cut off before it "
                                    "was done")},
         {" 10 ", "10", QStringLiteral("The import of /home/me/cards.vcf ended after 10 of 10 contacts, cut off")},

@@ -3,6 +3,7 @@
 #include "automation/ComServer.h"
 #include "main/FormMain.h"
 #include "lists/FormNav.h"
+#include "EditorDialogs.h"
 #include "FormPeople.h"
 #include "import/FormCSV.h"
 #include "import/FormImportFacade.h"
@@ -25,8 +26,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QFile>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -621,6 +622,32 @@ TEST_F(Startup, TerminationSignalTakesTheRoadOfClosing) {
     EXPECT_EQ(dm->QryRead->FieldByName(QStringLiteral("Title")).AsString(), QStringLiteral("Dr."));
 }
 
+// The larger notes box open at the signal: what was typed in it is saved
+// with the contact, as OK would have taken it.
+TEST_F(Startup, TerminationSignalKeepsTheNotesTypedInTheLargerBox) {
+    hooks.RunMessageLoop = [&] {
+        TFmPeople* person = OpenPerson(QStringLiteral("Ann Lee"));
+        person->EdNotes->setFocus();
+        QTimer::singleShot(0, [] {
+            auto* wide = qobject_cast<TFmWideMemo*>(QApplication::activeModalWidget());
+            ASSERT_NE(wide, nullptr);
+            QTest::keyClicks(wide->EdNotes, QStringLiteral("Typed in the larger box"));
+            ::raise(SIGTERM);
+        });
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(5000);
+        person->findChild<QAction*>(QStringLiteral("A_PopupMemo"))->trigger();
+        return QApplication::exec();
+    };
+    EXPECT_EQ(Run(BookArguments()), 0);
+    const auto dm = OpenBookAgain();
+    ASSERT_NE(dm, nullptr);
+    ASSERT_EQ(dm->OpenRead(QStringLiteral("select Notes from People where FullName = ?"), {QStringLiteral("Ann Lee")}), 1);
+    EXPECT_TRUE(dm->QryRead->FieldByName(QStringLiteral("Notes")).AsString().contains(QStringLiteral("Typed in the larger box")));
+}
+
 // A contacts file of companies, each with a section of two fields.
 QString WriteCompaniesFile(const QString& path, int count) {
     QFile file(path);
@@ -812,6 +839,35 @@ TEST(QtPrompterMessage, MarkupInAQuotedValueIsShownAsTyped) {
     EXPECT_EQ(shown, text);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_FALSE(redShown) << "the picture the value names was shown";
+}
+
+// A question is answered by its buttons only: Escape and closing its window
+// give Cancel, never No, whose answer may give edits up.
+TEST(QtPrompterMessage, OnlyAButtonAnswersAQuestionWithoutCancel) {
+    const struct {
+        const char* how;
+        TMsgDlgButtons buttons;
+        std::function<void(QMessageBox*)> answer;
+        int result;
+    } cases[] = {
+        {"Escape on Yes/No", mbYes | mbNo, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, mrCancel},
+        {"closed Yes/No", mbYes | mbNo, [](QMessageBox* b) { b->close(); }, mrCancel},
+        {"No clicked", mbYes | mbNo, [](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, mrNo},
+        {"Escape on Yes/No/Cancel", mbYes | mbNo | mbCancel, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+         mrCancel},
+        {"Escape on OK alone", mbOK, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, mrOk},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            c.answer(box);
+        });
+        EXPECT_EQ(TQtPrompter().MessageDlg(QStringLiteral("Do you want to save contact?"), TMsgDlgType::mtConfirmation,
+                                           c.buttons, 0),
+                  c.result)
+            << c.how;
+    }
 }
 
 TEST(QtPrompterFilter, ConvertsPipeFiltersToQtForm) {

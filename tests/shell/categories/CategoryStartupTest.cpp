@@ -17,10 +17,10 @@
 namespace {
 
 // Runs act on the modal window once it shows.
-void WhenModal(std::function<void(QWidget*)> act) {
+void WhenModalShows(std::function<void(QWidget*)> act) {
     QTimer::singleShot(5, [act = std::move(act)] {
         if (QWidget* modal = QApplication::activeModalWidget()) act(modal);
-        else WhenModal(act);
+        else WhenModalShows(act);
     });
 }
 
@@ -62,7 +62,7 @@ TEST_F(Startup, CategoryPanelListsAndTheListAssignsAndTheEditorOpens) {
         ASSERT_GE(row, 0);
         list->LstPeople->ClearSelection();
         list->LstPeople->selectionModel()->select(list->LstPeople->Items()->index(row), QItemSelectionModel::Select);
-        WhenModal([friends](QWidget* modal) {
+        WhenModalShows([friends](QWidget* modal) {
             auto* dialog = qobject_cast<TFmDefineCategories*>(modal);
             ASSERT_NE(dialog, nullptr);
             dialog->TheTree->SetNodeChecked(dialog->FindNodeById(friends), true);
@@ -74,7 +74,7 @@ TEST_F(Startup, CategoryPanelListsAndTheListAssignsAndTheEditorOpens) {
             linksAfterAssign << GDm->QryRead->FieldByName(QStringLiteral("CategoryId")).AsString();
         EXPECT_EQ(linksAfterAssign, QStringList{QString::number(friends)});
 
-        WhenModal([&](QWidget* modal) {
+        WhenModalShows([&](QWidget* modal) {
             auto* editor = qobject_cast<TFmTree*>(modal);
             ASSERT_NE(editor, nullptr);
             editorTitle = editor->windowTitle();

@@ -28,8 +28,6 @@
 
 namespace {
 
-void FlushEvents() { FlushWindowEvents(); }
-
 TEST(LayoutText, BuildsAndParsesTheStoredForm) {
     EXPECT_EQ(BuildLayoutText(QRect(10, -4, 800, 600), {}),
               QStringLiteral("FmMain\r\n10\r\n-4\r\n800\r\n600\r\n"));
@@ -147,7 +145,7 @@ protected:
 TEST_F(LayoutTest, TheWindowsComeBackInTheirStackingOrder) {
     factory.ShowCompaniesListByInitial(QStringLiteral("B"));
     factory.ShowPeopleList(0);
-    FlushEvents();
+    FlushWindowEvents();
     const auto backToFront = [this] {
         QStringList names;
         for (QMdiSubWindow* sub : main->MdiArea()->subWindowList(QMdiArea::StackingOrder))
@@ -158,7 +156,7 @@ TEST_F(LayoutTest, TheWindowsComeBackInTheirStackingOrder) {
     ASSERT_EQ(saved.size(), 2);
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(QStringLiteral("Stack")));
     ASSERT_TRUE(main->LoadLayout(QStringLiteral("Stack")));
-    FlushEvents();
+    FlushWindowEvents();
     EXPECT_EQ(backToFront(), saved);
     ASSERT_NE(main->MdiArea()->activeSubWindow(), nullptr);
     EXPECT_EQ(main->MdiArea()->activeSubWindow()->widget()->objectName(), saved.last());
@@ -188,11 +186,11 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
     // The companies list shows only Beta Corp before the layout is saved.
     factory.ShowCompaniesListByInitial(QStringLiteral("B"));
     factory.ShowPerson(-1);
-    FlushEvents();
+    FlushWindowEvents();
     FrameOf(factory.FindForm(QStringLiteral("TFmNavCompany")))->setGeometry(10, 15, 300, 320);
     FrameOf(factory.FindForm(QStringLiteral("TFmPeople")))->setGeometry(320, 0, 400, 450);
     if (QWidget* people = factory.FindForm(QStringLiteral("TFmNav"))) FrameOf(people)->close();
-    FlushEvents();
+    FlushWindowEvents();
 
     const QString name = QStringLiteral("Bob's \"desk\"");
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(name));
@@ -210,9 +208,9 @@ TEST_F(LayoutTest, SavedArrangementComesBackWithTheEditorInFront) {
 
     FrameOf(factory.FindForm(QStringLiteral("TFmPeople")))->close();
     factory.ShowPeopleList(0);
-    FlushEvents();
+    FlushWindowEvents();
     ASSERT_TRUE(main->LoadLayout(name));
-    FlushEvents();
+    FlushWindowEvents();
     EXPECT_EQ(factory.FindForm(QStringLiteral("TFmNav")), nullptr) << "other windows are closed first";
     QWidget* companies = factory.FindForm(QStringLiteral("TFmNavCompany"));
     ASSERT_NE(companies, nullptr);
@@ -275,13 +273,13 @@ TEST_F(LayoutTest, MenuSaveAsAndDeletingTheCurrentLayout) {
 
 TEST_F(LayoutTest, ACorruptLayoutIsReportedAndLeavesTheWindowUsable) {
     factory.ShowPeopleList(0);
-    FlushEvents();
+    FlushWindowEvents();
     gdm->Predefined().InsertLayoutProfile(QStringLiteral("broken"),
                              QStringLiteral("FmMain\r\n0\r\n0\r\n500\r\n400\r\nFmBogus\r\n1\r\n2\r\n3\r\n4\r\n"));
     main->FillLayoutsMenu();
     for (QAction* item : main->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())
         if (item->data().toString() == QLatin1String("broken")) item->trigger();
-    FlushEvents();
+    FlushWindowEvents();
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_TRUE(prompter.Messages[0].contains(QStringLiteral("LoadLayout might have data corrupted.")));
     EXPECT_TRUE(main->isEnabled());
@@ -297,11 +295,11 @@ TEST_F(LayoutTest, ItsEditorsShowTheContactsTheyShowedOrStayClosed) {
     const auto choose = [this](const QString& name) {
         for (QAction* item : main->findChild<QMenu*>(QStringLiteral("MiLayouts"))->actions())
             if (item->data().toString() == name) item->trigger();
-        FlushEvents();
+        FlushWindowEvents();
     };
     TFmPeople* ann = factory.ShowPerson(Ann);
     ASSERT_NE(factory.ShowCompany(Acme), nullptr);
-    FlushEvents();
+    FlushWindowEvents();
     ASSERT_TRUE(main->LayoutCommands()->SaveLayout(QStringLiteral("Desk")));
     ann->EdTitle->setText(QStringLiteral("Dr."));
     ann->EdTitle->setModified(true);
@@ -338,7 +336,7 @@ TEST_F(Startup, TheChosenLayoutIsRestoredAtTheNextStart) {
         EXPECT_NE(shown->FormFactory()->FindForm(QStringLiteral("TFmNav")), nullptr);
         shown->FormFactory()->ShowCompaniesList(0);
         if (QWidget* people = shown->FormFactory()->FindForm(QStringLiteral("TFmNav"))) people->parentWidget()->close();
-        FlushEvents();
+        FlushWindowEvents();
         StationSettings->Layout = QStringLiteral("Companies");
         StationSettings->SaveLayoutOnExit = true;
     };

@@ -34,8 +34,6 @@ namespace {
 
 using TRecorded = QList<std::pair<QString, QString>>;
 
-void FlushEvents() { FlushWindowEvents(); }
-
 TEST(QuickViewLinks, DecodingTable) {
     struct Case {
         QString Href;
@@ -184,7 +182,7 @@ TEST_F(QuickViewTest, TheAdvancedCardsLinksRunFieldActions) {
     EXPECT_EQ(prompter.Messages, QStringList{QStringLiteral("Could not find this person in the database.")});
     // The Edit link opens the shown contact in its editor.
     emit View()->LbEdit->linkActivated(QStringLiteral("idedit"));
-    FlushEvents();
+    FlushWindowEvents();
     EXPECT_NE(factory.FindForm(QStringLiteral("TFmPeople")), nullptr);
     // calink lists the category.
     View()->FollowLink(QStringLiteral("calink:%1").arg(Friends));
@@ -313,14 +311,14 @@ TEST_F(QuickViewTest, LockPlacementAndTheViewCommand) {
     // The client area is what is kept and restored.
     const QRect placed = View()->geometry();
     View()->close();
-    FlushEvents();
+    FlushWindowEvents();
     EXPECT_EQ(View(), nullptr);
     EXPECT_FALSE(settings->QuickViewShown);
     EXPECT_EQ(QRect(settings->QvLeft, settings->QvTop, settings->QvWidth, settings->QvHeight), placed);
 
     // F10 with the people list in front shows its current contact.
     TFmNav* list = factory.ShowPeopleList(0);
-    FlushEvents();
+    FlushWindowEvents();
     main->MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(list->parentWidget()));
     main->findChild<QAction*>(QStringLiteral("A_QuickView"))->trigger();
     ASSERT_NE(View(), nullptr);
@@ -328,7 +326,7 @@ TEST_F(QuickViewTest, LockPlacementAndTheViewCommand) {
     EXPECT_NE(factory.GetQuickViewContactId(), 0);
     settings->QvWidth = 0;
     View()->close();
-    FlushEvents();
+    FlushWindowEvents();
     EXPECT_EQ(settings->QvWidth, placed.width());
 }
 
