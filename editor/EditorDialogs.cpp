@@ -1,6 +1,6 @@
 #include "EditorDialogs.h"
 
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 #include "base/Messages.h"
 #include "data/IntfRelationships.h"
 #include "settings/GlobalVar.h"

@@ -1,10 +1,13 @@
 #include "FrameSection.h"
 
+#include "base/MessageText.h"
+#include "base/Messages.h"
 #include "base/Trim.h"
 #include "settings/PreferenceFont.h"
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
@@ -35,6 +38,44 @@ QString LinkedFileValue(const QString& filePath, const QString& filesFolder) {
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     if (file.startsWith(folder) && file.size() > folder.size()) return file.mid(folder.size());
     return filePath;
+}
+
+namespace {
+
+bool SameBytes(const QString& a, const QString& b) {
+    QFile one(a), two(b);
+    if (one.size() != two.size() || !one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly)) return false;
+    while (!one.atEnd())
+        if (one.read(1 << 16) != two.read(1 << 16)) return false;
+    return true;
+}
+
+}  // namespace
+
+QString CopyIntoFilesFolder(const QString& filePath, const QString& filesFolder, QString* Why) {
+    const auto fail = [&](const QString& why) {
+        if (Why) *Why = why;
+        return QString();
+    };
+    if (filesFolder.isEmpty()) return fail(TranslateText(QStringLiteral("there is no Files folder")));
+    const QFileInfo source(filePath);
+    if (!source.isFile()) return fail(TranslateText(QStringLiteral("it is no file")));
+    if (!QDir().mkpath(filesFolder)) return fail(TranslateText(QStringLiteral("the Files folder cannot be made")));
+    const QString base = source.completeBaseName(), suffix = source.suffix().isEmpty() ? QString() : u'.' + source.suffix();
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? source.fileName() : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        const QString target = QDir(filesFolder).filePath(name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            if (QFileInfo(target).isFile() && !QFileInfo(target).isSymLink() && SameBytes(filePath, target)) return name;
+            continue;
+        }
+        // QFile::copy never replaces a file, so a name taken meanwhile is tried again.
+        QFile file(filePath);
+        if (file.copy(target)) return name;
+        if (QFileInfo::exists(target)) continue;
+        return fail(file.errorString());
+    }
+    return fail(TranslateText(QStringLiteral("every free name is taken")));
 }
 
 QString JoinAddressPart(const QStringList& values, int addressOrder) {
@@ -311,7 +352,21 @@ void TFrmSection::DispatchFieldAction(const QString& action, const QString& valu
 
 void TFrmSection::FileDropped(const QStringList& files) {
     if (files.isEmpty() || !CurrentRow) return;
-    CurrentRow->SetFieldValue(LinkedFileValue(files.first(), Settings.FilesFolder));
+    QString value = LinkedFileValue(files.first(), Settings.FilesFolder);
+    // Values are opened from the Files folder only: a file from elsewhere is
+    // copied there, and the row names the copy.
+    if (value == files.first()) {
+        QString why;
+        value = CopyIntoFilesFolder(files.first(), Settings.FilesFolder, &why);
+        if (value.isEmpty()) {
+            ShowMessageDlg(TranslateText(QStringLiteral("The file \"%1\" cannot be copied into the Files folder (%2), so "
+                                                        "it is not linked."))
+                               .arg(QuotedValue(files.first()), why),
+                           TMsgDlgType::mtWarning, mbOK);
+            return;
+        }
+    }
+    CurrentRow->SetFieldValue(value);
 }
 
 bool TFrmSection::eventFilter(QObject* watched, QEvent* event) {

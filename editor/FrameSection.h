@@ -22,6 +22,12 @@ class QVBoxLayout;
 // path components, letter case counts); such a file is stored relative to the
 // folder with "/" separators, any other by its full path.
 QString LinkedFileValue(const QString& filePath, const QString& filesFolder);
+// A file from elsewhere copied into the linked-files folder, which is the
+// only place values are opened from: its name there (the file's own, or with
+// " (2)", " (3)" ... before its type when another file holds that name; the
+// file already there when it holds the same bytes). Empty when it cannot be
+// copied, with the reason in Why.
+QString CopyIntoFilesFolder(const QString& filePath, const QString& filesFolder, QString* Why = nullptr);
 // The non-empty values of an address part joined by ", ": in row order for
 // AddressOrder 0 and 2, in reverse row order for any other value.
 QString JoinAddressPart(const QStringList& values, int addressOrder);

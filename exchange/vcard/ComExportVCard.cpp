@@ -1,5 +1,7 @@
 #include "vcard/ComExportVCard.h"
 
+#include "base/LinkedFiles.h"
+
 #include "vcard/VCardReader.h"
 
 #include "data/IntfExportLookups.h"
@@ -738,13 +740,12 @@ QString TExportVCard::SaveContactInFolder(const QString& folder, const TVCardCon
 
 namespace {
 
-// The bytes of a picture kept in the files folder under its name; empty for
-// a value that names no file there (a web address, a path elsewhere).
+// The bytes of a picture kept in the files folder; empty for a value that
+// names no file there (a web address, a path elsewhere, a link leading out).
 QByteArray PictureInFolder(const QString& folder, const QString& name) {
-    if (folder.isEmpty() || name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == QLatin1String("..") ||
-        name == QLatin1String("."))
-        return {};
-    QFile file(QDir(folder).filePath(name));
+    const TLinkedFile picture = LocateLinkedFile(name, folder);
+    if (picture.Found.isEmpty()) return {};
+    QFile file(picture.Found);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }

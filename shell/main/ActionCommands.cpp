@@ -4,7 +4,7 @@
 #include "launch/EmailDm.h"
 #include "main/IntfMainWindow.h"
 #include "FormPeopleBase.h"
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 #include "launch/Launcher.h"
 #include "launch/MapServices.h"
 #include "main/QuickViewCommands.h"

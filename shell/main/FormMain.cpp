@@ -105,7 +105,7 @@ TFmMain::TFmMain(TMainWindowSeam seam, QWidget* parent) : QMainWindow(parent), S
     BnAction = new QToolButton(CommandBar);
     BnAction->setObjectName(QStringLiteral("BnAction"));
     BnAction->setText(QStringLiteral("Email"));
-    BnAction->setPopupMode(QToolButton::MenuButtonPopup);
+    BnAction->setPopupMode(QToolButton::DelayedPopup);   // no arrow until a menu is attached
     BnAction->setEnabled(false);
     barLayout->addWidget(ActionMainMenuBar1);
     barLayout->addWidget(BnAction);

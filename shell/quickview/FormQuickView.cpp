@@ -1,6 +1,6 @@
 #include "quickview/FormQuickView.h"
 
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 
 #include "forms/FormHelpers.h"
 #include "launch/Launcher.h"

@@ -100,26 +100,57 @@ TEST_F(AutoCompletionTest, NothingIsOfferedWhileThePreferenceIsOff) {
     EXPECT_EQ(john->EdTitle->completer(), nullptr);
 }
 
-TEST_F(AutoCompletionTest, AFileDroppedFromElsewhereIsNamedByItsPathAndNothingIsCopied) {
+// Values are opened from the Files folder only, so a file dropped from
+// elsewhere is copied there under a name no other file has; a file of the
+// folder keeps its bytes, and one holding the same bytes is named again.
+TEST_F(AutoCompletionTest, AFileDroppedFromElsewhereIsCopiedIntoFilesUnderAFreeName) {
     QTemporaryDir files, elsewhere;
     const auto Write = [](const QString& path, const QByteArray& bytes) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
+    const auto Read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
     Write(files.filePath("b.png"), "ours");
     Write(elsewhere.filePath("b.png"), "theirs");
+    Write(elsewhere.filePath("same.png"), "same");
+    Write(files.filePath("same.png"), "same");
+    QDir().mkpath(files.filePath("sub"));
+    Write(files.filePath("sub/in.png"), "in");
     TEditorSettings editorSettings;
     editorSettings.FilesFolder = files.path();
     TFrmSection section(nullptr, false, "Home", editorSettings);
     TFrmField* photo = section.AddField("Photo", "", 1);
     photo->EdTextEnter();
-    section.FileDropped({elsewhere.filePath("b.png")});
-    EXPECT_EQ(photo->GetFieldValue(), elsewhere.filePath("b.png"));
-    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{"b.png"});
-    QFile kept(files.filePath("b.png"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "ours");
+    const struct {
+        QString dropped, stored;
+    } cases[] = {
+        {elsewhere.filePath("b.png"), "b (2).png"},
+        {elsewhere.filePath("b.png"), "b (2).png"},   // the copy made before holds the same bytes
+        {elsewhere.filePath("same.png"), "same.png"},
+        {files.filePath("sub/in.png"), "sub/in.png"},
+    };
+    for (const auto& c : cases) {
+        section.FileDropped({c.dropped});
+        EXPECT_EQ(photo->GetFieldValue(), c.stored) << c.dropped.toStdString();
+    }
+    EXPECT_EQ(Read(files.filePath("b.png")), "ours");
+    EXPECT_EQ(Read(files.filePath("b (2).png")), "theirs");
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList({"b (2).png", "b.png", "same.png"}));
+
+    // Without a Files folder nothing is linked, and the drop says why.
+    editorSettings.FilesFolder.clear();
+    TFrmSection without(nullptr, false, "Home", editorSettings);
+    TFrmField* file = without.AddField("File", "kept.txt", 1);
+    file->EdTextEnter();
+    without.FileDropped({elsewhere.filePath("b.png")});
+    EXPECT_EQ(file->GetFieldValue(), "kept.txt");
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].contains("cannot be copied into the Files folder (there is no Files folder)"))
+        << prompter.Messages[0].toStdString();
 }
 
 TEST(InTextBoxLabel, TheCaptionShowsOnlyInAnEmptyBoxWithoutFocus) {

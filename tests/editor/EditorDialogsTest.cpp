@@ -2,7 +2,7 @@
 // photos, the larger notes editor, paste with labels and the mail merge address.
 
 #include "EditorDialogs.h"
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 #include "FakeEditorForms.h"
 #include "FormPeople.h"
 #include "ScriptedPrompter.h"

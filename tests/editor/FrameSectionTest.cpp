@@ -321,7 +321,16 @@ TEST_F(FrameSectionTest, FilesDropOnlyOnFileAndImageRows) {
     EXPECT_TRUE(s.AcceptsFileDrop());
     drop(photo->GetEditBox(), dir.path() + "/sub/a.jpg");
     EXPECT_EQ(photo->GetFieldValue(), "sub/a.jpg");
-    s.FileDropped({"/elsewhere/b.png", "/elsewhere/c.png"});
-    EXPECT_EQ(photo->GetFieldValue(), "/elsewhere/b.png");
+    // Only the first file of a drop is taken; one from elsewhere is copied into the folder.
+    QTemporaryDir elsewhere;
+    for (const char* name : {"b.png", "c.png"}) {
+        QFile file(elsewhere.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    s.FileDropped({elsewhere.filePath("b.png"), elsewhere.filePath("c.png")});
+    EXPECT_EQ(photo->GetFieldValue(), "b.png");
+    EXPECT_TRUE(QFileInfo(dir.filePath("b.png")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("c.png")));
 }
 } // namespace

@@ -11,7 +11,7 @@
 #include "FrameField.h"
 #include "FrameSection.h"
 #include "FrameSections.h"
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 #include "TestFiles.h"
 #include "launch/MailDataMod.h"
 #include "launch/MapServices.h"

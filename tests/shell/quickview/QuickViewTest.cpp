@@ -6,7 +6,7 @@
 #include "main/FormMain.h"
 #include "lists/FormNav.h"
 #include "quickview/FormQuickView.h"
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 #include "app/FormRegistry.h"
 #include "MainWindowFormsFixture.h"
 #include "launch/MailDataMod.h"

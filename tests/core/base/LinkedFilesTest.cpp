@@ -1,4 +1,4 @@
-#include "LinkedFiles.h"
+#include "base/LinkedFiles.h"
 
 #include "TestFiles.h"
 
