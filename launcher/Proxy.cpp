@@ -228,7 +228,18 @@ bool TProxy::MigrationCanRun(int& status) {
     for (const QString& folder : {WorkingDir, bookFolder})
         if (!WritableFolder(folder) && !refused.contains(QuotedValue(folder))) refused << QuotedValue(folder);
     if (!Writable(SettingsFile)) refused << QuotedValue(SettingsFile);
-    if (refused.isEmpty()) return true;
+    if (refused.isEmpty()) {
+        // Two launchers in one folder would write main.ini in turns.
+        migrationLock_ = std::make_unique<QLockFile>(WorkingDir + QStringLiteral("/.velmora-proxy.lock"));
+        migrationLock_->setStaleLockTime(0);   // a launcher that died holds nothing
+        if (migrationLock_->tryLock(0)) return true;
+        migrationLock_.reset();
+        Refuse(TranslateText(QStringLiteral("Another VelmoraProxy is migrating the address book of this folder. Wait "
+                                            "until it is done; VelmoraProxy then starts the new address book.\n\n"
+                                            "Nothing was changed by this one.")));
+        status = ProxyOtherCopyRuns;
+        return false;
+    }
     Refuse(TranslateText(QStringLiteral("The address book cannot be migrated here: %1 cannot be written. The "
                                         "migration writes the exported contacts into the working directory, the new "
                                         "address book beside the old one, and its name into main.ini. Copy the "

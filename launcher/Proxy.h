@@ -38,6 +38,7 @@
 
 #include "db/DataAbstract.h"
 
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,7 +63,7 @@ enum TProxyStatus : int {
     ProxyImportFailed = 7,   // VelmoraV6 ended abnormally, or before the migration was finished
     ProxyExportCancelled = 8, // the user cancelled the export in VelmoraV5's progress window
     ProxyEnded = 9,          // a termination request ended the run (nothing further was changed)
-    ProxyOtherCopyRuns = 10, // a copy of Velmora runs in this session: closed first, then migrated
+    ProxyOtherCopyRuns = 10, // a copy of Velmora runs in this session (closed first, then migrated), or another launcher migrates this folder
     ProxyNotWritable = 11,   // a folder or file the migration writes cannot be written
 };
 
@@ -139,7 +140,8 @@ private:
     QString MigrationNotes(bool again, bool inPlace) const;
 
     // What stops a migration before it starts: a copy of Velmora running in
-    // this session, a folder or file it writes that cannot be written. False
+    // this session, a folder or file it writes that cannot be written,
+    // another launcher migrating the same folder. False
     // after saying so in a message (Status then says why).
     bool MigrationCanRun(int& status);
     // Whether the program ended: a request was seen (pending ones are read first).
@@ -152,6 +154,8 @@ private:
     QProcess* child_ = nullptr;     // the program waited for
 
     TDataModAbstract dm_;
+    // Held while a migration runs: a second launcher in the same folder waits its turn.
+    std::unique_ptr<QLockFile> migrationLock_;
     std::unique_ptr<QTemporaryDir> checkFolder_;
     QString checkCopy_;      // the copy's file, empty without one
 };

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
@@ -264,6 +265,30 @@ TEST_F(ProxyTest, DecidesBetweenStartingAndMigratingAndStopsWhereAStepFails) {
         }
         if (!c.templateThere) QFile::rename(programs + QStringLiteral("elsewhere.fdb"), programs + kProxyTemplateDatabase);
     }
+}
+
+// A second launcher started in the folder while a migration runs there
+// (the first holds its lock) changes nothing and says so; once the first
+// is done, or died, the next one migrates.
+TEST_F(ProxyTest, ASecondLauncherInTheFolderWaitsForTheFirstsMigration) {
+    MakeBook(TBook::Legacy, work + QStringLiteral("/data/contacts.fdb"), QStringLiteral("contacts.fdb"));
+    WriteStub("VelmoraV5", 0, true);
+    WriteStub("VelmoraV6", 0);
+    const QByteArray iniBefore = MainIni();
+    {
+        QLockFile first(work + QStringLiteral("/.velmora-proxy.lock"));
+        ASSERT_TRUE(first.tryLock(0));
+        TScriptedPrompter prompter;
+        EXPECT_EQ(TProxy(programs).LauncherMain({}), ProxyOtherCopyRuns);
+        EXPECT_TRUE(Calls().isEmpty());
+        EXPECT_EQ(MainIni(), iniBefore);
+        ASSERT_FALSE(prompter.Messages.isEmpty());
+        EXPECT_TRUE(prompter.Messages.last().contains("Another VelmoraProxy is migrating")) << prompter.Messages.last().toStdString();
+    }
+    TScriptedPrompter prompter;
+    EXPECT_EQ(TProxy(programs).LauncherMain({}), ProxyDone);
+    EXPECT_EQ(Calls().size(), 2);
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("/.velmora-proxy.lock")));
 }
 
 TEST_F(ProxyTest, ASecondRunAfterTheMigrationStartsTheCurrentEditionDirectly) {
