@@ -1,14 +1,18 @@
 // How fast the contacts XML writers of both editions write whole books of
 // 1,000, 10,000 and 100,000 contacts to a file, as exportall writes them
-// (settings, categories, links, mailing addresses), each figure beside its
-// floor, measured in the same run: the same rows read by the same set
-// statements, without the document. Each ratio is the floor's time over the
-// writer's (target at least 0.5); flatness is the time a contact takes at
-// the largest size over the time at the smallest (target at most 1.2), and,
-// as the smallest book's time is mostly that of preparing the statements,
-// at the largest over the one before. The memory lines give the process's
-// and what the program's own allocations hold while the writer writes.
-//   velmora_bench_xmlwriter [ROUNDS] [--sizes 1000,10000,100000]
+// (settings, categories, links, mailing addresses, photos), each figure
+// beside its floor, measured in the same run: the tables that the document
+// is made of read whole (People, Sections, SectionFields, the links, the
+// memberships, the categories and the predefined fields), one statement a
+// table without condition or order, in the order the writer reads them, the
+// rows handed on a chunk at a time and dropped. Each ratio is the floor's
+// time over the writer's (target at least 0.5), every round's beside it;
+// flatness is the time a contact takes at the largest size over the time at
+// the smallest (target at most 1.2), and at the largest over the one
+// before. The memory lines give the process's and what the program's own
+// allocations hold while the writer writes (the rows of the book it keeps
+// among them).
+//   velmora_bench_xmlwriter [ROUNDS] [--sizes 1000,10000,100000]   (run pinned: taskset -c 0,1)
 #include "BenchBook.h"
 
 #include "DmG.h"
@@ -188,18 +192,47 @@ struct TFigures {
     long MostHeap = -1;
 };
 
-// The exportall options: settings, categories, links, mailing addresses.
+// The exportall options: settings, categories, links, mailing addresses, photos.
 TXmlExportOptions WholeBookOptions() {
     TXmlExportOptions options;
-    options.Categories = options.Settings = options.Links = options.MailMerge = true;
+    options.Categories = options.Settings = options.Links = options.MailMerge = options.LinkedPhoto = true;
     return options;
 }
 
+// The tables of the document read whole, each by one statement, the rows
+// handed on a chunk at a time and dropped; the rows read.
+qint64 ReadTablesWhole(TDataModAbstract& db, bool legacy) {
+    const QStringList tables =
+        legacy ? QStringList{QStringLiteral("select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, "
+                                            "LevelBit, Mailing, MailingIsOrg from People"),
+                             QStringLiteral("select PeopleId, Name, SectionMemo, OrderNo from Sections"),
+                             QStringLiteral("select PeopleId, SectionName, FieldName, FieldValue, OrderNo from "
+                                            "SectionFields"),
+                             QStringLiteral("select Main, SubEntry, Relat from PeopleCompany"),
+                             QStringLiteral("select PeopleId, CategoryId from PeopleCategory"),
+                             QStringLiteral("select Id, Category, ParentId from Categories"),
+                             QStringLiteral("select FieldName, FieldAction from ValidateRules")}
+               : QStringList{QStringLiteral("select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, "
+                                            "LevelBit, Mailing, MailingIsOrg from People"),
+                             QStringLiteral("select ContactId, Name, Notes, OrderNo, Id from Sections"),
+                             QStringLiteral("select ContactId, SectionId, FieldName, FieldValue, OrderNo, Id from "
+                                            "SectionFields"),
+                             QStringLiteral("select ContactId, Other, Relationship from ContactsRelationships"),
+                             QStringLiteral("select ContactId, CategoryId from PeopleCategory"),
+                             QStringLiteral("select Id, Name, ParentId from Categories"),
+                             QStringLiteral("select FieldName, FieldAction from PredefinedFields")};
+    qint64 rows = 0;
+    for (const QString& sql : tables) {
+        const auto cursor = db.OpenCursor(sql);
+        while (!cursor->AtEnd()) rows += cursor->Fetch(4096, [](const QVector<QVariant>&) {});
+    }
+    return rows;
+}
+
 // Rounds of the writer into a file and of its floor, taking turns.
-TFigures Measure(int rounds, int count, const QString& file, const std::function<std::unique_ptr<TXmlDomCreator>()>& make,
-                 const QStringList& ids) {
+TFigures Measure(int rounds, const QString& file, TDataModAbstract& db, bool legacy,
+                 const std::function<std::unique_ptr<TXmlDomCreator>()>& make, const QStringList& ids) {
     TFigures figures;
-    const TIdList parsed = ParseIdList(ids);
     for (int r = 0; r < rounds; ++r) {
         figures.Writer.push_back(Seconds([&] {
             const auto writer = make();
@@ -211,13 +244,14 @@ TFigures Measure(int rounds, int count, const QString& file, const std::function
                 return true;
             };
             if (!writer->WriteContactsDocument(ids, out)) throw std::runtime_error("the export stopped");
+            if (!out.flush()) throw std::runtime_error("cannot write the file");
         }));
         figures.Floor.push_back(Seconds([&] {
-            const auto writer = make();
-            qsizetype rows = 0;
-            writer->ReadSets(parsed, [&](const TContactXmlSet& set) { rows += set.Contacts.size(); });
-            if (rows != count) throw std::runtime_error("wrong number of contacts read");
+            if (ReadTablesWhole(db, legacy) < ids.size()) throw std::runtime_error("too few rows read");
         }));
+        std::printf("  round %d: writer %.3f s, floor %.3f s, ratio %.3f\n", r + 1, figures.Writer.back(),
+                    figures.Floor.back(), figures.Floor.back() / figures.Writer.back());
+        std::fflush(stdout);
     }
     return figures;
 }
@@ -252,6 +286,7 @@ int main(int argc, char** argv) {
             ApplyBenchPageBuffers(path);
             const QString file = dir.path() + QStringLiteral("/all.xml");
             TFigures figures;
+            std::printf("%s writer, %d contacts:\n", edition, count);
             ResetPeak();
             const long before = StatusKilobytes("VmRSS:");
             if (legacy) {
@@ -262,7 +297,7 @@ int main(int argc, char** argv) {
                 legacy::TXmlDomCreator reader;
                 reader.SetDataModule(&dm);
                 const QStringList ids = reader.AllContactIds();
-                figures = Measure(rounds, count, file, [&] {
+                figures = Measure(rounds, file, dm, true, [&] {
                     auto writer = std::make_unique<legacy::TXmlDomCreator>();
                     writer->SetDataModule(&dm);
                     writer->SetOptions(WholeBookOptions());
@@ -279,7 +314,7 @@ int main(int argc, char** argv) {
                     const auto rows = dm.OpenQuery(QStringLiteral("select Id from People"));
                     for (const QVector<QVariant>& row : rows->Rows()) ids << row[0].toString();
                 }
-                figures = Measure(rounds, count, file, [&] {
+                figures = Measure(rounds, file, dm, false, [&] {
                     auto writer = std::make_unique<TXmlDomCreator>();
                     writer->SetSource(&dm.XmlSource());
                     writer->SetOptions(WholeBookOptions());
@@ -291,10 +326,12 @@ int main(int argc, char** argv) {
             for (std::size_t r = 0; r < figures.Writer.size(); ++r) ratios.push_back(figures.Floor[r] / figures.Writer[r]);
             const double writer = Median(figures.Writer);
             perContact[{legacy, count}] = writer / count;
-            std::printf("%s writer, %d contacts: %.3f s (%.1f us a contact, %.1f MB written); floor %.3f s; process "
-                        "%ld MB before the rounds, at most %ld MB in them; the writer's heap at most %.1f MB\n",
-                        edition, count, writer, 1e6 * writer / count, double(QFileInfo(file).size()) / 1e6,
-                        Median(figures.Floor), before / 1024, PeakKilobytes() / 1024, double(figures.MostHeap) / 1024);
+            std::printf("  median: writer %.3f s (%.1f us a contact, %.1f MB written); floor %.3f s (%.1f us a "
+                        "contact); process %ld MB before the rounds, at most %ld MB in them; the writer's heap at "
+                        "most %.1f MB\n",
+                        writer, 1e6 * writer / count, double(QFileInfo(file).size()) / 1e6, Median(figures.Floor),
+                        1e6 * Median(figures.Floor) / count, before / 1024, PeakKilobytes() / 1024,
+                        double(figures.MostHeap) / 1024);
             ReportRatio(QStringLiteral("%1_writer_%2").arg(QLatin1String(edition)).arg(count).toUtf8().constData(),
                         ratios, " (target >= 0.5)");
             QFile::remove(path);
