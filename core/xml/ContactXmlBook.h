@@ -26,6 +26,11 @@
 
 class TContactXmlBook {
 public:
+    // The most contacts a selection read this way holds; larger ones are
+    // read in sets, so that the rows held (some 600 bytes a contact, texts
+    // included) stay bounded.
+    static constexpr qsizetype kMostContacts = 150000;
+
     // What is read besides the contacts and their sections.
     struct TParts {
         bool Links = false;

@@ -285,7 +285,7 @@ bool TXmlDomCreator::ReadsWholeBook(const TIdList& ids) {
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     // The statements of one set read as little.
-    if (sorted.size() <= kSetSize) return false;
+    if (sorted.size() <= kSetSize || sorted.size() > TContactXmlBook::kMostContacts) return false;
     return IdsTakeTheBook(Source().Connection(), sorted.first(), sorted.last(), sorted.size());
 }
 

@@ -4,9 +4,13 @@
 // Contacts element for the quick view. What it reads comes from the statement
 // source of the book's layout (TContactXmlSource), a set of contacts at a
 // time: a few statements read the rows of a hundred contacts, which are
-// then written in the order of the list. A whole export may also go straight
-// to a file as it is written (WriteContactsDocument), so that a book of any
-// size is written in the memory of one set.
+// then written in the order of the list; a selection of (nearly) the whole
+// book, which sets would read at many times the cost of its tables, reads
+// each table whole once instead (TContactXmlBook), holding the book's rows
+// (up to TContactXmlBook::kMostContacts contacts; larger books go in sets).
+// A whole export may also go straight to a file as it is written
+// (WriteContactsDocument), each contact's text written without its nodes,
+// so that the document is never held.
 //
 //   TXmlDomCreator writer;  writer.SetSource(&source);  writer.SetOptions(options);
 //   writer.CreateContactsDocument(ids);
@@ -149,8 +153,9 @@ private:
     // The contacts in list order, a set at a time, into out; written is told
     // after each contact. False when Progress stopped it.
     bool AddContacts(const TIdList& ids, TXmlElementOut& out, const std::function<void()>& written);
-    // Whether the ids are (nearly) every contact of the book, whose tables
-    // are then read whole.
+    // Whether the ids are (nearly) every contact of the book, more than a
+    // set and at most TContactXmlBook::kMostContacts, whose tables are then
+    // read whole.
     bool ReadsWholeBook(const TIdList& ids);
     // The set as ReadSet reads it, from the rows of the whole book.
     void FillSet(const TContactXmlBook& book, const TIdList& ids, TContactXmlSet& set);
