@@ -1,13 +1,14 @@
-// How fast 10,000 contacts (the whole People list, in its order) are exported
-// to vCard (by a map of the book's fields, and by the shipped map), CSV and
-// xlsx, each as contacts per second beside the bare query
-// that reads the same rows (the People rows and every section with its
-// fields and their predefined types and actions).
-// After a round that warms the caches, every round's times are printed,
-// with the processor time beside each; the ratios are the median of the
-// rounds' ratios.
-//   velmora_bench_export [ROUNDS [CONTACTS]]   (default 5 and 10,000; run pinned: taskset -c 0,1)
-// VELMORA_BENCH_KEEP=FOLDER copies the files of the last round there.
+// How fast books of 1,000, 10,000 and 100,000 contacts (the whole People
+// list, in its order) are exported to vCard (by a map of the book's fields,
+// and by the shipped map), CSV and xlsx, each as contacts per second beside
+// the floor: the same tables read whole (the People rows and every section
+// with its fields and their predefined types and actions).
+// For each book, after a round that warms the caches, every round's times
+// are printed, with the processor time beside each; the ratios are the
+// median of the rounds' ratios.
+//   velmora_bench_export [ROUNDS [CONTACTS...]]   (default 5 rounds, books of 1,000, 10,000 and 100,000;
+//                                                  run pinned: taskset -c 0,1)
+// VELMORA_BENCH_KEEP=FOLDER copies the files of the last round of the last book there.
 #include "BenchBook.h"
 #include "vcard/ComExportVCard.h"
 #include "export/DmExport.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr int kContacts = 10000;   // unless the command line says otherwise
+constexpr int kContacts[] = {1000, 10000, 100000};   // unless the command line says otherwise
 
 // Every person gets a Personal section (Email, Mobile) and a Home address
 // (Street, City, Zip, with their predefined map fields).
@@ -103,12 +104,9 @@ TTimes Measured(const std::function<void()>& fn) {
     return {double(timer.nsecsElapsed()) / 1e9, ProcessCpuSeconds() - cpu, MinorFaults() - faults};
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int contacts = argc > 2 ? std::max(1, std::atoi(argv[2])) : kContacts;
+// Exports a book of contacts persons rounds times (after a round that warms
+// the caches) and prints every round's figures and the ratios to the floor.
+void RunBook(int contacts, int rounds) {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/bench.fdb");
     if (!QFile::copy(QStringLiteral(VELMORA_EMPTY_DB), path)) throw std::runtime_error("cannot copy the empty database");
@@ -142,7 +140,7 @@ int main(int argc, char** argv) {
 
     // Each run's wall and processor time: the names, and the times of the
     // rounds by run.
-    const char* const names[] = {"floor", "read", "vcard", "csv", "xlsx", "xlsx_file", "vcard_shipped"};
+    const char* const names[] = {"floor", "read", "vcard", "csv", "xlsx", "xlsx_file", "vcard_shipped", "floor_again"};
     constexpr int kRuns = int(std::size(names));
     std::vector<std::vector<TTimes>> times(kRuns);
     // Round 0 warms the caches (the engine's pages, the allocator's memory)
@@ -153,14 +151,16 @@ int main(int argc, char** argv) {
         if (round > 0) times[std::size_t(run)].push_back(t);
     };
     for (; round <= rounds; ++round) {
-        // The floor reads the rows that the exports read, with the same
+        // The floor (measured first and last in each round, the lesser
+        // counting: what runs before it may leave the engine's caches
+        // colder for it) reads the rows that the exports read, with the same
         // columns (People; Sections; SectionFields; the predefined fields'
         // types and actions), each table by one statement without condition
         // or order, its rows handed on a chunk at a time and dropped: the
         // cheapest way found to read them (cheaper than one join of sections
         // and fields, and than keeping every row read, whose memory the
         // allocator may hand back and take anew each round).
-        measure(0, [&] {
+        const auto floorRun = [&] {
             const auto rows = [&](const QString& sql) {
                 int count = 0;
                 const auto cursor = dm.OpenCursor(sql);
@@ -175,7 +175,8 @@ int main(int argc, char** argv) {
             const int predefined = rows(QStringLiteral("select FieldName, FieldType, FieldAction from PredefinedFields"));
             if (people != contacts || sections != 2 * contacts || fields != 5 * contacts || predefined == 0)
                 throw std::runtime_error("wrong number of rows");
-        });
+        };
+        measure(0, floorRun);
         // What the exports share: the contacts read for them, nothing written.
         measure(1, [&] { dm.Exports().ReadExportContacts(ParseIdList(ids), false, [](const TExportContact&) {}); });
         const auto cards = [&](const TVCardMap& cardMap, const QString& file) {
@@ -201,12 +202,14 @@ int main(int argc, char** argv) {
         // The workbook alone, of a table read before.
         const TExportDm table = filled();
         measure(5, [&] { table.ExportToExcel(dir.path() + QStringLiteral("/all.xlsx")); });
+        measure(kRuns - 1, floorRun);
     }
     // Every round's figures, then the rates and the ratios to the floor over
     // the rounds: by the clock (the target), and by the processor time the
     // process spent (the engine reads in it), which the machine's load does
     // not lengthen.
-    std::printf("milliseconds by round, wall (processor) and the pages touched first:\n%-6s", "round");
+    std::printf("\n%d contacts: milliseconds by round, wall (processor) and the pages touched first:\n%-6s", contacts,
+                "round");
     for (const char* name : names) std::printf("%24s", name);
     std::printf("\n");
     for (int r = 0; r < rounds; ++r) {
@@ -219,12 +222,19 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    // The floor of each round: the lesser of its two.
+    for (int r = 0; r < rounds; ++r) {
+        TTimes& first = times[0][std::size_t(r)];
+        const TTimes& again = times[kRuns - 1][std::size_t(r)];
+        if (again.Wall < first.Wall) first = again;
+    }
     const auto rate = [&](int run, double TTimes::*what) {
         std::vector<double> v;
         for (const TTimes& t : times[std::size_t(run)]) v.push_back(t.*what);
         return contacts / Median(v);
     };
-    std::printf("bare query: %.0f contacts/s\n", rate(0, &TTimes::Wall));
+    std::printf("book of %d contacts\n", contacts);
+    std::printf("floor: %.0f contacts/s\n", rate(0, &TTimes::Wall));
     std::printf("read for the exports: %.0f contacts/s\n", rate(1, &TTimes::Wall));
     for (const auto& [name, run] :
          {std::pair{"vcard", 2}, std::pair{"csv", 3}, std::pair{"xlsx", 4}, std::pair{"vcard_shipped", 6}}) {
@@ -237,7 +247,10 @@ int main(int argc, char** argv) {
             ratios.push_back(floorTimes.Wall / t.Wall);
             cpuRatios.push_back(floorTimes.Cpu / t.Cpu);
         }
-        const std::string ratio = std::string("export_") + name;
+        std::printf("  by round:");
+        for (const double r : ratios) std::printf(" %.3f", r);
+        std::printf("\n");
+        const std::string ratio = std::string("export_") + name + '_' + std::to_string(contacts);
         ReportRatio(ratio.c_str(), ratios, run == 6 ? " (with the shipped map)" : " (target >= 0.5)");
         ReportRatio((ratio + "_processor").c_str(), cpuRatios, " (by processor time)");
     }
@@ -249,5 +262,16 @@ int main(int argc, char** argv) {
         }
     dm.Disconnect();
     GDm = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<int> books;
+    for (int a = 2; a < argc; ++a) books.push_back(std::max(1, std::atoi(argv[a])));
+    if (books.empty()) books.assign(std::begin(kContacts), std::end(kContacts));
+    for (const int contacts : books) RunBook(contacts, rounds);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "DmG.h"
 #include "base/Exceptions.h"
+#include "data/RowStore.h"
 #include "settings/GlobalVar.h"
 
 namespace legacy {
@@ -23,9 +24,10 @@ TLegacyXmlSource::TLegacyXmlSource() {
     // Each Sections row is a section; a contact without its row is refused.
     SectionKeys = true;
     MissingContactRaises = true;
-    Statements.Contacts = QStringLiteral(
+    Whole.People = QStringLiteral(
         "select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, LevelBit, Mailing, MailingIsOrg "
-        "from People where Id in (%1)");
+        "from People");
+    Statements.Contacts = Whole.People + QStringLiteral(" where Id in (%1)");
     // Each Sections row is a section (SectionKey) and each field row comes
     // once, with the first section of its name: fields name their section
     // only by its name, so a join would give them once per section of that
@@ -34,8 +36,9 @@ TLegacyXmlSource::TLegacyXmlSource() {
     // stored. In order by SectionKey, then the field's OrderNo.
     Statements.Sections = QStringLiteral(
         "with s as (select PeopleId, Name, SectionMemo, row_number() over (partition by PeopleId, Name order by "
-        "OrderNo, rdb$db_key) as NameRow, row_number() over (partition by PeopleId order by OrderNo, rdb$db_key) as "
-        "SectionRow from Sections where PeopleId in (%1)) "
+        "OrderNo, StoredAt) as NameRow, row_number() over (partition by PeopleId order by OrderNo, StoredAt) as "
+        "SectionRow from (select PeopleId, Name, SectionMemo, OrderNo, %2 as StoredAt from Sections where PeopleId "
+        "in (%1)) k) "
         "select s.PeopleId, s.Name, s.SectionMemo, s.SectionRow as SectionKey, f.FieldName, f.FieldValue, "
         "f.OrderNo as FieldOrder from s left join SectionFields f on f.PeopleId = s.PeopleId and f.SectionName = "
         "s.Name and s.NameRow = 1 "
@@ -43,20 +46,22 @@ TLegacyXmlSource::TLegacyXmlSource() {
         "select f.PeopleId, f.SectionName, null, 1000000000 + dense_rank() over (partition by f.PeopleId order by "
         "f.SectionName), f.FieldName, f.FieldValue, f.OrderNo from SectionFields f where f.PeopleId in (%1) and not "
         "exists (select 1 from Sections s2 where s2.PeopleId = f.PeopleId and s2.Name = f.SectionName)");
+    Statements.Sections.replace(QStringLiteral("%2"), StoredAtSql(QStringLiteral("Sections")));
     Statements.SectionsOrder = {3, 6};
+    // Links to others of one name (the same other twice) in the order they are stored.
     Statements.Companies = QStringLiteral(
         "select PeopleCompany.Main, FullName, PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID from "
         "PeopleCompany, People where Main in (%1) and PeopleCompany.SubEntry = People.Id and IsCompany = 1 order by "
-        "PeopleCompany.Main, FullName");
+        "PeopleCompany.Main, FullName, ") + StoredAtSql(QStringLiteral("PeopleCompany"));
     Statements.Persons = QStringLiteral(
         "select PeopleCompany.Main, FullName, PeopleCompany.Relat as Relat, PeopleCompany.SubEntry as ID, GivenName, "
         "Surname, Midname from PeopleCompany, People where Main in (%1) and PeopleCompany.SubEntry = People.Id and "
-        "IsCompany = 0 order by PeopleCompany.Main, FullName");
+        "IsCompany = 0 order by PeopleCompany.Main, FullName, ") + StoredAtSql(QStringLiteral("PeopleCompany"));
     // "+ 0" keeps the plan from starting at the categories, which reads the
     // members of each category for each set.
     Statements.Memberships = QStringLiteral(
         "select pc.PeopleId, pc.CategoryId from PeopleCategory pc, Categories c where c.Id = pc.CategoryId + 0 "
-        "and pc.PeopleId in (%1) order by pc.PeopleId, c.Category");
+        "and pc.PeopleId in (%1) order by pc.PeopleId, c.Category, pc.CategoryId");
     Statements.Categories = QStringLiteral("select Id, Category, ParentId from Categories");
     // The set bounds the fields' rows and leads the plan; "|| ''" keeps the
     // plan from starting at the field names, which reads the fields of the
@@ -66,6 +71,15 @@ TLegacyXmlSource::TLegacyXmlSource() {
         "and f.SectionName = p.Mailing join ValidateRules v on v.FieldName = f.FieldName || '' where v.FieldAction "
         "= 'map' and f.PeopleId in (%1)");
     Statements.MailingFieldsOrder = {3};
+
+    // Fields name their section by name; sections and fields without ids
+    // come in the order they are stored.
+    Whole.Sections = QStringLiteral("select PeopleId, Name, SectionMemo, OrderNo from Sections");
+    Whole.Fields = QStringLiteral("select PeopleId, SectionName, FieldName, FieldValue, OrderNo from SectionFields");
+    Whole.Links = QStringLiteral("select Main, SubEntry, Relat from PeopleCompany");
+    Whole.Memberships = QStringLiteral("select PeopleId, CategoryId from PeopleCategory");
+    Whole.Predefined = QStringLiteral("select FieldName, FieldAction from ValidateRules");
+    Whole.FieldsByName = true;
 }
 
 TGDm& TLegacyXmlSource::Dm() const {

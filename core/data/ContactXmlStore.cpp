@@ -3,6 +3,7 @@
 #include "data/CategoryStore.h"
 #include "data/DmG.h"
 #include "data/PredefinedStore.h"
+#include "data/RowStore.h"
 #include "settings/GlobalVar.h"
 
 namespace {
@@ -18,27 +19,30 @@ TContactXmlStore::TContactXmlStore(TDataModAbstract& db, TPredefinedStore& prede
     : db_(db), predefined_(predefined), categories_(categories) {
     // The statements of the contacts' own rows and of the mailing address
     // are those of the lookups and the mailing store, over a set of contacts.
-    Statements.Contacts = QStringLiteral(
+    Whole.People = QStringLiteral(
         "select Id, FullName, IsCompany, GivenName, SurName, MidName, Title, Notes, LevelBit, Mailing, MailingIsOrg "
-        "from People where Id in (%1)");
+        "from People");
+    Statements.Contacts = Whole.People + QStringLiteral(" where Id in (%1)");
     // In order by the section's OrderNo and Id, then the field's.
     Statements.Sections = QStringLiteral(
         "select s.ContactId, s.Name, s.Notes as SectionMemo, s.Id as SectionKey, f.FieldName, f.FieldValue, "
         "s.OrderNo, f.OrderNo, f.Id from Sections s left join SectionFields f on s.ContactId = f.ContactId and s.Id "
         "= f.SectionId where s.ContactId in (%1)");
     Statements.SectionsOrder = {6, 3, 7, 8};
+    // Links to others of one name (the same other twice) in the order they are stored.
     Statements.Companies = QStringLiteral(
         "select r.ContactId, p.FullName, r.Relationship as Relat, r.Other as ID from ContactsRelationships r, People p "
-        "where r.ContactId in (%1) and r.Other = p.Id and p.IsCompany = 1 order by r.ContactId, p.FullName");
+        "where r.ContactId in (%1) and r.Other = p.Id and p.IsCompany = 1 order by r.ContactId, p.FullName, ") +
+        StoredAtSql(QStringLiteral("r"));
     Statements.Persons = QStringLiteral(
         "select r.ContactId, p.FullName, r.Relationship as Relat, r.Other as ID, p.GivenName, p.Surname, p.Midname "
         "from ContactsRelationships r, People p where r.ContactId in (%1) and r.Other = p.Id and p.IsCompany = 0 "
-        "order by r.ContactId, p.FullName");
+        "order by r.ContactId, p.FullName, ") + StoredAtSql(QStringLiteral("r"));
     // "+ 0" keeps the plan from starting at the categories, which reads the
     // members of each category for each set.
     Statements.Memberships = QStringLiteral(
         "select pc.ContactId, pc.CategoryId from PeopleCategory pc, Categories c where c.Id = pc.CategoryId + 0 "
-        "and pc.ContactId in (%1) order by pc.ContactId, c.Name");
+        "and pc.ContactId in (%1) order by pc.ContactId, c.Name, pc.CategoryId");
     Statements.Categories = QStringLiteral("select Id, Name, ParentId from Categories");
     // The set bounds the fields' rows, whose index leads the plan; "|| ''"
     // keeps the plan from starting at the field names instead, which reads
@@ -50,6 +54,12 @@ TContactXmlStore::TContactXmlStore(TDataModAbstract& db, TPredefinedStore& prede
         "f.SectionId = s.Id join PredefinedFields d on d.FieldName = f.FieldName || '' where d.FieldAction = 'map' "
         "and f.ContactId in (%1)");
     Statements.MailingFieldsOrder = {3, 4};
+
+    Whole.Sections = QStringLiteral("select ContactId, Name, Notes, OrderNo, Id from Sections");
+    Whole.Fields = QStringLiteral("select ContactId, SectionId, FieldName, FieldValue, OrderNo, Id from SectionFields");
+    Whole.Links = QStringLiteral("select ContactId, Other, Relationship from ContactsRelationships");
+    Whole.Memberships = QStringLiteral("select ContactId, CategoryId from PeopleCategory");
+    Whole.Predefined = QStringLiteral("select FieldName, FieldAction from PredefinedFields");
 }
 
 TIdList TContactXmlStore::ParseIds(const QStringList& ids) { return ParseIdList(ids); }

@@ -2,6 +2,7 @@
 
 #include "data/AutomationCursor.h"
 #include "data/CategoryStore.h"
+#include "data/RowStore.h"
 
 #include "base/Trim.h"
 #include "db/DataAbstract.h"
@@ -20,18 +21,12 @@ namespace {
 
 QString Text(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
 
-// An order number; NULL comes first, as the database sorts it.
-qint64 Order(const QVariant& value) {
-    return value.isNull() ? std::numeric_limits<qint64>::min() : value.toLongLong();
-}
-
 // Reading a range of ids whole reads the rows of the ids between that were
 // not chosen too; that costs less than naming the ids, up to many times the
 // rows asked for: the database compares every row it reads with each value
 // of the condition. So a range may span kSpread times the ids it holds, and a
 // statement takes at most kValuesPerStatement values (short lists cost per
-// statement, long ones per row) and spans at most kSpanPerStatement ids (in
-// a transaction of the caller's, the rows of one statement are read whole).
+// statement, long ones per row) and spans at most kSpanPerStatement ids.
 constexpr qint64 kSpread = 8;
 constexpr qsizetype kValuesPerStatement = 200;
 constexpr qint64 kSpanPerStatement = 20000;
@@ -99,13 +94,6 @@ QList<TIdCondition> Conditions(const QList<TIdRange>& ranges) {
     return conditions;
 }
 
-// A text of the read, kept in its store of texts: where it begins and its
-// length; a NULL is no text.
-struct TText {
-    qsizetype Begin = 0;
-    qsizetype Size = -1;
-};
-
 struct TPersonRow {
     bool Found = false;
     bool IsCompany = false;
@@ -136,75 +124,10 @@ struct TPredefined {
     QString Action;
 };
 
-// Where each id stands: a table by id where the ids lie close together,
-// else a hash. Ids without a place give -1.
-class TPlaces {
-public:
-    void Reset(qint64 low, qint64 high, qsizetype count, std::vector<qint32>& table) {
-        low_ = low;
-        hash_.clear();
-        table_ = nullptr;
-        if (count > 0 && quint64(high) - quint64(low) < 4 * quint64(count) + 1024) {
-            table.assign(std::size_t(high - low + 1), -1);
-            table_ = &table;
-        } else {
-            hash_.reserve(count);
-        }
-    }
-    void Set(qint64 id, qint32 place) {
-        if (table_) (*table_)[std::size_t(id - low_)] = place;
-        else hash_.insert(id, place);
-    }
-    qint32 Find(qint64 id) const {
-        if (!table_) return hash_.value(id, -1);
-        const quint64 at = quint64(id) - quint64(low_);   // below low_ wraps past the end
-        return at >= table_->size() ? -1 : (*table_)[std::size_t(at)];
-    }
-
-private:
-    qint64 low_ = 0;
-    std::vector<qint32>* table_ = nullptr;
-    QHash<qint64, qint32> hash_;
-};
-
-// The indices 0..count-1 in the order of their group (group(i), below
-// groups), each group's run sorted by less; starts gets where each group's
-// run begins, and its end after the last.
-template <class Group, class Less>
-void SortInGroups(qsizetype count, qsizetype groups, Group group, Less less, std::vector<qint32>& order,
-                  std::vector<qint32>& starts) {
-    starts.assign(std::size_t(groups + 1), 0);
-    for (qsizetype i = 0; i < count; ++i)
-        if (const qint32 g = group(i); g >= 0) ++starts[std::size_t(g)];
-    qint32 total = 0;
-    for (qsizetype g = 0; g < groups; ++g) {
-        const qint32 size = starts[std::size_t(g)];
-        starts[std::size_t(g)] = total;
-        total += size;
-    }
-    order.resize(std::size_t(total));
-    // Each group's start moves to its end as its indices go in, and back.
-    for (qsizetype i = 0; i < count; ++i)
-        if (const qint32 g = group(i); g >= 0) order[std::size_t(starts[std::size_t(g)]++)] = qint32(i);
-    for (qsizetype g = groups; g > 0; --g) starts[std::size_t(g)] = starts[std::size_t(g) - 1];
-    starts[0] = 0;
-    for (qsizetype g = 0; g < groups; ++g)
-        if (starts[std::size_t(g) + 1] - starts[std::size_t(g)] > 1)
-            std::sort(order.begin() + starts[std::size_t(g)], order.begin() + starts[std::size_t(g) + 1], less);
-}
-
 // A statement of the "where" kind without its condition: the whole table.
 QString WholeTable(const QString& sql) {
     const qsizetype at = sql.lastIndexOf(QLatin1String("where"), -1, Qt::CaseInsensitive);
     return at < 0 ? sql : sql.left(at).trimmed();
-}
-
-// Hands each row of the select to row, a chunk at a time: no row is kept
-// but those row keeps.
-void ForEachRow(TDataModAbstract& db, const QString& sql, const SqlParams& params,
-                const std::function<void(const QVector<QVariant>&)>& row) {
-    const std::unique_ptr<TRowCursor> cursor = db.OpenCursor(sql, params);
-    while (!cursor->AtEnd()) cursor->Fetch(4096, row);
 }
 
 } // namespace
@@ -213,7 +136,7 @@ void ForEachRow(TDataModAbstract& db, const QString& sql, const SqlParams& param
 // contacts as the one before reuses its memory and takes no new pages; each
 // vector is emptied, never given back.
 struct TExportStore::TReadBuffers {
-    std::vector<char16_t> Text;   // every text of the slice, one after the other
+    TTextStore Text;   // every text of the slice
     std::vector<TPersonRow> People;
     std::vector<TSectionRow> Sections;
     std::vector<TFieldRow> Fields;
@@ -221,18 +144,8 @@ struct TExportStore::TReadBuffers {
     std::vector<qint32> SectionOrder, SectionStarts, FieldOrder, FieldStarts;
     TExportContact Contact;
 
-    TText Keep(const QVariant& value) {
-        if (value.isNull()) return {};
-        const QString text = value.toString();
-        const TText kept{qsizetype(Text.size()), text.size()};
-        Text.insert(Text.end(), text.utf16(), text.utf16() + text.size());
-        return kept;
-    }
-    QString Made(const TText& text) const {
-        if (text.Size < 0) return QString();
-        if (text.Size == 0) return QStringLiteral("");   // empty, not NULL, before any text is stored too
-        return QString(reinterpret_cast<const QChar*>(Text.data()) + text.Begin, text.Size);
-    }
+    TText Keep(const QVariant& value) { return Text.Keep(value); }
+    QString Made(const TText& text) const { return Text.Made(text); }
 };
 
 TExportStore::TExportStore(TDataModAbstract& db, TAutomationCursor& cursor) : db_(db), cursor_(&cursor) {}
@@ -306,7 +219,7 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
         TPlaces contactPlaces;
         contactPlaces.Reset(low, high, sorted.size(), b.ContactTable);
         for (qsizetype i = 0; i < sorted.size(); ++i) contactPlaces.Set(sorted[i], qint32(i));
-        b.Text.clear();
+        b.Text.Clear();
         b.People.assign(std::size_t(sorted.size()), TPersonRow());
         b.Sections.clear();
         b.Fields.clear();
@@ -314,14 +227,7 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
         // Ids that take most of a span outside which the book has no contact
         // (the whole book, or nearly) read the tables whole, as cheaply as
         // they can be read: a condition costs on every row.
-        bool whole = false;
-        if (quint64(high) - quint64(low) < quint64(sorted.size()) * 4 / 3) {
-            const auto outside = db.OpenQuery(
-                QStringLiteral("select (select first 1 Id from People where Id < ? order by Id), "
-                               "(select first 1 Id from People where Id > ? order by Id) from RDB$DATABASE"),
-                {low, high});
-            whole = !outside->IsEmpty() && outside->Rows()[0][0].isNull() && outside->Rows()[0][1].isNull();
-        }
+        const bool whole = IdsTakeTheBook(db, low, high, sorted.size());
         const QList<TIdCondition> conditions = whole ? QList<TIdCondition>{TIdCondition()} : Conditions(Ranges(sorted));
         const auto statement = [&](const QString& sql, const TIdCondition& where, const QString& column) {
             return whole ? WholeTable(sql) : sql + where.Sql.arg(column);
@@ -345,7 +251,7 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
                            const qint32 at = contactPlaces.Find(row[1].toLongLong());
                            if (at < 0) return;
                            b.Sections.push_back({st.SectionsByName ? qint64(b.Sections.size()) : row[0].toLongLong(),
-                                                 Order(row[3]), at, nameOf(row[2]),
+                                                 SortedOrder(row[3]), at, nameOf(row[2]),
                                                  st.SectionsByName ? nameOf(row[0]) : -1,
                                                  sectionNotes ? b.Keep(row[4]) : TText()});
                        });
@@ -354,7 +260,7 @@ void TExportStore::ReadExportContacts(const TIdList& ids, bool sectionNotes,
                            const qint32 at = contactPlaces.Find(row[1].toLongLong());
                            if (at < 0) return;
                            const qint64 id = st.SectionsByName ? qint64(b.Fields.size()) : row[5].toLongLong();
-                           b.Fields.push_back({Order(row[4]), id, st.SectionsByName ? nameOf(row[0]) : row[0].toLongLong(),
+                           b.Fields.push_back({SortedOrder(row[4]), id, st.SectionsByName ? nameOf(row[0]) : row[0].toLongLong(),
                                                at, nameOf(row[2]), -1, b.Keep(row[3])});
                        });
         }

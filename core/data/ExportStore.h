@@ -25,8 +25,9 @@ class TAutomationCursor;
 class TDataModAbstract;
 
 // A slice holds its texts and some 500 bytes a contact besides: a book of
-// this many contacts is read in one.
-constexpr qsizetype kExportSlice = 50000;
+// this many contacts is read in one, its tables whole (a larger one reads
+// them again for each slice, or by ranges of ids).
+constexpr qsizetype kExportSlice = 100000;
 
 // The statements of one layout; each "where" statement is followed by the
 // condition on its contact column (ContactColumn, SectionContactColumn).

@@ -51,6 +51,34 @@ struct TContactXmlStatements {
     QList<int> MailingFieldsOrder;
 };
 
+// The same rows of the whole book, each table read whole, without condition
+// or order (TContactXmlBook puts them in order as the statements above give
+// them): for a selection of (nearly) the whole book, whose rows they read at
+// a fraction of the cost. The first column of each is the contact.
+struct TContactXmlWholeStatements {
+    // The columns of TContactXmlStatements::Contacts.
+    QString People;
+    // ContactId, Name, SectionMemo, OrderNo, and the section's id where the
+    // layout has one (by which its fields name it): what settles equal order
+    // numbers, else the order in which the rows are stored.
+    QString Sections;
+    // ContactId, Section (its id, or its name), FieldName, FieldValue,
+    // OrderNo, and the field's id where the layout has one, as for Sections.
+    QString Fields;
+    // ContactId, Other, Relat: the links, whichever kind the other is; links
+    // to others of one name in the order in which they are stored.
+    QString Links;
+    // ContactId, CategoryId.
+    QString Memberships;
+    // FieldName, FieldAction: the predefined fields.
+    QString Predefined;
+    // Fields name their section by its name: they belong to the contact's
+    // first section of that name, and those without such a section to one
+    // of their own after the others, a section per name (as Sections of
+    // TContactXmlStatements gives them there).
+    bool FieldsByName = false;
+};
+
 class TContactXmlSource {
 public:
     virtual ~TContactXmlSource() = default;
@@ -75,6 +103,7 @@ public:
     virtual QString FilesFolder() = 0;
 
     TContactXmlStatements Statements;
+    TContactXmlWholeStatements Whole;
 
     // Where the layouts' documents differ.
     bool CompanyIds = true;          // with Links, companies carry their ID too

@@ -666,19 +666,21 @@ int TRowCursor::Fetch(int Max, const std::function<void(const QVector<QVariant>&
     return handed;
 }
 
-std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursor(const QString& sql, const SqlParams& params) {
+std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursor(const QString& sql, const SqlParams& params,
+                                                         bool inTransactionChunks) {
     std::unique_ptr<TRowCursor> cursor;
     WithRevival([&] {
         cursor.reset();
-        cursor = OpenCursorOnce(sql, params);
+        cursor = OpenCursorOnce(sql, params, inTransactionChunks);
     });
     return cursor;
 }
 
-std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursorOnce(const QString& sql, const SqlParams& params) {
+std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursorOnce(const QString& sql, const SqlParams& params,
+                                                             bool inTransactionChunks) {
     std::unique_ptr<TRowCursor> cursor(new TRowCursor(*this));
     TRowCursor::TState& s = *cursor->state_;
-    if (inTransaction_) {
+    if (inTransaction_ && !inTransactionChunks) {
         QStringList names;
         RunStatement(sql, params, &names, &s.Rows);
         if (s.Rows.isEmpty()) cursor->Close();
@@ -691,7 +693,8 @@ std::unique_ptr<TRowCursor> TDataModAbstract::OpenCursorOnce(const QString& sql,
     PrepareParams(sql, statements_->Marks(sql), params, sentSql, values);
     if (OnStatement) OnStatement(sentSql, values);
     // With no transaction of the connection's open, the driver reads this
-    // query in one of the query's own, which ends with the query.
+    // query in one of the query's own, which ends with the query; else in
+    // the open one.
     s.Query.emplace(db);
     QSqlQuery& q = *s.Query;
     q.setForwardOnly(true);

@@ -189,7 +189,11 @@ public:
     std::unique_ptr<TReadQuery> NewQuery();
     std::unique_ptr<TReadQuery> OpenQuery(const QString& sql, const SqlParams& params = {});
     // Runs one select and leaves its rows to be read a chunk at a time.
-    std::unique_ptr<TRowCursor> OpenCursor(const QString& sql, const SqlParams& params = {});
+    // Inside an open transaction its rows are read whole (TRowCursor), or,
+    // with inTransactionChunks, a chunk at a time there too: the caller
+    // ends the cursor before it ends the transaction.
+    std::unique_ptr<TRowCursor> OpenCursor(const QString& sql, const SqlParams& params = {},
+                                           bool inTransactionChunks = false);
 
     void StartTransaction();
     void Commit();
@@ -238,7 +242,7 @@ private:
                       QVector<QVector<QVariant>>* rows);
     void RunStatementOnce(const QString& sql, const SqlParams& params, QStringList* names,
                           QVector<QVector<QVariant>>* rows);
-    std::unique_ptr<TRowCursor> OpenCursorOnce(const QString& sql, const SqlParams& params);
+    std::unique_ptr<TRowCursor> OpenCursorOnce(const QString& sql, const SqlParams& params, bool inTransactionChunks);
     // Runs Fn; outside an explicit transaction, a loss met before anything
     // was committed opens the connection again and runs Fn once more.
     void WithRevival(const std::function<void()>& Fn);

@@ -1,7 +1,10 @@
 #include "xml/XMLAgent.h"
 
 #include "data/CategoryStore.h"
+#include "data/RowStore.h"
 #include "xml/Base64ForBinary.h"
+#include "xml/ContactXmlBook.h"
+#include "xml/XmlElementOut.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +21,8 @@
 namespace {
 
 QString Text(const QVariant& value) { return TField(&value).AsString(); }
+
+constexpr QLatin1StringView L(const char* name) { return QLatin1StringView(name); }
 
 bool IsFileName(const QString& path) {
     const QFileInfo info(path);
@@ -135,6 +140,8 @@ struct TXmlDomCreator::TRun {
     QHash<qint64, std::optional<TContactXmlSet::TContact>> Lenders;
     QHash<qint64, QPair<QStringList, QStringList>> LenderFields;
     QHash<QString, QString> Statements;                 // statement and bound length -> text
+    // The whole book's rows, where the selection is (nearly) the whole book.
+    std::unique_ptr<TContactXmlBook> Book;
 };
 
 // Opens the run when none is open: the caches above and one transaction
@@ -194,7 +201,8 @@ bool TXmlDomCreator::CreateContactsDocument(const QStringList& ids) {
     AddSettings();
     AddMyself();
     ContactsNode = NewContactsNode();
-    return AddContacts(contactIds, {});
+    TXmlNodeOut out(ContactsNode);
+    return AddContacts(contactIds, out, {});
 }
 
 bool TXmlDomCreator::WriteContactsDocument(const QStringList& ids, QIODevice& out) {
@@ -219,9 +227,11 @@ bool TXmlDomCreator::WriteContactsDocument(const QStringList& ids, QIODevice& ou
         return true;
     }
     Write(out, "  <Contacts>\n");
-    const bool whole = AddContacts(contactIds, [&](TXmlNode contact) {
-        Write(out, "    " + NodeText(doc, contact.Handle(), 2) + '\n');
-        contact.Remove();
+    // Each contact's text as the document's would be, without its nodes.
+    TXmlTextOut text(2);
+    const bool whole = AddContacts(contactIds, text, [&] {
+        Write(out, "    " + text.Bytes() + '\n');
+        text.Clear();
     });
     if (!whole) return false;
     Write(out, "  </Contacts>\n</" + rootName + ">\n");
@@ -239,40 +249,53 @@ TXmlNode TXmlDomCreator::CreateDocumentFromNode(TXmlNode node) {
     return node;
 }
 
-bool TXmlDomCreator::AddContacts(const TIdList& ids, const std::function<void(TXmlNode)>& written) {
+bool TXmlDomCreator::AddContacts(const TIdList& ids, TXmlElementOut& out, const std::function<void()>& written) {
     const TRunScope run(*this);
     TContactXmlSet set;
     const int total = int(ids.size());
     int done = 0;
     if (Progress && !Progress(0, total)) return false;
-    const qsizetype size = qBound(1, SetSize, kSetSize);
+    if (ReadsWholeBook(ids)) {
+        TContactXmlBook::TParts parts;
+        parts.Links = Options.Links;
+        parts.Categories = Options.Categories;
+        parts.Mailing = Options.MailMerge;
+        run_->Book = std::make_unique<TContactXmlBook>();
+        // The window of the progress repaints, and its Cancel is heard, while the tables are read.
+        const auto goOn = [&] { return !Progress || Progress(0, total); };
+        if (!run_->Book->Read(Source().Connection(), Source().Whole, parts, goOn)) return false;
+    }
+    const qsizetype size = run_->Book ? kSetSize : qBound(1, SetSize, kSetSize);
     for (qsizetype from = 0; from < ids.size(); from += size) {
         const TIdList part = ids.mid(from, size);
-        ReadSet(part, set);
+        if (run_->Book) FillSet(*run_->Book, part, set);
+        else ReadSet(part, set);
         for (const qint64 id : part) {
-            TXmlNode contact = AddContactOf(set, id);
-            if (written) written(contact);
+            AddContactOf(set, id, out);
+            if (written) written();
             if (Progress && !Progress(++done, total)) return false;
         }
     }
     return true;
 }
 
-void TXmlDomCreator::ReadSets(const TIdList& ids, const std::function<void(const TContactXmlSet&)>& each) {
-    const TRunScope run(*this);
-    TContactXmlSet set;
-    const qsizetype size = qBound(1, SetSize, kSetSize);
-    for (qsizetype from = 0; from < ids.size(); from += size) {
-        ReadSet(ids.mid(from, size), set);
-        each(set);
-    }
+bool TXmlDomCreator::ReadsWholeBook(const TIdList& ids) {
+    if (ids.isEmpty() || SetSize < kSetSize || Source().Whole.People.isEmpty()) return false;
+    TIdList sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // The statements of one set read as little.
+    if (sorted.size() <= kSetSize || sorted.size() > TContactXmlBook::kMostContacts) return false;
+    return IdsTakeTheBook(Source().Connection(), sorted.first(), sorted.last(), sorted.size());
 }
 
 TXmlNode TXmlDomCreator::AddContact(qint64 id) {
     const TRunScope run(*this);
     TContactXmlSet set;
     ReadSet({id}, set);
-    return AddContactOf(set, id);
+    TXmlNodeOut out(ContactsNode);
+    AddContactOf(set, id, out);
+    return out.Top();
 }
 
 void TXmlDomCreator::ForRows(const QString& sql, const TIdList& ids,
@@ -294,25 +317,36 @@ void TXmlDomCreator::ForRows(const QString& sql, const TIdList& ids,
     }
 }
 
+namespace {
+
+// The ids, each once, in the order of their first place.
+TIdList Distinct(const TIdList& ids) {
+    TIdList distinct;
+    QSet<qint64> seen;
+    for (const qint64 id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            distinct << id;
+        }
+    return distinct;
+}
+
+} // namespace
+
+void TXmlDomCreator::CheckFound(const TIdList& ids, const TContactXmlSet& set) {
+    if (!Source().MissingContactRaises) return;
+    for (const qint64 id : ids)
+        if (!set.Contacts.contains(id)) throw EAppError(QStringLiteral("There is no contact with the id %1").arg(id));
+}
+
 void TXmlDomCreator::ReadSet(const TIdList& ids, TContactXmlSet& set) {
     const TRunScope run(*this);
     set.Clear();
-    TContactXmlSource& source = Source();
-    const TContactXmlStatements& st = source.Statements;
-    TIdList distinct;
-    {
-        QSet<qint64> seen;
-        for (const qint64 id : ids)
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                distinct << id;
-            }
-    }
+    const TContactXmlStatements& st = Source().Statements;
+    const TIdList distinct = Distinct(ids);
     ForRows(st.Contacts, distinct,
             [&](const QVector<QVariant>& row) { set.Contacts.insert(row[0].toLongLong(), ContactOf(row)); });
-    if (source.MissingContactRaises)
-        for (const qint64 id : distinct)
-            if (!set.Contacts.contains(id)) throw EAppError(QStringLiteral("There is no contact with the id %1").arg(id));
+    CheckFound(distinct, set);
     ForRows(
         st.Sections, distinct,
         [&](const QVector<QVariant>& row) {
@@ -334,10 +368,82 @@ void TXmlDomCreator::ReadSet(const TIdList& ids, TContactXmlSet& set) {
             const qint64 categoryId = row[1].toLongLong();
             set.Categories[row[0].toLongLong()].append({categoryId, CategoryPath(categoryId)});
         });
-    if (Options.MailMerge) ReadMailing(distinct, set);
+    if (Options.MailMerge) ReadMailing(distinct, set, SetReads());
 }
 
-QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
+void TXmlDomCreator::FillSet(const TContactXmlBook& book, const TIdList& ids, TContactXmlSet& set) {
+    set.Clear();
+    const TIdList distinct = Distinct(ids);
+    for (const qint64 id : distinct) {
+        TContactXmlSet::TContact contact;
+        if (book.Contact(id, contact)) set.Contacts.insert(id, contact);
+    }
+    CheckFound(distinct, set);
+    const auto& categories = Categories();
+    for (const qint64 id : distinct) {
+        if (auto rows = book.Sections(id); !rows.isEmpty()) set.Sections.insert(id, std::move(rows));
+        if (Options.Links) {
+            QList<TContactXmlSet::TLink> companies, persons;
+            book.Links(id, companies, persons);
+            if (!companies.isEmpty()) set.Companies.insert(id, companies);
+            if (!persons.isEmpty()) set.Persons.insert(id, persons);
+        }
+        if (!Options.Categories) continue;
+        // Categories of the book, by their own names as the engine orders
+        // them, then by id.
+        QList<qint64> in;
+        for (const qint64 category : book.Memberships(id))
+            if (categories.contains(category)) in << category;
+        std::stable_sort(in.begin(), in.end(), [&](qint64 a, qint64 b) {
+            const int order = CompareAsStored(categories[a].first, categories[b].first);
+            return order != 0 ? order < 0 : a < b;
+        });
+        auto& list = set.Categories[id];
+        for (const qint64 category : in) list.append({category, CategoryPath(category)});
+        if (list.isEmpty()) set.Categories.remove(id);
+    }
+    if (!Options.MailMerge) return;
+    TMailingReads reads;
+    reads.Lenders = [&](const TIdList& missing) {
+        for (const qint64 id : missing) {
+            TContactXmlSet::TContact contact;
+            if (book.Contact(id, contact)) run_->Lenders.insert(id, contact);
+            else run_->Lenders.insert(id, std::nullopt);
+        }
+    };
+    reads.Fields = [&](const TIdList& owners, QHash<qint64, QPair<QStringList, QStringList>>& fields) {
+        for (const qint64 id : owners)
+            if (auto address = book.MailingFields(id); !address.first.isEmpty()) fields.insert(id, std::move(address));
+    };
+    ReadMailing(distinct, set, reads);
+}
+
+TXmlDomCreator::TMailingReads TXmlDomCreator::SetReads() {
+    const TContactXmlStatements& st = Source().Statements;
+    TMailingReads reads;
+    reads.Lenders = [this, &st](const TIdList& missing) {
+        ForEachBatch(missing, kSetSize, [&](const TIdList& batch) {
+            for (const qint64 id : batch) run_->Lenders.insert(id, std::nullopt);
+            ForRows(st.Contacts, batch,
+                    [&](const QVector<QVariant>& row) { run_->Lenders[row[0].toLongLong()] = ContactOf(row); });
+        });
+    };
+    reads.Fields = [this, &st](const TIdList& owners, QHash<qint64, QPair<QStringList, QStringList>>& fields) {
+        ForEachBatch(owners, kSetSize, [&](const TIdList& batch) {
+            ForRows(
+                st.MailingFields, batch,
+                [&](const QVector<QVariant>& row) {
+                    auto& f = fields[row[0].toLongLong()];
+                    f.first << Text(row[1]);
+                    f.second << Text(row[2]);
+                },
+                st.MailingFieldsOrder);
+        });
+    };
+    return reads;
+}
+
+const QHash<qint64, QPair<QString, qint64>>& TXmlDomCreator::Categories() {
     TRun& run = *run_;
     if (!run.CategoriesRead) {
         const auto rows = Source().Connection().OpenQuery(Source().Statements.Categories);
@@ -345,6 +451,12 @@ QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
             run.Categories.insert(row[0].toLongLong(), {Text(row[1]), TField(&row[2]).AsLargeInt()});
         run.CategoriesRead = true;
     }
+    return run.Categories;
+}
+
+QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
+    TRun& run = *run_;
+    const auto& categories = Categories();
     if (const auto known = run.Paths.constFind(categoryId); known != run.Paths.cend()) return *known;
     // The names from the top, each followed by "/"; a missing parent or a
     // parent chain that loops ends it with the path so far.
@@ -352,8 +464,8 @@ QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
     QSet<qint64> seen;
     for (qint64 id = categoryId; id != 0 && !seen.contains(id);) {
         seen.insert(id);
-        const auto category = run.Categories.constFind(id);
-        if (category == run.Categories.cend()) break;
+        const auto category = categories.constFind(id);
+        if (category == categories.cend()) break;
         path = PathPart(category->first) + u'/' + path;
         id = category->second;
     }
@@ -362,9 +474,8 @@ QString TXmlDomCreator::CategoryPath(qint64 categoryId) {
     return path;
 }
 
-void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
+void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set, const TMailingReads& reads) {
     TRun& run = *run_;
-    const TContactXmlStatements& st = Source().Statements;
     const auto rowOf = [&](qint64 id) -> const TContactXmlSet::TContact* {
         if (const auto own = set.Contacts.constFind(id); own != set.Contacts.cend()) return &*own;
         if (const auto lender = run.Lenders.constFind(id); lender != run.Lenders.cend() && lender->has_value())
@@ -372,7 +483,7 @@ void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
         return nullptr;
     };
     // The rows of the companies whose address a contact of the set follows,
-    // read a set at a time until each chain of lenders is known.
+    // read until each chain of lenders is known.
     for (;;) {
         TIdList missing;
         QSet<qint64> asked;
@@ -393,11 +504,7 @@ void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
             }
         }
         if (missing.isEmpty()) break;
-        ForEachBatch(missing, kSetSize, [&](const TIdList& batch) {
-            for (const qint64 id : batch) run.Lenders.insert(id, std::nullopt);
-            ForRows(st.Contacts, batch,
-                    [&](const QVector<QVariant>& row) { run.Lenders[row[0].toLongLong()] = ContactOf(row); });
-        });
+        reads.Lenders(missing);
     }
 
     // Each contact's address: its own section's, or that of the company
@@ -441,25 +548,9 @@ void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
         followed.insert(id, f);
     }
     QHash<qint64, QPair<QStringList, QStringList>> fields;
-    ForRows(
-        st.MailingFields, ownersInSet,
-        [&](const QVector<QVariant>& row) {
-            auto& f = fields[row[0].toLongLong()];
-            f.first << Text(row[1]);
-            f.second << Text(row[2]);
-        },
-        st.MailingFieldsOrder);
-    ForEachBatch(lendersToRead, kSetSize, [&](const TIdList& batch) {
-        for (const qint64 id : batch) run.LenderFields.insert(id, {});
-        ForRows(
-            st.MailingFields, batch,
-            [&](const QVector<QVariant>& row) {
-                auto& f = run.LenderFields[row[0].toLongLong()];
-                f.first << Text(row[1]);
-                f.second << Text(row[2]);
-            },
-            st.MailingFieldsOrder);
-    });
+    reads.Fields(ownersInSet, fields);
+    for (const qint64 id : lendersToRead) run.LenderFields.insert(id, {});
+    reads.Fields(lendersToRead, run.LenderFields);
 
     for (const qint64 id : ids) {
         const TContactXmlSet::TContact* own = rowOf(id);
@@ -492,9 +583,9 @@ void TXmlDomCreator::ReadMailing(const TIdList& ids, TContactXmlSet& set) {
     }
 }
 
-TXmlNode TXmlDomCreator::AddContactOf(const TContactXmlSet& set, qint64 id) {
+void TXmlDomCreator::AddContactOf(const TContactXmlSet& set, qint64 id, TXmlElementOut& out) {
     TContactXmlSource& source = Source();
-    TXmlNode contact = ContactsNode.AppendElement(QStringLiteral("Contact"));
+    out.Open(L("Contact"));
     // The characters that XML cannot hold go; the contact says how many.
     qsizetype takenOut = 0;
     const auto text = [&takenOut](const QString& value) -> const QString& {
@@ -504,28 +595,32 @@ TXmlNode TXmlDomCreator::AddContactOf(const TContactXmlSet& set, qint64 id) {
     static const TContactXmlSet::TContact kNoRow;
     const auto found = set.Contacts.constFind(id);
     const TContactXmlSet::TContact& row = found == set.Contacts.cend() ? kNoRow : *found;
-    contact.SetAttribute(QStringLiteral("Name"), text(row.FullName))
-        .SetAttribute(QStringLiteral("IsCompany"), row.IsCompany);
-    const bool person = row.IsCompany == QStringLiteral("0");
-    if (person)
-        contact.SetAttribute(QStringLiteral("GivenName"), text(row.GivenName))
-            .SetAttribute(QStringLiteral("Surname"), text(row.Surname))
-            .SetAttribute(QStringLiteral("MidName"), text(row.MidName))
-            .SetAttribute(QStringLiteral("Title"), text(row.Title));
-    if (Options.Links && (person || source.CompanyIds)) contact.SetAttribute(QStringLiteral("ID"), QString::number(id));
+    out.Attribute(L("Name"), text(row.FullName));
+    out.Attribute(L("IsCompany"), row.IsCompany);
+    const bool person = row.IsCompany == u"0";
+    if (person) {
+        out.Attribute(L("GivenName"), text(row.GivenName));
+        out.Attribute(L("Surname"), text(row.Surname));
+        out.Attribute(L("MidName"), text(row.MidName));
+        out.Attribute(L("Title"), text(row.Title));
+    }
+    if (Options.Links && (person || source.CompanyIds)) out.Attribute(L("ID"), QString::number(id));
     // The working regions, where the contact is not in the first alone
     // (a new contact's default in both layouts).
     if (!row.LevelBit.isNull() && row.LevelBit.toLongLong() != 1)
-        contact.SetAttribute(QString::fromLatin1(kLevelBitAttribute), QString::number(row.LevelBit.toLongLong()));
-    if (!text(row.Notes).isEmpty()) contact.AppendElement(QStringLiteral("Notes")).SetText(row.Notes);
-    takenOut += AddSections(contact, set.Sections.value(id));
+        out.Attribute(L(kLevelBitAttribute), QString::number(row.LevelBit.toLongLong()));
+    if (!text(row.Notes).isEmpty()) {
+        out.Open(L("Notes"));
+        out.Text(row.Notes);
+        out.Close();
+    }
+    takenOut += AddSections(out, set.Sections.value(id));
     if (Options.MailMerge)
-        if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend())
-            AddMailMergeOf(contact, *mailing);
-    if (Options.Links) takenOut += AddLinks(contact, set, id);
-    if (Options.Categories) takenOut += AddCategories(contact, set, id);
-    if (takenOut > 0) contact.SetAttribute(QString::fromLatin1(kTakenOutAttribute), QString::number(takenOut));
-    return contact;
+        if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend()) AddMailMergeOf(out, *mailing);
+    if (Options.Links) takenOut += AddLinks(out, set, id);
+    if (Options.Categories) takenOut += AddCategories(out, set, id);
+    out.Close();
+    if (takenOut > 0) out.TopAttribute(L(kTakenOutAttribute), QString::number(takenOut));
 }
 
 QString TXmlDomCreator::ActionOf(const QString& fieldName) {
@@ -535,46 +630,60 @@ QString TXmlDomCreator::ActionOf(const QString& fieldName) {
     return *run_->Actions.insert(fieldName, Source().FieldAction(fieldName));
 }
 
-qsizetype TXmlDomCreator::AddSections(TXmlNode contact, const QList<TContactXmlSet::TSectionRow>& rows) {
+namespace {
+
+// An element with a text, none for an empty one.
+void TextElement(TXmlElementOut& out, const char* name, const QString& text) {
+    out.Open(L(name));
+    out.Text(text);
+    out.Close();
+}
+
+} // namespace
+
+qsizetype TXmlDomCreator::AddSections(TXmlElementOut& out, const QList<TContactXmlSet::TSectionRow>& rows) {
     TContactXmlSource& source = Source();
     const bool lookUp = Options.ActionType || Options.LinkedPhoto;
-    TXmlNode sections = contact.AppendElement(QStringLiteral("Sections"));
-    TXmlNode fields;
-    QString lastName;
-    qint64 lastKey = 0;
     qsizetype takenOut = 0;
-    for (const TContactXmlSet::TSectionRow& row : rows) {
+    out.Open(L("Sections"));
+    for (qsizetype first = 0, end = 0; first < rows.size(); first = end) {
         // A section per key where the layout gives one, else consecutive
         // sections of one name form one element; the first row always opens
         // one, even for a section without a name.
-        if (!fields || (source.SectionKeys ? row.Key != lastKey : row.Name != lastName)) {
-            lastName = row.Name;
-            lastKey = row.Key;
-            takenOut += NonXmlCharCount(row.Name);
-            TXmlNode section =
-                sections.AppendElement(QStringLiteral("Section")).SetAttribute(QStringLiteral("Name"), row.Name);
-            if (!source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
-            takenOut += NonXmlCharCount(row.Memo);
-            if (!row.Memo.isEmpty()) section.AppendElement(QStringLiteral("Notes")).SetText(row.Memo);
-            if (source.SectionNotesFirst) fields = section.AppendElement(QStringLiteral("Fields"));
+        const TContactXmlSet::TSectionRow& head = rows[first];
+        for (end = first + 1; end < rows.size(); ++end)
+            if (source.SectionKeys ? rows[end].Key != head.Key : rows[end].Name != head.Name) break;
+        takenOut += NonXmlCharCount(head.Name) + NonXmlCharCount(head.Memo);
+        out.Open(L("Section"));
+        out.Attribute(L("Name"), head.Name);
+        if (source.SectionNotesFirst && !head.Memo.isEmpty()) TextElement(out, "Notes", head.Memo);
+        out.Open(L("Fields"));
+        for (qsizetype r = first; r < end; ++r) {
+            const TContactXmlSet::TSectionRow& row = rows[r];
+            // Every field that holds a value, one without a name too (the row of
+            // a section without fields holds neither).
+            if (row.FieldName.isEmpty() && row.FieldValue.isEmpty()) continue;
+            takenOut += NonXmlCharCount(row.FieldName) + NonXmlCharCount(row.FieldValue);
+            out.Open(L("Field"));
+            out.Attribute(L("Name"), row.FieldName);
+            out.Attribute(L("Value"), row.FieldValue);
+            if (lookUp) {
+                const QString action = ActionOf(row.FieldName);
+                if (Options.ActionType) out.Attribute(L("Action"), action);
+                if (Options.LinkedPhoto && action == u"image" && !row.FieldValue.isEmpty())
+                    AddFieldPhoto(out, row.FieldValue);
+            }
+            out.Close();
         }
-        // Every field that holds a value, one without a name too (the row of
-        // a section without fields holds neither).
-        if (row.FieldName.isEmpty() && row.FieldValue.isEmpty()) continue;
-        takenOut += NonXmlCharCount(row.FieldName) + NonXmlCharCount(row.FieldValue);
-        TXmlNode field = fields.AppendElement(QStringLiteral("Field"))
-                             .SetAttribute(QStringLiteral("Name"), row.FieldName)
-                             .SetAttribute(QStringLiteral("Value"), row.FieldValue);
-        if (!lookUp) continue;
-        const QString action = ActionOf(row.FieldName);
-        if (Options.ActionType) field.SetAttribute(QStringLiteral("Action"), action);
-        if (Options.LinkedPhoto && action == QStringLiteral("image") && !row.FieldValue.isEmpty())
-            AddFieldPhoto(field, row.FieldValue);
+        out.Close();
+        if (!source.SectionNotesFirst && !head.Memo.isEmpty()) TextElement(out, "Notes", head.Memo);
+        out.Close();
     }
+    out.Close();
     return takenOut;
 }
 
-void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) {
+void TXmlDomCreator::AddFieldPhoto(TXmlElementOut& out, const QString& value) {
     // The file the value names: the value itself, else a name inside the
     // folder for linked files; none for a web address.
     if (value.left(7).toLower() == QStringLiteral("http://")) return;
@@ -590,52 +699,58 @@ void TXmlDomCreator::AddFieldPhoto(TXmlNode field, const QString& value) {
     if (path.isEmpty()) return;
     const std::optional<QByteArray> bytes = TBase64ForBinary::ReadEmbeddableFile(path, MaxEmbeddedSize);
     if (!bytes) return;
-    field.SetAttribute(QStringLiteral("Encoding"), QStringLiteral("BASE64"))
-        .SetAttribute(QStringLiteral("FileType"), TBase64ForBinary::GetFileType(path))
-        .SetText(TBase64ForBinary::EncodeBytes(*bytes));
+    out.Attribute(L("Encoding"), u"BASE64");
+    out.Attribute(L("FileType"), TBase64ForBinary::GetFileType(path));
+    out.Text(TBase64ForBinary::EncodeBytes(*bytes));
 }
 
-qsizetype TXmlDomCreator::AddLinks(TXmlNode contact, const TContactXmlSet& set, qint64 id) {
+qsizetype TXmlDomCreator::AddLinks(TXmlElementOut& out, const TContactXmlSet& set, qint64 id) {
     // The names of the linked contacts are theirs and counted where they
     // are written as contacts; the names of the relationships are this one's.
     qsizetype takenOut = 0;
     if (const auto companies = set.Companies.constFind(id); companies != set.Companies.cend()) {
-        TXmlNode list = contact.AppendElement(QStringLiteral("Companies"));
+        out.Open(L("Companies"));
         for (const TContactXmlSet::TLink& link : *companies) {
             takenOut += NonXmlCharCount(link.Relat);
-            list.AppendElement(QStringLiteral("Company"))
-                .SetAttribute(QStringLiteral("Name"), link.FullName)
-                .SetAttribute(QStringLiteral("Relat"), link.Relat)
-                .SetAttribute(QStringLiteral("ID"), link.Id);
+            out.Open(L("Company"));
+            out.Attribute(L("Name"), link.FullName);
+            out.Attribute(L("Relat"), link.Relat);
+            out.Attribute(L("ID"), link.Id);
+            out.Close();
         }
+        out.Close();
     }
     if (const auto persons = set.Persons.constFind(id); persons != set.Persons.cend()) {
-        TXmlNode list = contact.AppendElement(QStringLiteral("Contacts"));
+        out.Open(L("Contacts"));
         for (const TContactXmlSet::TLink& link : *persons) {
             takenOut += NonXmlCharCount(link.Relat);
-            list.AppendElement(QStringLiteral("Contact"))
-                .SetAttribute(QStringLiteral("Name"), link.FullName)
-                .SetAttribute(QStringLiteral("Relat"), link.Relat)
-                .SetAttribute(QStringLiteral("GivenName"), link.GivenName)
-                .SetAttribute(QStringLiteral("Surname"), link.Surname)
-                .SetAttribute(QStringLiteral("MidName"), link.MidName)
-                .SetAttribute(QStringLiteral("ID"), link.Id);
+            out.Open(L("Contact"));
+            out.Attribute(L("Name"), link.FullName);
+            out.Attribute(L("Relat"), link.Relat);
+            out.Attribute(L("GivenName"), link.GivenName);
+            out.Attribute(L("Surname"), link.Surname);
+            out.Attribute(L("MidName"), link.MidName);
+            out.Attribute(L("ID"), link.Id);
+            out.Close();
         }
+        out.Close();
     }
     return takenOut;
 }
 
-qsizetype TXmlDomCreator::AddCategories(TXmlNode contact, const TContactXmlSet& set, qint64 id) {
+qsizetype TXmlDomCreator::AddCategories(TXmlElementOut& out, const TContactXmlSet& set, qint64 id) {
     const auto categories = set.Categories.constFind(id);
     if (categories == set.Categories.cend()) return 0;
     qsizetype takenOut = 0;
-    TXmlNode list = contact.AppendElement(QStringLiteral("Categories"));
+    out.Open(L("Categories"));
     for (const auto& [categoryId, path] : *categories) {
         takenOut += NonXmlCharCount(path);
-        list.AppendElement(QStringLiteral("Category"))
-            .SetAttribute(QStringLiteral("Name"), path)
-            .SetAttribute(QStringLiteral("ID"), QString::number(categoryId));
+        out.Open(L("Category"));
+        out.Attribute(L("Name"), path);
+        out.Attribute(L("ID"), QString::number(categoryId));
+        out.Close();
     }
+    out.Close();
     return takenOut;
 }
 
@@ -698,19 +813,23 @@ void TXmlDomCreator::AddMailMerge(TXmlNode contactNode, qint64 id) {
     TContactXmlSet set;
     ForRows(Source().Statements.Contacts, {id},
             [&](const QVector<QVariant>& row) { set.Contacts.insert(row[0].toLongLong(), ContactOf(row)); });
-    ReadMailing({id}, set);
-    if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend())
-        AddMailMergeOf(contactNode, *mailing);
+    ReadMailing({id}, set, SetReads());
+    if (const auto mailing = set.Mailing.constFind(id); mailing != set.Mailing.cend()) {
+        TXmlNodeOut out(contactNode);
+        AddMailMergeOf(out, *mailing);
+    }
 }
 
-void TXmlDomCreator::AddMailMergeOf(TXmlNode contactNode, const TContactXmlSet::TMailing& mailing) {
-    TXmlNode mailMerge = contactNode.AppendElement(QStringLiteral("MailMerge"));
-    if (!mailing.Org.isEmpty()) mailMerge.AppendElement(QStringLiteral("org")).SetText(mailing.Org);
-    if (!mailing.Section.isEmpty()) mailMerge.AppendElement(QStringLiteral("Section")).SetText(mailing.Section);
-    for (qsizetype i = 0; i < mailing.Names.size() && i < mailing.Values.size(); ++i)
-        mailMerge.AppendElement(QStringLiteral("Field"))
-            .SetAttribute(QStringLiteral("Name"), mailing.Names[i])
-            .SetAttribute(QStringLiteral("Value"), mailing.Values[i]);
-    if (!mailing.OwnSection.isEmpty())
-        mailMerge.AppendElement(QString::fromLatin1(kOwnSectionElement)).SetText(mailing.OwnSection);
+void TXmlDomCreator::AddMailMergeOf(TXmlElementOut& out, const TContactXmlSet::TMailing& mailing) {
+    out.Open(L("MailMerge"));
+    if (!mailing.Org.isEmpty()) TextElement(out, "org", mailing.Org);
+    if (!mailing.Section.isEmpty()) TextElement(out, "Section", mailing.Section);
+    for (qsizetype i = 0; i < mailing.Names.size() && i < mailing.Values.size(); ++i) {
+        out.Open(L("Field"));
+        out.Attribute(L("Name"), mailing.Names[i]);
+        out.Attribute(L("Value"), mailing.Values[i]);
+        out.Close();
+    }
+    if (!mailing.OwnSection.isEmpty()) TextElement(out, kOwnSectionElement, mailing.OwnSection);
+    out.Close();
 }

@@ -4,9 +4,13 @@
 // Contacts element for the quick view. What it reads comes from the statement
 // source of the book's layout (TContactXmlSource), a set of contacts at a
 // time: a few statements read the rows of a hundred contacts, which are
-// then written in the order of the list. A whole export may also go straight
-// to a file as it is written (WriteContactsDocument), so that a book of any
-// size is written in the memory of one set.
+// then written in the order of the list; a selection of (nearly) the whole
+// book, which sets would read at many times the cost of its tables, reads
+// each table whole once instead (TContactXmlBook), holding the book's rows
+// (up to TContactXmlBook::kMostContacts contacts; larger books go in sets).
+// A whole export may also go straight to a file as it is written
+// (WriteContactsDocument), each contact's text written without its nodes,
+// so that the document is never held.
 //
 //   TXmlDomCreator writer;  writer.SetSource(&source);  writer.SetOptions(options);
 //   writer.CreateContactsDocument(ids);
@@ -28,6 +32,8 @@
 #include <memory>
 
 class QIODevice;
+class TContactXmlBook;
+class TXmlElementOut;
 
 // Which optional parts an export writes.
 struct TXmlExportOptions {
@@ -118,9 +124,6 @@ public:
     // Reads the rows of the contacts (at most kSetSize of them) that the
     // options ask for, a statement per part for the whole set.
     void ReadSet(const TIdList& ids, TContactXmlSet& set);
-    // The rows of the contacts as a whole export reads them, a set at a
-    // time in list order, each set handed to each; nothing is written.
-    void ReadSets(const TIdList& ids, const std::function<void(const TContactXmlSet&)>& each);
 
     qint64 MyselfId = 0;
     TXmlExportOptions Options;
@@ -135,24 +138,42 @@ private:
     struct TRun;
     // What one document's making keeps while it reads its sets: the
     // categories, the actions of the field names, the companies that lend
-    // their address, one transaction for all reads.
+    // their address, the whole book's rows where it reads them, one
+    // transaction for all reads.
     class TRunScope;
+    // How the mailing addresses are read: the rows of contacts outside the
+    // set into the run's lenders (none where there is no contact), and the
+    // map fields of the contacts' mailing sections.
+    struct TMailingReads {
+        std::function<void(const TIdList&)> Lenders;
+        std::function<void(const TIdList&, QHash<qint64, QPair<QStringList, QStringList>>&)> Fields;
+    };
     TContactXmlSource& Source();
     TXmlNode NewContactsNode();
-    // The contacts in list order, a set at a time; each Contact element is
-    // handed to written once it is complete. False when Progress stopped it.
-    bool AddContacts(const TIdList& ids, const std::function<void(TXmlNode)>& written);
-    TXmlNode AddContactOf(const TContactXmlSet& set, qint64 id);
+    // The contacts in list order, a set at a time, into out; written is told
+    // after each contact. False when Progress stopped it.
+    bool AddContacts(const TIdList& ids, TXmlElementOut& out, const std::function<void()>& written);
+    // Whether the ids are (nearly) every contact of the book, more than a
+    // set and at most TContactXmlBook::kMostContacts, whose tables are then
+    // read whole.
+    bool ReadsWholeBook(const TIdList& ids);
+    // The set as ReadSet reads it, from the rows of the whole book.
+    void FillSet(const TContactXmlBook& book, const TIdList& ids, TContactXmlSet& set);
+    void CheckFound(const TIdList& ids, const TContactXmlSet& set);
+    void AddContactOf(const TContactXmlSet& set, qint64 id, TXmlElementOut& out);
     // The number of characters that XML could not hold.
-    qsizetype AddSections(TXmlNode contact, const QList<TContactXmlSet::TSectionRow>& rows);
-    void AddFieldPhoto(TXmlNode field, const QString& value);
-    qsizetype AddLinks(TXmlNode contact, const TContactXmlSet& set, qint64 id);
-    qsizetype AddCategories(TXmlNode contact, const TContactXmlSet& set, qint64 id);
-    static void AddMailMergeOf(TXmlNode contactNode, const TContactXmlSet::TMailing& mailing);
+    qsizetype AddSections(TXmlElementOut& out, const QList<TContactXmlSet::TSectionRow>& rows);
+    void AddFieldPhoto(TXmlElementOut& out, const QString& value);
+    qsizetype AddLinks(TXmlElementOut& out, const TContactXmlSet& set, qint64 id);
+    qsizetype AddCategories(TXmlElementOut& out, const TContactXmlSet& set, qint64 id);
+    static void AddMailMergeOf(TXmlElementOut& out, const TContactXmlSet::TMailing& mailing);
     void AddCategoryLevel(bool isCompany, qint64 parentId, TXmlNode parent, int depth);
     QString ActionOf(const QString& fieldName);
+    // Every category of the book: id -> name, parent.
+    const QHash<qint64, QPair<QString, qint64>>& Categories();
     QString CategoryPath(qint64 categoryId);
-    void ReadMailing(const TIdList& ids, TContactXmlSet& set);
+    TMailingReads SetReads();
+    void ReadMailing(const TIdList& ids, TContactXmlSet& set, const TMailingReads& reads);
     // Runs the statement over the ids (at most kSetSize), each row handed to
     // fn; with an order, the rows by the contact and then those columns
     // (see TContactXmlStatements).

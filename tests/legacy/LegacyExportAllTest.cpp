@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -280,4 +281,93 @@ TEST_F(LegacyExportAllTest, TheWriterReadsInSetsAndWritesSelfLinksBothMailingCho
     gdm.Disconnect();
 }
 
+// A book of more than one set of contacts is read table by table, and what
+// is written is what the sets write, ties and all: sections of one name and
+// order, fields of names that differ in trailing blanks only, fields whose
+// section is gone, a map rule given twice, links and a category given twice.
+TEST_F(LegacyExportAllTest, TheWholeBookIsReadTableByTableAndWritesWhatTheSetsWrite) {
+    FillBook();
+    dm->OpenRead("select max(Id) from People");
+    const TLegacyId first = TLegacyId(dm->QryRead->Fields(0).AsInteger()) + 1;
+    const TLegacyId friends = dm->FindOrAddCategory("Friends", false, 0);
+    dm->ExecSql("execute block (f integer = ?, c integer = ?) as declare i integer; begin i = f; "
+                "while (i < f + 120) do begin "
+                "insert into People (Id, FullName, GivenName, Surname, IsCompany, Mailing) values "
+                "(:i, 'Person ' || :i, 'Person', :i, 0, iif(mod(:i, 2) = 0, 'Home', null)); "
+                "insert into Sections (PeopleId, Name, OrderNo) values (:i, 'Home', 1); "
+                "insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values "
+                "(:i, 'Home', 'Street', :i || ' Main Street', 1); "
+                "insert into PeopleCategory (PeopleId, CategoryId) values (:i, :c); "
+                "i = i + 1; end end",
+                {first, friends});
+    const TLegacyId ties = first + 120;
+    dm->ExecSql("insert into People (Id, FullName, GivenName, IsCompany, Mailing) values (?, 'Ties', 'Ties', 0, "
+                "'Home ')",
+                {ties});
+    for (const auto& [name, memo, order] : {std::tuple{"B", "b", QVariant(5)}, {"A", "a", QVariant(5)},
+                                            {"Home", "first", QVariant(1)}, {"Home", "second", QVariant(1)},
+                                            {"Nulls", "", QVariant()}})
+        dm->ExecSql("insert into Sections (PeopleId, Name, SectionMemo, OrderNo) values (?, ?, ?, ?)",
+                    {ties, QString::fromLatin1(name), QString::fromLatin1(memo), order});
+    dm->ExecSql("insert into ValidateRules (FieldName, FieldType, FieldAction) values ('Region', 'text', 'map ')");
+    dm->ExecSql("insert into ValidateRules (FieldName, FieldType, FieldAction) values ('Region', 'text', 'map')");
+    for (const auto& [section, name, value, order] :
+         {std::tuple{"Home", "Street ", "2 Side Street", 2}, {"Home", "Street", "1 Side Street", 2},
+          {"Home ", "Region", "Ohio", 1}, {"A", "Email", "a@example.org", 1}, {"Nulls", "Note", "x", 0},
+          {"Work", "Phone", "555 2", 2}, {"Work ", "Phone ", "555 1", 1}, {"Away", "Phone", "555 3", 1}})
+        dm->ExecSql("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) values "
+                    "(?, ?, ?, ?, ?)",
+                    {ties, QString::fromLatin1(section), QString::fromLatin1(name), QString::fromLatin1(value), order});
+    dm->OpenRead("select Id from People where IsCompany = 1 and FullName <> 'Beta Corp'");
+    const TLegacyId acme = TLegacyId(dm->QryRead->Fields(0).AsInteger());
+    for (const auto& [other, relat] : {std::pair{acme, "zeta"}, {acme, "alpha"}, {ties, "self"}, {first, "one"},
+                                       {first + 1, "two"}})
+        dm->ExecSql("insert into PeopleCompany (Main, SubEntry, Relat) values (?, ?, ?)",
+                    {ties, other, QString::fromLatin1(relat)});
+    for (const TLegacyId category : {friends, friends, TLegacyId(999)})
+        dm->ExecSql("insert into PeopleCategory (PeopleId, CategoryId) values (?, ?)", {ties, category});
+
+    SetClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), Qt::UTC); });
+    TXmlExportOptions options;
+    options.Categories = options.Settings = options.Links = options.MailMerge = true;
+    QStringList sent;
+    QByteArray flat;
+    const auto document = [&](int setSize, bool streamed) {
+        legacy::TXmlDomCreator writer;
+        writer.SetDataModule(dm.get());
+        writer.SetOptions(options);
+        writer.SetSize = setSize;
+        sent.clear();
+        dm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
+        QBuffer text;
+        text.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(streamed ? writer.WriteAllContactsDocument(text) : writer.CreateAllContactsDocument());
+        dm->OnStatement = nullptr;
+        if (!streamed) flat = writer.GetXmlDocument()->ToUtf8();
+        return streamed ? text.data() : writer.GetXmlDocument()->ToUtf8(true, true);
+    };
+    const QByteArray bySets = document(1, false);
+    const QByteArray whole = document(legacy::TXmlDomCreator::kSetSize, false);
+    EXPECT_TRUE(sent.contains(legacy::TLegacyXmlSource().Whole.Fields)) << sent.join('\n').toStdString();
+    EXPECT_FALSE(sent.join('\n').contains(" in (")) << "a statement over the ids";
+    EXPECT_EQ(whole.toStdString(), bySets.toStdString());
+    EXPECT_EQ(document(legacy::TXmlDomCreator::kSetSize, true).toStdString(), bySets.toStdString());
+    EXPECT_EQ(document(7, true).toStdString(), bySets.toStdString());
+    SetClock({});
+
+    const TXmlDocument read = TXmlDocument::ParseBytes(flat);
+    TXmlNode tiesNode;
+    for (const TXmlNode& c : read.DocumentElement().FirstChild("Contacts").Children())
+        if (c.Attribute("Name") == "Ties") tiesNode = c;
+    ASSERT_FALSE(tiesNode.IsNull());
+    QStringList sections;
+    for (const TXmlNode& s : tiesNode.FirstChild("Sections").Children())
+        sections << s.Attribute("Name") + "(" + QString::number(s.FirstChild("Fields").Children().size()) + ")";
+    EXPECT_EQ(sections, QStringList({"Nulls(1)", "Home(3)", "Home(0)", "B(0)", "A(1)", "Away(1)", "Work (2)"}));
+    QStringList links;
+    for (const TXmlNode& l : tiesNode.FirstChild("Companies").Children()) links << l.Attribute("Relat");
+    for (const TXmlNode& l : tiesNode.FirstChild("Contacts").Children()) links << l.Attribute("Relat");
+    EXPECT_EQ(links, QStringList({"zeta", "alpha", "one", "two", "self"}));
+    EXPECT_EQ(tiesNode.FirstChild("Categories").Children().size(), 2);
+}
 } // namespace

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace {
 
 QStringList ChildNames(const TXmlNode& node) {
@@ -417,6 +419,154 @@ TEST_F(ContactXmlWriterTest, AWholeExportReadsInSetsAndWritesTheSameDocumentEith
     };
     EXPECT_EQ(selects(more, TXmlDomCreator::kSetSize), wholeSelects);
     EXPECT_GT(selects(ids, 2), wholeSelects);
+}
+
+// A selection of (nearly) the whole book reads each table whole, without a
+// statement over its ids, and writes the document the sets write, to the
+// byte, built or written out as it is read: also where the book holds what
+// the engine puts in order by its own rules (equal order numbers, names
+// beyond the first plane or that differ in trailing blanks and tabs, a link
+// twice to one company, categories of one name), what its joins leave out
+// (a field that names another contact's section, a category that is gone,
+// a link to a contact of neither kind) and mailing choices that lead in a
+// circle.
+TEST_F(ContactXmlWriterTest, TheWholeBookIsReadTableByTableAndWritesWhatTheSetsWrite) {
+    UseStationSettings();
+    SetClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 30, 15), Qt::UTC); });
+    // Enough contacts for more than one set, close enough together.
+    gdm->ExecSql("execute block as declare i integer = 7; begin while (i <= 370) do begin "
+                 "insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany, Mailing) values "
+                 "(:i, 'Person ' || :i, 'Person', :i, 'P', 0, iif(mod(:i, 3) = 0, 'Home', '')); "
+                 "insert into Sections (Id, ContactId, Name, OrderNo) values (1000 + :i, :i, 'Home', 1); "
+                 "insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(2000 + 2 * :i, :i, 1000 + :i, 'Street', :i || ' Main Street', 1); "
+                 "insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(2001 + 2 * :i, :i, 1000 + :i, 'City', 'Springfield', 2); "
+                 "insert into PeopleCategory (ContactId, CategoryId) values (:i, 1 + mod(:i, 3)); "
+                 "i = i + 1; end end");
+    const auto person = [&](qint64 id, const QString& name, int isCompany = 0) {
+        gdm->ExecSql("insert into People (Id, FullName, GivenName, Surname, Initial, IsCompany) values (?, ?, ?, 'S', 'X', ?)",
+                     {id, name, name.left(3), isCompany});
+    };
+    const QString tab = QStringLiteral("ab\t");
+    person(371, "ab");
+    person(372, tab);
+    person(373, QString::fromUtf8("\xF0\x9F\x98\x80 Smile"));   // beyond the first plane
+    person(374, QString::fromUtf8("\xEF\xBF\xBD Mark"));       // U+FFFD, below it in code points
+    person(375, QString::fromUtf8("\xC3\x89mile Zola"));
+    person(376, "Odd Kind", 2);
+    person(380, "Ties");
+    gdm->ExecSql("update People set LevelBit = null, Mailing = 'Home ' where Id = 380");
+    // Sections and fields of equal order stored against the order of their ids.
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3002, 380, 'B', 5)");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3001, 380, 'A', 5)");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3000, 380, 'Home', 1)");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3003, 380, 'Empty', 0)");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3004, 380, 'Nulls', null)");
+    gdm->ExecSql("insert into PredefinedFields (FieldName, FieldType, FieldAction) values ('Region', 'region', 'map ')");
+    for (const auto& [id, section, name, value, order] :
+         {std::tuple{3101, 3000, "Street ", "2 Side Street", 2}, {3100, 3000, "Street", "1 Side Street", 2},
+          {3103, 3000, "Region", "Oh\x02io", 1}, {3104, 3001, "Email", "a@example.org", 1},
+          {3105, 3002, "Email", "b@example.org", 1}})
+        gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                     "(?, 380, ?, ?, ?, ?)",
+                     {qint64(id), qint64(section), QString::fromLatin1(name), QString::fromLatin1(value), order});
+    gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(3102, 380, 3000, 'City', 'Nowhere', null)");
+    gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(3106, 380, 3004, 'Note', 'unordered', null)");
+    // A field that names a section of another contact goes nowhere.
+    person(381, "Stray");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3005, 381, 'Own', 1)");
+    gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(3200, 381, 3000, 'Email', 'stray@example.org', 1)");
+    // Links to one company twice, to persons of awkward names, to itself and
+    // to a contact of neither kind.
+    person(382, "Linker");
+    for (const auto& [other, relat] : {std::pair{qint64(Acme), "zeta"}, {qint64(Acme), "alpha"}, {371, "plain"}, {372, "tab"},
+                                       {373, "smile"}, {374, "mark"}, {375, "accent"}, {376, "odd"}, {382, "self\x01"}})
+        gdm->ExecSql("insert into ContactsRelationships (ContactId, Other, Relationship) values (382, ?, ?)",
+                     {qint64(other), QString::fromLatin1(relat)});
+    // Categories of one name under two parents, and one that is gone.
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (61, 'Same', 3, 0, 1)");
+    gdm->ExecSql("insert into Categories (Id, Name, ParentId, IsCompany, OrderNo) values (60, 'Same', 1, 0, 2)");
+    for (const qint64 category : {61, 60, 99, 3})
+        gdm->ExecSql("insert into PeopleCategory (ContactId, CategoryId) values (382, ?)", {category});
+    // Companies that name each other for their address, and a person that follows them.
+    person(383, "Circle One", 1);
+    person(384, "Circle Two", 1);
+    person(385, "Follower");
+    gdm->ExecSql("update People set Mailing = 'Office', MailingIsOrg = 384 where Id = 383");
+    gdm->ExecSql("update People set MailingIsOrg = 383 where Id = 384");
+    gdm->ExecSql("update People set MailingIsOrg = 384 where Id = 385");
+    gdm->ExecSql("insert into Sections (Id, ContactId, Name, OrderNo) values (3006, 383, 'Office', 1)");
+    gdm->ExecSql("insert into SectionFields (Id, ContactId, SectionId, FieldName, FieldValue, OrderNo) values "
+                 "(3300, 383, 3006, 'Street', '3 Circle Road', 1)");
+
+    // Every contact, in the order of the list (names backwards), one twice.
+    QStringList ids;
+    gdm->OpenRead("select Id from People order by FullName desc");
+    for (; !gdm->QryRead->Eof(); gdm->QryRead->Next()) ids << gdm->QryRead->Fields(0).AsString();
+    ids << ids.first();
+    const TXmlExportOptions all{true, true, true, false, true, true, true};
+    QStringList sent;
+    const auto document = [&](int setSize, bool streamed) {
+        TXmlDomCreator& w = Writer(all);
+        w.SetSize = setSize;
+        sent.clear();
+        gdm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
+        QBuffer text;
+        text.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(streamed ? w.WriteContactsDocument(ids, text) : w.CreateContactsDocument(ids));
+        gdm->OnStatement = nullptr;
+        return streamed ? text.data() : w.GetXmlDocument()->ToUtf8(true, true);
+    };
+    const QByteArray bySets = document(1, false);
+    const QByteArray whole = document(TXmlDomCreator::kSetSize, false);
+    const QByteArray flat = writer->GetXmlDocument()->ToUtf8();
+    EXPECT_TRUE(sent.contains(gdm->XmlSource().Whole.Fields)) << sent.join('\n').toStdString();
+    EXPECT_FALSE(sent.join('\n').contains(" in (")) << "a statement over the ids";
+    EXPECT_EQ(whole.toStdString(), bySets.toStdString());
+    EXPECT_EQ(document(TXmlDomCreator::kSetSize, true).toStdString(), bySets.toStdString());
+    EXPECT_EQ(document(7, true).toStdString(), bySets.toStdString());
+    SetClock({});
+    // Cancel is heard while the tables are read, before a contact is written.
+    TXmlDomCreator& cancelled = Writer(all);
+    QList<QPair<int, int>> told;
+    cancelled.Progress = [&told](int done, int total) {
+        told << qMakePair(done, total);
+        return told.size() < 2;
+    };
+    QBuffer cut;
+    cut.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(cancelled.WriteContactsDocument(ids, cut));
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{0, int(ids.size())}, {0, int(ids.size())}}));
+    EXPECT_FALSE(cut.data().contains("<Contact ")) << cut.data().toStdString();
+
+    // The awkward parts are in it.
+    const TXmlDocument read = TXmlDocument::ParseBytes(flat);
+    QHash<QString, TXmlNode> byName;
+    for (const TXmlNode& c : read.DocumentElement().FirstChild("Contacts").Children()) byName.insert(c.Attribute("Name"), c);
+    ASSERT_EQ(byName.size(), ids.size() - 1);
+    QStringList sections;
+    for (const TXmlNode& s : byName["Ties"].FirstChild("Sections").Children()) sections << s.Attribute("Name");
+    EXPECT_EQ(sections, QStringList({"Nulls", "Empty", "Home", "A", "B"}));
+    EXPECT_EQ(byName["Ties"].FirstChild("MailMerge").ToString().toStdString(),
+              "<MailMerge><Section>Home </Section><Field Name=\"Region\" Value=\"Ohio\"/><Field Name=\"Street\" "
+              "Value=\"1 Side Street\"/><Field Name=\"Street \" Value=\"2 Side Street\"/></MailMerge>");
+    QStringList links;
+    for (const TXmlNode& l : byName["Linker"].FirstChild("Contacts").Children()) links << l.Attribute("Relat");
+    EXPECT_EQ(links, QStringList({"self", "tab", "plain", "accent", "mark", "smile"}));
+    QStringList companies;
+    for (const TXmlNode& l : byName["Linker"].FirstChild("Companies").Children()) companies << l.Attribute("Relat");
+    EXPECT_EQ(companies, QStringList({"zeta", "alpha"}));
+    QStringList categories;
+    for (const TXmlNode& c : byName["Linker"].FirstChild("Categories").Children()) categories << c.Attribute("ID");
+    EXPECT_EQ(categories, QStringList({"3", "60", "61"}));
+    EXPECT_TRUE(byName["Stray"].FirstChild("Sections").ToString().contains("<Fields/>"));
+    // The circle gives no address: the company named stays the choice.
+    EXPECT_EQ(byName["Follower"].FirstChild("MailMerge").ToString().toStdString(),
+              "<MailMerge><org>Circle Two</org></MailMerge>");
 }
 
 TEST_F(ContactXmlWriterTest, ProgressIsToldEachContactAndItsFalseStopsTheExport) {
