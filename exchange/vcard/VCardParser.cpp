@@ -112,6 +112,14 @@ constexpr QByteArrayView kEndLine = Literal("END:VCARD");
 
 bool IsCardMarker(QByteArrayView line) { return IsWholeLine(line, kBeginLine) || IsWholeLine(line, kEndLine); }
 
+// Where a quoted-printable line's soft break "=" stands, blanks written after
+// it aside (as mail programs leave them); -1 for a line without one.
+qsizetype SoftBreakAt(QByteArrayView line) {
+    qsizetype e = line.size();
+    while (e > 0 && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+    return e > 0 && line[e - 1] == '=' ? e - 1 : -1;
+}
+
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
@@ -512,7 +520,8 @@ public:
                 ContainsNoCase(headEnd < 0 ? line : line.first(headEnd), Literal("QUOTED-PRINTABLE"));
             while (i < end) {
                 const QByteArrayView next = lines_[i];
-                const bool softBreak = quotedPrintable && logical.endsWith('=') && !IsCardMarker(next);
+                const qsizetype breakAt = quotedPrintable ? SoftBreakAt(logical) : -1;
+                const bool softBreak = breakAt >= 0 && !IsCardMarker(next);
                 const bool folded = !softBreak && !next.isEmpty() && IsBlank(next[0]);
                 if (!softBreak && !folded) break;
                 if (joined.isNull()) {
@@ -521,13 +530,14 @@ public:
                     qsizetype size = line.size();
                     for (qsizetype k = i; k < end; ++k) {
                         const QByteArrayView more = lines_[k];
-                        if ((more.isEmpty() || !IsBlank(more[0])) && !(quotedPrintable && lines_[k - 1].endsWith('='))) break;
+                        if ((more.isEmpty() || !IsBlank(more[0])) && !(quotedPrintable && SoftBreakAt(lines_[k - 1]) >= 0))
+                            break;
                         size += more.size();
                     }
                     joined.reserve(size);
                     joined.append(logical);
                 }
-                if (softBreak) joined.chop(1);
+                if (softBreak) joined.truncate(breakAt);
                 joined.append(softBreak || version_ == TVCardVersion::V21 ? next : next.sliced(1));
                 logical = joined;
                 ++i;

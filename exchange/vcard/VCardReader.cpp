@@ -1275,6 +1275,14 @@ void TCardReader::ReadByTable() {
             ReadUnknown(p);
         } else if (row->Rule == TPropertyRule::Bookkeeping) {
             Bookkeeping.insert(p.Name);
+        } else if (p.Name == "SOUND" && !p.HasBinary && p.HasType("X-IRMC-N")) {
+            // Japanese phones write the reading of the name here, in N's parts.
+            const QList<QByteArray> parts = p.Components();
+            Add(SfYomiLastName, decode_(p, parts.value(0)).trimmed());
+            Add(SfYomiFirstName, decode_(p, parts.value(1)).trimmed());
+            QStringList rest;
+            for (qsizetype i = 2; i < parts.size(); ++i) rest << decode_(p, parts[i]).trimmed();
+            if (const QString more = JoinPresent(rest); !more.isEmpty()) Keep(QStringLiteral("Phonetic name, more"), {more});
         } else if (row->Rule == TPropertyRule::File) {
             const QString field = QString::fromLatin1(row->Field);
             if (p.HasBinary && !p.Binary.isEmpty()) AddFile(row->Standard, p, field, FileTypeOf(p, QStringLiteral("bin")), false);

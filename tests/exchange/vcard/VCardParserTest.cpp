@@ -153,6 +153,8 @@ TEST(VCardParser, LinesUnfoldByTheirVersionsRules) {
         {"NOTE:one\n two\nVERSION:3.0\n", "onetwo"},
         // Quoted-printable soft breaks: "=" at the line end joins the next line as it stands.
         {"VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ab=\r\ncd=\r\n=3Dx\r\n", "abcd=x"},
+        // Blanks a mail program left after the "=" are no part of the value.
+        {"VERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:ab= \t\r\ncd\r\n", "abcd"},
         {"VERSION:2.1\r\nNOTE;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:M=FC=\r\nller\r\n", "M\xC3\xBCller"},
         {"VERSION:3.0\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0A=\r\n b\r\n", "a\r\n b"},
         // A soft break before END:VCARD does not swallow the end.
