@@ -271,8 +271,15 @@ protected:
         Keys(QStringLiteral("alt+t"));
         Keys(QStringLiteral("i"));
         if (!WaitForActive(QStringLiteral("Velmora"), 10000)) return false;
-        QThread::msleep(500);
-        Keys(QStringLiteral("alt+p"));
+        // The import window is a window inside the main one, which the window
+        // manager does not see come: its Import is pressed again until the
+        // file dialog is up (a loaded machine shows the window late; the key
+        // does nothing in the main window).
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            QThread::msleep(500);
+            Keys(QStringLiteral("alt+p"));
+            if (WaitForActive(QStringLiteral("Open"), 3000)) break;
+        }
         return ChooseInOpenDialog(file);
     }
 
