@@ -140,6 +140,16 @@ int ChosenCachePages(const QString& path) {
     return EmbeddedCachePages(QFileInfo(path).size(), pageSize, memory);
 }
 
+QString ReadIntoCache(const QString& Count) {
+    // The database's own counts: the pages read into its cache, and the cache's size.
+    return QStringLiteral(
+               "execute block as declare n bigint = 0; declare pages_read bigint; declare buffers bigint; begin "
+               "select r.mon$page_reads, d.mon$page_buffers from mon$database d join mon$io_stats r on "
+               "r.mon$stat_id = d.mon$stat_id into :pages_read, :buffers; "
+               "if (pages_read < buffers / 10 * 9) then ") +
+           Count + QStringLiteral(" into :n; end");
+}
+
 TEmbeddedCacheHold::TEmbeddedCacheHold(const QString& path, const QString& user) {
     const int pages = ChosenCachePages(path);
     if (pages <= 0) return;

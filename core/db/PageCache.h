@@ -13,6 +13,14 @@
 //
 //   TEmbeddedCacheHold hold(path, user);   // just before the connection opens
 //   db.open();                             // the book's cache is sized now
+//
+// A cache is filled by what is read, so that the first searches of a book
+// just opened read its pages from the disk, one at a time where they lie
+// apart, and wait for them: the pages the searches and lists use are read
+// ahead in the background once the book is open (ReadIntoCache, run apart
+// by TApartRun in db/IndexBuild). They are read in the order in which the
+// searches need them most; a cache smaller than the book keeps what was
+// read first.
 
 #include <QString>
 
@@ -44,6 +52,14 @@ int BookPageSize(const QString& path);
 // to the book, within MostCachePages of the available memory either way;
 // 0 leaves the engine's own default.
 int ChosenCachePages(const QString& path);
+
+// The statement that reads the rows a count (e.g. "select count(*) from
+// People") counts, so that their pages and those of the index it goes
+// through come into the book's cache; it reads nothing once the pages read
+// into the cache since the book was opened fill nine tenths of it. Each
+// runs in a transaction of its own that reads what is committed and holds
+// back nothing of others.
+QString ReadIntoCache(const QString& Count);
 
 // Opens the book at path through the embedded engine with the chosen cache
 // for as long as it lives, so that the connection opened meanwhile shares

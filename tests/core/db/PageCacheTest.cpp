@@ -195,3 +195,36 @@ TEST_F(PageCacheSetting, ABookThatDoesNotOpenIsReportedByTheConnection) {
 }
 
 } // namespace
+
+namespace {
+
+// The read of a book's pages into its cache reads while the pages read
+// since the book was opened fill less than nine tenths of the cache, and
+// nothing after: what it read first stays (a read that would fail shows
+// whether it ran).
+TEST_F(PageCacheSetting, AReadIntoTheCacheReadsNothingOnceTheCacheIsNineTenthsFull) {
+    Set(QStringLiteral("100"));
+    TTempDatabase db;
+    const auto dm = Open(db);
+    ASSERT_EQ(EnginePages(*dm), 100);
+    const QString failing = ReadIntoCache(QStringLiteral("select 1 / 0 from rdb$database"));
+    EXPECT_THROW(dm->ExecSql(failing), EDatabaseError) << "a cache with room reads";
+    const auto pagesRead = [&] {
+        return dm->OpenQuery(QStringLiteral("select r.mon$page_reads from mon$database d join mon$io_stats r on "
+                                            "r.mon$stat_id = d.mon$stat_id"))
+            ->Fields(0)
+            .AsLargeInt();
+    };
+    // Every table's rows, read through the cache ahead of them.
+    const auto tables = dm->OpenQuery(QStringLiteral("select trim(rdb$relation_name) from rdb$relations"));
+    QStringList names;
+    for (tables->First(); !tables->Eof(); tables->Next()) names << tables->Fields(0).AsString();
+    for (const QString& name : std::as_const(names)) {
+        if (pagesRead() >= 90) break;
+        dm->ExecSql(ReadIntoCache(QStringLiteral("select count(*) from \"%1\"").arg(name)));
+    }
+    ASSERT_GE(pagesRead(), 90);
+    EXPECT_NO_THROW(dm->ExecSql(failing));
+}
+
+} // namespace
