@@ -39,8 +39,7 @@ bool TGDm::Connect() {
     LastIndexBuild_ = BuildMissingIndexes(*this, IndexBuildWatch);
     // Then, apart, the pages the searches use come into the cache.
     if (ReadAheadOnConnect)
-        ReadAhead_ = std::make_unique<TApartRun>(*this, TSearchStore::PageReads(),
-                                                 TApartRun::TOptions{true, true, "read ahead"});
+        ReadAhead_ = std::make_unique<TBookReadAhead>(*this, TSearchStore::PageReads());
     return true;
 }
 

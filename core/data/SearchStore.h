@@ -185,12 +185,13 @@ public:
     QString SearchFieldType(const QString& FieldName) override;
 
     // The reads that bring the pages the quick search and the lists use into
-    // the book's cache (ReadIntoCache, db/PageCache), most needed first: the
-    // rows of the contacts, their fields, the endings of the digits and the
-    // words of the values and names; then the indexes by which single rows
-    // are found; then those read in ranges, of which a keystroke reads a few
-    // pages alone. A book made before some of them were kept lacks a table
-    // or an index: that read fails and the next ones go on.
+    // the book's cache (ReadIntoCache and TBookReadAhead, db/PageCache),
+    // most needed first: the rows of the contacts, their fields, the endings
+    // of the digits and the words of the values and names; then the indexes
+    // by which single rows are found; then those read in ranges, of which a
+    // keystroke reads a few pages alone. A book made before some of them
+    // were kept lacks a table or an index: that read fails and the next
+    // ones go on.
     static QStringList PageReads();
 
 private:

@@ -8,7 +8,16 @@
 #include "db/IndexBuild.h"
 #include "db/PageCache.h"
 
+#include <QFile>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -79,15 +88,44 @@ TEST_F(ApartRun, ThePageReadsRunOnANewBookAndAnOlderOneLacksOnlyItsIndex) {
     EXPECT_EQ(failed, 1);
 }
 
-// The program's connection reads ahead once the book is open, on an
-// attachment that Disconnect ends with it.
+// The share of the file's pages in the system's file cache, after all of
+// them were dropped from it when drop is set.
+double CachedShare(const QString& path, bool drop = false) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (drop) {
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+    struct stat st {};
+    ::fstat(fd, &st);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t pages = size_t((st.st_size + page - 1) / page);
+    double share = 0;
+    if (void* map = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0); map != MAP_FAILED) {
+        std::vector<unsigned char> in(pages);
+        if (::mincore(map, size_t(st.st_size), in.data()) == 0)
+            share = double(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) / double(pages);
+        ::munmap(map, size_t(st.st_size));
+    }
+    ::close(fd);
+    return share;
+}
+
+// The program's connection reads the book's file ahead into the system's
+// file cache once the book is open, on a thread that Disconnect ends with
+// it; writes go on meanwhile, and no attachment is left behind.
 TEST_F(ApartRun, TheReadAheadStartsWithTheConnectionAndEndsWithIt) {
     gdm->Disconnect();
+    ASSERT_LT(CachedShare(db->Path(), true), 0.5) << "the file's pages stay in the cache: nothing to tell";
     gdm->ReadAheadOnConnect = true;
     ASSERT_TRUE(gdm->Connect());
     gdm->StartTransaction();
     gdm->Writes().InsertNamedContact(QStringLiteral("Ann Lee"), false);
     gdm->Commit();
+    for (int waited = 0; waited < 10000 && gdm->ReadingAhead(); waited += 10) QThread::msleep(10);
+    EXPECT_FALSE(gdm->ReadingAhead());
+    EXPECT_GT(CachedShare(db->Path()), 0.9);
     gdm->Disconnect();
     EXPECT_FALSE(gdm->ReadingAhead());
     gdm->ReadAheadOnConnect = false;

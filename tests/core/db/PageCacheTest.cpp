@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -225,6 +226,30 @@ TEST_F(PageCacheSetting, AReadIntoTheCacheReadsNothingOnceTheCacheIsNineTenthsFu
     }
     ASSERT_GE(pagesRead(), 90);
     EXPECT_NO_THROW(dm->ExecSql(failing));
+}
+
+// The engine reads a book with a large cache around the system's file
+// cache unless told otherwise; then each read of a book just opened waits
+// for the disk alone, without the system's read ahead, and the file read
+// ahead into that cache is of no use to it. The program's books are read
+// through it.
+TEST_F(PageCacheSetting, ABookWithALargeCacheIsReadThroughTheSystemsFileCache) {
+    Set(QStringLiteral("70000"));
+    TTempDatabase db;
+    if (ChosenCachePages(db.Path()) != 70000) GTEST_SKIP() << "this machine's memory holds no cache of 70,000 pages";
+    const auto dm = Open(db);
+    ASSERT_EQ(EnginePages(*dm), 70000);
+    const QString book = QFileInfo(db.Path()).canonicalFilePath();
+    int flags = -1;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fd.symLinkTarget()).canonicalFilePath() != book) continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd.fileName());
+        if (!info.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("flags:")) flags = int(line.mid(6).trimmed().toInt(nullptr, 8));
+    }
+    ASSERT_NE(flags, -1) << "the engine holds no file of the book";
+    EXPECT_EQ(flags & O_DIRECT, 0);
 }
 
 } // namespace
