@@ -177,8 +177,11 @@ void TFmQuickSearch::AddHits(int Max, int Milliseconds) {
 }
 
 void TFmQuickSearch::ReadLater() {
-    // Only for the search that asked; a newer one has ended it.
-    QTimer::singleShot(0, this, [this, search = SearchNo] {
+    // Only for the search that asked; a newer one has ended it. A timer
+    // that waits a millisecond, not a call posted at once: the event loop
+    // leaves the list's layout of the new hits (and other work it does when
+    // idle) until nothing else is due, which turn after turn never is.
+    QTimer::singleShot(1, this, [this, search = SearchNo] {
         if (search == SearchNo) AddHits(kIdleHits, kIdleMillis);
     });
 }
