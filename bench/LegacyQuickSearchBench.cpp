@@ -1,26 +1,34 @@
-// How long one keystroke of the legacy edition's quick search takes over a
+// How long the legacy edition's quick search makes the user wait over a
 // book of the legacy layout with 100,000 persons, each with a phone number,
-// an e-mail address, a street and a city: the window's search from the
-// changed text to the first hits listed, beside the floor of the same
-// statements (each prepared once on the window's own connection and read
-// through the driver as far as the window read it), and one idle turn that
-// lists more hits. Each mode reports, for each round and as the median and
-// range over the rounds, the 90th percentile of the keystrokes that sent a
-// statement beside that of their floors (the ratio is of these two), and the
-// 90th percentile and the slowest of every keystroke.
-//   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 5 rounds, 100000;
+// an e-mail address, a street and a city, in every mode of the window (and
+// "phone_late", the number of the contact the names' order meets last):
+// from the keystroke until its first hit is shown in the list, and until the
+// list is whole (for a keystroke without hits, until the list is known
+// empty), on a book just opened by a new process and warm. The floor of each
+// is the plain read of the mode's fields in the order they are stored, with
+// the value's test (the layout keeps no index of the values), timed until
+// its first row and until its last, on a book just opened and warm in the
+// same way (QuickSearchBench.h says how a round runs). For each mode and
+// pass, every keystroke of every round, each round's 90th percentile and
+// slowest beside the floor's, and their median and range over the rounds.
+//   velmora_bench_legacy_quicksearch [ROUNDS] [PERSONS]   (default 3 rounds, 100000;
 //                                                         offscreen unless QT_QPA_PLATFORM is set)
 // VELMORA_BENCH_BOOKS=FOLDER keeps the book made there (legacy-quicksearch-PERSONS.fdb)
 // and takes a copy of one found there instead of making it again;
-// VELMORA_BENCH_PAGE_BUFFERS=N gives the book a page cache of N pages.
+// VELMORA_BENCH_PAGE_BUFFERS=N gives the book a page cache of N pages;
+// VELMORA_BENCH_MODES=phone,email measures those modes alone.
 #include "BenchBook.h"
 #include "QuickSearchBench.h"
 #include "DmG.h"
 #include "SearchStore.h"
+#include "data/ContactLookups.h"
+#include "search/FormQuickSearch.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -106,31 +114,136 @@ QString MakeLegacyBook(const QTemporaryDir& dir, int persons) {
     return path;
 }
 
+// The modes measured, with the late number of the book's phone mode.
+std::vector<TMode> ModesOf(const QString& path, int persons) {
+    return ModesWithLateNumber(
+        path, persons, QStringLiteral("select FieldValue from SectionFields where PeopleId = ? and FieldName = 'Phone'"));
+}
+
+// The floor: the mode's fields (by their names in the bench's book) in the
+// order they are stored, each with its contact, and the value's test; a
+// number's digits in their order with anything between them, as the
+// pattern of the search tests them.
+std::pair<QString, QVariantList> FloorOf(const TMode& mode, const QString& text) {
+    const QString head = QStringLiteral("select p.Id, p.FullName, f.FieldValue from SectionFields f join People p on "
+                                        "p.Id = f.PeopleId where ");
+    switch (mode.Mode) {
+    case TFmQuickSearch::Phone: {
+        const QString digits = TContactLookups::PhoneDigitsOfText(text);
+        QString inOrder = QStringLiteral("%");
+        for (const QChar c : digits) inOrder += c + QStringLiteral("%");
+        return {head + QStringLiteral("f.FieldName = 'Phone' and f.FieldValue like cast(? as varchar(8191)) and "
+                                      "f.FieldValue similar to cast(? as varchar(8191))"),
+                {inOrder, legacy::PhoneDigitsPattern(digits)}};
+    }
+    case TFmQuickSearch::Email:
+        return {head + QStringLiteral("f.FieldName = 'Email' and f.FieldValue containing cast(? as varchar(8191))"), {text}};
+    case TFmQuickSearch::Address:
+        return {head + QStringLiteral("f.FieldName in ('Street', 'City') and f.FieldValue containing cast(? as "
+                                      "varchar(8191))"),
+                {text}};
+    default: return {head + QStringLiteral("f.FieldValue containing cast(? as varchar(8191))"), {text}};
+    }
+}
+
+// The typist: opens the book as the legacy edition does and types the
+// mode's texts at once, waiting after each keystroke until its list is
+// whole; then again, each keystroke's floor read after it.
+int Typist(const QString& path, const QString& modeName, int persons) {
+    const TMode mode = ModeNamed(ModesOf(path, persons), modeName);
+    legacy::TGDm dm;
+    dm.SetDatabase(path);
+    if (!dm.Connect()) throw std::runtime_error("the book did not open");
+    dm.LoadCachedLists();
+    TTimedRead floors(dm.ConnectionName());
+    for (const char* pass : {"open", "warm"}) {
+        const bool warm = pass == std::string("warm");
+        TFmQuickSearch window;
+        window.SetDataSources(&dm.Searches(), &dm);
+        window.show();
+        for (const QString& typed : mode.Typed) {
+            window.StartSearch(mode.Mode);
+            for (qsizetype length = 2; length <= typed.size(); ++length) {
+                const QString text = typed.left(length);
+                QElapsedTimer timer;
+                timer.start();
+                window.EdSearch->setText(text);
+                // The idle turns until the first hit is listed, and until the last.
+                while (window.LstPeople->count() == 0 && window.Reading()) QCoreApplication::processEvents();
+                const double first = double(timer.nsecsElapsed()) / 1e6;
+                while (window.Reading()) QCoreApplication::processEvents();
+                const double whole = double(timer.nsecsElapsed()) / 1e6;
+                PrintKeystroke(pass, text, first, window.LstPeople->count(), false, whole);
+                if (warm) {
+                    const auto [sql, params] = FloorOf(mode, text);
+                    double floorWhole = 0;
+                    const double floorFirst = floors.Run(sql, params, 1, &floorWhole);
+                    PrintFloor(pass, text, floorFirst, floorWhole);
+                }
+            }
+        }
+    }
+    floors.Clear();
+    dm.Disconnect();
+    return 0;
+}
+
+// The floor reader: opens the book with the page cache the program gives
+// it and reads the floors of the mode's keystrokes in their order.
+int FloorReader(const QString& path, const QString& modeName, int persons) {
+    const TMode mode = ModeNamed(ModesOf(path, persons), modeName);
+    TDataModAbstract dm;
+    dm.SetDatabase(path);
+    dm.OpenConnection();
+    TTimedRead floors(dm.ConnectionName());
+    for (const QString& text : Keystrokes(mode)) {
+        const auto [sql, params] = FloorOf(mode, text);
+        double whole = 0;
+        const double first = floors.Run(sql, params, 1, &whole);
+        PrintFloor("open", text, first, whole);
+    }
+    floors.Clear();
+    dm.Disconnect();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    try {
+        if (argc == 5 && std::string(argv[1]) == "--type")
+            return Typist(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), std::atoi(argv[4]));
+        if (argc == 5 && std::string(argv[1]) == "--floors")
+            return FloorReader(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), std::atoi(argv[4]));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_bench_legacy_quicksearch %s: %s\n", argv[1], e.what());
+        return 1;
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int persons = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
     QTemporaryDir dir;
     try {
-        legacy::TGDm dm;
         const QString path = MakeLegacyBook(dir, persons);
         ApplyBenchPageBuffers(path);
-        dm.SetDatabase(path);
-        dm.OpenConnection();
-        ReportPageCache(dm);
-        dm.LoadCachedLists();
-        TFloor floor(dm.ConnectionName(), legacy::TSearchStore::WalkFirstRows,
-                     dm.Searches().WalkOnlyFrom <= persons ? dm.Searches().KeystrokeMs : 0);
-        for (const TMode& mode : kModes) {
-            const std::string ratio = "legacy_quicksearch_" + std::string(mode.Name) + "_vs_floor";
-            ReportMode("legacy_", mode.Name, TypeInMode(dm, dm.Searches(), dm, mode, rounds, floor, true),
-                       ratio.c_str(), "target p90 <= 100 ms");
+        {
+            legacy::TGDm dm;
+            dm.SetDatabase(path);
+            dm.OpenConnection();
+            ReportPageCache(dm);
+            dm.Disconnect();
         }
-        floor.Clear();
-        dm.Disconnect();
+        for (const TMode& mode : ModesOf(path, persons)) {
+            if (!Measured(mode.Name)) continue;
+            const std::map<std::string, std::vector<TPass>> passes =
+                Rounds("legacy_", mode, rounds, [&] { return ColdRound(path, mode, persons); }, true);
+            for (const auto& [pass, keys] : passes) {
+                const std::string ratio = "legacy_quicksearch_" + std::string(mode.Name) + "_" + pass + "_vs_floor";
+                ReportPass("legacy_", mode.Name, pass.c_str(), keys, ratio.c_str(),
+                           "target: first hit p90 <= 100 ms, slowest <= 200 ms", true);
+            }
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora_bench_legacy_quicksearch: %s\n", e.what());
         return 1;

@@ -239,10 +239,38 @@ private:
 
 } // namespace
 
-bool TSearchStore::LargeBook() {
-    // The ids handed out, which cost no reading of the contacts.
+qint64 TSearchStore::IdsHandedOut() {
+    // They cost no reading of the contacts.
     const auto q = dm_.OpenQuery(QStringLiteral("select gen_id(G_peopleIdGen1, 0) from RDB$DATABASE"));
-    return q->Fields(0).AsLargeInt() >= WalkOnlyFrom;
+    return q->Fields(0).AsLargeInt();
+}
+
+bool TSearchStore::FieldsByContact() {
+    // An index whose first column is the contact of the fields.
+    return !dm_.OpenQuery(QStringLiteral("select 1 from RDB$INDICES i join RDB$INDEX_SEGMENTS s on "
+                                         "s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = "
+                                         "'SECTIONFIELDS' and s.RDB$FIELD_NAME = 'PEOPLEID' and "
+                                         "s.RDB$FIELD_POSITION = 0 and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0"))
+                ->IsEmpty();
+}
+
+TQuickSearchScan TSearchStore::QuickSearchScan(int Mode, const QString& Text, qint64 Ids) {
+    const TQuickConditions c = QuickConditions(Mode, Text);
+    TQuickSearchScan scan;
+    scan.LastId = Ids;
+    scan.WalkMs = WalkMs;
+    if (c.NoField) {
+        scan.Sql = QStringLiteral("select Id, FullName, FullName from People where 1 = 0 and Id between ? and ?");
+        return scan;
+    }
+    // The fields of a range of contacts through the index by contact; the
+    // index of the field names would read every field of the mode for each.
+    scan.Sql = QStringLiteral("select p.Id, p.FullName, f.FieldValue from SectionFields f join People p on p.Id = "
+                              "f.PeopleId where ") +
+               c.OwnByName + c.Value +
+               QStringLiteral(" and f.PeopleId between cast(? as bigint) and cast(? as bigint)");
+    scan.Params = c.NameParams + c.ValueParams;
+    return scan;
 }
 
 std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QString& Text) {
@@ -260,10 +288,12 @@ std::unique_ptr<IQuickSearchHits> TSearchStore::QuickSearch(int Mode, const QStr
         hits = std::make_unique<TQuickSearchHits>(
             dm_, Mode == 1 ? HitsWithDigits(narrowed->Hits, searched)
                            : QuickSearchAmong(Mode, Text, HitContacts(narrowed->Hits)));
-    } else if (LargeBook()) {
+    } else if (const qint64 ids = IdsHandedOut(); ids >= WalkOnlyFrom) {
         TQuickSearchStatements statements = QuickSearchStatements(Mode, Text);
         statements.ManyHits = true;   // the walk alone
-        auto walk = std::make_unique<TQuickSearchHits>(dm_, statements);
+        std::unique_ptr<TQuickSearchHits> walk =
+            FieldsByContact() ? std::make_unique<TQuickSearchHits>(dm_, statements, QuickSearchScan(Mode, Text, ids))
+                              : std::make_unique<TQuickSearchHits>(dm_, statements);
         kept_ = KeepQuickSearch(*walk, Mode, searched, TContactLookups::QuickSearchBound);
         return std::make_unique<TKeystrokeWalk>(std::move(walk), KeystrokeMs);
     } else {

@@ -13,11 +13,13 @@
 // layout keeps no index of the values, and reading every field again for
 // each keystroke would cost most of a second in a large book. In a book of
 // WalkOnlyFrom contacts or more, reading every field of the mode once costs
-// more than a keystroke may take: such a search walks down the names alone,
-// the keystroke lists what the walk met within KeystrokeMs (the first hits
-// in name order, a screenful at most, none when it met none), and the
-// window's idle turns list the rest in the same order; the hits are those
-// of the read of every field all the same.
+// more than a keystroke may take: such a search walks down the names for
+// WalkMs, where a text that many contacts hold finds its first screenful in
+// order; the rest comes from a scan of the fields of the mode, a range of
+// contact ids at a time (TQuickSearchScan), which finds a hit wherever it
+// lies: the keystroke lists what it met within KeystrokeMs, and the window's
+// idle turns the rest, each hit in its place among the names. The hits are
+// those of the read of every field all the same.
 //
 // The condition search differs from the current layout's in one point of its
 // statement: a date condition on the first field stands on People joined
@@ -57,15 +59,20 @@ public:
     // The rows the quick search walks down the names before its bounded
     // read: a text that one contact in twenty holds has a screenful among them.
     static constexpr int WalkFirstRows = 1200;
-    // How long a keystroke walks down the names in a large book (see above).
-    static constexpr int KeystrokeWalkMs = 60;
+    // How long a keystroke reads in a large book, and how long of that it
+    // walks down the names before the scan (see above).
+    static constexpr int KeystrokeWalkMs = 40;
+    static constexpr int KeystrokeNamesMs = 15;
     // The books that count as large, by the contact ids handed out, and the
-    // keystroke's walk; tests set them.
+    // keystroke's reading; tests set them.
     qint64 WalkOnlyFrom = 20000;
     int KeystrokeMs = KeystrokeWalkMs;
+    int WalkMs = KeystrokeNamesMs;
     // The quick search's statements, and the hits among the fields of the
     // contacts given alone.
     TQuickSearchStatements QuickSearchStatements(int Mode, const QString& Text);
+    // The scan of a large book's quick search (ids: those handed out).
+    TQuickSearchScan QuickSearchScan(int Mode, const QString& Text, qint64 Ids);
     QList<TQuickSearchHit> QuickSearchAmong(int Mode, const QString& Text, const QList<qint64>& Contacts);
     QList<TQuickSearchHit> BirthdaysBetween(const QString& FieldName, int Month1, int Day1, int Month2,
                                             int Day2) override;
@@ -77,7 +84,10 @@ public:
 private:
     struct TQuickConditions;
     TQuickConditions QuickConditions(int Mode, const QString& Text);
-    bool LargeBook();
+    // The contact ids handed out, which tell a large book.
+    qint64 IdsHandedOut();
+    // Whether an index finds the fields of a contact (the scan reads by it).
+    bool FieldsByContact();
     TGDm& dm_;
     std::shared_ptr<TQuickSearchKept> kept_;
 };

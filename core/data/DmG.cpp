@@ -28,14 +28,24 @@ TGDm::TGDm(QObject* parent)
 }
 
 TGDm::~TGDm() {
+    ReadAhead_.reset();
     if (GDm == this) GDm = nullptr;
 }
 
 bool TGDm::Connect() {
+    ReadAhead_.reset();
     if (!ConnectShowingFailure(*this)) return false;
     // A book made before some of the layout's indexes gets them now.
     LastIndexBuild_ = BuildMissingIndexes(*this, IndexBuildWatch);
+    // Then, apart, the pages the searches use come into the cache.
+    if (ReadAheadOnConnect)
+        ReadAhead_ = std::make_unique<TBookReadAhead>(*this, TSearchStore::PageReads());
     return true;
+}
+
+void TGDm::Disconnect() {
+    ReadAhead_.reset();
+    TDataModAbstract::Disconnect();
 }
 
 void TGDm::LoadCachedLists() {

@@ -52,6 +52,7 @@
 #include "data/SyncStore.h"
 #include "db/BookLayout.h"
 #include "db/DataAbstract.h"
+#include "db/PageCache.h"
 #include "db/StoredProcedure.h"
 
 #include <QStringList>
@@ -84,10 +85,20 @@ public:
     // Opens the book; one made before some of the layout's indexes gets
     // them (BuildMissingIndexes, followed by IndexBuildWatch).
     bool Connect() override;
+    // Also ends the reading ahead of the book's pages.
+    void Disconnect() override;
     // How a long index build on connect is followed (unset: Connect waits).
     TApartWatch IndexBuildWatch;
     // What the last Connect made of the indexes the book lacked.
     const TIndexBuild& LastIndexBuild() const { return LastIndexBuild_; }
+    // Whether Connect then starts reading ahead the pages of the book that
+    // the searches and lists use (TBookReadAhead, by
+    // TSearchStore::PageReads), so that the first keystrokes on
+    // a book just opened find them in a cache; the program's start-up sets
+    // it. Disconnect stops the reading.
+    bool ReadAheadOnConnect = false;
+    // Whether the pages are still being read (for measurements and tests).
+    bool ReadingAhead() const { return ReadAhead_ && !ReadAhead_->Done(); }
 
     // The predefined field names, the predefined fields for look-ups and the surnames.
     void LoadCachedLists();
@@ -141,6 +152,8 @@ private:
     TContactXmlStore XmlSource_;
     TBatchStore Batch_;
     TMaintenanceStore Maintenance_;
+    // Last, so that it ends before the stores go.
+    std::unique_ptr<TBookReadAhead> ReadAhead_;
 };
 
 // The program's one main data module (set by the start-up; nullptr before).

@@ -4,6 +4,7 @@
 #include "data/ContactLookups.h"
 #include "data/PredefinedStore.h"
 #include "db/IdList.h"
+#include "db/PageCache.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,7 +288,7 @@ void TQuickSearchHits::KeepInto(std::shared_ptr<TQuickSearchKept> Into) {
 }
 
 void TQuickSearchHits::Settle() {
-    if (!Kept || Overflow || Cursor || Kept->Complete) return;
+    if (!Kept || Overflow || Cursor || Scanning() || Kept->Complete) return;
     // Every hit is known: those handed out and those still to come.
     if (Given.size() + Ready.size() > Kept->Cap) {
         Overflow = true;
@@ -331,7 +334,61 @@ TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchState
     if (!Cursor) Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
 }
 
+TQuickSearchHits::TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements,
+                                   TQuickSearchScan Scan_)
+    : Db(Db), Scan(std::move(Scan_)) {
+    if (Statements.Ordered.isEmpty()) {
+        Scan.reset();
+        return;
+    }
+    Cursor = Db.OpenCursor(Statements.Ordered, Statements.OrderedParams);
+}
+
+void TQuickSearchHits::StartScan() {
+    Cursor.reset();
+    // The walk met every row of the names before the last one it met; of
+    // that name, more may have followed.
+    if (!Group.isEmpty() && WalkedTo && CompareAsStored(Group.first().FullName, *WalkedTo) < 0) EndGroup();
+    Group.clear();
+    Stage = TScanStage::Under;
+    ScanFrom = std::numeric_limits<qint64>::min();
+}
+
+namespace {
+// How long one range of the scan should take; the ranges grow or shrink to it.
+constexpr double kScanRangeMs = 4;
+} // namespace
+
+void TQuickSearchHits::ScanSome(int Max, int Milliseconds, const QElapsedTimer& Clock) {
+    constexpr qint64 kBeyond = std::numeric_limits<qint64>::max();
+    while (Ready.size() < Max && Stage == TScanStage::Under) {
+        if (Milliseconds > 0 && Clock.hasExpired(Milliseconds)) break;
+        // The first range reaches down below every id, the last up beyond them.
+        const qint64 start = std::max<qint64>(ScanFrom, 1);
+        const qint64 last = start + ScanStep - 1 >= Scan->LastId ? kBeyond : start + ScanStep - 1;
+        QElapsedTimer range;
+        range.start();
+        const auto rows = Db.OpenQuery(Scan->Sql, Scan->Params + SqlParams{ScanFrom, last});
+        QList<TQuickSearchHit> found;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            if (rows->Fields(2).IsNull()) continue;
+            TQuickSearchHit hit{rows->Fields(0).AsLargeInt(), rows->Fields(1).AsString(), rows->Fields(2).AsString()};
+            // The walk found those of the names before the one it met last.
+            if (WalkedTo && CompareAsStored(hit.FullName, *WalkedTo) < 0) continue;
+            found << std::move(hit);
+        }
+        // A contact's fields all lie in one range: each (contact, value) comes once.
+        SortDistinct(found, true);
+        Ready << found;
+        if (last == kBeyond) Stage = TScanStage::After;
+        else ScanFrom = last + 1;
+        const double took = std::max(0.1, double(range.nsecsElapsed()) / 1e6);
+        ScanStep = std::clamp<qint64>(qint64(double(ScanStep) * kScanRangeMs / took), 50, 100000);
+    }
+}
+
 void TQuickSearchHits::TakeRow(const QVector<QVariant>& Row) {
+    WalkedTo = Row[1].toString();
     // A contact the walk passed by without a hit.
     if (Row[2].isNull()) return;
     TQuickSearchHit hit = HitOf(Row);
@@ -348,9 +405,16 @@ void TQuickSearchHits::EndGroup() {
 
 QList<TQuickSearchHit> TQuickSearchHits::Next(int Max, int Milliseconds) {
     QElapsedTimer clock;
-    if (Milliseconds > 0) clock.start();
+    clock.start();
+    const bool first = std::exchange(FirstRead, false);
     while (Ready.size() < Max && Cursor) {
         if (Milliseconds > 0 && clock.hasExpired(Milliseconds)) break;
+        // With a scan, the first read walks for a while; when that gave
+        // fewer hits than it wants, the scan finds the rest.
+        if (Scan && first && (Scan->WalkMs <= 0 || clock.hasExpired(Scan->WalkMs))) {
+            StartScan();
+            break;
+        }
         // Without a limit, the rows of the hits still wanted and one more,
         // which ends the last name's group: the walk goes no further down the
         // names than the hits handed out need. With one, a row at a time.
@@ -360,8 +424,11 @@ QList<TQuickSearchHit> TQuickSearchHits::Next(int Max, int Milliseconds) {
         if (Cursor->AtEnd()) {
             Cursor.reset();
             EndGroup();
+            // The walk met every name: nothing is left to scan for.
+            Stage = TScanStage::After;
         }
     }
+    if (Scan && Stage == TScanStage::Under) ScanSome(Max, Milliseconds, clock);
     QList<TQuickSearchHit> out = Ready.mid(0, Max);
     Ready.remove(0, out.size());
     if (Kept && !Overflow && !Kept->Complete) {
@@ -430,4 +497,32 @@ QString TSearchStore::SearchFieldType(const QString& FieldName) {
     bool multiLine = false;
     if (!FieldName.isEmpty()) predefined_.LookupPredefinedField(FieldName, type, action, multiLine);
     return type;
+}
+
+QStringList TSearchStore::PageReads() {
+    QStringList reads;
+    for (const char* table : {"People", "SectionFields", "PhoneSuffixes", "WordSuffixes", "FieldWords", "Words", "NameWords"})
+        reads << ReadIntoCache(QStringLiteral("select count(*) from ") + QLatin1String(table));
+    // Each index by a condition that holds for every row it lists.
+    const struct {
+        const char *Table, *Column, *Index, *From;
+    } indexes[] = {
+        {"People", "Id", "PK_PEOPLE", "-9223372036854775807"},
+        {"People", "FullName", "UNQ1_PEOPLE", "''"},
+        {"SectionFields", "ContactId", "IDX_SECTIONFIELDS_CONTACT", "-9223372036854775807"},
+        {"SectionFields", "Id", "PK_SECTIONFIELDS", "-9223372036854775807"},
+        {"Words", "Id", "PK_WORDS", "-9223372036854775807"},
+        {"Words", "Word", "IDX_WORDS_WORD", "''"},
+        {"NameWords", "WordId", "IDX_NAMEWORDS_NEXT", "-9223372036854775807"},
+        {"PhoneSuffixes", "FieldName", "IDX_PHONESUFFIXES_NAME", "''"},
+        {"WordSuffixes", "Suffix", "IDX_WORDSUFFIXES_SUFFIX", "''"},
+        {"FieldWords", "WordId", "IDX_FIELDWORDS_WORD", "-9223372036854775807"},
+        {"FieldWords", "WordId", "IDX_FIELDWORDS_NEXT", "-9223372036854775807"},
+        {"PhoneSuffixes", "Digits", "IDX_PHONESUFFIXES_DIGITS", "''"},
+    };
+    for (const auto& index : indexes)
+        reads << ReadIntoCache(QStringLiteral("select count(*) from %1 where %2 >= %3 plan (%1 index (%4))")
+                                   .arg(QLatin1String(index.Table), QLatin1String(index.Column),
+                                        QLatin1String(index.From), QLatin1String(index.Index)));
+    return reads;
 }

@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 class TContactLookups;
 class TPredefinedStore;
@@ -89,6 +90,22 @@ QList<TQuickSearchHit> HitsWithDigits(const QList<TQuickSearchHit>& Hits, const 
 // The contacts of the hits, each once.
 QList<qint64> HitContacts(const QList<TQuickSearchHit>& Hits);
 
+// The fields of a layout that keeps no index of the values, read in the
+// order they are stored, a range of contact ids at a time: the hits that a
+// walk down the names has not reached, found wherever they lie in the book
+// and not in the order of the names. Sql gives rows (Id, FullName,
+// FieldValue; a NULL value is no hit) of the contacts whose ids lie between
+// two values bound after Params (as bigint); the ranges start below every
+// id, and the last reaches beyond LastId (the ids handed out) to the end.
+struct TQuickSearchScan {
+    QString Sql;
+    SqlParams Params;
+    qint64 LastId = 0;
+    // How long the keystroke walks down the names before the scan, for the
+    // first hits in their order where they lie close (0: not at all).
+    int WalkMs = 15;
+};
+
 class TQuickSearchHits;
 // The kept search of a new quick search for Searched in Mode, which Hits
 // fills as they are read (at most Cap of them).
@@ -101,12 +118,20 @@ std::shared_ptr<TQuickSearchKept> KeepQuickSearch(TQuickSearchHits& Hits, int Mo
 class TQuickSearchHits : public IQuickSearchHits {
 public:
     TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements);
+    // The ordered statement alone, walked by the first read for at most
+    // Scan.WalkMs: when it has Max hits by then, the later reads walk on;
+    // otherwise the rest of the hits, those of the names the walk has not
+    // reached, come from the scan: in the order of the names within each
+    // range of ids, the ranges in the order of the ids (so that a hit may
+    // belong before those handed out). Each range read takes a few
+    // milliseconds.
+    TQuickSearchHits(TDataModAbstract& Db, const TQuickSearchStatements& Statements, TQuickSearchScan Scan);
     // Hits known already, in any order (they are sorted, each once).
     TQuickSearchHits(TDataModAbstract& Db, QList<TQuickSearchHit> Hits);
     ~TQuickSearchHits() override;
     using IQuickSearchHits::Next;
     QList<TQuickSearchHit> Next(int Max, int Milliseconds) override;
-    bool AtEnd() const override { return Ready.isEmpty() && Group.isEmpty() && !Cursor; }
+    bool AtEnd() const override { return Ready.isEmpty() && Group.isEmpty() && !Cursor && !Scanning(); }
     // Every hit goes into Kept as well, which is complete once the last is
     // known (at most Kept's cap of them), at the latest when this one goes.
     void KeepInto(std::shared_ptr<TQuickSearchKept> Kept);
@@ -116,6 +141,12 @@ private:
     void TakeRow(const QVector<QVariant>& Row);
     void EndGroup();
     void Settle();
+    // The walk down the names gives way to the scan.
+    void StartScan();
+    // Reads ranges of the scan until there are Max hits ready, the scan
+    // ends or (with a clock) Milliseconds have passed.
+    void ScanSome(int Max, int Milliseconds, const QElapsedTimer& Clock);
+    bool Scanning() const { return Scan && Stage != TScanStage::After; }
 
     TDataModAbstract& Db;
     std::unique_ptr<TRowCursor> Cursor;
@@ -124,6 +155,14 @@ private:
     std::shared_ptr<TQuickSearchKept> Kept;
     QList<TQuickSearchHit> Given;   // handed out, while kept
     bool Overflow = false;          // more hits than Kept's cap
+    // The scan, when there is one: the name the walk met last (the hits of
+    // every name before it are known), the next range's first id and its
+    // length, and whether the first read (the keystroke's) is done.
+    std::optional<TQuickSearchScan> Scan;
+    enum class TScanStage { Before, Under, After } Stage = TScanStage::Before;
+    std::optional<QString> WalkedTo;
+    qint64 ScanFrom = 0, ScanStep = 1000;
+    bool FirstRead = true;
 };
 
 class TSearchStore : public IContactSearches {
@@ -144,6 +183,16 @@ public:
                                             int Day2) override;
     QStringList SearchFieldNames() override;
     QString SearchFieldType(const QString& FieldName) override;
+
+    // The reads that bring the pages the quick search and the lists use into
+    // the book's cache (ReadIntoCache and TBookReadAhead, db/PageCache),
+    // most needed first: the rows of the contacts, their fields, the endings
+    // of the digits and the words of the values and names; then the indexes
+    // by which single rows are found; then those read in ranges, of which a
+    // keystroke reads a few pages alone. A book made before some of them
+    // were kept lacks a table or an index: that read fails and the next
+    // ones go on.
+    static QStringList PageReads();
 
 private:
     QList<TContactSearchHit> Hits(const TSearchStatement& Statement);

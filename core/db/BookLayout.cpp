@@ -64,6 +64,10 @@ TIndexBuild BuildMissingIndexes(TDataModAbstract& dm, const TApartWatch& watch) 
             build.Left << name;
             build.Why = TIndexBuild::TLeft::Stopped;
             break;
+        case TApartOutcome::Kind::OthersArrived:
+            build.Left << name;
+            build.Why = TIndexBuild::TLeft::OthersAttached;
+            break;
         case TApartOutcome::Kind::Failed:
             qWarning().noquote() << "The index" << name << "was not made:" << outcomes[i].Message;
             break;

@@ -34,7 +34,7 @@ const QList<TLayoutIndex>& AddedLayoutIndexes();
 struct TIndexBuild {
     enum class TLeft {
         None,            // nothing is missing any more (or nothing can be made)
-        OthersAttached,  // others have the book open: none was tried
+        OthersAttached,  // others have the book open: none was tried (or one came meanwhile: stopped)
         Locked,          // another user's uncommitted write stood in the way
         Stopped,         // the build was stopped; the book is as it was
     };

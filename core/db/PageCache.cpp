@@ -1,5 +1,7 @@
 #include "db/PageCache.h"
 
+#include "db/DataAbstract.h"
+#include "db/IndexBuild.h"
 #include "settings/Credentials.h"
 
 #include <QByteArray>
@@ -8,12 +10,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <ibase.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 static_assert(sizeof(isc_db_handle) <= sizeof(std::uintptr_t));
 
@@ -140,6 +149,16 @@ int ChosenCachePages(const QString& path) {
     return EmbeddedCachePages(QFileInfo(path).size(), pageSize, memory);
 }
 
+QString ReadIntoCache(const QString& Count) {
+    // The database's own counts: the pages read into its cache, and the cache's size.
+    return QStringLiteral(
+               "execute block as declare n bigint = 0; declare pages_read bigint; declare buffers bigint; begin "
+               "select r.mon$page_reads, d.mon$page_buffers from mon$database d join mon$io_stats r on "
+               "r.mon$stat_id = d.mon$stat_id into :pages_read, :buffers; "
+               "if (pages_read < buffers / 10 * 9) then ") +
+           Count + QStringLiteral(" into :n; end");
+}
+
 TEmbeddedCacheHold::TEmbeddedCacheHold(const QString& path, const QString& user) {
     const int pages = ChosenCachePages(path);
     if (pages <= 0) return;
@@ -147,7 +166,13 @@ TEmbeddedCacheHold::TEmbeddedCacheHold(const QString& path, const QString& user)
     // attachment; the cache is the book's from the first attachment on.
     const QByteArray file = QFile::encodeName(path);
     const QByteArray login = user.toUtf8().left(255);
-    const QByteArray config = QByteArrayLiteral("DefaultDbCachePages=") + QByteArray::number(pages);
+    // The engine bypasses the system's file cache for a cache of many pages
+    // (FileSystemCacheThreshold, 65,536 by default): each of its reads of a
+    // book just opened then goes to the disk alone, without the system's
+    // read ahead, and the file is not read ahead into that cache either
+    // (TBookReadAhead). A book of the embedded engine keeps to it.
+    const QByteArray config = QByteArrayLiteral("DefaultDbCachePages=") + QByteArray::number(pages) +
+                              QByteArrayLiteral("\nFileSystemCacheThreshold=") + QByteArray::number(qint64(pages) + 1);
     QByteArray dpb;
     dpb += char(isc_dpb_version1);
     dpb += char(isc_dpb_user_name);
@@ -169,3 +194,58 @@ TEmbeddedCacheHold::~TEmbeddedCacheHold() {
     isc_db_handle handle = isc_db_handle(handle_);
     isc_detach_database(status, &handle);
 }
+
+namespace {
+// The disk's priority of the calling thread: the lowest of those that share
+// the disk in turn (best effort, level 7), so that it goes on on a busy
+// machine and others' reads come first.
+void LowestDiskPriority() {
+    constexpr int kWhoProcess = 1, kClassBestEffort = 2, kClassShift = 13, kLowest = 7;
+    syscall(SYS_ioprio_set, kWhoProcess, int(syscall(SYS_gettid)), (kClassBestEffort << kClassShift) | kLowest);
+}
+} // namespace
+
+// The file read: a chunk at a time, until the end, the most or a stop.
+struct TBookReadAhead::TFileRead {
+    std::atomic<bool> Stop{false}, Done{false};
+    std::thread Worker;
+
+    TFileRead(const QString& path, qint64 most) {
+        Worker = std::thread([this, file = QFile::encodeName(path), most] {
+            pthread_setname_np(pthread_self(), "read ahead");
+            setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+            LowestDiskPriority();
+            if (const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                constexpr qint64 kChunk = 1 << 20;
+                std::vector<char> buffer(kChunk);
+                for (qint64 at = 0; at < most && !Stop; at += kChunk)
+                    if (::pread(fd, buffer.data(), size_t(std::min(kChunk, most - at)), off_t(at)) <= 0) break;
+                ::close(fd);
+            }
+            Done = true;
+        });
+    }
+    ~TFileRead() {
+        Stop = true;
+        Worker.join();
+    }
+};
+
+TBookReadAhead::TBookReadAhead(const TDataModAbstract& Dm, const QStringList& Reads) {
+    QString server, path;
+    ServerLogin(Dm.ConnectionTarget(), QString(), server, path);
+    if (server.isEmpty()) {
+        // The file comes in at the disk's pace; the reads follow it into
+        // the engine's cache at the processor's.
+        const qint64 size = QFileInfo(path).size();
+        const int pageSize = BookPageSize(path);
+        const int pages = ChosenCachePages(path);
+        const qint64 most = pageSize > 0 && pages > 0 ? std::min(qint64(pages) * pageSize, size) : size;
+        file_ = std::make_unique<TFileRead>(path, most);
+    }
+    reads_ = std::make_unique<TApartRun>(Dm, Reads, TApartRun::TOptions{true, true, "read ahead"});
+}
+
+TBookReadAhead::~TBookReadAhead() = default;
+
+bool TBookReadAhead::Done() const { return (!file_ || file_->Done.load()) && reads_->Done(); }

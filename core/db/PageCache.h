@@ -13,10 +13,25 @@
 //
 //   TEmbeddedCacheHold hold(path, user);   // just before the connection opens
 //   db.open();                             // the book's cache is sized now
+//
+// A cache is filled by what is read, so that the first searches of a book
+// just opened read its pages from the disk, one at a time where they lie
+// apart, and wait for them. Once the book is open, its pages are read ahead
+// in the background (TBookReadAhead): by the reads that the searches and
+// lists need most (ReadIntoCache), into the engine's cache or a server's;
+// and the file of a book of the embedded engine meanwhile into the system's
+// file cache, through which the engine reads it, from start to end at the
+// disk's pace (a book of 300,000 contacts in two seconds), ahead of those
+// reads. A cache smaller than the book keeps what was read first.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
+
+class TApartRun;
+class TDataModAbstract;
 
 inline constexpr const char* kDbCachePagesValue = "DbCachePages";
 
@@ -45,6 +60,14 @@ int BookPageSize(const QString& path);
 // 0 leaves the engine's own default.
 int ChosenCachePages(const QString& path);
 
+// The statement that reads the rows a count (e.g. "select count(*) from
+// People") counts, so that their pages and those of the index it goes
+// through come into the book's cache; it reads nothing once the pages read
+// into the cache since the book was opened fill nine tenths of it. Each
+// runs in a transaction of its own that reads what is committed and holds
+// back nothing of others.
+QString ReadIntoCache(const QString& Count);
+
 // Opens the book at path through the embedded engine with the chosen cache
 // for as long as it lives, so that the connection opened meanwhile shares
 // that cache (and keeps it after this one is gone). A book the engine holds
@@ -59,4 +82,25 @@ public:
 
 private:
     std::uintptr_t handle_ = 0;   // the engine's attachment handle; 0 when none
+};
+
+// Reads a book's pages ahead of its searches, as described above, in
+// threads of their own at the lowest priority (of the processor and, for
+// the file, of the disk), from the moment it is made until it is done or
+// goes: the destructor stops the reading and waits for the threads. Reads
+// (ReadIntoCache statements) each run apart in a read-only transaction
+// (TApartRun) that holds back no one's writes; the file of a book of the
+// embedded engine is read as far as the engine's cache would hold it.
+class TBookReadAhead {
+public:
+    TBookReadAhead(const TDataModAbstract& Dm, const QStringList& Reads);
+    ~TBookReadAhead();
+    TBookReadAhead(const TBookReadAhead&) = delete;
+    TBookReadAhead& operator=(const TBookReadAhead&) = delete;
+    bool Done() const;
+
+private:
+    struct TFileRead;
+    std::unique_ptr<TFileRead> file_;
+    std::unique_ptr<TApartRun> reads_;
 };

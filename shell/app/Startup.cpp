@@ -599,6 +599,8 @@ private:
         passwordRecalled_ = settings().RecallPassword();
         ApplyLogin(*made_.Dm, settings());
         made_.Dm->SetProtocol(settings().Protocol);
+        // Once open, the pages the searches read come into the cache apart.
+        made_.Dm->ReadAheadOnConnect = true;
         // The main window hands its command units the stores they use.
         made_.Main->SetDataSources(MainWindowDataOf(*made_.Dm));
     }

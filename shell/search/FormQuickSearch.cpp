@@ -1,6 +1,7 @@
 #include "search/FormQuickSearch.h"
 
 #include "data/ContactLookups.h"
+#include "data/SearchStore.h"
 #include "forms/BusyCursor.h"
 #include "forms/IntfFormFactory.h"
 #include "data/IntfContactLists.h"
@@ -22,7 +23,7 @@ static_assert(TFmQuickSearch::FirstHits == TContactLookups::QuickSearchScreenful
 namespace {
 // Hits listed per idle turn, and how long one turn may read for them, so
 // that typing goes on unhindered however far apart the hits lie.
-constexpr int kIdleHits = 100;
+constexpr int kIdleHits = 500;
 constexpr int kIdleMillis = 12;
 } // namespace
 
@@ -37,6 +38,9 @@ TFmQuickSearch::TFmQuickSearch(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
                          QStringLiteral("Address")});
     EdSearch = new QLineEdit(this);
     LstPeople = new QListWidget(this);
+    // Every hit is one line of one font: the list need not measure each of
+    // the thousands a search may list.
+    LstPeople->setUniformItemSizes(true);
     LstPeople->setFont(QFont(ShownFontFamily(StationSettings && !StationSettings->GetContactListFontName().isEmpty()
                                                  ? StationSettings->GetContactListFontName()
                                                  : QStringLiteral("Times New Roman"))));
@@ -125,21 +129,59 @@ void TFmQuickSearch::RunQuickSearch(const QString& Text) {
     AddHits(FirstHits);
 }
 
+namespace {
+// A hit in the list: its text and its contact are made from the hit when
+// asked for, so that each costs one allocation however many thousands the
+// list holds (and emptying it takes no longer than it must).
+class THitItem : public QListWidgetItem {
+public:
+    explicit THitItem(TQuickSearchHit Hit) : QListWidgetItem(nullptr, UserType), Hit(std::move(Hit)) {}
+    QVariant data(int Role) const override {
+        if (Role == Qt::DisplayRole) return QString(Hit.FullName + QStringLiteral(" (") + Hit.FieldValue + u')');
+        if (Role == Qt::UserRole) return Hit.Id;
+        return QListWidgetItem::data(Role);
+    }
+    // The order of the list: by name, contact and value.
+    bool Before(const TQuickSearchHit& Other) const {
+        if (const int name = CompareAsStored(Hit.FullName, Other.FullName)) return name < 0;
+        if (Hit.Id != Other.Id) return Hit.Id < Other.Id;
+        return CompareAsStored(Hit.FieldValue, Other.FieldValue) < 0;
+    }
+    const TQuickSearchHit Hit;
+};
+} // namespace
+
 void TFmQuickSearch::AddHits(int Max, int Milliseconds) {
     if (!Hits) return;
     const QList<TQuickSearchHit> hits = Hits->Next(Max, Milliseconds);
+    const auto listed = [this](int Row) -> const TQuickSearchHit& {
+        return static_cast<const THitItem*>(LstPeople->item(Row))->Hit;
+    };
     for (const TQuickSearchHit& hit : hits) {
-        auto* item = new QListWidgetItem(hit.FullName + QStringLiteral(" (") + hit.FieldValue + u')');
-        item->setData(Qt::UserRole, hit.Id);
-        LstPeople->addItem(item);
+        auto* item = new THitItem(hit);
+        // Hits mostly come in their order, after those listed; those that a
+        // scan of the book found take their places among them.
+        int row = LstPeople->count();
+        if (row > 0 && item->Before(listed(row - 1))) {
+            int low = 0;
+            while (low < row) {
+                const int mid = low + (row - low) / 2;
+                if (item->Before(listed(mid))) row = mid;
+                else low = mid + 1;
+            }
+        }
+        LstPeople->insertItem(row, item);
     }
     if (Hits->AtEnd()) Hits.reset();
     else ReadLater();
 }
 
 void TFmQuickSearch::ReadLater() {
-    // Only for the search that asked; a newer one has ended it.
-    QTimer::singleShot(0, this, [this, search = SearchNo] {
+    // Only for the search that asked; a newer one has ended it. A timer
+    // that waits a millisecond, not a call posted at once: the event loop
+    // leaves the list's layout of the new hits (and other work it does when
+    // idle) until nothing else is due, which turn after turn never is.
+    QTimer::singleShot(1, this, [this, search = SearchNo] {
         if (search == SearchNo) AddHits(kIdleHits, kIdleMillis);
     });
 }

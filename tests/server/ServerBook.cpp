@@ -56,6 +56,19 @@ QStringList RowsOf(TDataModAbstract& dm, const QString& sql, const SqlParams& pa
     return rows;
 }
 
+void AddManyEndings(TGDm& dm, int count) {
+    const qint64 owner = dm.Writes().InsertNamedContact(QStringLiteral("Many Endings"), false).Value;
+    const TSectionId home = dm.Writes().InsertSection(QStringLiteral("Home"), QString(), 1, TContactId(owner));
+    const qint64 field =
+        dm.Writes().InsertField(QStringLiteral("Phone"), QStringLiteral("030 1"), 0, home, TContactId(owner)).Value;
+    dm.ExecScript(QStringLiteral("drop index IDX_PHONESUFFIXES_DIGITS"));
+    dm.ExecScript(QStringLiteral("alter table PhoneSuffixes drop constraint FK_PHONESUFFIXES_FIELDS"));
+    dm.ExecSql(QStringLiteral("execute block (f bigint = ?, n integer = ?) as declare i integer = 0; begin "
+                              "while (i < n) do begin insert into PhoneSuffixes (FieldId, Digits, FieldName) values "
+                              "(:f, lpad(mod(:i * 2654435761, 10000000000), 24, '7'), 'Phone'); i = i + 1; end end"),
+               {field, count});
+}
+
 void ServerTest::SetUp() {
     QString whyNot;
     const std::optional<TServerLogin> server = RunServer(&whyNot);

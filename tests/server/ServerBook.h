@@ -57,6 +57,13 @@ std::unique_ptr<TGDm> ConnectToBook(const TServerLogin& login, const TServerBook
 // The rows of one statement, each as its values joined by "|".
 QStringList RowsOf(TDataModAbstract& dm, const QString& sql, const SqlParams& params = {});
 
+// Count endings of numbers in the book's table of them, in no order, all of
+// one number of a contact "Many Endings" (who has that number): a book whose
+// index of the endings takes a while to build and fills many pages. The
+// table loses the keys that cost more to write than the rows do: the index
+// of the digits alone and the reference to the field.
+void AddManyEndings(TGDm& dm, int count);
+
 // Skips the test, naming what is missing, when the run has no server.
 class ServerTest : public ::testing::Test {
 protected:

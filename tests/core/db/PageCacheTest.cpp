@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +193,63 @@ TEST_F(PageCacheSetting, ABookThatDoesNotOpenIsReportedByTheConnection) {
     dm.SetDatabase(root.filePath(QStringLiteral("missing.fdb")));
     EXPECT_THROW(dm.OpenConnection(), EDatabaseError);
     EXPECT_FALSE(dm.Connected());
+}
+
+} // namespace
+
+namespace {
+
+// The read of a book's pages into its cache reads while the pages read
+// since the book was opened fill less than nine tenths of the cache, and
+// nothing after: what it read first stays (a read that would fail shows
+// whether it ran).
+TEST_F(PageCacheSetting, AReadIntoTheCacheReadsNothingOnceTheCacheIsNineTenthsFull) {
+    Set(QStringLiteral("100"));
+    TTempDatabase db;
+    const auto dm = Open(db);
+    ASSERT_EQ(EnginePages(*dm), 100);
+    const QString failing = ReadIntoCache(QStringLiteral("select 1 / 0 from rdb$database"));
+    EXPECT_THROW(dm->ExecSql(failing), EDatabaseError) << "a cache with room reads";
+    const auto pagesRead = [&] {
+        return dm->OpenQuery(QStringLiteral("select r.mon$page_reads from mon$database d join mon$io_stats r on "
+                                            "r.mon$stat_id = d.mon$stat_id"))
+            ->Fields(0)
+            .AsLargeInt();
+    };
+    // Every table's rows, read through the cache ahead of them.
+    const auto tables = dm->OpenQuery(QStringLiteral("select trim(rdb$relation_name) from rdb$relations"));
+    QStringList names;
+    for (tables->First(); !tables->Eof(); tables->Next()) names << tables->Fields(0).AsString();
+    for (const QString& name : std::as_const(names)) {
+        if (pagesRead() >= 90) break;
+        dm->ExecSql(ReadIntoCache(QStringLiteral("select count(*) from \"%1\"").arg(name)));
+    }
+    ASSERT_GE(pagesRead(), 90);
+    EXPECT_NO_THROW(dm->ExecSql(failing));
+}
+
+// The engine reads a book with a large cache around the system's file
+// cache unless told otherwise; then each read of a book just opened waits
+// for the disk alone, without the system's read ahead, and the file read
+// ahead into that cache is of no use to it. The program's books are read
+// through it.
+TEST_F(PageCacheSetting, ABookWithALargeCacheIsReadThroughTheSystemsFileCache) {
+    Set(QStringLiteral("70000"));
+    TTempDatabase db;
+    if (ChosenCachePages(db.Path()) != 70000) GTEST_SKIP() << "this machine's memory holds no cache of 70,000 pages";
+    const auto dm = Open(db);
+    ASSERT_EQ(EnginePages(*dm), 70000);
+    const QString book = QFileInfo(db.Path()).canonicalFilePath();
+    int flags = -1;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fd.symLinkTarget()).canonicalFilePath() != book) continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd.fileName());
+        if (!info.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("flags:")) flags = int(line.mid(6).trimmed().toInt(nullptr, 8));
+    }
+    ASSERT_NE(flags, -1) << "the engine holds no file of the book";
+    EXPECT_EQ(flags & O_DIRECT, 0);
 }
 
 } // namespace

@@ -175,14 +175,27 @@ TEST_F(LegacyQuickSearchTest, ThePhonePatternMatchesWherePurephoneContainsTheDig
     }
 }
 
-// In a large book a keystroke walks down the names alone and lists what
-// it met in a while, a beginning of the list in its order, and reads no
-// field that the walk has not reached; the idle turns list the rest, and
-// the hits are those of the stated search all the same. Every book counts
-// as large here, and the keystroke's while is cut short in the second pass.
-TEST_F(LegacyQuickSearchTest, InALargeBookTheKeystrokeListsWhatTheWalkMet) {
+// In a large book a keystroke walks down the names for a while and lists
+// what it met, a beginning of the list in its order; the rest comes from a
+// scan of the fields a range of contact ids at a time, each hit put in its
+// place among the names, and the hits are those of the stated search all
+// the same: whether the walk lasts its while, ends at once or goes no
+// further than a few names, and whatever the keystroke's while. The ids
+// handed out stop short of the last contacts written, as another program
+// may have left them, and a name comes twice (a person and a company) or
+// is empty. Every book counts as large here.
+TEST_F(LegacyQuickSearchTest, InALargeBookTheKeystrokeListsWhatTheWalkMetAndTheScanTheRest) {
     legacy::TSearchStore& searches = dm->Searches();
     searches.WalkOnlyFrom = 0;
+    dm->ExecSql(QStringLiteral("set generator G_peopleIdGen1 to 2000"));
+    dm->ExecSql(QStringLiteral("insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany) values "
+                               "(5000, '', '', '', '', 0)"));
+    dm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
+                               "values (5000, 'Home', 'Phone', '+49 30 5550 7777', 1)"));
+    dm->ExecSql(QStringLiteral("insert into People (Id, FullName, Surname, GivenName, Initial, IsCompany) values "
+                               "(5001, 'Bulk 0008', '', '', '', 1)"));
+    dm->ExecSql(QStringLiteral("insert into SectionFields (PeopleId, SectionName, FieldName, FieldValue, OrderNo) "
+                               "values (5001, 'Office', 'Phone', '+49 30 5550 0008', 1)"));
     QStringList sent;
     dm->OnStatement = [&sent](const QString& sql, const SqlParams&) { sent << sql; };
     struct Case {
@@ -191,29 +204,46 @@ TEST_F(LegacyQuickSearchTest, InALargeBookTheKeystrokeListsWhatTheWalkMet) {
     } const cases[] = {
         {TFmQuickSearch::Phone, "79460123"},       {TFmQuickSearch::Phone, "(20) 7946"},
         {TFmQuickSearch::Phone, "5550"},           {TFmQuickSearch::Phone, "5550-01"},
-        {TFmQuickSearch::Phone, "98765432"},       {TFmQuickSearch::AnyField, "ndustri"},
-        {TFmQuickSearch::AnyField, "30 5550 0"},   {TFmQuickSearch::Email, "ACME.example"},
+        {TFmQuickSearch::Phone, "5550 7777"},      {TFmQuickSearch::Phone, "98765432"},
+        {TFmQuickSearch::AnyField, "ndustri"},     {TFmQuickSearch::AnyField, "30 5550 0"},
+        {TFmQuickSearch::AnyField, "5550 000"},    {TFmQuickSearch::Email, "ACME.example"},
         {TFmQuickSearch::Address, "road"},         {TFmQuickSearch::Address, "eeds"},
     };
-    for (const int keystrokeMs : {legacy::TSearchStore::KeystrokeWalkMs, 1}) {
-        searches.KeystrokeMs = keystrokeMs;
-        for (const Case& c : cases) {
-            const QString text = QString::fromUtf8(c.text);
-            SCOPED_TRACE(std::to_string(keystrokeMs) + " ms, " + std::to_string(c.mode) + " " + c.text);
-            window.StartSearch(c.mode);
-            sent.clear();
-            window.EdSearch->setText(text);
-            for (const QString& sql : std::as_const(sent))
-                EXPECT_FALSE(sql.contains(QLatin1String("select first"))) << sql.toStdString();
-            const QStringList first = Listed();
-            EXPECT_LE(first.size(), TFmQuickSearch::FirstHits);
-            window.ReadAllHits();
-            const QStringList all = Listed();
-            EXPECT_EQ(all.mid(0, first.size()), first);
-            EXPECT_EQ(ValuesSortedPerName(all),
-                      ValuesSortedPerName(Stated(c.mode, c.mode == TFmQuickSearch::Phone
-                                                             ? TContactLookups::PhoneDigitsOfText(text)
-                                                             : text)));
+    const auto inOrder = [](const QStringList& hits) {
+        auto name = [](const QString& hit) { return hit.left(hit.indexOf(QStringLiteral(" ("))); };
+        for (qsizetype i = 1; i < hits.size(); ++i)
+            if (CompareAsStored(name(hits[i - 1]), name(hits[i])) > 0) return false;
+        return true;
+    };
+    for (const int walkMs : {legacy::TSearchStore::KeystrokeNamesMs, 0, 1}) {
+        for (const int keystrokeMs : {legacy::TSearchStore::KeystrokeWalkMs, 1}) {
+            searches.WalkMs = walkMs;
+            searches.KeystrokeMs = keystrokeMs;
+            for (const Case& c : cases) {
+                const QString text = QString::fromUtf8(c.text);
+                SCOPED_TRACE(std::to_string(walkMs) + " ms of walk, " + std::to_string(keystrokeMs) +
+                             " ms a keystroke, " + std::to_string(c.mode) + " " + c.text);
+                window.StartSearch(c.mode);
+                sent.clear();
+                window.EdSearch->setText(text);
+                for (const QString& sql : std::as_const(sent))
+                    EXPECT_FALSE(sql.contains(QLatin1String("select first"))) << sql.toStdString();
+                const QStringList first = Listed();
+                EXPECT_LE(first.size(), TFmQuickSearch::FirstHits);
+                EXPECT_TRUE(inOrder(first)) << first.join(u'\n').toStdString();
+                window.ReadAllHits();
+                const QStringList all = Listed();
+                EXPECT_TRUE(inOrder(all));
+                EXPECT_EQ(ValuesSortedPerName(all),
+                          ValuesSortedPerName(Stated(c.mode, c.mode == TFmQuickSearch::Phone
+                                                                 ? TContactLookups::PhoneDigitsOfText(text)
+                                                                 : text)));
+                if (walkMs == 0) {
+                    EXPECT_TRUE(std::any_of(sent.cbegin(), sent.cend(), [](const QString& sql) {
+                        return sql.contains(QLatin1String("between cast(? as bigint)"));
+                    }));
+                }
+            }
         }
     }
     // Once every hit was read, a text typed on is looked for among them.

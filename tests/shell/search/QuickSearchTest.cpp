@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QThread>
 
 #include <algorithm>
 #include <vector>
@@ -258,12 +259,17 @@ TEST_F(QuickSearchHits, NewerTextEndsTheReadingOfTheOlder) {
     window.EdSearch->setText(QStringLiteral("55"));
     ASSERT_TRUE(window.Reading());
     window.EdSearch->setText(QStringLiteral("4601"));
-    for (int turn = 0; turn < 100; ++turn) QCoreApplication::processEvents();
+    // The idle turns come a millisecond apart.
+    const auto idle = [] {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+    };
+    for (int turn = 0; turn < 100; ++turn) idle();
     EXPECT_FALSE(window.Reading());
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "4601")));
     // Idle turns list the rest of many hits.
     window.EdSearch->setText(QStringLiteral("5550"));
-    for (int turn = 0; turn < 100 && window.Reading(); ++turn) QCoreApplication::processEvents();
+    for (int turn = 0; turn < 100 && window.Reading(); ++turn) idle();
     EXPECT_EQ(ValuesSortedPerName(Listed()), ValuesSortedPerName(Stated(TFmQuickSearch::Phone, "5550")));
 }
 
