@@ -13,6 +13,7 @@
 #include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
+#include "data/IntfContactSink.h"
 #include "xml/CategoryXml.h"
 #include "xml/ContactXmlRecords.h"
 
@@ -123,9 +124,9 @@ private:
     // Position counts the elements from 1 (the "No name" note names it).
     TOutcome ImportContact(TXmlNode Element, TContactRecord& Record, int Position);
     // ---- The record into the database. False when the name is taken.
-    bool InsertContactRow(TContactWrite& Write, TContactRecord& Record);
-    void AddCategories(TContactWrite& Write, const TContactRecord& Record);
-    void InsertSections(TContactWrite& Write, const TContactRecord& Record);
+    bool InsertContactRows(TContactWrite& Write, TContactRecord& Record, TNewContact& Contact);
+    QList<qint64> CategoriesOf(TContactWrite& Write, const TContactRecord& Record);
+    QList<TNewContact::TSection> SectionsOf(TContactWrite& Write, const TContactRecord& Record);
     bool UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName, qint64 ExistingId);
     void ImportContactLinks(const TContactRecord& Record);
     void ImportContactMailing(const TContactRecord& Record);
@@ -144,8 +145,8 @@ private:
     // The category of a contact's path, made where missing (0 for none).
     qint64 CategoryOfPath(const QString& Path, bool IsCompany);
     // The links of the contact to itself, stored with it; the other links wait.
-    void KeepSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
-                       const QString& SourceId);
+    QStringList TakeSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
+                              const QString& SourceId);
     void ImportPreference(TXmlNode Preference);
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
@@ -153,6 +154,7 @@ private:
     // The name of a linked contact: a contact without a name is the one this
     // import named, when it named only one of that kind.
     QString LinkedName(const QString& Name, bool IsCompany) const;
+    qint64 LinkedId(const QString& Name, bool IsCompany, const TContactLinkRecord* Person = nullptr);
     IContactSink& Sink() const;
 
     IContactSink* Sink_ = nullptr;
@@ -185,6 +187,11 @@ private:
     // without a name reaches it under its new name when it is the only one.
     QStringList NamedPersons_;
     QStringList NamedCompanies_;
+    // The contacts this import stored (added or updated), by name, of
+    // persons and of companies; and the book's answers for the other names
+    // its links and mailing addresses name.
+    QHash<QString, qint64> StoredPersons_, StoredCompanies_;
+    QHash<QString, QList<qint64>> LookedUpPersons_, LookedUpCompanies_;
     // Category paths of this import that held empty names, in the order met.
     QStringList EmptyCategoryPaths_;
     // A file's paths are made of stored category names, so an empty name
