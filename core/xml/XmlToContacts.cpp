@@ -669,7 +669,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
         // A section of its own as the mailing address goes with the row; a
         // company's address waits for the company.
         if (Record.HasMailing && Record.MailingOrg.isEmpty()) contact.MailingSection = Record.MailingSection;
-        contact.CategoryIds = CategoriesOf(write, Record);
+        contact.CategoryIds = CategoriesOf(write, Record, Element);
         contact.SelfLinks = TakeSelfLinks(Element, Record, fileName, sourceId);
         int clashes = 0;
         while (!InsertContactRows(write, Record, contact)) {
@@ -760,19 +760,29 @@ bool TXmlToContacts::InsertContactRows(TContactWrite& Write, TContactRecord& Rec
 
 // The ids of the record's categories, each once; a path met for the first
 // time is looked up, and made where missing, behind the contact's savepoint.
-QList<qint64> TXmlToContacts::CategoriesOf(TContactWrite& Write, const TContactRecord& Record) {
+// A membership that names a category of the file's trees by its id reaches
+// that category, apart from its siblings of the same name.
+QList<qint64> TXmlToContacts::CategoriesOf(TContactWrite& Write, const TContactRecord& Record,
+                                           const TXmlNode& Element) {
     QHash<QString, qint64>& map = Record.IsCompany ? CompanyCategoryMap : PeopleCategoryMap;
+    const QVector<TXmlNode> elements = Element.FirstChild(QStringLiteral("Categories")).Children();
+    const bool withElements = FromFile_ && elements.size() == Record.CategoryPaths.size();
     QList<qint64> ids;
-    for (const QString& path : Record.CategoryPaths) {
-        auto found = map.constFind(path);
+    for (qsizetype i = 0; i < Record.CategoryPaths.size(); ++i) {
+        const QString& path = Record.CategoryPaths[i];
+        const TFileCategoryTrees::TNode* node =
+            withElements ? FileCategoryOf(Record.IsCompany, path, elements[i]) : nullptr;
+        // XML holds no U+001F, so no path reads as an id's key.
+        const QString key = node ? QChar(0x1f) + QString::number(node->SourceId) : path;
+        auto found = map.constFind(key);
         qint64 categoryId = 0;
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
             Write.Protect();
-            categoryId = CategoryOfPath(path, Record.IsCompany);
-            map.insert(path, categoryId);
-            Write.PathLearned(&map, path);
+            categoryId = node ? CategoryOfFileNode(node, Record.IsCompany) : CategoryOfPath(path, Record.IsCompany);
+            map.insert(key, categoryId);
+            Write.PathLearned(&map, key);
         }
         if (categoryId > 0 && !ids.contains(categoryId)) ids << categoryId;
     }
@@ -1046,40 +1056,92 @@ QStringList FilePathNames(const QString& path) {
 } // namespace
 
 // A category without a name is made under a made name when categories or
-// contacts are in it; one that holds nothing is left out.
+// contacts are in it; one that holds nothing is left out. A name the file
+// repeats under one parent for another category is stored under its number.
 void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
                                             const QString& Key, int& Order) {
+    ReadFileCategories();
     for (const TXmlNode child : Parent.Children()) {
         QString name = TXmlCategories::StoredCategoryName(child.Attribute(QStringLiteral("Name")), TreeCharsTakenOut_);
         const QString key = (ParentId == 0 ? QString() : Key + kKeySeparator) + KeyPart(name);
+        const TFileCategoryTrees::TNode* node = FileTrees_.Of(IsCompany, TFileCategoryTrees::SourceIdOf(child));
+        const QString path = Path.isEmpty() ? QString() : Path + u'/';
         if (TCategoryStore::IsNoCategoryName(name)) {
-            if (child.Children().isEmpty() && !HeldByContacts(IsCompany, key)) {
+            if (child.Children().isEmpty() && !HeldByContacts(IsCompany, key, node)) {
                 Nameless_.LeftOut(IsCompany);
                 continue;
             }
-            name = Nameless_.NameUnder(IsCompany, ParentId, Path);
+            name = Nameless_.NameUnder(IsCompany, ParentId, Path, node ? node->SourceId : -1);
+        } else if (node && node->Renumbered) {
+            name = node->Name;
+            Nameless_.Renumbered(IsCompany, path + name);
         }
         const qint64 id = Sink().FindOrInsertCategory(name, IsCompany, ParentId, Order++);
         int order = 0;
-        ImportCategoryChildren(IsCompany, child, id, (Path.isEmpty() ? QString() : Path + u'/') + name, key, order);
+        ImportCategoryChildren(IsCompany, child, id, path + name, key, order);
     }
 }
 
-bool TXmlToContacts::HeldByContacts(bool IsCompany, const QString& Key) {
-    if (!HeldRead_) {
-        HeldRead_ = true;
-        Held_[0].clear();
-        Held_[1].clear();
-        for (const TXmlNode contact : XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children()) {
-            const bool company = contact.Attribute(QStringLiteral("IsCompany")).trimmed().toInt() > 0;
-            for (const TXmlNode category : contact.FirstChild(QStringLiteral("Categories")).Children()) {
-                QStringList names = FilePathNames(category.Attribute(QStringLiteral("Name")));
-                for (QString& name : names) name = KeyPart(name);
-                Held_[company ? 1 : 0].insert(names.join(kKeySeparator));
+void TXmlToContacts::ReadFileCategories() {
+    if (HeldRead_) return;
+    HeldRead_ = true;
+    FileTrees_.Clear();
+    const TXmlNode root = XmlDocument->DocumentElement();
+    const TXmlNode settings = root.FirstChild(QStringLiteral("Settings"));
+    FileTrees_.Read(false, settings.FirstChild(QStringLiteral("CategoriesPeople")));
+    FileTrees_.Read(true, settings.FirstChild(QStringLiteral("CategoriesCompanies")));
+    for (const int tree : {0, 1}) {
+        Held_[tree].clear();
+        HeldIds_[tree].clear();
+    }
+    for (const TXmlNode contact : root.FirstChild(QStringLiteral("Contacts")).Children()) {
+        const bool company = contact.Attribute(QStringLiteral("IsCompany")).trimmed().toInt() > 0;
+        for (const TXmlNode category : contact.FirstChild(QStringLiteral("Categories")).Children()) {
+            const QString path = category.Attribute(QStringLiteral("Name"));
+            if (const TFileCategoryTrees::TNode* node = FileCategoryOf(company, path, category)) {
+                HeldIds_[company ? 1 : 0].insert(node->SourceId);
+                continue;
             }
+            QStringList names = FilePathNames(path);
+            for (QString& name : names) name = KeyPart(name);
+            Held_[company ? 1 : 0].insert(names.join(kKeySeparator));
         }
     }
-    return Held_[IsCompany ? 1 : 0].contains(Key);
+}
+
+bool TXmlToContacts::HeldByContacts(bool IsCompany, const QString& Key, const TFileCategoryTrees::TNode* Node) {
+    ReadFileCategories();
+    const int tree = IsCompany ? 1 : 0;
+    return Held_[tree].contains(Key) || (Node && HeldIds_[tree].contains(Node->SourceId));
+}
+
+const TFileCategoryTrees::TNode* TXmlToContacts::FileCategoryOf(bool IsCompany, const QString& Path,
+                                                                const TXmlNode& Element) {
+    ReadFileCategories();
+    const TFileCategoryTrees::TNode* node = FileTrees_.Of(IsCompany, TFileCategoryTrees::SourceIdOf(Element));
+    if (!node) return nullptr;
+    // A path that is not the one of the id's category (a file edited by
+    // hand) goes by its names.
+    const QList<const TFileCategoryTrees::TNode*> chain = FileTrees_.Chain(node);
+    const QStringList names = FilePathNames(Path);
+    if (names.size() != chain.size()) return nullptr;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (KeyPart(names[i]) != chain[i]->FileName) return nullptr;
+    return node;
+}
+
+qint64 TXmlToContacts::CategoryOfFileNode(const TFileCategoryTrees::TNode* Node, bool IsCompany) {
+    QString prefix, shown;
+    qint64 parent = 0;
+    for (const TFileCategoryTrees::TNode* level : FileTrees_.Chain(Node)) {
+        const QString name =
+            level->Name.isEmpty() ? Nameless_.NameUnder(IsCompany, parent, shown, level->SourceId) : level->Name;
+        shown += (shown.isEmpty() ? QString() : QStringLiteral("/")) + name;
+        if (level->Renumbered) Nameless_.Renumbered(IsCompany, shown);
+        prefix += TCategoryStore::PathName(name) + u'/';
+        parent = Sink().FindOrAddCategoryPath(prefix, IsCompany);
+    }
+    return parent;
 }
 
 qint64 TXmlToContacts::CategoryOfPath(const QString& Path, bool IsCompany) {

@@ -125,7 +125,7 @@ private:
     TOutcome ImportContact(TXmlNode Element, TContactRecord& Record, int Position);
     // ---- The record into the database. False when the name is taken.
     bool InsertContactRows(TContactWrite& Write, TContactRecord& Record, TNewContact& Contact);
-    QList<qint64> CategoriesOf(TContactWrite& Write, const TContactRecord& Record);
+    QList<qint64> CategoriesOf(TContactWrite& Write, const TContactRecord& Record, const TXmlNode& Element);
     QList<TNewContact::TSection> SectionsOf(TContactWrite& Write, const TContactRecord& Record);
     bool UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName, qint64 ExistingId);
     void ImportContactLinks(const TContactRecord& Record);
@@ -140,10 +140,18 @@ private:
     // Key is how a contact's path through it reads (HeldByContacts).
     void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
                                 const QString& Key, int& Order);
-    // Whether a contact of the document is in the category its path key names.
-    bool HeldByContacts(bool IsCompany, const QString& Key);
+    // Whether a contact of the document is in the category its path key
+    // names, or in the one of the file's trees with its id (Node).
+    bool HeldByContacts(bool IsCompany, const QString& Key, const TFileCategoryTrees::TNode* Node);
+    // Reads what the document's memberships and trees say of its categories, once.
+    void ReadFileCategories();
     // The category of a contact's path, made where missing (0 for none).
     qint64 CategoryOfPath(const QString& Path, bool IsCompany);
+    // The category of the file's trees that a membership (Path, its Category
+    // element) names by its id, when its path is that category's; else none.
+    const TFileCategoryTrees::TNode* FileCategoryOf(bool IsCompany, const QString& Path, const TXmlNode& Element);
+    // The category of the file's trees as the import stores it, made where missing.
+    qint64 CategoryOfFileNode(const TFileCategoryTrees::TNode* Node, bool IsCompany);
     // The links of the contact to itself, stored with it; the other links wait.
     QStringList TakeSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
                               const QString& SourceId);
@@ -201,9 +209,14 @@ private:
     // The categories without a name met by ImportSettings and ImportContacts,
     // made under one name for both; the notes go with the contacts' summary.
     TNamelessCategories Nameless_;
-    // The path keys of the memberships in the document, per tree, once read.
+    // Per tree, once read: the path keys of the document's memberships that
+    // name no category of the file's trees by its id, and the ids of those
+    // that do; the trees of the document's Settings by their ids (read even
+    // when the settings are not imported, for the memberships).
     bool HeldRead_ = false;
     QSet<QString> Held_[2];
+    QSet<qint64> HeldIds_[2];
+    TFileCategoryTrees FileTrees_;
     // Control characters taken out of the names of the file's category trees.
     qsizetype TreeCharsTakenOut_ = 0;
 };
