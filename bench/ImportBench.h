@@ -315,9 +315,10 @@ inline TContactSlice ReadContactSlice(QSqlDatabase& source, const std::vector<qi
 // relationships after the last contact, as the import links them. Each
 // slice is read from source outside the time; the seconds are those of the
 // writes and the commit. AfterContact, when given, runs for each contact
-// of a slice once the slice is written.
+// of a slice once the slice is written, with the seconds timed so far;
+// Cpu, when given, receives the processor time of the timed parts.
 inline double RowFloorSeconds(const QString& source, const QString& target,
-                              const std::function<void()>& AfterContact = {}) {
+                              const std::function<void(double)>& AfterContact = {}, double* Cpu = nullptr) {
     const QString sourceName = QStringLiteral("bench-rows-source"), targetName = QStringLiteral("bench-rows-target");
     double seconds = 0;
     {
@@ -364,6 +365,7 @@ inline double RowFloorSeconds(const QString& source, const QString& target,
 
         QElapsedTimer timer;
         qint64 nanos = 0;
+        double cpu = 0, cpuFrom = ProcessCpuSeconds();
         timer.start();
         to.transaction();
         {
@@ -383,6 +385,7 @@ inline double RowFloorSeconds(const QString& source, const QString& target,
             constexpr std::size_t kSlice = 2000;
             for (std::size_t first = 0; first < ids.size(); first += kSlice) {
                 nanos += timer.nsecsElapsed();
+                cpu += ProcessCpuSeconds() - cpuFrom;
                 const TContactSlice slice = ReadContactSlice(from, ids, first, std::min(ids.size(), first + kSlice));
                 // The words the slice uses first, with their endings.
                 TTableRows newWords{words.Columns, {}}, newSuffixes{suffixes.Columns, {}};
@@ -397,6 +400,7 @@ inline double RowFloorSeconds(const QString& source, const QString& target,
                             newSuffixes.Rows.push_back(suffixes.Rows[*it]);
                     }
                 }
+                cpuFrom = ProcessCpuSeconds();
                 timer.restart();
                 write(QStringLiteral("People"), slice.People);
                 write(QStringLiteral("NameWords"), slice.NameWords);
@@ -408,13 +412,16 @@ inline double RowFloorSeconds(const QString& source, const QString& target,
                 write(QStringLiteral("WordSuffixes"), newSuffixes);
                 write(QStringLiteral("FieldWords"), slice.FieldWords);
                 if (AfterContact)
-                    for (std::size_t i = 0; i < slice.Contacts; ++i) AfterContact();
+                    for (std::size_t i = 0; i < slice.Contacts; ++i)
+                        AfterContact(double(nanos + timer.nsecsElapsed()) / 1e9);
             }
             write(QStringLiteral("ContactsRelationships"), relationships);
         }
         if (!to.commit()) throw std::runtime_error(to.lastError().text().toStdString());
         nanos += timer.nsecsElapsed();
+        cpu += ProcessCpuSeconds() - cpuFrom;
         seconds = double(nanos) / 1e9;
+        if (Cpu) *Cpu = cpu;
         // The floor stored what the import stored, row for row.
         for (const char* table : {"People", "Sections", "SectionFields", "PhoneSuffixes", "Words", "WordSuffixes",
                                   "FieldWords", "NameWords", "Categories", "PeopleCategory", "ContactsRelationships"}) {
@@ -456,6 +463,8 @@ struct TContactMarks {
         Clock.start();
     }
     void Mark() { At.push_back(double(Clock.nsecsElapsed()) / 1e9); }
+    // A mark at a time of one's own (seconds from the start).
+    void MarkAt(double seconds) { At.push_back(seconds); }
     // Seconds a contact took over the 2,000 contacts after the first From
     // (a commit group's worth, its commit among them); 0 when the run was shorter.
     double PerContact(std::size_t From) const {
@@ -479,6 +488,33 @@ struct TImportBenchRoad {
     std::function<double(int N, const QString& Db, const std::function<void()>& AfterContact)> Import;
 };
 
+// "12000 statements (2.0 a contact): 1.00 execute block, 0.90 insert into
+// contactsrelationships, ...": the statements of a trace by their first
+// words, the most frequent first, a contact's share of each.
+inline QByteArray StatementCensus(const std::vector<TImportStatement>& trace, int contacts) {
+    std::map<QString, int> kinds;
+    std::size_t statements = 0;
+    for (const TImportStatement& s : trace) {
+        if (s.Sql == kTraceContactEnd || s.Sql == kTraceCommit) continue;
+        ++statements;
+        QStringList words = s.Sql.simplified().split(u' ');
+        // "insert into People", "execute procedure Insert_category", "execute block", "select id".
+        const QString first = words[0].toLower();
+        const bool table = first == QLatin1String("insert") ||
+                           (first == QLatin1String("execute") && words.value(1).toLower() == QLatin1String("procedure"));
+        ++kinds[words.mid(0, table ? 3 : 2).join(u' ').toLower()];
+    }
+    std::vector<std::pair<int, QString>> sorted;
+    for (const auto& [kind, count] : kinds) sorted.emplace_back(count, kind);
+    std::sort(sorted.rbegin(), sorted.rend());
+    QByteArray text = QByteArray::number(qulonglong(statements)) + " statements (" +
+                      QByteArray::number(double(statements) / contacts, 'f', 1) + " a contact):";
+    for (std::size_t i = 0; i < sorted.size() && i < 6; ++i)
+        text += (i ? ", " : " ") + QByteArray::number(double(sorted[i].first) / contacts, 'f', 2) + " " +
+                sorted[i].second.toUtf8();
+    return text;
+}
+
 // At each size, the rounds of the import beside its two floors, each on a
 // fresh book, in turns that change from round to round so that a machine
 // busy with other work weighs on each alike: the statements the XML import
@@ -499,8 +535,7 @@ inline void RunImportSizes(const TImportBenchRoad& road, const QTemporaryDir& di
         std::vector<TImportStatement> trace;
         const QString rowsBook = FreshImportDatabase(dir, n, "rows-source");
         XmlImportSeconds(n, rowsBook, xml, &trace);
-        std::printf("%d %s: the XML import sends %zu statements (%.1f a contact)\n", n, road.Unit, trace.size(),
-                    double(trace.size()) / n);
+        std::printf("%d %s: the XML import sends %s\n", n, road.Unit, StatementCensus(trace, n).constData());
         std::vector<double> overStatements, overRows, growth, rowsGrowth;
         for (int round = 1; round <= rounds; ++round) {
             TContactMarks importMarks, rowMarks;
@@ -519,10 +554,10 @@ inline void RunImportSizes(const TImportBenchRoad& road, const QTemporaryDir& di
             };
             const auto runRows = [&] {
                 const QString db = FreshImportDatabase(dir, round, "rows");
-                rowsCost = TRunCost::Of(n, [&] {
-                    rowMarks.Start();
-                    rows = RowFloorSeconds(rowsBook, db, [&] { rowMarks.Mark(); });
-                });
+                // Its time and processor time leave out the reading of the rows.
+                rowMarks.Start();
+                rows = RowFloorSeconds(rowsBook, db, [&](double at) { rowMarks.MarkAt(at); }, &rowsCost.Cpu);
+                rowsCost.Cpu /= n;
             };
             if (round % 3 == 1) runImport(), runReplay(), runRows();
             else if (round % 3 == 2) runReplay(), runRows(), runImport();
