@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
             out.write(CsvRows(n));
         }
         const QString xml = dir.filePath(QStringLiteral("rows-%1.xml").arg(n));
-        CsvOnce(n, FreshImportDatabase(dir, n, "warm"), csv(n), &xml);
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        CsvOnce(n, warm, csv(n), &xml);
+        QFile::remove(warm);
         return xml;
     };
     road.Import = [&](int n, const QString& db, const std::function<void()>& afterContact) {

@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <vector>
 
+// A book of its own for one step of a round, from the empty one; the step
+// removes it once measured (a book of 100,000 contacts is near a gigabyte).
 inline QString FreshImportDatabase(const QTemporaryDir& dir, int round, const char* what) {
     const QString db = dir.filePath(QStringLiteral("%1-%2.fdb").arg(QLatin1String(what)).arg(round));
     QFile::remove(db);
@@ -547,10 +549,12 @@ inline void RunImportSizes(const TImportBenchRoad& road, const QTemporaryDir& di
                     importMarks.Start();
                     import = road.Import(n, db, [&] { importMarks.Mark(); });
                 });
+                QFile::remove(db);
             };
             const auto runReplay = [&] {
                 const QString db = FreshImportDatabase(dir, round, "replay");
                 replayCost = TRunCost::Of(n, [&] { replay = ReplaySeconds(db, trace); });
+                QFile::remove(db);
             };
             const auto runRows = [&] {
                 const QString db = FreshImportDatabase(dir, round, "rows");
@@ -558,6 +562,7 @@ inline void RunImportSizes(const TImportBenchRoad& road, const QTemporaryDir& di
                 rowMarks.Start();
                 rows = RowFloorSeconds(rowsBook, db, [&](double at) { rowMarks.MarkAt(at); }, &rowsCost.Cpu);
                 rowsCost.Cpu /= n;
+                QFile::remove(db);
             };
             if (round % 3 == 1) runImport(), runReplay(), runRows();
             else if (round % 3 == 2) runReplay(), runRows(), runImport();
@@ -589,6 +594,7 @@ inline void RunImportSizes(const TImportBenchRoad& road, const QTemporaryDir& di
                         " (target <= 1.2)");
             ReportRatio(("rows_growth_" + QByteArray::number(n) + "th_vs_1000th").constData(), rowsGrowth, "");
         }
+        QFile::remove(rowsBook);
     }
 }
 

@@ -246,7 +246,9 @@ int main(int argc, char** argv) {
                 };
                 const auto runFloor = [&] {
                     exportFloor = ExportFloorSeconds(legacy);
-                    importFloor = RowFloorSeconds(migrated, FreshImportDatabase(dir, round, "rows"));
+                    const QString rows = FreshImportDatabase(dir, round, "rows");
+                    importFloor = RowFloorSeconds(migrated, rows);
+                    QFile::remove(rows);
                 };
                 const auto runGbak = [&] { gbak = GbakSeconds(legacy); };
                 // Turns that change from round to round, so that a machine

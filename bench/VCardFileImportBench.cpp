@@ -142,14 +142,24 @@ int main(int argc, char** argv) {
             out.write(Cards(n));
         }
         SaveDocument(vcf(n), xml(n));
-        VCardSourceOnce(n, FreshImportDatabase(dir, n, "warm"), vcf(n));
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        VCardSourceOnce(n, warm, vcf(n));
+        QFile::remove(warm);
         // The source beside the XML import it ends in, the turns changing
         // from round to round.
         std::vector<double> overXml;
         for (int round = 1; round <= rounds; ++round) {
             double vcard = 0, plain = 0;
-            const auto runVCard = [&] { vcard = VCardSourceOnce(n, FreshImportDatabase(dir, round, "vcard"), vcf(n)); };
-            const auto runXml = [&] { plain = XmlImportSeconds(n, FreshImportDatabase(dir, round, "xml"), xml(n)); };
+            const auto runVCard = [&] {
+                const QString db = FreshImportDatabase(dir, round, "vcard");
+                vcard = VCardSourceOnce(n, db, vcf(n));
+                QFile::remove(db);
+            };
+            const auto runXml = [&] {
+                const QString db = FreshImportDatabase(dir, round, "xml");
+                plain = XmlImportSeconds(n, db, xml(n));
+                QFile::remove(db);
+            };
             if (round % 2) runVCard(), runXml();
             else runXml(), runVCard();
             std::printf("%d cards, round %d: the vCard file %.0f cards/s, the XML import of its document %.0f "

@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
         std::printf("%d cards: the parser alone %.0f cards/s (median of %d rounds; target >= 20000)\n", n,
                     Median(rates), rounds);
         const QString xml = dir.filePath(QStringLiteral("cards-%1.xml").arg(n));
-        VCardOnce(n, FreshImportDatabase(dir, n, "warm"), vcf(n), &xml);
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        VCardOnce(n, warm, vcf(n), &xml);
+        QFile::remove(warm);
         return xml;
     };
     road.Import = [&](int n, const QString& db, const std::function<void()>& afterContact) {
