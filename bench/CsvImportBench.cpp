@@ -1,10 +1,10 @@
-// Imports a CSV file of 10,000 rows through an import template into a fresh
-// address book, beside the floor of the contacts XML import of the same
-// contacts (the file the converter's document saves to): the statements that
-// import sends, replayed bare; and prints the ratio of the rates.
-//   velmora_bench_csvimport [ROUNDS]
+// Imports CSV files of 1,000, 10,000 and 100,000 rows through an import
+// template into fresh address books, each beside the two floors of the
+// contacts XML import of the same contacts (the file the converter's
+// document saves to): the statements that import sends, replayed bare, and
+// the rows it stores, written bare (ImportBench.h).
+//   velmora_bench_csvimport [ROUNDS] [--sizes 1000,10000,100000]
 
-#include "BenchBook.h"
 #include "csv/ComImportCSV.h"
 #include "csv/CsvReader.h"
 #include "ImportBench.h"
@@ -23,11 +23,9 @@
 
 namespace {
 
-const int kRows = 10000;
-
-QByteArray CsvRows() {
+QByteArray CsvRows(int count) {
     QByteArray csv;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QStringList row{QStringLiteral("Person %1 Ünal").arg(i), QStringLiteral("Person %1").arg(i),
                               QStringLiteral("Ünal"), QString::number(5550000 + i),
                               QStringLiteral("p%1@example.org").arg(i), QStringLiteral("Springfield, \"North\""),
@@ -49,11 +47,14 @@ std::shared_ptr<TXmlDocument> Template() {
         "<Field Name='City' Value='6'/></Fields></Section></Sections></VelmoraCSVImport>"));
 }
 
-// The file's bytes to the database: read, parse, convert, hand over.
-double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXmlTo) {
+// The file's bytes to the database: read, parse, convert, hand over; the
+// seconds it took. SaveXmlTo, when given, receives the converter's document.
+double CsvOnce(int count, const QString& db, const QString& csvFile, const QString* saveXmlTo,
+               const std::function<void()>& afterContact = {}) {
     TGDm dm;
     dm.SetDatabase(db);
     dm.OpenConnection();
+    TAfterEachContact progress(afterContact);
     QElapsedTimer timer;
     timer.start();
     QFile file(csvFile);
@@ -65,10 +66,10 @@ double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXml
     converter.SetTable(TCsvReader::Read(file.readAll()));
     converter.ConvertRows();
     if (saveXmlTo) converter.SaveToFile(*saveXmlTo);
-    const TImportOutcome outcome = HandToXmlReader(converter, dm.ContactSink(), nullptr);
+    const TImportOutcome outcome = HandToXmlReader(converter, dm.ContactSink(), &progress);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     dm.Disconnect();
-    if (outcome.Added != kRows) throw std::runtime_error("not every row was added");
+    if (outcome.Added != count) throw std::runtime_error("not every row was added");
     return seconds;
 }
 
@@ -76,28 +77,26 @@ double CsvOnce(const QString& db, const QString& csvFile, const QString* saveXml
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QTemporaryDir dir;
-    const QString csvFile = dir.filePath("rows.csv"), xmlFile = dir.filePath("contacts.xml");
-    {
-        QFile out(csvFile);
-        out.open(QIODevice::WriteOnly);
-        out.write(CsvRows());
-    }
-    return RunImportBench("velmora_bench_csvimport", dir, [&] {
-        CsvOnce(FreshImportDatabase(dir, 0, "warm"), csvFile, &xmlFile);
-        // The floor: the statements the XML import of the same contacts sends.
-        std::vector<TImportStatement> trace;
-        XmlImportSeconds(kRows, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
-        std::vector<double> ratios;
-        for (int round = 1; round <= rounds; ++round) {
-            const double csv = CsvOnce(FreshImportDatabase(dir, round, "csv"), csvFile, nullptr);
-            const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
-            std::printf("round %d: CSV import %.0f rows/s, floor %.0f contacts/s\n", round, kRows / csv,
-                        kRows / floor);
-            std::fflush(stdout);
-            ratios.push_back(floor / csv);
+    const auto csv = [&](int n) { return dir.filePath(QStringLiteral("rows-%1.csv").arg(n)); };
+    TImportBenchRoad road;
+    road.Name = "csv_import";
+    road.Unit = "rows";
+    road.Prepare = [&](int n) {
+        {
+            QFile out(csv(n));
+            out.open(QIODevice::WriteOnly);
+            out.write(CsvRows(n));
         }
-        ReportRatio("csv_import_vs_xml_floor", ratios, " (target >= 0.7)");
-    });
+        const QString xml = dir.filePath(QStringLiteral("rows-%1.xml").arg(n));
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        CsvOnce(n, warm, csv(n), &xml);
+        QFile::remove(warm);
+        return xml;
+    };
+    road.Import = [&](int n, const QString& db, const std::function<void()>& afterContact) {
+        return CsvOnce(n, db, csv(n), nullptr, afterContact);
+    };
+    return RunImportBench("velmora_bench_csvimport", dir,
+                          [&] { RunImportSizes(road, dir, BenchSizes(argc, argv), BenchRounds(argc, argv)); });
 }

@@ -1,13 +1,15 @@
-// Imports a file of 10,000 cards through the vCard source of the import
-// dialog (the whole road: the file read, every card parsed and converted
-// through the shipped template, the contacts written) into a fresh address
-// book, beside the contacts XML import of the same contacts (the document
-// the source built, saved to a file) and beside that import's floor (the
-// statements the XML import sent, replayed bare: ReplaySeconds).
+// Imports files of 1,000, 10,000 and 100,000 cards through the vCard source
+// of the import dialog (the whole road: the file read, every card parsed and
+// converted through the shipped template, the contacts written) into fresh
+// address books, each beside the two floors of the contacts XML import of
+// the same contacts (the document the source built, saved to a file): the
+// statements that import sends, replayed bare, and the rows it stores,
+// written bare (ImportBench.h); and beside that XML import itself, which
+// the source ends in.
 // The cards are written the way phones, web mail and desktop programs write
 // them, several to a file, read with the box "Each file contains multiple
 // vCards" left as the dialog starts.
-//   velmora_bench_vcardfile [ROUNDS]
+//   velmora_bench_vcardfile [ROUNDS] [--sizes 1000,10000,100000]
 
 #include "BenchBook.h"
 #include "vcard/ComImportVCard.h"
@@ -28,8 +30,6 @@
 
 namespace {
 
-const int kCards = 10000;
-
 QByteArray Qp(const QString& text) {
     QByteArray out;
     for (const char c : text.toUtf8()) {
@@ -43,9 +43,9 @@ QByteArray Qp(const QString& text) {
 
 // A phone's 2.1 card in quoted-printable UTF-8, an iPhone's 3.0 card with
 // item groups, labels and categories, a web mail 3.0 card, a 4.0 card.
-QByteArray Cards() {
+QByteArray Cards(int count) {
     QByteArray out;
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
         out += "BEGIN:VCARD\r\n";
         switch (i % 4) {
@@ -89,85 +89,92 @@ QByteArray Cards() {
     return out;
 }
 
-// The file through the dialog's vCard source, into the book of dm (none: the
-// document alone, without the writes); the seconds it took and what it did.
-std::pair<double, TFileImportResult> ThroughVCardSource(TGDm* dm, const QString& vcfFile) {
+// The file through the dialog's vCard source into the book at db, expected
+// to add count contacts; the seconds it took. AfterContact runs after each
+// contact written.
+double VCardSourceOnce(int count, const QString& db, const QString& vcfFile,
+                       const std::function<void()>& afterContact = {}) {
+    TGDm dm;
+    dm.SetDatabase(db);
+    dm.OpenConnection();
+    TAfterEachContact progress(afterContact);
     TFileImportContext context;
-    context.Sink = dm ? &dm->ContactSink() : nullptr;
+    context.Sink = &dm.ContactSink();
+    context.FormFactory = &progress;
     context.TemplatesDir = QStringLiteral(VELMORA_TEMPLATES);
     context.AnsiCodePage = 1252;
     QElapsedTimer timer;
     timer.start();
-    TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
+    const TFileImportResult result = ImportVCardFiles({vcfFile}, false, context);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    dm.Disconnect();
     if (!result.ErrorText.isEmpty() || result.FilesRead != 1)
         throw std::runtime_error(result.ErrorText.left(500).toStdString());
-    return {seconds, std::move(result)};
-}
-
-// The file through the source into a fresh book; the seconds it took.
-// SaveXmlTo, when given, receives the document the source built.
-double VCardSourceOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
-    TGDm dm;
-    dm.SetDatabase(db);
-    dm.OpenConnection();
-    const auto [seconds, result] = ThroughVCardSource(&dm, vcfFile);
-    dm.Disconnect();
-    if (result.Outcome.Added != kCards) throw std::runtime_error("not every card was added");
-    if (saveXmlTo) {
-        // The same document again, kept for the XML import beside.
-        TVcardToContacts importer;
-        importer.SetTemplate(std::make_shared<TXmlDocument>(
-            TXmlDocument::ParseFile(QStringLiteral(VELMORA_TEMPLATES "/ImportVCard.xml"))));
-        importer.SetCodePage(1252);
-        importer.ImportFiles({vcfFile});
-        importer.SaveToFile(*saveXmlTo);
-    }
+    if (result.Outcome.Added != count) throw std::runtime_error("not every card was added");
     return seconds;
 }
 
-// The file to the document alone (read, parsed, converted), without the writes.
-double ConversionOnce(const QString& vcfFile) { return ThroughVCardSource(nullptr, vcfFile).first; }
+// The document the source builds of the file, saved to xmlFile.
+void SaveDocument(const QString& vcfFile, const QString& xmlFile) {
+    TVcardToContacts importer;
+    importer.SetTemplate(std::make_shared<TXmlDocument>(
+        TXmlDocument::ParseFile(QStringLiteral(VELMORA_TEMPLATES "/ImportVCard.xml"))));
+    importer.SetCodePage(1252);
+    importer.ImportFiles({vcfFile});
+    importer.SaveToFile(xmlFile);
+}
 
 }  // namespace
 
-// Rounds of the three, each on a fresh book; each ratio is the median of the
-// rounds' ratios of the rates.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = BenchRounds(argc, argv);
     QTemporaryDir dir;
-    const QString vcfFile = dir.filePath("cards.vcf"), xmlFile = dir.filePath("contacts.xml");
-    {
-        QFile out(vcfFile);
-        out.open(QIODevice::WriteOnly);
-        out.write(Cards());
-    }
-    return RunImportBench("velmora_bench_vcardfile", dir, [&] {
-        VCardSourceOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
-        // The floor: the statements the XML import of the same contacts sends.
-        std::vector<TImportStatement> trace;
-        XmlImportSeconds(kCards, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
-        std::vector<double> overXml, overFloor;
-        for (int round = 1; round <= rounds; ++round) {
-            // The three take turns in another order each round, so that a
-            // machine busy with other work weighs on each alike.
-            const double conversion = ConversionOnce(vcfFile);
-            double vcard = 0, xml = 0, floor = 0;
-            const auto runVCard = [&] { vcard = VCardSourceOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr); };
-            const auto runXml = [&] { xml = XmlImportSeconds(kCards, FreshImportDatabase(dir, round, "xml"), xmlFile); };
-            const auto runFloor = [&] { floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace); };
-            if (round % 3 == 1) runVCard(), runXml(), runFloor();
-            else if (round % 3 == 2) runXml(), runFloor(), runVCard();
-            else runFloor(), runVCard(), runXml();
-            std::printf("round %d: vCard file %.0f cards/s (its conversion alone %.0f cards/s), XML import %.0f "
-                        "contacts/s, XML floor %.0f contacts/s\n",
-                        round, kCards / vcard, kCards / conversion, kCards / xml, kCards / floor);
-            std::fflush(stdout);
-            overXml.push_back(xml / vcard);
-            overFloor.push_back(floor / vcard);
+    const auto vcf = [&](int n) { return dir.filePath(QStringLiteral("cards-%1.vcf").arg(n)); };
+    const auto xml = [&](int n) { return dir.filePath(QStringLiteral("cards-%1.xml").arg(n)); };
+    TImportBenchRoad road;
+    road.Name = "vcard_file_import";
+    road.Unit = "cards";
+    road.Prepare = [&](int n) {
+        {
+            QFile out(vcf(n));
+            out.open(QIODevice::WriteOnly);
+            out.write(Cards(n));
         }
-        ReportRatio("vcard_file_import_vs_xml_import", overXml, " (target >= 0.8)");
-        ReportRatio("vcard_file_import_vs_xml_floor", overFloor, " (target >= 0.7)");
-    });
+        SaveDocument(vcf(n), xml(n));
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        VCardSourceOnce(n, warm, vcf(n));
+        QFile::remove(warm);
+        // The source beside the XML import it ends in, the turns changing
+        // from round to round.
+        std::vector<double> overXml;
+        for (int round = 1; round <= rounds; ++round) {
+            double vcard = 0, plain = 0;
+            const auto runVCard = [&] {
+                const QString db = FreshImportDatabase(dir, round, "vcard");
+                vcard = VCardSourceOnce(n, db, vcf(n));
+                QFile::remove(db);
+            };
+            const auto runXml = [&] {
+                const QString db = FreshImportDatabase(dir, round, "xml");
+                plain = XmlImportSeconds(n, db, xml(n));
+                QFile::remove(db);
+            };
+            if (round % 2) runVCard(), runXml();
+            else runXml(), runVCard();
+            std::printf("%d cards, round %d: the vCard file %.0f cards/s, the XML import of its document %.0f "
+                        "contacts/s, ratio %.3f\n",
+                        n, round, n / vcard, n / plain, plain / vcard);
+            std::fflush(stdout);
+            overXml.push_back(plain / vcard);
+        }
+        ReportRatio(("vcard_file_import_vs_xml_import_" + QByteArray::number(n)).constData(), overXml,
+                    " (target >= 0.8)");
+        return xml(n);
+    };
+    road.Import = [&](int n, const QString& db, const std::function<void()>& afterContact) {
+        return VCardSourceOnce(n, db, vcf(n), afterContact);
+    };
+    return RunImportBench("velmora_bench_vcardfile", dir,
+                          [&] { RunImportSizes(road, dir, BenchSizes(argc, argv), rounds); });
 }

@@ -1,12 +1,13 @@
-// Imports a .vcf file of 10,000 cards (2.1 phone style with quoted-printable
-// names, 3.0 desktop style with groups and escapes, 4.0) into a fresh address
-// book through the shipped vCard template, beside the floor of the contacts
-// XML import of the same contacts (the document the converter built, saved to
-// a file): the statements that import sends, replayed bare. It also times the
-// parser alone, which must be far faster than the writes.
-//   velmora_bench_vcardimport [ROUNDS]
+// Imports .vcf files of 1,000, 10,000 and 100,000 cards (2.1 phone style with
+// quoted-printable names, 3.0 desktop style with groups and escapes, 4.0)
+// into fresh address books through the shipped vCard template, each beside
+// the two floors of the contacts XML import of the same contacts (the
+// document the converter built, saved to a file): the statements that import
+// sends, replayed bare, and the rows it stores, written bare
+// (ImportBench.h). It also times the parser alone, which must be far faster
+// than the writes.
+//   velmora_bench_vcardimport [ROUNDS] [--sizes 1000,10000,100000]
 
-#include "BenchBook.h"
 #include "ImportBench.h"
 #include "vcard/ComImportVCard.h"
 #include "data/DmG.h"
@@ -25,11 +26,9 @@
 
 namespace {
 
-const int kCards = 10000;
-
-QByteArray Cards() {
+QByteArray Cards(int count) {
     QByteArray out;
-    for (int i = 0; i < kCards; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i);
         out += "BEGIN:VCARD\r\n";
         switch (i % 3) {
@@ -67,20 +66,23 @@ std::shared_ptr<TXmlDocument> Template() {
 }
 
 // The parser alone over the file's bytes.
-double ParseOnce(const QByteArray& bytes) {
+double ParseOnce(const QByteArray& bytes, int count) {
     QElapsedTimer timer;
     timer.start();
     const TVCardFile file = TVCardParser::ParseCards(bytes);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (file.Cards.size() != kCards || !file.Problems.isEmpty()) throw std::runtime_error("the cards did not parse");
+    if (file.Cards.size() != count || !file.Problems.isEmpty()) throw std::runtime_error("the cards did not parse");
     return seconds;
 }
 
-// The file to the database: read, parse, convert, hand over.
-double VCardOnce(const QString& db, const QString& vcfFile, const QString* saveXmlTo) {
+// The file to the database: read, parse, convert, hand over; the seconds it
+// took. SaveXmlTo, when given, receives the document the converter built.
+double VCardOnce(int count, const QString& db, const QString& vcfFile, const QString* saveXmlTo,
+                 const std::function<void()>& afterContact = {}) {
     TGDm dm;
     dm.SetDatabase(db);
     dm.OpenConnection();
+    TAfterEachContact progress(afterContact);
     QElapsedTimer timer;
     timer.start();
     TVcardToContacts importer;
@@ -89,10 +91,10 @@ double VCardOnce(const QString& db, const QString& vcfFile, const QString* saveX
     importer.ImportFiles({vcfFile});
     if (!importer.ErrorText.isEmpty()) throw std::runtime_error(importer.ErrorText.toStdString());
     if (saveXmlTo) importer.SaveToFile(*saveXmlTo);
-    const TImportOutcome outcome = HandToXmlReader(importer, dm.ContactSink(), nullptr);
+    const TImportOutcome outcome = HandToXmlReader(importer, dm.ContactSink(), &progress);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     dm.Disconnect();
-    if (outcome.Added != kCards) throw std::runtime_error("not every card was added");
+    if (outcome.Added != count) throw std::runtime_error("not every card was added");
     return seconds;
 }
 
@@ -100,34 +102,32 @@ double VCardOnce(const QString& db, const QString& vcfFile, const QString* saveX
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int rounds = BenchRounds(argc, argv);
     QTemporaryDir dir;
-    const QString vcfFile = dir.filePath("cards.vcf"), xmlFile = dir.filePath("contacts.xml");
-    const QByteArray bytes = Cards();
-    {
-        QFile out(vcfFile);
-        out.open(QIODevice::WriteOnly);
-        out.write(bytes);
-    }
-    return RunImportBench("velmora_bench_vcardimport", dir, [&] {
-        VCardOnce(FreshImportDatabase(dir, 0, "warm"), vcfFile, &xmlFile);
-        // The floor: the statements the XML import of the same contacts sends.
-        std::vector<TImportStatement> trace;
-        XmlImportSeconds(kCards, FreshImportDatabase(dir, 0, "trace"), xmlFile, &trace);
-        std::vector<double> parseRates, importRatios, parseOverWrites;
-        for (int round = 1; round <= rounds; ++round) {
-            const double parse = ParseOnce(bytes);
-            const double vcard = VCardOnce(FreshImportDatabase(dir, round, "vcard"), vcfFile, nullptr);
-            const double floor = ReplaySeconds(FreshImportDatabase(dir, round, "floor"), trace);
-            std::printf("round %d: parser %.0f cards/s, vCard import %.0f cards/s, floor %.0f contacts/s\n", round,
-                        kCards / parse, kCards / vcard, kCards / floor);
-            std::fflush(stdout);
-            parseRates.push_back(kCards / parse);
-            importRatios.push_back(floor / vcard);
-            parseOverWrites.push_back(floor / parse);
+    const auto vcf = [&](int n) { return dir.filePath(QStringLiteral("cards-%1.vcf").arg(n)); };
+    TImportBenchRoad road;
+    road.Name = "vcard_import";
+    road.Unit = "cards";
+    road.Prepare = [&](int n) {
+        const QByteArray bytes = Cards(n);
+        {
+            QFile out(vcf(n));
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
         }
-        std::printf("vcard_parse = %.0f cards/s (target >= 20000)\n", Median(parseRates));
-        ReportRatio("vcard_parse_vs_xml_floor", parseOverWrites, " (target >= 10: the parser far faster than the writes)");
-        ReportRatio("vcard_import_vs_xml_floor", importRatios, " (target >= 0.7)");
-    });
+        // The parser beside the writes of the same cards: far faster.
+        std::vector<double> rates;
+        for (int round = 1; round <= rounds; ++round) rates.push_back(n / ParseOnce(bytes, n));
+        std::printf("%d cards: the parser alone %.0f cards/s (median of %d rounds; target >= 20000)\n", n,
+                    Median(rates), rounds);
+        const QString xml = dir.filePath(QStringLiteral("cards-%1.xml").arg(n));
+        const QString warm = FreshImportDatabase(dir, n, "warm");
+        VCardOnce(n, warm, vcf(n), &xml);
+        QFile::remove(warm);
+        return xml;
+    };
+    road.Import = [&](int n, const QString& db, const std::function<void()>& afterContact) {
+        return VCardOnce(n, db, vcf(n), nullptr, afterContact);
+    };
+    return RunImportBench("velmora_bench_vcardimport", dir, [&] { RunImportSizes(road, dir, BenchSizes(argc, argv), rounds); });
 }

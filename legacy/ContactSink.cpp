@@ -4,7 +4,10 @@
 
 #include "base/Exceptions.h"
 #include "base/NameInitial.h"
+#include "base/Trim.h"
+#include "data/ContactWrites.h"
 #include "data/IntfLabelGroups.h"
+#include "data/NameSplit.h"
 
 #include <limits>
 
@@ -64,6 +67,119 @@ TContactId TContactSink::InsertCompany(const QString& FullName, const QString& I
     return dm_.ContactData().InsertCompany(FullName, Initial, Notes);
 }
 
+namespace {
+// A region mask of this layout: 32-bit; another leaves the contact in its default region.
+bool FitsLevelBit(qint64 LevelBit) {
+    return LevelBit >= std::numeric_limits<qint32>::min() && LevelBit <= std::numeric_limits<qint32>::max();
+}
+
+// The EXECUTE BLOCK that stores a contact of those rooms on this layout:
+// its row as the legacy inserts write it (a company without name parts or
+// title), its category links, its sections and their fields (each with
+// its section's name), its links to itself; the counts say how many of
+// each room are used. It returns the contact's id.
+QString LegacyContactBlockSql(const TContactBlockRooms& b) {
+    QString params = ContactBlockPeopleParams(b) + QStringLiteral(", nc integer = ?");
+    QString body = QStringLiteral(
+        "Id = gen_id(G_peopleIdGen1, 1); "
+        "insert into People (Id, FullName, Surname, GivenName, MidName, Title, Notes, Initial, IsCompany, LevelBit, "
+        "Mailing) values (:Id, :FullName, iif(:IsCompany = 1, null, :Surname), iif(:IsCompany = 1, null, "
+        ":GivenName), iif(:IsCompany = 1, null, :MidName), iif(:IsCompany = 1, null, :Title), :Notes, :Initial, "
+        ":IsCompany, iif(:HasLevelBit = 1, :LevelBit, null), iif(:HasMailing = 1, :Mailing, null)); ");
+    for (int i = 1; i <= b.Categories; ++i) {
+        params += QStringLiteral(", c%1 integer = ?").arg(i);
+        body += QStringLiteral("if (nc >= %1) then insert into PeopleCategory (PeopleId, CategoryId) values (:Id, "
+                               ":c%1); ")
+                    .arg(i);
+    }
+    params += QStringLiteral(", ns integer = ?");
+    for (int i = 1; i <= b.Sections; ++i) {
+        params += ContactBlockSectionParams(i, b);
+        body += QStringLiteral("if (ns >= %1) then insert into Sections (PeopleId, Name, SectionMemo, OrderNo) values "
+                               "(:Id, :sn%1, :sb%1, :so%1); ")
+                    .arg(i);
+    }
+    params += QStringLiteral(", nf integer = ?");
+    for (int i = 1; i <= b.Fields; ++i) {
+        params += QStringLiteral(", fs%1 type of column SectionFields.SectionName = ?, fn%1 type of column "
+                                 "SectionFields.FieldName = ?, fv%1 type of column SectionFields.FieldValue = ?, "
+                                 "fo%1 integer = ?")
+                      .arg(i);
+        body += QStringLiteral("if (nf >= %1) then insert into SectionFields (PeopleId, SectionName, FieldName, "
+                               "FieldValue, OrderNo) values (:Id, :fs%1, :fn%1, :fv%1, :fo%1); ")
+                    .arg(i);
+    }
+    params += QStringLiteral(", nr integer = ?");
+    for (int i = 1; i <= b.SelfLinks; ++i) {
+        params += QStringLiteral(", r%1 type of column PeopleCompany.Relat = ?").arg(i);
+        body += QStringLiteral("if (nr >= %1) then insert into PeopleCompany (Main, SubEntry, Relat) values (:Id, "
+                               ":Id, :r%1); ")
+                    .arg(i);
+    }
+    return QStringLiteral("execute block (%1) returns (Id integer) as begin %2suspend; end").arg(params, body);
+}
+} // namespace
+
+TContactId TContactSink::InsertContact(const TNewContact& Contact) {
+    const QStringList selfLinks = StoredSelfLinks(Contact.SelfLinks);
+    const std::optional<TContactBlockRooms> rooms = TContactBlockRooms::For(Contact, selfLinks.size());
+    if (!rooms) return InsertContactRowByRow(Contact);
+    const TContactBlockRooms& block = *rooms;
+    auto text = blockTexts_.constFind(block.Key());
+    if (text == blockTexts_.constEnd()) text = blockTexts_.insert(block.Key(), LegacyContactBlockSql(block));
+
+    const QString fullName = StoredFullName(Contact.FullName);
+    SqlParams params;
+    const QVariant levelBit = Contact.LevelBit && FitsLevelBit(*Contact.LevelBit)
+                                  ? QVariant(qint32(*Contact.LevelBit))
+                                  : QVariant();
+    if (Contact.IsCompany) {
+        AppendContactBlockPeople(params, Contact, fullName, nullptr,
+                                 InitialOfOneLineName(Contact.Initial, GetNameInitial(fullName)), levelBit);
+    } else {
+        const TNameParts parts = StoredNameParts({Contact.Surname, Contact.MidName, Contact.GivenName});
+        AppendContactBlockPeople(params, Contact, fullName, &parts,
+                                 InitialOfOneLineName(Contact.Initial, PersonInitial(fullName, parts)), levelBit);
+    }
+    params << int(Contact.CategoryIds.size());
+    for (int i = 0; i < block.Categories; ++i)
+        params << (i < Contact.CategoryIds.size() ? LegacyIdOf(Contact.CategoryIds[i]) : 0);
+    params << int(Contact.Sections.size());
+    AppendContactBlockSections(params, Contact, block);
+    params << block.FieldsUsed;
+    int placed = 0;
+    for (const TNewContact::TSection& section : Contact.Sections)
+        for (const TNewContact::TField& field : section.Fields) {
+            params << OneLineName(section.Name) << OneLineName(field.Name) << field.Value << field.OrderNo;
+            ++placed;
+        }
+    for (; placed < block.Fields; ++placed) params << QString() << QString() << QString() << 0;
+    params << int(selfLinks.size());
+    for (int i = 0; i < block.SelfLinks; ++i) params << (i < selfLinks.size() ? selfLinks[i] : QString());
+
+    const auto row = dm_.OpenQuery(*text, params);
+    return TContactId(row->Fields(0).AsLargeInt());
+}
+
+TContactId TContactSink::InsertContactRowByRow(const TNewContact& Contact) {
+    TContactId id(0);
+    RunInTransaction(dm_, [&] {
+        id = Contact.IsCompany ? InsertCompany(Contact.FullName, Contact.Initial, Contact.Notes)
+                               : InsertPerson(Contact.FullName, Contact.Surname, Contact.GivenName, Contact.MidName,
+                                              Contact.Initial, Contact.Title, Contact.Notes);
+        if (Contact.LevelBit) SetContactLevelBit(id, *Contact.LevelBit);
+        for (const qint64 category : Contact.CategoryIds) AddContactToCategory(id, category);
+        for (const TNewContact::TSection& section : Contact.Sections) {
+            const TSectionId handle = InsertSection(section.Name, section.Notes, section.OrderNo, id);
+            for (const TNewContact::TField& field : section.Fields)
+                InsertField(field.Name, field.Value, field.OrderNo, handle, id);
+        }
+        for (const QString& link : Contact.SelfLinks) AddRelationship(link, id, id);
+        if (Contact.MailingSection) SetMailing(id, *Contact.MailingSection, 0);
+    });
+    return id;
+}
+
 TSectionId TContactSink::InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
                                        TContactId ContactId) {
     const TLegacyId id = Id(ContactId);
@@ -116,8 +232,7 @@ void TContactSink::SetMailing(TContactId ContactId, const QString& SectionName, 
 }
 
 void TContactSink::SetContactLevelBit(TContactId ContactId, qint64 LevelBit) {
-    // The region masks of this layout are 32-bit.
-    if (LevelBit < std::numeric_limits<qint32>::min() || LevelBit > std::numeric_limits<qint32>::max()) return;
+    if (!FitsLevelBit(LevelBit)) return;
     dm_.ExecSql(QStringLiteral("update People set LevelBit=? where Id=?"), {qint32(LevelBit), Id(ContactId)});
 }
 

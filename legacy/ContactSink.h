@@ -44,6 +44,11 @@ public:
                             const QString& MidName, const QString& Initial, const QString& Title,
                             const QString& Notes) override;
     TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) override;
+    // The legacy layout's inserts of a contact (the row, PeopleCategory,
+    // Sections and SectionFields by name, PeopleCompany for the links to
+    // itself, the region mask and mailing section) in one EXECUTE BLOCK; a
+    // contact too large for one, one by one behind a savepoint.
+    TContactId InsertContact(const TNewContact& Contact) override;
     TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
                              TContactId ContactId) override;
     // EAppError when the handle is not one of the contact's sections.
@@ -82,12 +87,15 @@ public:
 
 private:
     QList<qint64> Ids(const QString& sql, const SqlParams& params);
+    TContactId InsertContactRowByRow(const TNewContact& Contact);
 
     TGDm& dm_;
     // The sections of the contact written last: handle -> name.
     TLegacyId sectionsOf_ = 0;
     QHash<qint64, QString> sections_;
     qint64 lastHandle_ = 0;
+    // The texts of InsertContact's blocks, by their rooms.
+    QHash<quint64, QString> blockTexts_;
 };
 
 } // namespace legacy

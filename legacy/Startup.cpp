@@ -189,6 +189,8 @@ int ExportAllContacts(const QStringList& arguments, const QString& fileName) {
         options.MailMerge = true;
         options.LinkedPhoto = true;
         writer.SetOptions(options);
+        // The trees carry their ids, which keep categories of one name under one parent apart.
+        writer.Source.CategoryTreeIds = true;
         // A folder that does not exist yet is made, as a save dialog makes one.
         const QString folder = QFileInfo(target).absolutePath();
         if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))

@@ -27,6 +27,7 @@ TContactId TContactSink::InsertPerson(const QString& FullName, const QString& Su
 TContactId TContactSink::InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) {
     return writes_.InsertCompany(FullName, Initial, Notes);
 }
+TContactId TContactSink::InsertContact(const TNewContact& Contact) { return writes_.InsertContact(Contact); }
 TSectionId TContactSink::InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
                                        TContactId ContactId) {
     return writes_.InsertSection(SectionName, Notes, OrderNo, ContactId);

@@ -33,6 +33,7 @@ public:
                             const QString& MidName, const QString& Initial, const QString& Title,
                             const QString& Notes) override;
     TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) override;
+    TContactId InsertContact(const TNewContact& Contact) override;
     TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
                              TContactId ContactId) override;
     TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,

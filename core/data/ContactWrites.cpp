@@ -170,6 +170,212 @@ TFieldId TContactWrites::InsertField(const QString& FieldName, const QString& Fi
     return TFieldId(proc.GetParamValue(QStringLiteral("Id")).toLongLong());
 }
 
+// ---- A whole contact in one statement
+
+namespace {
+// The EXECUTE BLOCK that stores a contact of those rooms: its row as
+// Insert_Person and Insert_Company store it, its sections (each id from the
+// generator, as Insert_section takes it) and fields (each with its
+// section's id), its category links and its links to itself; the counts
+// say how many of each room are used. It returns the contact's id.
+QString ContactBlockSql(const TContactBlockRooms& b) {
+    QString params = ContactBlockPeopleParams(b) + QStringLiteral(", ns integer = ?");
+    QString declarations, body = QStringLiteral(
+        "Id = gen_id(GEN_PEOPLE_ID, 1); "
+        "insert into People (Id, OwnerId, Initial, FullName, Surname, GivenName, MidName, Title, Notes, IsCompany, "
+        "LevelBit, Mailing) values (:Id, 1, :Initial, :FullName, :Surname, :GivenName, :MidName, :Title, :Notes, "
+        ":IsCompany, iif(:HasLevelBit = 1, :LevelBit, null), iif(:HasMailing = 1, :Mailing, null)); ");
+    QString sectionOf = QStringLiteral("decode(:fs%1");
+    for (int i = 1; i <= b.Sections; ++i) {
+        params += ContactBlockSectionParams(i, b);
+        declarations += QStringLiteral("declare s%1 bigint; ").arg(i);
+        body += QStringLiteral("if (ns >= %1) then begin s%1 = gen_id(GEN_SECTIONS_ID, 1); insert into Sections (Id, "
+                               "ContactId, Name, Notes, OrderNo) values (:s%1, :Id, :sn%1, :sb%1, :so%1); end ")
+                    .arg(i);
+        sectionOf += QStringLiteral(", %1, :s%1").arg(i);
+    }
+    sectionOf += u')';
+    params += QStringLiteral(", nf integer = ?");
+    for (int i = 1; i <= b.Fields; ++i) {
+        params += QStringLiteral(", fs%1 smallint = ?, fn%1 type of column SectionFields.FieldName = ?, "
+                                 "fv%1 type of column SectionFields.FieldValue = ?, fo%1 integer = ?")
+                      .arg(i);
+        body += QStringLiteral("if (nf >= %1) then insert into SectionFields (ContactId, SectionId, FieldName, "
+                               "FieldValue, OrderNo) values (:Id, %2, :fn%1, :fv%1, :fo%1); ")
+                    .arg(i)
+                    .arg(sectionOf.arg(i));
+    }
+    params += QStringLiteral(", nc integer = ?");
+    for (int i = 1; i <= b.Categories; ++i) {
+        params += QStringLiteral(", c%1 bigint = ?").arg(i);
+        body += QStringLiteral("if (nc >= %1) then insert into PeopleCategory (ContactId, CategoryId) values (:Id, "
+                               ":c%1); ")
+                    .arg(i);
+    }
+    params += QStringLiteral(", nr integer = ?");
+    for (int i = 1; i <= b.SelfLinks; ++i) {
+        params += QStringLiteral(", r%1 type of column ContactsRelationships.Relationship = ?").arg(i);
+        body += QStringLiteral("if (nr >= %1) then insert into ContactsRelationships (ContactId, Other, "
+                               "Relationship) values (:Id, :Id, :r%1); ")
+                    .arg(i);
+    }
+    return QStringLiteral("execute block (%1) returns (Id bigint) as %2begin %3suspend; end")
+        .arg(params, declarations, body);
+}
+
+} // namespace
+
+QStringList StoredSelfLinks(const QStringList& Links) {
+    QStringList stored = Links;
+    stored.removeAll(QStringLiteral("-1"));
+    return stored;
+}
+
+QString ContactBlockPeopleParams(const TContactBlockRooms& Rooms) {
+    return QStringLiteral(
+               "FullName type of column People.FullName = ?, Surname type of column People.Surname = ?, "
+               "GivenName type of column People.GivenName = ?, MidName type of column People.MidName = ?, "
+               "Title type of column People.Title = ?, Initial type of column People.Initial = ?, "
+               "Notes varchar(%1) character set UTF8 = ?, IsCompany smallint = ?, HasLevelBit smallint = ?, "
+               "LevelBit type of column People.LevelBit = ?, HasMailing smallint = ?, "
+               "Mailing type of column People.Mailing = ?")
+        .arg(Rooms.Notes);
+}
+
+QString ContactBlockSectionParams(int Section, const TContactBlockRooms& Rooms) {
+    return QStringLiteral(", sn%1 type of column Sections.Name = ?, sb%1 varchar(%2) character set UTF8 = ?, "
+                          "so%1 integer = ?")
+        .arg(Section)
+        .arg(Rooms.Notes);
+}
+
+void AppendContactBlockPeople(SqlParams& Params, const TNewContact& Contact, const QString& FullName,
+                              const TNameParts* Parts, const QString& Initial, const QVariant& LevelBit) {
+    // Parameters are bound non-null (a null one would stand as NULL in the
+    // text), so the unused ones are empty and the flags say which count.
+    if (Parts)
+        Params << FullName << Parts->Surname << Parts->GivenName << Parts->MidName << Contact.Title;
+    else
+        Params << FullName << QString() << QString() << QString() << QString();
+    Params << Initial << Contact.Notes << (Contact.IsCompany ? 1 : 0) << (LevelBit.isValid() ? 1 : 0)
+           << (LevelBit.isValid() ? LevelBit : QVariant(0)) << (Contact.MailingSection ? 1 : 0)
+           << Contact.MailingSection.value_or(QString());
+}
+
+void AppendContactBlockSections(SqlParams& Params, const TNewContact& Contact, const TContactBlockRooms& Rooms) {
+    for (int i = 0; i < Rooms.Sections; ++i) {
+        if (i < Contact.Sections.size()) {
+            const TNewContact::TSection& section = Contact.Sections[i];
+            Params << OneLineName(section.Name) << section.Notes << section.OrderNo;
+        } else {
+            Params << QString() << QString() << 0;
+        }
+    }
+}
+
+namespace {
+// The rows a contact's block has room for, in powers of two from one up to
+// the most a statement can hold (each insert takes one of its 255 table
+// contexts). Notes go as text parameters of the lengths below (characters;
+// 8191 is the longest UTF-8 text a parameter holds) and become the BLOB in
+// the insert.
+constexpr int kMaxBlockSections = 32;
+constexpr int kMaxBlockFields = 128;
+constexpr int kMaxBlockCategories = 32;
+constexpr int kMaxBlockSelfLinks = 8;
+constexpr int kBlockNotesLengths[] = {255, 2047, 8191};
+
+int RoomFor(qsizetype n) {
+    int room = 1;
+    while (room < n) room *= 2;
+    return room;
+}
+} // namespace
+
+std::optional<TContactBlockRooms> TContactBlockRooms::For(const TNewContact& Contact, qsizetype SelfLinks) {
+    qsizetype fields = 0, longest = Contact.Notes.size();
+    for (const TNewContact::TSection& section : Contact.Sections) {
+        fields += section.Fields.size();
+        longest = std::max(longest, section.Notes.size());
+    }
+    const auto notes = std::find_if(std::begin(kBlockNotesLengths), std::end(kBlockNotesLengths),
+                                    [&](int length) { return longest <= length; });
+    if (Contact.Sections.size() > kMaxBlockSections || fields > kMaxBlockFields ||
+        Contact.CategoryIds.size() > kMaxBlockCategories || SelfLinks > kMaxBlockSelfLinks ||
+        notes == std::end(kBlockNotesLengths))
+        return std::nullopt;
+    TContactBlockRooms rooms;
+    rooms.Sections = RoomFor(Contact.Sections.size());
+    rooms.Fields = RoomFor(fields);
+    rooms.Categories = RoomFor(Contact.CategoryIds.size());
+    rooms.SelfLinks = RoomFor(SelfLinks);
+    rooms.Notes = *notes;
+    rooms.FieldsUsed = int(fields);
+    return rooms;
+}
+
+TContactId TContactWrites::InsertContact(const TNewContact& Contact) {
+    const QStringList selfLinks = StoredSelfLinks(Contact.SelfLinks);
+    const std::optional<TContactBlockRooms> rooms = TContactBlockRooms::For(Contact, selfLinks.size());
+    if (!rooms) return InsertContactRowByRow(Contact);
+    const TContactBlockRooms& block = *rooms;
+    auto text = blockTexts_.constFind(block.Key());
+    if (text == blockTexts_.constEnd()) text = blockTexts_.insert(block.Key(), ContactBlockSql(block));
+
+    const QString fullName = StoredFullName(Contact.FullName);
+    SqlParams params;
+    params.reserve(16 + block.Sections * 3 + block.Fields * 4 + block.Categories + block.SelfLinks);
+    const QVariant levelBit = Contact.LevelBit ? QVariant(*Contact.LevelBit) : QVariant();
+    if (Contact.IsCompany) {
+        AppendContactBlockPeople(params, Contact, fullName, nullptr, StoredInitial(Contact.Initial, fullName, nullptr),
+                                 levelBit);
+    } else {
+        const TNameParts parts = StoredNameParts({Contact.Surname, Contact.MidName, Contact.GivenName});
+        AppendContactBlockPeople(params, Contact, fullName, &parts, StoredInitial(Contact.Initial, fullName, &parts),
+                                 levelBit);
+    }
+    params << int(Contact.Sections.size());
+    AppendContactBlockSections(params, Contact, block);
+    params << block.FieldsUsed;
+    int placed = 0;
+    for (qsizetype i = 0; i < Contact.Sections.size(); ++i)
+        for (const TNewContact::TField& field : Contact.Sections[i].Fields) {
+            params << int(i + 1) << OneLineName(field.Name) << field.Value << field.OrderNo;
+            ++placed;
+        }
+    for (; placed < block.Fields; ++placed) params << 0 << QString() << QString() << 0;
+    params << int(Contact.CategoryIds.size());
+    for (int i = 0; i < block.Categories; ++i)
+        params << (i < Contact.CategoryIds.size() ? Contact.CategoryIds[i] : qint64(0));
+    params << int(selfLinks.size());
+    for (int i = 0; i < block.SelfLinks; ++i) params << (i < selfLinks.size() ? selfLinks[i] : QString());
+
+    const auto row = db_.OpenQuery(*text, params);
+    return TContactId(row->Fields(0).AsLargeInt());
+}
+
+TContactId TContactWrites::InsertContactRowByRow(const TNewContact& Contact) {
+    TContactId id(0);
+    RunInTransaction([&] {
+        id = Contact.IsCompany ? InsertCompany(Contact.FullName, Contact.Initial, Contact.Notes)
+                               : InsertPerson(Contact.FullName, Contact.Surname, Contact.GivenName, Contact.MidName,
+                                              Contact.Initial, Contact.Title, Contact.Notes);
+        if (Contact.LevelBit)
+            db_.ExecSql(QStringLiteral("update People set LevelBit=? where Id=?"), {*Contact.LevelBit, id.AsParam()});
+        for (const qint64 category : Contact.CategoryIds)
+            db_.ExecSql(QStringLiteral("insert into PeopleCategory (ContactId, CategoryId) values (?, ?)"),
+                        {id.AsParam(), category});
+        for (const TNewContact::TSection& section : Contact.Sections) {
+            const TSectionId sectionId = InsertSection(section.Name, section.Notes, section.OrderNo, id);
+            for (const TNewContact::TField& field : section.Fields)
+                InsertField(field.Name, field.Value, field.OrderNo, sectionId, id);
+        }
+        for (const QString& link : Contact.SelfLinks) InsertRelationship(link, id, id);
+        if (Contact.MailingSection) SetMailing(id, *Contact.MailingSection, 0);
+    });
+    return id;
+}
+
 // ---- The editor's writes
 
 void TContactWrites::SetContactTitle(TContactId ContactId, const QString& Title) {

@@ -16,14 +16,17 @@
 #include "data/DataModuleOptions.h"
 #include "data/IntfContactData.h"
 #include "data/IntfContactDeletion.h"
+#include "data/IntfContactSink.h"
 #include "data/IntfRelationships.h"
 #include "db/DataAbstract.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TContactLookups;
 class TMailingStore;
@@ -33,6 +36,40 @@ class TMailingStore;
 // current year; two-digit years fall within 50 years of the present. Both
 // layouts' date conversions read the stored values with it.
 bool ParseDateOfFormat(const QString& value, const TDateFormatSettings& settings, QDate& date);
+
+// The rooms of an EXECUTE BLOCK that stores a whole new contact in one
+// statement: so many sections, fields, category links and links to itself
+// (powers of two, the unused ones left empty, so that a few texts serve a
+// whole import), and notes of so many characters at the most. Both
+// layouts' InsertContact build their blocks to these rooms.
+struct TContactBlockRooms {
+    int Sections = 1, Fields = 1, Categories = 1, SelfLinks = 1, Notes = 0;
+    int FieldsUsed = 0;
+    quint64 Key() const {
+        return quint64(Sections) | quint64(Fields) << 8 | quint64(Categories) << 16 | quint64(SelfLinks) << 24 |
+               quint64(Notes) << 32;
+    }
+    // None when the contact is too large for one statement.
+    static std::optional<TContactBlockRooms> For(const TNewContact& Contact, qsizetype SelfLinks);
+};
+
+// The relationship names that a contact's links to itself store: all but
+// the cancel value "-1".
+QStringList StoredSelfLinks(const QStringList& Links);
+
+// What both layouts' blocks share. The parameters of the People row (its
+// notes of the rooms' length), before the counts: FullName, Surname,
+// GivenName, MidName, Title, Initial, Notes, IsCompany, HasLevelBit,
+// LevelBit, HasMailing, Mailing.
+QString ContactBlockPeopleParams(const TContactBlockRooms& Rooms);
+// The parameters sn<i>, sb<i> and so<i> of the i-th section (from 1).
+QString ContactBlockSectionParams(int Section, const TContactBlockRooms& Rooms);
+// The values of the People row's parameters: Parts none for a company
+// (whose name parts and title stay empty); LevelBit invalid for none.
+void AppendContactBlockPeople(SqlParams& Params, const TNewContact& Contact, const QString& FullName,
+                              const TNameParts* Parts, const QString& Initial, const QVariant& LevelBit);
+// The values of every section room, the unused ones empty.
+void AppendContactBlockSections(SqlParams& Params, const TNewContact& Contact, const TContactBlockRooms& Rooms);
 
 class TContactWrites : public IContactData, public IRelationships, public IContactDeletion {
 public:
@@ -47,6 +84,11 @@ public:
                              TContactId ContactId) override;
     TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo, TSectionId SectionId,
                          TContactId ContactId);
+    // A whole new contact as the inserts above and InsertRelationship,
+    // SetMailing and the region mask would store it, in one EXECUTE BLOCK
+    // (a statement is all or nothing); a contact too large for one runs
+    // them one by one behind a savepoint (RunInTransaction).
+    TContactId InsertContact(const TNewContact& Contact);
     // The People row of a stored person or company as the editor saves it.
     void UpdatePerson(TContactId ContactId, const QString& FullName, const QString& Surname, const QString& GivenName,
                       const QString& MidName, const QString& Title, const QString& Notes,
@@ -161,6 +203,9 @@ public:
     qint64 SelectedCompanyId() const override;
 
 private:
+    // One contact's statements one by one, for a contact too large for a block.
+    TContactId InsertContactRowByRow(const TNewContact& Contact);
+
     // Initial, or the initial of the stored name when Initial is a blank or
     // a control character (taken from a name before it was put on one line);
     // Parts for a person, null for a company.
@@ -170,4 +215,6 @@ private:
     const TDataModulePreferences& options_;
     TContactLookups& lookups_;
     TMailingStore& mailing_;
+    // The texts of InsertContact's blocks, by their rooms.
+    QHash<quint64, QString> blockTexts_;
 };

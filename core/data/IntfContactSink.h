@@ -12,10 +12,41 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class TDataModAbstract;
+
+// A new contact with all that is its own, for IContactSink::InsertContact:
+// its row, its categories, its sections with their fields, its links to
+// itself and, where a section of its own is its mailing address, that
+// section's name. Texts as the source gives them; the sink stores them as
+// its single inserts do (names on one line, cut to their columns).
+struct TNewContact {
+    struct TField {
+        QString Name;
+        QString Value;
+        int OrderNo = 0;
+    };
+    struct TSection {
+        QString Name;
+        QString Notes;
+        int OrderNo = 0;
+        QList<TField> Fields;
+    };
+    bool IsCompany = false;
+    QString FullName;
+    QString Surname, GivenName, MidName, Title;   // a person's
+    QString Initial;
+    QString Notes;
+    std::optional<qint64> LevelBit;   // none: the book's default region
+    std::optional<QString> MailingSection;
+    QList<qint64> CategoryIds;        // each once
+    QList<TSection> Sections;
+    QStringList SelfLinks;            // the relationship names of its links to itself
+};
 
 class IContactSink {
 public:
@@ -41,6 +72,11 @@ public:
                                     const QString& MidName, const QString& Initial, const QString& Title,
                                     const QString& Notes) = 0;
     virtual TContactId InsertCompany(const QString& FullName, const QString& Initial, const QString& Notes) = 0;
+    // The whole contact, or nothing of it: one statement in the common case,
+    // so that a contact needs neither a savepoint of its own nor a round trip
+    // a row. A name of that kind in the book already raises the database's
+    // duplicate error (ErrorIsDuplicateName), as InsertPerson does.
+    virtual TContactId InsertContact(const TNewContact& Contact) = 0;
     virtual TSectionId InsertSection(const QString& SectionName, const QString& Notes, int OrderNo,
                                      TContactId ContactId) = 0;
     virtual TFieldId InsertField(const QString& FieldName, const QString& FieldValue, int OrderNo,

@@ -2,11 +2,13 @@
 
 #include "base/MessageText.h"
 #include "base/Messages.h"
+#include "base/Trim.h"
 #include "data/CategoryStore.h"
 #include "data/IntfContactSink.h"
 #include "db/DataAbstract.h"
 #include "db/DatabaseErrors.h"
 
+#include <QSet>
 #include <QStringList>
 
 TXmlCategories::TXmlCategories() { NewDocument(); }
@@ -136,9 +138,10 @@ void TXmlCategories::ImportNode(TXmlNode node, const QString& name, int orderNo,
 
 // ---- Categories without a name
 
-QString TNamelessCategories::NameUnder(bool isCompany, qint64 parentId, const QString& parentPath) {
+QString TNamelessCategories::NameUnder(bool isCompany, qint64 parentId, const QString& parentPath, qint64 sourceId) {
     const int tree = isCompany ? 1 : 0;
-    const QString key = QString::number(tree) + u':' + QString::number(parentId);
+    QString key = QString::number(tree) + u':' + QString::number(parentId);
+    if (sourceId >= 0) key += u'#' + QString::number(sourceId);
     if (const auto found = names_.constFind(key); found != names_.constEnd()) return *found;
     const QString name = QStringLiteral("No name %1").arg(next_[tree]++);
     names_.insert(key, name);
@@ -146,16 +149,111 @@ QString TNamelessCategories::NameUnder(bool isCompany, qint64 parentId, const QS
     return name;
 }
 
+void TNamelessCategories::Renumbered(bool isCompany, const QString& path) {
+    QStringList& paths = renumbered_[isCompany ? 1 : 0];
+    if (!paths.contains(path)) paths << path;
+}
+
+namespace {
+// "a in the people's tree; b in the companies' tree"
+QString PathsOfTrees(const QStringList (&paths)[2]) {
+    QStringList named;
+    for (const QString& path : paths[0]) named << TranslateText(QStringLiteral("%1 in the people's tree")).arg(QuotedValue(path));
+    for (const QString& path : paths[1])
+        named << TranslateText(QStringLiteral("%1 in the companies' tree")).arg(QuotedValue(path));
+    return BoundedMessage(named.join(QStringLiteral("; ")));
+}
+} // namespace
+
 QStringList TNamelessCategories::Notes() const {
     QStringList notes;
-    QStringList made;
-    for (const QString& path : made_[0]) made << TranslateText(QStringLiteral("%1 in the people's tree")).arg(QuotedValue(path));
-    for (const QString& path : made_[1])
-        made << TranslateText(QStringLiteral("%1 in the companies' tree")).arg(QuotedValue(path));
-    if (!made.isEmpty())
+    if (!made_[0].isEmpty() || !made_[1].isEmpty())
         notes << TranslateText(QStringLiteral("Categories without a name that hold contacts or categories were made "
                                               "under a name: %1."))
-                     .arg(BoundedMessage(made.join(QStringLiteral("; "))));
+                     .arg(PathsOfTrees(made_));
+    if (!renumbered_[0].isEmpty() || !renumbered_[1].isEmpty())
+        notes << TranslateText(QStringLiteral("Categories that the file names twice under one parent were kept "
+                                              "apart, the later ones under a number: %1."))
+                     .arg(PathsOfTrees(renumbered_));
     if (leftOut_[0] + leftOut_[1] > 0) notes << TXmlCategories::NamelessCategoriesNote(leftOut_[0], leftOut_[1]);
     return notes;
+}
+
+// ---- A file's trees by their ids
+
+namespace {
+// The longest category name the books hold.
+constexpr qsizetype kCategoryNameChars = 100;
+} // namespace
+
+qint64 TFileCategoryTrees::SourceIdOf(const TXmlNode& element) {
+    bool ok = false;
+    const qint64 id = element.Attribute(QStringLiteral("ID")).trimmed().toLongLong(&ok);
+    return ok && id >= 0 ? id : -1;
+}
+
+void TFileCategoryTrees::Read(bool isCompany, const TXmlNode& parent) {
+    const int tree = isCompany ? 1 : 0;
+    byId_[tree].clear();
+    const std::size_t first = nodes_.size();
+    bool idsRepeat = false;
+    // Depth first, each level's siblings numbered before the level below.
+    std::function<void(const TXmlNode&, int)> level = [&](const TXmlNode& element, int parentIndex) {
+        const QVector<TXmlNode> children = element.Children();
+        QSet<QString> used;
+        QList<int> indexes;
+        for (const TXmlNode& child : children) {
+            qsizetype ignored = 0;
+            QString name = TXmlCategories::StoredCategoryName(child.Attribute(QStringLiteral("Name")), ignored);
+            name = TCategoryStore::IsNoCategoryName(name) ? QString() : name.trimmed();
+            if (!name.isEmpty()) used.insert(name);
+            TNode node;
+            node.SourceId = SourceIdOf(child);
+            node.FileName = node.Name = name;
+            node.Parent = parentIndex;
+            if (node.SourceId >= 0 && byId_[tree].contains(node.SourceId)) idsRepeat = true;
+            if (node.SourceId >= 0) byId_[tree].insert(node.SourceId, int(nodes_.size()));
+            indexes << int(nodes_.size());
+            nodes_.push_back(node);
+        }
+        // A name met again under another id is numbered; the numbers skip
+        // every name of the siblings and those given before.
+        QHash<QString, QSet<qint64>> idsOfName;
+        for (const int index : std::as_const(indexes)) {
+            TNode& node = nodes_[std::size_t(index)];
+            if (node.Name.isEmpty() || node.SourceId < 0) continue;
+            QSet<qint64>& ids = idsOfName[node.Name];
+            const bool repeated = !ids.isEmpty() && !ids.contains(node.SourceId);
+            ids.insert(node.SourceId);
+            if (!repeated) continue;
+            for (int k = 2;; ++k) {
+                const QString suffix = QStringLiteral(" %1").arg(k);
+                const QString numbered = CutToChars(node.Name, kCategoryNameChars - suffix.size()).trimmed() + suffix;
+                if (used.contains(numbered)) continue;
+                used.insert(numbered);
+                node.Name = numbered;
+                node.Renumbered = true;
+                break;
+            }
+        }
+        for (qsizetype i = 0; i < children.size(); ++i) level(children[i], indexes[i]);
+    };
+    level(parent, -1);
+    if (!idsRepeat) return;
+    // Ids that repeat tell nothing apart: the tree goes by its names.
+    byId_[tree].clear();
+    nodes_.resize(first);
+}
+
+const TFileCategoryTrees::TNode* TFileCategoryTrees::Of(bool isCompany, qint64 sourceId) const {
+    if (sourceId < 0) return nullptr;
+    const auto found = byId_[isCompany ? 1 : 0].constFind(sourceId);
+    return found == byId_[isCompany ? 1 : 0].constEnd() ? nullptr : &nodes_[std::size_t(*found)];
+}
+
+QList<const TFileCategoryTrees::TNode*> TFileCategoryTrees::Chain(const TNode* node) const {
+    QList<const TNode*> chain;
+    // A parent index always lies before its child's, so the walk ends.
+    for (; node; node = node->Parent < 0 ? nullptr : &nodes_[std::size_t(node->Parent)]) chain.prepend(node);
+    return chain;
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class IContactSink;
 
@@ -22,23 +23,68 @@ class IContactSink;
 // contact without a name is: "No name 1", "No name 2", ..., counted per tree
 // through one import, so that the tree of a file and every contact's path
 // through it reach the same category. One that holds nothing is left out.
+// It also keeps what the notes say of the categories that a file's tree
+// names twice under one parent and that were kept apart under a number
+// (TFileCategoryTrees).
 class TNamelessCategories {
 public:
     // The name of the category without a name under parentId, made up the
     // first time it is asked for; parentPath ("Friends/Close", empty at the
-    // top) is what the summary names it by.
-    QString NameUnder(bool isCompany, qint64 parentId, const QString& parentPath);
+    // top) is what the summary names it by. Siblings without a name that a
+    // file tells apart by their ids (sourceId, -1 for none) get a name each;
+    // those without ids share one.
+    QString NameUnder(bool isCompany, qint64 parentId, const QString& parentPath, qint64 sourceId = -1);
     void LeftOut(bool isCompany) { ++leftOut_[isCompany ? 1 : 0]; }
-    // The notes on the categories made and on those left out; empty when
+    // A category stored under the numbered name at path (a repeated name
+    // of the file kept apart), for the notes; each path once.
+    void Renumbered(bool isCompany, const QString& path);
+    // The notes on the categories made, renumbered and left out; empty when
     // the import met none.
     QStringList Notes() const;
     void Clear() { *this = TNamelessCategories(); }
 
 private:
-    QHash<QString, QString> names_;   // tree and parent id -> made name
+    QHash<QString, QString> names_;   // tree, parent id and source id -> made name
     int next_[2] = {1, 1};
     QStringList made_[2];             // paths of the made categories
+    QStringList renumbered_[2];       // paths of the renumbered ones
     int leftOut_[2] = {0, 0};
+};
+
+// The category trees of a file whose categories carry their ids (the
+// current edition's export with links, and the migration's): which
+// category each id is, and the name it is stored under. Siblings of one
+// name under other ids are other categories, which an import by name would
+// merge, their contacts with them: the first in the file keeps the name,
+// each later one takes the smallest "Name k" (k from 2) that no sibling of
+// the file is named and that fits the column; siblings without a name are
+// told apart by their ids (TNamelessCategories::NameUnder). The names
+// depend on the file alone, so that importing it again reaches the same
+// categories. A tree without ids, or in which an id repeats, is left to
+// the names, as before.
+class TFileCategoryTrees {
+public:
+    struct TNode {
+        qint64 SourceId = -1;
+        QString FileName;         // as the file names it (control characters out, trimmed); empty for none
+        QString Name;             // as it is stored: FileName, or the number given to a repeated name
+        bool Renumbered = false;  // Name is a number given to a repeated name
+        int Parent = -1;          // index in Nodes(); -1 at the top
+    };
+
+    // Reads the Category elements under parent (to any depth) as the tree of isCompany.
+    void Read(bool isCompany, const TXmlNode& parent);
+    void Clear() { *this = TFileCategoryTrees(); }
+    // The category of sourceId in that tree; none when the tree has no such id.
+    const TNode* Of(bool isCompany, qint64 sourceId) const;
+    // The categories from the top down to node.
+    QList<const TNode*> Chain(const TNode* node) const;
+    // The id an element carries; -1 when none or not a number.
+    static qint64 SourceIdOf(const TXmlNode& element);
+
+private:
+    std::vector<TNode> nodes_;
+    QHash<qint64, int> byId_[2];
 };
 
 class TXmlCategories {

@@ -228,17 +228,23 @@ struct TTakenOutNote {
     }
 };
 
+// A company's address as the contact's mailing address: it waits for the
+// links, the company may come later in the file. A section of its own went
+// with the contact's row.
+bool MailingOfCompany(const TContactRecord& record) { return record.HasMailing && !record.MailingOrg.isEmpty(); }
+
 // What the links and mailing addresses written after the last contact need
 // of an added contact, or nothing when it has neither: the rest of the
 // record (sections, fields, notes) is not kept for the whole import.
 std::optional<TContactRecord> LinksOf(const TContactRecord& record) {
-    if (record.LinkedPersons.isEmpty() && record.LinkedCompanies.isEmpty() && !record.HasMailing) return std::nullopt;
+    if (record.LinkedPersons.isEmpty() && record.LinkedCompanies.isEmpty() && !MailingOfCompany(record))
+        return std::nullopt;
     TContactRecord links;
     links.Id = record.Id;
     links.IsCompany = record.IsCompany;
     links.LinkedPersons = record.LinkedPersons;
     links.LinkedCompanies = record.LinkedCompanies;
-    links.HasMailing = record.HasMailing;
+    links.HasMailing = MailingOfCompany(record);
     links.MailingOrg = record.MailingOrg;
     links.MailingSection = record.MailingSection;
     links.MailingOwnSection = record.MailingOwnSection;
@@ -339,21 +345,30 @@ private:
     QList<TPhotoFile> photos_;
 };
 
-// The writes of one contact behind a savepoint of their own inside the
-// import's transaction, and what goes with them outside the database (photo
-// files, category ids the maps learned). Photo files keep their hidden names
-// until the group's commit, so that a run that is killed leaves no file that
-// a contact names under a name no contact has.
+// The writes of one contact inside the import's transaction, and what goes
+// with them outside the database (photo files, category ids the maps
+// learned). A contact's rows go in one statement, which is all or nothing
+// by itself; a savepoint of its own is set only before writes besides it
+// (a category made on its way, an update of the contact of its name), so
+// that those go with it when it fails. Photo files keep their hidden names
+// until the group's commit, so that a run that is killed leaves no file
+// that a contact names under a name no contact has.
 class TXmlToContacts::TContactWrite {
 public:
-    TContactWrite(TDataModAbstract& dm, TCommitGroup* group) : group_(group), guard_(Opened(dm, group)) {}
+    TContactWrite(TDataModAbstract& dm, TCommitGroup* group) : dm_(dm), group_(group) {
+        if (group_) group_->Open();
+    }
     ~TContactWrite() {
         if (committed_) return;
-        for (const TPhotoFile& photo : photos_) QFile::remove(photo.PartPath);
+        DropPhotos();
         for (const auto& [map, path] : paths_) map->remove(path);
     }
+    // Before a write that is not the contact's own statement.
+    void Protect() {
+        if (!guard_) guard_.emplace(dm_);
+    }
     void Commit() {
-        guard_.Commit();
+        if (guard_) guard_->Commit();
         committed_ = true;
         if (group_) group_->ContactWritten(photos_);
         else NamePhotoFiles(photos_);
@@ -362,16 +377,17 @@ public:
     bool IsPending(const QString& finalPath) const {
         return std::any_of(photos_.begin(), photos_.end(), [&](const TPhotoFile& p) { return p.FinalPath == finalPath; });
     }
+    // The photos of an attempt that did not store the contact.
+    void DropPhotos() {
+        for (const TPhotoFile& photo : std::as_const(photos_)) QFile::remove(photo.PartPath);
+        photos_.clear();
+    }
     void PathLearned(QHash<QString, qint64>* map, const QString& path) { paths_.append({map, path}); }
 
 private:
-    static TDataModAbstract& Opened(TDataModAbstract& dm, TCommitGroup* group) {
-        if (group) group->Open();
-        return dm;
-    }
-
+    TDataModAbstract& dm_;
     TCommitGroup* group_;
-    TTransactionGuard guard_;
+    std::optional<TTransactionGuard> guard_;
     QList<TPhotoFile> photos_;
     QList<std::pair<QHash<QString, qint64>*, QString>> paths_;
     bool committed_ = false;
@@ -448,6 +464,10 @@ int TXmlToContacts::ImportContacts() {
     EmptyCategoryPaths_.clear();
     NamedPersons_.clear();
     NamedCompanies_.clear();
+    StoredPersons_.clear();
+    StoredCompanies_.clear();
+    LookedUpPersons_.clear();
+    LookedUpCompanies_.clear();
     // What the open group holds counts once it is committed. Of the added
     // contacts only those with links or a mailing address are kept, and
     // only what those need.
@@ -455,6 +475,8 @@ int TXmlToContacts::ImportContacts() {
     QList<TContactRecord> linked, groupLinked;
     QStringList groupPeople, groupCompanies;
     QList<std::pair<int, qint64>> groupElements;
+    // The names stored in the open group, which the links may name.
+    QList<std::pair<bool, QString>> groupNames;
     int groupUpdated = 0;
     TMergeNote merged, groupMerged;
     QStringList named, groupNamed;
@@ -472,6 +494,10 @@ int TXmlToContacts::ImportContacts() {
     bool whole = false;
     TCommitGroup group(Sink().Connection(), GroupContacts_, GroupMillis_, [&](bool stored) {
         if (!stored) whole = false;
+        if (!stored)
+            for (const auto& [company, name] : std::as_const(groupNames))
+                (company ? StoredCompanies_ : StoredPersons_).remove(name);
+        groupNames.clear();
         if (stored && OnCommitted_) OnCommitted_(settled, int(elements.size()), whole);
         if (stored) {
             added += groupAdded;
@@ -525,6 +551,8 @@ int TXmlToContacts::ImportContacts() {
             }
             if (outcome != TOutcome::Skipped && outcome != TOutcome::Failed) {
                 (CurrentIsCompany ? groupCompanies : groupPeople) << QString::number(record.Id);
+                (record.IsCompany ? StoredCompanies_ : StoredPersons_).insert(record.FullName, record.Id);
+                groupNames.append({record.IsCompany, record.FullName});
                 groupElements.append({position - 1, record.Id});
                 groupTakenOut.Add(record.FullName, element.Attribute(QString::fromLatin1(kTakenOutAttribute)));
             }
@@ -673,8 +701,19 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     TOutcome outcome = TOutcome::Added;
     TContactWrite write(Sink().Connection(), Group_);
     try {
+        // The document keeps the id too, as later readers of it expect.
+        const QString sourceId = Element.Attribute(QStringLiteral("ID")).trimmed();
+        TNewContact contact;
+        contact.IsCompany = Record.IsCompany;
+        contact.Notes = Record.Notes;
+        contact.LevelBit = Record.LevelBit;
+        // A section of its own as the mailing address goes with the row; a
+        // company's address waits for the company.
+        if (Record.HasMailing && Record.MailingOrg.isEmpty()) contact.MailingSection = Record.MailingSection;
+        contact.CategoryIds = CategoriesOf(write, Record, Element);
+        contact.SelfLinks = TakeSelfLinks(Element, Record, fileName, sourceId);
         int clashes = 0;
-        while (!InsertContactRow(write, Record)) {
+        while (!InsertContactRows(write, Record, contact)) {
             // A name made here asks nobody: the next free one of its kind is taken.
             if (nameless) {
                 if (++clashes > 1000) {
@@ -698,6 +737,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
                 continue;
             }
             if (answer == mrYes) {
+                write.Protect();
                 if (!UpdateExistingContact(Record, originalName, existing)) {
                     NoteWriteFailure(originalName, true);
                     return TOutcome::Failed;
@@ -708,11 +748,7 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
             }
             return answer == mrNo ? TOutcome::Skipped : TOutcome::Stop;
         }
-        // The document keeps the id too, as later readers of it expect.
-        const QString sourceId = Element.Attribute(QStringLiteral("ID")).trimmed();
         Element.SetAttribute(QStringLiteral("ID"), QString::number(Record.Id));
-        InsertSections(write, Record);
-        KeepSelfLinks(Element, Record, fileName, sourceId);
         write.Commit();
         if (nameless) {
             // Named as the user finds it now, never by a number of the book.
@@ -734,54 +770,75 @@ TXmlToContacts::TOutcome TXmlToContacts::ImportContact(TXmlNode Element, TContac
     }
 }
 
-bool TXmlToContacts::InsertContactRow(TContactWrite& Write, TContactRecord& Record) {
+// The contact's rows under the record's name, with its photo files named
+// after it; false (and no photo file left) when the name is taken.
+bool TXmlToContacts::InsertContactRows(TContactWrite& Write, TContactRecord& Record, TNewContact& Contact) {
     const QString& name = Record.FullName;
-    try {
-        if (Record.IsCompany) {
-            Record.Id = Sink().InsertCompany(name, GetNameInitial(name), Record.Notes).Value;
-        } else {
-            TNameParts parts;
-            parts.Surname = Record.Surname;
-            parts.GivenName = Record.GivenName;
-            parts.MidName = Record.MidName;
-            Record.Id = Sink().InsertPerson(name, parts.Surname, parts.GivenName, parts.MidName,
-                                          Sink().PersonInitial(name, parts), Record.Title, Record.Notes)
-                            .Value;
-        }
-    } catch (const EDatabaseError& e) {
-        if (ErrorIsDuplicateName(e)) return false;
-        throw;
+    Contact.FullName = name;
+    if (Record.IsCompany) {
+        Contact.Initial = GetNameInitial(name);
+    } else {
+        Contact.Surname = Record.Surname;
+        Contact.GivenName = Record.GivenName;
+        Contact.MidName = Record.MidName;
+        Contact.Title = Record.Title;
+        TNameParts parts;
+        parts.Surname = Record.Surname;
+        parts.GivenName = Record.GivenName;
+        parts.MidName = Record.MidName;
+        Contact.Initial = Sink().PersonInitial(name, parts);
     }
-    if (Record.LevelBit) Sink().SetContactLevelBit(TContactId(Record.Id), *Record.LevelBit);
-    AddCategories(Write, Record);
+    Contact.Sections = SectionsOf(Write, Record);
+    try {
+        Record.Id = Sink().InsertContact(Contact).Value;
+    } catch (const EDatabaseError& e) {
+        if (!ErrorIsDuplicateName(e)) throw;
+        Write.DropPhotos();
+        return false;
+    }
     return true;
 }
 
-void TXmlToContacts::AddCategories(TContactWrite& Write, const TContactRecord& Record) {
+// The ids of the record's categories, each once; a path met for the first
+// time is looked up, and made where missing, behind the contact's savepoint.
+// A membership that names a category of the file's trees by its id reaches
+// that category, apart from its siblings of the same name.
+QList<qint64> TXmlToContacts::CategoriesOf(TContactWrite& Write, const TContactRecord& Record,
+                                           const TXmlNode& Element) {
     QHash<QString, qint64>& map = Record.IsCompany ? CompanyCategoryMap : PeopleCategoryMap;
-    QSet<qint64> linked;
-    for (const QString& path : Record.CategoryPaths) {
-        auto found = map.constFind(path);
+    const QVector<TXmlNode> elements = Element.FirstChild(QStringLiteral("Categories")).Children();
+    const bool withElements = FromFile_ && elements.size() == Record.CategoryPaths.size();
+    QList<qint64> ids;
+    for (qsizetype i = 0; i < Record.CategoryPaths.size(); ++i) {
+        const QString& path = Record.CategoryPaths[i];
+        const TFileCategoryTrees::TNode* node =
+            withElements ? FileCategoryOf(Record.IsCompany, path, elements[i]) : nullptr;
+        // XML holds no U+001F, so no path reads as an id's key.
+        const QString key = node ? QChar(0x1f) + QString::number(node->SourceId) : path;
+        auto found = map.constFind(key);
         qint64 categoryId = 0;
         if (found != map.constEnd()) {
             categoryId = *found;
         } else {
-            categoryId = CategoryOfPath(path, Record.IsCompany);
-            map.insert(path, categoryId);
-            Write.PathLearned(&map, path);
+            Write.Protect();
+            categoryId = node ? CategoryOfFileNode(node, Record.IsCompany) : CategoryOfPath(path, Record.IsCompany);
+            map.insert(key, categoryId);
+            Write.PathLearned(&map, key);
         }
-        if (categoryId <= 0 || linked.contains(categoryId)) continue;
-        linked.insert(categoryId);
-        Sink().AddContactToCategory(TContactId(Record.Id), categoryId);
+        if (categoryId > 0 && !ids.contains(categoryId)) ids << categoryId;
     }
+    return ids;
 }
 
-void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& Record) {
-    const TContactId id(Record.Id);
-    int order = 0;
+// The sections that are stored (those with notes or fields), numbered in
+// their order; the fields keep their places, those without a value left
+// out. An embedded photo is written as a file named after the contact,
+// whose name the field stores.
+QList<TNewContact::TSection> TXmlToContacts::SectionsOf(TContactWrite& Write, const TContactRecord& Record) {
+    QList<TNewContact::TSection> sections;
     for (const TSectionRecord& section : Record.Sections) {
         if (!section.HasNotes && section.Fields.isEmpty()) continue;
-        const TSectionId sectionId = Sink().InsertSection(section.Name, section.Notes, order, id);
+        TNewContact::TSection stored{section.Name, section.Notes, int(sections.size()), {}};
         for (int j = 0; j < section.Fields.size(); ++j) {
             const TFieldRecord& field = section.Fields[j];
             QString value = field.Value;
@@ -794,10 +851,11 @@ void TXmlToContacts::InsertSections(TContactWrite& Write, const TContactRecord& 
                 Write.PhotoWritten(photo);
                 value = photo.Name;
             }
-            if (!value.isEmpty()) Sink().InsertField(field.Name, value, j, sectionId, id);
+            if (!value.isEmpty()) stored.Fields.append({field.Name, value, j});
         }
-        ++order;
+        sections << stored;
     }
+    return sections;
 }
 
 int TXmlToContacts::AskSameName(TXmlNode Element, qint64 ExistingId) {
@@ -848,28 +906,31 @@ bool TXmlToContacts::UpdateExistingContact(const TContactRecord& Record, const Q
 
 // A link whose other end is the contact itself: by the ids of the source
 // book where the file gives both, else by the name (and a person's name
-// parts), as the file names the contact.
-void TXmlToContacts::KeepSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
-                                   const QString& SourceId) {
+// parts), as the file names the contact. Those go with the contact's rows
+// (their relationship names are returned); the other links wait.
+QStringList TXmlToContacts::TakeSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
+                                          const QString& SourceId) {
     const bool company = Record.IsCompany;
     QList<TContactLinkRecord>& links = company ? Record.LinkedCompanies : Record.LinkedPersons;
-    if (links.isEmpty()) return;
+    if (links.isEmpty()) return {};
     const QVector<TXmlNode> nodes = company
                                         ? Element.FirstChild(QStringLiteral("Companies")).Children(QStringLiteral("Company"))
                                         : Element.FirstChild(QStringLiteral("Contacts")).Children(QStringLiteral("Contact"));
     QList<TContactLinkRecord> others;
+    QStringList self;
     for (qsizetype i = 0; i < links.size(); ++i) {
         const TContactLinkRecord& link = links[i];
         const QString linkId = i < nodes.size() ? nodes[i].Attribute(QStringLiteral("ID")).trimmed() : QString();
-        const bool self = !SourceId.isEmpty() && !linkId.isEmpty()
-                              ? linkId == SourceId
-                              : link.Name == FileName &&
-                                    (company || (link.GivenName == Record.GivenName &&
-                                                 link.Surname == Record.Surname && link.MidName == Record.MidName));
-        if (self) Sink().AddRelationship(link.Relationship, TContactId(Record.Id), TContactId(Record.Id));
+        const bool isSelf = !SourceId.isEmpty() && !linkId.isEmpty()
+                                ? linkId == SourceId
+                                : link.Name == FileName &&
+                                      (company || (link.GivenName == Record.GivenName &&
+                                                   link.Surname == Record.Surname && link.MidName == Record.MidName));
+        if (isSelf) self << link.Relationship;
         else others << link;
     }
     links = std::move(others);
+    return self;
 }
 
 QString TXmlToContacts::LinkedName(const QString& Name, bool IsCompany) const {
@@ -877,35 +938,50 @@ QString TXmlToContacts::LinkedName(const QString& Name, bool IsCompany) const {
     return IsNoName(Name) && named.size() == 1 ? named.first() : Name;
 }
 
+// The contact a link names: the one of that name and kind this import
+// stored (the book holds one of a name and kind at the most), else the
+// book's, looked up once a name; -1 when there is none, or when persons of
+// that name are several and the link's name parts tell none apart.
+qint64 TXmlToContacts::LinkedId(const QString& Name, bool IsCompany, const TContactLinkRecord* Person) {
+    const QHash<QString, qint64>& stored = IsCompany ? StoredCompanies_ : StoredPersons_;
+    if (const auto found = stored.constFind(Name); found != stored.constEnd()) return *found;
+    QHash<QString, QList<qint64>>& looked = IsCompany ? LookedUpCompanies_ : LookedUpPersons_;
+    auto found = looked.find(Name);
+    if (found == looked.end()) {
+        QList<qint64> ids;
+        if (!IsCompany) ids = Sink().PersonIdsByName(Name);
+        else if (const qint64 id = Sink().FindCompanyIdByName(Name); id >= 0) ids << id;
+        found = looked.insert(Name, ids);
+    }
+    if (found->size() == 1) return found->first();
+    if (found->isEmpty() || !Person) return -1;
+    const QList<qint64> byParts =
+        Sink().PersonIdsByNameParts(Name, Person->GivenName, Person->Surname, Person->MidName);
+    return byParts.size() == 1 ? byParts.first() : -1;
+}
+
 void TXmlToContacts::ImportContactLinks(const TContactRecord& Record) {
     const TContactId contactId(Record.Id);
     for (const TContactLinkRecord& other : Record.LinkedPersons) {
-        const QString name = LinkedName(other.Name, false);
-        QList<qint64> people = Sink().PersonIdsByName(name);
-        if (people.size() > 1)
-            people = Sink().PersonIdsByNameParts(name, other.GivenName, other.Surname, other.MidName);
-        if (people.size() != 1) continue;
-        Sink().AddRelationship(other.Relationship, contactId, TContactId(people[0]));
+        const qint64 found = LinkedId(LinkedName(other.Name, false), false, &other);
+        if (found < 0) continue;
+        Sink().AddRelationship(other.Relationship, contactId, TContactId(found));
     }
     for (const TContactLinkRecord& company : Record.LinkedCompanies) {
-        const qint64 found = Sink().FindCompanyIdByName(LinkedName(company.Name, true));
+        const qint64 found = LinkedId(LinkedName(company.Name, true), true);
         if (found < 0) continue;
         Sink().AddRelationship(company.Relationship, contactId, TContactId(found));
     }
 }
 
 void TXmlToContacts::ImportContactMailing(const TContactRecord& Record) {
-    if (!Record.HasMailing) return;
+    if (!MailingOfCompany(Record)) return;
+    // The company's address, and the contact's own section beside it where
+    // the file keeps one; without the company, that section alone.
     const TContactId contactId(Record.Id);
-    if (!Record.MailingOrg.isEmpty()) {
-        // The company's address, and the contact's own section beside it
-        // where the file keeps one; without the company, that section alone.
-        const qint64 org = Sink().FindCompanyIdByName(Record.MailingOrg);
-        if (org >= 0) Sink().SetMailing(contactId, Record.MailingOwnSection, org);
-        else if (!Record.MailingOwnSection.isEmpty()) Sink().SetMailing(contactId, Record.MailingOwnSection, 0);
-        return;
-    }
-    Sink().SetMailing(contactId, Record.MailingSection, 0);
+    const qint64 org = LinkedId(Record.MailingOrg, true);
+    if (org >= 0) Sink().SetMailing(contactId, Record.MailingOwnSection, org);
+    else if (!Record.MailingOwnSection.isEmpty()) Sink().SetMailing(contactId, Record.MailingOwnSection, 0);
 }
 
 // ---- Settings
@@ -1021,40 +1097,92 @@ QStringList FilePathNames(const QString& path) {
 } // namespace
 
 // A category without a name is made under a made name when categories or
-// contacts are in it; one that holds nothing is left out.
+// contacts are in it; one that holds nothing is left out. A name the file
+// repeats under one parent for another category is stored under its number.
 void TXmlToContacts::ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
                                             const QString& Key, int& Order) {
+    ReadFileCategories();
     for (const TXmlNode child : Parent.Children()) {
         QString name = TXmlCategories::StoredCategoryName(child.Attribute(QStringLiteral("Name")), TreeCharsTakenOut_);
         const QString key = (ParentId == 0 ? QString() : Key + kKeySeparator) + KeyPart(name);
+        const TFileCategoryTrees::TNode* node = FileTrees_.Of(IsCompany, TFileCategoryTrees::SourceIdOf(child));
+        const QString path = Path.isEmpty() ? QString() : Path + u'/';
         if (TCategoryStore::IsNoCategoryName(name)) {
-            if (child.Children().isEmpty() && !HeldByContacts(IsCompany, key)) {
+            if (child.Children().isEmpty() && !HeldByContacts(IsCompany, key, node)) {
                 Nameless_.LeftOut(IsCompany);
                 continue;
             }
-            name = Nameless_.NameUnder(IsCompany, ParentId, Path);
+            name = Nameless_.NameUnder(IsCompany, ParentId, Path, node ? node->SourceId : -1);
+        } else if (node && node->Renumbered) {
+            name = node->Name;
+            Nameless_.Renumbered(IsCompany, path + name);
         }
         const qint64 id = Sink().FindOrInsertCategory(name, IsCompany, ParentId, Order++);
         int order = 0;
-        ImportCategoryChildren(IsCompany, child, id, (Path.isEmpty() ? QString() : Path + u'/') + name, key, order);
+        ImportCategoryChildren(IsCompany, child, id, path + name, key, order);
     }
 }
 
-bool TXmlToContacts::HeldByContacts(bool IsCompany, const QString& Key) {
-    if (!HeldRead_) {
-        HeldRead_ = true;
-        Held_[0].clear();
-        Held_[1].clear();
-        for (const TXmlNode contact : XmlDocument->DocumentElement().FirstChild(QStringLiteral("Contacts")).Children()) {
-            const bool company = contact.Attribute(QStringLiteral("IsCompany")).trimmed().toInt() > 0;
-            for (const TXmlNode category : contact.FirstChild(QStringLiteral("Categories")).Children()) {
-                QStringList names = FilePathNames(category.Attribute(QStringLiteral("Name")));
-                for (QString& name : names) name = KeyPart(name);
-                Held_[company ? 1 : 0].insert(names.join(kKeySeparator));
+void TXmlToContacts::ReadFileCategories() {
+    if (HeldRead_) return;
+    HeldRead_ = true;
+    FileTrees_.Clear();
+    const TXmlNode root = XmlDocument->DocumentElement();
+    const TXmlNode settings = root.FirstChild(QStringLiteral("Settings"));
+    FileTrees_.Read(false, settings.FirstChild(QStringLiteral("CategoriesPeople")));
+    FileTrees_.Read(true, settings.FirstChild(QStringLiteral("CategoriesCompanies")));
+    for (const int tree : {0, 1}) {
+        Held_[tree].clear();
+        HeldIds_[tree].clear();
+    }
+    for (const TXmlNode contact : root.FirstChild(QStringLiteral("Contacts")).Children()) {
+        const bool company = contact.Attribute(QStringLiteral("IsCompany")).trimmed().toInt() > 0;
+        for (const TXmlNode category : contact.FirstChild(QStringLiteral("Categories")).Children()) {
+            const QString path = category.Attribute(QStringLiteral("Name"));
+            if (const TFileCategoryTrees::TNode* node = FileCategoryOf(company, path, category)) {
+                HeldIds_[company ? 1 : 0].insert(node->SourceId);
+                continue;
             }
+            QStringList names = FilePathNames(path);
+            for (QString& name : names) name = KeyPart(name);
+            Held_[company ? 1 : 0].insert(names.join(kKeySeparator));
         }
     }
-    return Held_[IsCompany ? 1 : 0].contains(Key);
+}
+
+bool TXmlToContacts::HeldByContacts(bool IsCompany, const QString& Key, const TFileCategoryTrees::TNode* Node) {
+    ReadFileCategories();
+    const int tree = IsCompany ? 1 : 0;
+    return Held_[tree].contains(Key) || (Node && HeldIds_[tree].contains(Node->SourceId));
+}
+
+const TFileCategoryTrees::TNode* TXmlToContacts::FileCategoryOf(bool IsCompany, const QString& Path,
+                                                                const TXmlNode& Element) {
+    ReadFileCategories();
+    const TFileCategoryTrees::TNode* node = FileTrees_.Of(IsCompany, TFileCategoryTrees::SourceIdOf(Element));
+    if (!node) return nullptr;
+    // A path that is not the one of the id's category (a file edited by
+    // hand) goes by its names.
+    const QList<const TFileCategoryTrees::TNode*> chain = FileTrees_.Chain(node);
+    const QStringList names = FilePathNames(Path);
+    if (names.size() != chain.size()) return nullptr;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (KeyPart(names[i]) != chain[i]->FileName) return nullptr;
+    return node;
+}
+
+qint64 TXmlToContacts::CategoryOfFileNode(const TFileCategoryTrees::TNode* Node, bool IsCompany) {
+    QString prefix, shown;
+    qint64 parent = 0;
+    for (const TFileCategoryTrees::TNode* level : FileTrees_.Chain(Node)) {
+        const QString name =
+            level->Name.isEmpty() ? Nameless_.NameUnder(IsCompany, parent, shown, level->SourceId) : level->Name;
+        shown += (shown.isEmpty() ? QString() : QStringLiteral("/")) + name;
+        if (level->Renumbered) Nameless_.Renumbered(IsCompany, shown);
+        prefix += TCategoryStore::PathName(name) + u'/';
+        parent = Sink().FindOrAddCategoryPath(prefix, IsCompany);
+    }
+    return parent;
 }
 
 qint64 TXmlToContacts::CategoryOfPath(const QString& Path, bool IsCompany) {

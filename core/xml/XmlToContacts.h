@@ -13,6 +13,7 @@
 #include "base/XmlDom.h"
 #include "data/ContactRecords.h"
 #include "data/ContactTypes.h"
+#include "data/IntfContactSink.h"
 #include "xml/CategoryXml.h"
 #include "xml/ContactXmlRecords.h"
 
@@ -127,9 +128,9 @@ private:
     // Position counts the elements from 1 (the "No name" note names it).
     TOutcome ImportContact(TXmlNode Element, TContactRecord& Record, int Position);
     // ---- The record into the database. False when the name is taken.
-    bool InsertContactRow(TContactWrite& Write, TContactRecord& Record);
-    void AddCategories(TContactWrite& Write, const TContactRecord& Record);
-    void InsertSections(TContactWrite& Write, const TContactRecord& Record);
+    bool InsertContactRows(TContactWrite& Write, TContactRecord& Record, TNewContact& Contact);
+    QList<qint64> CategoriesOf(TContactWrite& Write, const TContactRecord& Record, const TXmlNode& Element);
+    QList<TNewContact::TSection> SectionsOf(TContactWrite& Write, const TContactRecord& Record);
     bool UpdateExistingContact(const TContactRecord& Record, const QString& OriginalName, qint64 ExistingId);
     void ImportContactLinks(const TContactRecord& Record);
     void ImportContactMailing(const TContactRecord& Record);
@@ -143,13 +144,21 @@ private:
     // Key is how a contact's path through it reads (HeldByContacts).
     void ImportCategoryChildren(bool IsCompany, TXmlNode Parent, qint64 ParentId, const QString& Path,
                                 const QString& Key, int& Order);
-    // Whether a contact of the document is in the category its path key names.
-    bool HeldByContacts(bool IsCompany, const QString& Key);
+    // Whether a contact of the document is in the category its path key
+    // names, or in the one of the file's trees with its id (Node).
+    bool HeldByContacts(bool IsCompany, const QString& Key, const TFileCategoryTrees::TNode* Node);
+    // Reads what the document's memberships and trees say of its categories, once.
+    void ReadFileCategories();
     // The category of a contact's path, made where missing (0 for none).
     qint64 CategoryOfPath(const QString& Path, bool IsCompany);
+    // The category of the file's trees that a membership (Path, its Category
+    // element) names by its id, when its path is that category's; else none.
+    const TFileCategoryTrees::TNode* FileCategoryOf(bool IsCompany, const QString& Path, const TXmlNode& Element);
+    // The category of the file's trees as the import stores it, made where missing.
+    qint64 CategoryOfFileNode(const TFileCategoryTrees::TNode* Node, bool IsCompany);
     // The links of the contact to itself, stored with it; the other links wait.
-    void KeepSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
-                       const QString& SourceId);
+    QStringList TakeSelfLinks(const TXmlNode& Element, TContactRecord& Record, const QString& FileName,
+                              const QString& SourceId);
     void ImportPreference(TXmlNode Preference);
     bool TakeFilesFolder(const QString& Folder);
     void SettleLeftPhotoFiles();
@@ -157,6 +166,7 @@ private:
     // The name of a linked contact: a contact without a name is the one this
     // import named, when it named only one of that kind.
     QString LinkedName(const QString& Name, bool IsCompany) const;
+    qint64 LinkedId(const QString& Name, bool IsCompany, const TContactLinkRecord* Person = nullptr);
     IContactSink& Sink() const;
     // A contact whose writes did not all go in: named in ErrorText; Lost, it
     // is not in the book; FolderRefusal says why the folder for linked files
@@ -199,6 +209,11 @@ private:
     // without a name reaches it under its new name when it is the only one.
     QStringList NamedPersons_;
     QStringList NamedCompanies_;
+    // The contacts this import stored (added or updated), by name, of
+    // persons and of companies; and the book's answers for the other names
+    // its links and mailing addresses name.
+    QHash<QString, qint64> StoredPersons_, StoredCompanies_;
+    QHash<QString, QList<qint64>> LookedUpPersons_, LookedUpCompanies_;
     // Category paths of this import that held empty names, in the order met.
     QStringList EmptyCategoryPaths_;
     // A file's paths are made of stored category names, so an empty name
@@ -208,9 +223,14 @@ private:
     // The categories without a name met by ImportSettings and ImportContacts,
     // made under one name for both; the notes go with the contacts' summary.
     TNamelessCategories Nameless_;
-    // The path keys of the memberships in the document, per tree, once read.
+    // Per tree, once read: the path keys of the document's memberships that
+    // name no category of the file's trees by its id, and the ids of those
+    // that do; the trees of the document's Settings by their ids (read even
+    // when the settings are not imported, for the memberships).
     bool HeldRead_ = false;
     QSet<QString> Held_[2];
+    QSet<qint64> HeldIds_[2];
+    TFileCategoryTrees FileTrees_;
     // Control characters taken out of the names of the file's category trees.
     qsizetype TreeCharsTakenOut_ = 0;
 };

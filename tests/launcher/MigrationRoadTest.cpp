@@ -535,6 +535,76 @@ TEST_F(LegacyValuesRoad, ACompanyOfTheFirstReleaseInACategoryWithoutANameStaysIn
               "name: No name 1 in the companies' tree.");
 }
 
+// A legacy book may hold categories of one name under one parent, which a
+// current book cannot: two "Friends" at the top (one with a "School"), two
+// without a name at the top and two under "Siblings", two "Suppliers" of
+// companies, each with its own members. Through VelmoraProxy every one
+// arrives as a category of its own with its members, the later of a name
+// under a number, and the summary names each one renumbered or named.
+TEST_F(LegacyValuesRoad, CategoriesOfOneNameUnderOneParentStayApartWithTheirMembers) {
+    const QString old = work + QStringLiteral("/data/contacts.fdb");
+    {
+        legacy::TGDm dm;
+        OpenCopyOfEmptyLegacyBook(old, dm);
+        const auto category = [&](const QString& name, int isCompany, legacy::TLegacyId parent, int order) {
+            const legacy::TLegacyId id = dm.NewCategoryId();
+            dm.ExecSql("insert into Categories (Id, Category, IsCompany, OrderNo, ParentId) values (?, ?, ?, ?, ?)",
+                       {id, name, isCompany, order, parent});
+            return id;
+        };
+        const auto member = [&](const QString& name, int isCompany, legacy::TLegacyId category) {
+            const QStringList parts = name.split(u' ');
+            const legacy::TLegacyId id =
+                InsertLegacyContact(dm, name, isCompany ? QString() : parts[0], isCompany ? QString() : parts[1],
+                                    isCompany);
+            dm.ExecSql("insert into PeopleCategory (PeopleId, CategoryId) values (?, ?)", {id, category});
+        };
+        member("Ann Able", 0, category("Friends", 0, 0, 1));
+        const legacy::TLegacyId friends = category("Friends", 0, 0, 2);
+        member("Bob Brook", 0, friends);
+        member("Carl Cole", 0, category("School", 0, friends, 1));
+        member("Eve East", 0, category("", 0, 0, 3));
+        member("Finn Fox", 0, category("", 0, 0, 4));
+        const legacy::TLegacyId siblings = category("Siblings", 0, 0, 5);
+        member("Gus Gray", 0, category("", 0, siblings, 1));
+        member("Hal Hill", 0, category("", 0, siblings, 2));
+        member("Iron Works", 1, category("Suppliers", 1, 0, 1));
+        member("Jet Works", 1, category("Suppliers", 1, 0, 2));
+        // The old book's rows as the current book's are read below.
+        QStringList rows;
+        for (auto q = dm.OpenQuery("select c.IsCompany, coalesce((select u.Category from Categories u where u.Id = "
+                                   "c.ParentId) || '/', '') || c.Category, p.FullName from Categories c left join "
+                                   "PeopleCategory pc on pc.CategoryId = c.Id left join People p on p.Id = "
+                                   "pc.PeopleId");
+             !q->Eof(); q->Next())
+            rows << q->Fields(0).AsString() + u'|' + q->Fields(1).AsString() + u'|' + q->Fields(2).AsString();
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({"0|Friends/School|Carl Cole", "0|Friends|Ann Able", "0|Friends|Bob Brook",
+                                     "0|Siblings/|Gus Gray", "0|Siblings/|Hal Hill", "0|Siblings|", "0||Eve East",
+                                     "0||Finn Fox", "1|Suppliers|Iron Works", "1|Suppliers|Jet Works"}));
+        dm.Disconnect();
+    }
+    const TProgramRun run = MigrateWithTheLauncher(root.path(), work);
+    ASSERT_EQ(run.Seen.size(), 5) << Report(run);
+
+    TGDm gdm;
+    gdm.SetDatabase(work + QStringLiteral("/data/") + kProxyNewDatabase);
+    ASSERT_TRUE(gdm.Connect());
+    // Row for row the old book's: ten categories, nine members.
+    EXPECT_EQ(CategoryRows(gdm), QStringList({"0|Friends 2/School|Carl Cole", "0|Friends 2|Bob Brook",
+                                              "0|Friends|Ann Able", "0|No name 1|Eve East", "0|No name 2|Finn Fox",
+                                              "0|Siblings/No name 3|Gus Gray", "0|Siblings/No name 4|Hal Hill",
+                                              "0|Siblings|", "1|Suppliers 2|Jet Works", "1|Suppliers|Iron Works"}));
+    EXPECT_EQ(Rows(gdm, "select count(*) from Categories"), QStringList{"10"});
+    gdm.Disconnect();
+    EXPECT_EQ(run.Seen[3].section(u'\t', 1).toStdString(),
+              "9 record(s) added; Categories without a name that hold contacts or categories were made under a "
+              "name: No name 1 in the people's tree; No name 2 in the people's tree; Siblings/No name 3 in the "
+              "people's tree; Siblings/No name 4 in the people's tree. Categories that the file names twice under "
+              "one parent were kept apart, the later ones under a number: Friends 2 in the people's tree; "
+              "Suppliers 2 in the companies' tree.");
+}
+
 // The road a migration takes, program by program: the built VelmoraV5
 // writes the old book with exportall (readable by its owner alone), the
 // built VelmoraV6 reads it with updatedbwithxml into a new book, and every

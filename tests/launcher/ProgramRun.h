@@ -4,6 +4,7 @@
 // offscreen platform, in a home of its own, with the test's hand
 // (hand/AnsweringHand.cc) answering every message box, and the programs it
 // starts alike. The test may kill it, and all it started, while it runs.
+// The migration benchmark runs the programs through it too.
 //
 //   const TProgramRun run = RunProgram(root, "VelmoraProxy", {}, work, {.CloseAfter = "There exist settings"});
 //   EXPECT_EQ(run.ExitCode, 0) << Report(run);
@@ -40,6 +41,9 @@ struct TRunOptions {
     QMap<QString, QString> Environment;
     // Looked at every 20 ms while the program runs, with its process id.
     std::function<void(qint64 pid)> WhileRunning;
+    // How long the program may take before it is killed: generous for a
+    // loaded machine, so that a hang still shows as a failure.
+    int LimitMs = 240000;
 };
 
 // The processes that pid started, and those they started, and so on.
@@ -129,15 +133,13 @@ inline TProgramRun RunProgram(const QString& root, const QString& program, const
     TProgramRun run;
     process.start();
     if (!process.waitForStarted(10000)) return run;
-    // Generous for a loaded machine: a hang still shows as a failure.
-    constexpr int kLimitMs = 240000;
     if (options.WhileRunning) {
-        for (int waited = 0; !run.Ended && waited < kLimitMs; waited += 20) {
+        for (int waited = 0; !run.Ended && waited < options.LimitMs; waited += 20) {
             options.WhileRunning(process.processId());
             run.Ended = process.waitForFinished(20);
         }
     } else {
-        run.Ended = process.waitForFinished(kLimitMs);
+        run.Ended = process.waitForFinished(options.LimitMs);
     }
     run.Output = process.readAll();
     if (!run.Ended) {

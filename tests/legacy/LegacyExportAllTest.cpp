@@ -56,7 +56,8 @@ TEST_F(LegacyExportAllTest, TheCurrentImportReadsBackEveryContactFieldByField) {
     const TXmlDocument exported = TXmlDocument::ParseFile(file);
     EXPECT_EQ(exported.DocumentElement().FirstChild("Version_Info").Attribute("MinorVersion"), "4");
     // The legacy document's own layout: persons carry ids, companies none; a
-    // section's Fields come before its Notes; the category trees carry no ids.
+    // section's Fields come before its Notes. The category trees carry their
+    // ids, which keep categories of one name under one parent apart.
     for (const TXmlNode& c : exported.DocumentElement().FirstChild("Contacts").Children("Contact")) {
         SCOPED_TRACE(c.Attribute("Name").toStdString());
         EXPECT_EQ(c.HasAttribute("ID"), c.Attribute("IsCompany") == "0");
@@ -70,8 +71,8 @@ TEST_F(LegacyExportAllTest, TheCurrentImportReadsBackEveryContactFieldByField) {
     const TXmlNode tree = exported.DocumentElement().FirstChild("Settings").FirstChild("CategoriesPeople");
     ASSERT_FALSE(tree.FirstChild("Category").IsNull());
     EXPECT_EQ(tree.FirstChild("Category").Attribute("Name"), "Friends");
-    EXPECT_FALSE(tree.FirstChild("Category").HasAttribute("ID"));
-    EXPECT_FALSE(tree.FirstChild("Category").FirstChild("Category").HasAttribute("ID"));
+    EXPECT_TRUE(tree.FirstChild("Category").HasAttribute("ID"));
+    EXPECT_TRUE(tree.FirstChild("Category").FirstChild("Category").HasAttribute("ID"));
 
     // Into a fresh current book, settings included.
     TTempDatabase current;

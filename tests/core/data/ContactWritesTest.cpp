@@ -1,3 +1,4 @@
+#include "NewContactCases.h"
 #include "ScriptedPrompter.h"
 #include "TestDatabase.h"
 #include "base/Clock.h"
@@ -493,6 +494,54 @@ TEST_F(ContactWritesTest, SyncSetFieldWithTheClock) {
     EXPECT_EQ(Text("select f.OrderNo from SectionFields f, Sections s where f.SectionId=s.Id and s.Name='Holiday'"), "0");
     gdm->Writes().SyncSetField("Home", "Phone", TContactId(John), "2");
     EXPECT_EQ(Text("select OrderNo from SectionFields where SectionId=1 and FieldValue='2'"), "9");
+}
+
+// ---- A new contact whole
+
+// The rows of a contact as text, without ids and times.
+QString ContactRows(TGDm& dm, TContactId id) {
+    const QStringList ids{"ID", "CONTACTID", "SECTIONID"};
+    const SqlParams p{id.AsParam()};
+    return RowsText(dm, "select * from People where Id=?", p, ids) + "\n" +
+           RowsText(dm, "select Name, Notes, OrderNo from Sections where ContactId=? order by OrderNo, Name", p, ids) +
+           "\n" +
+           RowsText(dm,
+                    "select s.Name as SectionName, f.FieldName, f.FieldValue, f.OrderNo, f.PhoneDigits, (select "
+                    "count(*) from PhoneSuffixes x where x.FieldId = f.Id) as Suffixes, (select count(*) from "
+                    "FieldWords w where w.FieldId = f.Id) as Words from SectionFields f join Sections s on s.Id = "
+                    "f.SectionId where f.ContactId=? order by s.OrderNo, s.Name, f.OrderNo, f.FieldName, f.FieldValue",
+                    p, ids) +
+           "\n" + RowsText(dm, "select CategoryId from PeopleCategory where ContactId=? order by CategoryId", p, ids) +
+           "\n" +
+           RowsText(dm,
+                    "select iif(Other = ContactId, 'itself', Other) as LinkedTo, Relationship from "
+                    "ContactsRelationships where ContactId=? order by Relationship",
+                    p, ids) +
+           "\n" +
+           RowsText(dm, "select w.Word from NameWords n join Words w on w.Id = n.WordId where n.ContactId=? order by 1",
+                    p, ids);
+}
+
+// A contact that fits one statement goes in one, and stores the rows its
+// single inserts store (names on one line, parts cut, a company without
+// name parts, the region, the mailing address, its links to itself, the
+// quick search's rows); a larger one goes row by row, stored alike.
+TEST_F(ContactWritesTest, ANewContactGoesInOneStatementWithTheRowsItsSingleInsertsStore) {
+    ExpectEachCaseStoredWholeAsRowByRow(*gdm, gdm->ContactSink(), Friends, School,
+                                        [&](TContactId id) { return ContactRows(*gdm, id); });
+}
+
+// A contact refused half-way leaves none of its rows, whichever way it was
+// written, and the transaction goes on with the contacts before it.
+TEST_F(ContactWritesTest, ANewContactRefusedHalfWayLeavesNoneOfItsRows) {
+    RefuseTheFieldValueRefused(*gdm);
+    ExpectRefusedContactsLeaveNoRows(*gdm, gdm->ContactSink(), Friends, [&] {
+        QStringList out;
+        for (const char* table : {"People", "Sections", "SectionFields", "PeopleCategory", "ContactsRelationships",
+                                  "NameWords", "FieldWords", "PhoneSuffixes"})
+            out << Text(QStringLiteral("select count(*) from %1").arg(QLatin1String(table)));
+        return out.join(u' ');
+    });
 }
 
 } // namespace

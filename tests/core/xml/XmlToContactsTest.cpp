@@ -1072,6 +1072,105 @@ TEST_F(XmlReaderTest, CategoriesWithoutANameOfAFileAreMadeUnderAMadeName) {
               "b");
 }
 
+// A file whose categories carry their ids (an export with links, the
+// migration's) keeps the categories that share a name under one parent
+// apart, with their members: the first keeps the name, the later ones take
+// the smallest free number ("Clubs 2" is the file's, so "Clubs 3"), and
+// those without a name one made name each. With the settings or without,
+// every membership reaches the category of its id; a path that is not its
+// id's goes by its names; a category the book holds already is reused as
+// before. The same file again makes nothing new. Ids that repeat in a tree
+// tell nothing apart: that tree goes by its names.
+TEST_F(XmlReaderTest, CategoriesThatAFileTellsApartByTheirIdsStayApart) {
+    const QString settingsXml =
+        R"(<Settings><CategoriesPeople>)"
+        R"(<Category Name="Clubs" ID="101"><Category Name="Chess" ID="103"/></Category>)"
+        R"(<Category Name="Clubs" ID="102"><Category Name="Chess" ID="104"/></Category>)"
+        R"(<Category Name="Clubs 2" ID="105"/><Category Name="" ID="106"/><Category Name="" ID="107"/>)"
+        R"(<Category Name="Siblings" ID="108"><Category Name="" ID="109"/><Category Name="" ID="110"/></Category>)"
+        R"(<Category Name="" ID="111"/><Category Name="Friends" ID="112"/><Category Name="Friends" ID="113"/>)"
+        R"(</CategoriesPeople><CategoriesCompanies>)"
+        R"(<Category Name="Suppliers" ID="201"/><Category Name="Suppliers" ID="202"/>)"
+        R"(</CategoriesCompanies></Settings>)";
+    const auto person = [](const char* name, QList<std::pair<const char*, int>> categories, int isCompany = 0) {
+        QString xml = QStringLiteral(R"(<Contact Name="%1" IsCompany="%2"><Categories>)").arg(name).arg(isCompany);
+        for (const auto& [path, id] : categories)
+            xml += QStringLiteral(R"(<Category Name="%1" ID="%2"/>)").arg(path).arg(id);
+        return xml + "</Categories></Contact>";
+    };
+    const QString contacts = person("Ann", {{"Clubs/", 101}}) + person("Bob", {{"Clubs/", 102}}) +
+                             person("Carl", {{"Clubs/Chess/", 103}, {"Clubs/Chess/", 104}}) +
+                             person("Dora", {{"Clubs 2/", 105}}) + person("Eve", {{"/", 106}}) +
+                             person("Finn", {{"/", 107}}) + person("Gus", {{"Siblings//", 109}}) +
+                             person("Hal", {{"Siblings//", 110}}) + person("Ivy", {{"Family/", 102}}) +
+                             person("Jo", {{"Friends/", 112}}) + person("Kim", {{"Friends/", 113}}) +
+                             person("Cobalt Works", {{"Suppliers/", 201}}, 1) + person("Delta Works", {{"Suppliers/", 202}}, 1);
+    const auto members = [&] {
+        QStringList rows;
+        for (auto q = gdm->OpenQuery("select p.FullName, coalesce(g.Name || '/', '') || c.Name from PeopleCategory pc "
+                                     "join People p on p.Id = pc.ContactId join Categories c on c.Id = pc.CategoryId "
+                                     "left join Categories g on g.Id = c.ParentId where p.Id > ? order by 1, 2",
+                                     {Beta});
+             !q->Eof(); q->Next())
+            rows << q->Fields(0).AsString() + ">" + q->Fields(1).AsString();
+        rows.sort();
+        return rows.join(", ").toStdString();
+    };
+    QStringList expectedRows{"Cobalt Works>Suppliers", "Ann>Clubs",       "Bob>Clubs 3",
+                               "Delta Works>Suppliers 2", "Carl>Clubs 3/Chess", "Carl>Clubs/Chess",
+                               "Dora>Clubs 2",       "Eve>No name 1",   "Finn>No name 2",
+                               "Gus>Siblings/No name 3", "Hal>Siblings/No name 4", "Ivy>Family",
+                               "Jo>Friends",         "Kim>Friends 2"};
+    expectedRows.sort();
+    const std::string expected = expectedRows.join(", ").toStdString();
+    const std::string made =
+        "13 record(s) added; Categories without a name that hold contacts or categories were made under a name: No "
+        "name 1 in the people's tree; No name 2 in the people's tree; Siblings/No name 3 in the people's tree; "
+        "Siblings/No name 4 in the people's tree. Categories that the file names twice under one parent were kept "
+        "apart, the later ones under a number: ";
+    for (const bool withSettings : {true, false}) {
+        SCOPED_TRACE(withSettings ? "with the settings" : "without the settings");
+        TearDown();
+        SetUp();
+        ReaderOfFile(Wrap(contacts, settingsXml));
+        if (withSettings) ASSERT_TRUE(reader->ImportSettings());
+        EXPECT_EQ(reader->ImportContacts(), 13);
+        EXPECT_EQ(members(), expected);
+        EXPECT_EQ(Count("select * from Categories where Name = 'Friends'"), 1);
+        if (withSettings) {
+            EXPECT_EQ(reader->Summary().toStdString(),
+                      made + "Clubs 3 in the people's tree; Friends 2 in the people's tree; Suppliers 2 in the "
+                             "companies' tree. Categories without a name that hold neither contacts nor categories "
+                             "are not made: 1 in the people's tree of the file were left out.");
+        } else {
+            // Made in the order the contacts need them.
+            EXPECT_EQ(reader->Summary().toStdString(),
+                      made + "Clubs 3 in the people's tree; Friends 2 in the people's tree; Suppliers 2 in the "
+                             "companies' tree.");
+        }
+    }
+
+    // The same file again reaches the same categories and makes none.
+    const int categories = Count("select * from Categories");
+    gdm->ExecSql("delete from People where Id > ?", {Beta});
+    ReaderOfFile(Wrap(contacts, settingsXml));
+    ASSERT_TRUE(reader->ImportSettings());
+    EXPECT_EQ(reader->ImportContacts(), 13);
+    EXPECT_EQ(Count("select * from Categories"), categories);
+    EXPECT_EQ(members(), expected);
+
+    // A tree in which an id repeats goes by its names.
+    TearDown();
+    SetUp();
+    ReaderOfFile(Wrap(person("Ann", {{"Clubs/", 101}}) + person("Bob", {{"Clubs/", 102}}),
+                      R"(<Settings><CategoriesPeople><Category Name="Clubs" ID="101"/><Category Name="Clubs" ID="102"/>)"
+                      R"(<Category Name="Other" ID="101"/></CategoriesPeople></Settings>)"));
+    ASSERT_TRUE(reader->ImportSettings());
+    EXPECT_EQ(reader->ImportContacts(), 2);
+    EXPECT_EQ(members(), "Ann>Clubs, Bob>Clubs");
+    EXPECT_EQ(reader->Summary().toStdString(), "2 record(s) added;");
+}
+
 // Control characters that the reading takes out of names (the book keeps
 // names on one line; DEL among them, which XML allows) and of category
 // names (a path would take them for ends of names) are counted and named
