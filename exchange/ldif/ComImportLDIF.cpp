@@ -328,7 +328,13 @@ bool TLDIFToContacts::ImportEntry(const TLdifEntry& Entry, const QString& Label,
             parts.GivenName = MappedValue(QStringLiteral("GivenName"));
             parts.MidName = MappedValue(QStringLiteral("MidName"));
             parts.Surname = MappedValue(QStringLiteral("SurName"));
-            if (parts.GivenName.isEmpty() && parts.Surname.isEmpty()) parts.GivenName = parts.Surname = name;
+            // An entry with its name alone (phones write cn only) has it split
+            // as an unmapped one has, where a name of several words would
+            // stand whole as both given name and surname.
+            if (parts.GivenName.isEmpty() && parts.Surname.isEmpty()) {
+                if (Splitter_ && !IsNoName(name)) parts = Splitter_(name);
+                else parts.GivenName = parts.Surname = name;
+            }
         }
         if (IsNoName(name)) name.clear();
         contact = AddContact(name, AsCompany);

@@ -167,6 +167,18 @@ TEST(LdifImport, NamePartsEntriesAndFailures) {
     split.ImportBytes("dn: cn=x\ncn: John Paul Smith\n", "t.ldif");
     EXPECT_EQ(HeadOf(ContactElements(split)[0]), "John Paul Smith|0|John|Smith|Paul|");
 
+    // Mapped, but the entry has its name alone (as phones write it): split
+    // the same way, not the whole name as both parts; without a splitter
+    // both parts keep the whole name.
+    TLDIFToContacts nameOnly(Mapping("cn"));
+    nameOnly.SetNameSplitter(SplitThree);
+    nameOnly.ImportBytes("dn: cn=x\ncn: Per Ek\n\ndn: cn=y\ncn: Ann\ngivenName: Ann\n", "t.ldif");
+    EXPECT_EQ(HeadOf(ContactElements(nameOnly)[0]), "Per Ek|0|Per|Ek||");
+    EXPECT_EQ(HeadOf(ContactElements(nameOnly)[1]), "Ann|0|Ann|||");
+    TLDIFToContacts unsplit(Mapping("cn"));
+    unsplit.ImportBytes("dn: cn=x\ncn: Per Ek\n", "t.ldif");
+    EXPECT_EQ(HeadOf(ContactElements(unsplit)[0]), "Per Ek|0|Per Ek|Per Ek||");
+
     // Runs of empty lines, a last one-line dn entry, a version line and a nameless entry.
     TLDIFToContacts entries(Mapping("cn"));
     EXPECT_EQ(entries.ImportBytes("version: 1\n\n\ndn: cn=a\ncn: A\n\n\n\ndn: cn=b\ncn: B\n\n\n\ndn: cn=c", "t.ldif"), 3);
