@@ -309,6 +309,23 @@ TXmlNode TXmlNode::FirstChild(const QString& name) const {
     return {};
 }
 
+// From the end, where lists being built grow: a long list's last member is
+// found at once.
+TXmlNode TXmlNode::LastChild(const QString& name) const {
+    if (!node_) return {};
+    const QByteArray utf8 = name.toUtf8();
+    for (xmlNodePtr c = node_->last; c; c = c->prev)
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST utf8.constData())) return TXmlNode(c);
+    return {};
+}
+
+TXmlNode TXmlNode::LastElement() const {
+    if (!node_) return {};
+    for (xmlNodePtr c = node_->last; c; c = c->prev)
+        if (c->type == XML_ELEMENT_NODE) return TXmlNode(c);
+    return {};
+}
+
 TXmlNode TXmlNode::Parent() const {
     return node_ && node_->parent && node_->parent->type == XML_ELEMENT_NODE ? TXmlNode(node_->parent) : TXmlNode();
 }

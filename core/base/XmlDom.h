@@ -60,6 +60,8 @@ public:
     QVector<TXmlNode> Children() const;
     QVector<TXmlNode> Children(const QString& name) const;
     TXmlNode FirstChild(const QString& name) const;   // null when there is none
+    TXmlNode LastChild(const QString& name) const;    // null when there is none
+    TXmlNode LastElement() const;                     // the last element child, or null
     TXmlNode Parent() const;
     TXmlNode NextElement() const;
 

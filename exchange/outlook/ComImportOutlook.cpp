@@ -110,13 +110,16 @@ void TOutlookToContacts::ImportFromOutlook(bool ImportGroups) {
 void TOutlookToContacts::ImportFolder(const TOutlookFolder& Folder) {
     for (const TOutlookItem& item : Folder.Items) {
         if (!item.IsContact) continue;
-        const qsizetype before = ContactsNode.Children().size();
+        // The list's last element before the item, looked for from the end:
+        // counting the list at every item made a large folder quadratic.
+        const TXmlNode before = ContactsNode.LastElement();
         try {
             ConvertContactItem(item);
         } catch (const Exception& e) {
             // Nothing of the failing contact stays in the document.
-            QList<TXmlNode> contacts = ContactsNode.Children();
-            while (contacts.size() > before) contacts.takeLast().Remove();
+            for (TXmlNode last = ContactsNode.LastElement(); !last.IsNull() && !(last == before);
+                 last = ContactsNode.LastElement())
+                last.Remove();
             CurrentSections = TXmlNode();
             throw EAppError(e.ClassName() + QStringLiteral(": ") + e.Message() +
                             QStringLiteral(" while importing contact ") + item.Text(QStringLiteral("FullName")));

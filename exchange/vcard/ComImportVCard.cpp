@@ -89,6 +89,18 @@ QString StandardFieldText(quint8 standard) {
     return out;
 }
 
+// The first contact a card added: the Contact after Before, the list's last
+// before the card (none: the list's first); none when the list ends at
+// Before. Cards only add to the end of the list, so it is looked for from
+// there; counting the list at every card made a file of 100,000 cards take
+// most of an hour before the first contact was written.
+TXmlNode ContactAddedAfter(const TXmlNode& Contacts, const TXmlNode& Before) {
+    if (Contacts.LastChild(QStringLiteral("Contact")) == Before) return {};
+    TXmlNode next = Before.IsNull() ? Contacts.FirstChild(QStringLiteral("Contact")) : Before.NextElement();
+    while (!next.IsNull() && next.Name() != QLatin1String("Contact")) next = next.NextElement();
+    return next;
+}
+
 }  // namespace
 
 QString TVcardToContacts::Decode(const TVCardProperty& Property, const QByteArray& Bytes) const {
@@ -170,7 +182,7 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     // A document without contacts starts a run of its own: what earlier runs
     // kept for their groups is gone with their contacts.
     if (ContactsNode.IsNull()) StartContacts();
-    if (ContactsNode.Children(QStringLiteral("Contact")).isEmpty()) {
+    if (ContactsNode.FirstChild(QStringLiteral("Contact")).IsNull()) {
         MemberKeys_.clear();
         UidContacts_.clear();
     }
@@ -194,15 +206,13 @@ void TVcardToContacts::ImportBytes(const QByteArray& Bytes, const QString& Label
     QHash<int, std::pair<TXmlNode, const TVCard*>> contactOfCard;
     for (const TVCard& card : file.Cards) {
         try {
-            const qsizetype before = ContactsNode.Children(QStringLiteral("Contact")).size();
+            const TXmlNode before = ContactsNode.LastChild(QStringLiteral("Contact"));
             if (!AddCard(card, Label)) ++Refused_;
-            const QVector<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
-            if (contacts.size() > before) {
-                contactOfCard.insert(card.Number, {contacts[before], &card});
+            if (const TXmlNode added = ContactAddedAfter(ContactsNode, before); !added.IsNull()) {
+                contactOfCard.insert(card.Number, {added, &card});
                 // A card written inside another (a 2.1 AGENT) is linked to it.
                 if (const auto holder = contactOfCard.constFind(card.HeldBy); card.HeldBy != 0 && holder != contactOfCard.cend())
-                    LinkHeldCard(holder->first, contacts[before],
-                                 holder->second->Find("AGENT") ? QStringLiteral("Agent") : QString());
+                    LinkHeldCard(holder->first, added, holder->second->Find("AGENT") ? QStringLiteral("Agent") : QString());
             }
             // Lines without BEGIN:VCARD are a card only when they name someone.
             if (begins == 0) {
@@ -253,7 +263,7 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
     if (!AddContactOf(card, place)) return false;
     // The cards it holds as the text of an AGENT (3.0): contacts of their
     // own, each linked to this one; one without a VERSION is of this card's.
-    const TXmlNode holder = ContactsNode.Children(QStringLiteral("Contact")).last();
+    const TXmlNode holder = ContactsNode.LastChild(QStringLiteral("Contact"));
     for (QByteArray held : std::as_const(card.HeldCards)) {
         if (!held.contains("\nVERSION:") && !held.contains("\nversion:") && !Card.VersionText.isEmpty()) {
             const qsizetype lineEnd = held.indexOf('\n');
@@ -265,10 +275,10 @@ bool TVcardToContacts::AddCard(const TVCard& Card, const QString& Label) {
         for (TVCard& heldCard : inner.Cards) {
             heldCard.Number = Card.Number;
             heldCard.FirstLine = Card.FirstLine;
-            const qsizetype before = ContactsNode.Children(QStringLiteral("Contact")).size();
+            const TXmlNode before = ContactsNode.LastChild(QStringLiteral("Contact"));
             if (!AddCard(heldCard, Label)) ++Refused_;
-            const QVector<TXmlNode> contacts = ContactsNode.Children(QStringLiteral("Contact"));
-            if (contacts.size() > before) LinkHeldCard(holder, contacts[before], QStringLiteral("Agent"));
+            if (const TXmlNode added = ContactAddedAfter(ContactsNode, before); !added.IsNull())
+                LinkHeldCard(holder, added, QStringLiteral("Agent"));
         }
     }
     return true;
