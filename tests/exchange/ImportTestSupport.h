@@ -6,12 +6,14 @@
 #include "import/ComImportFiles.h"
 #include "data/DmG.h"
 #include "ReaderTestSupport.h"
+#include "TestDatabase.h"
 #include "TestFiles.h"
 
 #include "settings/FieldVocabulary.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -89,3 +91,30 @@ inline void FuzzImporter(const QString& folder, const QString& suffix, quint32 s
                          const std::function<void(const QByteArray&)>& convert) {
     FuzzImporter(folder, suffix, seed, importer, false, convert);
 }
+
+// The folder of other programs' files the sweeps read: VELMORA_CORPUS, else
+// the copy under tests/data.
+inline QString CorpusDir() {
+    const QString dir = qEnvironmentVariable("VELMORA_CORPUS");
+    return dir.isEmpty() ? TestDataPath(QStringLiteral("corpus")) : dir;
+}
+
+// A new book as the program makes one: the shipped database with its
+// predefined sections, fields and labels, and a files folder of its own.
+struct TShippedBook {
+    TShippedBook() {
+        const QString path = dir.filePath(QStringLiteral("book.fdb"));
+        QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QDir(dir.path()).mkdir(QStringLiteral("Files"));
+        dm.SetDatabase(path);
+        dm.OpenConnection();
+    }
+    ~TShippedBook() {
+        if (dm.Connected()) dm.Disconnect();
+    }
+    QString Files() const { return dir.filePath(QStringLiteral("Files")); }
+
+    QTemporaryDir dir;
+    TGDm dm;
+};

@@ -36,11 +36,6 @@
 
 namespace {
 
-QString CorpusDir() {
-    const QString set = qEnvironmentVariable("VELMORA_CORPUS");
-    return set.isEmpty() ? TestDataPath(QStringLiteral("corpus")) : set;
-}
-
 // Letters and digits only, in lower case: what a value is compared by.
 QString Key(const QString& text) {
     QString key;
@@ -372,24 +367,6 @@ struct TSweepPrompter : TScriptedPrompter {
 
 // ---- The sweep
 
-struct TSweptBook {
-    TSweptBook() {
-        const QString path = dir.filePath(QStringLiteral("book.fdb"));
-        QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QDir(dir.path()).mkdir(QStringLiteral("Files"));
-        dm.SetDatabase(path);
-        dm.OpenConnection();
-    }
-    ~TSweptBook() {
-        if (dm.Connected()) dm.Disconnect();
-    }
-    QString Files() const { return dir.filePath(QStringLiteral("Files")); }
-
-    QTemporaryDir dir;
-    TGDm dm;
-};
-
 enum class TKind { VCard, Ldif, Unknown };
 
 TKind KindOf(const QString& path, const QByteArray& bytes) {
@@ -434,7 +411,7 @@ TEST_F(CorpusSweep, EveryValueOfOtherProgramsFilesIsStoredOrNamed) {
         if (kind == TKind::Unknown) continue;
         ++swept;
 
-        TSweptBook book;
+        TShippedBook book;
         settings.FilesFolder = book.Files();
         TSweepPrompter prompter;
         TAddAllFactory factory;

@@ -208,8 +208,11 @@ TEST(VCardCodePage, CharsetNamesAsWritersWriteThem) {
     };
     for (const auto& [name, page] : names) EXPECT_EQ(CharsetCodePage(name), page) << name;
     // Each page named has a conversion here: a decoder of its own, not the fallback.
-    for (const auto& [name, page] : names)
-        if (page != 0) EXPECT_EQ(TCodePageDecoder(page).CodePage(), page) << name;
+    for (const auto& [name, page] : names) {
+        if (page != 0) {
+            EXPECT_EQ(TCodePageDecoder(page).CodePage(), page) << name;
+        }
+    }
     int invalid = 0;
     EXPECT_EQ(TCodePageDecoder(1251).DecodeToUtf8("\xC2\x98\xB3", &invalid), "\xD0\x92\xEF\xBF\xBD\xD1\x96");
     EXPECT_EQ(invalid, 1);

@@ -28,26 +28,6 @@
 
 namespace {
 
-// A new book as the program makes one: the shipped database with its
-// predefined sections, fields and labels, and a files folder of its own.
-struct TShippedBook {
-    TShippedBook() {
-        const QString path = dir.filePath(QStringLiteral("book.fdb"));
-        QFile::copy(QStringLiteral(VELMORA_DATASET_DIR "/data/default.fdb"), path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QDir(dir.path()).mkdir(QStringLiteral("Files"));
-        dm.SetDatabase(path);
-        dm.OpenConnection();
-    }
-    ~TShippedBook() {
-        if (dm.Connected()) dm.Disconnect();
-    }
-    QString Files() const { return dir.filePath(QStringLiteral("Files")); }
-    QStringList Ids() { return BookIds(dm); }
-
-    QTemporaryDir dir;
-    TGDm dm;
-};
 
 QString Dump(TShippedBook& book) { return DumpBook(book.dm.Exports(), book.dm, book.Files()); }
 
@@ -57,7 +37,7 @@ QString Dump(TShippedBook& book) { return DumpBook(book.dm.Exports(), book.dm, b
 // it: a file as its size, a day without a year in the year the desktop
 // address book gives such days, a date with the time of its time field.
 QMap<QString, QStringList> ValuesOfBook(TShippedBook& book) {
-    const TIdList ids = ParseIdList(book.Ids());
+    const TIdList ids = ParseIdList(BookIds(book.dm));
     const QHash<qint64, QStringList> categories = book.dm.Exports().ContactCategoryPaths(ids);
     static const QRegularExpression kDate(QStringLiteral("^(\\d{4}-)?\\d\\d-\\d\\d$"));
     QMap<QString, QStringList> values;
@@ -169,7 +149,7 @@ protected:
         TExportVCard writer(1252);
         writer.LoadMap(kShippedTemplates + QStringLiteral("/ExportVCard.xml"));
         writer.BeginFile(path);
-        ReadVCardContacts(book.dm.Exports(), writer.Map(), book.Ids(), 0, [&](const TVCardContact& c) { writer.AddContact(c); },
+        ReadVCardContacts(book.dm.Exports(), writer.Map(), BookIds(book.dm), 0, [&](const TVCardContact& c) { writer.AddContact(c); },
                           book.Files());
         writer.SaveFile();
         return path;

@@ -22,11 +22,6 @@
 
 namespace {
 
-QString CorpusDir() {
-    const QString dir = qEnvironmentVariable("VELMORA_CORPUS");
-    return dir.isEmpty() ? TestDataPath(QStringLiteral("corpus")) : dir;
-}
-
 // Letters and digits alone, case folded: how a value is found again after
 // the import took its punctuation, its scheme or its layout.
 QString Key(const QString& text) {
